@@ -1,0 +1,28 @@
+# Every target of the project builds with warnings as errors.
+function(nolvar_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# One static library per subsystem folder: nolvar_add_library(name SOURCES ... LINKS ...)
+function(nolvar_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  nolvar_warnings(${name})
+endfunction()
+
+# A GoogleTest executable registered with CTest: nolvar_add_test(name SOURCES ... LINKS ...)
+function(nolvar_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE nolvar_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
+  nolvar_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLVAR_TESTING=1"
+    TIMEOUT 300)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

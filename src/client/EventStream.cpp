@@ -1,0 +1,146 @@
+#include "client/EventStream.h"
+
+#include "client/RequestRecipe.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace nolvar {
+
+namespace {
+
+QCoro::Task<std::optional<JSON>> nextFrom(std::shared_ptr<StreamState> state) {
+    for (;;) {
+        if (!state->queue.empty()) {
+            JSON value = std::move(state->queue.front());
+            state->queue.pop_front();
+            co_return value;
+        }
+        if (state->ended)
+            co_return std::nullopt;
+        co_await qCoro(state.get(), &StreamState::changed);
+    }
+}
+
+} // namespace
+
+EventStream::EventStream(QPointer<QObject> owner, bool hasOwner) : m_owner(std::move(owner)), m_hasOwner(hasOwner) {}
+
+EventStream::~EventStream() {
+    cancel();
+}
+
+QCoro::Task<std::optional<JSON>> EventStream::next() { return nextFrom(m_state); }
+
+void EventStream::cancel() {
+    if (m_reply)
+        recipe::abortByUs(m_reply);
+    if (!m_state->ended)
+        m_state->end();
+}
+
+void EventStream::start(recipe::Request request) {
+    m_path = request.path;
+    open(std::move(request));
+}
+
+QCoro::Task<> EventStream::open(recipe::Request request) {
+    QPointer<EventStream> self(this);
+    if (m_hasOwner && m_owner.isNull()) {
+        m_state->end();
+        co_return;
+    }
+    std::shared_ptr<StreamState> state = m_state;
+    const QByteArray body = request.body;
+    std::optional<QNetworkRequest> req = co_await recipe::prepare(std::move(request));
+    if (!self || state->ended)
+        co_return;
+    if (m_hasOwner && m_owner.isNull()) {
+        m_state->end();
+        co_return;
+    }
+    if (!req) {
+        fail(APIError::message(APIError::genericSentence(), 0));
+        co_return;
+    }
+    m_reply = API::sharedSession().post(*req, body);
+    m_reply->setParent(this);
+    recipe::bindToOwner(m_reply, m_owner.data());
+    connect(m_reply, &QNetworkReply::readyRead, this, &EventStream::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &EventStream::onFinished);
+}
+
+void EventStream::onReadyRead() {
+    if (m_state->ended)
+        return;
+    if (m_status < 0) {
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        m_status = status.isValid() ? status.toInt() : 0;
+    }
+    if (m_status < 200 || m_status > 299) {
+        m_errorBody.append(m_reply->readAll());
+        return;
+    }
+    std::vector<JSON> events;
+    m_reader.feed(m_reply->readAll(), events);
+    for (auto& e : events)
+        m_state->queue.push_back(std::move(e));
+    if (m_reader.done()) {
+        recipe::abortByUs(m_reply);
+        m_state->end();
+    } else if (!events.empty()) {
+        emit m_state->changed();
+    }
+}
+
+void EventStream::onFinished() {
+    if (m_state->ended)
+        return;
+    if (recipe::abortedByUs(m_reply)) {
+        m_state->end();
+        return;
+    }
+    const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid()) {
+        fail(APIError::offline());
+        return;
+    }
+    onReadyRead();
+    if (m_state->ended)
+        return;
+    if (m_status < 200 || m_status > 299) {
+        failWithReply(m_errorBody, m_status, m_reply->url());
+        return;
+    }
+    if (m_reply->error() != QNetworkReply::NoError) {
+        // The connection broke in the middle of the answer.
+        fail(APIError::offline());
+        return;
+    }
+    std::vector<JSON> events;
+    m_reader.finish(events);
+    for (auto& e : events)
+        m_state->queue.push_back(std::move(e));
+    m_state->end();
+}
+
+QCoro::Task<> EventStream::failWithReply(QByteArray body, int status, QUrl url) {
+    std::shared_ptr<StreamState> state = m_state;
+    const QString path = m_path;
+    Result<JSON> decoded = co_await API::decodeResponse(std::move(body), status, std::move(url));
+    if (state->ended)
+        co_return;
+    const APIError error = decoded ? APIError::message(APIError::genericSentence(), status) : decoded.error();
+    API::reportFailure(error, path);
+    state->error = error;
+    state->end();
+}
+
+void EventStream::fail(const APIError& error) {
+    API::reportFailure(error, m_path);
+    m_state->error = error;
+    m_state->end();
+}
+
+} // namespace nolvar

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "client/API.h"
+#include "client/EventLineReader.h"
+
+#include <QObject>
+
+#include <deque>
+#include <memory>
+
+class QNetworkReply;
+
+namespace nolvar {
+
+namespace recipe {
+struct Request;
+}
+
+// What a stream has delivered so far; shared with readers that wait on it, so a reader suspended in
+// next() resumes safely even when the stream itself is gone.
+class StreamState : public QObject {
+    Q_OBJECT
+public:
+    std::deque<JSON> queue;
+    bool ended = false;
+    std::optional<APIError> error;
+    void end() {
+        ended = true;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+// A streamed answer: the JSON payload of each "data:" line, in order, in an unbounded buffer. It ends
+// normally ("[DONE]", end of body, cancellation) or with one error, after the events before it.
+class EventStream : public QObject {
+    Q_OBJECT
+public:
+    ~EventStream() override;
+
+    // The next event, or none once the stream has ended (then see error()).
+    QCoro::Task<std::optional<JSON>> next();
+    // Set when the stream ended with a failure; a cancellation ends it without one.
+    std::optional<APIError> error() const { return m_state->error; }
+    bool ended() const { return m_state->ended && m_state->queue.empty(); }
+    // The consumer stops reading: the load is aborted and no error follows.
+    void cancel();
+
+private:
+    friend class API;
+    EventStream(QPointer<QObject> owner, bool hasOwner);
+    void start(recipe::Request request);
+    QCoro::Task<> open(recipe::Request request);
+    void onReadyRead();
+    void onFinished();
+    QCoro::Task<> failWithReply(QByteArray body, int status, QUrl url);
+    void fail(const APIError& error);
+
+    std::shared_ptr<StreamState> m_state = std::make_shared<StreamState>();
+    QPointer<QObject> m_owner;
+    bool m_hasOwner;
+    QString m_path;
+    QNetworkReply* m_reply = nullptr;
+    EventLineReader m_reader;
+    int m_status = -1; // -1 until the head arrives
+    QByteArray m_errorBody;
+};
+
+} // namespace nolvar

@@ -1,0 +1,140 @@
+#include "client/RequestRecipe.h"
+
+#include "client/TokenStore.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimeZone>
+
+namespace nolvar::recipe {
+
+namespace {
+
+const char* const kOursProperty = "nolvar.abortedByUs";
+
+QByteArray timeZoneId() {
+    QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() ? QByteArrayLiteral("UTC") : id;
+}
+
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+bool ownerGone(const QPointer<QObject>& owner, bool hasOwner) { return hasOwner && owner.isNull(); }
+
+} // namespace
+
+void abortByUs(QNetworkReply* reply) {
+    if (reply->isFinished())
+        return;
+    reply->setProperty(kOursProperty, true);
+    reply->abort();
+}
+
+bool abortedByUs(const QNetworkReply* reply) { return reply->property(kOursProperty).toBool(); }
+
+void bindToOwner(QNetworkReply* reply, QObject* owner) {
+    if (!owner)
+        return;
+    QObject::connect(owner, &QObject::destroyed, reply, [reply] { abortByUs(reply); });
+    if (auto* scope = qobject_cast<CallScope*>(owner))
+        QObject::connect(scope, &CallScope::cancelled, reply, [reply] { abortByUs(reply); });
+}
+
+QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
+    const QUrl url = API::makeURL(request.path, request.query);
+    if (!API::isLoadable(url))
+        co_return std::nullopt;
+    QNetworkRequest req(url);
+    req.setTransferTimeout(request.timeoutSeconds * 1000);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    req.setRawHeader("Accept", request.accept);
+    req.setRawHeader("X-Time-Zone", timeZoneId());
+    if (!request.space.isEmpty())
+        req.setRawHeader("X-Nolvar-Space", request.space.toUtf8());
+    const bool toService = API::isServiceURL(url);
+    if (toService) {
+        if (auto token = co_await API::tokenStore().read(TokenStore::deviceTokenKey))
+            req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+    // The token never follows a redirect to another host; tokenless loads may follow safe redirects.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     toService ? QNetworkRequest::SameOriginRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!request.contentType.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    co_return req;
+}
+
+QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request) {
+    if (ownerGone(owner, hasOwner))
+        co_return Cancelled{};
+    std::optional<QNetworkRequest> req = co_await prepare(request);
+    if (ownerGone(owner, hasOwner))
+        co_return Cancelled{};
+    if (!req)
+        co_return APIError::message(APIError::genericSentence(), 0);
+
+    QNetworkAccessManager& session = API::sharedSession();
+    const bool hasBody = request.method != "GET" && request.method != "DELETE";
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(hasBody ? session.sendCustomRequest(*req, request.method, request.body)
+                                                              : session.sendCustomRequest(*req, request.method));
+    bindToOwner(reply.get(), owner.data());
+    co_await qCoro(reply.get()).waitForFinished();
+
+    if (abortedByUs(reply.get()))
+        co_return Cancelled{};
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid())
+        co_return APIError::offline();
+    RawReply raw;
+    raw.status = statusAttr.toInt();
+    raw.body = reply->readAll();
+    raw.disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
+    raw.url = reply->url();
+    // A reply cut short after its head is a transport failure, not a reply.
+    const auto error = reply->error();
+    if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError ||
+        error == QNetworkReply::OperationCanceledError || error == QNetworkReply::NetworkSessionFailedError ||
+        error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::UnknownNetworkError ||
+        error == QNetworkReply::ProxyConnectionClosedError)
+        co_return APIError::offline();
+    co_return raw;
+}
+
+QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request) {
+    const QString path = request.path;
+    Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
+    if (!raw) {
+        if (!raw.cancelled())
+            API::reportFailure(raw.error(), path);
+        co_return raw.failure();
+    }
+    Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);
+    if (!decoded)
+        API::reportFailure(decoded.error(), path);
+    co_return decoded;
+}
+
+QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request) {
+    const QString path = request.path;
+    Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
+    if (!raw) {
+        if (!raw.cancelled())
+            API::reportFailure(raw.error(), path);
+        co_return raw.failure();
+    }
+    if (raw->status >= 200 && raw->status <= 299)
+        co_return Download{std::move(raw->body), API::safeFileName(API::dispositionFileName(raw->disposition))};
+    Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);
+    const APIError error =
+        decoded ? APIError::message(APIError::genericSentence(), raw->status) : decoded.error();
+    API::reportFailure(error, path);
+    co_return error;
+}
+
+} // namespace nolvar::recipe

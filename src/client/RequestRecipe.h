@@ -1,0 +1,44 @@
+#pragma once
+
+#include "client/API.h"
+
+#include <QNetworkRequest>
+
+namespace nolvar::recipe {
+
+// One request of the shared recipe, captured by value so that no caller state is touched after a wait.
+struct Request {
+    QByteArray method;
+    QString path;
+    API::Query query;
+    QByteArray body;
+    QString contentType;
+    QString space;
+    int timeoutSeconds = API::defaultTimeout;
+    QByteArray accept = "application/json";
+};
+
+// The raw outcome of sending: status 0 when the reply was not HTTP.
+struct RawReply {
+    QByteArray body;
+    int status = 0;
+    QString disposition;
+    QUrl url;
+};
+
+// Builds the network request with the recipe's headers; the token is read afresh and sent only to the
+// service origin. None when the URL is not one the client loads.
+QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request);
+
+// Sends and waits; a cancellation when the owner goes away or cancels, `offline` for transport failures.
+QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request);
+
+QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request);
+QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request);
+
+// Aborts the reply when the owner is destroyed or its CallScope cancels; marks the abort as ours.
+void bindToOwner(QNetworkReply* reply, QObject* owner);
+bool abortedByUs(const QNetworkReply* reply);
+void abortByUs(QNetworkReply* reply);
+
+} // namespace nolvar::recipe
