@@ -1,0 +1,364 @@
+#include "client/API.h"
+#include "client/Notices.h"
+#include "client/Track.h"
+#include "support/ServiceFixture.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using standin::Reply;
+
+namespace {
+
+class APITest : public ServiceFixture {};
+
+Reply cut(const std::string& body) {
+    Reply r = Reply::json(200, body);
+    r.cut = true;
+    return r;
+}
+
+Reply delayed(const std::string& body, int ms) {
+    Reply r = Reply::json(200, body);
+    r.delayMs = ms;
+    return r;
+}
+
+Result<JSON> run(QCoro::Task<Result<JSON>>&& task) {
+    auto r = await(std::move(task));
+    if (!r)
+        ADD_FAILURE() << "call did not finish";
+    return r ? *r : Result<JSON>(Cancelled{});
+}
+
+} // namespace
+
+TEST_F(APITest, HeaderRecipeForEachOperation) {
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        service.on(method, "/api/thing", Reply::json(200, R"({"ok":true})"));
+    struct Case {
+        const char* method;
+        bool token;
+        QString space;
+    };
+    const Case cases[] = {{"GET", true, "s1"}, {"GET", false, ""},  {"POST", true, ""},
+                          {"PUT", false, "s2"}, {"PATCH", true, "s3"}, {"DELETE", true, ""}};
+    for (const Case& c : cases) {
+        store->items.clear();
+        if (c.token)
+            store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        const API api;
+        const JSON body = JSON::object({{"n", 1}});
+        const std::string m = c.method;
+        Result<JSON> r = m == "GET"     ? run(api.get("/api/thing", {}, c.space))
+                         : m == "POST"  ? run(api.post("/api/thing", body, c.space))
+                         : m == "PUT"   ? run(api.put("/api/thing", body, c.space))
+                         : m == "PATCH" ? run(api.patch("/api/thing", body, c.space))
+                                        : run(api.del("/api/thing", c.space));
+        ASSERT_TRUE(r.ok()) << c.method;
+        auto req = service.last(c.method, "/api/thing");
+        ASSERT_TRUE(req) << c.method;
+        EXPECT_EQ(req->header("accept"), "application/json");
+        EXPECT_EQ(req->header("x-time-zone").value_or(""), QTimeZone::systemTimeZoneId().isEmpty()
+                                                               ? std::string("UTC")
+                                                               : QTimeZone::systemTimeZoneId().toStdString());
+        EXPECT_EQ(req->header("x-nolvar-space"),
+                  c.space.isEmpty() ? std::nullopt : std::optional<std::string>(c.space.toStdString()));
+        EXPECT_EQ(req->header("authorization"),
+                  c.token ? std::optional<std::string>("Bearer tok-1") : std::nullopt);
+        const bool hasBody = m == "POST" || m == "PUT" || m == "PATCH";
+        EXPECT_EQ(req->header("content-type"),
+                  hasBody ? std::optional<std::string>("application/json") : std::nullopt);
+        EXPECT_EQ(req->body, hasBody ? R"({"n":1})" : "");
+        EXPECT_FALSE(req->header("cookie"));
+    }
+}
+
+TEST_F(APITest, UploadSendsTheBytesWithTheirType) {
+    service.on("PUT", "/api/media/avatar", Reply::json(200, "{}"));
+    store->items.insert(TokenStore::deviceTokenKey, "tok");
+    ASSERT_TRUE(run(API().upload("/api/media/avatar", QByteArray("\xff\xd8jpeg", 6), "image/jpeg", "sp")).ok());
+    auto req = service.last("PUT", "/api/media/avatar");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->header("content-type"), "image/jpeg");
+    EXPECT_EQ(req->header("x-nolvar-space"), "sp");
+    EXPECT_EQ(req->body, std::string("\xff\xd8jpeg", 6));
+}
+
+TEST_F(APITest, QueryPairsAreSortedAfterThePathsOwnQuery) {
+    service.on("GET", "/api/q", Reply::json(200, "{}"));
+    run(API().get("/api/q", {{"b", "2"}, {"a", "1"}, {"c", std::nullopt}}));
+    EXPECT_EQ(service.last("GET", "/api/q")->query, "a=1&b=2");
+    run(API().get("/api/q?z=9", {{"b", "x y&z"}, {"a", "é"}}));
+    EXPECT_EQ(service.last("GET", "/api/q")->query, "z=9&a=%C3%A9&b=x%20y%26z");
+    // A full URL as the path ignores the origin and keeps its own query first.
+    run(API().get(service.origin() + "/api/q?k=1", {{"a", "2"}}));
+    EXPECT_EQ(service.last("GET", "/api/q")->query, "k=1&a=2");
+}
+
+TEST_F(APITest, IdentifiersStayOneSegment) {
+    service.on("DELETE", "/api/chats/:id", Reply::json(200, "{}"));
+    run(API().del("/api/chats/" + API::segment("a/b?c#d")));
+    auto req = service.last("DELETE", "/api/chats/:id");
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->path, "/api/chats/a%2Fb%3Fc%23d");
+    EXPECT_EQ(req->query, "");
+}
+
+TEST_F(APITest, ReplyMapping) {
+    struct Case {
+        int status;
+        const char* body;
+        bool ok;
+        QString text;
+        bool reported;
+    };
+    const Case cases[] = {
+        {200, R"({"ok":false,"error":"Nope"})", false, "Nope", false},
+        {200, R"({"ok":false})", true, "", false},
+        {200, R"({"ok":false,"error":""})", true, "", false},
+        {200, R"({"ok":0,"error":"x"})", true, "", false},
+        {204, "", true, "", false},
+        {200, "not json", true, "", false},
+        {404, "", false, "Something went wrong. Try again.", false},
+        {402, R"({"error":"Upgrade to ask more."})", false, "Upgrade to ask more.", false},
+        {503, R"({"error":"Down for a moment"})", false, "Down for a moment", true},
+        {500, "[]", false, "Something went wrong. Try again.", true},
+    };
+    Track::setConsent("yes");
+    for (const Case& c : cases) {
+        Track::shared().reset();
+        Track::setConsent("yes");
+        service.on("GET", "/api/r", Reply::json(c.status, c.body));
+        Result<JSON> r = run(API().get("/api/r", {{"x", "1"}}));
+        settle();
+        EXPECT_EQ(r.ok(), c.ok) << c.status << " " << c.body;
+        if (!r.ok()) {
+            EXPECT_EQ(r.error(), APIError::message(c.text, c.status)) << c.body;
+            EXPECT_EQ(r.error().description(), c.text);
+        }
+        auto reports = queued("client_error");
+        ASSERT_EQ(reports.size(), c.reported ? 1u : 0u) << c.status << " " << c.body;
+        if (c.reported) {
+            EXPECT_EQ(reports[0].props.value("message").text(), c.text);
+            EXPECT_EQ(reports[0].props.value("path").text(), "/api/r");
+        }
+    }
+}
+
+TEST_F(APITest, UnauthorisedDropsTheStoredTokenAndSignsOutOnce) {
+    QSignalSpy notices(&Notices::shared(), &Notices::posted);
+    service.on("GET", "/api/me", Reply::json(401, R"({"error":"no"})"));
+    store->items.insert(TokenStore::deviceTokenKey, "tok");
+    // The caller has its error, and the token is gone, before the notice arrives.
+    int noticesSeenByCaller = -1;
+    bool tokenGoneForCaller = false;
+    auto caller = [&]() -> QCoro::Task<Result<JSON>> {
+        Result<JSON> r = co_await API().get("/api/me");
+        noticesSeenByCaller = int(notices.count());
+        tokenGoneForCaller = !store->items.contains(TokenStore::deviceTokenKey);
+        co_return r;
+    };
+    Result<JSON> r = run(caller());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), APIError::signedOut());
+    EXPECT_EQ(r.error().description(), "You're signed out. Sign in again.");
+    EXPECT_EQ(noticesSeenByCaller, 0);
+    EXPECT_TRUE(tokenGoneForCaller);
+    settle();
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][0].toString(), "nolvar.signed-out");
+
+    // Without a stored token nothing is deleted and nothing is posted.
+    r = run(API().get("/api/me"));
+    EXPECT_EQ(r.error(), APIError::signedOut());
+    settle();
+    EXPECT_EQ(notices.count(), 1);
+}
+
+TEST_F(APITest, TheTokenGoesOnlyToTheServiceOrigin) {
+    standin::StandIn other;
+    other.on("GET", "/pic.png", Reply::json(401, "{}"));
+    store->items.insert(TokenStore::deviceTokenKey, "tok");
+    QSignalSpy notices(&Notices::shared(), &Notices::posted);
+    Result<JSON> r = run(API().get(other.origin() + "/pic.png"));
+    settle();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), APIError::Case::message);
+    EXPECT_FALSE(other.last("GET", "/pic.png")->header("authorization"));
+    // A 401 from elsewhere signs nobody out.
+    EXPECT_TRUE(store->items.contains(TokenStore::deviceTokenKey));
+    EXPECT_EQ(notices.count(), 0);
+}
+
+TEST_F(APITest, OnlyHttpUrlsAreLoaded) {
+    for (const char* url : {"file:///etc/passwd", "data:text/plain,hi", "qrc:/x", "ftp://127.0.0.1/x"}) {
+        Result<JSON> r = run(API().get(url));
+        ASSERT_FALSE(r.ok()) << url;
+        EXPECT_EQ(r.error().kind(), APIError::Case::message) << url;
+    }
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(APITest, TransportFailuresAreOfflineAndReported) {
+    Track::setConsent("yes");
+    service.on("GET", "/api/cut", cut("{\"a\":1}"));
+    Result<JSON> r = run(API().get("/api/cut?secret=1"));
+    settle();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), APIError::offline());
+    EXPECT_EQ(r.error().description(), "We couldn't reach Nolvar. Check your connection and try again.");
+    auto reports = queued("client_error");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].props.value("path").text(), "/api/cut");
+
+    // The analytics path is never reported, so a failed batch cannot cause another.
+    service.on("POST", "/api/analytics", cut("{}"));
+    r = run(API().post("/api/analytics", JSON::object({})));
+    settle();
+    EXPECT_EQ(r.error(), APIError::offline());
+    EXPECT_EQ(queued("client_error").size(), 1u);
+
+    // Nothing listening at all.
+    qputenv("NOLVAR_ORIGIN", "http://127.0.0.1:1");
+    r = run(API().get("/api/none"));
+    EXPECT_EQ(r.error(), APIError::offline());
+}
+
+TEST_F(APITest, ReportCarriesTheFirst120Characters) {
+    Track::setConsent("yes");
+    const QString text = QString("é").repeated(150) + QString("x").repeated(150);
+    service.on("GET", "/api/long", Reply::json(500, JSON::object({{"error", text}}).encoded().toStdString()));
+    Result<JSON> r = run(API().get("/api/long"));
+    settle();
+    EXPECT_EQ(r.error().text(), text);
+    auto reports = queued("client_error");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].props.value("message").text(), QString("é").repeated(120));
+    // Grapheme clusters, not code units: a letter with a combining mark counts once.
+    EXPECT_EQ(API::firstCharacters(QString::fromUtf8("e\u0301e\u0301e\u0301"), 2), QString::fromUtf8("e\u0301e\u0301"));
+    EXPECT_EQ(API::firstCharacters("abc", 120), "abc");
+}
+
+TEST_F(APITest, ReportsNeedConsent) {
+    service.on("GET", "/api/down", Reply::json(503, "{}"));
+    Track::setConsent("no");
+    run(API().get("/api/down"));
+    settle();
+    EXPECT_TRUE(queued("client_error").empty());
+}
+
+TEST_F(APITest, CancellingAbortsTheReplyAndIsNotReported) {
+    Track::setConsent("yes");
+    service.on("GET", "/api/slow", delayed("{}", 3000));
+    CallScope scope;
+    bool finished = false;
+    std::optional<Result<JSON>> result;
+    auto call = [](API api, bool* done, std::optional<Result<JSON>>* out) -> QCoro::Task<> {
+        *out = co_await api.get("/api/slow");
+        *done = true;
+    }(API(&scope), &finished, &result);
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    scope.cancel();
+    ASSERT_TRUE(spinUntil([&] { return finished; }, 2000));
+    EXPECT_LT(elapsed.elapsed(), 1500);
+    EXPECT_TRUE(result->cancelled());
+    EXPECT_TRUE(result->failure().description().isEmpty());
+    settle();
+    EXPECT_TRUE(queued("client_error").empty());
+}
+
+namespace {
+
+// An owner that starts a call and writes into itself when the reply arrives.
+class Owner : public QObject {
+public:
+    explicit Owner(bool* resumed) : m_resumed(resumed) {}
+    QCoro::Task<> load() {
+        QPointer<Owner> self(this);
+        bool* resumed = m_resumed;
+        Result<JSON> r = co_await API(this).get("/api/slow");
+        *resumed = true;
+        if (!self)
+            co_return;
+        m_value = r ? r->text() : QString("failed");
+    }
+    QString m_value;
+
+private:
+    bool* m_resumed;
+};
+
+} // namespace
+
+TEST_F(APITest, DestroyingTheOwnerMidFlightTouchesNothing) {
+    service.on("GET", "/api/slow", delayed("\"late\"", 400));
+    bool resumed = false;
+    auto* owner = new Owner(&resumed);
+    owner->load();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    delete owner; // under AddressSanitizer, any write into the owner after this fails the test
+    ASSERT_TRUE(spinUntil([&] { return resumed; }, 3000));
+    settle();
+}
+
+TEST_F(APITest, ResolveURL) {
+    const QString origin = service.origin();
+    EXPECT_FALSE(API::resolveURL(std::nullopt));
+    EXPECT_FALSE(API::resolveURL(QString()));
+    EXPECT_EQ(API::resolveURL(QString("https://cdn.example.org/a.png")), QUrl("https://cdn.example.org/a.png"));
+    EXPECT_EQ(API::resolveURL(QString("/api/brain/1/picture")), QUrl(origin + "/api/brain/1/picture"));
+    EXPECT_FALSE(API::resolveURL(QString("relative/path")));
+}
+
+TEST_F(APITest, OriginLookup) {
+    QSettings settings;
+    settings.remove("NOLVAR_ORIGIN");
+    qputenv("NOLVAR_ORIGIN", "no scheme here");
+    EXPECT_EQ(API::origin(), QUrl("https://app.nolvar.com"));
+    settings.setValue("NOLVAR_ORIGIN", "https://configured.example.org");
+    EXPECT_EQ(API::origin(), QUrl("https://configured.example.org"));
+    // Plain http would carry the token in the clear: only loopback hosts may use it.
+    qputenv("NOLVAR_ORIGIN", "http://service.example.org");
+    EXPECT_EQ(API::origin(), QUrl("https://configured.example.org"));
+    qputenv("NOLVAR_ORIGIN", "http://localhost:8765");
+    EXPECT_EQ(API::origin(), QUrl("http://localhost:8765"));
+    settings.remove("NOLVAR_ORIGIN");
+}
+
+TEST_F(APITest, DownloadNamesAndFailures) {
+    struct Case {
+        const char* disposition;
+        QString name;
+    };
+    const Case cases[] = {{"attachment; filename=\"Notes.md\"", "Notes.md"},
+                          {"attachment; filename=Notes.md", ""},
+                          {nullptr, ""},
+                          {"attachment; filename=\"../../.bashrc\"", "bashrc"},
+                          {"attachment; filename=\"/etc/passwd\"", "passwd"},
+                          {"attachment; filename=\"\"", ""}};
+    for (const Case& c : cases) {
+        Reply reply = Reply::json(200, "# Notes");
+        reply.contentType = "text/markdown";
+        if (c.disposition)
+            reply.headers.emplace_back("Content-Disposition", c.disposition);
+        service.on("GET", "/api/brain/:id/export", reply);
+        auto r = await(API().download("/api/brain/7/export", {{"format", "md"}, {"summary", "1"}}));
+        ASSERT_TRUE(r && r->ok());
+        EXPECT_EQ((*r)->bytes, QByteArray("# Notes"));
+        EXPECT_EQ((*r)->fileName, c.name) << (c.disposition ? c.disposition : "none");
+    }
+    auto req = service.last("GET", "/api/brain/:id/export");
+    EXPECT_EQ(req->query, "format=md&summary=1");
+    EXPECT_FALSE(req->header("x-nolvar-space"));
+
+    service.on("GET", "/api/brain/:id/export", Reply::json(404, ""));
+    auto r = await(API().download("/api/brain/8/export"));
+    ASSERT_TRUE(r && !r->ok());
+    EXPECT_EQ(r->error(), APIError::message("Something went wrong. Try again.", 404));
+}
