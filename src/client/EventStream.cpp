@@ -2,7 +2,6 @@
 
 #include "client/RequestRecipe.h"
 
-#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -19,11 +18,26 @@ QCoro::Task<std::optional<JSON>> nextFrom(std::shared_ptr<StreamState> state) {
         }
         if (state->ended)
             co_return std::nullopt;
-        co_await qCoro(state.get(), &StreamState::changed);
+        co_await state->changed();
     }
 }
 
 } // namespace
+
+void StreamState::wake() {
+    if (!m_waiter || m_wakeQueued)
+        return;
+    m_wakeQueued = true;
+    // Queued, so the reader never runs inside the network callbacks that fed the queue.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakeQueued = false;
+            if (auto h = std::exchange(m_waiter, {}))
+                h.resume();
+        },
+        Qt::QueuedConnection);
+}
 
 EventStream::EventStream(QPointer<QObject> owner, bool hasOwner) : m_owner(std::move(owner)), m_hasOwner(hasOwner) {}
 
@@ -90,7 +104,7 @@ void EventStream::onReadyRead() {
         recipe::abortByUs(m_reply);
         m_state->end();
     } else if (!events.empty()) {
-        emit m_state->changed();
+        m_state->wake();
     }
 }
 

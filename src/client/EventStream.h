@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <coroutine>
+
 #include <deque>
 #include <memory>
 
@@ -16,20 +18,33 @@ namespace recipe {
 struct Request;
 }
 
-// What a stream has delivered so far; shared with readers that wait on it, so a reader suspended in
-// next() resumes safely even when the stream itself is gone.
+// What a stream has delivered so far; shared with the reader that waits on it, so a reader suspended in
+// next() resumes safely even when the stream itself is gone. One reader at a time.
 class StreamState : public QObject {
     Q_OBJECT
 public:
     std::deque<JSON> queue;
     bool ended = false;
     std::optional<APIError> error;
+
     void end() {
         ended = true;
-        emit changed();
+        wake();
     }
-signals:
-    void changed();
+    // Resumes the waiting reader from the event loop, once however often it is called before that.
+    void wake();
+
+    struct Wait {
+        StreamState* state;
+        bool await_ready() const noexcept { return !state->queue.empty() || state->ended; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { state->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    Wait changed() { return Wait{this}; }
+
+private:
+    std::coroutine_handle<> m_waiter;
+    bool m_wakeQueued = false;
 };
 
 // A streamed answer: the JSON payload of each "data:" line, in order, in an unbounded buffer. It ends
