@@ -26,3 +26,9 @@ function(nolvar_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# GCC 12 reports std::variant moves as "maybe uninitialized" at -O2 and above; clang, which builds the
+# sanitizer and fuzzing runs, checks the same code without that false alarm.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()

@@ -671,6 +671,14 @@ int twoDigits(const QString& s, int at) {
 // ---------------------------------------------------------------------------------------------------------
 // JSON
 
+JSON::JSON(Array a) : m_value(std::make_shared<const Array>(std::move(a))) {}
+
+JSON::JSON(Object o) : m_value(std::make_shared<const Object>(std::move(o))) {}
+
+JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> pairs) { return JSON(Object(pairs)); }
+
+JSON JSON::array(std::initializer_list<JSON> items) { return JSON(Array(items)); }
+
 JSON JSON::fromStrings(const QStringList& list) {
     Array items;
     items.reserve(size_t(list.size()));

@@ -17,38 +17,7 @@ namespace nolvar {
 
 class JSON;
 
-// Members of a JSON object, kept sorted by key (UTF-16 code units) so that equal values encode to equal
-// bytes. Keys are held in Unicode normalisation form C, so lookups and equality agree under canonical
-// equivalence.
-class JSONObject {
-public:
-    using Member = std::pair<QString, JSON>;
-    using const_iterator = std::vector<Member>::const_iterator;
-
-    JSONObject() = default;
-    // Pairs are entered in order; a key that occurs again replaces the value entered before it.
-    JSONObject(std::initializer_list<Member> pairs);
-    explicit JSONObject(std::vector<Member> pairs);
-
-    const JSON* find(const QString& key) const;
-    bool contains(const QString& key) const { return find(key) != nullptr; }
-    JSON value(const QString& key) const;
-    void insert(QString key, JSON value);
-    bool remove(const QString& key);
-
-    const_iterator begin() const { return m_members.begin(); }
-    const_iterator end() const { return m_members.end(); }
-    qsizetype size() const { return qsizetype(m_members.size()); }
-    bool empty() const { return m_members.empty(); }
-    QStringList keys() const;
-
-    friend bool operator==(const JSONObject& a, const JSONObject& b);
-
-private:
-    friend class JSONParser;
-    std::vector<Member> m_members;
-};
-
+class JSONObject;
 using JSONArray = std::vector<JSON>;
 
 // The dynamic value in which every payload travels: null, boolean, number (always a double), string,
@@ -71,8 +40,8 @@ public:
     JSON(double d) : m_value(d) {}
     JSON(QString s) : m_value(std::move(s)) {}
     JSON(const char* s) : m_value(QString::fromUtf8(s)) {}
-    JSON(Array a) : m_value(std::make_shared<const Array>(std::move(a))) {}
-    JSON(Object o) : m_value(std::make_shared<const Object>(std::move(o))) {}
+    JSON(Array a);
+    JSON(Object o);
     template <typename T>
     JSON(const std::optional<T>& v) {
         if (v)
@@ -80,8 +49,8 @@ public:
     }
 
     // Object literal: JSON::object({{"a", 1}, {"b", "x"}}); the last pair for a key wins.
-    static JSON object(std::initializer_list<JSONObject::Member> pairs) { return JSON(Object(pairs)); }
-    static JSON array(std::initializer_list<JSON> items) { return JSON(Array(items)); }
+    static JSON object(std::initializer_list<std::pair<QString, JSON>> pairs);
+    static JSON array(std::initializer_list<JSON> items);
     static JSON fromStrings(const QStringList& list);
 
     // Any syntax error, empty text, invalid UTF-8 or nesting deeper than maxDepth gives null.
@@ -138,6 +107,38 @@ private:
     friend class JSONParser;
     std::variant<std::monostate, bool, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>>
         m_value;
+};
+
+// Members of a JSON object, kept sorted by key (UTF-16 code units) so that equal values encode to equal
+// bytes. Keys are held in Unicode normalisation form C, so lookups and equality agree under canonical
+// equivalence.
+class JSONObject {
+public:
+    using Member = std::pair<QString, JSON>;
+    using const_iterator = std::vector<Member>::const_iterator;
+
+    JSONObject() = default;
+    // Pairs are entered in order; a key that occurs again replaces the value entered before it.
+    JSONObject(std::initializer_list<Member> pairs);
+    explicit JSONObject(std::vector<Member> pairs);
+
+    const JSON* find(const QString& key) const;
+    bool contains(const QString& key) const { return find(key) != nullptr; }
+    JSON value(const QString& key) const;
+    void insert(QString key, JSON value);
+    bool remove(const QString& key);
+
+    const_iterator begin() const { return m_members.begin(); }
+    const_iterator end() const { return m_members.end(); }
+    qsizetype size() const { return qsizetype(m_members.size()); }
+    bool empty() const { return m_members.empty(); }
+    QStringList keys() const;
+
+    friend bool operator==(const JSONObject& a, const JSONObject& b);
+
+private:
+    friend class JSONParser;
+    std::vector<Member> m_members;
 };
 
 // Canonical-equivalence comparison of Unicode text, as JSON strings compare.

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds Nolvar and starts it. Without NOLVAR_ORIGIN it first starts the
+# stand-in service on 127.0.0.1:8765 and points the app at it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+NOLVAR_TARGETS="nolvar nolvar-service" bash scripts/build.sh "$root/build"
+
+service_pid=""
+cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [ -z "${NOLVAR_ORIGIN:-}" ]; then
+  port="${NOLVAR_SERVICE_PORT:-8765}"
+  "$root/build/service/nolvar-service" --port "$port" &
+  service_pid=$!
+  export NOLVAR_ORIGIN="http://127.0.0.1:$port"
+  sleep 0.5
+fi
+
+"$root/build/src/app/nolvar" "$@"

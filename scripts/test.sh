@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine and runs every test: the test suite, the same suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, each fuzz target for a short time, and the JSON benchmark.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+fuzz_seconds="${NOLVAR_FUZZ_SECONDS:-20}"
+jobs="$(nproc)"
+
+echo "== build (gcc)"
+bash scripts/build.sh "$root/build" -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=ON
+
+echo "== tests"
+bash scripts/with-keyring.sh ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
+
+echo "== build (clang, address and undefined-behaviour sanitizers)"
+CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-asan" -DNOLVAR_SANITIZE=ON -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=OFF
+
+echo "== tests under sanitizers"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  bash scripts/with-keyring.sh ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
+
+echo "== fuzz targets (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-fuzz" -DNOLVAR_FUZZ=ON -DNOLVAR_TESTS=OFF -DNOLVAR_BENCH=OFF
+mkdir -p "$root/build-fuzz/corpus"
+for target in "$root"/build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  mkdir -p "$root/build-fuzz/corpus/$name"
+  echo "-- $name"
+  ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+    "$root/build-fuzz/corpus/$name" 2>&1 | tail -n 3
+done
+
+echo "== benchmark"
+"$root/build/bench/bench_json" --benchmark_min_time=0.2 | tail -n 8

@@ -1,0 +1,110 @@
+#include "ServiceApp.h"
+
+#include "Database.h"
+#include "LoopbackServer.h"
+#include "routes/Routes.h"
+
+#include <QJsonDocument>
+
+#include <chrono>
+
+namespace nolvar::service {
+
+std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, std::string& error) {
+    auto database = Database::open(databasePath, error);
+    if (!database)
+        return nullptr;
+    std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
+    for (const auto add : {addAnalyticsRoutes, addAskRoutes, addBrainRoutes}) {
+        if (!add(*app, error))
+            return nullptr;
+    }
+    return app;
+}
+
+ServiceApp::ServiceApp(std::unique_ptr<Database> database)
+    : m_database(std::move(database)), m_server(std::make_unique<LoopbackServer>()) {
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // An idle kept-alive connection holds a worker until this runs out, and the shutdown waits for it.
+    m_server->set_keep_alive_timeout(2);
+    m_server->set_tcp_nodelay(true);
+    // Every failure answers with an {"error"} object, also those that httplib makes itself (no route).
+    const httplib::Server::HandlerWithResponse errorBody = [](const httplib::Request&,
+                                                              httplib::Response& response) {
+        if (!response.body.empty() || response.content_provider_)
+            return httplib::Server::HandlerResponse::Unhandled;
+        sendError(response, response.status, response.status == 404 ? "Not found" : "Request failed");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    m_server->set_error_handler(errorBody);
+    m_server->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            sendError(response, 500, "Something went wrong");
+        });
+}
+
+ServiceApp::~ServiceApp() {
+    stop();
+}
+
+bool ServiceApp::start(int port, std::string& error) {
+    if (m_thread.joinable()) {
+        error = "The service is already running";
+        return false;
+    }
+    m_port = m_server->bindLoopback(port);
+    if (m_port <= 0) {
+        error = "Cannot listen on 127.0.0.1:" + std::to_string(port);
+        return false;
+    }
+    m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_server->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+int ServiceApp::port() const {
+    return m_port;
+}
+
+void ServiceApp::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Database& ServiceApp::database() {
+    return *m_database;
+}
+
+httplib::Server& ServiceApp::server() {
+    return *m_server;
+}
+
+bool ServiceApp::authorised(const httplib::Request&, httplib::Response&) const {
+    return true;
+}
+
+bool ServiceApp::pause(int ms) {
+    std::unique_lock lock(m_mutex);
+    return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+void ServiceApp::sendJson(httplib::Response& response, int status, const QJsonObject& body) {
+    response.status = status;
+    response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                         "application/json");
+}
+
+void ServiceApp::sendError(httplib::Response& response, int status, const QString& message) {
+    sendJson(response, status, QJsonObject{{"error", message}});
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,102 @@
+#include "ServiceOptions.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nolvar::service {
+
+namespace {
+
+std::optional<int> readPort(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    const int port = std::stoi(text);
+    if (port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+std::optional<std::string> defaultDataFile(const ServiceOptions::Environment& environment) {
+    std::string base;
+    // A relative XDG_DATA_HOME is to be ignored.
+    if (const auto xdg = environment("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
+        base = *xdg;
+    else if (const auto home = environment("HOME"); home && !home->empty())
+        base = *home + "/.local/share";
+    else
+        return std::nullopt;
+    return base + "/nolvar-service/state.db";
+}
+
+} // namespace
+
+std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::string>& args,
+                                                    const Environment& environment, std::string& error) {
+    ServiceOptions options;
+    std::optional<std::string> portText = environment("NOLVAR_SERVICE_PORT");
+    const char* portSource = "NOLVAR_SERVICE_PORT";
+    std::optional<std::string> dataFile;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (name != "--port" && name != "--data") {
+            error = "unknown argument \"" + arg + "\"";
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 == args.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (name == "--port") {
+            portText = value;
+            portSource = "--port";
+        } else {
+            dataFile = value;
+        }
+    }
+
+    if (portText) {
+        const auto port = readPort(*portText);
+        if (!port) {
+            error =
+                std::string(portSource) + " must be a port number from 0 to 65535, not \"" + *portText + "\"";
+            return std::nullopt;
+        }
+        options.port = *port;
+    }
+    if (dataFile && dataFile->empty()) {
+        error = "--data needs a file name";
+        return std::nullopt;
+    }
+    if (!dataFile)
+        dataFile = defaultDataFile(environment);
+    if (!dataFile) {
+        error = "no HOME or XDG_DATA_HOME to keep the state in; give --data FILE";
+        return std::nullopt;
+    }
+    options.dataFile = *dataFile;
+    return options;
+}
+
+const char* ServiceOptions::usage() {
+    return "Usage: nolvar-service [--port N] [--data FILE]\n"
+           "  --port N     port on 127.0.0.1 (default $NOLVAR_SERVICE_PORT, else 8765; 0 picks a free one)\n"
+           "  --data FILE  SQLite state file (default $XDG_DATA_HOME/nolvar-service/state.db,\n"
+           "               else ~/.local/share/nolvar-service/state.db)\n";
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,75 @@
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+
+#include <httplib.h>
+
+namespace nolvar::service {
+
+namespace {
+
+const char* const schema = R"(
+CREATE TABLE IF NOT EXISTS brain (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    text TEXT NOT NULL
+))";
+
+const char* const seed = "INSERT OR IGNORE INTO brain (id, title, text) VALUES (?, ?, ?)";
+
+// A title made fit for a quoted file name: no quotes, backslashes, path separators or control characters.
+std::string fileBaseName(const std::string& title) {
+    std::string name;
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\' || c == '/')
+            continue;
+        name += c;
+    }
+    const auto first = name.find_first_not_of(" .");
+    if (first == std::string::npos)
+        return "Untitled";
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+bool addBrainRoutes(ServiceApp& app, std::string& error) {
+    auto& db = app.database();
+    if (!db.exec(schema) || !db.exec(seed, {std::string("welcome"), std::string("Welcome to Nolvar"),
+                                            std::string("Everything you keep lands in your Brain.\n\n"
+                                                        "- Séances, with their summaries\n"
+                                                        "- Notes you type\n"
+                                                        "- Pieces of your screen\n")})) {
+        error = "Cannot set up the brain table: " + db.lastError();
+        return false;
+    }
+
+    // The entry as a text file. The stand-in's entries hold one text, so "summary" and "transcript" are
+    // accepted but change nothing yet.
+    app.server().Get(
+        R"(/api/brain/([^/]+)/export)", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            const auto format = request.get_param_value("format");
+            if (format != "md" && format != "txt")
+                return ServiceApp::sendError(response, 400, "The format must be md or txt.");
+            const auto rows = app.database().query("SELECT title, text FROM brain WHERE id = ?",
+                                                   {std::string(request.matches[1])});
+            if (!rows)
+                return ServiceApp::sendError(response, 500, "The entry could not be read.");
+            if (rows->empty())
+                return ServiceApp::sendError(response, 404, "Not found");
+            const auto title = Database::text(rows->front()[0]);
+            const auto text = Database::text(rows->front()[1]);
+            const auto heading = format == "md" ? "# " + title : title;
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"" + fileBaseName(title) + "." + format + "\"");
+            response.set_content(heading + "\n\n" + text, format == "md" ? "text/markdown; charset=utf-8"
+                                                                         : "text/plain; charset=utf-8");
+        });
+    return true;
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,195 @@
+#include "service/ServiceApp.h"
+#include "service/Database.h"
+#include "tests/service/Http.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using nolvar::service::Database;
+using nolvar::service::ServiceApp;
+using nolvar::test::fetch;
+using nolvar::test::receive;
+
+namespace {
+
+QJsonObject object(const std::string& json) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+}
+
+std::string header(const nolvar::test::Received& received, const char* name) {
+    return httplib::detail::get_header_value(received.headers, name, 0, "");
+}
+
+class ServiceAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        startApp();
+    }
+
+    void startApp() {
+        std::string error;
+        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(m_app) << error;
+        ASSERT_TRUE(m_app->start(0, error)) << error;
+    }
+
+    int port() const { return m_app->port(); }
+
+    std::vector<Database::Row> storedEvents() {
+        const auto rows = m_app->database().query(
+            "SELECT name, props, at, surface, version FROM analytics_events ORDER BY id");
+        EXPECT_TRUE(rows) << m_app->database().lastError();
+        return rows.value_or(std::vector<Database::Row>{});
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServiceApp> m_app;
+};
+
+TEST_F(ServiceAppTest, StoresEachAnalyticsEventAndKeepsThem) {
+    const auto body = R"({"events":[)"
+                      R"({"name":"screen","props":{"path":"/brain"},"at":"2026-03-01T09:30:00.250Z"},)"
+                      R"({"name":"welcome_done","props":{"connected":2,"skipped":false,"extra":{"a":[1]}},)"
+                      R"("at":"2026-03-01T09:30:01.000Z"}],"surface":"mac","version":"1.4"})";
+    const auto got = receive(port(), "POST", "/api/analytics", body);
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(object(got.body()), QJsonObject({{"ok", true}}));
+
+    // The state outlives the process.
+    m_app.reset();
+    startApp();
+    const auto rows = storedEvents();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Database::text(rows[0][0]), "screen");
+    EXPECT_EQ(object(Database::text(rows[0][1])), QJsonObject({{"path", "/brain"}}));
+    EXPECT_EQ(Database::text(rows[0][2]), "2026-03-01T09:30:00.250Z");
+    EXPECT_EQ(Database::text(rows[0][3]), "mac");
+    EXPECT_EQ(Database::text(rows[0][4]), "1.4");
+    EXPECT_EQ(Database::text(rows[1][0]), "welcome_done");
+    EXPECT_EQ(object(Database::text(rows[1][1])),
+              object(R"({"connected":2,"skipped":false,"extra":{"a":[1]}})"));
+
+    // A batch may be empty.
+    EXPECT_EQ(
+        receive(port(), "POST", "/api/analytics", R"({"events":[],"surface":"mac","version":"1"})").status,
+        200);
+    EXPECT_EQ(storedEvents().size(), 2u);
+}
+
+TEST_F(ServiceAppTest, RefusesBodiesThatAreNotABatch) {
+    const std::string good = R"({"name":"screen","props":{},"at":"2026-03-01T09:30:00.250Z"})";
+    const std::vector<std::string> bodies = {
+        "not json",
+        "[]",
+        R"({"surface":"mac","version":"1"})",
+        R"({"events":{},"surface":"mac","version":"1"})",
+        R"({"events":[],"version":"1"})",
+        R"({"events":[],"surface":"mac","version":1})",
+        R"({"events":[3],"surface":"mac","version":"1"})",
+        R"({"events":[{"props":{},"at":"x"}],"surface":"mac","version":"1"})",
+        R"({"events":[{"name":"","props":{},"at":"x"}],"surface":"mac","version":"1"})",
+        R"({"events":[{"name":"a","props":[],"at":"x"}],"surface":"mac","version":"1"})",
+        R"({"events":[{"name":"a","at":"x"}],"surface":"mac","version":"1"})",
+        R"({"events":[{"name":"a","props":{},"at":12}],"surface":"mac","version":"1"})",
+        // One bad event refuses the whole batch, the good one before it included.
+        R"({"events":[)" + good + R"(,{"name":"a","props":{}}],"surface":"mac","version":"1"})",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        const auto got = receive(port(), "POST", "/api/analytics", body);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.status, 400);
+        EXPECT_FALSE(object(got.body()).value("error").toString().isEmpty()) << got.body();
+    }
+    EXPECT_TRUE(storedEvents().empty());
+}
+
+TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
+    QNetworkAccessManager manager;
+    const auto origin = QStringLiteral("http://127.0.0.1:%1").arg(port());
+    const auto got = fetch(manager, "POST", origin + "/api/ask", R"({"question":"Hello?"})");
+    ASSERT_EQ(got.error, QNetworkReply::NoError);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.contentType, "text/event-stream");
+    EXPECT_GT(got.reads, 1); // written over time, not in one go
+
+    QString answer;
+    QStringList payloads;
+    for (const auto& line : got.body.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE(line.startsWith("data: ")) << line.toStdString();
+        payloads << QString::fromUtf8(line.mid(6));
+    }
+    ASSERT_GT(payloads.size(), 2);
+    EXPECT_EQ(payloads.last(), "[DONE]");
+    for (qsizetype i = 0; i + 1 < payloads.size(); ++i) {
+        const auto delta = QJsonDocument::fromJson(payloads[i].toUtf8()).object();
+        ASSERT_EQ(delta.keys(), QStringList{"d"}) << payloads[i].toStdString();
+        answer += delta.value("d").toString();
+    }
+    EXPECT_TRUE(answer.endsWith("word by word.")) << answer.toStdString();
+    EXPECT_EQ(answer, answer.trimmed());
+}
+
+TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
+    ASSERT_TRUE(m_app->database().exec(
+        "INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
+        {std::string("odd"), std::string("Q3 \"plan\"/draft\r\n"), std::string("Body")}));
+    struct Case {
+        std::string target;
+        int status;
+        std::string disposition, contentType, bodyStart;
+    };
+    const std::vector<Case> cases = {
+        {"/api/brain/welcome/export?format=md&summary=1&transcript=0", 200,
+         R"(attachment; filename="Welcome to Nolvar.md")", "text/markdown; charset=utf-8",
+         "# Welcome to Nolvar\n\n"},
+        {"/api/brain/welcome/export?format=txt&summary=0&transcript=1", 200,
+         R"(attachment; filename="Welcome to Nolvar.txt")", "text/plain; charset=utf-8",
+         "Welcome to Nolvar\n\n"},
+        // Quotes, separators and line breaks of a title never reach the header.
+        {"/api/brain/odd/export?format=txt&summary=1&transcript=1", 200,
+         R"(attachment; filename="Q3 plandraft.txt")", "text/plain; charset=utf-8", "Q3 \"plan\"/draft"},
+        {"/api/brain/missing/export?format=md&summary=1&transcript=0", 404, "", "application/json",
+         R"({"error":"Not found"})"},
+        {"/api/brain/welcome/export?format=pdf&summary=1&transcript=0", 400, "", "application/json",
+         R"({"error":)"},
+        {"/api/nothing/here", 404, "", "application/json", R"({"error":"Not found"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto got = receive(port(), "GET", c.target);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(header(got, "Content-Disposition"), c.disposition);
+        EXPECT_EQ(header(got, "Content-Type"), c.contentType);
+        EXPECT_EQ(got.body().substr(0, c.bodyStart.size()), c.bodyStart);
+    }
+}
+
+TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
+    const int appPort = port();
+    nolvar::test::Received got;
+    std::thread client([&] { got = receive(appPort, "POST", "/api/ask", "{}"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    QElapsedTimer clock;
+    clock.start();
+    m_app->stop();
+    EXPECT_LT(clock.elapsed(), 1000);
+    client.join();
+    EXPECT_FALSE(got.ok);
+    EXPECT_FALSE(got.pieces.empty());
+}
+
+} // namespace
