@@ -115,13 +115,20 @@ public:
     QCoro::Task<> remove(QString) override { co_return; }
 };
 
-double streamEventsPerSecond(int count) {
+// Reads `count` "data:" lines written `perChunk` lines to a chunk of the reply.
+double streamEventsPerSecond(int count, int perChunk) {
     standin::StandIn service;
-    std::vector<std::string> payloads;
-    payloads.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        payloads.push_back("{\"d\":\"word " + std::to_string(i) + " \"}");
-    service.on("POST", "/api/ask", standin::Reply::events(payloads));
+    standin::Reply reply;
+    reply.contentType = "text/event-stream";
+    std::string chunk;
+    for (int i = 0; i < count; ++i) {
+        chunk += "data: {\"d\":\"word " + std::to_string(i) + " \"}\n";
+        if ((i + 1) % perChunk == 0 || i + 1 == count) {
+            reply.chunks.push_back(chunk);
+            chunk.clear();
+        }
+    }
+    service.on("POST", "/api/ask", reply);
     qputenv("NOLVAR_ORIGIN", service.origin().toUtf8());
     API::setTokenStore(std::make_shared<NoToken>());
 
@@ -155,7 +162,9 @@ int main(int argc, char** argv) {
 
     const double ours = bestSeconds([&] { benchmark::DoNotOptimize(JSON::parse(doc)); });
     const double theirs = bestSeconds([&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(doc)); });
-    const double eps = streamEventsPerSecond(10000);
+    const double perEventChunks = streamEventsPerSecond(10000, 1);
+    std::printf("stream_events_per_second_one_chunk_each: %.0f\n", perEventChunks);
+    const double eps = streamEventsPerSecond(10000, 100);
     std::printf("json_parse_vs_qjsondocument: %.2f\n", theirs / ours);
     std::printf("stream_events_per_second: %.0f\n", eps);
     return 0;
