@@ -1,8 +1,15 @@
+# clang 14 cannot emit its function-type checks in coroutine frames ("Cannot represent a difference across
+# sections"), so that one check of UndefinedBehaviorSanitizer stays off.
+set(_nolvar_ubsan_exceptions "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_nolvar_ubsan_exceptions -fno-sanitize=function)
+endif()
 if(NOLVAR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(NOLVAR_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

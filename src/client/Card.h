@@ -1,0 +1,60 @@
+#pragma once
+
+#include "client/JSON.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace nolvar {
+
+// An action that the assistant proposes, with the fields the user may edit before confirming it.
+// Identified by its id.
+struct Card {
+    // One choice of a field.
+    struct Choice {
+        QString v;
+        QString t;
+
+        static Choice from(const JSON& json);
+
+        friend bool operator==(const Choice&, const Choice&) = default;
+    };
+
+    // One editable field; identified by its key within the card.
+    struct Field {
+        QString key;
+        QString label;
+        QString edit = QStringLiteral("text");
+        QString value;
+        QString hint;
+        QString suffix;
+        QList<Choice> choices;
+
+        static Field from(const JSON& json);
+
+        friend bool operator==(const Field&, const Field&) = default;
+    };
+
+    QString id;
+    QString verb;
+    QString title;
+    QString confirm = QStringLiteral("Confirm");
+    QString cancel = QStringLiteral("Cancel");
+    QList<Field> fields;
+    QStringList warnings;
+    QString lang = QStringLiteral("en");
+    QString state = QStringLiteral("open");
+    QString receipt;
+    QString undoId;
+
+    static Card from(const JSON& json);
+
+    friend bool operator==(const Card&, const Card&) = default;
+};
+
+size_t qHash(const Card::Choice& choice, size_t seed = 0) noexcept;
+size_t qHash(const Card::Field& field, size_t seed = 0) noexcept;
+size_t qHash(const Card& card, size_t seed = 0) noexcept;
+
+} // namespace nolvar
