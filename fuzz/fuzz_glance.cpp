@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The same bytes as a bare glance document and as a meeting list.
     (void)Glance::fromJSON(JSON::parse(bytes));
-    for (const JSON& element : JSON::parse(bytes).arrayValue())
+    const JSON list = JSON::parse(bytes);
+    for (const JSON& element : list.arrayValue())
         (void)UpcomingMeeting::fromJSON(element);
     return 0;
 }

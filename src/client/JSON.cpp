@@ -40,6 +40,35 @@ locale_t cLocale() {
     return loc;
 }
 
+// Decodes UTF-8 that the parser has already validated. QString::fromUtf8 would drop a leading U+FEFF,
+// which inside a JSON string is text like any other.
+QString decodeUtf8(const char* data, qsizetype size) {
+    QString out(size, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    while (p < end) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++p;
+        } else if (c < 0xE0) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *o++ = QChar::highSurrogate(cp);
+            *o++ = QChar::lowSurrogate(cp);
+            p += 4;
+        }
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+
 bool lessKey(const JSONObject::Member& a, const JSONObject::Member& b) { return a.first < b.first; }
 
 // Sorts members by key; of equal keys the one entered last wins.
@@ -362,12 +391,12 @@ private:
                 std::string_view view(m_p, size_t(len));
                 auto it = m_keys.find(view);
                 if (it == m_keys.end()) {
-                    QString k = ascii ? QString::fromLatin1(m_p, len) : QString::fromUtf8(m_p, len);
+                    QString k = ascii ? QString::fromLatin1(m_p, len) : decodeUtf8(m_p, len);
                     it = m_keys.emplace(view, normalizedKey(std::move(k))).first;
                 }
                 out = it->second;
             } else {
-                out = ascii ? QString::fromLatin1(m_p, len) : QString::fromUtf8(m_p, len);
+                out = ascii ? QString::fromLatin1(m_p, len) : decodeUtf8(m_p, len);
                 if (isKey)
                     out = normalizedKey(std::move(out));
             }
@@ -381,7 +410,7 @@ private:
             while (m_p < close && *m_p != '\\')
                 ++m_p;
             if (m_p > run)
-                s.append(QString::fromUtf8(run, m_p - run));
+                s.append(decodeUtf8(run, m_p - run));
             if (m_p >= close)
                 break;
             ++m_p; // backslash

@@ -28,6 +28,10 @@ TEST(JSONParse, ReadsEveryCaseAndScalarsAtTopLevel) {
     EXPECT_EQ(a[2].numberValue(), -300);
     EXPECT_TRUE(a[3]["b"].isNull());
     EXPECT_EQ(doc["c"].stringValue(), QString::fromUtf8("é😀\n/"));
+    // U+FEFF inside a string is text, not a byte-order mark.
+    const QByteArray bom = "\"\xEF\xBB\xBF\xEF\xBB\xBFx\"";
+    EXPECT_EQ(JSON::parse(bom).stringValue(), QString(QChar(0xFEFF)) + QChar(0xFEFF) + "x");
+    EXPECT_EQ(JSON::parse(JSON::parse(bom).encoded()).encoded(), JSON::parse(bom).encoded());
 }
 
 TEST(JSONParse, BadDocumentsGiveNull) {
