@@ -23,11 +23,12 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   bash scripts/with-keyring.sh ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-fuzz" -DNOLVAR_FUZZ=ON -DNOLVAR_TESTS=OFF -DNOLVAR_BENCH=OFF
+fuzzers="$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//' | tr '\n' ' ')"
+CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug NOLVAR_TARGETS="$fuzzers" \
+  bash scripts/build.sh "$root/build-fuzz" -DNOLVAR_FUZZ=ON -DNOLVAR_TESTS=OFF -DNOLVAR_BENCH=OFF
 mkdir -p "$root/build-fuzz/corpus"
-for target in "$root"/build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name="$(basename "$target")"
+for name in $fuzzers; do
+  target="$root/build-fuzz/fuzz/$name"
   mkdir -p "$root/build-fuzz/corpus/$name"
   echo "-- $name"
   ASAN_OPTIONS=detect_leaks=0 "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
