@@ -1,0 +1,128 @@
+#include "design/DayPicker.h"
+
+#include "design/FieldBox.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/Icon.h"
+#include "design/MonthGrid.h"
+#include "design/Popover.h"
+#include "design/TokenLabel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+DayPicker::DayPicker(QWidget* label, const QString& value, std::optional<QString> min,
+                     std::optional<QString> max, bool clearable, QWidget* parent)
+    : QAbstractButton(parent), m_label(label), m_value(value), m_min(std::move(min)), m_max(std::move(max)),
+      m_clearable(clearable) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    // The whole label is the button.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(label->sizePolicy());
+    connect(this, &QAbstractButton::clicked, this, &DayPicker::open);
+}
+
+DayPicker::~DayPicker() {
+    delete m_popover;
+}
+
+void DayPicker::setValue(const QString& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    valueDidChange();
+    emit valueChanged(value);
+}
+
+bool DayPicker::isOpen() const {
+    return m_popover && m_popover->isVisible();
+}
+
+MonthGrid* DayPicker::grid() const {
+    return m_popover ? qobject_cast<MonthGrid*>(m_popover->content()->findChild<MonthGrid*>()) : nullptr;
+}
+
+void DayPicker::setTodayProvider(std::function<QString()> today) {
+    m_today = std::move(today);
+    valueDidChange();
+}
+
+QString DayPicker::today() const {
+    return m_today ? m_today() : dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
+}
+
+QSize DayPicker::sizeHint() const {
+    return m_label->sizeHint();
+}
+
+QSize DayPicker::minimumSizeHint() const {
+    return m_label->minimumSizeHint();
+}
+
+void DayPicker::paintEvent(QPaintEvent*) {}
+
+void DayPicker::open() {
+    if (isOpen())
+        return;
+    delete m_popover;
+    // A fresh grid each time: it opens on the value's month (or today's), showing the days.
+    auto* content = new QWidget;
+    auto* padding = new QVBoxLayout(content);
+    padding->setContentsMargins(12, 12, 12, 12);
+    auto* grid = new MonthGrid(m_value, m_min, m_max, m_clearable, today(), content);
+    padding->addWidget(grid);
+    m_popover = new Popover(content, Popover::Mode::grabbing, this);
+    connect(grid, &MonthGrid::picked, this, [this](const QString& key) {
+        setValue(key);
+        if (m_popover)
+            m_popover->withdraw();
+    });
+    m_popover->present();
+}
+
+class DateField::Face : public FieldBox {
+public:
+    Face() : FieldBox(nullptr, 10, 38) {
+        setFocusedOverride(false);
+        auto* row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        text = new TokenLabel(QString(), systemFont(15), Palette::text, row);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        layout->addWidget(text, 1);
+        layout->addWidget(new Icon(Lucide::named(u"calendar-days"), 16, iconWeight, Palette::textMuted, row));
+        setContent(row, QMargins(12, 0, 12, 0));
+    }
+    QSize sizeHint() const override { return {200, 38}; }
+    TokenLabel* text;
+};
+
+DateField::DateField(const QString& value, const QString& placeholder, std::optional<QString> min,
+                     std::optional<QString> max, bool clearable, QWidget* parent)
+    : DateField(new Face, value, placeholder, std::move(min), std::move(max), clearable, parent) {}
+
+DateField::DateField(Face* face, const QString& value, const QString& placeholder, std::optional<QString> min,
+                     std::optional<QString> max, bool clearable, QWidget* parent)
+    : DayPicker(face, value, std::move(min), std::move(max), clearable, parent), m_face(face),
+      m_placeholder(placeholder) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    valueDidChange();
+}
+
+QString DateField::shownText() const {
+    return value().isEmpty() ? m_placeholder : shortDayLabel(value(), today());
+}
+
+void DateField::valueDidChange() {
+    m_face->text->setText(shownText());
+    m_face->text->setColor(value().isEmpty() ? Palette::textFaint : Palette::text);
+    setAccessibleName(shownText());
+}
+
+} // namespace nolvar

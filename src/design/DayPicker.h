@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace nolvar {
+
+class MonthGrid;
+class Popover;
+
+// Makes any label a button that opens a MonthGrid in a popover below it and writes the picked day key
+// (or the empty text for "Clear") into its value; every choice closes the popover.
+class DayPicker : public QAbstractButton {
+    Q_OBJECT
+public:
+    DayPicker(QWidget* label, const QString& value = {}, std::optional<QString> min = std::nullopt,
+              std::optional<QString> max = std::nullopt, bool clearable = false, QWidget* parent = nullptr);
+    ~DayPicker() override;
+
+    QString value() const { return m_value; }
+    void setValue(const QString& value);
+    bool isOpen() const;
+    // The grid while the popover is open.
+    MonthGrid* grid() const;
+    Popover* popover() const { return m_popover; }
+    // Today's day key; by default that of the current moment in the system's time zone.
+    void setTodayProvider(std::function<QString()> today);
+    QString today() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    void open();
+
+signals:
+    void valueChanged(const QString& value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    virtual void valueDidChange() {}
+
+private:
+    QWidget* m_label;
+    QString m_value;
+    std::optional<QString> m_min;
+    std::optional<QString> m_max;
+    bool m_clearable;
+    std::function<QString()> m_today;
+    QPointer<Popover> m_popover;
+};
+
+// The form field for a day: a DayPicker whose label looks like a text field, showing the chosen day in
+// words (or the placeholder, faint) and a calendar icon. Days are only ever picked, never typed.
+class DateField : public DayPicker {
+    Q_OBJECT
+public:
+    DateField(const QString& value, const QString& placeholder, std::optional<QString> min = std::nullopt,
+              std::optional<QString> max = std::nullopt, bool clearable = false, QWidget* parent = nullptr);
+
+    // The text the field shows.
+    QString shownText() const;
+
+protected:
+    void valueDidChange() override;
+
+private:
+    class Face;
+    DateField(Face* face, const QString& value, const QString& placeholder, std::optional<QString> min,
+              std::optional<QString> max, bool clearable, QWidget* parent);
+    Face* m_face;
+    QString m_placeholder;
+};
+
+} // namespace nolvar

@@ -1,0 +1,72 @@
+#include "design/FieldBox.h"
+
+#include "design/Palette.h"
+#include "design/Shapes.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace nolvar {
+
+FieldBox::FieldBox(QWidget* parent, double radius, std::optional<int> height)
+    : QWidget(parent), m_radius(radius) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (height)
+        setFixedHeight(*height);
+    setSizePolicy(QSizePolicy::Expanding, height ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool within = now && (now == this || isAncestorOf(now));
+        if (within != m_hasFocusWithin) {
+            m_hasFocusWithin = within;
+            update();
+        }
+    });
+}
+
+void FieldBox::setContent(QWidget* content, const QMargins& padding) {
+    m_content = content;
+    layout()->setContentsMargins(padding);
+    layout()->addWidget(content);
+}
+
+bool FieldBox::isFocusedLook() const {
+    return m_focusOverride.value_or(m_hasFocusWithin);
+}
+
+void FieldBox::setFocusedOverride(std::optional<bool> focused) {
+    m_focusOverride = focused;
+    update();
+}
+
+void FieldBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.fillPath(roundedPath(r, m_radius), Palette::surface.on(this));
+    p.setPen(QPen((isFocusedLook() ? Palette::accent : Palette::lineStrong).on(this), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(innerBorderPath(r, m_radius));
+}
+
+void FieldBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        updateOpacity();
+    QWidget::changeEvent(event);
+}
+
+// Native children (line edits) are not drawn by this painter, so a disabled box fades as a whole.
+void FieldBox::updateOpacity() {
+    if (isEnabled()) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.6);
+    setGraphicsEffect(effect);
+}
+
+} // namespace nolvar

@@ -1,0 +1,102 @@
+#include "design/IconButton.h"
+
+#include "design/Appearance.h"
+#include "design/Icon.h"
+#include "design/Shapes.h"
+
+#include <QPainter>
+
+namespace nolvar {
+
+namespace {
+
+QColor blend(const QColor& a, const QColor& b, double t) {
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+} // namespace
+
+void IconFace::paint(QPainter& painter, const QRectF& rect, const Lucide& icon, ControlSize size, bool active,
+                     ButtonVariant variant, bool enabled, double hover, bool dark) {
+    const double h = enabled ? hover : 0.0;
+    const bool primary = variant == ButtonVariant::primary;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * (enabled ? 1.0 : 0.4));
+    const double side = IconFace::side(size);
+    const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    QColor background;
+    QColor foreground;
+    if (primary) {
+        background = blend(Palette::brand.resolve(dark), Palette::brandHover.resolve(dark), h);
+        foreground = Palette::onBrand.resolve(dark);
+    } else {
+        const double shown = active ? 1.0 : h;
+        background = Palette::fill.resolve(dark);
+        background.setAlphaF(float(background.alphaF() * shown));
+        foreground = blend(Palette::textMuted.resolve(dark), Palette::text.resolve(dark), shown);
+    }
+    painter.fillPath(roundedPath(square), background);
+    const double iconSide = IconFace::iconSize(size);
+    paintIcon(
+        painter, icon,
+        QRectF(square.center().x() - iconSide / 2, square.center().y() - iconSide / 2, iconSide, iconSide),
+        iconWeight, foreground);
+    painter.restore();
+}
+
+IconButton::IconButton(const Lucide& icon, const QString& label, ControlSize size, bool active,
+                       ButtonVariant variant, QWidget* parent)
+    : QAbstractButton(parent), m_icon(&icon), m_size(size), m_active(active), m_variant(variant),
+      m_hover(this), m_press(this) {
+    setLabel(label);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+}
+
+void IconButton::setIcon(const Lucide& icon) {
+    m_icon = &icon;
+    update();
+}
+
+void IconButton::setLabel(const QString& label) {
+    m_label = label;
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
+void IconButton::setActive(bool active) {
+    m_active = active;
+    update();
+}
+
+QSize IconButton::sizeHint() const {
+    const int side = IconFace::side(m_size);
+    return {side, side};
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setOpacity(m_press.opacity());
+    IconFace::paint(p, QRectF(rect()), *m_icon, m_size, m_active, m_variant, isEnabled(), m_hover.value(),
+                    Appearance::isDark(this));
+}
+
+void IconButton::enterEvent(QEnterEvent* event) {
+    m_hover.setTarget(isEnabled() ? 1.0 : 0.0);
+    QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent* event) {
+    m_hover.setTarget(0.0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::hideEvent(QHideEvent* event) {
+    m_hover.setTarget(0.0, false);
+    QAbstractButton::hideEvent(event);
+}
+
+} // namespace nolvar

@@ -1,0 +1,131 @@
+#include "design/InfoTip.h"
+
+#include "design/Appearance.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Popover.h"
+#include "design/TokenLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// The points of the tip: a check and the text of each, 280 points wide.
+QWidget* makeContent(const QStringList& items) {
+    auto* content = new QWidget;
+    content->setFixedWidth(280);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    for (const QString& item : items) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* check = new Icon(Lucide::named(u"check"), 16, iconWeight, Palette::brandText);
+        auto* iconBox = new QVBoxLayout;
+        iconBox->setContentsMargins(0, 2, 0, 0);
+        iconBox->addWidget(check);
+        iconBox->addStretch();
+        row->addLayout(iconBox);
+        auto* text = new TokenLabel(item, systemFont(13), Palette::text);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    return content;
+}
+
+} // namespace
+
+InfoTip::InfoTip(const QString& label, const QStringList& items, QWidget* parent)
+    : QAbstractButton(parent), m_items(items), m_press(this) {
+    setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
+    m_hovering.setSingleShot(true);
+    connect(&m_hovering, &QTimer::timeout, this, [this] { setOpen(m_pendingOpen); });
+    connect(this, &QAbstractButton::clicked, this, &InfoTip::trigger);
+    if (items.isEmpty()) {
+        setFixedSize(0, 0);
+        setVisible(false);
+    } else {
+        setFixedSize(24, 24);
+    }
+}
+
+InfoTip::~InfoTip() {
+    if (m_popover) {
+        m_popover->disconnect(this);
+        delete m_popover;
+    }
+}
+
+QSize InfoTip::sizeHint() const {
+    return m_items.isEmpty() ? QSize(0, 0) : QSize(24, 24);
+}
+
+void InfoTip::trigger() {
+    if (m_items.isEmpty())
+        return;
+    m_hovering.stop();
+    if (m_open && !m_pinned) {
+        m_pinned = true; // opened by hovering: the click holds it open
+        return;
+    }
+    m_pinned = !m_open;
+    setOpen(!m_open);
+}
+
+void InfoTip::hoverChanged(bool inside) {
+    if (m_pinned || m_items.isEmpty())
+        return;
+    m_hovering.stop();
+    m_pendingOpen = inside;
+    m_hovering.start(inside ? 200 : 150);
+}
+
+void InfoTip::setOpen(bool open) {
+    if (m_items.isEmpty())
+        return;
+    m_open = open;
+    if (open) {
+        if (!m_popover) {
+            m_popover = new Popover(makeContent(m_items), Popover::Mode::passive, this);
+            connect(m_popover, &Popover::dismissed, this, [this] {
+                m_hovering.stop();
+                m_open = false;
+                m_pinned = false;
+                update();
+            });
+        }
+        m_popover->present();
+    } else if (m_popover) {
+        m_popover->withdraw();
+    }
+    update();
+}
+
+void InfoTip::paintEvent(QPaintEvent*) {
+    if (m_items.isEmpty())
+        return;
+    QPainter p(this);
+    p.setOpacity(m_press.opacity());
+    const QRectF square((width() - 16) / 2.0, (height() - 16) / 2.0, 16, 16);
+    paintIcon(p, Lucide::named(u"info"), square, iconWeight,
+              (m_open ? Palette::text : Palette::textMuted).on(this));
+}
+
+void InfoTip::enterEvent(QEnterEvent* event) {
+    hoverChanged(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void InfoTip::leaveEvent(QEvent* event) {
+    hoverChanged(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace nolvar

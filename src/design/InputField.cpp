@@ -1,0 +1,38 @@
+#include "design/InputField.h"
+
+#include "design/Fonts.h"
+
+#include <QLineEdit>
+
+namespace nolvar {
+
+void styleEditor(QWidget* editor, int fontSize) {
+    editor->setFont(systemFont(fontSize));
+    QPalette p;
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Window, Qt::transparent);
+    editor->setPalette(p); // only these roles; text and placeholder colours come from the app's palette
+    editor->setAutoFillBackground(false);
+}
+
+InputField::InputField(const QString& placeholder, bool secure, QWidget* parent)
+    : FieldBox(parent, 10, 38), m_edit(new QLineEdit(this)) {
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+    styleEditor(m_edit, 15);
+    setContent(m_edit, QMargins(12, 0, 12, 0));
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
+    connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
+}
+
+QString InputField::text() const {
+    return m_edit->text();
+}
+
+void InputField::setText(const QString& text) {
+    m_edit->setText(text);
+}
+
+} // namespace nolvar

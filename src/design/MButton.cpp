@@ -1,0 +1,132 @@
+#include "design/MButton.h"
+
+#include "design/Appearance.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace nolvar {
+
+MButton::MButton(const QString& title, const Lucide* icon, ButtonVariant variant, ControlSize size,
+                 QWidget* parent)
+    : QAbstractButton(parent), m_style{variant, size, false}, m_icon(icon), m_hover(this), m_press(this) {
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_angle = v.toDouble();
+        update();
+    });
+}
+
+void MButton::setIcon(const Lucide* icon) {
+    m_icon = icon;
+    updateGeometry();
+    update();
+}
+
+void MButton::setVariant(ButtonVariant variant) {
+    m_style.variant = variant;
+    update();
+}
+
+void MButton::setControlSize(ControlSize size) {
+    m_style.size = size;
+    updateGeometry();
+    update();
+}
+
+void MButton::setFull(bool full) {
+    m_style.full = full;
+    setSizePolicy(full ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void MButton::setLoading(bool loading) {
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    if (loading) {
+        setDown(false);
+        m_hover.setTarget(0, false);
+    }
+    updateSpinner();
+    updateGeometry();
+    update();
+}
+
+void MButton::updateSpinner() {
+    if (m_loading && isVisible())
+        m_turn.start();
+    else
+        m_turn.stop();
+}
+
+FaceState MButton::faceState() const {
+    FaceState state;
+    state.enabled = effectivelyEnabled();
+    state.hover = state.enabled ? m_hover.value() : 0.0;
+    state.press = state.enabled ? m_press.pressProgress() : 0.0;
+    if (m_loading)
+        state.spinnerAngle = m_angle;
+    return state;
+}
+
+QSize MButton::sizeHint() const {
+    return m_style.sizeFor(text(), m_icon || m_loading);
+}
+
+QSize MButton::minimumSizeHint() const {
+    const ControlMetrics m = controlMetrics(m_style.size);
+    return {2 * m.padding, m.height};
+}
+
+void MButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    m_style.paint(p, QRectF(rect()), faceState(), text(), m_icon, Appearance::isDark(this));
+}
+
+void MButton::enterEvent(QEnterEvent* event) {
+    m_hover.setTarget(effectivelyEnabled() ? 1.0 : 0.0);
+    QAbstractButton::enterEvent(event);
+}
+
+void MButton::leaveEvent(QEvent* event) {
+    m_hover.setTarget(0.0);
+    QAbstractButton::leaveEvent(event);
+}
+
+void MButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+bool MButton::hitButton(const QPoint& pos) const {
+    // The whole rounded area takes clicks; nothing does while loading.
+    return !m_loading && rect().contains(pos);
+}
+
+void MButton::keyPressEvent(QKeyEvent* event) {
+    if (m_loading) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void MButton::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    updateSpinner();
+}
+
+void MButton::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    m_hover.setTarget(0.0, false); // hover starts false each time the button comes on screen
+    m_turn.stop();
+}
+
+} // namespace nolvar

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "design/NolvarButtonStyle.h"
+#include "design/PressStyle.h"
+#include "design/Spinner.h"
+#include "design/Transition.h"
+
+#include <QAbstractButton>
+
+namespace nolvar {
+
+struct Lucide;
+
+// The app's labelled button: a title, an optional icon, one of six variants and three sizes, an optional
+// full width and a loading state (a spinner in place of the icon; clicks are ignored meanwhile).
+// Its action is the clicked() signal.
+class MButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    MButton(const QString& title, const Lucide* icon = nullptr,
+            ButtonVariant variant = ButtonVariant::primary, ControlSize size = ControlSize::md,
+            QWidget* parent = nullptr);
+
+    const Lucide* icon() const { return m_icon; }
+    void setIcon(const Lucide* icon);
+    ButtonVariant variant() const { return m_style.variant; }
+    void setVariant(ButtonVariant variant);
+    ControlSize controlSize() const { return m_style.size; }
+    void setControlSize(ControlSize size);
+    bool isFull() const { return m_style.full; }
+    void setFull(bool full);
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool loading);
+
+    // The state the face is drawn in (for tests and the gallery).
+    FaceState faceState() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool effectivelyEnabled() const { return isEnabled() && !m_loading; }
+    void updateSpinner();
+
+    NolvarButtonStyle m_style;
+    const Lucide* m_icon;
+    bool m_loading = false;
+    Transition m_hover;
+    PressStyle m_press;
+    SpinnerTurn m_turn;
+    double m_angle = 0;
+};
+
+} // namespace nolvar

@@ -1,0 +1,119 @@
+#include "design/Popover.h"
+
+#include "design/Appearance.h"
+#include "design/Palette.h"
+#include "design/ShadowToken.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+constexpr double radius = 10;
+}
+
+Popover::Popover(QWidget* content, Mode mode, QWidget* anchor)
+    : QWidget(nullptr, (mode == Mode::grabbing ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint |
+                           Qt::NoDropShadowWindowHint),
+      m_content(content), m_mode(mode), m_anchor(anchor) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (mode == Mode::passive)
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin + arrowHeight, margin, margin);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    // The popover follows the appearance its anchor is drawn in.
+    if (anchor)
+        Appearance::force(this, Appearance::isDark(anchor) ? ColorScheme::dark : ColorScheme::light);
+}
+
+void Popover::present() {
+    if (!m_anchor)
+        return;
+    if (m_anchor)
+        Appearance::force(this, Appearance::isDark(m_anchor) ? ColorScheme::dark : ColorScheme::light);
+    adjustSize();
+    const QPoint bottomCentre = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
+    QPoint topLeft(bottomCentre.x() - width() / 2, bottomCentre.y() - margin + 2);
+    if (const QScreen* screen = m_anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width())));
+    }
+    m_arrowX = std::clamp(double(bottomCentre.x() - topLeft.x()), margin + radius + arrowWidth / 2.0,
+                          width() - margin - radius - arrowWidth / 2.0);
+    move(topLeft);
+    if (m_mode == Mode::passive)
+        qApp->installEventFilter(this);
+    show();
+    if (m_mode == Mode::grabbing)
+        activateWindow();
+}
+
+void Popover::withdraw() {
+    m_withdrawing = true;
+    hide();
+    m_withdrawing = false;
+}
+
+void Popover::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::isDark(this);
+    const QRectF body = QRectF(rect()).adjusted(margin, margin + arrowHeight, -margin, -margin);
+    paintShadow(p, body, radius, ShadowToken::md, dark);
+    QPainterPath shape;
+    shape.addRoundedRect(body, radius, radius);
+    QPainterPath arrow;
+    arrow.moveTo(m_arrowX - arrowWidth / 2.0, body.top() + 1);
+    arrow.lineTo(m_arrowX, body.top() - arrowHeight);
+    arrow.lineTo(m_arrowX + arrowWidth / 2.0, body.top() + 1);
+    arrow.closeSubpath();
+    shape = shape.united(arrow);
+    p.fillPath(shape, Palette::surface.resolve(dark));
+    p.setPen(QPen(Palette::line.resolve(dark), 1));
+    p.drawPath(shape);
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_mode == Mode::passive)
+        qApp->removeEventFilter(this);
+    if (!m_withdrawing)
+        emit dismissed();
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event) {
+    if (m_mode == Mode::passive && isVisible()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            const bool inside =
+                widget && (widget == this || isAncestorOf(widget) ||
+                           (m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget))));
+            if (!inside)
+                hide();
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nolvar

@@ -1,0 +1,97 @@
+#include "design/SelectField.h"
+
+#include "design/Fonts.h"
+#include "design/Icon.h"
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QPainter>
+
+namespace nolvar {
+
+class SelectField::Face : public QAbstractButton {
+public:
+    explicit Face(SelectField* owner) : QAbstractButton(owner), m_owner(owner) {
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(this, &QAbstractButton::clicked, owner, &SelectField::openMenu);
+    }
+    QSize sizeHint() const override { return {120, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF r(rect());
+        const int fontSize = m_owner->m_small ? 13 : 15;
+        const QFont font = systemFont(fontSize);
+        p.setFont(font);
+        p.setPen(Palette::text.on(this));
+        const double chevron = 16;
+        const double textWidth = std::max(0.0, r.width() - chevron - 8);
+        const QString shown =
+            QFontMetricsF(font).elidedText(m_owner->currentLabel(), Qt::ElideRight, textWidth);
+        p.drawText(QRectF(0, 0, textWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        paintIcon(p, Lucide::named(u"chevron-down"),
+                  QRectF(r.width() - chevron, (r.height() - chevron) / 2, chevron, chevron), iconWeight,
+                  Palette::textFaint.on(this));
+    }
+
+private:
+    SelectField* m_owner;
+};
+
+SelectField::SelectField(QList<SelectOption> options, QVariant value, bool small, QWidget* parent)
+    : FieldBox(parent, 10, small ? 30 : 38), m_options(std::move(options)), m_value(std::move(value)),
+      m_small(small), m_face(new Face(this)) {
+    setContent(m_face, QMargins(12, 0, 12, 0));
+    setFocusProxy(m_face);
+    setFocusedOverride(false);
+    setAccessibleName(currentLabel());
+}
+
+void SelectField::setValue(const QVariant& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    m_face->update();
+    setAccessibleName(currentLabel());
+    emit valueChanged(m_value);
+}
+
+void SelectField::setOptions(QList<SelectOption> options) {
+    m_options = std::move(options);
+    m_face->update();
+}
+
+QString SelectField::currentLabel() const {
+    for (const SelectOption& option : m_options) {
+        if (option.value == m_value)
+            return option.label;
+    }
+    return {};
+}
+
+void SelectField::openMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(systemFont(m_small ? 13 : 15));
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    bool marked = false;
+    for (const SelectOption& option : m_options) {
+        QAction* action = menu->addAction(option.label);
+        action->setCheckable(true);
+        // Only the first entry of the current value carries the mark.
+        action->setChecked(!marked && option.value == m_value);
+        marked = marked || action->isChecked();
+        group->addAction(action);
+        const QVariant value = option.value;
+        connect(action, &QAction::triggered, this, [this, value] { setValue(value); });
+    }
+    menu->setMinimumWidth(width());
+    menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+}
+
+} // namespace nolvar

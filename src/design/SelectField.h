@@ -1,0 +1,46 @@
+#pragma once
+
+#include "design/FieldBox.h"
+
+#include <QList>
+#include <QVariant>
+
+namespace nolvar {
+
+struct SelectOption {
+    QVariant value;
+    QString label;
+
+    friend bool operator==(const SelectOption&, const SelectOption&) = default;
+};
+
+// The choice of one value from a list through a menu. The face shows the label of the first option whose
+// value equals the current one (empty when none does) and a chevron.
+class SelectField : public FieldBox {
+    Q_OBJECT
+public:
+    explicit SelectField(QList<SelectOption> options = {}, QVariant value = {}, bool small = false,
+                         QWidget* parent = nullptr);
+
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant& value);
+    QList<SelectOption> options() const { return m_options; }
+    void setOptions(QList<SelectOption> options);
+    // The label shown on the face for the current value.
+    QString currentLabel() const;
+
+    // Opens the menu of options under the field.
+    void openMenu();
+
+signals:
+    void valueChanged(const QVariant& value);
+
+private:
+    class Face;
+    QList<SelectOption> m_options;
+    QVariant m_value;
+    bool m_small;
+    Face* m_face;
+};
+
+} // namespace nolvar

@@ -1,0 +1,117 @@
+#include "design/ShadowToken.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+#include <vector>
+
+namespace nolvar {
+
+namespace {
+
+// The shadow's radius taken as the Gaussian's standard deviation's double, as drop shadows usually are.
+double sigmaOf(const ShadowToken& t) {
+    return t.radius() / 2.0;
+}
+
+// One pass of a box blur of half-width r along rows (horizontal) or columns, on an 8-bit alpha image.
+void boxBlur(QImage& image, int r, bool horizontal) {
+    if (r <= 0)
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    std::vector<int> src(static_cast<std::size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> uchar& { return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l]; };
+        for (int i = 0; i < length; ++i)
+            src[std::size_t(i)] = at(i);
+        int sum = 0;
+        const int window = 2 * r + 1;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < length) ? src[std::size_t(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            at(i) = uchar(sum / window);
+            const int out = i - r;
+            const int in = i + r + 1;
+            if (out >= 0)
+                sum -= src[std::size_t(out)];
+            if (in < length)
+                sum += src[std::size_t(in)];
+        }
+    }
+}
+
+// Three box passes approximate a Gaussian of the given sigma.
+void gaussianBlur(QImage& image, double sigma) {
+    const int r = int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2);
+    const int radius = std::max(r, sigma > 0 ? 1 : 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(image, radius, true);
+        boxBlur(image, radius, false);
+    }
+}
+
+QPixmap shadowPixmap(QSizeF size, double cornerRadius, const ShadowToken& token, qreal dpr) {
+    const QString key = QStringLiteral("%1x%2r%3b%4d%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(cornerRadius)
+                            .arg(token.blur)
+                            .arg(dpr);
+    static QCache<QString, QPixmap> cache(64);
+    if (QPixmap* hit = cache.object(key))
+        return *hit;
+
+    const double reach = token.reach();
+    const QSize pixels(int(std::ceil((size.width() + 2 * reach) * dpr)),
+                       int(std::ceil((size.height() + 2 * reach) * dpr)));
+    QImage mask(pixels, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(reach, reach), size), cornerRadius, cornerRadius);
+        p.fillPath(path, Qt::black);
+    }
+    gaussianBlur(mask, sigmaOf(token) * dpr);
+    QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter p(&shadow);
+        p.drawImage(0, 0, mask); // an alpha image paints black where it is opaque
+    }
+    auto* pixmap = new QPixmap(QPixmap::fromImage(shadow));
+    pixmap->setDevicePixelRatio(dpr);
+    const QPixmap result = *pixmap;
+    cache.insert(key, pixmap, 1);
+    return result;
+}
+
+} // namespace
+
+double ShadowToken::reach() const {
+    return std::ceil(3.0 * sigmaOf(*this)) + 1.0;
+}
+
+void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, const ShadowToken& token,
+                 bool dark) {
+    if (shape.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = shadowPixmap(shape.size(), cornerRadius, token, dpr);
+    painter.save();
+    painter.setOpacity(painter.opacity() * token.alpha(dark));
+    const double reach = token.reach();
+    painter.drawPixmap(QPointF(shape.x() - reach, shape.y() - reach + token.y), pixmap);
+    painter.restore();
+}
+
+} // namespace nolvar

@@ -1,0 +1,247 @@
+#include "design/TimeField.h"
+
+#include "design/Appearance.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
+#include "design/Lucide.h"
+#include "design/Popover.h"
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// One row of the list: the time, and its duration from `from` at the right.
+class TimeRow : public QAbstractButton {
+public:
+    TimeRow(const TimeOption& option, bool current, QWidget* parent)
+        : QAbstractButton(parent), m_option(option), m_current(current) {
+        setFixedHeight(36);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(option.label);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    const TimeOption& option() const { return m_option; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const bool dark = Appearance::isDark(this);
+        const QRectF inner = QRectF(rect()).adjusted(10, 0, -10, 0);
+        p.setFont(systemFont(13, m_current ? semibold : QFont::Normal));
+        p.setPen((m_current ? Palette::brandText : Palette::text).resolve(dark));
+        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_option.label);
+        if (!m_option.note.isEmpty()) {
+            p.setFont(systemFont(11));
+            p.setPen(Palette::textMuted.resolve(dark));
+            p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, m_option.note);
+        }
+    }
+
+private:
+    TimeOption m_option;
+    bool m_current;
+};
+
+QString clock(qint64 minutes) {
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes / 60),
+                             static_cast<long long>(minutes % 60));
+}
+
+} // namespace
+
+TimeField::Commit TimeField::commitDraft(const QString& draft, const QString& value,
+                                         const std::optional<QString>& from,
+                                         const std::optional<QString>& empty) {
+    const std::optional<QString> parsed = parseTypedTime(draft);
+    const Commit refused{value, value};
+    if (!parsed)
+        return refused;
+    if (parsed->isEmpty())
+        return empty ? Commit{QString(), QString()} : refused;
+    if (from && minutesFromClock(*from) >= minutesFromClock(*parsed))
+        return refused; // not strictly after `from`
+    return {*parsed, *parsed};
+}
+
+QList<TimeOption> TimeField::timeOptions(const std::optional<QString>& from,
+                                         const std::optional<QString>& empty) {
+    QList<TimeOption> rows;
+    if (empty)
+        rows.append({QString(), *empty, QString()});
+    const qint64 base = from ? minutesFromClock(*from) : 0;
+    if (base > 1439)
+        return rows; // nothing is left after `from` today
+    qint64 first = from ? base + 15 : 0;
+    if (first < 0)
+        first += ((-first + 14) / 15) * 15; // a `from` below zero lists from its first step after midnight
+    for (qint64 t = first; t < 1440; t += 15) {
+        rows.append({clock(t), clock(t), from ? durationText(t - base) : QString()});
+    }
+    return rows;
+}
+
+std::optional<QString> TimeField::nearestTime(const QList<TimeOption>& options, const QString& value,
+                                              const std::optional<QString>& from, int currentHour) {
+    const QString reference = !value.isEmpty() ? value
+                              : from           ? *from
+                                               : QString::asprintf("%02d:00", currentHour);
+    const qint64 target = minutesFromClock(reference);
+    std::optional<QString> best;
+    qint64 bestDistance = 0;
+    for (const TimeOption& option : options) {
+        if (option.value.isEmpty())
+            continue;
+        const qint64 distance = std::abs(minutesFromClock(option.value) - target);
+        if (!best || distance < bestDistance) {
+            best = option.value;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TimeField::TimeField(const QString& value, std::optional<QString> from, std::optional<QString> empty,
+                     const QString& label, QWidget* parent)
+    : FieldBox(parent, 10, 38), m_value(value), m_from(std::move(from)), m_empty(std::move(empty)),
+      m_label(label), m_edit(new QLineEdit), m_clock(nullptr) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_edit->setParent(row);
+    m_edit->setFrame(false);
+    styleEditor(m_edit, 15);
+    m_edit->setPlaceholderText(m_empty.value_or(QString()));
+    m_edit->setText(value);
+    m_edit->setAccessibleName(label);
+    m_edit->installEventFilter(this);
+    layout->addWidget(m_edit, 1);
+    // The clock: a 16-point icon in a 28-point square. It takes no focus, so the typed text stays put until
+    // the list opens, which commits it.
+    m_clock = new IconButton(Lucide::named(u"clock"), QStringLiteral("Pick a time"), ControlSize::sm, false,
+                             ButtonVariant::ghost, row);
+    m_clock->setToolTip(QString());
+    m_clock->setFixedSize(28, 28);
+    m_clock->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_clock);
+    setContent(row, QMargins(12, 0, 8, 0));
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::returnPressed, this, &TimeField::commit);
+    connect(m_clock, &QAbstractButton::clicked, this, &TimeField::openList);
+}
+
+TimeField::~TimeField() {
+    delete m_popover;
+}
+
+void TimeField::setValue(const QString& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    m_edit->setText(value); // the draft follows every change of the value
+    emit valueChanged(value);
+}
+
+void TimeField::setFrom(std::optional<QString> from) {
+    m_from = std::move(from);
+}
+
+void TimeField::setEmpty(std::optional<QString> empty) {
+    m_empty = std::move(empty);
+    m_edit->setPlaceholderText(m_empty.value_or(QString()));
+}
+
+QString TimeField::draft() const {
+    return m_edit->text();
+}
+
+bool TimeField::isOpen() const {
+    return m_popover && m_popover->isVisible();
+}
+
+void TimeField::commit() {
+    const Commit result = commitDraft(m_edit->text(), m_value, m_from, m_empty);
+    m_edit->setText(result.draft);
+    if (result.value != m_value) {
+        m_value = result.value;
+        emit valueChanged(m_value);
+    }
+}
+
+bool TimeField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::FocusOut)
+        commit(); // whatever takes the focus away, what was typed is read
+    return FieldBox::eventFilter(watched, event);
+}
+
+void TimeField::pick(const QString& value) {
+    if (m_popover)
+        m_popover->withdraw();
+    syncLook();
+    m_edit->setText(value);
+    if (value != m_value) {
+        m_value = value;
+        emit valueChanged(m_value);
+    }
+}
+
+void TimeField::syncLook() {
+    setFocusedOverride(isOpen() ? std::optional<bool>(true) : std::nullopt);
+}
+
+void TimeField::openList() {
+    if (isOpen())
+        return;
+    if (m_edit->hasFocus())
+        commit();
+    delete m_popover;
+    const QList<TimeOption> options = timeOptions(m_from, m_empty);
+    auto* scroll = new QScrollArea;
+    scroll->setFixedSize(180, 240);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(0);
+    QWidget* target = nullptr;
+    const std::optional<QString> nearest = nearestTime(options, m_value, m_from, QTime::currentTime().hour());
+    for (const TimeOption& option : options) {
+        auto* row = new TimeRow(option, option.value == m_value, list);
+        connect(row, &QAbstractButton::clicked, this, [this, v = option.value] { pick(v); });
+        column->addWidget(row);
+        if ((nearest && option.value == *nearest) || (!nearest && option.value.isEmpty() && !target))
+            target = row;
+    }
+    column->addStretch();
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on; the popover's surface shows through
+    m_popover = new Popover(scroll, Popover::Mode::grabbing, this);
+    connect(m_popover, &Popover::dismissed, this, [this] { syncLook(); });
+    m_popover->present();
+    syncLook();
+    // Centre the nearest row, without animation, once the list is laid out.
+    list->adjustSize();
+    if (target) {
+        const int centre = target->y() + target->height() / 2 - scroll->viewport()->height() / 2;
+        scroll->verticalScrollBar()->setValue(centre);
+    }
+}
+
+} // namespace nolvar

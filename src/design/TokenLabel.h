@@ -1,0 +1,41 @@
+#pragma once
+
+#include "design/Palette.h"
+
+#include <QFont>
+#include <QWidget>
+
+namespace nolvar {
+
+// A plain-text label in a colour token, on one line (cut with an ellipsis when narrow) or wrapping.
+// Outside text never reaches rich-text rendering here.
+class TokenLabel : public QWidget {
+    Q_OBJECT
+public:
+    TokenLabel(const QString& text, const QFont& font, const Token& color, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(const Token& color);
+    const Token& color() const { return m_color; }
+    void setFont(const QFont& font);
+    void setAlignment(Qt::Alignment alignment);
+    void setWordWrap(bool wrap);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    Token m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_wrap = false;
+};
+
+} // namespace nolvar

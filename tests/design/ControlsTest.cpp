@@ -1,0 +1,196 @@
+#include "design/IconButton.h"
+#include "design/InfoTip.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/Popover.h"
+#include "design/Settled.h"
+#include "design/TokenLabel.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+
+namespace {
+
+TEST(NolvarButtonStyle, opacityAndFillByVariantAndState) {
+    struct Case {
+        ButtonVariant variant;
+        FaceState state;
+        double opacity;
+    };
+    const Case cases[] = {
+        {ButtonVariant::primary, {true, 0, 0, {}}, 1.0},  {ButtonVariant::primary, {true, 1, 0, {}}, 1.0},
+        {ButtonVariant::danger, {true, 1, 0, {}}, 0.9},   {ButtonVariant::dangerSoft, {true, 1, 0, {}}, 0.8},
+        {ButtonVariant::ghost, {true, 0, 1, {}}, 0.7},    {ButtonVariant::danger, {true, 1, 1, {}}, 0.63},
+        {ButtonVariant::outline, {false, 1, 1, {}}, 0.5}, {ButtonVariant::primary, {false, 0, 0, {}}, 0.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(NolvarButtonStyle{c.variant}.opacity(c.state), c.opacity, 1e-9) << int(c.variant);
+
+    const bool light = false;
+    const NolvarButtonStyle ghost{ButtonVariant::ghost};
+    EXPECT_EQ(ghost.fillColor({true, 0, 0, {}}, light).alpha(), 0);
+    EXPECT_EQ(ghost.fillColor({true, 1, 0, {}}, light), Palette::fill.resolve(light));
+    // Disabled buttons never show their hover fill.
+    EXPECT_EQ(ghost.fillColor({false, 1, 0, {}}, light).alpha(), 0);
+    const NolvarButtonStyle outline{ButtonVariant::outline};
+    EXPECT_EQ(outline.fillColor({true, 0, 0, {}}, light), Palette::surface.resolve(light));
+    EXPECT_EQ(outline.fillColor({true, 1, 0, {}}, light), Palette::fill.resolve(light));
+    EXPECT_TRUE(variantLook(ButtonVariant::outline).border);
+    // Danger keeps its fill when hovered; it fades instead.
+    const NolvarButtonStyle danger{ButtonVariant::danger};
+    EXPECT_EQ(danger.fillColor({true, 1, 0, {}}, true), Palette::danger.resolve(true));
+    EXPECT_EQ(variantLook(ButtonVariant::primary).text, Palette::onBrand);
+    EXPECT_EQ(variantLook(ButtonVariant::ghost).text, Palette::text);
+}
+
+TEST(MButton, metricsBySizeAndFullWidth) {
+    EXPECT_EQ(controlMetrics(ControlSize::sm), (ControlMetrics{30, 12, 13, 16, 14, 6}));
+    EXPECT_EQ(controlMetrics(ControlSize::md), (ControlMetrics{38, 16, 13, 18, 16, 8}));
+    EXPECT_EQ(controlMetrics(ControlSize::lg), (ControlMetrics{46, 20, 15, 18, 16, 8}));
+    MButton small(QStringLiteral("Save"), nullptr, ButtonVariant::primary, ControlSize::sm);
+    MButton withIcon(QStringLiteral("Save"), &Lucide::named(u"plus"), ButtonVariant::primary,
+                     ControlSize::sm);
+    EXPECT_EQ(small.sizeHint().height(), 30);
+    EXPECT_EQ(withIcon.sizeHint().width() - small.sizeHint().width(), 16 + 6);
+    EXPECT_EQ(small.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    small.setFull(true);
+    EXPECT_EQ(small.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(MButton, loadingShowsASpinnerAndIgnoresClicks) {
+    MButton button(QStringLiteral("Send"), &Lucide::named(u"arrow-up"));
+    button.resize(button.sizeHint());
+    button.show();
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    button.setLoading(true);
+    EXPECT_TRUE(button.faceState().spinnerAngle.has_value());
+    EXPECT_FALSE(button.faceState().enabled);
+    EXPECT_NEAR(NolvarButtonStyle{}.opacity(button.faceState()), 0.5, 1e-9);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    button.setFocus();
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    button.setLoading(false);
+    EXPECT_FALSE(button.faceState().spinnerAngle.has_value());
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST(IconButton, labelAndSize) {
+    IconButton small(Lucide::named(u"x"), QStringLiteral("Close"));
+    EXPECT_EQ(small.size(), QSize(30, 30));
+    EXPECT_EQ(small.toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(small.accessibleName(), QStringLiteral("Close"));
+    IconButton medium(Lucide::named(u"x"), QStringLiteral("Close"), ControlSize::md);
+    EXPECT_EQ(medium.size(), QSize(38, 38));
+    QSignalSpy clicks(&medium, &QAbstractButton::clicked);
+    medium.show();
+    QTest::mouseClick(&medium, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(Settled, toneDecidesTheTextColour) {
+    Settled line(Settled::Tone::done, Lucide::named(u"pause"), QStringLiteral("Connected"));
+    auto* label = line.findChild<TokenLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->color(), Palette::text);
+    line.setTone(Settled::Tone::busy);
+    EXPECT_EQ(label->color(), Palette::textMuted);
+    EXPECT_EQ(line.text(), QStringLiteral("Connected"));
+}
+
+class InfoTipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.resize(300, 200);
+        tip =
+            new InfoTip(QStringLiteral("About keys"), {QStringLiteral("One"), QStringLiteral("Two")}, &host);
+        tip->move(20, 20);
+        other = new QWidget(&host);
+        other->setGeometry(150, 100, 40, 40);
+        host.show();
+    }
+    static void wait(int ms) { QTest::qWait(ms); }
+    QWidget host;
+    InfoTip* tip = nullptr;
+    QWidget* other = nullptr;
+};
+
+TEST_F(InfoTipTest, clickOpensPinnedAndClickAgainCloses) {
+    QTest::mouseClick(tip, Qt::LeftButton);
+    EXPECT_TRUE(tip->isOpen());
+    EXPECT_TRUE(tip->isPinned());
+    ASSERT_NE(tip->popover(), nullptr);
+    EXPECT_TRUE(tip->popover()->isVisible());
+    tip->hoverChanged(false); // leaving a pinned tip changes nothing
+    wait(250);
+    EXPECT_TRUE(tip->isOpen());
+    QTest::mouseClick(tip, Qt::LeftButton);
+    EXPECT_FALSE(tip->isOpen());
+    EXPECT_FALSE(tip->isPinned());
+    EXPECT_FALSE(tip->popover()->isVisible());
+}
+
+TEST_F(InfoTipTest, hoverOpensAfterADelayAndLeavingClosesIt) {
+    tip->hoverChanged(true);
+    tip->hoverChanged(false); // out again within 0.2 s: never opens
+    wait(300);
+    EXPECT_FALSE(tip->isOpen());
+    tip->hoverChanged(true);
+    wait(100);
+    EXPECT_FALSE(tip->isOpen());
+    wait(200);
+    EXPECT_TRUE(tip->isOpen());
+    EXPECT_FALSE(tip->isPinned());
+    tip->hoverChanged(false);
+    wait(60);
+    tip->hoverChanged(true); // back before 0.15 s: stays open
+    wait(250);
+    EXPECT_TRUE(tip->isOpen());
+    tip->hoverChanged(false);
+    wait(250);
+    EXPECT_FALSE(tip->isOpen());
+}
+
+TEST_F(InfoTipTest, clickingATipOpenedByHoverPinsItAndAClickOutsideCloses) {
+    tip->hoverChanged(true);
+    wait(300);
+    ASSERT_TRUE(tip->isOpen());
+    tip->trigger();
+    EXPECT_TRUE(tip->isOpen());
+    EXPECT_TRUE(tip->isPinned());
+    tip->hoverChanged(false);
+    wait(250);
+    EXPECT_TRUE(tip->isOpen());
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(tip->isOpen());
+    EXPECT_FALSE(tip->isPinned());
+}
+
+TEST_F(InfoTipTest, escapeClosesAndUnpins) {
+    tip->trigger();
+    ASSERT_TRUE(tip->isOpen());
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_FALSE(tip->isOpen());
+    EXPECT_FALSE(tip->isPinned());
+}
+
+TEST(InfoTip, withoutItemsDrawsNothing) {
+    QWidget host;
+    InfoTip tip(QStringLiteral("Nothing"), {}, &host);
+    host.show();
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(tip.sizeHint(), QSize(0, 0));
+    tip.trigger();
+    EXPECT_FALSE(tip.isOpen());
+    EXPECT_FALSE(tip.isPinned());
+}
+
+} // namespace

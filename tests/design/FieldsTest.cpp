@@ -1,0 +1,154 @@
+#include "design/Field.h"
+#include "design/InputField.h"
+#include "design/MSwitch.h"
+#include "design/SelectField.h"
+#include "design/TextArea.h"
+#include "design/TokenLabel.h"
+
+#include <QAccessible>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+
+namespace {
+
+TEST(Field, errorTakesTheHelpLinesPlace) {
+    struct Case {
+        std::optional<QString> help;
+        std::optional<QString> error;
+        std::optional<QString> shown;
+        bool isError;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Help"), QStringLiteral("Wrong"), QStringLiteral("Wrong"), true},
+        {QStringLiteral("Help"), QStringLiteral(""), QStringLiteral("Help"), false},
+        {QStringLiteral("Help"), std::nullopt, QStringLiteral("Help"), false},
+        {QStringLiteral(""), QStringLiteral(""), std::nullopt, false},
+        {std::nullopt, std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        Field field(QStringLiteral("Name"), new QWidget, c.help, c.error);
+        EXPECT_EQ(field.noteText(), c.shown);
+        EXPECT_EQ(field.showsError(), c.isError);
+    }
+}
+
+TEST(Field, anEmptyLabelStillTakesItsPlace) {
+    Field empty(QString(), new QWidget);
+    ASSERT_NE(empty.labelItem(), nullptr);
+    EXPECT_EQ(empty.layout()->indexOf(empty.labelItem()), 0);
+    EXPECT_EQ(empty.layout()->indexOf(empty.content()), 1);
+    Field absent(std::nullopt, new QWidget);
+    EXPECT_EQ(absent.labelItem(), nullptr);
+    EXPECT_EQ(absent.layout()->indexOf(absent.content()), 0);
+}
+
+TEST(InputField, focusTurnsTheBorderAndReturnSubmits) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new InputField(QStringLiteral("Email"));
+    auto* other = new QLineEdit;
+    layout->addWidget(field);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(field->height(), 38);
+    other->setFocus();
+    EXPECT_FALSE(field->isFocusedLook());
+    field->editor()->setFocus();
+    EXPECT_TRUE(field->isFocusedLook());
+    QSignalSpy submits(field, &InputField::submitted);
+    QTest::keyClicks(field->editor(), QStringLiteral("a@b.c"));
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    EXPECT_EQ(submits.count(), 1);
+    EXPECT_EQ(field->text(), QStringLiteral("a@b.c"));
+    other->setFocus();
+    EXPECT_FALSE(field->isFocusedLook());
+    InputField secure(QString(), true);
+    EXPECT_EQ(secure.editor()->echoMode(), QLineEdit::Password);
+}
+
+TEST(InputField, aDisabledContainerFadesTheField) {
+    QWidget container;
+    auto* field = new InputField(QString(), false, &container);
+    container.setEnabled(false);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(field->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.6);
+    container.setEnabled(true);
+    EXPECT_EQ(field->graphicsEffect(), nullptr);
+}
+
+TEST(TextArea, atLeastThreeLinesAndMinHeightAndGrowsWithText) {
+    TextArea area(QStringLiteral("Notes"), 0);
+    area.resize(300, area.sizeHint().height());
+    const int three = area.sizeHint().height();
+    EXPECT_GT(three, 3 * 15);
+    TextArea tall(QStringLiteral("Notes"), 200);
+    EXPECT_EQ(tall.sizeHint().height(), 200);
+    area.show();
+    area.setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    QApplication::processEvents();
+    EXPECT_GT(area.sizeHint().height(), three);
+    TextArea filling(QString(), 80, true);
+    EXPECT_EQ(filling.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(TextArea, aTapInsideTheBorderFocusesIt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* area = new TextArea;
+    auto* other = new QLineEdit;
+    layout->addWidget(area);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(4, 4)); // on the padding
+    EXPECT_TRUE(area->editor()->hasFocus());
+    EXPECT_TRUE(area->isFocusedLook());
+}
+
+TEST(SelectField, faceShowsTheFirstMatchingLabel) {
+    SelectField select({{1, QStringLiteral("One")}, {2, QStringLiteral("Two")}, {2, QStringLiteral("Deux")}},
+                       2);
+    EXPECT_EQ(select.currentLabel(), QStringLiteral("Two"));
+    select.setValue(3);
+    EXPECT_EQ(select.currentLabel(), QString());
+    QSignalSpy changes(&select, &SelectField::valueChanged);
+    select.setValue(1);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(select.height(), 38);
+    SelectField small({}, {}, true);
+    EXPECT_EQ(small.height(), 30);
+}
+
+TEST(MSwitch, tapFlipsAndAssistiveTechnologiesReadOnOrOff) {
+    MSwitch sw(QStringLiteral("Chime"));
+    sw.show();
+    EXPECT_EQ(sw.size(), QSize(40, 24));
+    QSignalSpy toggles(&sw, &QAbstractButton::toggled);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&sw);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("Chime"));
+    EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("Off"));
+    EXPECT_TRUE(a11y->state().checkable);
+    QTest::mouseClick(&sw, Qt::LeftButton);
+    EXPECT_TRUE(sw.isChecked());
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("On"));
+    EXPECT_TRUE(a11y->state().checked);
+    QTest::qWait(200);
+    EXPECT_DOUBLE_EQ(sw.knobProgress(), 1.0);
+    a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(sw.isChecked());
+}
+
+} // namespace

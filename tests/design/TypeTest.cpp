@@ -1,0 +1,117 @@
+#include "design/BrandText.h"
+#include "design/Fonts.h"
+#include "design/Motion.h"
+#include "design/ShadowToken.h"
+#include "design/TextStep.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+
+namespace {
+
+TEST(TextStep, scaleOfSizesAndTargetLineHeights) {
+    const std::tuple<TextStep, int, double> cases[] = {
+        {TextStep::xs, 11, 16.5},    {TextStep::sm, 13, 19.5},  {TextStep::base, 15, 22.5},
+        {TextStep::lg, 18, 27},      {TextStep::xl, 23, 31.28}, {TextStep::xxl, 28, 36.120000000000005},
+        {TextStep::xxxl, 34, 41.48}, {TextStep::x4, 42, 48.3},  {TextStep::x5, 52, 56.160000000000004},
+    };
+    for (const auto& [step, size, target] : cases) {
+        EXPECT_EQ(textSize(step), size);
+        EXPECT_DOUBLE_EQ(targetLineHeight(step), target);
+    }
+    EXPECT_EQ(allTextSteps.front(), TextStep::xs);
+    EXPECT_EQ(allTextSteps.back(), TextStep::x5);
+}
+
+TEST(Fonts, brandFontsRegisterOnceFromTheirWebFontFiles) {
+    registerFonts();
+    const int families = int(QFontDatabase::families().size());
+    registerFonts();
+    EXPECT_EQ(int(QFontDatabase::families().size()), families);
+    // Both faces are WOFF2 files; they load as they are.
+    EXPECT_EQ(monoFamily(), QStringLiteral("Geist Mono"));
+    EXPECT_EQ(serifFamily(), QStringLiteral("Instrument Serif"));
+    EXPECT_EQ(QFontInfo(serifFont(TextStep::lg)).family(), serifFamily());
+    EXPECT_EQ(serifFont(TextStep::lg).pixelSize(), 18);
+}
+
+TEST(Fonts, monoFontKeepsTheRequestedWeight) {
+    registerFonts();
+    const QFont bold = monoFont(TextStep::sm, QFont::Bold);
+    EXPECT_EQ(bold.pixelSize(), 13);
+    EXPECT_EQ(bold.weight(), QFont::Bold);
+    EXPECT_EQ(QFontInfo(bold).family(), monoFamily());
+    EXPECT_TRUE(QFontInfo(bold).fixedPitch());
+}
+
+TEST(BrandText, headingsTrackTighterAndSpacingIsNeverNegative) {
+    const BrandText heading{TextStep::xxl, true, QFont::Bold};
+    EXPECT_DOUBLE_EQ(heading.tracking(), -0.448);
+    EXPECT_NEAR(heading.font().letterSpacing(), -0.448, 1.0 / 64); // Qt keeps 1/64 point steps
+    EXPECT_EQ(heading.font().family(), serifFamily());
+    const BrandText body{TextStep::base, false, semibold};
+    EXPECT_EQ(body.tracking(), 0.0);
+    EXPECT_EQ(body.font().weight(), semibold);
+    EXPECT_EQ(body.font().pixelSize(), 15);
+    for (TextStep step : allTextSteps) {
+        for (bool h : {false, true}) {
+            const BrandText t{step, h, QFont::Normal};
+            EXPECT_GE(t.lineSpacing(), 0.0);
+            EXPECT_EQ(t.padding(), t.lineSpacing() / 2);
+            const double natural =
+                lineHeight(h ? std::optional(serifFamily()) : std::nullopt, textSize(step));
+            if (natural <= targetLineHeight(step))
+                EXPECT_NEAR(t.lineSpacing() + natural, targetLineHeight(step), 1e-9);
+            else
+                EXPECT_EQ(t.lineSpacing(), 0.0);
+        }
+    }
+}
+
+TEST(BrandText, aLabelOccupiesAboutTheTargetHeightPerLine) {
+    BrandLabel label(QStringLiteral("Heading"), BrandText{TextStep::xl, true, QFont::Normal});
+    EXPECT_NEAR(label.sizeHint().height(), targetLineHeight(TextStep::xl), 2.0);
+}
+
+TEST(Motion, accelerateCurveStartsSlowAndEndsAtOne) {
+    const QEasingCurve& c = accelerateCurve();
+    EXPECT_NEAR(c.valueForProgress(0), 0, 1e-6);
+    EXPECT_NEAR(c.valueForProgress(1), 1, 1e-6);
+    EXPECT_LT(c.valueForProgress(0.25), 0.25);
+    EXPECT_GT(easeOut().valueForProgress(0.25), 0.25);
+}
+
+TEST(ShadowToken, tokensAndTheirOpacityBySide) {
+    EXPECT_EQ(ShadowToken::lg.radius(), 16);
+    EXPECT_EQ(ShadowToken::lg.y, 12);
+    EXPECT_EQ(ShadowToken::lg.alpha(true), 0.42);
+    EXPECT_EQ(ShadowToken::lg.alpha(false), 0.14);
+    EXPECT_EQ(ShadowToken::sm, (ShadowToken{1, 2, 0.06, 0.18}));
+    EXPECT_EQ(ShadowToken::md, (ShadowToken{2, 8, 0.08, 0.24}));
+}
+
+TEST(ShadowToken, paintsASoftShadowBelowTheShape) {
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        paintShadow(p, QRectF(30, 30, 60, 40), 10, ShadowToken::lg, true);
+    }
+    // Darkest under the shape's centre (moved down), fading out towards the edges of the blur.
+    const int centre = qGray(image.pixel(60, 62));
+    const int edge = qGray(image.pixel(60, 110));
+    const int outside = qGray(image.pixel(2, 2));
+    EXPECT_LT(centre, 200);
+    EXPECT_GT(edge, centre);
+    EXPECT_EQ(outside, 255);
+    // Below the shape the shadow reaches further than above it, because it is offset downwards.
+    EXPECT_LT(qGray(image.pixel(60, 80)), qGray(image.pixel(60, 20)));
+}
+
+} // namespace
