@@ -4,7 +4,11 @@
 #include "LoopbackServer.h"
 #include "routes/Routes.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <array>
 
 #include <chrono>
 
@@ -15,7 +19,8 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     if (!database)
         return nullptr;
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
-    for (const auto add : {addAnalyticsRoutes, addAskRoutes, addBrainRoutes}) {
+    for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
+                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSeanceRoutes}) {
         if (!add(*app, error))
             return nullptr;
     }
@@ -88,8 +93,65 @@ httplib::Server& ServiceApp::server() {
     return *m_server;
 }
 
-bool ServiceApp::authorised(const httplib::Request&, httplib::Response&) const {
-    return true;
+namespace {
+
+std::optional<std::string> bearerToken(const httplib::Request& request) {
+    const std::string value = request.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    return value.substr(prefix.size());
+}
+
+} // namespace
+
+bool ServiceApp::authorised(const httplib::Request& request, httplib::Response& response) const {
+    const bool open = request.path.rfind("/api/", 0) != 0 || request.path == "/api/analytics";
+    if (open || accountOf(request))
+        return true;
+    sendError(response, 401, "Sign in again.");
+    return false;
+}
+
+std::optional<std::string> ServiceApp::accountOf(const httplib::Request& request) const {
+    const auto token = bearerToken(request);
+    if (!token)
+        return std::nullopt;
+    const auto rows = m_database->query("SELECT account FROM tokens WHERE digest = ?", {digest(*token)});
+    if (!rows || rows->empty())
+        return std::nullopt;
+    return Database::text(rows->front()[0]);
+}
+
+std::string ServiceApp::issueToken(const std::string& account, const std::string& device) {
+    const std::string token = randomKey();
+    m_database->exec("INSERT INTO tokens (digest, account, device) VALUES (?, ?, ?)",
+                     {digest(token), account, device});
+    return token;
+}
+
+bool ServiceApp::revokeToken(const httplib::Request& request) {
+    const auto token = bearerToken(request);
+    if (!token || !accountOf(request))
+        return false;
+    return m_database->exec("DELETE FROM tokens WHERE digest = ?", {digest(*token)});
+}
+
+std::string ServiceApp::randomKey() {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+
+std::string ServiceApp::digest(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string ServiceApp::origin() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
 }
 
 bool ServiceApp::pause(int ms) {

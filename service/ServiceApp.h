@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,9 +40,24 @@ public:
     Database& database();
     httplib::Server& server();
 
-    // The one place where a request's bearer token is checked. There is no sign-in yet, so every request
-    // passes; a refusal fills the response and returns false.
+    // The one place where a request's bearer token is checked: every path under /api/ but the usage
+    // analytics needs the token of a signed-in device. A refusal fills the response (401) and returns false.
     bool authorised(const httplib::Request& request, httplib::Response& response) const;
+    // The account whose device token the request carries; none without a valid one.
+    std::optional<std::string> accountOf(const httplib::Request& request) const;
+    // Mints a device token for an account. Only the token's digest is stored.
+    std::string issueToken(const std::string& account, const std::string& device);
+    // Forgets the token the request carries; false when it carried none that was known.
+    bool revokeToken(const httplib::Request& request);
+
+    // The account the service starts with, which the door page signs in.
+    static constexpr const char* localAccount = "local";
+    // 32 random bytes in URL-safe Base64 without padding.
+    static std::string randomKey();
+    // The hexadecimal SHA-256 digest of a text, the form in which secrets are kept.
+    static std::string digest(const std::string& text);
+    // "http://127.0.0.1:<port>".
+    std::string origin() const;
 
     // Waits ms milliseconds unless the service stops first; false when it stops. For replies written over
     // time, so that none holds up the shutdown.

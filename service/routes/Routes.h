@@ -8,8 +8,14 @@ class ServiceApp;
 
 // Each area of paths creates its tables (and seed rows) and registers its handlers; false with a reason
 // when its tables cannot be set up.
+bool addAuthRoutes(ServiceApp& app, std::string& error);
+bool addWorkspaceRoutes(ServiceApp& app, std::string& error);
+bool addMeRoutes(ServiceApp& app, std::string& error);
+bool addChatRoutes(ServiceApp& app, std::string& error);
+bool addConnectorRoutes(ServiceApp& app, std::string& error);
 bool addAnalyticsRoutes(ServiceApp& app, std::string& error);
 bool addAskRoutes(ServiceApp& app, std::string& error);
 bool addBrainRoutes(ServiceApp& app, std::string& error);
+bool addSeanceRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -24,8 +24,10 @@ struct Fetched {
 
 // Sends one request through a QNetworkAccessManager and runs the event loop until it finishes.
 inline Fetched fetch(QNetworkAccessManager& manager, const QByteArray& method, const QString& url,
-                     const QByteArray& body = {}, int limitMs = 5000) {
+                     const QByteArray& body = {}, int limitMs = 5000, const QByteArray& authorization = {}) {
     QNetworkRequest request{QUrl(url)};
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = manager.sendCustomRequest(request, method, body);

@@ -39,7 +39,11 @@ protected:
         m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
         ASSERT_TRUE(m_app) << error;
         ASSERT_TRUE(m_app->start(0, error)) << error;
+        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
     }
+
+    // The header of a signed-in device, which every /api/ path but the analytics needs.
+    httplib::Headers bearer() const { return {{"Authorization", "Bearer " + m_token}}; }
 
     int port() const { return m_app->port(); }
 
@@ -52,6 +56,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::unique_ptr<ServiceApp> m_app;
+    std::string m_token;
 };
 
 TEST_F(ServiceAppTest, StoresEachAnalyticsEventAndKeepsThem) {
@@ -116,7 +121,8 @@ TEST_F(ServiceAppTest, RefusesBodiesThatAreNotABatch) {
 TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
     QNetworkAccessManager manager;
     const auto origin = QStringLiteral("http://127.0.0.1:%1").arg(port());
-    const auto got = fetch(manager, "POST", origin + "/api/ask", R"({"question":"Hello?"})");
+    const auto got = fetch(manager, "POST", origin + "/api/ask", R"({"question":"Hello?"})", 5000,
+                           QByteArray::fromStdString("Bearer " + m_token));
     ASSERT_EQ(got.error, QNetworkReply::NoError);
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.contentType, "text/event-stream");
@@ -168,7 +174,7 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
-        const auto got = receive(port(), "GET", c.target);
+        const auto got = receive(port(), "GET", c.target, {}, bearer());
         ASSERT_TRUE(got.ok);
         EXPECT_EQ(got.status, c.status);
         EXPECT_EQ(header(got, "Content-Disposition"), c.disposition);
@@ -180,7 +186,7 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
     nolvar::test::Received got;
-    std::thread client([&] { got = receive(appPort, "POST", "/api/ask", "{}"); });
+    std::thread client([&, headers = bearer()] { got = receive(appPort, "POST", "/api/ask", "{}", headers); });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 
     QElapsedTimer clock;

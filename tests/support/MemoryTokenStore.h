@@ -14,7 +14,8 @@ public:
         auto it = items.find(key);
         if (it == items.end())
             co_return std::nullopt;
-        co_return *it;
+        // A copy: QCoro 0.8 moves from an lvalue of another type given to co_return, which would empty the store.
+        co_return std::optional<QString>(*it);
     }
     QCoro::Task<> save(QString value, QString key) override {
         items.insert(key, value);

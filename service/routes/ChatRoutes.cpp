@@ -1,0 +1,102 @@
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+#include "RouteKit.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <httplib.h>
+
+namespace nolvar::service {
+
+namespace {
+
+const char* const schema = R"(
+CREATE TABLE IF NOT EXISTS chats (
+    id TEXT PRIMARY KEY,
+    workspace TEXT NOT NULL,
+    title TEXT NOT NULL,
+    snippet TEXT NOT NULL DEFAULT '',
+    updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
+))";
+
+const char* const seed =
+    "INSERT OR IGNORE INTO chats (id, workspace, title, snippet, updated_at) VALUES (?, ?, ?, ?, ?)";
+
+// The chat, when it belongs to a workspace of the account.
+const char* const ownedChat = "SELECT c.id FROM chats c JOIN members m ON m.workspace = c.workspace "
+                              "WHERE c.id = ? AND m.account = ?";
+
+bool owns(ServiceApp& app, const std::string& chat, const std::string& account) {
+    const auto rows = app.database().query(ownedChat, {chat, account});
+    return rows && !rows->empty();
+}
+
+} // namespace
+
+bool addChatRoutes(ServiceApp& app, std::string& error) {
+    auto& db = app.database();
+    const std::string personal = "personal-local";
+    if (!db.exec(schema) ||
+        !db.exec(seed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
+                        std::string("Ask about your séances, notes and tasks."),
+                        std::string("2026-03-01T09:00:00.000Z")}) ||
+        !db.exec(seed, {std::string("plans-chat"), personal, std::string("Plans for the week"),
+                        std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")})) {
+        error = "Cannot set up the chat table: " + db.lastError();
+        return false;
+    }
+
+    // The chats of the account's current workspace, newest first.
+    app.server().Get("/api/chats", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto rows = app.database().query("SELECT c.id, c.title, c.snippet, c.updated_at FROM chats c "
+                                               "JOIN accounts a ON a.workspace = c.workspace "
+                                               "WHERE a.id = ? ORDER BY c.updated_at DESC",
+                                               {app.accountOf(request).value_or("")});
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The chats could not be read.");
+        QJsonArray chats;
+        for (const auto& row : *rows)
+            chats.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                                     {"title", QString::fromStdString(Database::text(row[1]))},
+                                     {"snippet", QString::fromStdString(Database::text(row[2]))},
+                                     {"updated_at", QString::fromStdString(Database::text(row[3]))}});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"chats", chats}});
+    });
+
+    app.server().Patch(
+        R"(/api/chats/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            const std::string id = request.matches[1];
+            if (!owns(app, id, app.accountOf(request).value_or("")))
+                return ServiceApp::sendError(response, 404, "Not found");
+            const auto body = jsonObject(request.body);
+            const auto title = body ? body->value("title").toString().trimmed() : QString();
+            if (title.isEmpty())
+                return ServiceApp::sendError(response, 400, "Give the chat a title.");
+            if (!app.database().exec("UPDATE chats SET title = ? WHERE id = ?", {title.toStdString(), id}))
+                return ServiceApp::sendError(response, 500, "The chat could not be renamed.");
+            ServiceApp::sendJson(response, 200,
+                                 QJsonObject{{"id", QString::fromStdString(id)}, {"title", title}});
+        });
+
+    app.server().Delete(R"(/api/chats/([^/]+))",
+                        [&app](const httplib::Request& request, httplib::Response& response) {
+                            if (!app.authorised(request, response))
+                                return;
+                            const std::string id = request.matches[1];
+                            if (!owns(app, id, app.accountOf(request).value_or("")))
+                                return ServiceApp::sendError(response, 404, "Not found");
+                            if (!app.database().exec("DELETE FROM chats WHERE id = ?", {id}))
+                                return ServiceApp::sendError(response, 500, "The chat could not be deleted.");
+                            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+                        });
+    return true;
+}
+
+} // namespace nolvar::service

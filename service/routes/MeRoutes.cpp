@@ -1,0 +1,115 @@
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+#include "RouteKit.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <httplib.h>
+
+namespace nolvar::service {
+
+namespace {
+
+QString text(const Database::Value& value) {
+    return QString::fromStdString(Database::text(value));
+}
+
+// The profile of an account: the account, its current workspace, its workspaces and its personal space.
+std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
+    const auto rows =
+        db.query("SELECT id, email, name, pronouns, craft, improve, show_model, analytics, workspace "
+                 "FROM accounts WHERE id = ?",
+                 {account});
+    if (!rows || rows->empty())
+        return std::nullopt;
+    const auto& row = rows->front();
+    const auto spaces = db.query(std::string("SELECT ") + spaceColumns +
+                                     " FROM workspaces w JOIN members m ON m.workspace = w.id "
+                                     "WHERE m.account = ? ORDER BY w.kind = 'personal' DESC, w.name",
+                                 {account});
+    QJsonArray workspaces;
+    QJsonObject current;
+    QString personal;
+    for (const auto& space : spaces.value_or(std::vector<Database::Row>{})) {
+        const auto object = spaceObject(space);
+        workspaces.append(object);
+        if (Database::text(space[0]) == Database::text(row[8]))
+            current = object;
+        if (Database::text(space[3]) == "personal")
+            personal = text(space[0]);
+    }
+    const QJsonObject accountObject{{"id", text(row[0])},
+                                    {"email", text(row[1])},
+                                    {"name", text(row[2])},
+                                    {"pronouns", text(row[3])},
+                                    {"craft", text(row[4])},
+                                    {"improve", Database::integer(row[5]) != 0},
+                                    {"show_model", Database::integer(row[6]) != 0},
+                                    {"analytics", text(row[7])},
+                                    {"role", current.value("role")}};
+    return QJsonObject{{"account", accountObject}, {"workspace", current},   {"workspaces", workspaces},
+                       {"personal", personal},     {"crafts", QJsonArray()}, {"welcome", false},
+                       {"previews", QJsonArray()}};
+}
+
+// Applies the members of a profile change that the service keeps; others (such as "where") are ignored.
+// Why the change cannot be made, or empty when it was.
+QString applyChange(Database& db, const std::string& account, const QJsonObject& patch) {
+    for (const char* key : {"name", "pronouns", "craft"}) {
+        if (!patch.contains(key))
+            continue;
+        if (!patch.value(key).isString())
+            return QStringLiteral("\"%1\" must be a text.").arg(key);
+        db.exec(std::string("UPDATE accounts SET ") + key + " = ? WHERE id = ?",
+                {patch.value(key).toString().toStdString(), account});
+    }
+    for (const char* key : {"improve", "show_model"}) {
+        if (!patch.contains(key))
+            continue;
+        if (!patch.value(key).isBool())
+            return QStringLiteral("\"%1\" must be true or false.").arg(key);
+        db.exec(std::string("UPDATE accounts SET ") + key + " = ? WHERE id = ?",
+                {std::int64_t(patch.value(key).toBool()), account});
+    }
+    if (patch.contains("analytics")) {
+        const auto consent = patch.value("analytics").toString();
+        if (consent != "yes" && consent != "no")
+            return QStringLiteral("\"analytics\" must be \"yes\" or \"no\".");
+        db.exec("UPDATE accounts SET analytics = ? WHERE id = ?", {consent.toStdString(), account});
+    }
+    return {};
+}
+
+} // namespace
+
+bool addMeRoutes(ServiceApp& app, std::string&) {
+    app.server().Get("/api/me", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto profile = profileOf(app.database(), app.accountOf(request).value_or(""));
+        if (!profile)
+            return ServiceApp::sendError(response, 404, "Not found");
+        ServiceApp::sendJson(response, 200, *profile);
+    });
+
+    app.server().Patch("/api/me", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto account = app.accountOf(request).value_or("");
+        const auto patch = jsonObject(request.body);
+        if (!patch)
+            return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
+        if (const auto problem = applyChange(app.database(), account, *patch); !problem.isEmpty())
+            return ServiceApp::sendError(response, 400, problem);
+        const auto profile = profileOf(app.database(), account);
+        if (!profile)
+            return ServiceApp::sendError(response, 404, "Not found");
+        ServiceApp::sendJson(response, 200, *profile);
+    });
+    return true;
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,133 @@
+#include "platform/SingleInstance.h"
+
+#include "platform/Latch.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace nolvar {
+
+namespace {
+
+const QByteArray activateMessage = QByteArrayLiteral("activate");
+const QByteArray openPrefix = QByteArrayLiteral("open ");
+const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+constexpr int peerTimeoutMs = 5000;
+
+} // namespace
+
+QString SingleInstance::defaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("nolvar.socket"));
+}
+
+SingleInstance::SingleInstance(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {}
+
+SingleInstance::~SingleInstance() {
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::listen() {
+    if (m_server)
+        return true;
+    // Someone answering on the path is the running instance. Listening would silently take the path over
+    // (the socket is made aside and renamed into place), so ask first; a socket that refuses is left over.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_path);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return false;
+        }
+    }
+    QLocalServer::removeServer(m_path);
+    auto server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_path)) {
+        delete server;
+        return false;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+    return true;
+}
+
+bool SingleInstance::listening() const {
+    return m_server != nullptr;
+}
+
+bool SingleInstance::sameUser(QLocalSocket* socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == getuid();
+}
+
+void SingleInstance::serve(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!sameUser(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(peerTimeoutMs, socket, [socket] { socket->abort(); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > maxMessage)
+                socket->abort();
+            return;
+        }
+        const QByteArray line = socket->readLine(maxMessage + 1).chopped(1);
+        socket->write(acknowledgement);
+        socket->disconnectFromServer();
+        if (line == activateMessage)
+            emit activated();
+        else if (line.startsWith(openPrefix))
+            emit linkReceived(QString::fromUtf8(line.mid(openPrefix.size())));
+    });
+}
+
+QCoro::Task<bool> SingleInstance::handOff(QString path, QString link, int timeoutMs) {
+    if (link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r')))
+        co_return false;
+    const QByteArray message = (link.isEmpty() ? activateMessage : openPrefix + link.toUtf8()) + '\n';
+    if (message.size() > maxMessage)
+        co_return false;
+
+    auto done = Latch<bool>::make();
+    // The socket lives until the answer is in; its signals only ever set the latch.
+    auto socket = std::make_unique<QLocalSocket>();
+    auto* raw = socket.get();
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(raw, &QLocalSocket::connected, raw, [raw, message] { raw->write(message); });
+    QObject::connect(raw, &QLocalSocket::readyRead, raw, [raw, done, received] {
+        *received += raw->readAll();
+        if (received->startsWith(acknowledgement))
+            done->set(true);
+    });
+    QObject::connect(raw, &QLocalSocket::errorOccurred, raw, [done] { done->set(false); });
+    QObject::connect(raw, &QLocalSocket::disconnected, raw, [done] { done->set(false); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [done] { done->set(false); });
+    timer.start(timeoutMs);
+    raw->connectToServer(path);
+    const bool taken = co_await done->wait();
+    timer.stop();
+    QObject::disconnect(raw, nullptr, nullptr, nullptr);
+    raw->abort();
+    co_return taken;
+}
+
+} // namespace nolvar

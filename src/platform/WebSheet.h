@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Latch.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace nolvar {
+
+// The web flows that end on the app's URL scheme (sign-in, connector authorisation): the page opens in the
+// user's browser, and the flow waits until the browser sends the app back a callback link, which reaches
+// this process through a second launch of the app. One flow waits at a time: opening another ends the one
+// that waits with a cancellation, and a callback that arrives while no flow waits is ignored.
+class WebSheet : public QObject {
+    Q_OBJECT
+public:
+    struct Ending {
+        enum class Kind {
+            // The flow reached the app's scheme; `link` is the callback as received.
+            callback,
+            // The user cancelled the wait, or a newer flow took its place.
+            cancelled,
+            // The page could not be handed to a browser.
+            failed,
+        };
+        Kind kind = Kind::failed;
+        QString link;
+
+        friend bool operator==(const Ending&, const Ending&) = default;
+    };
+
+    using QObject::QObject;
+
+    // The process's one sheet; tests may make sheets of their own.
+    static WebSheet& shared();
+
+    // Opens the page and waits for the callback link.
+    QCoro::Task<Ending> open(QUrl page);
+
+    // Hands a link the app received to the waiting flow; true when the flow took it. Links of the app's own
+    // screens (séance, settings, chat, ...) are never taken.
+    bool deliver(const QString& link);
+
+    // The sign-in screen's Cancel: ends the waiting flow with a cancellation.
+    void cancel();
+
+    bool waiting() const;
+
+    // A link on the app's scheme that is not a link to one of the app's screens.
+    static bool isCallback(const QString& link);
+
+signals:
+    void waitingChanged(bool waiting);
+
+private:
+    void end(Ending ending);
+
+    std::shared_ptr<Latch<Ending>> m_current;
+};
+
+} // namespace nolvar

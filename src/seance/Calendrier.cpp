@@ -1,0 +1,346 @@
+#include "seance/Calendrier.h"
+
+#include "client/UpcomingMeetingsStore.h"
+#include "client/WidgetKind.h"
+#include "platform/Latch.h"
+#include "platform/NotificationCenter.h"
+#include "seance/Nudges.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace nolvar {
+
+namespace {
+
+const QString selectedKey = QStringLiteral("seance.calendars");
+
+// One marker per video-call service, as its meeting links carry it: Zoom, Google Meet, Microsoft Teams,
+// Whereby, Webex, FaceTime.
+const QStringList callHostMarkers = {QStringLiteral("zoom.us"),         QStringLiteral("meet.google.com"),
+                                     QStringLiteral("teams.microsoft"), QStringLiteral("whereby.com"),
+                                     QStringLiteral("webex.com"),       QStringLiteral("facetime.apple.com")};
+
+Calendrier::Access mapped(CalendarStore::Access access) {
+    switch (access) {
+    case CalendarStore::Access::granted:
+        return Calendrier::Access::granted;
+    case CalendarStore::Access::denied:
+        return Calendrier::Access::denied;
+    case CalendarStore::Access::unknown:
+        break;
+    }
+    return Calendrier::Access::unknown;
+}
+
+QSet<QString> storedSelection() {
+    QSettings settings;
+    const QVariant value = settings.value(selectedKey);
+    // A one-element list comes back from the settings file as plain text.
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QString) {
+        const QStringList list = value.toStringList();
+        return QSet<QString>(list.begin(), list.end());
+    }
+    return {};
+}
+
+} // namespace
+
+JSON inviteeJSON(const CalendarPort::Invitee& invitee) {
+    return JSON::object({{"name", invitee.name}, {"email", invitee.email}});
+}
+
+std::optional<CalendarPort::Invitee> inviteeFromJSON(const JSON& json) {
+    const JSON name = json.member(QStringLiteral("name"));
+    const JSON email = json.member(QStringLiteral("email"));
+    if (!name.isString() || !email.isString())
+        return std::nullopt;
+    return CalendarPort::Invitee{name.stringValue(), email.stringValue()};
+}
+
+Calendrier::Calendrier(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_scheduler(std::move(dependencies.scheduler)),
+      m_notifications(dependencies.notifications), m_group(std::move(dependencies.group)),
+      m_store(new CalendarStore(dependencies.folder, this)) {
+    m_selected = storedSelection();
+    setAccess(mapped(m_store->access()));
+}
+
+Calendrier& Calendrier::shared() {
+    static Calendrier* calendrier = new Calendrier(Dependencies{}, QCoreApplication::instance());
+    return *calendrier;
+}
+
+NotificationCenter& Calendrier::notifications() const {
+    return m_notifications ? *m_notifications : NotificationCenter::shared();
+}
+
+void Calendrier::setAccess(Access access) {
+    if (m_access == access)
+        return;
+    m_access = access;
+    emit accessChanged();
+}
+
+void Calendrier::setUpcoming(const QList<Item>& items) {
+    if (m_upcoming == items)
+        return;
+    m_upcoming = items;
+    emit upcomingChanged();
+}
+
+void Calendrier::setSelected(const QSet<QString>& selected) {
+    const bool changed = selected != m_selected;
+    m_selected = selected;
+    if (changed)
+        emit selectedChanged();
+    saveSelected();
+}
+
+void Calendrier::insertSelected(const QString& id) {
+    QSet<QString> next = m_selected;
+    next.insert(id);
+    setSelected(next);
+}
+
+void Calendrier::removeSelected(const QString& id) {
+    QSet<QString> next = m_selected;
+    next.remove(id);
+    setSelected(next);
+}
+
+void Calendrier::saveSelected() {
+    QStringList ids(m_selected.begin(), m_selected.end());
+    ids.sort();
+    QSettings settings;
+    settings.setValue(selectedKey, ids);
+    refresh();
+}
+
+QCoro::Task<> Calendrier::start() {
+    if (m_access == Access::granted) {
+        co_await watch();
+        co_return;
+    }
+    if (writeUpcomingMeetings({}, {}, m_group))
+        m_group.requestReload({QString::fromLatin1(WidgetKind::comingUp)});
+}
+
+QCoro::Task<> Calendrier::watch() {
+    QList<Calendar> calendars;
+    for (const CalendarInfo& info : m_store->calendars())
+        calendars.append({info.identifier, info.title});
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(calendars.begin(), calendars.end(), [&](const Calendar& a, const Calendar& b) {
+        return collator.compare(a.title, b.title) < 0;
+    });
+    m_calendars = calendars;
+    emit calendarsChanged();
+    if (!m_observing) {
+        m_observing = true;
+        m_store->watch();
+        connect(m_store, &CalendarStore::changed, this, [this] { refresh(); });
+    }
+    QPointer<Calendrier> self(this);
+    co_await refresh();
+    if (self)
+        self->startTicker();
+}
+
+void Calendrier::startTicker() {
+    if (m_ticker)
+        m_scheduler->cancel(*m_ticker);
+    QPointer<Calendrier> self(this);
+    m_ticker = m_scheduler->schedule(300000, [self] {
+        if (!self)
+            return;
+        self->m_ticker.reset();
+        self->refresh();
+        self->startTicker();
+    });
+}
+
+QCoro::Task<> Calendrier::refresh() {
+    QPointer<Calendrier> self(this);
+    const quint64 generation = ++m_refreshes;
+    if (m_access != Access::granted || m_selected.isEmpty()) {
+        setUpcoming({});
+        publishUpcoming();
+        co_await clearReminders();
+        co_return;
+    }
+    QStringList kept;
+    for (const CalendarInfo& info : m_store->calendars())
+        if (m_selected.contains(info.identifier))
+            kept.append(info.identifier);
+    if (kept.isEmpty()) {
+        setUpcoming({});
+        publishUpcoming();
+        co_return;
+    }
+    const QDateTime now = m_scheduler->now();
+    const QString folder = m_store->folder();
+    const QStringList own = m_store->currentUserEmails();
+
+    // The files are read on a worker thread; the main thread stays free.
+    auto read = Latch<QList<CalendarEvent>>::make();
+    QThreadPool::globalInstance()->start([read, folder, kept, now, own] {
+        auto events = CalendarStore::readEvents(folder, kept, now.addSecs(-3600), now.addSecs(43200), own);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [read, events = std::move(events)] { read->set(events); },
+            Qt::QueuedConnection);
+    });
+    QList<CalendarEvent> events = co_await read->wait();
+    // A later refresh has begun: its list is the one to keep.
+    if (!self || self->m_refreshes != generation)
+        co_return;
+
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [&](const CalendarEvent& e) { return e.allDay || !(e.end > now); }),
+                 events.end());
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+    if (events.size() > 8)
+        events.resize(8);
+    QList<Item> items;
+    for (const CalendarEvent& event : events)
+        items.append(makeItem(event));
+    self->setUpcoming(items);
+    self->publishUpcoming();
+    co_await self->scheduleReminders();
+}
+
+void Calendrier::publishUpcoming() {
+    QList<UpcomingMeeting> meetings;
+    for (const Item& item : m_upcoming)
+        meetings.append({item.id, item.uid, item.title, item.start, item.end});
+    if (writeUpcomingMeetings(meetings, m_selected, m_group))
+        m_group.requestReload({QString::fromLatin1(WidgetKind::comingUp)});
+}
+
+QCoro::Task<> Calendrier::requestAccess() {
+    const Access answer = mapped(m_store->requestAccess());
+    setAccess(answer);
+    if (answer == Access::granted)
+        co_await watch();
+}
+
+std::optional<Calendrier::Item> Calendrier::currentMeeting() const {
+    const QDateTime now = m_scheduler->now();
+    for (const Item& item : m_upcoming)
+        if (item.start <= now.addSecs(300) && item.end > now)
+            return item;
+    return std::nullopt;
+}
+
+QCoro::Task<> Calendrier::scheduleReminders() {
+    QPointer<Calendrier> self(this);
+    QPointer<NotificationCenter> centre(&notifications());
+    if (!notifyEnabled(NotifyKind::reminders)) {
+        co_await clearReminders();
+        co_return;
+    }
+    const bool granted = co_await centre->requestAuthorization();
+    if (!self || !centre || !granted)
+        co_return;
+    co_await self->clearReminders();
+    if (!self || !centre)
+        co_return;
+    centre->setCategories({NotificationCategory{
+        QStringLiteral("seance.reminder"),
+        {NotificationAction{QStringLiteral("seance.record"), QStringLiteral("Record")}}}});
+    const QDateTime now = self->m_scheduler->now();
+    const QList<Item> items = self->m_upcoming.mid(0, 4);
+    for (const Item& item : items) {
+        NotificationRequest request;
+        request.content.title = item.title;
+        request.content.categoryIdentifier = QStringLiteral("seance.reminder");
+        request.content.userInfo = {{QStringLiteral("uid"), item.uid},
+                                    {QStringLiteral("title"), item.title},
+                                    {QStringLiteral("call"), item.looksLikeACall},
+                                    {QStringLiteral("guests"), item.guests}};
+        const QDateTime early = item.start.addSecs(-300);
+        if (early > now) {
+            request.identifier = QStringLiteral("seance.") + item.id + QStringLiteral(".5");
+            request.content.body = QStringLiteral("Starts in five minutes.");
+            request.fireAt = minuteOf(early);
+            centre->add(request);
+        }
+        if (item.start > now) {
+            request.identifier = QStringLiteral("seance.") + item.id + QStringLiteral(".go");
+            request.content.body = QStringLiteral("Séance? I can take notes.");
+            request.fireAt = minuteOf(item.start);
+            centre->add(request);
+        }
+    }
+}
+
+QCoro::Task<> Calendrier::clearReminders() {
+    notifications().removePendingWithPrefix(QStringLiteral("seance."));
+    co_return;
+}
+
+Calendrier::Item Calendrier::makeItem(const CalendarEvent& event) {
+    Item item;
+    item.id = event.identifier.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                         : event.identifier;
+    item.uid = event.externalIdentifier;
+    item.title = event.title.isEmpty() ? QStringLiteral("Untitled") : event.title;
+    item.start = event.start;
+    item.end = event.end;
+    item.calendar = event.calendarTitle;
+    item.looksLikeACall = detectCall(event);
+    item.guests = guestNames(event.attendees);
+    item.invitees = eventInvitees(event.attendees);
+    return item;
+}
+
+bool Calendrier::detectCall(const CalendarEvent& event) {
+    QStringList parts;
+    for (const QString& part : {event.location, event.notes, event.url})
+        if (!part.isNull())
+            parts << part;
+    const QString joined = parts.join(QLatin1Char(' ')).toLower();
+    return std::any_of(callHostMarkers.cbegin(), callHostMarkers.cend(),
+                       [&](const QString& marker) { return joined.contains(marker); });
+}
+
+QStringList Calendrier::guestNames(const QList<CalendarAttendee>& attendees) {
+    QStringList names;
+    for (const CalendarAttendee& attendee : attendees) {
+        if (attendee.isCurrentUser)
+            continue;
+        const QString name = attendee.name.trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char('@')) || names.contains(name))
+            continue;
+        names << name;
+    }
+    return names;
+}
+
+QList<Calendrier::Invitee> Calendrier::eventInvitees(const QList<CalendarAttendee>& attendees) {
+    QList<Invitee> invitees;
+    for (const CalendarAttendee& attendee : attendees) {
+        if (attendee.isCurrentUser)
+            continue;
+        QString email;
+        if (attendee.url.toLower().startsWith(QLatin1String("mailto:")))
+            email = QUrl::fromPercentEncoding(attendee.url.mid(7).toUtf8());
+        QString name = attendee.name.trimmed();
+        if (name.isEmpty() && !email.contains(QLatin1Char('@')))
+            continue;
+        if (name.contains(QLatin1Char('@')))
+            name.clear();
+        invitees.append({name, email.toLower()});
+    }
+    return invitees;
+}
+
+} // namespace nolvar

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "client/AppGroup.h"
+#include "client/JSON.h"
+#include "client/Scheduler.h"
+#include "platform/CalendarStore.h"
+#include "session/CalendarPort.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+namespace nolvar {
+
+class NotificationCenter;
+
+// Watches the chosen calendars of this computer and keeps the meetings under way or starting within twelve
+// hours (at most eight, by start), marks those that look like calls, publishes them for the Coming up widget,
+// and plans the reminders of the first four.
+class Calendrier : public QObject, public CalendarPort {
+    Q_OBJECT
+public:
+    enum class Access { unknown, granted, denied };
+    using Item = CalendarPort::Item;
+    using Invitee = CalendarPort::Invitee;
+    struct Calendar {
+        QString id;
+        QString title;
+        friend bool operator==(const Calendar&, const Calendar&) = default;
+    };
+
+    struct Dependencies {
+        QString folder = CalendarStore::standardFolder();
+        std::shared_ptr<Scheduler> scheduler = Scheduler::system();
+        NotificationCenter* notifications = nullptr; // the shared centre when none
+        AppGroup group;
+    };
+
+    explicit Calendrier(Dependencies dependencies, QObject* parent = nullptr);
+    static Calendrier& shared();
+
+    Access access() const { return m_access; }
+    QList<Calendar> calendars() const { return m_calendars; }
+    QList<Item> upcoming() const override { return m_upcoming; }
+    QSet<QString> selected() const { return m_selected; }
+    CalendarStore& store() { return *m_store; }
+
+    // Every change is stored under "seance.calendars" and followed by a refresh, also an equal one.
+    void setSelected(const QSet<QString>& selected);
+    void insertSelected(const QString& id);
+    void removeSelected(const QString& id);
+
+    QCoro::Task<> start() override;
+    QCoro::Task<> refresh();
+    QCoro::Task<> requestAccess();
+    std::optional<Item> currentMeeting() const override;
+
+    QCoro::Task<> scheduleReminders();
+    QCoro::Task<> clearReminders();
+
+    static Item makeItem(const CalendarEvent& event);
+    static bool detectCall(const CalendarEvent& event);
+    static QStringList guestNames(const QList<CalendarAttendee>& attendees);
+    static QList<Invitee> eventInvitees(const QList<CalendarAttendee>& attendees);
+
+signals:
+    void accessChanged();
+    void calendarsChanged();
+    void upcomingChanged();
+    void selectedChanged();
+
+private:
+    QCoro::Task<> watch();
+    void startTicker();
+    void setAccess(Access access);
+    void setUpcoming(const QList<Item>& items);
+    void publishUpcoming();
+    void saveSelected();
+    NotificationCenter& notifications() const;
+
+    std::shared_ptr<Scheduler> m_scheduler;
+    QPointer<NotificationCenter> m_notifications;
+    AppGroup m_group;
+    CalendarStore* m_store;
+    Access m_access = Access::unknown;
+    QList<Calendar> m_calendars;
+    QList<Item> m_upcoming;
+    QSet<QString> m_selected;
+    std::optional<Scheduler::Handle> m_ticker;
+    bool m_observing = false;
+    quint64 m_refreshes = 0;
+};
+
+// {"name", "email"}, both required text.
+JSON inviteeJSON(const CalendarPort::Invitee& invitee);
+std::optional<CalendarPort::Invitee> inviteeFromJSON(const JSON& json);
+
+} // namespace nolvar

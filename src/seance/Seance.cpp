@@ -1,0 +1,534 @@
+#include "seance/Seance.h"
+
+#include "platform/LanguageModel.h"
+#include "platform/NotificationCenter.h"
+#include "seance/Calendrier.h"
+#include "seance/DeviceSwitch.h"
+#include "seance/Lexicon.h"
+#include "seance/Nudges.h"
+#include "seance/SeanceSnapshot.h"
+#include "seance/SeanceTitle.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace nolvar {
+
+namespace {
+
+const QString captureKey = QStringLiteral("seance.captureSystemAudio");
+const QString languageKey = QStringLiteral("seance.language");
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+std::optional<Seance::Dependencies>& sharedDependencies() {
+    static std::optional<Seance::Dependencies> dependencies;
+    return dependencies;
+}
+
+} // namespace
+
+Seance::Seance(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)) {
+    if (!m_deps.scheduler)
+        m_deps.scheduler = Scheduler::system();
+    if (!m_deps.titleModel)
+        m_deps.titleModel = LanguageModel::system();
+    m_snapshotPath = m_deps.snapshotPath ? m_deps.snapshotPath : SeanceSnapshot::url();
+    QSettings settings;
+    m_captureSystemAudio = readSwitch(settings, captureKey);
+    m_language = storedSeanceLanguage(settings.value(languageKey));
+    restore();
+}
+
+Seance::~Seance() {
+    if (m_ticker)
+        m_deps.scheduler->cancel(*m_ticker);
+    if (m_snapshotWork)
+        m_deps.scheduler->cancel(*m_snapshotWork);
+}
+
+Seance& Seance::shared() {
+    static Seance* seance =
+        new Seance(sharedDependencies().value_or(Dependencies{}), QCoreApplication::instance());
+    return *seance;
+}
+
+void Seance::configureShared(Dependencies dependencies) {
+    sharedDependencies() = std::move(dependencies);
+}
+
+NotificationCenter& Seance::notifications() const {
+    return m_deps.notifications ? *m_deps.notifications : NotificationCenter::shared();
+}
+
+CalendarPort& Seance::calendar() const {
+    return m_deps.calendar ? *m_deps.calendar : Calendrier::shared();
+}
+
+Lexicon& Seance::lexicon() const {
+    return m_deps.lexicon ? *m_deps.lexicon : Lexicon::shared();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Fields
+
+void Seance::setState(State state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void Seance::setLines(QList<Line> lines) {
+    m_lines = std::move(lines);
+    emit linesChanged();
+}
+
+void Seance::setElapsed(double elapsed) {
+    if (m_elapsed == elapsed)
+        return;
+    m_elapsed = elapsed;
+    emit elapsedChanged();
+}
+
+void Seance::setLevel(double level) {
+    if (m_level == level)
+        return;
+    m_level = level;
+    emit levelChanged();
+}
+
+void Seance::setMicDenied(bool denied) {
+    if (m_micDenied == denied)
+        return;
+    m_micDenied = denied;
+    emit micDeniedChanged();
+}
+
+void Seance::setInterrupted(std::optional<QString> sentence) {
+    if (m_interrupted == sentence)
+        return;
+    m_interrupted = std::move(sentence);
+    emit interruptedChanged();
+}
+
+void Seance::setStartedAt(std::optional<QDateTime> at) {
+    if (m_startedAt == at)
+        return;
+    m_startedAt = std::move(at);
+    emit startedAtChanged();
+}
+
+void Seance::setPlannedTitle(const QString& title) {
+    if (m_plannedTitle == title)
+        return;
+    m_plannedTitle = title;
+    emit plannedChanged();
+}
+
+void Seance::setPlannedUid(const QString& uid) {
+    if (m_plannedUid == uid)
+        return;
+    m_plannedUid = uid;
+    emit plannedChanged();
+}
+
+void Seance::setPlannedGuests(const QStringList& guests) {
+    if (m_plannedGuests == guests)
+        return;
+    m_plannedGuests = guests;
+    emit plannedChanged();
+}
+
+void Seance::setPlannedInvitees(const QList<CalendarPort::Invitee>& invitees) {
+    if (m_plannedInvitees == invitees)
+        return;
+    m_plannedInvitees = invitees;
+    emit plannedChanged();
+}
+
+void Seance::setTypedTitle(const QString& title) {
+    if (m_typedTitle != title) {
+        m_typedTitle = title;
+        emit typedTitleChanged();
+    }
+    scheduleSnapshot();
+}
+
+void Seance::setParticipants(const QString& participants) {
+    if (m_participants != participants) {
+        m_participants = participants;
+        emit participantsChanged();
+    }
+    scheduleSnapshot();
+}
+
+void Seance::setNotes(const QString& notes) {
+    const std::optional<double> time =
+        m_state.is(State::Case::listening) ? std::optional<double>(m_elapsed) : std::nullopt;
+    m_noteMarks = NoteMarks::realign(m_noteMarks, m_notes, notes, time);
+    if (m_notes != notes) {
+        m_notes = notes;
+        emit notesChanged();
+    }
+    scheduleSnapshot();
+}
+
+void Seance::setCaptureSystemAudio(bool capture) {
+    QSettings settings;
+    settings.setValue(captureKey, capture);
+    if (m_captureSystemAudio == capture)
+        return;
+    m_captureSystemAudio = capture;
+    emit settingsChanged();
+}
+
+void Seance::setLanguage(SeanceLanguage language) {
+    QSettings settings;
+    settings.setValue(languageKey, rawValue(language));
+    if (m_language == language)
+        return;
+    m_language = language;
+    emit settingsChanged();
+}
+
+void Seance::setToPersonal(bool personal) {
+    if (m_toPersonal == personal)
+        return;
+    m_toPersonal = personal;
+    emit settingsChanged();
+}
+
+bool Seance::hasUnsent() const {
+    // Notes typed while a start was failing are kept as well: nothing may start over them.
+    if (m_state.is(State::Case::failed))
+        return !isBlank(m_notes);
+    return m_state.is(State::Case::idle) && (!m_lines.isEmpty() || !isBlank(m_notes));
+}
+
+bool Seance::isFree() const {
+    return (m_state.is(State::Case::idle) && m_lines.isEmpty()) || m_state.is(State::Case::failed);
+}
+
+QString Seance::effectiveTitle() const {
+    const QString typed = m_typedTitle.trimmed();
+    if (!typed.isEmpty())
+        return typed;
+    const QString planned = m_plannedTitle.trimmed();
+    if (!planned.isEmpty())
+        return planned;
+    return SeanceTitle::fallback(m_startedAt.value_or(m_deps.scheduler->now()));
+}
+
+void Seance::plan(const QString& uid, const QString& title, const QStringList& guests,
+                  const QList<CalendarPort::Invitee>& invitees, bool call) {
+    if (m_state.is(State::Case::listening) || m_state.is(State::Case::preparing) || hasUnsent())
+        return;
+    setPlannedUid(uid);
+    setPlannedTitle(title);
+    setPlannedGuests(guests);
+    setPlannedInvitees(invitees);
+    setCaptureSystemAudio(call);
+    if (isBlank(m_participants))
+        setParticipants(guests.join(QStringLiteral(", ")));
+}
+
+void Seance::restore() {
+    if (!m_snapshotPath)
+        return;
+    const auto kept = SeanceSnapshot::load(*m_snapshotPath);
+    if (!kept)
+        return;
+    setLines(kept->lines);
+    setNotes(kept->notes);
+    setStartedAt(kept->startedAt);
+    m_noteMarks = kept->marks;
+    setTypedTitle(kept->typed);
+    setPlannedTitle(kept->title);
+    setPlannedUid(kept->uid);
+    setPlannedGuests(kept->guests);
+    setPlannedInvitees(kept->invitees);
+    setParticipants(kept->participants);
+    setElapsed(m_lines.isEmpty() ? 0 : m_lines.constLast().at);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start, results, stop
+
+SeanceChannel::ResultHandler Seance::handlerFor(const QString& label) {
+    return
+        [self = QPointer<Seance>(this), label](const QString& text, bool isFinal, double start, double end) {
+            if (self)
+                self->acceptResult(label, text, isFinal, start, end);
+        };
+}
+
+QCoro::Task<> Seance::start(bool keepTitle) {
+    using C = State::Case;
+    if (m_state.is(C::preparing) || m_state.is(C::listening) || m_state.is(C::finishing) ||
+        m_state.is(C::saving) || hasUnsent())
+        co_return;
+    if (m_plannedUid.isEmpty()) {
+        if (const auto meeting = calendar().currentMeeting())
+            plan(meeting->uid, keepTitle ? m_plannedTitle : meeting->title, meeting->guests,
+                 meeting->invitees, meeting->looksLikeACall);
+    }
+    setState(C::preparing);
+    setInterrupted(std::nullopt);
+    notifications().removePending({nudgeIdentifier(NotifyKind::toSend)});
+    lexicon().sync();
+    const std::shared_ptr<SeanceAudio> audio = m_deps.audio;
+    if (audio)
+        audio->loadVoices();
+    setLines({});
+    setNotes(QString());
+    m_noteMarks.clear();
+    setStartedAt(m_deps.scheduler->now());
+    setElapsed(0);
+
+    // A stop, a delete or a clear that comes while this start waits makes it give up.
+    const quint64 generation = ++m_generation;
+    QPointer<Seance> self(this);
+    if (!audio) {
+        co_await failStart(SeanceError::noAudioFormat(), generation);
+        co_return;
+    }
+
+    const bool granted = co_await audio->requestMicrophone();
+    if (!self || !self->starting(generation))
+        co_return;
+    if (!granted) {
+        setMicDenied(true);
+        setState(State::failed(QStringLiteral("No access to the microphone.")));
+        co_return;
+    }
+    setMicDenied(false);
+    const QString locale = rawValue(m_language);
+    const bool call = m_captureSystemAudio;
+
+    std::shared_ptr<SeanceChannel> mic = audio->makeChannel(QStringLiteral("Me"));
+    auto failure = co_await mic->start(locale, handlerFor(QStringLiteral("Me")));
+    if (!self || !self->starting(generation) || failure) {
+        co_await mic->finish();
+        if (self && self->starting(generation) && failure)
+            co_await self->failStart(*failure, generation);
+        co_return;
+    }
+    m_mic = mic;
+
+    std::shared_ptr<SeanceChannel> them;
+    if (call) {
+        them = audio->makeChannel(QStringLiteral("Them"));
+        failure = co_await them->start(locale, handlerFor(QStringLiteral("Them")));
+        if (!self || !self->starting(generation) || failure) {
+            co_await them->finish();
+            if (self && self->starting(generation) && failure)
+                co_await self->failStart(*failure, generation);
+            co_return;
+        }
+        m_system = them;
+    }
+
+    std::unique_ptr<SeanceCapture> capture;
+    if (call) {
+        capture = audio->makeCallCapture([self](QString sentence) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, sentence] {
+                    if (self)
+                        self->captureStopped(sentence);
+                },
+                Qt::QueuedConnection);
+        });
+    } else {
+        capture = audio->makeRoomCapture();
+    }
+    // The channels stay alive here while the capture starts, even if a stop drops them meanwhile.
+    failure = co_await capture->start(mic.get(), them.get());
+    if (!self || !self->starting(generation)) {
+        if (!failure)
+            co_await capture->stop();
+        co_return;
+    }
+    if (failure) {
+        capture.reset();
+        co_await failStart(*failure, generation);
+        co_return;
+    }
+    m_capture = std::move(capture);
+    setState(C::listening);
+    startTicker();
+    const auto meeting = calendar().currentMeeting();
+    nudgeStillListening(meeting ? std::optional<QDateTime>(meeting->end) : std::nullopt, effectiveTitle(),
+                        notifications());
+}
+
+QCoro::Task<> Seance::failStart(SeanceFailure failure, quint64 generation) {
+    QPointer<Seance> self(this);
+    co_await teardownOwn();
+    if (self && self->starting(generation))
+        self->setState(State::failed(seanceFailureText(failure)));
+}
+
+void Seance::acceptResult(const QString& label, const QString& text, bool isFinal, double start, double end) {
+    const QString corrected = lexicon().apply(text.trimmed());
+    if (!isFinal) {
+        m_previews.insert(label, corrected);
+        emit previewsChanged();
+        return;
+    }
+    if (m_previews.remove(label))
+        emit previewsChanged();
+    if (corrected.isEmpty())
+        return;
+    Line line{QUuid::createUuid(), start, label, corrected, end, std::nullopt};
+    QList<Line> lines = m_lines;
+    lines.append(line);
+    setLines(std::move(lines));
+    scheduleSnapshot();
+    const std::shared_ptr<SeanceChannel> channel = isFarSide(label) ? m_system : m_mic;
+    if (!channel)
+        return;
+    if (auto samples = channel->snippet(start, end))
+        attachVoice(line, std::move(*samples));
+}
+
+void Seance::startTicker() {
+    stopTicker();
+    QPointer<Seance> self(this);
+    m_ticker = m_deps.scheduler->schedule(100, [self] {
+        if (!self)
+            return;
+        self->m_ticker.reset();
+        self->tick();
+    });
+}
+
+void Seance::stopTicker() {
+    if (m_ticker)
+        m_deps.scheduler->cancel(*m_ticker);
+    m_ticker.reset();
+}
+
+void Seance::tick() {
+    if (!m_startedAt)
+        return;
+    setElapsed(double(m_startedAt->msecsTo(m_deps.scheduler->now())) / 1000.0);
+    const float me = m_mic ? m_mic->lastLevel() : 0.0f;
+    const float them = m_system ? m_system->lastLevel() : 0.0f;
+    setLevel(0.6 * m_level + 0.4 * double(std::max(me, them)));
+    startTicker();
+}
+
+QCoro::Task<> Seance::stop() {
+    if (!m_state.is(State::Case::listening) && !m_state.is(State::Case::preparing))
+        co_return;
+    setState(State::Case::finishing);
+    ++m_generation;
+    QPointer<Seance> self(this);
+    co_await teardownOwn();
+    if (!self)
+        co_return;
+    setLevel(0);
+    setState(State::Case::idle);
+    if (hasUnsent())
+        nudgeNotSent(effectiveTitle(), notifications());
+}
+
+QCoro::Task<> Seance::teardown() {
+    ++m_generation;
+    co_await teardownOwn();
+}
+
+QCoro::Task<> Seance::teardownOwn() {
+    notifications().removePending({nudgeIdentifier(NotifyKind::stillListening)});
+    stopTicker();
+    if (m_snapshotWork)
+        m_deps.scheduler->cancel(*m_snapshotWork);
+    m_snapshotWork.reset();
+    QPointer<Seance> self(this);
+    const std::unique_ptr<SeanceCapture> capture = std::move(m_capture);
+    const std::shared_ptr<SeanceChannel> mic = m_mic;
+    const std::shared_ptr<SeanceChannel> system = m_system;
+    if (capture)
+        co_await capture->stop();
+    if (mic)
+        co_await mic->finish();
+    if (system)
+        co_await system->finish();
+    if (!self)
+        co_return;
+    if (m_mic == mic)
+        m_mic.reset();
+    if (m_system == system)
+        m_system.reset();
+    if (!m_previews.isEmpty()) {
+        m_previews.clear();
+        emit previewsChanged();
+    }
+    saveSnapshot();
+}
+
+void Seance::clear() {
+    ++m_generation;
+    notifications().removePending({nudgeIdentifier(NotifyKind::toSend)});
+    if (!m_previews.isEmpty()) {
+        m_previews.clear();
+        emit previewsChanged();
+    }
+    setLevel(0);
+    setLines({});
+    setNotes(QString());
+    m_noteMarks.clear();
+    setPlannedTitle(QString());
+    setPlannedUid(QString());
+    setPlannedGuests({});
+    setPlannedInvitees({});
+    setParticipants(QString());
+    setTypedTitle(QString());
+    setStartedAt(std::nullopt);
+    setElapsed(0);
+    setInterrupted(std::nullopt);
+    setState(State::Case::idle);
+}
+
+void Seance::captureStopped(const QString& sentence) {
+    if (!m_state.is(State::Case::listening))
+        return;
+    setInterrupted(sentence);
+    stop();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Snapshot
+
+void Seance::scheduleSnapshot() {
+    if (m_snapshotWork)
+        m_deps.scheduler->cancel(*m_snapshotWork);
+    QPointer<Seance> self(this);
+    m_snapshotWork = m_deps.scheduler->schedule(2000, [self] {
+        if (!self)
+            return;
+        self->m_snapshotWork.reset();
+        self->saveSnapshot();
+    });
+}
+
+void Seance::saveSnapshot() {
+    if (!m_snapshotPath)
+        return;
+    // With nothing left to keep the file goes, so erased notes do not come back at the next launch.
+    if (m_lines.isEmpty() && isBlank(m_notes)) {
+        SeanceSnapshot::remove(*m_snapshotPath);
+        return;
+    }
+    SeanceSnapshot::Kept kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
+                              m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
+                              m_plannedInvitees, m_participants};
+    SeanceSnapshot::write(kept, *m_snapshotPath);
+}
+
+} // namespace nolvar

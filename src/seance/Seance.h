@@ -1,0 +1,202 @@
+#pragma once
+
+#include "client/APIError.h"
+#include "client/Scheduler.h"
+#include "seance/NoteMarks.h"
+#include "seance/SeanceAudio.h"
+#include "seance/SeanceError.h"
+#include "seance/SeanceLanguage.h"
+#include "seance/SeanceLine.h"
+#include "seance/SeanceMark.h"
+#include "seance/SeanceState.h"
+#include "session/CalendarPort.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace nolvar {
+
+class LanguageModel;
+class Lexicon;
+class NotificationCenter;
+
+// The one controller of the séance in progress: what it holds, its start, results, stop, snapshot and send.
+// Confined to the main thread.
+class Seance : public QObject {
+    Q_OBJECT
+public:
+    using State = SeanceState;
+    using Line = SeanceLine;
+    using Mark = SeanceMark;
+
+    struct Dependencies {
+        std::shared_ptr<SeanceAudio> audio;
+        std::shared_ptr<Scheduler> scheduler = Scheduler::system();
+        NotificationCenter* notifications = nullptr; // the shared centre when none
+        CalendarPort* calendar = nullptr;            // the shared calendar watcher when none
+        Lexicon* lexicon = nullptr;                  // the shared lexicon when none
+        std::shared_ptr<LanguageModel> titleModel;   // this computer's (unavailable) model when none
+        // The snapshot file; the standard location when none.
+        std::optional<QString> snapshotPath;
+    };
+
+    // Takes its settings and, when a kept séance is on disk, restores it as unsent content.
+    explicit Seance(Dependencies dependencies, QObject* parent = nullptr);
+    ~Seance() override;
+
+    // The one instance, made on first use with the dependencies given to configureShared (if any).
+    static Seance& shared();
+    static void configureShared(Dependencies dependencies);
+
+    // Fields.
+    State state() const { return m_state; }
+    const QList<Line>& lines() const { return m_lines; }
+    std::optional<QDateTime> startedAt() const { return m_startedAt; }
+    double elapsed() const { return m_elapsed; }
+    bool micDenied() const { return m_micDenied; }
+    std::optional<QString> interrupted() const { return m_interrupted; }
+    QString plannedTitle() const { return m_plannedTitle; }
+    QString plannedUid() const { return m_plannedUid; }
+    QStringList plannedGuests() const { return m_plannedGuests; }
+    QList<CalendarPort::Invitee> plannedInvitees() const { return m_plannedInvitees; }
+    QString typedTitle() const { return m_typedTitle; }
+    QMap<QString, QString> previews() const { return m_previews; }
+    QString notes() const { return m_notes; }
+    QString participants() const { return m_participants; }
+    bool captureSystemAudio() const { return m_captureSystemAudio; }
+    SeanceLanguage language() const { return m_language; }
+    bool toPersonal() const { return m_toPersonal; }
+    double level() const { return m_level; }
+    QList<NoteMarks::Stamp> noteMarks() const { return m_noteMarks; }
+    bool hasSystemChannel() const { return m_system != nullptr; }
+
+    void setPlannedTitle(const QString& title);
+    void setPlannedUid(const QString& uid);
+    void setPlannedGuests(const QStringList& guests);
+    void setPlannedInvitees(const QList<CalendarPort::Invitee>& invitees);
+    // Every assignment asks for a snapshot.
+    void setTypedTitle(const QString& title);
+    void setParticipants(const QString& participants);
+    // Every assignment realigns the note stamps and asks for a snapshot.
+    void setNotes(const QString& notes);
+    // Every assignment writes the setting, also of the same value.
+    void setCaptureSystemAudio(bool capture);
+    void setLanguage(SeanceLanguage language);
+    void setToPersonal(bool personal);
+
+    // Idle (or failed with notes) and holding lines or notes that are not blank.
+    bool hasUnsent() const;
+    bool isFree() const;
+    QString effectiveTitle() const;
+
+    void plan(const QString& uid, const QString& title, const QStringList& guests,
+              const QList<CalendarPort::Invitee>& invitees, bool call);
+
+    QCoro::Task<> start(bool keepTitle);
+    QCoro::Task<> stop();
+    QCoro::Task<> teardown();
+    void clear();
+
+    // A channel's result, on the main thread.
+    void acceptResult(const QString& label, const QString& text, bool isFinal, double start, double end);
+    // The capture stopped by itself with this sentence.
+    void captureStopped(const QString& sentence);
+
+    // Transcript forms.
+    QString transcriptText(bool voices) const;
+    std::optional<QString> liveTail() const;
+    QList<Mark> markedNotes() const;
+    std::optional<QMap<QString, QString>> speakers(const QString& transcript) const;
+    QCoro::Task<> attachVoice(Line line, QVector<float> samples);
+
+    // Snapshot.
+    void scheduleSnapshot();
+    void saveSnapshot();
+    std::optional<QString> snapshotPath() const { return m_snapshotPath; }
+
+    // Sending: the new entry's identifier (maybe empty), or why it failed.
+    QCoro::Task<Result<QString>> send();
+    static QCoro::Task<> requestSummary(QString id);
+    // The body of the upload, from the séance as it is.
+    JSON uploadBody(const QString& title) const;
+
+signals:
+    void stateChanged();
+    void linesChanged();
+    void previewsChanged();
+    void notesChanged();
+    void plannedChanged();
+    void typedTitleChanged();
+    void participantsChanged();
+    void settingsChanged();
+    void elapsedChanged();
+    void levelChanged();
+    void micDeniedChanged();
+    void interruptedChanged();
+    void startedAtChanged();
+
+private:
+    void setState(State state);
+    void setLines(QList<Line> lines);
+    void setElapsed(double elapsed);
+    void setLevel(double level);
+    void setMicDenied(bool denied);
+    void setInterrupted(std::optional<QString> sentence);
+    void setStartedAt(std::optional<QDateTime> at);
+    void restore();
+    void tick();
+    void startTicker();
+    void stopTicker();
+    bool starting(quint64 generation) const { return m_generation == generation; }
+    QCoro::Task<> failStart(SeanceFailure failure, quint64 generation);
+    // Closes capture and channels and saves the snapshot, without giving up a start that is under way.
+    QCoro::Task<> teardownOwn();
+    SeanceChannel::ResultHandler handlerFor(const QString& label);
+    NotificationCenter& notifications() const;
+    CalendarPort& calendar() const;
+    Lexicon& lexicon() const;
+
+    Dependencies m_deps;
+    std::optional<QString> m_snapshotPath;
+
+    State m_state;
+    QList<Line> m_lines;
+    std::optional<QDateTime> m_startedAt;
+    double m_elapsed = 0;
+    bool m_micDenied = false;
+    std::optional<QString> m_interrupted;
+    QString m_plannedTitle;
+    QString m_plannedUid;
+    QStringList m_plannedGuests;
+    QList<CalendarPort::Invitee> m_plannedInvitees;
+    QString m_typedTitle;
+    QMap<QString, QString> m_previews;
+    QString m_notes;
+    QString m_participants;
+    bool m_captureSystemAudio = true;
+    SeanceLanguage m_language = SeanceLanguage::french;
+    bool m_toPersonal = false;
+    double m_level = 0;
+    QList<NoteMarks::Stamp> m_noteMarks;
+
+    std::shared_ptr<SeanceChannel> m_mic;
+    std::shared_ptr<SeanceChannel> m_system;
+    std::unique_ptr<SeanceCapture> m_capture;
+    std::optional<Scheduler::Handle> m_ticker;
+    std::optional<Scheduler::Handle> m_snapshotWork;
+    // Bumped by every stop, teardown from outside and clear: a start that sees it move gives up.
+    quint64 m_generation = 0;
+};
+
+// The time label of a moment of a séance: "mm:ss" below an hour, else "h:mm:ss"; none for a time that is not
+// a finite number or does not fit.
+std::optional<QString> clockLabel(double seconds);
+
+} // namespace nolvar

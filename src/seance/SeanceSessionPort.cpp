@@ -1,0 +1,56 @@
+#include "seance/SeanceSessionPort.h"
+
+#include "seance/Seance.h"
+
+namespace nolvar {
+
+SeancePort::State SeanceSessionPort::state() const {
+    switch (m_seance.state().kind()) {
+    case SeanceState::Case::failed:
+        return State::failed;
+    case SeanceState::Case::idle:
+        return State::idle;
+    case SeanceState::Case::preparing:
+        return State::preparing;
+    case SeanceState::Case::listening:
+        return State::listening;
+    case SeanceState::Case::finishing:
+        return State::finishing;
+    case SeanceState::Case::saving:
+        break;
+    }
+    return State::saving;
+}
+
+bool SeanceSessionPort::hasUnsent() const {
+    return m_seance.hasUnsent();
+}
+QString SeanceSessionPort::participants() const {
+    return m_seance.participants();
+}
+QString SeanceSessionPort::typedTitle() const {
+    return m_seance.typedTitle();
+}
+void SeanceSessionPort::setPlannedUid(const QString& uid) {
+    m_seance.setPlannedUid(uid);
+}
+void SeanceSessionPort::setPlannedTitle(const QString& title) {
+    m_seance.setPlannedTitle(title);
+}
+void SeanceSessionPort::setPlannedGuests(const QStringList& guests) {
+    m_seance.setPlannedGuests(guests);
+}
+void SeanceSessionPort::setPlannedInvitees(const QList<CalendarPort::Invitee>& invitees) {
+    m_seance.setPlannedInvitees(invitees);
+}
+void SeanceSessionPort::setParticipants(const QString& participants) {
+    m_seance.setParticipants(participants);
+}
+void SeanceSessionPort::setCaptureSystemAudio(bool capture) {
+    m_seance.setCaptureSystemAudio(capture);
+}
+QCoro::Task<> SeanceSessionPort::start(bool keepTitle) {
+    return m_seance.start(keepTitle);
+}
+
+} // namespace nolvar

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "session/SeancePort.h"
+
+namespace nolvar {
+
+class Seance;
+
+// The app state's view of the séance controller.
+class SeanceSessionPort final : public SeancePort {
+public:
+    explicit SeanceSessionPort(Seance& seance) : m_seance(seance) {}
+
+    State state() const override;
+    bool hasUnsent() const override;
+    QString participants() const override;
+    QString typedTitle() const override;
+    void setPlannedUid(const QString& uid) override;
+    void setPlannedTitle(const QString& title) override;
+    void setPlannedGuests(const QStringList& guests) override;
+    void setPlannedInvitees(const QList<CalendarPort::Invitee>& invitees) override;
+    void setParticipants(const QString& participants) override;
+    void setCaptureSystemAudio(bool capture) override;
+    QCoro::Task<> start(bool keepTitle) override;
+
+private:
+    Seance& m_seance;
+};
+
+} // namespace nolvar

@@ -1,0 +1,109 @@
+#include "session/AppModel.h"
+
+#include "client/Notices.h"
+#include "client/Track.h"
+#include "session/CalendarPort.h"
+#include "session/SeancePort.h"
+#include "session/WidgetFeedPort.h"
+
+namespace nolvar {
+
+namespace {
+
+// Stand in for the real services until the app registers them.
+SeancePort& idleSeance() {
+    static SeancePort port;
+    return port;
+}
+
+CalendarPort& emptyCalendar() {
+    static CalendarPort port;
+    return port;
+}
+
+WidgetFeedPort& silentFeed() {
+    static WidgetFeedPort port;
+    return port;
+}
+
+} // namespace
+
+AppModel::AppModel(std::shared_ptr<Scheduler> toastClock, QObject* parent)
+    : QObject(parent), m_toasts(std::move(toastClock)), m_api(this), m_seance(&idleSeance()),
+      m_calendar(&emptyCalendar()), m_feed(&silentFeed()) {
+    // The connection ends with the model, so a notice never reaches a model that is gone.
+    connect(&Notices::shared(), &Notices::posted, this, &AppModel::onNotice, Qt::QueuedConnection);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setSeancePort(SeancePort* seance) {
+    m_seance = seance ? seance : &idleSeance();
+}
+
+void AppModel::setCalendarPort(CalendarPort* calendar) {
+    m_calendar = calendar ? calendar : &emptyCalendar();
+}
+
+void AppModel::setWidgetFeedPort(WidgetFeedPort* feed) {
+    m_feed = feed ? feed : &silentFeed();
+}
+
+void AppModel::setPlace(const Place& place) {
+    if (m_place != place) {
+        m_place = place;
+        emit placeChanged();
+    }
+    Track::screen(m_place.route());
+}
+
+void AppModel::setNewChatToken(qint64 token) {
+    if (m_newChatToken == token)
+        return;
+    m_newChatToken = token;
+    emit newChatTokenChanged();
+}
+
+void AppModel::setAdding(const QString& adding) {
+    if (m_adding == adding)
+        return;
+    m_adding = adding;
+    emit addingChanged();
+}
+
+void AppModel::setAsking(const QString& asking) {
+    if (m_asking == asking)
+        return;
+    m_asking = asking;
+    emit askingChanged();
+}
+
+void AppModel::setPhase(Phase phase) {
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void AppModel::setMe(std::optional<Me> me) {
+    if (m_me == me)
+        return;
+    m_me = std::move(me);
+    emit meChanged();
+}
+
+void AppModel::setRecents(QList<ChatSummary> recents) {
+    if (m_recents == recents)
+        return;
+    m_recents = std::move(recents);
+    emit recentsChanged();
+}
+
+void AppModel::setOpened(bool opened) {
+    if (m_opened == opened)
+        return;
+    m_opened = opened;
+    emit openedChanged();
+}
+
+} // namespace nolvar

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "client/API.h"
+#include "client/ChatSummary.h"
+#include "client/JSON.h"
+#include "client/Me.h"
+#include "client/Scheduler.h"
+#include "session/Door.h"
+#include "session/Place.h"
+#include "session/Toasts.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace nolvar {
+
+class CalendarPort;
+class SeancePort;
+class WidgetFeedPort;
+
+// The root state of the app that every screen reads: the phase of sign-in, the profile, the recent chats,
+// where the main window is, the requests one screen leaves for another, and the toasts. One per process,
+// on the main thread. Each field notifies its observers only when an assigned value differs.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { launching, signedOut, signedIn };
+
+    // The action identifier of a meeting reminder's "Record" button.
+    static inline const QString recordAction = QStringLiteral("seance.record");
+
+    // `toastClock` removes presented toasts; tests pass a manual one.
+    explicit AppModel(std::shared_ptr<Scheduler> toastClock = Scheduler::system(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The séance controller, the calendar watcher and the widget feed; do-nothing stand-ins until the app
+    // registers the real ones. The model does not own them.
+    void setSeancePort(SeancePort* seance);
+    void setCalendarPort(CalendarPort* calendar);
+    void setWidgetFeedPort(WidgetFeedPort* feed);
+    SeancePort& seance() const { return *m_seance; }
+    CalendarPort& calendar() const { return *m_calendar; }
+    WidgetFeedPort& widgetFeed() const { return *m_feed; }
+
+    Phase phase() const { return m_phase; }
+    const std::optional<Me>& me() const { return m_me; }
+    const QList<ChatSummary>& recents() const { return m_recents; }
+    const Place& place() const { return m_place; }
+    bool opened() const { return m_opened; }
+    qint64 newChatToken() const { return m_newChatToken; }
+    const QString& adding() const { return m_adding; }
+    const QString& asking() const { return m_asking; }
+    Toasts& toasts() { return m_toasts; }
+    const API& api() const { return m_api; }
+
+    // Written by screens and commands. Every assignment of a place, equal or not, reports its route.
+    void setPlace(const Place& place);
+    void setNewChatToken(qint64 token);
+    void setAdding(const QString& adding);
+    void setAsking(const QString& asking);
+
+    // Start-up from the stored token and the cached profile; never fails. May run more than once.
+    QCoro::Task<> boot();
+    // Fetches the profile; never fails. A refusal (401) signs out locally; other failures change nothing.
+    QCoro::Task<> refresh();
+    // Hands the account's consent to usage analytics and reports "app_opened" and the current screen.
+    void afterProfile();
+    // Loads the recent chats; a failure leaves the list as it was.
+    QCoro::Task<> loadRecents();
+    // The web sign-in, then the profile and the recent chats. Nothing when signed in, else why not.
+    QCoro::Task<std::optional<Door::Error>> signIn();
+    // Sends the queued usage events and the sign-out request, deletes the token, signs out locally.
+    QCoro::Task<> signOut();
+    // Forgets the cached profile and resets the state to signed out; the token is left to the caller.
+    void signOutLocally();
+
+    // Profile change; its failure is the caller's to show. A reply without a profile changes nothing.
+    QCoro::Task<std::optional<Failure>> updateMe(JSON patch);
+    // consent "yes" or "no"; where "composer" or "settings".
+    QCoro::Task<std::optional<Failure>> setAnalytics(QString consent, QString where);
+    // Failures show as danger toasts.
+    QCoro::Task<> switchWorkspace(QString id);
+    QCoro::Task<std::optional<Failure>> createWorkspace(QString name, QString handle);
+    QCoro::Task<> renameChat(QString id, QString title);
+    QCoro::Task<> deleteChat(QString id);
+
+    // An app link received from outside, as text; true when handled (then the main window comes forward).
+    bool openLink(const QString& link);
+    // A tap on one of the app's notifications: the chosen action's identifier and the notification's data.
+    void handleNotification(const QString& actionIdentifier, const QVariantMap& userInfo);
+    // Opens the séance screen, planning the meeting when the séance is free, and starts it when asked.
+    void openSeance(bool start, const QString& uid, const QString& title,
+                    std::optional<bool> call = std::nullopt,
+                    std::optional<QStringList> guests = std::nullopt);
+
+signals:
+    void phaseChanged();
+    void meChanged();
+    void recentsChanged();
+    void placeChanged();
+    void openedChanged();
+    void newChatTokenChanged();
+    void addingChanged();
+    void askingChanged();
+
+private:
+    void setPhase(Phase phase);
+    void setMe(std::optional<Me> me);
+    void setRecents(QList<ChatSummary> recents);
+    void setOpened(bool opened);
+    void onNotice(const QString& name);
+    // Stores a profile reply: the profile, the cache and the after-profile step.
+    void takeProfile(const Me& me, const JSON& reply);
+    // Resets the account's view after a workspace switch or creation.
+    QCoro::Task<> reloadAccount();
+
+    Toasts m_toasts;
+    API m_api;
+    SeancePort* m_seance;
+    CalendarPort* m_calendar;
+    WidgetFeedPort* m_feed;
+
+    Phase m_phase = Phase::launching;
+    std::optional<Me> m_me;
+    QList<ChatSummary> m_recents;
+    Place m_place = Place::chat();
+    bool m_opened = false;
+    qint64 m_newChatToken = 0;
+    QString m_adding;
+    QString m_asking;
+};
+
+} // namespace nolvar

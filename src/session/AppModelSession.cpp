@@ -1,0 +1,173 @@
+// Start-up, profile, sign-in and sign-out of AppModel.
+
+#include "session/AppModel.h"
+
+#include "client/AppInfo.h"
+#include "client/Notices.h"
+#include "client/TokenStore.h"
+#include "client/Track.h"
+#include "session/CalendarPort.h"
+#include "session/ProfileCache.h"
+#include "session/WidgetFeedPort.h"
+
+#include <QPointer>
+
+namespace nolvar {
+
+namespace {
+
+QCoro::Task<bool> tokenStored() {
+    const std::optional<QString> token = co_await API::tokenStore().read(TokenStore::deviceTokenKey);
+    co_return token && !token->isEmpty();
+}
+
+// The chats of a recents reply: an array, or the JSON text of one; anything else is no chats.
+JSON::Array chatsOf(const JSON& reply) {
+    const JSON chats = reply.isObject() ? reply.member(QStringLiteral("chats")) : JSON();
+    if (chats.isArray())
+        return chats.arrayValue();
+    if (chats.isString()) {
+        const JSON parsed = JSON::parse(chats.stringValue());
+        if (parsed.isArray())
+            return parsed.arrayValue();
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<> AppModel::boot() {
+    QPointer<AppModel> self(this);
+    const bool stored = co_await tokenStored();
+    if (!self)
+        co_return;
+    if (!stored) {
+        setPhase(Phase::signedOut);
+        co_return;
+    }
+    if (const std::optional<QByteArray> cached = ProfileCache::read()) {
+        if (std::optional<Me> me = Me::from(JSON::parse(*cached))) {
+            setMe(std::move(me));
+            setPhase(Phase::signedIn);
+            afterProfile();
+        }
+    }
+
+    co_await refresh();
+    if (!self)
+        co_return;
+    if (!m_me) {
+        const bool still = co_await tokenStored();
+        if (!self)
+            co_return;
+        setPhase(still ? Phase::signedIn : Phase::signedOut);
+    } else {
+        co_await loadRecents();
+        if (!self)
+            co_return;
+    }
+
+    co_await m_calendar->start();
+    if (!self)
+        co_return;
+    if (m_phase == Phase::signedIn)
+        m_feed->startWidgetFeed(this);
+}
+
+QCoro::Task<> AppModel::refresh() {
+    QPointer<AppModel> self(this);
+    const Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/me"));
+    if (!self)
+        co_return;
+    if (!reply) {
+        if (!reply.cancelled() && reply.error().kind() == APIError::Case::signedOut)
+            signOutLocally();
+        co_return;
+    }
+    std::optional<Me> me = Me::from(*reply);
+    if (!me)
+        co_return;
+    setMe(std::move(me));
+    setPhase(Phase::signedIn);
+    ProfileCache::write(reply->encoded());
+    afterProfile();
+}
+
+void AppModel::afterProfile() {
+    Track::setConsent(m_me ? m_me->account.analytics : QString());
+    if (m_phase != Phase::signedIn || Track::shared().consent() != QLatin1String("yes"))
+        return;
+    if (!m_opened) {
+        setOpened(true);
+        Track::event(QStringLiteral("app_opened"),
+                     JSONObject{{QStringLiteral("system"), systemVersionLabel()}});
+    }
+    Track::screen(m_place.route());
+}
+
+QCoro::Task<> AppModel::loadRecents() {
+    QPointer<AppModel> self(this);
+    const Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/chats"));
+    if (!self || !reply)
+        co_return;
+    QList<ChatSummary> recents;
+    for (const JSON& chat : chatsOf(*reply))
+        recents.append(ChatSummary::from(chat));
+    setRecents(std::move(recents));
+    m_feed->publishGlanceChats(m_recents);
+}
+
+QCoro::Task<std::optional<Door::Error>> AppModel::signIn() {
+    QPointer<AppModel> self(this);
+    if (std::optional<Door::Error> failure = co_await Door::signIn())
+        co_return failure;
+    if (!self)
+        co_return std::nullopt;
+    co_await refresh();
+    if (!self)
+        co_return std::nullopt;
+    if (!m_me)
+        co_return Door::Error(Door::Refusal::failed);
+
+    setPlace(Place::chat());
+    co_await loadRecents();
+    if (!self)
+        co_return std::nullopt;
+    co_await m_calendar->start();
+    if (!self)
+        co_return std::nullopt;
+    m_feed->startWidgetFeed(this);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppModel::signOut() {
+    QPointer<AppModel> self(this);
+    Track::flush();
+    // The client has already reported a failure of this request; every failure is then ignored.
+    const JSON empty = JSON::object({});
+    co_await m_api.post(QStringLiteral("/api/auth/signout"), empty);
+    co_await API::tokenStore().remove(TokenStore::deviceTokenKey);
+    if (self)
+        signOutLocally();
+}
+
+void AppModel::signOutLocally() {
+    ProfileCache::remove();
+    m_feed->stopWidgetFeed();
+    setMe(std::nullopt);
+    setRecents({});
+    setPlace(Place::chat());
+    setPhase(Phase::signedOut);
+    afterProfile();
+}
+
+void AppModel::onNotice(const QString& name) {
+    if (name != Notices::signedOut || m_phase != Phase::signedIn)
+        return;
+    signOutLocally();
+    Toasts::Toast toast;
+    toast.text = APIError::signedOutSentence();
+    m_toasts.present(toast);
+}
+
+} // namespace nolvar

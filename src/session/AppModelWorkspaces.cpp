@@ -1,0 +1,124 @@
+// Profile changes, consent, workspaces and the recent chats' rename and delete, of AppModel.
+
+#include "session/AppModel.h"
+
+#include "session/ProfileCache.h"
+
+#include <QPointer>
+
+namespace nolvar {
+
+void AppModel::takeProfile(const Me& me, const JSON& reply) {
+    setMe(me);
+    ProfileCache::write(reply.encoded());
+    afterProfile();
+}
+
+QCoro::Task<std::optional<Failure>> AppModel::updateMe(JSON patch) {
+    QPointer<AppModel> self(this);
+    const Result<JSON> reply = co_await m_api.patch(QStringLiteral("/api/me"), std::move(patch));
+    if (!reply)
+        co_return reply.failure();
+    if (!self)
+        co_return std::nullopt;
+    if (const std::optional<Me> me = Me::from(*reply))
+        takeProfile(*me, *reply);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Failure>> AppModel::setAnalytics(QString consent, QString where) {
+    const JSON patch =
+        JSON::object({{QStringLiteral("analytics"), consent}, {QStringLiteral("where"), where}});
+    co_return co_await updateMe(patch);
+}
+
+QCoro::Task<> AppModel::reloadAccount() {
+    QPointer<AppModel> self(this);
+    co_await refresh();
+    if (!self)
+        co_return;
+    setRecents({});
+    setPlace(Place::chat());
+    co_await loadRecents();
+}
+
+QCoro::Task<> AppModel::switchWorkspace(QString id) {
+    QPointer<AppModel> self(this);
+    if (!m_me || id == m_me->workspace.id)
+        co_return;
+    const JSON body = JSON::object({{QStringLiteral("id"), id}});
+    const Result<JSON> reply = co_await m_api.post(QStringLiteral("/api/workspaces/switch"), body);
+    if (!self)
+        co_return;
+    if (!reply) {
+        m_toasts.showError(reply.failure());
+        co_return;
+    }
+    co_await reloadAccount();
+}
+
+QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QString handle) {
+    QPointer<AppModel> self(this);
+    const JSON body = JSON::object({{QStringLiteral("name"), name},
+                                    {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
+    const Result<JSON> reply = co_await m_api.post(QStringLiteral("/api/workspaces"), body);
+    if (!reply)
+        co_return reply.failure();
+    if (!self)
+        co_return std::nullopt;
+    co_await reloadAccount();
+    if (!self)
+        co_return std::nullopt;
+    const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
+    Toasts::Toast toast;
+    toast.text = (workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +
+                 QStringLiteral(" is ready");
+    m_toasts.present(toast);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppModel::renameChat(QString id, QString title) {
+    QPointer<AppModel> self(this);
+    // Without an identifier the request would name the whole collection.
+    if (id.isEmpty())
+        co_return;
+    const JSON body = JSON::object({{QStringLiteral("title"), title}});
+    const Result<JSON> reply = co_await m_api.patch(QStringLiteral("/api/chats/") + API::segment(id), body);
+    if (!self)
+        co_return;
+    if (!reply) {
+        m_toasts.showError(reply.failure());
+        co_return;
+    }
+    QList<ChatSummary> recents = m_recents;
+    const auto it =
+        std::find_if(recents.begin(), recents.end(), [&](const ChatSummary& c) { return c.id == id; });
+    if (it == recents.end())
+        co_return;
+    const QString given = reply->isObject() ? reply->member(QStringLiteral("title")).text() : QString();
+    it->title = given.isEmpty() ? title : given;
+    setRecents(std::move(recents));
+}
+
+QCoro::Task<> AppModel::deleteChat(QString id) {
+    QPointer<AppModel> self(this);
+    if (id.isEmpty())
+        co_return;
+    const Result<JSON> reply = co_await m_api.del(QStringLiteral("/api/chats/") + API::segment(id));
+    if (!self)
+        co_return;
+    if (!reply) {
+        m_toasts.showError(reply.failure());
+        co_return;
+    }
+    QList<ChatSummary> recents = m_recents;
+    recents.removeIf([&](const ChatSummary& c) { return c.id == id; });
+    setRecents(std::move(recents));
+    if (m_place == Place::chat(id))
+        setPlace(Place::chat());
+    Toasts::Toast toast;
+    toast.text = QStringLiteral("Chat deleted");
+    m_toasts.present(toast);
+}
+
+} // namespace nolvar

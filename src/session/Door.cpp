@@ -1,0 +1,141 @@
+#include "session/Door.h"
+
+#include "client/API.h"
+#include "client/AppInfo.h"
+#include "client/LinkComponents.h"
+#include "client/TokenStore.h"
+#include "session/UrlSafeBase64.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <array>
+
+namespace nolvar {
+
+namespace {
+
+// The query items of a callback link by name, the first of each name counting; none when it cannot be split.
+QString callbackValue(const std::optional<LinkComponents>& callback, const QString& name) {
+    return callback ? queryValue(*callback, name) : QString();
+}
+
+std::optional<Door::Error> redeemFailure(const Failure& failure) {
+    if (failure.isCancelled())
+        return Door::Error(Door::Refusal::failed);
+    const APIError& error = failure.error();
+    if (error.kind() == APIError::Case::offline)
+        return Door::Error(error);
+    if (error.kind() == APIError::Case::message && error.status() == 403)
+        return Door::Error(Door::Refusal::inactive);
+    return Door::Error(Door::Refusal::failed);
+}
+
+std::optional<Door::Error> sheetFailure(const WebSheet::Ending& ending) {
+    switch (ending.kind) {
+    case WebSheet::Ending::Kind::callback:
+        return std::nullopt;
+    case WebSheet::Ending::Kind::cancelled:
+        return Door::Error(Cancelled{});
+    case WebSheet::Ending::Kind::failed:
+        break;
+    }
+    return Door::Error(Door::Refusal::failed);
+}
+
+} // namespace
+
+QString describe(Door::Refusal refusal) {
+    switch (refusal) {
+    case Door::Refusal::inactive:
+        return QStringLiteral("This account can't sign in. Write to %1.").arg(Door::supportAddress);
+    case Door::Refusal::failed:
+        break;
+    }
+    return QStringLiteral("Signing in didn't go through. Try again.");
+}
+
+QString Door::makeVerifier() {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
+    return urlSafeBase64(bytes);
+}
+
+QString Door::challenge(const QString& verifier) {
+    return urlSafeBase64(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
+}
+
+QString Door::deviceName() {
+    const QString name = QSysInfo::machineHostName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Computer") : name;
+}
+
+QUrl Door::doorURL(const QString& challenge, const QString& device) {
+    return API::makeURL(QStringLiteral("/app/auth/door"), {{QStringLiteral("app"), appScheme},
+                                                           {QStringLiteral("challenge"), challenge},
+                                                           {QStringLiteral("device"), device}});
+}
+
+QCoro::Task<std::optional<Door::Error>> Door::signIn(WebSheet& sheet) {
+    const QString verifier = makeVerifier();
+    const WebSheet::Ending ending = co_await sheet.open(doorURL(challenge(verifier), deviceName()));
+    if (auto failure = sheetFailure(ending))
+        co_return failure;
+
+    const QString code = callbackValue(LinkComponents::split(ending.link), QStringLiteral("code"));
+    if (code.isEmpty())
+        co_return Error(Refusal::failed);
+
+    const JSON body = JSON::object({{QStringLiteral("code"), code},
+                                    {QStringLiteral("verifier"), verifier},
+                                    {QStringLiteral("device"), deviceName()},
+                                    {QStringLiteral("os"), systemVersionLabel()},
+                                    {QStringLiteral("app_version"), appVersionLabel()}});
+    const Result<JSON> reply = co_await API().post(QStringLiteral("/app/auth/redeem"), body);
+    if (!reply)
+        co_return redeemFailure(reply.failure());
+
+    const std::optional<QString> token = reply->member(QStringLiteral("token")).string();
+    if (!token || token->isEmpty())
+        co_return Error(Refusal::failed);
+    co_await API::tokenStore().save(*token, TokenStore::deviceTokenKey);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::optional<QString> space,
+                                                         WebSheet& sheet) {
+    // Without an identifier the paths would name the collection itself.
+    if (id.isEmpty())
+        co_return Error(Refusal::failed);
+    const QString base = QStringLiteral("/api/connectors/") + API::segment(id);
+
+    const JSON start = JSON::object({{QStringLiteral("app"), true}});
+    const Result<JSON> started =
+        co_await API().post(base + QStringLiteral("/start"), start, space.value_or(QString()));
+    if (!started)
+        co_return Error(started.failure());
+
+    // Only a web page is opened: any other scheme would go to whatever program claims it.
+    const std::optional<QString> page = started->member(QStringLiteral("url")).string();
+    const QUrl url(page.value_or(QString()), QUrl::StrictMode);
+    if (!page || page->isEmpty() || !url.isValid() || !API::isLoadable(url))
+        co_return Error(Refusal::failed);
+
+    const WebSheet::Ending ending = co_await sheet.open(url);
+    if (auto failure = sheetFailure(ending))
+        co_return *failure;
+
+    const auto callback = LinkComponents::split(ending.link);
+    const JSON body =
+        JSON::object({{QStringLiteral("state"), callbackValue(callback, QStringLiteral("state"))},
+                      {QStringLiteral("code"), callbackValue(callback, QStringLiteral("code"))},
+                      {QStringLiteral("error"), callbackValue(callback, QStringLiteral("error"))}});
+    const Result<JSON> finished = co_await API().post(base + QStringLiteral("/finish"), body);
+    if (!finished)
+        co_return Error(finished.failure());
+    co_return finished->member(QStringLiteral("label")).text();
+}
+
+} // namespace nolvar

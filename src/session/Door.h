@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/WebSheet.h"
+#include "session/FlowError.h"
+#include "session/Outcome.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace nolvar {
+
+// The two flows that go through the browser and back to the app's scheme: this computer's sign-in, and the
+// authorisation of a connector on the service.
+class Door {
+public:
+    enum class Refusal {
+        // The service refuses this account.
+        inactive,
+        // Anything else went wrong.
+        failed,
+    };
+    using Error = FlowError<Refusal>;
+
+    static inline const QString appScheme = QStringLiteral("tesquaar");
+    static inline const QString supportAddress = QStringLiteral("support@nolvar.com");
+
+    // Signs this computer in with a proof-key code exchange; on success the new device token is stored.
+    // Nothing when it succeeded, else why it did not.
+    static QCoro::Task<std::optional<Error>> signIn(WebSheet& sheet = WebSheet::shared());
+
+    // Authorises a connector in the browser; the label the service gives it (may be empty).
+    static QCoro::Task<Outcome<QString, Error>>
+    connect(QString id, std::optional<QString> space = std::nullopt, WebSheet& sheet = WebSheet::shared());
+
+    // 43 characters of URL-safe Base64: 32 bytes from the system's secure random generator.
+    static QString makeVerifier();
+    // URL-safe Base64, without padding, of the SHA-256 digest of the verifier's UTF-8 bytes.
+    static QString challenge(const QString& verifier);
+    // This computer's host name, "Computer" when it has none; read anew each time.
+    static QString deviceName();
+    // The service's door page for a challenge.
+    static QUrl doorURL(const QString& challenge, const QString& device);
+};
+
+// The sentence shown to the user.
+QString describe(Door::Refusal refusal);
+
+} // namespace nolvar

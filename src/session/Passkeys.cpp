@@ -1,0 +1,107 @@
+#include "session/Passkeys.h"
+
+#include "client/API.h"
+#include "client/AppInfo.h"
+#include "platform/BrowserOpener.h"
+#include "session/Door.h"
+#include "session/PasskeySheet.h"
+#include "session/UrlSafeBase64.h"
+
+namespace nolvar {
+
+namespace {
+
+// An array, or the JSON text of one; anything else counts as none.
+JSON::Array arrayOf(const JSON& value) {
+    if (value.isArray())
+        return value.arrayValue();
+    if (value.isString()) {
+        const JSON parsed = JSON::parse(value.stringValue());
+        if (parsed.isArray())
+            return parsed.arrayValue();
+    }
+    return {};
+}
+
+} // namespace
+
+QString describe(Passkeys::Refusal refusal) {
+    switch (refusal) {
+    case Passkeys::Refusal::already:
+        return QStringLiteral("This device already has a passkey for Nolvar.");
+    case Passkeys::Refusal::failed:
+        break;
+    }
+    return QStringLiteral("The passkey wasn't made. Try again.");
+}
+
+QString Passkeys::ownDomain() {
+    return QUrl(defaultOrigin()).host();
+}
+
+QUrl Passkeys::accountPage() {
+    return API::makeURL(QStringLiteral("/settings/account"));
+}
+
+std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
+    const auto challenge = fromUrlSafeBase64(options.member(QStringLiteral("challenge")).text());
+    const auto userId = fromUrlSafeBase64(options.member(QStringLiteral("userId")).text());
+    if (!challenge || !userId)
+        return std::nullopt;
+    PasskeyRequest request;
+    request.relyingParty = options.member(QStringLiteral("rpId")).text();
+    request.challenge = *challenge;
+    request.userId = *userId;
+    request.name = options.member(QStringLiteral("userName")).text();
+    request.displayName = options.member(QStringLiteral("userDisplayName")).string().value_or(QString());
+    if (request.displayName.isEmpty())
+        request.displayName = request.name;
+    for (const JSON& credential : arrayOf(options.member(QStringLiteral("excludeCredentials")))) {
+        if (auto id = fromUrlSafeBase64(credential.member(QStringLiteral("id")).text()))
+            request.excludedCredentials.append(*id);
+    }
+    return request;
+}
+
+QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PasskeySheet* sheet) {
+    const JSON empty = JSON::object({});
+    const Result<JSON> options =
+        co_await API().post(QStringLiteral("/api/auth/passkey/register/options"), empty);
+    if (!options)
+        co_return Error(options.failure());
+
+    if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
+        BrowserOpener::open(accountPage());
+        co_return false;
+    }
+    const std::optional<PasskeyRequest> request = readOptions(*options);
+    if (!request)
+        co_return Error(Refusal::failed);
+
+    // No platform sheet: the account page registers the passkey in the browser.
+    if (!sheet) {
+        BrowserOpener::open(accountPage());
+        co_return false;
+    }
+    const auto made = co_await sheet->registerCredential(*request);
+    if (!made)
+        co_return made.error();
+
+    const Result<JSON> verified =
+        co_await API().post(QStringLiteral("/api/auth/passkey/register/verify"),
+                            PasskeySheet::verificationBody(made.value(), Door::deviceName()));
+    if (!verified)
+        co_return Error(verified.failure());
+    co_return true;
+}
+
+JSON PasskeySheet::verificationBody(const Made& made, const QString& deviceName) {
+    return JSON::object(
+        {{QStringLiteral("id"), urlSafeBase64(made.id)},
+         {QStringLiteral("clientDataJSON"), urlSafeBase64(made.clientData)},
+         {QStringLiteral("attestationObject"), urlSafeBase64(made.attestation)},
+         {QStringLiteral("transports"), JSON::array({QStringLiteral("internal"), QStringLiteral("hybrid")})},
+         {QStringLiteral("name"), deviceName}});
+}
+
+} // namespace nolvar

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "client/JSON.h"
+#include "session/FlowError.h"
+#include "session/Outcome.h"
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <optional>
+
+namespace nolvar {
+
+class PasskeySheet;
+struct PasskeyRequest;
+
+// Adding a passkey of this computer to the signed-in account.
+class Passkeys {
+public:
+    enum class Refusal {
+        failed,
+        // The platform already holds one of the account's credentials.
+        already,
+    };
+    using Error = FlowError<Refusal>;
+
+    // Asks the service for the options of a new credential, has the platform make it, and sends it back for
+    // verification: true then. When the service names another relying party than its own domain, or when
+    // there is no platform sheet (as on Linux), the account page opens in the browser instead: false.
+    static QCoro::Task<Outcome<bool, Error>> registerPasskey(PasskeySheet* sheet = nullptr);
+
+    // The request for the platform sheet from the options reply; none when its challenge or user handle is
+    // missing or not URL-safe Base64.
+    static std::optional<PasskeyRequest> readOptions(const JSON& options);
+
+    // The service's own domain: the host of the built-in default origin, whatever origin is configured.
+    static QString ownDomain();
+    // "/settings/account" on the service's website.
+    static QUrl accountPage();
+};
+
+QString describe(Passkeys::Refusal refusal);
+
+} // namespace nolvar

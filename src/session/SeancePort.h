@@ -1,0 +1,46 @@
+#pragma once
+
+#include "session/CalendarPort.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+namespace nolvar {
+
+// What the app state uses of the shared séance controller: its state, its planned meeting and its start.
+// The app registers the real controller at start-up; until then the do-nothing defaults stand in.
+class SeancePort {
+public:
+    enum class State { failed, idle, preparing, listening, finishing, saving };
+
+    virtual ~SeancePort() = default;
+
+    virtual State state() const { return State::idle; }
+
+    // True only when idle and holding at least one transcript line or notes that are not blank.
+    virtual bool hasUnsent() const { return false; }
+
+    virtual QString participants() const { return {}; }
+    virtual QString typedTitle() const { return {}; }
+
+    virtual void setPlannedUid(const QString& uid) { Q_UNUSED(uid); }
+    virtual void setPlannedTitle(const QString& title) { Q_UNUSED(title); }
+    // An array equal to the stored one is stored without a notice.
+    virtual void setPlannedGuests(const QStringList& guests) { Q_UNUSED(guests); }
+    virtual void setPlannedInvitees(const QList<CalendarPort::Invitee>& invitees) { Q_UNUSED(invitees); }
+    virtual void setParticipants(const QString& participants) { Q_UNUSED(participants); }
+    // Also kept as the device setting "seance.captureSystemAudio".
+    virtual void setCaptureSystemAudio(bool capture) { Q_UNUSED(capture); }
+
+    // Starts a séance; reports its own failures through its state. keepTitle keeps the planned title when
+    // the current meeting is taken as the planned one.
+    virtual QCoro::Task<> start(bool keepTitle) {
+        Q_UNUSED(keepTitle);
+        co_return;
+    }
+};
+
+} // namespace nolvar

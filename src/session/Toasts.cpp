@@ -1,0 +1,54 @@
+#include "session/Toasts.h"
+
+#include <QPointer>
+
+namespace nolvar {
+
+Toasts::Toasts(std::shared_ptr<Scheduler> scheduler, QObject* parent)
+    : QObject(parent), m_scheduler(std::move(scheduler)) {}
+
+void Toasts::show(const Toast& toast) {
+    if (m_items.size() > maxItems - 1)
+        m_items = m_items.mid(m_items.size() - (maxItems - 1));
+    m_items.append(toast);
+    emit itemsChanged();
+}
+
+void Toasts::dismiss(const QUuid& id) {
+    m_items.removeIf([&](const Toast& toast) { return toast.id == id; });
+    emit itemsChanged();
+}
+
+void Toasts::expire(const Toast& toast, int ms) {
+    m_scheduler->schedule(ms, [self = QPointer<Toasts>(this), id = toast.id] {
+        if (self)
+            self->dismiss(id);
+    });
+}
+
+void Toasts::present(const Toast& toast) {
+    show(toast);
+    expire(toast, toast.action ? actionLifetimeMs : plainLifetimeMs);
+}
+
+void Toasts::showError(const Failure& failure) {
+    if (!failure.isCancelled())
+        presentDanger(failure.error().description());
+}
+
+void Toasts::showError(const APIError& error) {
+    presentDanger(error.description());
+}
+
+void Toasts::presentDanger(const QString& text) {
+    Toast toast;
+    toast.text = text;
+    toast.danger = true;
+    present(toast);
+}
+
+size_t qHash(const Toasts::Toast& toast, size_t seed) noexcept {
+    return qHash(toast.id, seed);
+}
+
+} // namespace nolvar

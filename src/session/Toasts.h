@@ -1,0 +1,72 @@
+#pragma once
+
+#include "client/APIError.h"
+#include "client/Scheduler.h"
+#include "session/FlowError.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nolvar {
+
+// The short messages shown over the main window: at most three, oldest first.
+class Toasts : public QObject {
+    Q_OBJECT
+public:
+    struct Toast {
+        QUuid id = QUuid::createUuid();
+        QString text;
+        bool danger = false;
+        // The label of the toast's one button, such as "Undo"; set together with `run`.
+        std::optional<QString> action;
+        std::function<void()> run;
+
+        // A toast is its identity; two toasts with equal text are two toasts.
+        friend bool operator==(const Toast& a, const Toast& b) { return a.id == b.id; }
+    };
+
+    static constexpr int plainLifetimeMs = 3500;
+    static constexpr int actionLifetimeMs = 7000;
+    static constexpr int maxItems = 3;
+
+    // The clock that removes presented toasts; tests pass a manual one.
+    explicit Toasts(std::shared_ptr<Scheduler> scheduler = Scheduler::system(), QObject* parent = nullptr);
+
+    const QList<Toast>& items() const { return m_items; }
+
+    // Adds the toast after the newest two already shown.
+    void show(const Toast& toast);
+    // Removes every toast with this identifier; observers hear of it even when none had it.
+    void dismiss(const QUuid& id);
+    // Removes the toast after the given time, unless it is gone by then.
+    void expire(const Toast& toast, int ms);
+    // Shows the toast and removes it after 7000 ms when it has a button, 3500 ms otherwise. Returns at once.
+    void present(const Toast& toast);
+
+    // Presents the error's sentence as a danger toast; nothing for a cancellation.
+    void showError(const Failure& failure);
+    void showError(const APIError& error);
+    template <typename Refusal> void showError(const FlowError<Refusal>& error) {
+        if (!error.isCancelled())
+            presentDanger(error.description());
+    }
+
+signals:
+    void itemsChanged();
+
+private:
+    void presentDanger(const QString& text);
+
+    std::shared_ptr<Scheduler> m_scheduler;
+    QList<Toast> m_items;
+};
+
+size_t qHash(const Toasts::Toast& toast, size_t seed = 0) noexcept;
+
+} // namespace nolvar

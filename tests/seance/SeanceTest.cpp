@@ -1,0 +1,355 @@
+#include "seance/Seance.h"
+#include "FakeNotificationSink.h"
+#include "FakeSeanceAudio.h"
+#include "platform/NotificationCenter.h"
+#include "seance/Lexicon.h"
+#include "seance/SeanceSnapshot.h"
+#include "support/ServiceFixture.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using C = SeanceState::Case;
+
+namespace {
+
+class FakeCalendar : public CalendarPort {
+public:
+    std::optional<Item> currentMeeting() const override { return meeting; }
+    std::optional<Item> meeting;
+};
+
+class SeanceTest : public test::ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        QSettings().clear();
+        audio = std::make_shared<test::FakeSeanceAudio>();
+        centre = std::make_unique<NotificationCenter>(clock, &sink);
+        lexicon = std::make_unique<Lexicon>();
+    }
+
+    std::unique_ptr<Seance> make() {
+        return std::make_unique<Seance>(
+            Seance::Dependencies{audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, path()});
+    }
+    QString path() const { return dir.filePath("seance-en-cours.json"); }
+    std::optional<NotificationRequest> pending(const QString& id) const {
+        for (const auto& r : centre->pendingRequests())
+            if (r.identifier == id)
+                return r;
+        return std::nullopt;
+    }
+    // Lets the main-thread tasks of the notification centre run.
+    static void settle() {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<test::FakeSeanceAudio> audio;
+    test::FakeNotificationSink sink;
+    std::unique_ptr<NotificationCenter> centre;
+    std::unique_ptr<Lexicon> lexicon;
+    FakeCalendar calendar;
+};
+
+} // namespace
+
+TEST_F(SeanceTest, CallModeRecordsBothSidesAndStopKeepsTheContent) {
+    auto seance = make();
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    settle();
+    EXPECT_EQ(seance->state(), SeanceState(C::listening));
+    EXPECT_EQ(audio->log, QStringList({"start Me fr-FR", "start Them fr-FR", "capture Me Them"}));
+    const auto listening = pending("nudge.listening");
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(clock->now().secsTo(listening->fireAt), 5400);
+    EXPECT_EQ(listening->content.body, "Still listening.");
+
+    audio->channel("Them")->handler("  bonjour ", false, 1, 2);
+    EXPECT_EQ(seance->previews().value("Them"), "bonjour");
+    audio->channel("Them")->handler(" bonjour à tous ", true, 1.0, 2.5);
+    audio->channel("Me")->handler("  ", true, 3, 4);
+    EXPECT_TRUE(seance->previews().isEmpty());
+    ASSERT_EQ(seance->lines().size(), 1);
+    EXPECT_EQ(seance->lines()[0].text, "bonjour à tous");
+    EXPECT_EQ(seance->lines()[0].to, 2.5);
+    test::spinUntil([&] { return seance->lines()[0].voice.has_value(); });
+    EXPECT_EQ(seance->lines()[0].voice, QVector<float>({1.5f}));
+    EXPECT_EQ(seance->transcriptText(false), "00:01 Them: bonjour à tous");
+    EXPECT_EQ(seance->liveTail(), "00:01 Them: bonjour à tous");
+
+    EXPECT_FALSE(QFile::exists(path()));
+    clock->advance(2000);
+    EXPECT_TRUE(QFile::exists(path()));
+    EXPECT_EQ(QFile(path()).permissions() & 0x0077, 0);
+
+    ASSERT_TRUE(test::awaitVoid(seance->stop()));
+    settle();
+    EXPECT_EQ(seance->state(), SeanceState(C::idle));
+    EXPECT_EQ(audio->log.mid(3), QStringList({"capture stop", "finish Me", "finish Them"}));
+    EXPECT_FALSE(pending("nudge.listening"));
+    EXPECT_TRUE(pending("nudge.tosend"));
+    EXPECT_TRUE(seance->hasUnsent());
+    EXPECT_EQ(seance->transcriptText(true), "00:01 Them: bonjour à tous");
+}
+
+TEST_F(SeanceTest, RoomModeOpensOnlyTheMicrophoneAndFollowsTheLevel) {
+    QSettings().setValue("seance.captureSystemAudio", false);
+    QSettings().setValue("seance.language", "en-GB");
+    auto seance = make();
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    EXPECT_EQ(audio->log, QStringList({"start Me en-GB", "capture Me -"}));
+    EXPECT_FALSE(seance->hasSystemChannel());
+    audio->channel("Me")->level = 0.5f;
+    clock->advance(100);
+    EXPECT_DOUBLE_EQ(seance->level(), 0.2);
+    clock->advance(100);
+    EXPECT_DOUBLE_EQ(seance->level(), 0.32);
+    EXPECT_DOUBLE_EQ(seance->elapsed(), 0.2);
+}
+
+TEST_F(SeanceTest, FailedStartsEndInTheirSentence) {
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeSeanceAudio&)> arrange;
+        QString message;
+        QStringList log;
+    };
+    const std::vector<Case> cases = {
+        {"microphone refused", [](auto& a) { a.micGranted = false; }, "No access to the microphone.", {}},
+        {"channel without language",
+         [](auto& a) { a.failChannel = "Them"; },
+         "On-device transcription doesn't speak fr-FR yet.",
+         {"start Me fr-FR", "start Them fr-FR", "finish Them", "finish Me"}},
+        {"capture refused",
+         [](auto& a) {
+             a.failCapture = PlatformError{"pulse", "Access denied"};
+         },
+         "Access denied",
+         {"start Me fr-FR", "start Them fr-FR", "capture Me Them", "finish Me", "finish Them"}},
+    };
+    for (const auto& c : cases) {
+        audio = std::make_shared<test::FakeSeanceAudio>();
+        c.arrange(*audio);
+        auto seance = make();
+        ASSERT_TRUE(test::awaitVoid(seance->start(false))) << c.name;
+        EXPECT_EQ(seance->state(), SeanceState::failed(c.message)) << c.name;
+        EXPECT_EQ(audio->log, c.log) << c.name;
+        EXPECT_EQ(seance->micDenied(), !audio->micGranted) << c.name;
+    }
+}
+
+TEST_F(SeanceTest, StopWhileStartWaitsWinsAndTheStartClosesWhatItOpened) {
+    audio->holdChannel = "Me";
+    auto seance = make();
+    auto starting = seance->start(false);
+    EXPECT_EQ(seance->state(), SeanceState(C::preparing));
+    ASSERT_TRUE(test::awaitVoid(seance->stop()));
+    EXPECT_EQ(seance->state(), SeanceState(C::idle));
+    audio->channelGate->set(true);
+    ASSERT_TRUE(test::awaitVoid(std::move(starting)));
+    EXPECT_EQ(seance->state(), SeanceState(C::idle));
+    EXPECT_EQ(audio->log, QStringList({"start Me fr-FR", "finish Me"}));
+
+    // The same for a microphone answer that comes after a stop.
+    audio->log.clear();
+    audio->micGate = Latch<bool>::make();
+    auto again = seance->start(false);
+    ASSERT_TRUE(test::awaitVoid(seance->stop()));
+    audio->micGate->set(true);
+    ASSERT_TRUE(test::awaitVoid(std::move(again)));
+    EXPECT_EQ(seance->state(), SeanceState(C::idle));
+    EXPECT_TRUE(audio->log.isEmpty());
+}
+
+TEST_F(SeanceTest, NothingStartsOverContentThatWasNotSent) {
+    audio->micGranted = false;
+    auto seance = make();
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    ASSERT_EQ(seance->state().kind(), C::failed);
+    // Notes typed beside a failed start are kept: a new start must not wipe them.
+    seance->setNotes("Points to keep");
+    EXPECT_TRUE(seance->hasUnsent());
+    audio->micGranted = true;
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    EXPECT_EQ(seance->notes(), "Points to keep");
+    EXPECT_EQ(seance->state().kind(), C::failed);
+
+    seance->setNotes("");
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    EXPECT_EQ(seance->state(), SeanceState(C::listening));
+}
+
+TEST_F(SeanceTest, StartTakesTheCurrentMeeting) {
+    CalendarPort::Item meeting;
+    meeting.uid = "uid-1";
+    meeting.title = "Weekly";
+    meeting.end = clock->now().addSecs(1800);
+    meeting.looksLikeACall = false;
+    meeting.guests = {"Ana", "Bo"};
+    calendar.meeting = meeting;
+    auto seance = make();
+    seance->setPlannedTitle("Typed plan");
+    ASSERT_TRUE(test::awaitVoid(seance->start(true)));
+    settle();
+    EXPECT_EQ(seance->plannedUid(), "uid-1");
+    EXPECT_EQ(seance->plannedTitle(), "Typed plan");
+    EXPECT_EQ(seance->participants(), "Ana, Bo");
+    EXPECT_FALSE(seance->captureSystemAudio());
+    EXPECT_EQ(audio->log.last(), "capture Me -");
+    EXPECT_EQ(clock->now().secsTo(pending("nudge.listening")->fireAt), 2400);
+}
+
+TEST_F(SeanceTest, SnapshotRestoresAndGoesWhenNothingIsLeft) {
+    {
+        auto seance = make();
+        ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+        seance->setNotes("first\nsecond");
+        audio->channel("Me")->handler("hello", true, 4, 6);
+        clock->advance(700);
+        ASSERT_TRUE(test::awaitVoid(seance->stop()));
+        EXPECT_TRUE(QFile::exists(path()));
+    }
+    auto restored = make();
+    EXPECT_EQ(restored->state(), SeanceState(C::idle));
+    ASSERT_EQ(restored->lines().size(), 1);
+    EXPECT_EQ(restored->lines()[0].text, "hello");
+    EXPECT_EQ(restored->notes(), "first\nsecond");
+    EXPECT_EQ(restored->noteMarks(), (QList<NoteMarks::Stamp>{{0.0}, {0.0}}));
+    EXPECT_DOUBLE_EQ(restored->elapsed(), 4);
+    EXPECT_TRUE(restored->hasUnsent());
+    EXPECT_TRUE(restored->startedAt());
+
+    const auto kept = SeanceSnapshot::load(path());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(SeanceSnapshot::decode(*SeanceSnapshot::encode(*kept)), kept);
+
+    // Erased notes and no lines: the file goes, so nothing comes back at the next launch.
+    restored->clear();
+    clock->advance(2000);
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SeanceTest, SnapshotsThatDoNotReadRestoreNothing) {
+    const std::vector<QByteArray> files = {R"({"notes":"x"})", R"({"lines":[],"notes":3})", "not json",
+                                           R"({"lines":[],"notes":""})"};
+    for (const auto& bytes : files) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_FALSE(SeanceSnapshot::load(path())) << bytes.constData();
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"lines":[],"notes":"  "})");
+    file.close();
+    EXPECT_TRUE(SeanceSnapshot::load(path()));
+}
+
+TEST_F(SeanceTest, SendPostsTheSeanceAndAsksForItsSummary) {
+    store->items.insert(TokenStore::deviceTokenKey, "token");
+    service.on("POST", "/api/brain",
+               standin::Reply::json(200, R"({"memory":{"id":42,"summary_state":"pending"}})"));
+    service.on("POST", "/api/brain/:id/summarize", standin::Reply::json(200, "{}"));
+    auto seance = make();
+    seance->plan("uid-9", "  Weekly  ", {"Ana", " "}, {{"Ana", "ana@example.org"}}, true);
+    ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+    audio->channel("Them")->handler("hi there", true, 1, 3);
+    clock->advance(1000);
+    seance->setNotes("decision\n");
+    seance->setToPersonal(true);
+    clock->advance(1000);
+
+    const auto result = test::await(seance->send());
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(**result, "42");
+    EXPECT_EQ(seance->state(), SeanceState(C::idle));
+    EXPECT_TRUE(seance->lines().isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+
+    const auto sent = service.last("POST", "/api/brain");
+    ASSERT_TRUE(sent);
+    const JSON expected = JSON::object({
+        {"kind", "seance"},
+        {"transcript", "00:01 Them: hi there"},
+        {"notes", "decision\n"},
+        {"note_marks", JSON::array({JSON::object({{"t", 1.0}, {"text", "decision"}})})},
+        {"title", "Weekly"},
+        {"meeting_date", "2026-03-01"},
+        {"calendar_uid", "uid-9"},
+        {"participants", "Ana,"},
+        {"attendees", JSON::array({JSON::object({{"name", "Ana"}, {"email", "ana@example.org"}})})},
+        {"speakers", JSON::object({{"Them", "Ana"}})},
+        {"space", "personal"},
+        {"later", true},
+    });
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(sent->body)).encoded().toStdString(),
+              expected.encoded().toStdString());
+    test::spinUntil([&] { return service.count("POST", "/api/brain/:id/summarize") == 1; });
+    EXPECT_EQ(service.last("POST", "/api/brain/:id/summarize")->path, "/api/brain/42/summarize");
+    EXPECT_EQ(service.last("POST", "/api/brain/:id/summarize")->body, "{}");
+}
+
+TEST_F(SeanceTest, FailedSendsKeepTheSeanceAndItsSnapshot) {
+    struct Case {
+        const char* name;
+        standin::Reply reply;
+        QString description;
+    };
+    const std::vector<Case> cases = {
+        {"offline",
+         [] {
+             standin::Reply r;
+             r.cut = true;
+             return r;
+         }(),
+         "We couldn't reach Nolvar. Check your connection and try again."},
+        {"an answer that is not the saved entry", standin::Reply::json(200, "[]"),
+         "The séance was not sent. Try again."},
+        {"a service error", standin::Reply::json(500, R"({"error":"Down"})"), "Down"},
+    };
+    for (const auto& c : cases) {
+        service.on("POST", "/api/brain", c.reply);
+        auto seance = make();
+        seance->setNotes("keep me");
+        seance->saveSnapshot();
+        const auto result = test::await(seance->send());
+        ASSERT_TRUE(result) << c.name;
+        ASSERT_FALSE(result->ok()) << c.name;
+        EXPECT_EQ(result->failure().description(), c.description) << c.name;
+        EXPECT_EQ(seance->state(), SeanceState(C::idle)) << c.name;
+        EXPECT_EQ(seance->notes(), "keep me") << c.name;
+        EXPECT_TRUE(seance->hasUnsent()) << c.name;
+        EXPECT_TRUE(QFile::exists(path())) << c.name;
+        EXPECT_EQ(seance->uploadBody("x")["title"].stringValue(), "x");
+    }
+    EXPECT_EQ(service.count("POST", "/api/brain/:id/summarize"), 0);
+}
+
+TEST_F(SeanceTest, TranscriptNamesSidesAndSpeakers) {
+    auto seance = make();
+    const SeanceLine me{QUuid::createUuid(), 5, "Me", "hello", 7, std::nullopt};
+    const SeanceLine eux{QUuid::createUuid(), 3599.5, "Eux", "salut", 3601, std::nullopt};
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JSON::object({{"lines", JSON::array({me.toJSON()})}, {"notes", ""}}).encoded());
+    file.close();
+    EXPECT_EQ(make()->transcriptText(true), "00:05 hello");
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JSON::object({{"lines", JSON::array({me.toJSON(), eux.toJSON()})}, {"notes", ""}}).encoded());
+    file.close();
+    auto twoSided = make();
+    EXPECT_EQ(twoSided->transcriptText(true), "00:05 Me: hello\n1:00:00 Them: salut");
+    audio->names.insert(me.id, "Speaker 1");
+    EXPECT_EQ(twoSided->transcriptText(true), "00:05 Speaker 1: hello\n1:00:00 Them: salut");
+    EXPECT_EQ(twoSided->transcriptText(false), "00:05 Me: hello\n1:00:00 Them: salut");
+    EXPECT_FALSE(twoSided->liveTail());
+}

@@ -1,0 +1,330 @@
+#include "client/AppInfo.h"
+#include "client/Notices.h"
+#include "session/ProfileCache.h"
+#include "tests/session/SessionFixture.h"
+
+#include <QSignalSpy>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using standin::Reply;
+
+namespace {
+
+class AppModelTest : public SessionFixture {};
+
+Reply cut() {
+    Reply reply = Reply::json(200, "{}");
+    reply.cut = true;
+    return reply;
+}
+
+JSON bodyOf(const standin::Recorded& request) {
+    return JSON::parse(QByteArray::fromStdString(request.body));
+}
+
+} // namespace
+
+TEST_F(AppModelTest, StartUpScenarios) {
+    struct Case {
+        const char* name;
+        bool token;
+        std::optional<std::string> cache;
+        std::optional<Reply> me;
+        AppModel::Phase atOnce;
+        AppModel::Phase after;
+        bool profile;
+        int chatsRequests;
+        int calendarStarts;
+        int feedStarts;
+    };
+    const Case cases[] = {
+        {"no token", false, std::nullopt, std::nullopt, AppModel::Phase::signedOut,
+         AppModel::Phase::signedOut, false, 0, 0, 0},
+        {"cache, offline", true, profileJSON(), cut(), AppModel::Phase::signedIn, AppModel::Phase::signedIn,
+         true, 1, 1, 1},
+        {"no cache, offline", true, std::nullopt, cut(), AppModel::Phase::launching,
+         AppModel::Phase::signedIn, false, 0, 1, 1},
+        {"no cache, fetched", true, std::nullopt, Reply::json(200, profileJSON()), AppModel::Phase::launching,
+         AppModel::Phase::signedIn, true, 1, 1, 1},
+        {"cache, refused", true, profileJSON(), Reply::json(401, R"({"error":"no"})"),
+         AppModel::Phase::signedIn, AppModel::Phase::signedOut, false, 0, 1, 0},
+        {"cache not JSON, fetched", true, "{not json", Reply::json(200, profileJSON()),
+         AppModel::Phase::launching, AppModel::Phase::signedIn, true, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.token)
+            signInStored();
+        if (c.cache)
+            ProfileCache::write(QByteArray::fromStdString(*c.cache));
+        if (c.me)
+            service.on("GET", "/api/me", *c.me);
+        service.on("GET", "/api/chats", c.me && c.me->cut ? cut() : Reply::json(200, recentsJSON));
+
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await model->boot();
+            done = true;
+        }();
+        // The cached profile signs in before any reply.
+        EXPECT_EQ(model->phase(), c.atOnce);
+        EXPECT_EQ(model->me().has_value(), c.atOnce == AppModel::Phase::signedIn);
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        settle();
+
+        EXPECT_EQ(model->phase(), c.after);
+        EXPECT_EQ(model->me().has_value(), c.profile);
+        EXPECT_EQ(service.count("GET", "/api/chats"), c.chatsRequests);
+        EXPECT_EQ(calendar.starts, c.calendarStarts);
+        EXPECT_EQ(feed.starts, c.feedStarts);
+        EXPECT_TRUE(model->toasts().items().isEmpty());
+        if (!c.token) {
+            EXPECT_TRUE(service.requests().empty());
+        }
+        if (c.after == AppModel::Phase::signedOut && c.token) {
+            EXPECT_FALSE(ProfileCache::read());
+            EXPECT_EQ(feed.stops, 1);
+            EXPECT_FALSE(tokenStored());
+        }
+        if (c.profile && c.me && !c.me->cut) {
+            // The cache now holds the reply as compact JSON.
+            EXPECT_EQ(JSON::parse(ProfileCache::read().value_or("")),
+                      JSON::parse(QByteArray::fromStdString(profileJSON())));
+            EXPECT_EQ(model->recents().size(), 2);
+        }
+        if (std::string(c.name) == "cache, offline") {
+            EXPECT_TRUE(model->recents().isEmpty());
+        }
+        TearDown();
+        service.clearLog();
+        calendar.starts = feed.starts = feed.stops = 0;
+        store->items.clear();
+    }
+}
+
+TEST_F(AppModelTest, AppOpenedOncePerProcessOnlyWithConsent) {
+    bootSignedIn();
+    ASSERT_TRUE(awaitVoid(model->boot()));
+    EXPECT_TRUE(model->opened());
+    const auto opened = queued("app_opened");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].props.value("system").text(), systemVersionLabel());
+    // The current screen follows the event.
+    const auto& queue = Track::shared().queue();
+    ASSERT_GE(queue.size(), 2u);
+    EXPECT_EQ(queue[1].name, "screen");
+    EXPECT_EQ(queue[1].props.value("path").text(), "/");
+
+    // Without consent nothing is sent and the queue is forgotten.
+    auto other = std::make_unique<AppModel>(clock);
+    Track::shared().reset();
+    ProfileCache::remove();
+    service.on("GET", "/api/me", Reply::json(200, profileJSON("no")));
+    ASSERT_TRUE(awaitVoid(other->boot()));
+    EXPECT_FALSE(other->opened());
+    EXPECT_TRUE(Track::shared().queue().empty());
+}
+
+TEST_F(AppModelTest, ChatsMayArriveAsTheTextOfAnArray) {
+    bootSignedIn();
+    const QList<ChatSummary> fromArray = model->recents();
+    ASSERT_EQ(fromArray.size(), 2);
+    EXPECT_EQ(fromArray[0].id, "c1");
+    EXPECT_EQ(feed.published.last(), fromArray);
+
+    service.on("GET", "/api/chats",
+               Reply::json(
+                   200,
+                   R"({"chats":"[{\"id\":\"c1\",\"title\":\"First\",\"updated_at\":\"2026-03-01T09:00:00Z\",)"
+                   R"(\"snippet\":\"a\"},{\"id\":\"c2\",\"title\":\"Second\",\"snippet\":\"b\"}]"})"));
+    ASSERT_TRUE(awaitVoid(model->loadRecents()));
+    EXPECT_EQ(model->recents(), fromArray);
+
+    for (const char* reply : {R"({"chats":"{\"id\":1}"})", R"({"chats":5})", R"([1,2])"}) {
+        service.on("GET", "/api/chats", Reply::json(200, reply));
+        ASSERT_TRUE(awaitVoid(model->loadRecents()));
+        EXPECT_TRUE(model->recents().isEmpty()) << reply;
+    }
+    // A failure leaves the list as it was.
+    service.on("GET", "/api/chats", Reply::json(200, recentsJSON));
+    ASSERT_TRUE(awaitVoid(model->loadRecents()));
+    service.on("GET", "/api/chats", Reply::json(500, R"({"error":"down"})"));
+    ASSERT_TRUE(awaitVoid(model->loadRecents()));
+    EXPECT_EQ(model->recents().size(), 2);
+}
+
+TEST_F(AppModelTest, RefusedRequestSignsOutWithOneToast) {
+    bootSignedIn();
+    model->setPlace(Place::brain());
+    service.on("GET", "/api/brain", Reply::json(401, R"({"error":"expired"})"));
+    const auto first = await(API().get("/api/brain"));
+    ASSERT_TRUE(first && !first->ok());
+    const auto second = await(API().get("/api/brain"));
+    ASSERT_TRUE(second && !second->ok());
+    settle();
+
+    EXPECT_EQ(model->phase(), AppModel::Phase::signedOut);
+    EXPECT_FALSE(model->me());
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_EQ(model->place(), Place::chat());
+    EXPECT_FALSE(ProfileCache::read());
+    EXPECT_FALSE(tokenStored());
+    EXPECT_EQ(toastTexts(), QStringList{"You're signed out. Sign in again."});
+    EXPECT_FALSE(model->toasts().items()[0].danger);
+
+    // Signed out, a notice is ignored.
+    Notices::shared().post(Notices::signedOut);
+    settle();
+    EXPECT_EQ(model->toasts().items().size(), 1);
+}
+
+TEST_F(AppModelTest, SignOutFlushesFirstAndResetsEvenOffline) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        service.clearLog();
+        feed.stops = 0;
+        bootSignedIn();
+        ASSERT_FALSE(Track::shared().queue().empty());
+        service.on("POST", "/api/analytics", Reply::json(200, R"({"ok":true})"));
+        service.on("POST", "/api/auth/signout", offline ? cut() : Reply::json(200, R"({"ok":true})"));
+        service.clearLog();
+
+        ASSERT_TRUE(awaitVoid(model->signOut()));
+        settle();
+        ASSERT_TRUE(service.waitForRequests(2, 2000));
+        // Both go out on connections of their own, so their order of arrival is not fixed; what holds is
+        // that the batch left while the token was still stored.
+        const auto batch = service.last("POST", "/api/analytics");
+        const auto signout = service.last("POST", "/api/auth/signout");
+        ASSERT_TRUE(batch && signout);
+        EXPECT_EQ(batch->header("authorization").value_or(""), "Bearer tok-1");
+        EXPECT_EQ(signout->header("authorization").value_or(""), "Bearer tok-1");
+        EXPECT_EQ(JSON::parse(QByteArray::fromStdString(signout->body)), JSON::object({}));
+
+        EXPECT_FALSE(tokenStored());
+        EXPECT_FALSE(ProfileCache::read());
+        EXPECT_EQ(model->phase(), AppModel::Phase::signedOut);
+        EXPECT_FALSE(model->me());
+        EXPECT_EQ(feed.stops, 1);
+        EXPECT_TRUE(model->toasts().items().isEmpty());
+        EXPECT_TRUE(Track::shared().consent().isEmpty());
+    }
+}
+
+TEST_F(AppModelTest, ProfileChangeAndConsent) {
+    bootSignedIn();
+    service.on("PATCH", "/api/me", Reply::json(200, profileJSON("no", "Ada K")));
+    const auto failure = await(model->setAnalytics("no", "composer"));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(*failure);
+    EXPECT_EQ(bodyOf(*service.last("PATCH", "/api/me")),
+              JSON::object({{"analytics", "no"}, {"where", "composer"}}));
+    EXPECT_EQ(model->me()->account.name, "Ada K");
+    EXPECT_EQ(JSON::parse(*ProfileCache::read()),
+              JSON::parse(QByteArray::fromStdString(profileJSON("no", "Ada K"))));
+    EXPECT_EQ(Track::shared().consent(), "no");
+    EXPECT_TRUE(Track::shared().queue().empty());
+
+    // A reply that holds no profile is taken as done; a failure goes to the caller.
+    service.on("PATCH", "/api/me", Reply::json(200, R"({"ok":true})"));
+    const auto none = await(model->updateMe(JSON::object({{"name", "X"}})));
+    EXPECT_FALSE(*none);
+    EXPECT_EQ(model->me()->account.name, "Ada K");
+    service.on("PATCH", "/api/me", Reply::json(422, R"({"error":"Too long."})"));
+    const auto refused = await(model->updateMe(JSON::object({{"name", "X"}})));
+    ASSERT_TRUE(refused && *refused);
+    EXPECT_EQ((*refused)->description(), "Too long.");
+}
+
+TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
+    bootSignedIn();
+    // The current workspace, or no profile: nothing is sent.
+    ASSERT_TRUE(awaitVoid(model->switchWorkspace("w1")));
+    EXPECT_EQ(service.count("POST", "/api/workspaces/switch"), 0);
+
+    model->setPlace(Place::chat("c1"));
+    service.on("POST", "/api/workspaces/switch", Reply::json(200, R"({"ok":true})"));
+    auto slowChats = Reply::json(200, R"({"chats":[{"id":"t1","title":"Team chat"}]})");
+    slowChats.delayMs = 300;
+    service.on("GET", "/api/chats", slowChats);
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await model->switchWorkspace("w2");
+        done = true;
+    }();
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/chats") == 2; }));
+    // Emptied at once, and a new chat, until the new workspace's chats arrive.
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_EQ(model->place(), Place::chat());
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(bodyOf(*service.last("POST", "/api/workspaces/switch")), JSON::object({{"id", "w2"}}));
+    ASSERT_EQ(model->recents().size(), 1);
+    EXPECT_EQ(model->recents()[0].id, "t1");
+
+    service.on("POST", "/api/workspaces/switch", Reply::json(404, R"({"error":"Not yours."})"));
+    ASSERT_TRUE(awaitVoid(model->switchWorkspace("w9")));
+    EXPECT_EQ(toastTexts(), QStringList{"Not yours."});
+    EXPECT_TRUE(model->toasts().items()[0].danger);
+
+    service.on("POST", "/api/workspaces", Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
+    auto created = await(model->createWorkspace("Studio", ""));
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(*created);
+    EXPECT_EQ(bodyOf(*service.last("POST", "/api/workspaces")),
+              JSON::object({{"name", "Studio"}, {"handle", nullptr}}));
+    EXPECT_EQ(toastTexts().last(), "Studio is ready");
+    EXPECT_FALSE(model->toasts().items().last().danger);
+
+    service.on("POST", "/api/workspaces", Reply::json(200, R"({"ok":true})"));
+    created = await(model->createWorkspace("Lab", "lab"));
+    EXPECT_EQ(bodyOf(*service.last("POST", "/api/workspaces")),
+              JSON::object({{"name", "Lab"}, {"handle", "lab"}}));
+    EXPECT_EQ(toastTexts().last(), " is ready");
+}
+
+TEST_F(AppModelTest, RenameAndDeleteChats) {
+    bootSignedIn();
+    struct Rename {
+        const char* id;
+        const char* reply;
+        const char* expected;
+    };
+    const Rename renames[] = {
+        {"c1", R"({"title":"From service"})", "From service"},
+        {"c1", R"({"title":""})", "Sent"},
+        {"c1", R"({"ok":true})", "Sent"},
+    };
+    for (const Rename& r : renames) {
+        service.on("PATCH", "/api/chats/:id", Reply::json(200, r.reply));
+        ASSERT_TRUE(awaitVoid(model->renameChat(r.id, "Sent")));
+        ASSERT_EQ(model->recents().size(), 2) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(model->recents()[0].title, r.expected) << r.reply;
+        EXPECT_EQ(model->recents()[1].title, "Second");
+    }
+    // A chat that is not among the recents changes nothing; an identifier goes as one segment.
+    ASSERT_TRUE(awaitVoid(model->renameChat("a/b?c", "New")));
+    EXPECT_EQ(service.last("PATCH", "/api/chats/:id")->path, "/api/chats/a%2Fb%3Fc");
+    EXPECT_EQ(model->recents().size(), 2);
+
+    // Without an identifier nothing is sent at all.
+    service.clearLog();
+    ASSERT_TRUE(awaitVoid(model->renameChat("", "New")));
+    ASSERT_TRUE(awaitVoid(model->deleteChat("")));
+    EXPECT_TRUE(service.requests().empty());
+
+    service.on("DELETE", "/api/chats/:id", Reply::json(200, R"({"ok":true})"));
+    model->setPlace(Place::chat("c1"));
+    ASSERT_TRUE(awaitVoid(model->deleteChat("c2")));
+    EXPECT_EQ(model->place(), Place::chat("c1"));
+    ASSERT_TRUE(awaitVoid(model->deleteChat("c1")));
+    EXPECT_EQ(model->place(), Place::chat());
+    EXPECT_TRUE(model->recents().isEmpty());
+    EXPECT_EQ(toastTexts(), (QStringList{"Chat deleted", "Chat deleted"}));
+
+    service.on("DELETE", "/api/chats/:id", Reply::json(500, R"({"error":"Busy."})"));
+    ASSERT_TRUE(awaitVoid(model->deleteChat("c9")));
+    EXPECT_EQ(toastTexts().last(), "Busy.");
+    EXPECT_TRUE(model->toasts().items().last().danger);
+}
