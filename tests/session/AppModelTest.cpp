@@ -64,10 +64,11 @@ TEST_F(AppModelTest, StartUpScenarios) {
         service.on("GET", "/api/chats", c.me && c.me->cut ? cut() : Reply::json(200, recentsJSON));
 
         bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
+        auto bootNow = [&]() -> QCoro::Task<> {
             co_await model->boot();
             done = true;
-        }();
+        };
+        auto run = bootNow();
         // The cached profile signs in before any reply.
         EXPECT_EQ(model->phase(), c.atOnce);
         EXPECT_EQ(model->me().has_value(), c.atOnce == AppModel::Phase::signedIn);
@@ -250,10 +251,11 @@ TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     slowChats.delayMs = 300;
     service.on("GET", "/api/chats", slowChats);
     bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
+    auto switchNow = [&]() -> QCoro::Task<> {
         co_await model->switchWorkspace("w2");
         done = true;
-    }();
+    };
+    auto run = switchNow();
     ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/chats") == 2; }));
     // Emptied at once, and a new chat, until the new workspace's chats arrive.
     EXPECT_TRUE(model->recents().isEmpty());

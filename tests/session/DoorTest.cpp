@@ -132,11 +132,14 @@ TEST_F(DoorTest, OneFlowWaitsAtATime) {
     // A callback with no flow waiting is ignored, and so are links to the app's screens.
     EXPECT_FALSE(sheet.deliver("tesquaar://auth?code=stray"));
     std::optional<WebSheet::Ending> first, second;
-    auto a = [&]() -> QCoro::Task<> { first = co_await sheet.open(QUrl("https://example.com/a")); }();
+    // Named lambdas: a coroutine keeps using its closure, which must outlive it.
+    auto openA = [&]() -> QCoro::Task<> { first = co_await sheet.open(QUrl("https://example.com/a")); };
+    auto openB = [&]() -> QCoro::Task<> { second = co_await sheet.open(QUrl("https://example.com/b")); };
+    auto a = openA();
     EXPECT_TRUE(sheet.waiting());
     EXPECT_FALSE(sheet.deliver("tesquaar://chat?id=1"));
     EXPECT_FALSE(sheet.deliver("other://auth?code=1"));
-    auto b = [&]() -> QCoro::Task<> { second = co_await sheet.open(QUrl("https://example.com/b")); }();
+    auto b = openB();
     ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
     EXPECT_EQ(first->kind, WebSheet::Ending::Kind::cancelled);
     EXPECT_TRUE(sheet.deliver("tesquaar://auth?code=1"));

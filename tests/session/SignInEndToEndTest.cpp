@@ -88,7 +88,8 @@ TEST_F(SignInEndToEndTest, SignInStartAgainAndSignOut) {
     ASSERT_EQ(model->phase(), AppModel::Phase::signedOut);
 
     std::optional<std::optional<Door::Error>> signedIn;
-    auto run = [&]() -> QCoro::Task<> { signedIn = co_await model->signIn(); }();
+    auto signInNow = [&]() -> QCoro::Task<> { signedIn = co_await model->signIn(); };
+    auto run = signInNow();
     ASSERT_TRUE(spinUntil([&] { return !browser.opened.isEmpty(); }));
     const std::string callback = followDoor(browser.opened[0]);
     ASSERT_EQ(callback.rfind("tesquaar://auth?code=", 0), 0u) << callback;
@@ -118,10 +119,11 @@ TEST_F(SignInEndToEndTest, SignInStartAgainAndSignOut) {
     auto later = std::make_unique<AppModel>(clock);
     later->setWidgetFeedPort(&feed);
     bool booted = false;
-    auto boot = [&]() -> QCoro::Task<> {
+    auto bootNow = [&]() -> QCoro::Task<> {
         co_await later->boot();
         booted = true;
-    }();
+    };
+    auto boot = bootNow();
     EXPECT_EQ(later->phase(), AppModel::Phase::signedIn);
     EXPECT_EQ(later->me(), model->me());
     ASSERT_TRUE(spinUntil([&] { return booted; }));
