@@ -1,3 +1,5 @@
+option(NOLVAR_PRECOMPILE "Precompile the common Qt and standard headers of each library" ON)
+
 # Every target of the project builds with warnings as errors.
 function(nolvar_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -10,6 +12,9 @@ function(nolvar_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   nolvar_warnings(${name})
+  if(NOLVAR_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
+  endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest: nolvar_add_test(name SOURCES ... LINKS ...)

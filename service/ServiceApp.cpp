@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "LoopbackServer.h"
 #include "routes/Routes.h"
+#include "routes/SearchRoutes.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -20,7 +21,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         return nullptr;
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
     for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
-                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSeanceRoutes}) {
+                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes}) {
         if (!add(*app, error))
             return nullptr;
     }

@@ -3,26 +3,49 @@
 #include "GalleryPage.h"
 
 #include "design/Appearance.h"
+#include "design/Avatar.h"
+#include "design/Badge.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
+#include "design/ConstellationModel.h"
+#include "design/ConstructModel.h"
 #include "design/DayPicker.h"
+#include "design/Dialog.h"
+#include "design/DialogHost.h"
+#include "design/Empty.h"
+#include "design/ErasingText.h"
 #include "design/Field.h"
+#include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InfoTip.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/MCard.h"
 #include "design/MSwitch.h"
+#include "design/MarkdownView.h"
+#include "design/MenuItem.h"
 #include "design/MonthGrid.h"
+#include "design/OwnMark.h"
+#include "design/OwnToggle.h"
+#include "design/Page.h"
 #include "design/Palette.h"
+#include "design/Part.h"
+#include "design/Parts.h"
 #include "design/Popover.h"
+#include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/Settled.h"
 #include "design/ShadowToken.h"
+#include "design/SpaceMark.h"
 #include "design/Spinner.h"
+#include "design/Summarizing.h"
 #include "design/TextArea.h"
+#include "design/Thinking.h"
+#include "design/TickMark.h"
 #include "design/TimeField.h"
+#include "design/ToastHost.h"
 #include "design/TokenLabel.h"
 
 #include <QApplication>
@@ -31,6 +54,8 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -385,6 +410,269 @@ int renderPopovers(const QString& folder) {
     return failures;
 }
 
+// --- Layout kit, dialogs, toasts, markdown and waiting animations ---
+
+QWidget* chip(const QString& text) {
+    return new Badge(Badge::Tone::neutral, text);
+}
+
+QWidget* flowSample(FlowAlignment alignment) {
+    auto* box = new QWidget;
+    box->setFixedWidth(300);
+    auto* flow = new FlowLayout(8, 6.0, alignment, box);
+    for (const char* word :
+         {"Meetings", "Design review", "Q3", "Hiring", "A much longer tag", "Budget", "Notes"})
+        flow->addWidget(chip(QString::fromUtf8(word)));
+    box->setMinimumHeight(flow->heightForWidth(300)); // the gallery sizes its window from size hints
+    return box;
+}
+
+QWidget* flowPage(bool) {
+    return column({row(QStringLiteral("FlowLayout leading, 300 wide, spacing 8, line spacing 6"),
+                       {flowSample(FlowAlignment::leading)}),
+                   row(QStringLiteral("center"), {flowSample(FlowAlignment::center)}),
+                   row(QStringLiteral("trailing"), {flowSample(FlowAlignment::trailing)})});
+}
+
+QWidget* pageKitPage(bool) {
+    auto* parts = new Parts;
+    auto* people = new QWidget;
+    auto* list = new QVBoxLayout(people);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    list->addWidget(new Row(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"),
+                            new Avatar(QString(), QStringLiteral("Ada Lovelace"), 32),
+                            new Badge(Badge::Tone::brand, QStringLiteral("Owner"))));
+    list->addWidget(new Row(QStringLiteral("A row without a sub line"), QString(),
+                            new Icon(Lucide::named(u"calendar-days"), 18), new MSwitch(QString(), true)));
+    parts->addPart(new Part(QStringLiteral("People"), 3,
+                            new MButton(QStringLiteral("Invite"), &Lucide::named(u"user-plus"),
+                                        ButtonVariant::secondary, ControlSize::sm),
+                            people));
+    auto* cardText =
+        new TokenLabel(QStringLiteral("An MCard with 20 points of padding."), systemFont(13), Palette::text);
+    parts->addPart(
+        new Part(QStringLiteral("Card, count 0 shows nothing"), 0, nullptr, new MCard(20, cardText)));
+    auto* empty =
+        new Empty(&Lucide::named(u"list-checks"), QStringLiteral("No tasks yet"),
+                  QStringLiteral("Tasks you add, or that Nolvar finds in your meetings, show up here."),
+                  new MButton(QStringLiteral("Add a task"), &Lucide::named(u"plus")));
+    empty->setMinimumHeight(240);
+    parts->addPart(new Part(std::nullopt, std::nullopt, nullptr, empty));
+    auto* page = new Page(QStringLiteral("Tasks and people"),
+                          {new IconButton(Lucide::named(u"search"), QStringLiteral("Search")),
+                           new MButton(QStringLiteral("New"), &Lucide::named(u"plus"))},
+                          parts);
+    page->setFixedSize(640, 860);
+    auto* narrow = new Page(QStringLiteral("A page title long enough to wrap onto a third line when narrow"),
+                            {new MButton(QStringLiteral("Action"))}, new QWidget);
+    narrow->setFixedSize(340, 260);
+    return column({row(QStringLiteral("Page (title with actions), Parts of Part, Row, MCard, Empty"), {page}),
+                   row(QStringLiteral("Narrow page: actions under a two-line title"), {narrow})});
+}
+
+Me galleryProfile(const QString& kind) {
+    Me me;
+    me.account.name = QStringLiteral("Ada Lovelace");
+    me.account.email = QStringLiteral("ada@example.com");
+    me.workspace.kind = kind;
+    me.workspace.name = QStringLiteral("Acme");
+    me.personal = QStringLiteral("p1");
+    return me;
+}
+
+QWidget* marksPage(bool) {
+    QList<QWidget*> badges;
+    const std::pair<const char*, Badge::Tone> tones[] = {{"Neutral", Badge::Tone::neutral},
+                                                         {"Brand", Badge::Tone::brand},
+                                                         {"Done", Badge::Tone::success},
+                                                         {"Late", Badge::Tone::warning},
+                                                         {"Failed", Badge::Tone::danger}};
+    for (const auto& [text, tone] : tones)
+        badges.append(new Badge(tone, QString::fromUtf8(text)));
+    badges.append(new Badge(Badge::Tone::brand, QStringLiteral("Private"), &Lucide::named(u"lock")));
+    QList<QWidget*> avatars = {new Avatar(QString(), QStringLiteral("Ada Lovelace"), 28),
+                               new Avatar(QString(), QStringLiteral("grace.hopper@example.com"), 40),
+                               new Avatar(QString(), QStringLiteral("  plato "), 40),
+                               new Avatar(QString(), QString(), 28)};
+    Space team;
+    team.name = QStringLiteral("  acme");
+    Space personal;
+    personal.kind = QStringLiteral("personal");
+    QList<QWidget*> spaces = {new SpaceMark(team, std::nullopt, 28), new SpaceMark(team, std::nullopt, 40),
+                              new SpaceMark(personal, galleryProfile(QStringLiteral("team")), 28),
+                              new SpaceMark(personal, std::nullopt, 28)};
+    const Me inTeam = galleryProfile(QStringLiteral("team"));
+    QList<QWidget*> own = {new OwnMark(inTeam, QStringLiteral("p1")), new OwnToggle(inTeam, false),
+                           new OwnToggle(inTeam, true)};
+    return column(
+        {row(QStringLiteral("Badge: neutral, brand, success, warning, danger; with an icon"), badges),
+         row(QStringLiteral("Avatar: 28 and 40, e-mail, one word, empty"), avatars),
+         row(QStringLiteral("SpaceMark: team 28 and 40, personal with and without a profile"), spaces),
+         row(QStringLiteral("OwnMark; OwnToggle off (\"In Acme\") and on"), own)});
+}
+
+QWidget* markdownPage(bool) {
+    const QString text = QStringLiteral(
+        "Here is **the summary** of the call, with <b>tags</b> shown as written.\n"
+        "A second line of the same paragraph.\n\n"
+        "- First point with **bold**\n- Second point, long enough to wrap onto a second line in this column\n"
+        "  - an indented item joins the list\n\n"
+        "3. Numbered from one\n7. whatever the source says\n\n"
+        "| Person | Task | Due |\n|---|---|---|\n| Ada | Draft the **plan** | Friday |\n| Grace | Review "
+        "|\n\n"
+        "**unclosed bold and # heading marks stay as written");
+    auto* view = new MarkdownView(text, TextStep::base, Palette::text);
+    auto* small = new MarkdownView(QStringLiteral("Step **sm** in the muted colour.\n\n- one\n- two"),
+                                   TextStep::sm, Palette::textMuted);
+    // The gallery sizes its window from size hints; give the wrapping views their height at this width.
+    view->setMinimumHeight(view->heightForWidth(512));
+    small->setMinimumHeight(small->heightForWidth(512));
+    return column({view, small}, 16);
+}
+
+// A stand-in window for the overlays.
+QWidget* fakeWindow(int width, int height) {
+    auto* window = new QWidget;
+    window->setFixedSize(width, height);
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(
+        new TokenLabel(QStringLiteral("Window content under the overlay"), systemFont(15), Palette::text));
+    layout->addWidget(new MButton(QStringLiteral("A button underneath")));
+    layout->addStretch();
+    return window;
+}
+
+QWidget* dialogPage(bool) {
+    auto* window = fakeWindow(620, 440);
+    new DialogHost(window);
+    auto* body = new QWidget;
+    auto* form = new QVBoxLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto* name = new InputField(QStringLiteral("Name"));
+    name->setText(QStringLiteral("Quarterly planning"));
+    form->addWidget(new Field(QStringLiteral("Title"), name));
+    auto* dialog = new Dialog(window, QStringLiteral("Rename chat"),
+                              QStringLiteral("A new title for this chat, shown in the sidebar."), false, body,
+                              {new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost),
+                               new MButton(QStringLiteral("Save"))});
+    QTimer::singleShot(0, dialog, [dialog] { dialog->present(); });
+    return window;
+}
+
+QWidget* toastsPage(bool) {
+    auto* window = fakeWindow(620, 300);
+    auto* host = new ToastHost(window);
+    QTimer::singleShot(0, host, [host] {
+        host->setItems(
+            {ToastItem{QUuid::createUuid(), QStringLiteral("Acme is ready")},
+             ToastItem{QUuid::createUuid(),
+                       QStringLiteral("We couldn't reach Nolvar. Check your connection and try again."),
+                       true},
+             ToastItem{QUuid::createUuid(), QStringLiteral("Chat deleted"), false, QStringLiteral("Undo"),
+                       [] {}}});
+    });
+    return window;
+}
+
+class MenuIconSample : public QWidget {
+public:
+    explicit MenuIconSample(const QString& name) : m_name(name) { setFixedSize(110, 24); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QIcon icon = menuIcon(Lucide::named(m_name), 16);
+        icon.paint(&p, QRect(0, 4, 16, 16));
+        p.setPen(Palette::text.on(this));
+        p.setFont(systemFont(13));
+        p.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter, m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+QWidget* ticksPage(bool) {
+    auto* row1 = new QWidget;
+    auto* line = new QHBoxLayout(row1);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new TickMark(18));
+    line->addWidget(
+        new ErasingText(QStringLiteral("Send the deck to the board"), systemFont(13), Palette::text));
+    line->addStretch();
+    QList<QWidget*> icons;
+    for (const char* name : {"pencil", "trash-2", "link-2", "log-out"})
+        icons.append(new MenuIconSample(QString::fromLatin1(name)));
+    return column(
+        {row(QStringLiteral("TickMark 18 and ErasingText, 0.3 s into their 0.5 s"), {row1}),
+         row(QStringLiteral("TickMark 32"), {new TickMark(32)}),
+         row(QStringLiteral("menuIcon at 16, in the app's appearance (light here, on both sides)"), icons)});
+}
+
+// The thinking model drawn at a fixed loop time.
+class ConstructFrame : public QWidget {
+public:
+    ConstructFrame(double t, bool still, int side) : m_t(t), m_still(still) { setFixedSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        ConstructModel::cached(300)->draw(p, m_still, Appearance::isDark(this), width(), height(), m_t);
+    }
+
+private:
+    double m_t;
+    bool m_still;
+};
+
+QWidget* thinkingPage(bool) {
+    QList<QWidget*> frames;
+    for (double t : {0.7, 2.2, 3.0, 4.7, 5.6, 6.2})
+        frames.append(new ConstructFrame(t, false, 72));
+    return column({row(QStringLiteral("Thinking 32 and 48 (live)"), {new Thinking(32), new Thinking(48)}),
+                   row(QStringLiteral("Loop times 0.7, 2.2, 3.0, 4.7, 5.6, 6.2 at 72"), frames),
+                   row(QStringLiteral("Still (reduced motion) at 48 and 120"),
+                       {new ConstructFrame(4.7, true, 48), new ConstructFrame(4.7, true, 120)})});
+}
+
+// The summarizing cloud at a fixed time, gathered or loose.
+class ConstellationFrame : public QWidget {
+public:
+    explicit ConstellationFrame(double t)
+        : m_model(800, std::nullopt, [] { return random().generateDouble(); }), m_t(t) {
+        setFixedSize(300, 260);
+        // Run the frames up to t, so the turning has built up as it would on screen.
+        QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        for (double step = 0; step < m_t; step += 1.0 / 60)
+            m_model.draw(p, false, width(), height(), step, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        m_model.draw(p, false, width(), height(), m_t, 0);
+    }
+
+private:
+    static QRandomGenerator& random() {
+        static QRandomGenerator generator(7); // the same picture on every run
+        return generator;
+    }
+    ConstellationModel m_model;
+    double m_t;
+};
+
+QWidget* summarizingPage(bool) {
+    auto* live = new Summarizing;
+    live->setFixedWidth(560);
+    return column({row(QStringLiteral("Summarizing (live, just started)"), {live}),
+                   row(QStringLiteral("The cloud loose (t = 0.3) and gathered (t = 3.5)"),
+                       {new ConstellationFrame(0.3), new ConstellationFrame(3.5)})});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -399,10 +687,23 @@ int main(int argc, char** argv) {
         int width;
     };
     const Page pages[] = {
-        {"palette", palettePage, 560}, {"type", typePage, 600},
-        {"icons", iconsPage, 760},     {"icon-sizes-and-mark", iconSizesPage, 560},
-        {"buttons", buttonsPage, 660}, {"small-controls", smallControlsPage, 620},
-        {"fields", fieldsPage, 460},   {"pickers", pickersPage, 620},
+        {"palette", palettePage, 560},
+        {"type", typePage, 600},
+        {"icons", iconsPage, 760},
+        {"icon-sizes-and-mark", iconSizesPage, 560},
+        {"buttons", buttonsPage, 660},
+        {"small-controls", smallControlsPage, 620},
+        {"fields", fieldsPage, 460},
+        {"pickers", pickersPage, 620},
+        {"flow-layout", flowPage, 400},
+        {"page-kit", pageKitPage, 700},
+        {"badges-avatars-marks", marksPage, 620},
+        {"markdown", markdownPage, 560},
+        {"dialog-host", dialogPage, 680},
+        {"toast-host", toastsPage, 680},
+        {"ticks-and-menu-icons", ticksPage, 520},
+        {"thinking", thinkingPage, 560},
+        {"summarizing", summarizingPage, 680},
     };
     int failures = 0;
     for (const auto& page : pages) {

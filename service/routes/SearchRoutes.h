@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace nolvar::service {
+
+class ServiceApp;
+
+// GET /api/search: the chats of the current workspace and the Brain entries whose titles hold the query.
+// Needs the chats and brain tables, so it is added after their areas.
+bool addSearchRoutes(ServiceApp& app, std::string& error);
+
+} // namespace nolvar::service

@@ -1,0 +1,51 @@
+#include "design/Dialog.h"
+
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
+
+#include <QUuid>
+
+namespace nolvar {
+
+Dialog::Dialog(QWidget* owner, const QString& title, const std::optional<QString>& description, bool wide,
+               QWidget* body, const QList<QWidget*>& footer)
+    : QObject(owner), m_owner(owner), m_id(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+      m_wide(wide) {
+    m_card = new DialogCard(title, description, body, footer);
+    m_card->hide();
+    connect(m_card, &DialogCard::closeRequested, this, &Dialog::dismiss);
+}
+
+Dialog::~Dialog() {
+    if (m_presented && m_host)
+        m_host->remove(m_id);
+    delete m_card.data();
+}
+
+DialogCard* Dialog::card() const {
+    return m_card;
+}
+
+void Dialog::setPresented(bool presented) {
+    if (presented == m_presented)
+        return;
+    if (presented) {
+        DialogHost* host = DialogHost::of(m_owner);
+        if (!host)
+            return;
+        m_host = host;
+        m_presented = true;
+        QPointer<Dialog> self(this);
+        host->present(DialogEntry{m_id, m_wide, m_card.data(), [self] {
+                                      if (self)
+                                          self->dismiss();
+                                  }});
+    } else {
+        m_presented = false;
+        if (m_host)
+            m_host->remove(m_id);
+    }
+    emit presentedChanged(m_presented);
+}
+
+} // namespace nolvar

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QWidget;
+
+namespace nolvar {
+
+class DialogCard;
+class DialogHost;
+
+// A dialog declared by a screen: title, optional description, width, body and footer buttons, and the
+// presented flag, which is the one truth about whether it is open. Presenting shows it through the
+// DialogHost of the owner's window; the close button, Escape and a click on the scrim set the flag back
+// to false (presentedChanged tells the owner), as does the owner itself, for instance after a save.
+// The identity is made once per declaration, so presenting it again is the same dialog.
+class Dialog : public QObject {
+    Q_OBJECT
+public:
+    // `owner` is the declaring widget (the dialog lives as long as it); the dialog takes ownership of
+    // `body` and `footer`.
+    Dialog(QWidget* owner, const QString& title, const std::optional<QString>& description, bool wide,
+           QWidget* body, const QList<QWidget*>& footer = {});
+    ~Dialog() override;
+
+    // An upper-case UUID without braces.
+    QString id() const { return m_id; }
+    bool isWide() const { return m_wide; }
+    bool isPresented() const { return m_presented; }
+    // Opens or closes it; opening does nothing when the owner's window has no dialog host.
+    void setPresented(bool presented);
+    void present() { setPresented(true); }
+    void dismiss() { setPresented(false); }
+
+    DialogCard* card() const;
+
+signals:
+    void presentedChanged(bool presented);
+
+private:
+    QWidget* m_owner;
+    QString m_id;
+    bool m_wide;
+    bool m_presented = false;
+    QPointer<DialogCard> m_card;
+    // The host it is presented in.
+    QPointer<DialogHost> m_host;
+};
+
+} // namespace nolvar

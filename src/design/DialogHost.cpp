@@ -1,0 +1,310 @@
+#include "design/DialogHost.h"
+
+#include "design/Appearance.h"
+#include "design/Ease.h"
+#include "design/Palette.h"
+#include "design/Rise.h"
+#include "design/ShadowToken.h"
+#include "design/Shapes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+const char* const hostProperty = "nolvarDialogHost";
+
+void configure(QVariantAnimation& animation, const Ease& ease) {
+    animation.setDuration(ease.durationMs);
+    animation.setEasingCurve(ease.curve);
+}
+
+} // namespace
+
+// The card: surface fill, a 1-point line inside its edge, the content 24 points in.
+class DialogHost::Frame : public QWidget {
+public:
+    Frame() {
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+        m_layout->setSpacing(0);
+    }
+
+    void setContent(QWidget* content) {
+        if (content) {
+            m_layout->addWidget(content);
+            content->show();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Appearance::isDark(this);
+        p.fillPath(roundedPath(QRectF(rect()), cardRadius), Palette::surface.resolve(dark));
+        p.setPen(QPen(Palette::line.resolve(dark), 1));
+        p.drawPath(innerBorderPath(QRectF(rect()), cardRadius));
+    }
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+DialogHost::DialogHost(QWidget* window) : QWidget(window) {
+    window->setProperty(hostProperty, QVariant::fromValue<QObject*>(this));
+    window->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(window->rect());
+    hide();
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_frame = nullptr;
+    m_scroll->hide();
+
+    configure(m_scrim, standardEase());
+    configure(m_card, standardEase());
+    configure(m_leave, standardEase());
+    connect(&m_scrim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_scrimLevel = v.toDouble();
+        update();
+    });
+    connect(&m_scrim, &QVariantAnimation::finished, this, [this] { updateVisibility(); });
+    m_card.setStartValue(0.0);
+    m_card.setEndValue(1.0);
+    connect(&m_card, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (auto* effect = qobject_cast<RiseEffect*>(m_scroll->graphicsEffect()))
+            effect->setState(v.toDouble(), Rise::distance * (1 - v.toDouble()));
+        update();
+    });
+    connect(&m_card, &QVariantAnimation::finished, this, [this] {
+        m_scroll->setGraphicsEffect(nullptr);
+        update();
+    });
+    m_leave.setStartValue(1.0);
+    m_leave.setEndValue(0.0);
+    connect(&m_leave, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_leave, &QVariantAnimation::finished, this, [this] {
+        m_leaving = QPixmap();
+        update();
+        updateVisibility();
+    });
+}
+
+DialogHost* DialogHost::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* host = qobject_cast<DialogHost*>(w->property(hostProperty).value<QObject*>()))
+            return host;
+    }
+    return nullptr;
+}
+
+void DialogHost::present(const DialogEntry& entry) {
+    m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
+    m_entries.append(entry);
+    showTop();
+}
+
+void DialogHost::remove(const QString& id) {
+    const auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const DialogEntry& e) { return e.id == id; });
+    if (it == m_entries.end())
+        return;
+    const QPointer<QWidget> content = it->content;
+    m_entries.erase(it);
+    if (id != m_shownId)
+        release(content);
+    showTop();
+}
+
+void DialogHost::dismissTop() {
+    if (m_entries.isEmpty())
+        return;
+    const DialogEntry top = m_entries.last();
+    if (top.dismiss)
+        top.dismiss();
+    else
+        remove(top.id);
+}
+
+QString DialogHost::topId() const {
+    return m_shownId;
+}
+
+QRect DialogHost::cardRect() const {
+    return m_shownId.isEmpty() ? QRect() : m_scroll->geometry();
+}
+
+void DialogHost::release(QWidget* content) {
+    if (!content)
+        return;
+    content->hide();
+    content->setParent(nullptr);
+}
+
+int DialogHost::cardWidth() const {
+    const bool wide = !m_entries.isEmpty() && m_entries.last().wide;
+    return std::max(0, std::min(wide ? wideWidth : narrowWidth, width() - 2 * windowMargin));
+}
+
+void DialogHost::showTop() {
+    const QString next = m_entries.isEmpty() ? QString() : m_entries.last().id;
+    if (next == m_shownId && (next.isEmpty() || m_frame))
+        return;
+    const bool hadDialog = !m_shownId.isEmpty();
+    // The old card leaves as a picture, so its content can go back to its owner at once.
+    if (m_frame) {
+        if (isVisible() && hadDialog) {
+            m_leaving = m_scroll->grab();
+            m_leavingAt = m_scroll->pos();
+            m_leave.start();
+        }
+        const auto children = m_frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children)
+            release(child);
+        m_scroll->takeWidget();
+        delete m_frame;
+        m_frame = nullptr;
+    }
+    m_shownId = next;
+    if (next.isEmpty()) {
+        m_scroll->hide();
+        if (hadDialog) {
+            m_scrim.setStartValue(m_scrimLevel);
+            m_scrim.setEndValue(0.0);
+            m_scrim.start();
+        }
+        if (m_focusBefore)
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        m_focusBefore = nullptr;
+        updateVisibility();
+        return;
+    }
+    if (!hadDialog) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && !isAncestorOf(focused))
+            m_focusBefore = focused;
+        show();
+        raise();
+        m_scrim.setStartValue(m_scrimLevel);
+        m_scrim.setEndValue(1.0);
+        m_scrim.start();
+    }
+    m_frame = new Frame;
+    m_frame->setContent(m_entries.last().content);
+    m_scroll->setWidget(m_frame);
+    m_frame->setAutoFillBackground(false); // setWidget turns it on; the card paints its own rounded face
+    m_scroll->verticalScrollBar()->setValue(0);
+    place();
+    m_scroll->show();
+    auto* effect = new RiseEffect;
+    effect->setState(0, Rise::distance);
+    m_scroll->setGraphicsEffect(effect);
+    m_card.start();
+    // Keys go to the dialog, not to the content it covers: the first field, else the host itself.
+    QWidget* target = this;
+    const auto widgets = m_frame->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractButton*>(w) && w->isEnabled()) {
+            target = w;
+            break;
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void DialogHost::place() {
+    if (!m_frame)
+        return;
+    const int w = cardWidth();
+    const int contentHeight =
+        m_frame->hasHeightForWidth() ? m_frame->heightForWidth(w) : m_frame->sizeHint().height();
+    const int h = std::min(contentHeight, std::max(0, height() - 2 * windowMargin));
+    m_scroll->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void DialogHost::updateVisibility() {
+    const bool busy =
+        m_scrim.state() == QAbstractAnimation::Running || m_leave.state() == QAbstractAnimation::Running;
+    if (m_entries.isEmpty() && !busy)
+        hide();
+}
+
+void DialogHost::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::isDark(this);
+    QColor scrim = Palette::scrim.resolve(dark);
+    scrim.setAlphaF(float(scrim.alphaF() * m_scrimLevel));
+    p.fillRect(rect(), scrim);
+    if (!m_leaving.isNull()) {
+        const double level = m_leave.currentValue().toDouble();
+        p.save();
+        p.setOpacity(level);
+        const QRectF shape(QPointF(m_leavingAt) + QPointF(0, Rise::distance * (1 - level)),
+                           QSizeF(m_leaving.deviceIndependentSize()));
+        paintShadow(p, shape, cardRadius, ShadowToken::lg, dark);
+        p.drawPixmap(shape.topLeft(), m_leaving);
+        p.restore();
+    }
+    if (m_frame && m_scroll->isVisible()) {
+        const double level =
+            m_card.state() == QAbstractAnimation::Running ? m_card.currentValue().toDouble() : 1.0;
+        p.save();
+        p.setOpacity(level);
+        const QRectF shape = QRectF(m_scroll->geometry()).translated(0, Rise::distance * (1 - level));
+        paintShadow(p, shape, cardRadius, ShadowToken::lg, dark);
+        p.restore();
+    }
+}
+
+void DialogHost::mousePressEvent(QMouseEvent* event) {
+    m_pressOnScrim = event->button() == Qt::LeftButton && !cardRect().contains(event->position().toPoint());
+    event->accept();
+}
+
+void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
+    const bool onScrim = !cardRect().contains(event->position().toPoint());
+    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton)
+        dismissTop();
+    m_pressOnScrim = false;
+    event->accept();
+}
+
+void DialogHost::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !m_entries.isEmpty()) {
+        dismissTop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DialogHost::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
+        raise();
+    return false;
+}
+
+} // namespace nolvar

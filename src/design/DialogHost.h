@@ -1,0 +1,82 @@
+#pragma once
+
+#include "design/DialogEntry.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace nolvar {
+
+// The window's overlay for in-window dialogs. It draws the last presented dialog as a card (448 points
+// wide, 672 when wide, less when the window is narrower) over a scrim that dims the whole window; the
+// dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
+// and the card's close button close the top dialog only; a click on the card does nothing. With no dialog
+// the host is hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
+//
+// Screens present through Dialog (a declaration kept by the screen); the host is found from any widget
+// through its window.
+class DialogHost : public QWidget {
+    Q_OBJECT
+public:
+    // Installs the host over `window` (normally the main window's root widget), above its other children.
+    explicit DialogHost(QWidget* window);
+
+    // The host of the window that `widget` belongs to; none when that window has none.
+    static DialogHost* of(const QWidget* widget);
+
+    static constexpr int narrowWidth = 448;
+    static constexpr int wideWidth = 672;
+    static constexpr int cardPadding = 24;
+    static constexpr int windowMargin = 16;
+    static constexpr double cardRadius = 20;
+
+    // Shows `entry` on top; an entry with the same id already presented moves to the top.
+    void present(const DialogEntry& entry);
+    // Takes the entry away (its content goes back to no parent, hidden); nothing when it is not presented.
+    void remove(const QString& id);
+    // Closes the top dialog as the user would (its entry's dismiss).
+    void dismissTop();
+
+    const QList<DialogEntry>& entries() const { return m_entries; }
+    // The id of the dialog drawn now; empty when none.
+    QString topId() const;
+    // The card's frame in host coordinates (empty when none).
+    QRect cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Frame;
+    void showTop();
+    void place();
+    void release(QWidget* content);
+    void updateVisibility();
+    int cardWidth() const;
+
+    QList<DialogEntry> m_entries;
+    QString m_shownId;
+    Frame* m_frame;
+    QScrollArea* m_scroll;
+    // The scrim's presence, and the card's entrance (or the old card's exit picture).
+    QVariantAnimation m_scrim;
+    QVariantAnimation m_card;
+    QVariantAnimation m_leave;
+    QPixmap m_leaving;
+    QPoint m_leavingAt;
+    double m_scrimLevel = 0;
+    bool m_pressOnScrim = false;
+    QPointer<QWidget> m_focusBefore;
+};
+
+} // namespace nolvar

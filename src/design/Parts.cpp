@@ -1,0 +1,19 @@
+#include "design/Parts.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+Parts::Parts(const QList<QWidget*>& parts, QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(48);
+    for (QWidget* part : parts)
+        addPart(part);
+}
+
+void Parts::addPart(QWidget* part) {
+    static_cast<QVBoxLayout*>(layout())->addWidget(part);
+}
+
+} // namespace nolvar

@@ -1,0 +1,252 @@
+#include "design/RunLabel.h"
+
+#include "design/Fonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace nolvar {
+
+RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
+    : QWidget(parent), m_style(style), m_color(color) {
+    m_plain = style.font();
+    m_bold = systemFont(textSize(style.step), semibold);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    setRuns(runs);
+}
+
+RunLabel::~RunLabel() = default;
+
+void RunLabel::setRuns(const QList<Markdown::Run>& runs) {
+    m_runs = runs;
+    m_text.clear();
+    for (const auto& run : runs)
+        m_text.append(run.text);
+    m_anchor = m_cursor = -1;
+    setAccessibleName(m_text);
+    invalidate();
+}
+
+void RunLabel::setStyle(BrandText style) {
+    m_style = style;
+    m_plain = style.font();
+    m_bold = systemFont(textSize(style.step), semibold);
+    invalidate();
+}
+
+void RunLabel::setColor(const Token& color) {
+    m_color = color;
+    update();
+}
+
+void RunLabel::setFonts(const QFont& plain, const QFont& bold) {
+    m_plain = plain;
+    m_bold = bold;
+    invalidate();
+}
+
+void RunLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    invalidate();
+}
+
+void RunLabel::invalidate() {
+    m_layout.reset();
+    m_layoutWidth = -1;
+    updateGeometry();
+    update();
+}
+
+QTextLayout& RunLabel::layoutAt(double width, double* height) const {
+    if (!m_layout || m_layoutWidth != width) {
+        // A line feed is a line break in a paragraph; the layout wants the Unicode line separator.
+        QString shown = m_text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        m_layout = std::make_unique<QTextLayout>(shown, m_plain);
+        QList<QTextLayout::FormatRange> formats;
+        int at = 0;
+        for (const auto& run : m_runs) {
+            if (run.bold && !run.text.isEmpty()) {
+                QTextLayout::FormatRange range;
+                range.start = at;
+                range.length = int(run.text.size());
+                range.format.setFont(m_bold);
+                formats.append(range);
+            }
+            at += int(run.text.size());
+        }
+        m_layout->setFormats(formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(m_alignment);
+        m_layout->setTextOption(option);
+        const double spacing = m_style.lineSpacing();
+        m_layout->beginLayout();
+        double y = spacing * 0.5;
+        for (;;) {
+            QTextLine line = m_layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height() + spacing;
+        }
+        m_layout->endLayout();
+        if (m_layout->lineCount() == 0)
+            y = QFontMetricsF(m_plain).height() + spacing;
+        m_layoutWidth = width;
+        m_layoutHeight = y;
+    }
+    if (height)
+        *height = m_layoutHeight;
+    return *m_layout;
+}
+
+double RunLabel::naturalWidth() const {
+    QTextLayout& layout = layoutAt(1e6);
+    double widest = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+    return widest;
+}
+
+QSize RunLabel::sizeHint() const {
+    const double width = naturalWidth();
+    double height = 0;
+    layoutAt(1e6, &height);
+    return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+QSize RunLabel::minimumSizeHint() const {
+    double height = 0;
+    layoutAt(1e6, &height);
+    return {0, int(std::ceil(height))};
+}
+
+int RunLabel::heightForWidth(int width) const {
+    double height = 0;
+    layoutAt(std::max(1, width), &height);
+    return int(std::ceil(height));
+}
+
+void RunLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(m_color.on(this));
+    QTextLayout& layout = layoutAt(std::max(1, width()));
+    QList<QTextLayout::FormatRange> selections;
+    if (m_anchor >= 0 && m_cursor >= 0 && m_anchor != m_cursor) {
+        QTextLayout::FormatRange range;
+        range.start = std::min(m_anchor, m_cursor);
+        range.length = std::abs(m_cursor - m_anchor);
+        range.format.setBackground(palette().brush(QPalette::Highlight));
+        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selections.append(range);
+    }
+    layout.draw(&p, QPointF(0, 0), selections);
+}
+
+int RunLabel::positionAt(const QPointF& point) const {
+    QTextLayout& layout = layoutAt(std::max(1, width()));
+    if (layout.lineCount() == 0)
+        return 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (point.y() < line.y() + line.height() || i == layout.lineCount() - 1)
+            return line.xToCursor(point.x());
+    }
+    return int(m_text.size());
+}
+
+void RunLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_anchor = m_cursor = positionAt(event->position());
+    update();
+}
+
+void RunLabel::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || m_anchor < 0)
+        return;
+    m_cursor = positionAt(event->position());
+    update();
+}
+
+void RunLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int at = positionAt(event->position());
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
+    words.setPosition(at);
+    int start = words.isAtBoundary() ? at : int(words.toPreviousBoundary());
+    words.setPosition(at);
+    int end = int(words.toNextBoundary());
+    if (start < 0)
+        start = 0;
+    if (end < 0)
+        end = int(m_text.size());
+    m_anchor = start;
+    m_cursor = end;
+    update();
+}
+
+QString RunLabel::selectedText() const {
+    if (m_anchor < 0 || m_cursor < 0)
+        return {};
+    const int start = std::min(m_anchor, m_cursor);
+    return m_text.mid(start, std::abs(m_cursor - m_anchor));
+}
+
+void RunLabel::selectAll() {
+    m_anchor = 0;
+    m_cursor = int(m_text.size());
+    update();
+}
+
+void RunLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (const QString selected = selectedText(); !selected.isEmpty())
+            QApplication::clipboard()->setText(selected);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RunLabel::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("Copy"));
+    copy->setEnabled(!selectedText().isEmpty());
+    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedText()); });
+    QAction* all = menu.addAction(tr("Select All"));
+    connect(all, &QAction::triggered, this, &RunLabel::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void RunLabel::focusOutEvent(QFocusEvent* event) {
+    // A context menu takes focus for a moment; keep the selection for it.
+    if (event->reason() != Qt::PopupFocusReason) {
+        m_anchor = m_cursor = -1;
+        update();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace nolvar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "design/ConstellationModel.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace nolvar {
+
+// The large waiting picture shown while the service writes a summary: a cloud of 800 dots that gathers
+// into a turning sphere every 7.6 s, under the shimmering title "Nolvar is summarizing" and a caption that
+// steps through five descriptions of the work every 2.6 s. Once done, the sphere gathers, glows, swells
+// and fades; `writing` is emitted once when the result can be shown and `gone` once when the picture has
+// gone. With reduced motion the picture stands still and both are emitted at once when done.
+class Summarizing : public QWidget {
+    Q_OBJECT
+public:
+    explicit Summarizing(QWidget* parent = nullptr);
+
+    static constexpr int viewHeight = 384;
+    static constexpr int stepMs = 2600;
+    static constexpr double topReserve = 64;
+    static const QStringList& captions();
+
+    bool isDone() const { return m_done; }
+    void setDone(bool done);
+    int step() const { return m_step; }
+    ConstellationModel& model() { return m_model; }
+    // Seconds since the view was made.
+    double elapsed() const;
+
+signals:
+    void writing();
+    void gone();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void follow();
+    void advanceStep();
+
+    ConstellationModel m_model;
+    QElapsedTimer m_began;
+    QTimer m_frames;
+    QTimer m_steps;
+    QVariantAnimation m_captionChange; // 0 → 1 as the new caption replaces the old
+    QVariantAnimation m_titleFade;     // the title and caption fade out when done
+    int m_step = 0;
+    int m_previousStep = -1;
+    bool m_done = false;
+    bool m_wrote = false;
+    bool m_left = false;
+};
+
+} // namespace nolvar

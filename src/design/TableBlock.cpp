@@ -1,0 +1,148 @@
+#include "design/TableBlock.h"
+
+#include "design/Fonts.h"
+#include "design/Markdown.h"
+#include "design/Outline.h"
+#include "design/Palette.h"
+#include "design/RunLabel.h"
+#include "design/Shapes.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+constexpr int cellPadX = 12;
+constexpr int cellPadY = 8;
+constexpr double cornerRadius = 10;
+
+} // namespace
+
+// Lays its cells out itself: column widths from the widest cell (capped), row heights from the tallest.
+class TableBlock::Grid : public QWidget {
+public:
+    Grid(const QStringList& head, const QList<QStringList>& rows, QWidget* parent) : QWidget(parent) {
+        const int columns = int(head.size());
+        const BrandText style{TextStep::sm, false, QFont::Normal};
+        auto addRow = [&](const QStringList& cells, bool header) {
+            QList<RunLabel*> labels;
+            for (int c = 0; c < columns; ++c) {
+                const QString text = c < cells.size() ? cells[c] : QString();
+                auto* label = new RunLabel(Markdown::attributed(text), style,
+                                           header ? Palette::textMuted : Palette::text, this);
+                const QFont font = systemFont(13, header ? semibold : QFont::Normal);
+                label->setFonts(font, systemFont(13, semibold));
+                labels.append(label);
+            }
+            m_cells.append(labels);
+        };
+        addRow(head, true);
+        for (const QStringList& row : rows)
+            addRow(row, false);
+        relayout();
+    }
+
+    QList<QList<RunLabel*>> cells() const { return m_cells; }
+    QSize sizeHint() const override { return m_size; }
+
+    void relayout() {
+        const int columns = m_cells.isEmpty() ? 0 : int(m_cells.first().size());
+        m_widths.fill(0, columns);
+        for (const auto& row : m_cells)
+            for (int c = 0; c < columns; ++c) {
+                const int natural = int(std::ceil(row[c]->naturalWidth())) + 2 * cellPadX;
+                m_widths[c] = std::max(m_widths[c], std::min(maxCellWidth, natural));
+            }
+        m_heights.clear();
+        int y = 0;
+        for (int r = 0; r < m_cells.size(); ++r) {
+            if (r > 0)
+                y += 1; // the divider above each body row
+            int tallest = 0;
+            for (int c = 0; c < columns; ++c)
+                tallest = std::max(tallest, m_cells[r][c]->heightForWidth(m_widths[c] - 2 * cellPadX));
+            const int height = tallest + 2 * cellPadY;
+            int x = 0;
+            for (int c = 0; c < columns; ++c) {
+                const int w = m_widths[c] - 2 * cellPadX;
+                m_cells[r][c]->setGeometry(x + cellPadX, y + cellPadY, w, m_cells[r][c]->heightForWidth(w));
+                x += m_widths[c];
+            }
+            m_heights.append(height);
+            y += height;
+        }
+        int width = 0;
+        for (int w : m_widths)
+            width += w;
+        m_size = QSize(width, y);
+        resize(m_size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (m_heights.isEmpty())
+            return;
+        p.fillRect(QRect(0, 0, width(), m_heights.first()), Palette::fill.on(this));
+        int y = m_heights.first();
+        for (int r = 1; r < m_heights.size(); ++r) {
+            p.fillRect(QRect(0, y, width(), 1), Palette::line.on(this));
+            y += 1 + m_heights[r];
+        }
+    }
+
+private:
+    QList<QList<RunLabel*>> m_cells;
+    QList<int> m_widths;
+    QList<int> m_heights;
+    QSize m_size;
+};
+
+TableBlock::TableBlock(const QStringList& head, const QList<QStringList>& rows, QWidget* parent)
+    : QWidget(parent) {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_grid = new Grid(head, rows, nullptr);
+    m_scroll->setWidget(m_grid);
+    m_grid->setAutoFillBackground(false); // setWidget turns it on
+    Outline::attach(this, Palette::line, cornerRadius);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(m_grid->sizeHint().height());
+}
+
+QList<QList<RunLabel*>> TableBlock::cellLabels() const {
+    return m_grid->cells();
+}
+
+QSize TableBlock::gridSize() const {
+    return m_grid->sizeHint();
+}
+
+QSize TableBlock::sizeHint() const {
+    return m_grid->sizeHint();
+}
+
+QSize TableBlock::minimumSizeHint() const {
+    return {0, m_grid->sizeHint().height()};
+}
+
+void TableBlock::resizeEvent(QResizeEvent*) {
+    m_scroll->setGeometry(rect());
+    // Clip the scrolling grid to the rounded box.
+    QPainterPath box = roundedPath(QRectF(rect()), cornerRadius);
+    m_scroll->setMask(QRegion(box.toFillPolygon().toPolygon()));
+}
+
+} // namespace nolvar

@@ -1,0 +1,54 @@
+#include "design/Thinking.h"
+
+#include "design/Appearance.h"
+#include "design/ConstructModel.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace nolvar {
+
+Thinking::Thinking(int size, int count, QWidget* parent) : QWidget(parent), m_size(size), m_count(count) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_frames.setInterval(16);
+    m_frames.setTimerType(Qt::PreciseTimer);
+    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&Appearance::shared(), &Appearance::reducedMotionChanged, this, &Thinking::follow);
+}
+
+double Thinking::loopTime(qint64 ms) {
+    double t = double(ms) / 1000.0 / 6.0 * ConstructModel::loop;
+    return t - std::floor(t / ConstructModel::loop) * ConstructModel::loop;
+}
+
+void Thinking::showEvent(QShowEvent*) {
+    if (!m_model)
+        m_model = ConstructModel::cached(m_count);
+    m_began.start(); // every showing starts the loop from its beginning
+    follow();
+}
+
+void Thinking::hideEvent(QHideEvent*) {
+    m_frames.stop();
+}
+
+void Thinking::follow() {
+    if (isVisible() && !Appearance::shared().reducedMotion())
+        m_frames.start();
+    else
+        m_frames.stop();
+    update();
+}
+
+void Thinking::paintEvent(QPaintEvent*) {
+    if (!m_model)
+        return; // a clear square until first shown
+    QPainter p(this);
+    const bool still = Appearance::shared().reducedMotion();
+    const double t = still ? ConstructModel::stillTime : loopTime(m_began.isValid() ? m_began.elapsed() : 0);
+    m_model->draw(p, still, Appearance::isDark(this), width(), height(), t);
+}
+
+} // namespace nolvar

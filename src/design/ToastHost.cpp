@@ -1,0 +1,109 @@
+#include "design/ToastHost.h"
+
+#include "design/Appearance.h"
+#include "design/ShadowToken.h"
+#include "design/ToastRow.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace nolvar {
+
+ToastHost::ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler)
+    : QWidget(window), m_scheduler(std::move(scheduler)) {
+    window->installEventFilter(this);
+    setAccessibleName(tr("Notifications"));
+    hide();
+}
+
+ToastRow* ToastHost::row(const QUuid& id) const {
+    for (ToastRow* r : m_rows)
+        if (r->item().id == id && !r->isLeaving())
+            return r;
+    return nullptr;
+}
+
+void ToastHost::setItems(const QList<ToastItem>& items) {
+    // Rows whose toast is gone leave; new toasts get rows after the ones they follow.
+    for (ToastRow* r : m_rows) {
+        if (r->isLeaving() || items.contains(r->item()))
+            continue;
+        r->leave();
+        QPointer<ToastRow> guard(r);
+        m_scheduler->schedule(leaveMs, [this, guard] {
+            if (guard)
+                drop(guard);
+        });
+    }
+    // Toasts only ever join at the end, so the rows keep their order and new ones follow them.
+    QList<ToastRow*> ordered = m_rows;
+    for (const ToastItem& item : items) {
+        if (row(item.id))
+            continue;
+        auto* fresh = new ToastRow(item, this);
+        connect(fresh, &ToastRow::actionUsed, this, &ToastHost::useAction);
+        connect(fresh, &ToastRow::presenceChanged, this, &ToastHost::relayout);
+        fresh->show();
+        fresh->enter();
+        ordered.append(fresh);
+    }
+    m_rows = ordered;
+    relayout();
+}
+
+void ToastHost::drop(ToastRow* row) {
+    m_rows.removeOne(row);
+    row->deleteLater();
+    relayout();
+}
+
+void ToastHost::useAction(const QUuid& id) {
+    if (m_dismiss)
+        m_dismiss(id);
+}
+
+void ToastHost::relayout() {
+    QWidget* window = parentWidget();
+    if (m_rows.isEmpty() || !window) {
+        hide();
+        return;
+    }
+    const int reach = int(std::ceil(ShadowToken::lg.reach()));
+    const int rowWidth = std::max(0, std::min(maxRowWidth, window->width() - 2 * sideGap));
+    int total = 0;
+    for (ToastRow* r : m_rows)
+        total += r->heightForWidth(rowWidth);
+    total += rowGap * int(m_rows.size() - 1);
+    const int hostWidth = rowWidth + 2 * reach;
+    const int hostHeight = total + reach + bottomGap;
+    setGeometry((window->width() - hostWidth) / 2, window->height() - hostHeight, hostWidth, hostHeight);
+    int y = reach;
+    for (ToastRow* r : m_rows) {
+        const int h = r->heightForWidth(rowWidth);
+        r->setGeometry(reach, y + int(std::round(r->offset())), rowWidth, h);
+        y += h + rowGap;
+    }
+    show();
+    raise();
+    update();
+}
+
+void ToastHost::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::isDark(this);
+    for (ToastRow* r : m_rows) {
+        p.setOpacity(r->presence());
+        paintShadow(p, QRectF(r->geometry()), ToastRow::radius, ShadowToken::lg, dark);
+    }
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize)
+        relayout();
+    return false;
+}
+
+} // namespace nolvar

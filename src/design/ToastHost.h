@@ -1,0 +1,80 @@
+#pragma once
+
+#include "client/Scheduler.h"
+#include "design/ToastItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace nolvar {
+
+class ToastRow;
+
+// Draws the app's toasts at the bottom centre of a window, oldest at the top and the newest nearest the
+// edge, 8 points apart and 24 above the edge. It only draws the list it is given (the rules of how many
+// and for how long belong to the session's toast model) and hands a used action back through `dismiss`.
+// New rows rise in over 0.3 s; removed rows sink away over 0.15 s and are then dropped. With no rows the
+// host is hidden and clicks reach the window.
+class ToastHost : public QWidget {
+    Q_OBJECT
+public:
+    // Installs the host over `window`. The scheduler times the removal of rows that leave.
+    explicit ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler = Scheduler::system());
+
+    static constexpr int maxRowWidth = 512;
+    static constexpr int rowGap = 8;
+    static constexpr int bottomGap = 24;
+    static constexpr int sideGap = 16;
+    static constexpr int enterMs = 300;
+    static constexpr int leaveMs = 150;
+
+    // The toasts to show now, oldest first.
+    void setItems(const QList<ToastItem>& items);
+    // Removes a toast from the model (called after its action ran).
+    void setDismiss(std::function<void(const QUuid&)> dismiss) { m_dismiss = std::move(dismiss); }
+
+    // The rows drawn now, top to bottom, including rows still leaving.
+    QList<ToastRow*> rows() const { return m_rows; }
+    ToastRow* row(const QUuid& id) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    void drop(ToastRow* row);
+    void useAction(const QUuid& id);
+
+    std::shared_ptr<Scheduler> m_scheduler;
+    std::function<void(const QUuid&)> m_dismiss;
+    QList<ToastRow*> m_rows;
+};
+
+// Keeps a host showing a toast model's items: any QObject model with items() (values with id, text,
+// danger, action and run), an itemsChanged() signal and dismiss(QUuid).
+template <typename Model> void bindToasts(ToastHost* host, Model* model) {
+    QPointer<Model> guard(model);
+    auto sync = [host, guard] {
+        if (!guard)
+            return;
+        QList<ToastItem> items;
+        for (const auto& toast : guard->items())
+            items.append(ToastItem{toast.id, toast.text, toast.danger, toast.action, toast.run});
+        host->setItems(items);
+    };
+    QObject::connect(model, &Model::itemsChanged, host, sync);
+    host->setDismiss([guard](const QUuid& id) {
+        if (guard)
+            guard->dismiss(id);
+    });
+    sync();
+}
+
+} // namespace nolvar

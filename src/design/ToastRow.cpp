@@ -1,0 +1,201 @@
+#include "design/ToastRow.h"
+
+#include "design/Ease.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/PressStyle.h"
+#include "design/Shapes.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+constexpr double padX = 16;
+constexpr double padY = 10;
+constexpr double gap = 12;
+constexpr double iconSize = 16;
+constexpr double actionLead = 4;
+
+QFont textFont() {
+    return systemFont(13);
+}
+
+QFont actionFont() {
+    return systemFont(13, semibold);
+}
+
+// The toast's action: its label in the canvas colour, semibold, dimmed while pressed.
+class ActionButton : public QAbstractButton {
+public:
+    ActionButton(const QString& label, ToastRow* row) : QAbstractButton(row), m_row(row), m_press(this) {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(actionFont());
+        return {int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(m_row->presence() * m_press.opacity());
+        p.setFont(actionFont());
+        p.setPen(Palette::canvas.on(this));
+        p.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+
+private:
+    ToastRow* m_row;
+    PressStyle m_press;
+};
+
+double actionWidth(const ToastItem& item) {
+    if (!item.action)
+        return 0;
+    return gap + actionLead + std::ceil(QFontMetricsF(actionFont()).horizontalAdvance(*item.action));
+}
+
+} // namespace
+
+ToastRow::ToastRow(const ToastItem& item, QWidget* parent) : QWidget(parent), m_item(item) {
+    setAccessibleName(item.text);
+    if (item.action) {
+        m_action = new ActionButton(*item.action, this);
+        connect(m_action, &QAbstractButton::clicked, this, [this] {
+            if (m_item.run)
+                m_item.run();
+            emit actionUsed(m_item.id);
+        });
+    }
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_presence = v.toDouble();
+        update();
+        if (m_action)
+            m_action->update();
+        emit presenceChanged();
+    });
+}
+
+QString ToastRow::iconName() const {
+    return m_item.danger ? QStringLiteral("x") : QStringLiteral("check");
+}
+
+double ToastRow::offset() const {
+    // Rises 8 points into place while entering; sinks 8 points while leaving.
+    return 8 * (1 - m_presence);
+}
+
+void ToastRow::enter() {
+    const Ease& ease = standardEase();
+    m_animation.stop();
+    m_animation.setDuration(ease.durationMs);
+    m_animation.setEasingCurve(ease.curve);
+    m_animation.setStartValue(m_presence);
+    m_animation.setEndValue(1.0);
+    m_animation.start();
+}
+
+void ToastRow::leave() {
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Ease& ease = quickEase();
+    m_animation.stop();
+    m_animation.setDuration(ease.durationMs);
+    m_animation.setEasingCurve(ease.curve);
+    m_animation.setStartValue(m_presence);
+    m_animation.setEndValue(0.0);
+    m_animation.start();
+}
+
+QSizeF ToastRow::textSize(double width) const {
+    QTextLayout layout(m_item.text, textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    double widest = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
+}
+
+// The width of the text column when the row is `width` wide: its natural width when everything fits.
+double ToastRow::contentWidth(double width) const {
+    const double room = std::max(1.0, width - 2 * padX - iconSize - gap - actionWidth(m_item));
+    return std::min(room, std::ceil(textSize(1e6).width()));
+}
+
+int ToastRow::heightForWidth(int width) const {
+    const double text = textSize(contentWidth(width)).height();
+    const double action = m_action ? m_action->sizeHint().height() : 0;
+    return int(std::ceil(2 * padY + std::max({iconSize, text, action})));
+}
+
+QSize ToastRow::sizeHint() const {
+    return {512, heightForWidth(512)};
+}
+
+void ToastRow::resizeEvent(QResizeEvent*) {
+    if (!m_action)
+        return;
+    const double textWidth = contentWidth(width());
+    const double total = iconSize + gap + textWidth + actionWidth(m_item);
+    const double left = std::max(padX, (width() - total) / 2);
+    const QSize button = m_action->sizeHint();
+    const double x = left + iconSize + gap + textWidth + gap + actionLead;
+    m_action->setGeometry(int(std::round(x)), (height() - button.height()) / 2, button.width(),
+                          button.height());
+}
+
+void ToastRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_presence);
+    p.fillPath(roundedPath(QRectF(rect()), radius), Palette::text.on(this));
+    const double textWidth = contentWidth(width());
+    const double total = iconSize + gap + textWidth + actionWidth(m_item);
+    const double left = std::max(padX, (width() - total) / 2);
+    const QColor iconColor = m_item.danger ? Palette::danger.on(this) : Palette::canvas.on(this);
+    paintIcon(p, Lucide::named(iconName()), QRectF(left, (height() - iconSize) / 2, iconSize, iconSize),
+              iconWeight, iconColor);
+    const QSizeF text = textSize(textWidth);
+    QTextLayout layout(m_item.text, textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(textWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    p.setPen(Palette::canvas.on(this));
+    layout.draw(&p, QPointF(left + iconSize + gap, (height() - text.height()) / 2));
+}
+
+} // namespace nolvar

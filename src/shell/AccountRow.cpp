@@ -1,0 +1,147 @@
+#include "shell/AccountRow.h"
+
+#include "design/Avatar.h"
+#include "design/Fonts.h"
+#include "design/Lucide.h"
+#include "design/MenuItem.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+#include "session/AppModel.h"
+#include "shell/ServicePages.h"
+#include "shell/Theme.h"
+
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+
+namespace nolvar {
+
+AccountRow::AccountRow(AppModel& app, QWidget* parent) : QAbstractButton(parent), m_app(app) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&app, &AppModel::meChanged, this, &AccountRow::follow);
+    connect(this, &QAbstractButton::clicked, this, &AccountRow::openMenu);
+    follow();
+}
+
+QString AccountRow::displayName() const {
+    if (!m_app.me())
+        return {};
+    const Me::Account& account = m_app.me()->account;
+    return account.name.isEmpty() ? account.email : account.name;
+}
+
+void AccountRow::follow() {
+    setVisible(m_app.me().has_value());
+    delete m_avatar.data();
+    if (m_app.me()) {
+        m_avatar = new Avatar(m_app.me()->account.avatar, displayName(), 28, this);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_avatar->show();
+        placeAvatar();
+    }
+    setAccessibleName(displayName());
+    updateGeometry();
+    update();
+}
+
+QSize AccountRow::sizeHint() const {
+    const bool twoLines = m_app.me() && !m_app.me()->account.name.isEmpty();
+    int text = QFontMetrics(systemFont(13)).height();
+    if (twoLines)
+        text += QFontMetrics(systemFont(11)).height();
+    return {200, std::max(28, text) + 12};
+}
+
+void AccountRow::placeAvatar() {
+    if (m_avatar)
+        m_avatar->setGeometry(8, (height() - 28) / 2, 28, 28);
+}
+
+void AccountRow::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeAvatar();
+}
+
+void AccountRow::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AccountRow::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void AccountRow::paintEvent(QPaintEvent*) {
+    if (!m_app.me())
+        return;
+    const Me::Account& account = m_app.me()->account;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    if (m_hover)
+        painter.fillPath(roundedPath(bounds), Palette::railHover.on(this));
+    const double mid = bounds.height() / 2;
+    const QString name = displayName();
+
+    const double left = 8 + 28 + 10;
+    const double width = std::max(0.0, bounds.width() - left - 8);
+    const QFont nameFont = systemFont(13);
+    const QFont mailFont = systemFont(11);
+    const int nameHeight = QFontMetrics(nameFont).height();
+    const bool twoLines = !account.name.isEmpty();
+    const int total = nameHeight + (twoLines ? QFontMetrics(mailFont).height() : 0);
+    double y = mid - total / 2.0;
+    painter.setFont(nameFont);
+    painter.setPen(Palette::text.on(this));
+    painter.drawText(QRectF(left, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, int(width)));
+    if (twoLines) {
+        y += nameHeight;
+        painter.setFont(mailFont);
+        painter.setPen(Palette::textMuted.on(this));
+        painter.drawText(QRectF(left, y, width, QFontMetrics(mailFont).height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(mailFont).elidedText(account.email, Qt::ElideRight, int(width)));
+    }
+}
+
+QMenu* AccountRow::makeMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const QString current = storedTheme();
+    for (const Theme theme : allThemes) {
+        const QString raw = rawValue(theme);
+        const Lucide& icon = current == raw ? Lucide::named(u"check") : menuIconOf(theme);
+        MenuItem::add(menu, menuLabel(theme), &icon, MenuItem::Role::plain, [raw] { storeTheme(raw); });
+    }
+    menu->addSeparator();
+    QPointer<AccountRow> self(this);
+    MenuItem::add(menu, QStringLiteral("Help and tips"), &Lucide::named(u"life-buoy"), MenuItem::Role::plain,
+                  [self] {
+                      openServicePage(QStringLiteral("/tips"));
+                      if (self)
+                          emit self->picked();
+                  });
+    MenuItem::add(menu, QStringLiteral("Privacy and terms"), &Lucide::named(u"scale"), MenuItem::Role::plain,
+                  [] { openServicePage(QStringLiteral("/privacy")); });
+    QPointer<AppModel> app(&m_app);
+    MenuItem::add(menu, QStringLiteral("Sign out"), &Lucide::named(u"log-out"), MenuItem::Role::plain, [app] {
+        if (app)
+            app->signOut();
+    });
+    return menu;
+}
+
+void AccountRow::openMenu() {
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize hint = menu->sizeHint();
+    menu->popup(mapToGlobal(QPoint(0, -hint.height())));
+}
+
+} // namespace nolvar

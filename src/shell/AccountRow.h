@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+class QMenu;
+
+namespace nolvar {
+
+class AppModel;
+
+// The last row of the sidebar: who is signed in; a click opens the account menu (the appearance, help,
+// privacy and terms, sign out). Takes no space without a profile.
+class AccountRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit AccountRow(AppModel& app, QWidget* parent = nullptr);
+
+    // The account's name, or its e-mail address when it has none.
+    QString displayName() const;
+    bool isHovered() const { return m_hover; }
+    // The menu as it would open now; the caller owns it.
+    QMenu* makeMenu(QWidget* parent);
+
+    QSize sizeHint() const override;
+
+signals:
+    // "Help and tips" was chosen (the sidebar's after-navigation step).
+    void picked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void placeAvatar();
+    void openMenu();
+
+    AppModel& m_app;
+    bool m_hover = false;
+    QPointer<QWidget> m_avatar;
+};
+
+} // namespace nolvar

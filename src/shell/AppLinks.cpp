@@ -1,0 +1,28 @@
+#include "shell/AppLinks.h"
+
+#include "client/GlanceLink.h"
+#include "session/AppModel.h"
+
+namespace nolvar {
+
+LinkRoute handleAppLink(const QString& link, AppModel& app, const std::function<void()>& showQuickAsk,
+                        const std::function<void()>& openMain) {
+    const std::optional<GlanceLink> glance = parseGlanceLink(link);
+    if (glance && glance->kind == GlanceLink::Kind::ask) {
+        // The voice flag is not used: the panel opens for typing either way.
+        if (showQuickAsk)
+            showQuickAsk();
+        return LinkRoute::quickAsk;
+    }
+    if (!app.openLink(link))
+        return LinkRoute::ignored;
+    if (openMain)
+        openMain();
+    return LinkRoute::opened;
+}
+
+bool hasContext(const AppModel& app) {
+    return app.me() && app.me()->previews.contains(QStringLiteral("context"));
+}
+
+} // namespace nolvar

@@ -1,0 +1,128 @@
+#include "shell/MainWindow.h"
+
+#include "client/Notices.h"
+#include "session/AppModel.h"
+#include "shell/MacRoot.h"
+#include "shell/ServicePages.h"
+#include "shell/Updater.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace nolvar {
+
+MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_screens(screens) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Nolvar"));
+    resize(defaultSize);
+    buildMenus();
+    setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
+}
+
+QAction* MainWindow::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void MainWindow::buildMenus() {
+    auto add = [this](QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
+                      auto slot) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    auto newChat = [this] {
+        m_app.setPlace(Place::chat());
+        m_app.setNewChatToken(m_app.newChatToken() + 1);
+    };
+
+    QMenu* app = menuBar()->addMenu(QStringLiteral("&Nolvar"));
+    add(app, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
+        [this] {
+            m_app.setPlace(Place::settings(QStringLiteral("account")));
+            open();
+        });
+    Updater& updater = Updater::shared();
+    if (updater.hasController()) {
+        QAction* check = add(app, QStringLiteral("check-for-updates"), QStringLiteral("Check for updates…"),
+                             QKeySequence(), [this] { checkForUpdates(); });
+        check->setEnabled(updater.canCheck());
+        connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+    }
+    app->addSeparator();
+    add(app, QStringLiteral("quit"), QStringLiteral("Quit Nolvar"), QKeySequence(QStringLiteral("Ctrl+Q")),
+        [] { QApplication::quit(); });
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("new-chat"), QStringLiteral("New chat"), QKeySequence(QStringLiteral("Ctrl+N")),
+        newChat);
+    add(file, QStringLiteral("new-chat-2"), QStringLiteral("New chat"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+O")), newChat);
+    add(file, QStringLiteral("search"), QStringLiteral("Search"), QKeySequence(QStringLiteral("Ctrl+K")),
+        [] { Notices::shared().post(Notices::search); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("help"), QStringLiteral("Help and tips"), QKeySequence(),
+        [] { openServicePage(QStringLiteral("/tips")); });
+}
+
+void MainWindow::checkForUpdates() {
+    [](QPointer<MainWindow> self) -> QCoro::Task<> {
+        const Updater::Outcome outcome = co_await Updater::shared().checkForUpdates();
+        if (!self)
+            co_return;
+        if (outcome == Updater::Outcome::upToDate)
+            QMessageBox::information(self, QStringLiteral("Nolvar"), QStringLiteral("Nolvar is up to date."));
+        else if (outcome == Updater::Outcome::failed)
+            QMessageBox::information(self, QStringLiteral("Nolvar"),
+                                     QStringLiteral("We couldn't check for updates. Try again later."));
+    }(QPointer<MainWindow>(this));
+}
+
+void MainWindow::buildContent() {
+    m_root = new MacRoot(m_app, m_screens);
+    m_root->setFullScreen(isFullScreen());
+    setCentralWidget(m_root);
+    emit contentShown();
+}
+
+void MainWindow::open() {
+    if (!isVisible())
+        show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!m_root)
+        buildContent();
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The app keeps running; the content starts afresh when the window comes back.
+    event->accept();
+    if (m_root) {
+        MacRoot* root = m_root;
+        m_root = nullptr;
+        takeCentralWidget();
+        root->deleteLater();
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && m_root)
+        m_root->setFullScreen(isFullScreen());
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace nolvar

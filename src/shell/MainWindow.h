@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/MacRoot.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+
+namespace nolvar {
+
+class AppModel;
+class MacRoot;
+class PlaceScreens;
+
+// The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
+// and drops its content; showing it again makes the content anew (and the app runs its start-up again).
+// Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
+// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent = nullptr);
+
+    static constexpr QSize defaultSize{1180, 780};
+    static constexpr QSize minimumContentSize{820, 560};
+
+    // The content while the window is shown; none while it is closed.
+    MacRoot* root() const { return m_root; }
+    // Shows the window (making its content when it has none), raises it and asks for the focus.
+    void open();
+
+    QAction* action(const QString& name) const;
+
+signals:
+    // The content was made anew: run the start-up.
+    void contentShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildContent();
+    void buildMenus();
+    void checkForUpdates();
+
+    AppModel& m_app;
+    PlaceScreens& m_screens;
+    QPointer<MacRoot> m_root;
+};
+
+} // namespace nolvar

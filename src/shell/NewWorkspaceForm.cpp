@@ -1,0 +1,112 @@
+#include "shell/NewWorkspaceForm.h"
+
+#include "design/Field.h"
+#include "design/FieldBox.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/TokenLabel.h"
+#include "session/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_nameField(new InputField), m_handleEdit(new QLineEdit),
+      m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
+      m_create(new MButton(QStringLiteral("Create"), nullptr, ButtonVariant::primary, ControlSize::md)) {
+    auto* handleBox = new FieldBox(nullptr, 10, 38);
+    handleBox->setFocusedOverride(false);
+    auto* handleRow = new QWidget;
+    auto* row = new QHBoxLayout(handleRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new TokenLabel(QStringLiteral("/"), systemFont(15), Palette::textMuted));
+    m_handleEdit->setFrame(false);
+    m_handleEdit->setAccessibleName(QStringLiteral("Handle"));
+    styleEditor(m_handleEdit, 15);
+    row->addWidget(m_handleEdit, 1);
+    handleBox->setContent(handleRow, QMargins(12, 0, 12, 0));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_create);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new Field(QStringLiteral("Name"), m_nameField));
+    layout->addWidget(new Field(QStringLiteral("Handle"), handleBox));
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+
+    connect(m_nameField->editor(), &QLineEdit::textEdited, this, &NewWorkspaceForm::editName);
+    connect(m_nameField, &InputField::submitted, this, &NewWorkspaceForm::create);
+    connect(m_handleEdit, &QLineEdit::textEdited, this, &NewWorkspaceForm::editHandle);
+    connect(m_cancel, &QAbstractButton::clicked, this, &NewWorkspaceForm::closeRequested);
+    connect(m_create, &QAbstractButton::clicked, this, &NewWorkspaceForm::create);
+    updateCreate();
+}
+
+void NewWorkspaceForm::editName(const QString& text) {
+    m_name = text;
+    if (m_nameField->text() != text)
+        m_nameField->setText(text);
+    if (!m_typed) {
+        m_handle = makeHandle(text);
+        m_handleEdit->setText(m_handle);
+    }
+    updateCreate();
+}
+
+void NewWorkspaceForm::editHandle(const QString& text) {
+    m_typed = true;
+    m_handle = makeHandle(text);
+    if (m_handleEdit->text() != m_handle) {
+        m_handleEdit->setText(m_handle);
+        m_handleEdit->setCursorPosition(int(m_handle.size()));
+    }
+}
+
+void NewWorkspaceForm::updateCreate() {
+    m_create->setEnabled(!m_name.trimmed().isEmpty());
+}
+
+void NewWorkspaceForm::setBusy(bool busy) {
+    m_busy = busy;
+    m_create->setLoading(busy);
+}
+
+void NewWorkspaceForm::create() {
+    const QString name = m_name.trimmed();
+    // A second Return while the first creation runs would make a second workspace.
+    if (name.isEmpty() || m_busy)
+        return;
+    setBusy(true);
+    [](QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name,
+       QString handle) -> QCoro::Task<> {
+        if (!app)
+            co_return;
+        const std::optional<Failure> failure = co_await app->createWorkspace(name, handle);
+        if (!self)
+            co_return;
+        if (failure) {
+            if (app)
+                app->toasts().showError(*failure);
+            self->setBusy(false);
+            co_return;
+        }
+        emit self->closeRequested();
+        if (self)
+            self->setBusy(false);
+    }(QPointer<NewWorkspaceForm>(this), QPointer<AppModel>(&m_app), name, m_handle);
+}
+
+} // namespace nolvar

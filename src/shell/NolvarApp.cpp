@@ -1,0 +1,102 @@
+#include "shell/NolvarApp.h"
+
+#include "platform/WebSheet.h"
+#include "session/AppModel.h"
+#include "shell/AppLinks.h"
+#include "shell/LinkInbox.h"
+#include "shell/MainWindow.h"
+#include "shell/PlaceScreens.h"
+#include "shell/TrayMenu.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace nolvar {
+
+NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
+    : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
+      m_screens(std::make_unique<PlaceScreens>()) {
+    m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
+    m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
+    // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
+    m_hooks.showQuickAsk = [this] { openMain(); };
+    connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
+    connect(m_model.get(), &AppModel::meChanged, this, &NolvarApp::applyContext);
+    m_tray->showInTray();
+}
+
+NolvarApp::~NolvarApp() {
+    LinkInbox::shared().reset();
+    m_tray.reset();
+    m_window.reset();
+}
+
+void NolvarApp::setScreens(std::unique_ptr<PlaceScreens> screens) {
+    m_screens = std::move(screens);
+    const bool shown = m_window->isVisible();
+    m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
+    connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
+    if (shown)
+        m_window->open();
+}
+
+void NolvarApp::openMain() {
+    m_window->open();
+}
+
+void NolvarApp::receiveLink(const QString& link) {
+    if (WebSheet::shared().deliver(link))
+        return;
+    LinkInbox::shared().deliverURL(link);
+}
+
+void NolvarApp::receiveTap(const QString& action, const QVariantMap& userInfo) {
+    // Handled at once when the start-up has run; else it waits and the window's start-up replays it.
+    LinkInbox::shared().deliverTap(action, userInfo);
+    openMain();
+}
+
+void NolvarApp::applyContext() {
+    const bool context = hasContext(*m_model);
+    if (m_contextKnown && context == m_context)
+        return;
+    m_context = context;
+    m_contextKnown = true;
+    if (m_hooks.setKeepEnabled)
+        m_hooks.setKeepEnabled(context);
+}
+
+void NolvarApp::startUp() {
+    applyContext();
+    QPointer<AppModel> model(m_model.get());
+    LinkInbox& inbox = LinkInbox::shared();
+    inbox.installTapHandler([model](const QString& action, const QVariantMap& userInfo) {
+        if (model)
+            model->handleNotification(action, userInfo);
+    });
+    if (const std::optional<LinkInbox::Tap> tap = inbox.takePendingTap())
+        m_model->handleNotification(tap->action, tap->userInfo);
+    QPointer<NolvarApp> self(this);
+    auto route = [self](const QString& link) {
+        if (!self)
+            return;
+        handleAppLink(link, *self->m_model, self->m_hooks.showQuickAsk, [self] {
+            if (self)
+                self->openMain();
+        });
+    };
+    inbox.installURLHandler(route);
+    for (const QString& link : inbox.takePendingURLs())
+        route(link);
+    [](QPointer<NolvarApp> self) -> QCoro::Task<> {
+        co_await self->m_model->boot();
+        if (!self)
+            co_return;
+        if (self->m_hooks.startQuickAsk)
+            self->m_hooks.startQuickAsk(*self->m_model);
+        ++self->m_boots;
+        emit self->bootFinished();
+    }(self);
+}
+
+} // namespace nolvar

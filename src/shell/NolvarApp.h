@@ -1,0 +1,65 @@
+#pragma once
+
+#include "client/Scheduler.h"
+#include "shell/ShellHooks.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace nolvar {
+
+class AppModel;
+class MainWindow;
+class PlaceScreens;
+class TrayMenu;
+
+// The application: one app model for the process, the main window, the tray menu, and the hand-off of app
+// links and notification taps to the app model. Each time the main window shows its content anew it runs
+// the start-up: the tap and link handlers are installed and what waited is replayed (the tap first, then
+// the links in arrival order), the app model boots, and quick ask starts.
+class NolvarApp : public QObject {
+    Q_OBJECT
+public:
+    explicit NolvarApp(std::shared_ptr<Scheduler> toastClock = Scheduler::system(),
+                       QObject* parent = nullptr);
+    ~NolvarApp() override;
+
+    AppModel& model() const { return *m_model; }
+    MainWindow& window() const { return *m_window; }
+    TrayMenu& tray() const { return *m_tray; }
+    ShellHooks& hooks() { return m_hooks; }
+    // The screens of the places; later subsystems put theirs in place of the empty pages.
+    PlaceScreens& screens() const { return *m_screens; }
+    void setScreens(std::unique_ptr<PlaceScreens> screens);
+
+    // Opens the main window or brings it forward.
+    void openMain();
+    // A link given to this process (at launch or by a later launch): a sign-in or connector callback goes
+    // to the flow that waits for it; any other link to the app's link handling.
+    void receiveLink(const QString& link);
+    // A tap on one of the app's notifications.
+    void receiveTap(const QString& action, const QVariantMap& userInfo);
+
+    // How many start-ups have finished their boot; for tests.
+    int bootsFinished() const { return m_boots; }
+
+signals:
+    void bootFinished();
+
+private:
+    void startUp();
+    void applyContext();
+
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<PlaceScreens> m_screens;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TrayMenu> m_tray;
+    ShellHooks m_hooks;
+    int m_boots = 0;
+    bool m_context = false;
+    bool m_contextKnown = false;
+};
+
+} // namespace nolvar

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "shell/SearchPalette.h"
+
+#include <QAbstractScrollArea>
+
+namespace nolvar {
+
+// The palette's list: 44-point rows, at most 420 points high, the highlighted row filled, the query's words
+// in semibold. Only the rows in view are drawn.
+class PaletteList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PaletteList(QWidget* parent = nullptr);
+
+    static constexpr int rowHeight = 44;
+    static constexpr int padding = 8;
+    static constexpr int maxHeight = 420;
+
+    void setRows(QList<SearchPalette::Item> items, const QStringList& words, const QString& emptyText);
+    void setLit(int lit, bool scroll);
+    const QList<SearchPalette::Item>& rows() const { return m_items; }
+    const QString& emptyText() const { return m_empty; }
+    // A row's rectangle in viewport coordinates.
+    QRect rowRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void hovered(int index);
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int rowAt(const QPoint& point) const;
+    void updateRange();
+    void paintRow(QPainter& painter, const SearchPalette::Item& item, const QRectF& rect,
+                  bool selected) const;
+
+    QList<SearchPalette::Item> m_items;
+    QStringList m_words;
+    QString m_empty;
+    int m_lit = 0;
+};
+
+// The palette's six tabs as capsules; the selected one filled.
+class PaletteTabs : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaletteTabs(QWidget* parent = nullptr);
+
+    void setSelected(const QString& key);
+    const QString& selected() const { return m_selected; }
+    QRect tabRect(int index) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void picked(const QString& key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_selected = QStringLiteral("all");
+};
+
+} // namespace nolvar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "session/Place.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace nolvar {
+
+class AppModel;
+
+// What the router hands the chat screen: its record action and the action that opens an entry.
+struct ChatActions {
+    std::function<void()> onRecord;
+    std::function<void(const QString& entryId)> onOpenEntry;
+};
+
+// Makes the screen of each place. The screens of later subsystems register themselves by replacing the
+// default, which shows an empty page with the place's title.
+class PlaceScreens {
+public:
+    virtual ~PlaceScreens() = default;
+
+    // A new screen for the place, made with the app model.
+    virtual QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent);
+    // A kept screen (a chat across chats, the settings across tabs) hears the new place.
+    virtual void follow(QWidget* screen, const Place& place);
+
+    // The place's title: "Chat", "Brain", ...
+    static QString title(const Place& place);
+};
+
+} // namespace nolvar

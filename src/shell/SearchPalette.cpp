@@ -1,0 +1,333 @@
+#include "shell/SearchPalette.h"
+
+#include "client/API.h"
+#include "client/Track.h"
+#include "design/Appearance.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/Icon.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/ShadowToken.h"
+#include "design/Shapes.h"
+#include "session/AppModel.h"
+#include "shell/NewWorkspaceForm.h"
+#include "shell/PaletteList.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// A list tab's request: path, query and the reply's key holding the array.
+struct ListSource {
+    QString path;
+    API::Query query;
+    QString key;
+};
+
+std::optional<ListSource> listSource(const QString& tab) {
+    if (tab == QLatin1String("brain"))
+        return ListSource{QStringLiteral("/api/brain"),
+                          {{QStringLiteral("limit"), QStringLiteral("40")}},
+                          QStringLiteral("memories")};
+    if (tab == QLatin1String("tasks"))
+        return ListSource{QStringLiteral("/api/tasks"), {}, QStringLiteral("tasks")};
+    if (tab == QLatin1String("people"))
+        return ListSource{QStringLiteral("/api/people"), {}, QStringLiteral("people")};
+    if (tab == QLatin1String("events"))
+        return ListSource{QStringLiteral("/api/events"), {}, QStringLiteral("events")};
+    return std::nullopt;
+}
+
+// An array, or a text holding a JSON array; anything else is empty.
+JSONArray arrayOf(const JSON& value) {
+    if (value.isArray())
+        return value.arrayValue();
+    if (value.isString()) {
+        const JSON parsed = JSON::parse(value.stringValue());
+        if (parsed.isArray())
+            return parsed.arrayValue();
+    }
+    return {};
+}
+
+// A line with the search icon and the field, 56 points high.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::line.on(this));
+    }
+};
+
+} // namespace
+
+const QList<SearchPalette::Tab>& SearchPalette::tabs() {
+    static const QList<Tab> all = {
+        {QStringLiteral("all"), QStringLiteral("All")},
+        {QStringLiteral("chats"), QStringLiteral("Chats")},
+        {QStringLiteral("brain"), QStringLiteral("Brain")},
+        {QStringLiteral("tasks"), QStringLiteral("Tasks")},
+        {QStringLiteral("people"), QStringLiteral("People")},
+        {QStringLiteral("events"), QStringLiteral("Calendar")},
+    };
+    return all;
+}
+
+SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_field(new QLineEdit), m_tabs(new PaletteTabs), m_list(new PaletteList),
+      m_close(new IconButton(Lucide::named(u"x"), QStringLiteral("Close"), ControlSize::sm)) {
+    setMaximumWidth(672);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* header = new QWidget;
+    header->setFixedHeight(56);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 0, 16, 0);
+    headerLayout->setSpacing(12);
+    headerLayout->addWidget(new Icon(Lucide::named(u"search"), 20, iconWeight, Palette::textFaint));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Search or do something"));
+    styleEditor(m_field, 18);
+    headerLayout->addWidget(m_field, 1);
+    headerLayout->addWidget(m_close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(m_tabs);
+    layout->addWidget(new Divider);
+    layout->addWidget(m_list);
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(searchDelayMs);
+    connect(&m_debounce, &QTimer::timeout, this, &SearchPalette::runSearch);
+    connect(m_field, &QLineEdit::textChanged, this, &SearchPalette::setQuery);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { runItem(m_lit); });
+    m_field->installEventFilter(this);
+    connect(m_close, &QAbstractButton::clicked, this, &SearchPalette::close);
+    connect(m_tabs, &PaletteTabs::picked, this, &SearchPalette::setTab);
+    connect(m_list, &PaletteList::hovered, this, &SearchPalette::setLit);
+    connect(m_list, &PaletteList::activated, this, &SearchPalette::runItem);
+    connect(&app, &AppModel::recentsChanged, this, &SearchPalette::refresh);
+    connect(&app, &AppModel::meChanged, this, &SearchPalette::refresh);
+    refresh();
+}
+
+QSize SearchPalette::sizeHint() const {
+    return {672, 56 + m_tabs->sizeHint().height() + 1 + m_list->sizeHint().height()};
+}
+
+void SearchPalette::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_field->setFocus();
+    if (!m_reported) {
+        m_reported = true;
+        Track::event(QStringLiteral("search_opened"));
+    }
+}
+
+void SearchPalette::close() {
+    emit closeRequested();
+}
+
+void SearchPalette::setQuery(const QString& q) {
+    if (m_field->text() != q)
+        m_field->setText(q);
+    if (q == m_q)
+        return;
+    m_q = q;
+    startSearch();
+    refresh();
+}
+
+void SearchPalette::setTab(const QString& tab) {
+    m_lit = 0;
+    const bool changed = tab != m_tab;
+    m_tab = tab;
+    m_tabs->setSelected(tab);
+    if (changed) {
+        loadTabList();
+        startSearch();
+    }
+    refresh();
+}
+
+void SearchPalette::setLit(int lit) {
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    m_list->setLit(lit, true);
+}
+
+void SearchPalette::refresh() {
+    const QString trimmed = m_q.trimmed();
+    m_list->setRows(items(), queryWords(m_q),
+                    trimmed.isEmpty() ? QStringLiteral("Nothing here yet.")
+                                      : QStringLiteral("Nothing matches."));
+    m_list->setLit(m_lit, false);
+    updateGeometry();
+}
+
+void SearchPalette::runItem(int index) {
+    const QList<Item> rows = items();
+    if (index < 0 || index >= rows.size())
+        return;
+    const Item item = rows[index];
+    if (item.id != QLatin1String("new-workspace"))
+        close();
+    if (item.run)
+        item.run();
+}
+
+bool SearchPalette::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const int n = int(items().size());
+    switch (key) {
+    case Qt::Key_Down:
+        if (n > 0)
+            setLit((m_lit + 1) % n);
+        return true;
+    case Qt::Key_Up:
+        if (n > 0)
+            setLit((m_lit + n - 1) % n);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const auto& all = tabs();
+        int i = 0;
+        for (int k = 0; k < all.size(); ++k)
+            if (all[k].key == m_tab)
+                i = k;
+        const bool back = key == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
+        const int next = back ? (i + 5) % 6 : (i + 1) % 6;
+        setTab(all[next].key);
+        return true;
+    }
+    case Qt::Key_Escape:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (handleKey(key->key(), key->modifiers()))
+                return true;
+        } else if (event->type() == QEvent::ShortcutOverride) {
+            // Ctrl+K reaches the window's Search command (which closes the palette) instead of the field.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchPalette::startSearch() {
+    ++m_searchGeneration;
+    m_debounce.stop();
+    if (m_q.trimmed().isEmpty()) {
+        m_results.clear();
+        refresh();
+        return;
+    }
+    m_debounce.start();
+}
+
+void SearchPalette::runSearch() {
+    const quint64 generation = ++m_searchGeneration;
+    API::Query query;
+    if (m_tab != QLatin1String("all"))
+        query.push_back({QStringLiteral("in"), m_tab});
+    query.push_back({QStringLiteral("q"), m_q.trimmed()});
+    [](QPointer<SearchPalette> self, quint64 generation, API::Query query) -> QCoro::Task<> {
+        const API api(self);
+        const Result<JSON> reply = co_await api.get(QStringLiteral("/api/search"), query);
+        if (!self || generation != self->m_searchGeneration || !reply)
+            co_return;
+        self->m_results = arrayOf((*reply)["results"]);
+        self->m_lit = 0;
+        self->refresh();
+    }(QPointer<SearchPalette>(this), generation, std::move(query));
+}
+
+void SearchPalette::loadTabList() {
+    const QString tab = m_tab;
+    const quint64 generation = ++m_listGeneration;
+    const std::optional<ListSource> source = listSource(tab);
+    if (!source || m_lists.contains(tab))
+        return;
+    [](QPointer<SearchPalette> self, quint64 generation, QString tab, ListSource source) -> QCoro::Task<> {
+        const API api(self);
+        const Result<JSON> reply = co_await api.get(source.path, source.query);
+        if (!self || generation != self->m_listGeneration || !reply)
+            co_return;
+        JSONArray entries = arrayOf((*reply)[source.key]);
+        if (tab == QLatin1String("events")) {
+            const QString today = dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
+            JSONArray coming;
+            for (const JSON& entry : entries)
+                if (entry["start_at"].text().left(10) >= today)
+                    coming.push_back(entry);
+            entries = std::move(coming);
+        }
+        // Stored under the tab the request was made for.
+        self->m_lists.insert(tab, std::move(entries));
+        self->refresh();
+    }(QPointer<SearchPalette>(this), generation, tab, *source);
+}
+
+void SearchPalette::ask(const QString& what) {
+    m_asking = what;
+    if (what != QLatin1String("workspace") || m_workspaceDialog)
+        return;
+    auto* form = new NewWorkspaceForm(m_app);
+    m_formDone = false;
+    auto* dialog = new Dialog(this, QStringLiteral("New workspace"), std::nullopt, false, form);
+    m_workspaceDialog = dialog;
+    connect(form, &NewWorkspaceForm::closeRequested, this, [this, dialog] {
+        m_formDone = true;
+        dialog->dismiss();
+    });
+    connect(dialog, &Dialog::presentedChanged, this, [this, dialog](bool presented) {
+        if (presented)
+            return;
+        m_asking.reset();
+        dialog->deleteLater();
+        // Closed by the dialog host, the palette stays; closed by the form, it goes too.
+        if (m_formDone)
+            close();
+        else
+            m_field->setFocus();
+    });
+    dialog->present();
+}
+
+void SearchPalette::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = rect();
+    painter.fillPath(roundedPath(shape, 20), Palette::surface.on(this));
+    painter.setPen(QPen(Palette::line.on(this), 1));
+    painter.drawPath(innerBorderPath(shape, 20));
+}
+
+} // namespace nolvar

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "design/Dialog.h"
+
+#include "client/ChatSummary.h"
+#include "client/JSON.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPainter;
+
+namespace nolvar {
+
+class AppModel;
+class IconButton;
+class PaletteList;
+class PaletteTabs;
+struct Lucide;
+
+// The search-and-command palette: one field, six tabs and a list of rows. With an empty field it offers
+// things to do and recent material; as the user types it lists the matching commands and the service's
+// results. Made fresh each time it opens; it closes itself after running a row (but "New workspace").
+class SearchPalette : public QWidget {
+    Q_OBJECT
+public:
+    // One row of the list. Rows compare by their data; what they run and draw in place of the icon is
+    // left out of the comparison.
+    struct Item {
+        QString id;
+        const Lucide* icon = nullptr;
+        // Drawn in place of the icon (a workspace's mark), in a 20-point square.
+        std::function<void(QPainter&, const QRectF&, const QWidget*)> lead;
+        QString label;
+        QString hint;
+        QString trailing;
+        bool checked = false;
+        bool danger = false;
+        bool done = false;
+        std::function<void()> run;
+
+        friend bool operator==(const Item& a, const Item& b) {
+            return a.id == b.id && a.icon == b.icon && bool(a.lead) == bool(b.lead) && a.label == b.label &&
+                   a.hint == b.hint && a.trailing == b.trailing && a.checked == b.checked &&
+                   a.danger == b.danger && a.done == b.done;
+        }
+    };
+
+    struct Tab {
+        QString key;
+        QString label;
+    };
+    // All, Chats, Brain, Tasks, People, Calendar.
+    static const QList<Tab>& tabs();
+
+    static constexpr int searchDelayMs = 160;
+
+    explicit SearchPalette(AppModel& app, QWidget* parent = nullptr);
+
+    // State.
+    const QString& query() const { return m_q; }
+    void setQuery(const QString& q);
+    const QString& tab() const { return m_tab; }
+    void setTab(const QString& tab);
+    int lit() const { return m_lit; }
+    void setLit(int lit);
+    const JSONArray& results() const { return m_results; }
+    const QHash<QString, JSONArray>& lists() const { return m_lists; }
+    const std::optional<QString>& asking() const { return m_asking; }
+
+    // The rows for the current state.
+    QList<Item> items() const;
+    // Runs a row: closes the palette first (but for "new-workspace"), then runs it. Out of range: nothing.
+    void runItem(int index);
+    // Up, Down, Tab, Shift-Tab and Escape; true when handled.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // Rows and commands.
+    static QStringList queryWords(const QString& q);
+    // Lower case with diacritics folded away.
+    static QString fold(const QString& text);
+    // The ranges of `label` that match the query words (first occurrence of each, ignoring case and accents).
+    static QList<std::pair<int, int>> highlights(const QString& label, const QStringList& words);
+    QList<Item> chatActions() const;
+    QList<Item> quickActions() const;
+    QList<Item> commands() const;
+    Item chatItem(const ChatSummary& chat) const;
+
+    // Results and tab lists.
+    static JSON listEntryAsResult(const JSON& entry, const QString& tab);
+    Item resultItem(const JSON& result) const;
+    void openResult(const QString& kind, const QString& id);
+    // Truth of a value: true, a non-zero number, "1" or "true" in any case.
+    static bool truth(const JSON& value);
+    // The trailing wording of an "at" text against today's day key.
+    static QString atWording(const QString& at, const QString& today);
+
+    QLineEdit* field() const { return m_field; }
+    PaletteList* list() const { return m_list; }
+    PaletteTabs* tabStrip() const { return m_tabs; }
+    Dialog* workspaceDialog() const { return m_workspaceDialog; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void startSearch();
+    void runSearch();
+    void loadTabList();
+    void ask(const QString& what);
+    void close();
+
+    AppModel& m_app;
+    QString m_q;
+    QString m_tab = QStringLiteral("all");
+    int m_lit = 0;
+    JSONArray m_results;
+    QHash<QString, JSONArray> m_lists;
+    std::optional<QString> m_asking;
+    bool m_reported = false;
+
+    QTimer m_debounce;
+    quint64 m_searchGeneration = 0;
+    quint64 m_listGeneration = 0;
+
+    QLineEdit* m_field;
+    PaletteTabs* m_tabs;
+    PaletteList* m_list;
+    IconButton* m_close;
+    QPointer<Dialog> m_workspaceDialog;
+    // The form closed itself (created or cancelled): the palette closes with it.
+    bool m_formDone = false;
+};
+
+} // namespace nolvar

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace nolvar {
+
+// A page of the service that people read in their browser ("/tips", "/privacy", "/terms", "/admin"): the
+// service origin with the path appended.
+QUrl servicePageURL(const QString& path);
+// Opens it in the default browser; a page that cannot be opened is not reported.
+void openServicePage(const QString& path);
+
+} // namespace nolvar

@@ -1,0 +1,136 @@
+#include "shell/SignInScreen.h"
+
+#include "design/BrandMark.h"
+#include "design/BrandText.h"
+#include "design/Fonts.h"
+#include "design/MButton.h"
+#include "design/TokenLabel.h"
+#include "platform/WebSheet.h"
+#include "session/AppModel.h"
+#include "shell/LinkButton.h"
+#include "shell/ServicePages.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// A row holding `child` centred, at most `width` points wide and as wide as that when there is room.
+QHBoxLayout* capped(QWidget* child, int width) {
+    child->setMaximumWidth(width);
+    child->setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(child, 1);
+    row->addStretch(0);
+    return row;
+}
+
+} // namespace
+
+SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app),
+      m_button(new MButton(QStringLiteral("Sign in"), nullptr, ButtonVariant::primary, ControlSize::lg)),
+      m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
+      m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)) {
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* title = new BrandLabel(QStringLiteral("Your creative assistant"), BrandText{TextStep::xxxl, true});
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* subtitle = new BrandLabel(
+        QStringLiteral("Sign in with your Nolvar account. New here? You can make one on the way."),
+        BrandText{TextStep::base, false});
+    subtitle->setColor(Palette::textMuted);
+    subtitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_button->setFull(true);
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_errorGap->setFixedHeight(16);
+    m_errorGap->hide();
+    m_errorLine->hide();
+    m_cancel->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 0, 24, 24);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new Mark(56), 0, Qt::AlignHCenter);
+    column->addSpacing(32);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addLayout(capped(subtitle, 360));
+    column->addSpacing(32);
+    column->addLayout(capped(m_button, 320));
+    column->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    column->addWidget(m_errorGap);
+    column->addLayout(capped(m_errorLine, 360));
+    column->addStretch(1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(16);
+    footer->addStretch();
+    for (const auto& [label, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
+                                      std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
+        auto* link = new LinkButton(label, systemFont(11), Palette::textMuted);
+        connect(link, &QAbstractButton::clicked, this, [path] { openServicePage(path); });
+        footer->addWidget(link);
+    }
+    footer->addStretch();
+    column->addLayout(footer);
+
+    connect(m_button, &QAbstractButton::clicked, this, &SignInScreen::startSignIn);
+    connect(m_cancel, &QAbstractButton::clicked, this, [] { WebSheet::shared().cancel(); });
+}
+
+void SignInScreen::startSignIn() {
+    if (m_busy)
+        return;
+    run();
+}
+
+void SignInScreen::run() {
+    setBusy(true);
+    setError(std::nullopt);
+    [](QPointer<SignInScreen> self, AppModel* app) -> QCoro::Task<> {
+        const std::optional<Door::Error> failure = co_await app->signIn();
+        if (!self)
+            co_return;
+        if (failure && !failure->isCancelled())
+            self->setError(failure->description());
+        self->setBusy(false);
+    }(QPointer<SignInScreen>(this), &m_app);
+}
+
+void SignInScreen::setBusy(bool busy) {
+    m_busy = busy;
+    m_button->setLoading(busy);
+    m_cancel->setVisible(busy);
+}
+
+void SignInScreen::setError(std::optional<QString> error) {
+    m_error = std::move(error);
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->setVisible(m_error.has_value());
+    m_errorGap->setVisible(m_error.has_value());
+}
+
+void SignInScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        startSignIn();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SignInScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::canvas.on(this));
+}
+
+} // namespace nolvar

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace nolvar {
+
+class AppModel;
+class MButton;
+class TokenLabel;
+
+// Fills the main window while nobody is signed in: starts the web sign-in and shows a failure under its
+// button. The browser cannot tell the app that it was closed, so while the sign-in waits a "Cancel" ends
+// it without a message. A new screen is made each time it is shown, so it starts without an error.
+class SignInScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SignInScreen(AppModel& app, QWidget* parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& error() const { return m_error; }
+    MButton* signInButton() const { return m_button; }
+
+    // The button's action (also Return); does nothing while a sign-in runs.
+    void startSignIn();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setBusy(bool busy);
+    void setError(std::optional<QString> error);
+    void run();
+
+    AppModel& m_app;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    MButton* m_button;
+    MButton* m_cancel;
+    QWidget* m_errorGap;
+    TokenLabel* m_errorLine;
+};
+
+} // namespace nolvar

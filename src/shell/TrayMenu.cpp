@@ -1,0 +1,141 @@
+#include "shell/TrayMenu.h"
+
+#include "client/AppInfo.h"
+#include "design/Appearance.h"
+#include "design/BrandMark.h"
+#include "session/AppModel.h"
+#include "shell/ShellHooks.h"
+
+#include <QApplication>
+#include <QHashFunctions>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+namespace nolvar {
+
+size_t qHash(const MenuBarItem& item, size_t seed) noexcept {
+    return qHashMulti(seed, item.id, item.label, item.enabled);
+}
+
+QList<MenuBarItem> menuBarItems(const std::optional<Me>& me, SeancePort::State seance, bool hasUnsent,
+                                const QString& versionLabel) {
+    QList<MenuBarItem> items;
+    items.append({QStringLiteral("ask"), QStringLiteral("Ask Nolvar")});
+    if (me && me->previews.contains(QStringLiteral("context")))
+        items.append({QStringLiteral("keep"), QStringLiteral("Keep something")});
+    items.append({QStringLiteral("new-chat"), QStringLiteral("New chat")});
+    if (seance == SeancePort::State::listening || seance == SeancePort::State::preparing)
+        items.append({QStringLiteral("stop-seance"), QStringLiteral("Stop the séance")});
+    else if (hasUnsent)
+        items.append({QStringLiteral("unsent-seance"), QStringLiteral("Send or delete the séance")});
+    else
+        items.append({QStringLiteral("record-seance"), QStringLiteral("Record a séance")});
+    items.append({QStringLiteral("open"), QStringLiteral("Open Nolvar")});
+    items.append({QStringLiteral("separator"), QString(), false});
+    if (!me) {
+        items.append({QStringLiteral("sign-in"), QStringLiteral("Sign in")});
+    } else {
+        items.append({QStringLiteral("email"), me->account.email, false});
+        items.append({QStringLiteral("sign-out"), QStringLiteral("Sign out")});
+    }
+    items.append({QStringLiteral("separator"), QString(), false});
+    items.append({QStringLiteral("version"), QStringLiteral("Nolvar ") + versionLabel, false});
+    items.append({QStringLiteral("quit"), QStringLiteral("Quit Nolvar")});
+    return items;
+}
+
+QIcon trayIcon(bool dark) {
+    QIcon icon;
+    for (const int side : {16, 32, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 100.0, side / 100.0);
+        painter.fillPath(brandMarkPath(), dark ? Qt::white : Qt::black);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+TrayMenu::TrayMenu(AppModel& app, ShellHooks& hooks, std::function<void()> openMain, QObject* parent)
+    : QObject(parent), m_app(app), m_hooks(hooks), m_openMain(std::move(openMain)), m_menu(new QMenu) {
+    connect(&app, &AppModel::meChanged, this, &TrayMenu::rebuild);
+    // The séance's state has no notice of its own here; the menu is brought up to date as it opens too.
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    rebuild();
+}
+
+TrayMenu::~TrayMenu() {
+    delete m_tray.data();
+    delete m_menu;
+}
+
+QList<MenuBarItem> TrayMenu::currentItems() const {
+    const SeancePort& seance = m_app.seance();
+    return menuBarItems(m_app.me(), seance.state(), seance.hasUnsent(), appVersionLabel());
+}
+
+void TrayMenu::rebuild() {
+    m_menu->clear();
+    for (const MenuBarItem& item : currentItems()) {
+        if (item.id == QLatin1String("separator")) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(item.label);
+        action->setEnabled(item.enabled);
+        if (item.id == QLatin1String("quit"))
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+        const QString id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { trigger(id); });
+    }
+}
+
+void TrayMenu::trigger(const QString& id) {
+    if (id == QLatin1String("ask")) {
+        if (m_hooks.showQuickAsk)
+            m_hooks.showQuickAsk();
+    } else if (id == QLatin1String("keep")) {
+        if (m_hooks.keep)
+            m_hooks.keep();
+    } else if (id == QLatin1String("new-chat")) {
+        m_app.setPlace(Place::chat());
+        m_app.setNewChatToken(m_app.newChatToken() + 1);
+        m_openMain();
+    } else if (id == QLatin1String("stop-seance")) {
+        if (m_hooks.stopSeance)
+            m_hooks.stopSeance();
+    } else if (id == QLatin1String("unsent-seance")) {
+        m_app.setPlace(Place::seance());
+        m_openMain();
+    } else if (id == QLatin1String("record-seance")) {
+        m_app.openSeance(true, QString(), QString());
+        m_openMain();
+    } else if (id == QLatin1String("open") || id == QLatin1String("sign-in")) {
+        m_openMain();
+    } else if (id == QLatin1String("sign-out")) {
+        m_app.signOut();
+    } else if (id == QLatin1String("quit")) {
+        QApplication::quit();
+    }
+}
+
+bool TrayMenu::showInTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(trayIcon(Appearance::shared().isDark()));
+        m_tray->setToolTip(QStringLiteral("Nolvar"));
+        m_tray->setContextMenu(m_menu);
+        connect(&Appearance::shared(), &Appearance::changed, m_tray, [tray = m_tray](ColorScheme scheme) {
+            tray->setIcon(trayIcon(scheme == ColorScheme::dark));
+        });
+    }
+    m_tray->show();
+    return true;
+}
+
+} // namespace nolvar

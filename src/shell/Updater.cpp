@@ -1,0 +1,105 @@
+#include "shell/Updater.h"
+
+#include "client/API.h"
+#include "client/AppInfo.h"
+#include "client/JSON.h"
+#include "platform/BrowserOpener.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSettings>
+#include <QVersionNumber>
+
+namespace nolvar {
+
+namespace {
+
+bool isLoopback(const QString& host) {
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool acceptable(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && isLoopback(url.host());
+}
+
+} // namespace
+
+Updater& Updater::shared() {
+    static Updater* updater = new Updater;
+    return *updater;
+}
+
+Updater::Updater() {
+    reload();
+}
+
+void Updater::reload() {
+    m_feed = configuredFeed();
+    setCanCheck(m_feed.has_value());
+}
+
+std::optional<QUrl> Updater::configuredFeed() {
+    const QString text = QSettings().value(feedKey).toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!acceptable(url))
+        return std::nullopt;
+    return url;
+}
+
+bool Updater::isNewer(const QString& offered, const QString& current) {
+    const QVersionNumber a = QVersionNumber::fromString(offered);
+    const QVersionNumber b = QVersionNumber::fromString(current);
+    return !a.isNull() && QVersionNumber::compare(a, b) > 0;
+}
+
+void Updater::setCanCheck(bool canCheck) {
+    if (canCheck == m_canCheck)
+        return;
+    m_canCheck = canCheck;
+    emit canCheckChanged(canCheck);
+}
+
+QCoro::Task<Updater::Outcome> Updater::checkForUpdates() {
+    if (!m_feed || !m_canCheck)
+        co_return Outcome::failed;
+    setCanCheck(false);
+    QPointer<Updater> self(this);
+    QNetworkRequest request(*m_feed);
+    request.setTransferTimeout(30000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = API::sharedSession().get(request);
+    co_await reply;
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(256 * 1024) : QByteArray();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    if (!self)
+        co_return Outcome::failed;
+    setCanCheck(true);
+    if (!ok)
+        co_return Outcome::failed;
+    const JSON feed = JSON::parse(body);
+    const QString version = feed["version"].text();
+    if (!isNewer(version, appShortVersion()))
+        co_return Outcome::upToDate;
+    const QUrl page(feed["page"].text(), QUrl::StrictMode);
+    // Only a web page is opened; nothing is downloaded here.
+    if (!acceptable(page) || !BrowserOpener::open(page))
+        co_return Outcome::failed;
+    co_return Outcome::pageOpened;
+}
+
+} // namespace nolvar

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace nolvar {
+
+// Software updates, Linux style: the app never downloads or runs code. When the app's settings name an
+// update feed (a small JSON document {"version": "...", "page": "https://..."} on https), "Check for
+// updates…" reads it and, when it names a newer version, opens its download page in the browser.
+// One shared instance, made on first use; main thread only.
+class Updater : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { upToDate, pageOpened, failed };
+
+    static Updater& shared();
+
+    // The settings key naming the feed.
+    static inline const QString feedKey = QStringLiteral("NOLVAR_UPDATE_FEED");
+
+    // The feed from the settings: https, or http on a loopback host; none otherwise.
+    static std::optional<QUrl> configuredFeed();
+    // Whether the command is offered at all: a feed was named when the updater was made.
+    bool hasController() const { return m_feed.has_value(); }
+    // A check can be started now: there is a feed and no check is running.
+    bool canCheck() const { return m_canCheck; }
+
+    // Reads the feed; opens the download page of a newer version.
+    QCoro::Task<Outcome> checkForUpdates();
+
+    // Whether `offered` is newer than `current` (dotted numbers).
+    static bool isNewer(const QString& offered, const QString& current);
+
+    // For tests: read the settings again.
+    void reload();
+
+signals:
+    void canCheckChanged(bool canCheck);
+
+private:
+    Updater();
+    void setCanCheck(bool canCheck);
+
+    std::optional<QUrl> m_feed;
+    bool m_canCheck = false;
+};
+
+} // namespace nolvar

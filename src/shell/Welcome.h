@@ -1,0 +1,78 @@
+#pragma once
+
+#include "client/JSON.h"
+#include "client/Me.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+namespace nolvar {
+
+class AppModel;
+class BrandLabel;
+class FlowLayout;
+struct Lucide;
+
+// The card that greets a new user in an empty chat: up to three connectors suggested for their line of
+// work, three example prompts and a closing button ("Done" once something is connected, else "Skip for
+// now"). Closing it tells the service and reloads the profile, whose welcome flag then turns false.
+class Welcome : public QWidget {
+    Q_OBJECT
+public:
+    struct Example {
+        const Lucide* icon;
+        QString text;
+        // The prompt is a beginning for the user to finish.
+        bool finish;
+    };
+    static const QList<Example>& examples();
+    static const QStringList& defaultKinds();
+
+    explicit Welcome(AppModel& app, QWidget* parent = nullptr);
+
+    // The connectors to offer for a profile, at most three, in the order of the craft's kinds.
+    static JSONArray suggested(const std::optional<Me>& me, const JSONArray& connectors);
+    JSONArray suggested() const { return suggested(m_me, m_connectors); }
+    bool anyConnected() const;
+    // "Google Calendar" for google, else the connector's label.
+    static QString displayName(const JSON& connector);
+    // Lenient truth: true, a non-zero number, "1" or "true" in any case.
+    static bool truth(const JSON& value);
+    QString introText() const;
+
+    const JSONArray& connectors() const { return m_connectors; }
+    const QString& busy() const { return m_busy; }
+    // The chips in flow order: connector chips, example chips, the closing button.
+    QList<QWidget*> chips() const;
+
+    QCoro::Task<> loadConnectors();
+    void connectKind(const QString& kind);
+    void tryExample(const Example& example);
+    QCoro::Task<> finish();
+
+signals:
+    // Put the text in the composer for the user to finish.
+    void tried(const QString& text);
+    // Send the text as a question.
+    void asked(const QString& text);
+
+private:
+    void follow();
+    void setBusy(const QString& busy);
+    void rebuild();
+
+    AppModel& m_app;
+    std::optional<Me> m_me;
+    JSONArray m_connectors;
+    QString m_busy;
+    std::optional<QString> m_workspace;
+    quint64 m_loadGeneration = 0;
+    BrandLabel* m_intro;
+    QWidget* m_flowHost;
+    FlowLayout* m_flow;
+};
+
+} // namespace nolvar

@@ -1,0 +1,127 @@
+#include "shell/WorkspaceSwitch.h"
+
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/MenuItem.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+#include "design/SpaceMark.h"
+#include "session/AppModel.h"
+
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+
+namespace nolvar {
+
+WorkspaceSwitch::WorkspaceSwitch(AppModel& app, QWidget* parent) : QAbstractButton(parent), m_app(app) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&app, &AppModel::meChanged, this, &WorkspaceSwitch::follow);
+    connect(this, &QAbstractButton::clicked, this, &WorkspaceSwitch::openMenu);
+    follow();
+}
+
+void WorkspaceSwitch::follow() {
+    setVisible(m_app.me().has_value());
+    delete m_mark.data();
+    if (m_app.me()) {
+        m_mark = new SpaceMark(m_app.me()->workspace, m_app.me(), 22, this);
+        m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_mark->show();
+        placeMark();
+    }
+    if (m_app.me())
+        setAccessibleName(m_app.me()->workspace.name);
+    updateGeometry();
+    update();
+}
+
+QSize WorkspaceSwitch::sizeHint() const {
+    return {200, std::max(22, QFontMetrics(systemFont(13, QFont::DemiBold)).height()) + 12};
+}
+
+void WorkspaceSwitch::placeMark() {
+    if (m_mark)
+        m_mark->setGeometry(8, (height() - 22) / 2, 22, 22);
+}
+
+void WorkspaceSwitch::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeMark();
+}
+
+void WorkspaceSwitch::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void WorkspaceSwitch::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void WorkspaceSwitch::paintEvent(QPaintEvent*) {
+    if (!m_app.me())
+        return;
+    const Me& me = *m_app.me();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    if (m_hover)
+        painter.fillPath(roundedPath(bounds), Palette::railHover.on(this));
+    const double mid = bounds.height() / 2;
+    const double chevron = bounds.width() - 8 - 16;
+    paintIcon(painter, Lucide::named(u"chevrons-up-down"), QRectF(chevron, mid - 8, 16, 16), iconWeight,
+              Palette::textFaint.on(this));
+    const QFont font = systemFont(13, QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Palette::text.on(this));
+    const QRectF name(8 + 22 + 8, 0, std::max(0.0, chevron - 8 - 30 - 8), bounds.height());
+    painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(me.workspace.name, Qt::ElideRight, int(name.width())));
+}
+
+QMenu* WorkspaceSwitch::makeMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    if (!m_app.me())
+        return menu;
+    const Me& me = *m_app.me();
+    for (const Space& space : me.workspaces) {
+        QAction* action = menu->addAction(space.name);
+        if (space.id == me.workspace.id)
+            action->setIcon(menuIcon(Lucide::named(u"check"), 16));
+        const QString id = space.id;
+        connect(action, &QAction::triggered, this, [this, id] { pick(id); });
+    }
+    menu->addSeparator();
+    QPointer<WorkspaceSwitch> self(this);
+    MenuItem::add(menu, QStringLiteral("New workspace"), &Lucide::named(u"plus"), MenuItem::Role::plain,
+                  [self] {
+                      if (self)
+                          emit self->newRequested();
+                  });
+    return menu;
+}
+
+void WorkspaceSwitch::openMenu() {
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void WorkspaceSwitch::pick(const QString& workspaceId) {
+    [](QPointer<WorkspaceSwitch> self, QPointer<AppModel> app, QString id) -> QCoro::Task<> {
+        if (!app)
+            co_return;
+        co_await app->switchWorkspace(id);
+        if (self)
+            emit self->picked();
+    }(QPointer<WorkspaceSwitch>(this), QPointer<AppModel>(&m_app), workspaceId);
+}
+
+} // namespace nolvar

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+class QMenu;
+
+namespace nolvar {
+
+class AppModel;
+
+// The top of the sidebar: the current workspace's mark and name; a click opens the menu of every workspace
+// (the current one checked) and "New workspace". Draws nothing without a profile.
+class WorkspaceSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit WorkspaceSwitch(AppModel& app, QWidget* parent = nullptr);
+
+    bool isHovered() const { return m_hover; }
+    // The menu as it would open now; the caller owns it.
+    QMenu* makeMenu(QWidget* parent);
+    // Switches to the workspace, then emits picked() when the switch has returned.
+    void pick(const QString& workspaceId);
+
+    QSize sizeHint() const override;
+
+signals:
+    // "New workspace" was chosen.
+    void newRequested();
+    // A workspace switch has finished (also when it failed or was the current workspace).
+    void picked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void follow();
+    void placeMark();
+    void openMenu();
+
+    AppModel& m_app;
+    bool m_hover = false;
+    QPointer<QWidget> m_mark;
+};
+
+} // namespace nolvar

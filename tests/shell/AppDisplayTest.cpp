@@ -1,0 +1,208 @@
+// The app as a person meets it, on a real X server: signed out on the sign-in screen, signed in through the
+// browser's callback (a second launch of the app), the sidebar with the recent chats, the palette on Ctrl+K,
+// and a second launch with a link routed in the first. Screenshots land in the build folder.
+
+#include "client/TokenStore.h"
+#include "design/Fonts.h"
+#include "design/MButton.h"
+#include "design/Palette.h"
+#include "platform/SingleInstance.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PaletteList.h"
+#include "shell/Rail.h"
+#include "shell/RailRow.h"
+#include "shell/RecentList.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
+#include "shell/SignInScreen.h"
+#include "shell/Theme.h"
+#include "shell/Welcome.h"
+
+#include "ShellFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+void shoot(QWidget* widget, const QString& name) {
+    QDir().mkpath(SCREENSHOT_DIR);
+    QCoreApplication::processEvents();
+    const QString path = QDir(SCREENSHOT_DIR).filePath(name);
+    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+}
+
+// The canvas behind a view shown on its own.
+class Canvas : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::canvas.on(this));
+    }
+};
+
+} // namespace
+
+class AppDisplay : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        registerFonts();
+        storeTheme("light");
+    }
+
+    // A later launch of the app with a link; true when it handed the link over and ended.
+    bool secondLaunch(const QString& link) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(NOLVAR_BINARY, {link});
+        bool finished = false;
+        QObject::connect(&process, &QProcess::finished, [&] { finished = true; });
+        const bool ended = spinUntil([&] { return finished; }, 10000);
+        if (!ended)
+            process.kill();
+        return ended && process.exitCode() == 0;
+    }
+
+    QTemporaryDir runtime;
+};
+
+TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
+    SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
+    ASSERT_TRUE(instance.listen());
+    NolvarApp app(clock);
+    QObject::connect(&instance, &SingleInstance::linkReceived, &app, &NolvarApp::receiveLink);
+    QObject::connect(&instance, &SingleInstance::activated, &app, &NolvarApp::openMain);
+    MainWindow& window = app.window();
+    EXPECT_EQ(window.objectName(), "main");
+    EXPECT_EQ(window.windowTitle(), "Nolvar");
+
+    // Signed out: the sign-in screen.
+    app.openMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), MainWindow::defaultSize);
+    ASSERT_TRUE(spinUntil([&] { return app.model().phase() == AppModel::Phase::signedOut; }));
+    ASSERT_TRUE(window.root()->signInScreen());
+    QTest::qWait(100);
+    shoot(&window, "sign-in.png");
+
+    // Sign in: the browser gets the door page, and the service's callback arrives as a second launch.
+    service.on("POST", "/app/auth/redeem", standin::Reply::json(200, R"({"token":"tok-new"})"));
+    service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("admin")));
+    service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+    SignInScreen* screen = window.root()->signInScreen();
+    QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 1; }));
+    EXPECT_TRUE(screen->busy());
+    ASSERT_TRUE(secondLaunch("tesquaar://auth?code=c-1"));
+    ASSERT_TRUE(spinUntil([&] { return app.model().phase() == AppModel::Phase::signedIn; }));
+    EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey), "tok-new");
+
+    // The sidebar with the recent chats from the service.
+    MainView* view = window.root()->mainView();
+    ASSERT_TRUE(view);
+    Rail* rail = view->rail();
+    ASSERT_TRUE(spinUntil([&] { return rail->recentList()->chats().size() == 2; }));
+    EXPECT_EQ(rail->recentList()->chats()[0].title, "Quarterly plan");
+    EXPECT_EQ(rail->width(), MainView::railWidth);
+    QTest::qWait(100);
+    shoot(&window, "main-light.png");
+    storeTheme("dark");
+    QTest::qWait(50);
+    shoot(&window, "main-dark.png");
+    storeTheme("light");
+
+    // Ctrl+K opens the palette; typing searches once after a pause; Return opens the result.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 2000))
+        QApplication::setActiveWindow(&window);
+    service.on(
+        "GET", "/api/search",
+        standin::Reply::json(
+            200, R"({"results":[{"kind":"chat","id":"c9","title":"Roadmap review","snippet":"Q3 plan"}]})"));
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return window.root()->searching(); }));
+    SearchPalette* palette = window.root()->paletteLayer()->palette();
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }, 2000));
+    QTest::qWait(50);
+    shoot(&window, "palette.png");
+    const int before = service.count("GET", "/api/search");
+    QTest::keyClicks(palette->field(), "roa");
+    ASSERT_TRUE(spinUntil([&] { return palette->results().size() == 1; }));
+    QTest::qWait(250);
+    EXPECT_EQ(service.count("GET", "/api/search"), before + 1);
+    shoot(&window, "palette-results.png");
+    const auto rows = palette->items();
+    const auto at = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "chatc9"; });
+    ASSERT_NE(at, rows.end());
+    for (auto i = rows.begin(); i != at; ++i)
+        QTest::keyClick(palette->field(), Qt::Key_Down);
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    EXPECT_FALSE(window.root()->searching());
+    EXPECT_EQ(app.model().place(), Place::chat("c9"));
+
+    // The second Ctrl+K closes what the first opened.
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(window.root()->searching());
+    QTest::keyClick(window.root()->paletteLayer()->palette()->field(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(window.root()->searching());
+
+    // A second launch with a link routes it here.
+    ASSERT_TRUE(secondLaunch("tesquaar://tasks"));
+    ASSERT_TRUE(spinUntil([&] { return app.model().place() == Place::tasks(); }));
+    EXPECT_TRUE(rail->navigationRows()[1]->isActive());
+
+    // Closing keeps the app; a plain second launch shows the window again, made anew.
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(secondLaunch(""));
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.root(); }));
+    ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 2; }));
+    EXPECT_FALSE(window.root()->searching());
+}
+
+TEST_F(AppDisplay, WelcomeCard) {
+    signInAs(shellProfile("member", "[]", true));
+    service.on(
+        "GET", "/api/connectors",
+        standin::Reply::json(
+            200,
+            R"({"connectors":[{"kind":"slack","label":"Slack","available":1,"can_edit":1,"connected":true},)"
+            R"({"kind":"notion","label":"Notion","available":1,"can_edit":1}]})"));
+    Canvas canvas;
+    canvas.resize(760, 320);
+    auto* layout = new QVBoxLayout(&canvas);
+    layout->setContentsMargins(40, 40, 40, 40);
+    auto* welcome = new Welcome(*model);
+    layout->addWidget(welcome);
+    layout->addStretch();
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(spinUntil([&] { return welcome->connectors().size() == 2; }));
+    QTest::qWait(100);
+    shoot(&canvas, "welcome.png");
+}

@@ -1,0 +1,235 @@
+#include "shell/AccountRow.h"
+#include "shell/EmptyPage.h"
+#include "shell/NewWorkspaceForm.h"
+#include "shell/PlaceView.h"
+#include "shell/Rail.h"
+#include "shell/RailRow.h"
+#include "shell/RecentList.h"
+#include "shell/RenameForm.h"
+#include "shell/WorkspaceSwitch.h"
+
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+
+#include "ShellFixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+class Router : public ShellFixture {};
+
+TEST_F(Router, KeepsOrRemakesScreens) {
+    PlaceScreens screens;
+    PlaceView view(*model, screens);
+    struct Step {
+        Place place;
+        bool kept;
+        const char* title;
+    };
+    const Step steps[] = {
+        {Place::chat("c1"), true, "Chat"},
+        {Place::chat(), true, "New chat"},
+        {Place::entry("e1"), false, "Entry"},
+        {Place::entry("e2"), false, "Entry"},
+        {Place::settings("account"), false, "Settings"},
+        {Place::settings("device"), true, "Settings"},
+        {Place::brain(), false, "Brain"},
+        {Place::tasks(), false, "Tasks"},
+        {Place::brain(), false, "Brain"},
+        {Place::seance(), false, "Séance"},
+    };
+    QPointer<QWidget> previous = view.screen();
+    ASSERT_TRUE(previous);
+    for (const Step& step : steps) {
+        model->setPlace(step.place);
+        SCOPED_TRACE(PlaceScreens::title(step.place).toStdString());
+        EXPECT_EQ(view.screen() == previous.data() && previous, step.kept);
+        auto* page = qobject_cast<EmptyPage*>(view.screen());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->title(), step.title);
+        EXPECT_EQ(page->detail(), step.place.payload);
+        previous = view.screen();
+    }
+
+    // The chat screen's actions: recording opens the séance place without planning; an entry replaces the
+    // chat.
+    model->setPlace(Place::chat("c1"));
+    ChatActions actions = view.chatActions();
+    actions.onRecord();
+    EXPECT_EQ(model->place(), Place::seance());
+    actions.onOpenEntry("e9");
+    EXPECT_EQ(model->place(), Place::entry("e9"));
+}
+
+class RailTest : public ShellFixture {};
+
+TEST_F(RailTest, HighlightRule) {
+    EXPECT_TRUE(Rail::isCurrent(Place::brain(), Place::entry("x")));
+    EXPECT_TRUE(Rail::isCurrent(Place::settings("account"), Place::settings("usage")));
+    EXPECT_FALSE(Rail::isCurrent(Place::tasks(), Place::people()));
+    for (const auto& [role, staff] :
+         {std::pair{"admin", true}, std::pair{"superadmin", true}, std::pair{"Admin", false},
+          std::pair{"", false}, std::pair{"member", false}})
+        EXPECT_EQ(Rail::isStaff(role), staff) << role;
+}
+
+TEST_F(RailTest, RowsFollowThePlaceAndTheProfile) {
+    signInAs(shellProfile("admin"));
+    QWidget host;
+    host.resize(900, 700);
+    new DialogHost(&host);
+    auto* rail = new Rail(*model, nullptr, &host);
+    rail->resize(264, 700);
+    host.show();
+    int picks = 0;
+    QObject::connect(rail, &Rail::picked, [&] { ++picks; });
+
+    EXPECT_TRUE(rail->newChatRow()->isActive());
+    EXPECT_FALSE(rail->staffRow()->isHidden());
+    EXPECT_EQ(rail->recentList()->chats().size(), 2);
+    EXPECT_EQ(rail->recentList()->sectionTitles(), QStringList({"Older"}));
+    EXPECT_EQ(rail->searchRow()->trailing(), "Ctrl+K");
+
+    // New chat grows the counter even on a new chat.
+    const qint64 token = model->newChatToken();
+    rail->newChatRow()->click();
+    EXPECT_EQ(model->newChatToken(), token + 1);
+    model->setPlace(Place::entry("e1"));
+    EXPECT_TRUE(rail->navigationRows()[0]->isActive());
+    EXPECT_FALSE(rail->newChatRow()->isActive());
+    rail->settingsRow()->click();
+    EXPECT_EQ(model->place(), Place::settings("account"));
+    EXPECT_TRUE(rail->settingsRow()->isActive());
+    rail->staffRow()->click();
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0].path(), "/admin");
+    EXPECT_EQ(picks, 3);
+
+    model->setPlace(Place::chat("c2"));
+    EXPECT_EQ(rail->recentList()->activeId(), "c2");
+    EXPECT_FALSE(rail->newChatRow()->isActive());
+
+    // Rename: the dialog opens with the title, saving closes it at once and renames through the model.
+    service.on("PATCH", "/api/chats/:id", standin::Reply::json(200, R"({"ok":true})"));
+    rail->renameRecent(rail->recentList()->chats()[0]);
+    Dialog* dialog = rail->openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->card()->titleLabel()->text(), "Rename chat");
+    RenameForm* form = rail->renameForm();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->text(), "Quarterly plan");
+    form->setText("   ");
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    form->setText("  Plan B ");
+    form->submit();
+    EXPECT_FALSE(rail->renaming());
+    EXPECT_FALSE(rail->openDialog());
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    ASSERT_TRUE(spinUntil([&] { return model->recents()[0].title == "Plan B"; }));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PATCH", "/api/chats/:id")->body)),
+              JSON::object({{"title", "Plan B"}}));
+
+    // Delete asks nothing and removes nothing before the service answers.
+    service.on("DELETE", "/api/chats/:id", delayed(200, R"({"ok":true})", 300));
+    rail->deleteRecent(model->recents()[1]);
+    EXPECT_EQ(model->recents().size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return model->recents().size() == 1; }));
+
+    // Staff row goes with the role.
+    service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("Admin")));
+    awaitVoid(model->refresh());
+    EXPECT_TRUE(rail->staffRow()->isHidden());
+}
+
+TEST_F(RailTest, WorkspaceMenuAndAccountMenu) {
+    signInAs();
+    WorkspaceSwitch workspaces(*model);
+    QMenu* menu = workspaces.makeMenu(nullptr);
+    QStringList labels;
+    for (QAction* action : menu->actions())
+        labels << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(labels, QStringList({"Personal", "Studio Team", "—", "New workspace"}));
+    EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+    EXPECT_TRUE(menu->actions()[1]->icon().isNull());
+
+    // Picking the current workspace sends nothing and still reports the pick.
+    int picked = 0;
+    QObject::connect(&workspaces, &WorkspaceSwitch::picked, [&] { ++picked; });
+    menu->actions()[0]->trigger();
+    ASSERT_TRUE(spinUntil([&] { return picked == 1; }));
+    EXPECT_EQ(service.count("POST", "/api/workspaces/switch"), 0);
+    delete menu;
+
+    AccountRow account(*model);
+    EXPECT_EQ(account.displayName(), "Ada Lovelace");
+    QMenu* accountMenu = account.makeMenu(nullptr);
+    QStringList entries;
+    for (QAction* action : accountMenu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(entries, QStringList({"Light", "Dark", "Same as this device", "—", "Help and tips",
+                                    "Privacy and terms", "Sign out"}));
+    int picks = 0;
+    QObject::connect(&account, &AccountRow::picked, [&] { ++picks; });
+    accountMenu->actions()[1]->trigger();
+    EXPECT_EQ(QSettings().value("nolvar-theme").toString(), "dark");
+    accountMenu->actions()[4]->trigger();
+    accountMenu->actions()[5]->trigger();
+    EXPECT_EQ(picks, 1);
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_EQ(browser.opened[0].path(), "/tips");
+    EXPECT_EQ(browser.opened[1].path(), "/privacy");
+    delete accountMenu;
+    QSettings().remove("nolvar-theme");
+}
+
+TEST_F(RailTest, NewWorkspaceForm) {
+    signInAs();
+    NewWorkspaceForm form(*model);
+    EXPECT_FALSE(form.createButton()->isEnabled());
+    form.editName("Équipe Été 2026");
+    EXPECT_EQ(form.handle(), "equipe-ete-2026");
+    form.editHandle("My Handle!");
+    EXPECT_TRUE(form.typed());
+    EXPECT_EQ(form.handle(), "my-handle-");
+    EXPECT_EQ(form.handleEditor()->text(), "my-handle-");
+    form.editName("Other");
+    EXPECT_EQ(form.handle(), "my-handle-");
+
+    form.editName("   ");
+    EXPECT_FALSE(form.createButton()->isEnabled());
+    form.create();
+    EXPECT_EQ(service.count("POST", "/api/workspaces"), 0);
+
+    // A refusal keeps the form and shows the sentence; Return while busy makes no second workspace.
+    service.on("POST", "/api/workspaces", delayed(400, R"({"error":"That handle is taken."})", 200));
+    int closed = 0;
+    QObject::connect(&form, &NewWorkspaceForm::closeRequested, [&] { ++closed; });
+    form.editName("  Studio ");
+    form.editHandle("");
+    form.create();
+    EXPECT_TRUE(form.busy());
+    form.create();
+    ASSERT_TRUE(spinUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(service.count("POST", "/api/workspaces"), 1);
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/workspaces")->body)),
+              JSON::object({{"name", "Studio"}, {"handle", nullptr}}));
+    EXPECT_EQ(closed, 0);
+    ASSERT_FALSE(model->toasts().items().isEmpty());
+    EXPECT_EQ(model->toasts().items().last().text, "That handle is taken.");
+
+    service.on("POST", "/api/workspaces",
+               standin::Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
+    form.create();
+    ASSERT_TRUE(spinUntil([&] { return closed == 1; }));
+}
