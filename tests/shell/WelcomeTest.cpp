@@ -87,10 +87,11 @@ TEST_F(WelcomeTest, ChipsAndFinishing) {
     service.on("PUT", "/api/settings", delayed(200, R"({"ok":true})", 200));
     service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", "[]", false)));
     bool finished = false;
-    auto task = [&]() -> QCoro::Task<> {
+    auto finishNow = [&]() -> QCoro::Task<> {
         co_await welcome.finish();
         finished = true;
-    }();
+    };
+    auto task = finishNow();
     EXPECT_EQ(welcome.busy(), "done");
     for (QWidget* chip : welcome.chips())
         EXPECT_FALSE(chip->isEnabled() && qobject_cast<ChipButton*>(chip));
