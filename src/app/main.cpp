@@ -1,8 +1,16 @@
+#include "app/AppScreens.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
+#include "seance/Calendrier.h"
+#include "seance/Lexicon.h"
+#include "seance/Seance.h"
+#include "seance/SeanceAudioEngine.h"
+#include "seance/SeanceSessionPort.h"
+#include "seance/screens/NotchController.h"
+#include "session/AppModel.h"
 #include "shell/NolvarApp.h"
 
 #include <QApplication>
@@ -32,7 +40,23 @@ int main(int argc, char** argv) {
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
 
+    // The séance engine on this computer's sound server and speech models, with the user's words.
+    nolvar::Seance::Dependencies seanceParts;
+    seanceParts.audio = nolvar::SeanceAudioEngine::system(
+        [] { return nolvar::Lexicon::shared().analysisContext().value_or(QStringList()); });
+    nolvar::Seance::configureShared(std::move(seanceParts));
+
     nolvar::NolvarApp app;
+    nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
+    app.model().setSeancePort(&seancePort);
+    app.model().setCalendarPort(&nolvar::Calendrier::shared());
+    app.setScreens(std::make_unique<nolvar::AppScreens>());
+    app.hooks().stopSeance = [] {
+        auto stopping = nolvar::Seance::shared().stop();
+        (void)stopping;
+    };
+    nolvar::NotchController::shared().setReturn(&app.model(), [&app] { app.openMain(); });
+    nolvar::NotchController::shared().start();
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);
     QObject::connect(&nolvar::NotificationCenter::shared(), &nolvar::NotificationCenter::activated, &app,

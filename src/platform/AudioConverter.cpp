@@ -18,8 +18,8 @@ std::unique_ptr<AudioConverter> AudioConverter::make(AudioFormat from, AudioForm
         // Medium quality keeps speech clean below 8 kHz at a fraction of the cost of the default.
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-        converter->m_resampler =
-            soxr_create(from.sampleRate, to.sampleRate, unsigned(to.channels), &error, &io, &quality, &runtime);
+        converter->m_resampler = soxr_create(from.sampleRate, to.sampleRate, unsigned(to.channels), &error,
+                                             &io, &quality, &runtime);
         if (error || !converter->m_resampler)
             return nullptr;
     }
@@ -90,8 +90,8 @@ bool AudioConverter::convert(std::span<const float> input, std::vector<float>& o
         output.resize(start + room * channels);
         size_t used = 0;
         size_t produced = 0;
-        soxr_error_t error = soxr_process(m_resampler, mixed.data() + consumed * channels, inFrames - consumed,
-                                          &used, output.data() + start, room, &produced);
+        soxr_error_t error = soxr_process(m_resampler, mixed.data() + consumed * channels,
+                                          inFrames - consumed, &used, output.data() + start, room, &produced);
         output.resize(start + produced * channels);
         if (error)
             return false;

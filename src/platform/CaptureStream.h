@@ -33,7 +33,8 @@ public:
 
     virtual ~CaptureStream() = default;
     // Buffers of the output go to the handler on the queue's thread, in order.
-    virtual std::optional<CaptureError> addOutput(CaptureOutput output, Handler handler, SerialQueue& queue) = 0;
+    virtual std::optional<CaptureError> addOutput(CaptureOutput output, Handler handler,
+                                                  SerialQueue& queue) = 0;
     virtual QCoro::Task<std::optional<CaptureError>> startCapture() = 0;
     virtual QCoro::Task<> stopCapture() = 0;
 };

@@ -28,29 +28,25 @@ constexpr size_t fewestFrames = 20;
 // Centring, scale and weight of each measure, measured on a range of voices by
 // scripts/calibrate-voiceprints.sh (see bench/voiceprint_calibrate.cpp).
 constexpr double centre[ClassicSpeakerEmbedder::dimensions] = {
-    7.3871, -8.1291, 13.756, -10.47, -3.6105, -4.2601,
-    -5.4645, -0.34963, -1.0631, 1.6119, -1.7346, 0.21765,
-    -0.58962, 0.23033, -0.79155, 0.31538, 24.615, 12.46,
-    17.06, 11.998, 9.3627, 10.137, 7.9515, 6.9257,
-    6.534, 6.1838, 5.0078, 4.4355, 3.6001, 3.4551,
-    2.9442, 2.5995, 7.0075, 0.17635, 0.85645};
+    7.3871, -8.1291, 13.756,  -10.47,   -3.6105, -4.2601,  -5.4645, -0.34963, -1.0631,
+    1.6119, -1.7346, 0.21765, -0.58962, 0.23033, -0.79155, 0.31538, 24.615,   12.46,
+    17.06,  11.998,  9.3627,  10.137,   7.9515,  6.9257,   6.534,   6.1838,   5.0078,
+    4.4355, 3.6001,  3.4551,  2.9442,   2.5995,  7.0075,   0.17635, 0.85645};
 constexpr double scale[ClassicSpeakerEmbedder::dimensions] = {
-    13.022, 12.124, 9.8605, 9.6282, 7.2419, 6.2693,
-    6.5383, 4.4217, 4.5233, 4.33, 2.6215, 3.2571,
-    2.2563, 2.6077, 1.6988, 1.6643, 6.8755, 2.3704,
-    3.873, 2.9394, 3.7551, 3.0998, 2.2816, 2.1233,
-    2.0696, 2.0606, 1.5976, 1.4527, 1.3497, 1.4314,
-    1.2902, 1.2021, 0.54433, 0.18243, 0.069634};
+    13.022, 12.124, 9.8605, 9.6282, 7.2419, 6.2693, 6.5383, 4.4217, 4.5233,  4.33,    2.6215,  3.2571,
+    2.2563, 2.6077, 1.6988, 1.6643, 6.8755, 2.3704, 3.873,  2.9394, 3.7551,  3.0998,  2.2816,  2.1233,
+    2.0696, 2.0606, 1.5976, 1.4527, 1.3497, 1.4314, 1.2902, 1.2021, 0.54433, 0.18243, 0.069634};
 constexpr double weight[ClassicSpeakerEmbedder::dimensions] = {
-    2.6664, 3.7417, 2.3617, 4, 3.1721, 1.9301,
-    3.471, 2.007, 2.2334, 2.3911, 1.7975, 3.5079,
-    2.2297, 2.7634, 1.5826, 1.9071, 1.1573, 1.1537,
-    1.272, 1.5939, 3.1066, 2.6926, 1.8014, 1.7746,
-    2.2814, 2.5077, 2.0463, 2.3269, 2.3274, 1.9814,
-    2.3252, 2.2359, 4, 0.93919, 1.0383};
+    2.6664, 3.7417, 2.3617, 4,      3.1721, 1.9301, 3.471,  2.007,  2.2334, 2.3911,  1.7975, 3.5079,
+    2.2297, 2.7634, 1.5826, 1.9071, 1.1573, 1.1537, 1.272,  1.5939, 3.1066, 2.6926,  1.8014, 1.7746,
+    2.2814, 2.5077, 2.0463, 2.3269, 2.3274, 1.9814, 2.3252, 2.2359, 4,      0.93919, 1.0383};
 
-double hzToMel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
-double melToHz(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
+double hzToMel(double hz) {
+    return 2595.0 * std::log10(1.0 + hz / 700.0);
+}
+double melToHz(double mel) {
+    return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
+}
 
 double quantile(std::vector<double> values, double q) {
     if (values.empty())
@@ -64,6 +60,9 @@ double quantile(std::vector<double> values, double q) {
 
 ClassicSpeakerEmbedder::ClassicSpeakerEmbedder() {
     const double pi = std::numbers::pi;
+    m_hann.resize(pitchLength);
+    for (int i = 0; i < pitchLength; ++i)
+        m_hann[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * pi * i / (pitchLength - 1)));
     m_window.resize(frameLength);
     for (int i = 0; i < frameLength; ++i)
         m_window[size_t(i)] = float(0.54 - 0.46 * std::cos(2 * pi * i / (frameLength - 1)));
@@ -83,37 +82,58 @@ ClassicSpeakerEmbedder::ClassicSpeakerEmbedder() {
                 w = (right - b) / (right - middle);
             m_mel[size_t(m)][size_t(b)] = float(w);
         }
+    // Each band covers a few bins only.
+    m_melSpan.assign(melBands, {bins, 0});
+    for (int m = 0; m < melBands; ++m)
+        for (int b = 0; b < bins; ++b)
+            if (m_mel[size_t(m)][size_t(b)] > 0) {
+                m_melSpan[size_t(m)].first = std::min(m_melSpan[size_t(m)].first, b);
+                m_melSpan[size_t(m)].second = b + 1;
+            }
+    m_power.resize(bins);
     m_dct.assign(cepstra, std::vector<float>(melBands));
     for (int k = 0; k < cepstra; ++k)
         for (int m = 0; m < melBands; ++m)
             m_dct[size_t(k)][size_t(m)] = float(std::cos(pi * (k + 1) * (m + 0.5) / melBands));
-    m_twiddles.resize(pitchFftSize / 2);
-    for (int k = 0; k < pitchFftSize / 2; ++k)
-        m_twiddles[size_t(k)] = std::polar(1.0f, float(-2 * pi * k / pitchFftSize));
+    m_twiddleRe.resize(pitchFftSize / 2);
+    m_twiddleIm.resize(pitchFftSize / 2);
+    for (int k = 0; k < pitchFftSize / 2; ++k) {
+        m_twiddleRe[size_t(k)] = float(std::cos(-2 * pi * k / pitchFftSize));
+        m_twiddleIm[size_t(k)] = float(std::sin(-2 * pi * k / pitchFftSize));
+    }
 }
 
 SpeakerEmbedderLoader ClassicSpeakerEmbedder::loader() {
     return [] { return std::make_shared<ClassicSpeakerEmbedder>(); };
 }
 
-void ClassicSpeakerEmbedder::fft(std::vector<std::complex<float>>& a) {
-    const size_t n = a.size();
+void ClassicSpeakerEmbedder::fft(std::vector<float>& re, std::vector<float>& im) {
+    const size_t n = re.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
     }
     for (size_t len = 2; len <= n; len <<= 1) {
+        const size_t half = len / 2;
         const size_t step = size_t(pitchFftSize) / len;
         for (size_t i = 0; i < n; i += len)
-            for (size_t j = 0; j < len / 2; ++j) {
-                const std::complex<float> u = a[i + j];
-                const std::complex<float> v = a[i + j + len / 2] * m_twiddles[j * step];
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
+            for (size_t j = 0; j < half; ++j) {
+                const float wr = m_twiddleRe[j * step];
+                const float wi = m_twiddleIm[j * step];
+                const size_t a = i + j;
+                const size_t b = a + half;
+                const float vr = re[b] * wr - im[b] * wi;
+                const float vi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - vr;
+                im[b] = im[a] - vi;
+                re[a] += vr;
+                im[a] += vi;
             }
     }
 }
@@ -125,23 +145,30 @@ std::optional<std::vector<double>> ClassicSpeakerEmbedder::measures(std::span<co
     std::vector<std::array<float, cepstra>> cepstrum(frames);
     std::vector<double> energy(frames);
     std::array<float, melBands> bands{};
-    m_spectrum.resize(fftSize);
+    m_re.resize(fftSize);
+    m_im.resize(fftSize);
     for (size_t f = 0; f < frames; ++f) {
         const float* x = samples.data() + f * hop;
         for (int i = 0; i < fftSize; ++i) {
             float value = 0;
             if (i < frameLength)
-                value = (x[i] - (i > 0 ? 0.97f * x[i - 1] : (f > 0 ? 0.97f * x[-1] : 0.0f))) * m_window[size_t(i)];
-            m_spectrum[size_t(i)] = value;
+                value = (x[i] - (i > 0 ? 0.97f * x[i - 1] : (f > 0 ? 0.97f * x[-1] : 0.0f))) *
+                        m_window[size_t(i)];
+            m_re[size_t(i)] = value;
+            m_im[size_t(i)] = 0;
         }
-        fft(m_spectrum);
+        fft(m_re, m_im);
         double total = 0;
         bands.fill(0);
         for (int b = 0; b < bins; ++b) {
-            const float power = std::norm(m_spectrum[size_t(b)]);
+            const float power = m_re[size_t(b)] * m_re[size_t(b)] + m_im[size_t(b)] * m_im[size_t(b)];
+            m_power[size_t(b)] = power;
             total += power;
-            for (int m = 0; m < melBands; ++m)
-                bands[size_t(m)] += m_mel[size_t(m)][size_t(b)] * power;
+        }
+        for (int m = 0; m < melBands; ++m) {
+            const auto& [first, last] = m_melSpan[size_t(m)];
+            for (int b = first; b < last; ++b)
+                bands[size_t(m)] += m_mel[size_t(m)][size_t(b)] * m_power[size_t(b)];
         }
         energy[f] = 10 * std::log10(total + 1e-10);
         for (float& band : bands)
@@ -181,7 +208,8 @@ std::optional<std::vector<double>> ClassicSpeakerEmbedder::measures(std::span<co
     // Pitch by autocorrelation on every other kept frame.
     std::vector<double> pitches;
     size_t tried = 0;
-    m_pitchSpectrum.resize(pitchFftSize);
+    m_pitchRe.resize(pitchFftSize);
+    m_pitchIm.resize(pitchFftSize);
     std::vector<double> r(longestLag + 1);
     for (size_t n = 0; n < kept.size(); n += 2) {
         const qsizetype centreSample = qsizetype(kept[n] * hop + frameLength / 2);
@@ -190,23 +218,23 @@ std::optional<std::vector<double>> ClassicSpeakerEmbedder::measures(std::span<co
             continue;
         ++tried;
         for (int i = 0; i < pitchFftSize; ++i) {
-            float value = 0;
-            if (i < pitchLength) {
-                const float hann = 0.5f - 0.5f * float(std::cos(2 * std::numbers::pi * i / (pitchLength - 1)));
-                value = samples[size_t(begin + i)] * hann;
-            }
-            m_pitchSpectrum[size_t(i)] = value;
+            m_pitchRe[size_t(i)] = i < pitchLength ? samples[size_t(begin + i)] * m_hann[size_t(i)] : 0.0f;
+            m_pitchIm[size_t(i)] = 0;
         }
-        fft(m_pitchSpectrum);
-        for (auto& v : m_pitchSpectrum)
-            v = std::norm(v);
-        fft(m_pitchSpectrum);
-        const double r0 = m_pitchSpectrum[0].real();
+        // The autocorrelation is the transform of the power spectrum.
+        fft(m_pitchRe, m_pitchIm);
+        for (int i = 0; i < pitchFftSize; ++i) {
+            m_pitchRe[size_t(i)] =
+                m_pitchRe[size_t(i)] * m_pitchRe[size_t(i)] + m_pitchIm[size_t(i)] * m_pitchIm[size_t(i)];
+            m_pitchIm[size_t(i)] = 0;
+        }
+        fft(m_pitchRe, m_pitchIm);
+        const double r0 = m_pitchRe[0];
         if (r0 <= 0)
             continue;
         double best = 0;
         for (int lag = shortestLag; lag <= longestLag; ++lag) {
-            r[size_t(lag)] = m_pitchSpectrum[size_t(lag)].real() / r0 * pitchLength / (pitchLength - lag);
+            r[size_t(lag)] = m_pitchRe[size_t(lag)] / r0 * pitchLength / (pitchLength - lag);
             best = std::max(best, r[size_t(lag)]);
         }
         if (best < 0.5)

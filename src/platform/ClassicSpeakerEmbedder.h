@@ -2,7 +2,7 @@
 
 #include "platform/SpeakerEmbedder.h"
 
-#include <complex>
+#include <utility>
 #include <vector>
 
 namespace nolvar {
@@ -24,13 +24,17 @@ public:
     static SpeakerEmbedderLoader loader();
 
 private:
-    void fft(std::vector<std::complex<float>>& data);
+    // In place, on real and imaginary parts of a power-of-two length up to 1024.
+    void fft(std::vector<float>& re, std::vector<float>& im);
     std::vector<float> m_window;
     std::vector<std::vector<float>> m_mel;
+    std::vector<std::pair<int, int>> m_melSpan;
+    std::vector<float> m_power;
     std::vector<std::vector<float>> m_dct;
-    std::vector<std::complex<float>> m_twiddles;
-    std::vector<std::complex<float>> m_spectrum;
-    std::vector<std::complex<float>> m_pitchSpectrum;
+    std::vector<float> m_hann;
+    std::vector<float> m_twiddleRe, m_twiddleIm;
+    std::vector<float> m_re, m_im;
+    std::vector<float> m_pitchRe, m_pitchIm;
 };
 
 } // namespace nolvar

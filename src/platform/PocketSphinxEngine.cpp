@@ -35,7 +35,8 @@ QString spokenWord(const char* word) {
 
 } // namespace
 
-std::variant<std::unique_ptr<PocketSphinxEngine>, QString> PocketSphinxEngine::load(const PocketSphinxModel& model) {
+std::variant<std::unique_ptr<PocketSphinxEngine>, QString>
+PocketSphinxEngine::load(const PocketSphinxModel& model) {
     const QByteArray hmm = model.acousticModel.toLocal8Bit();
     const QByteArray lm = model.languageModel.toLocal8Bit();
     const QByteArray dict = model.dictionary.toLocal8Bit();
@@ -45,8 +46,8 @@ std::variant<std::unique_ptr<PocketSphinxEngine>, QString> PocketSphinxEngine::l
     // so that two decoders keep up with live audio on a small machine.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
                                    "-dict", dict.constData(), "-remove_silence", "no", "-samprate", "16000",
-                                   "-maxhmmpf", "10000", "-pl_window", "5", "-fwdflat", "no", "-bestpath", "yes",
-                                   nullptr);
+                                   "-maxhmmpf", "3000", "-beam", "1e-40", "-wbeam", "1e-24", "-pbeam",
+                                   "1e-40", "-fwdflat", "no", "-bestpath", "yes", nullptr);
     if (!config)
         return QStringLiteral("The speech model in %1 cannot be read.").arg(model.acousticModel);
     ps_decoder_t* decoder = ps_init(config);
@@ -117,6 +118,8 @@ void PocketSphinxEngine::beginUtterance() {
     m_utteranceFrames = int(m_preroll.size() / VoiceActivity::frameSamples);
     m_sincePartial = 0;
     m_lastPartial.clear();
+    // A new stream restarts the decoder's frame count, so that word frames count from this utterance.
+    ps_start_stream(m_decoder);
     ps_start_utt(m_decoder);
     m_pending.assign(m_preroll.begin(), m_preroll.end());
     m_preroll.clear();

@@ -52,11 +52,11 @@ private:
 
     ps_decoder_t* m_decoder;
     VoiceActivity m_activity;
-    std::vector<float> m_carry;        // samples short of a whole frame
-    std::deque<qint16> m_preroll;      // recent samples while no utterance runs
-    std::vector<qint16> m_pending;     // utterance samples not yet decoded
-    qint64 m_position = 0;             // samples read so far
-    qint64 m_utteranceStart = -1;      // sample where the running utterance began; -1 when none
+    std::vector<float> m_carry;    // samples short of a whole frame
+    std::deque<qint16> m_preroll;  // recent samples while no utterance runs
+    std::vector<qint16> m_pending; // utterance samples not yet decoded
+    qint64 m_position = 0;         // samples read so far
+    qint64 m_utteranceStart = -1;  // sample where the running utterance began; -1 when none
     int m_utteranceFrames = 0;
     int m_sincePartial = 0;
     QString m_lastPartial;

@@ -53,8 +53,8 @@ std::optional<PocketSphinxModel> PocketSphinxTranscriber::modelIn(const QString&
         }
     }
     // The phonetic language model sits beside the word model; it is not the one to decode words with.
-    for (const QString& file : dir.entryList({QStringLiteral("*.lm.bin"), QStringLiteral("*.lm")}, QDir::Files,
-                                             QDir::Name)) {
+    for (const QString& file :
+         dir.entryList({QStringLiteral("*.lm.bin"), QStringLiteral("*.lm")}, QDir::Files, QDir::Name)) {
         if (file.contains(QStringLiteral("-phone")))
             continue;
         model.languageModel = dir.filePath(file);
@@ -68,7 +68,9 @@ std::optional<PocketSphinxModel> PocketSphinxTranscriber::modelIn(const QString&
     return model;
 }
 
-bool PocketSphinxTranscriber::isAvailable() const { return !m_entries.isEmpty(); }
+bool PocketSphinxTranscriber::isAvailable() const {
+    return !m_entries.isEmpty();
+}
 
 QStringList PocketSphinxTranscriber::supportedLocales() const {
     QStringList locales;

@@ -17,7 +17,9 @@ struct SampleBuffer {
     std::optional<double> presentationTime;
     std::optional<double> duration;
 
-    qsizetype frameCount() const { return format.channels > 0 ? qsizetype(samples.size()) / format.channels : 0; }
+    qsizetype frameCount() const {
+        return format.channels > 0 ? qsizetype(samples.size()) / format.channels : 0;
+    }
 };
 
 } // namespace nolvar

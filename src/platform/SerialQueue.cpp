@@ -15,7 +15,8 @@ private:
     SerialQueue* m_queue;
 };
 
-SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_thread(std::make_unique<Worker>(this)) {
+SerialQueue::SerialQueue(QString label)
+    : m_label(std::move(label)), m_thread(std::make_unique<Worker>(this)) {
     m_thread->setObjectName(m_label);
     m_thread->start();
 }
@@ -29,9 +30,18 @@ SerialQueue::~SerialQueue() {
     m_thread->wait();
 }
 
-QThread* SerialQueue::thread() const { return m_thread.get(); }
+QThread* SerialQueue::thread() const {
+    return m_thread.get();
+}
 
-bool SerialQueue::isCurrent() const { return QThread::currentThread() == m_thread.get(); }
+bool SerialQueue::isCurrent() const {
+    return QThread::currentThread() == m_thread.get();
+}
+
+qsizetype SerialQueue::pending() const {
+    std::lock_guard guard(m_lock);
+    return qsizetype(m_work.size());
+}
 
 void SerialQueue::async(std::function<void()> work) {
     {

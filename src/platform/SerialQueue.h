@@ -29,13 +29,15 @@ public:
     void async(std::function<void()> work);
     // Whether the calling thread is this queue's.
     bool isCurrent() const;
+    // Work given and not yet begun.
+    qsizetype pending() const;
 
 private:
     class Worker;
     void run();
 
     QString m_label;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_work;
     bool m_ending = false;

@@ -9,7 +9,8 @@ std::shared_ptr<SpeechAnalyzer> SpeechAnalyzer::make(std::unique_ptr<SpeechEngin
     return std::shared_ptr<SpeechAnalyzer>(new SpeechAnalyzer(std::move(engine), queue, std::move(onResult)));
 }
 
-SpeechAnalyzer::SpeechAnalyzer(std::unique_ptr<SpeechEngine> engine, SerialQueue& queue, ResultHandler onResult)
+SpeechAnalyzer::SpeechAnalyzer(std::unique_ptr<SpeechEngine> engine, SerialQueue& queue,
+                               ResultHandler onResult)
     : m_engine(std::move(engine)), m_queue(queue), m_onResult(std::move(onResult)) {}
 
 void SpeechAnalyzer::start(std::shared_ptr<AnalyzerInputStream> input) {

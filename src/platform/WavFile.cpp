@@ -15,8 +15,12 @@ constexpr quint16 formatPCM = 1;
 constexpr quint16 formatFloat = 3;
 constexpr quint16 formatExtensible = 0xFFFE;
 
-quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint16 u16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
 
 float sampleAt(const char* p, quint16 code, quint16 bits) {
     if (code == formatFloat) {
@@ -86,8 +90,16 @@ bool write(const QString& path, const PcmBuffer& buffer) {
     const quint32 dataBytes = quint32(buffer.samples.size() * 2);
     QByteArray out;
     out.reserve(44 + qsizetype(dataBytes));
-    auto put16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
-    auto put32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
     const quint16 channels = quint16(buffer.format.channels);
     const quint32 rate = quint32(std::lround(buffer.format.sampleRate));
     out.append("RIFF");

@@ -47,7 +47,8 @@ public:
                 if (pace > 0)
                     std::this_thread::sleep_until(began + std::chrono::duration<double>(nextTime / pace));
                 const int channels = next->audio.format.channels;
-                const qsizetype frames = std::min<qsizetype>(bufferFrames, next->audio.frameLength() - next->position);
+                const qsizetype frames =
+                    std::min<qsizetype>(bufferFrames, next->audio.frameLength() - next->position);
                 const auto from = next->audio.samples.begin() + next->position * channels;
                 auto chunk = std::make_shared<const std::vector<float>>(from, from + frames * channels);
                 next->position += frames;
@@ -75,7 +76,8 @@ class WavCaptureStream : public CaptureStream {
 public:
     explicit WavCaptureStream(WavFileBackend::Options options) : m_options(std::move(options)) {}
 
-    std::optional<CaptureError> addOutput(CaptureOutput output, Handler handler, SerialQueue& queue) override {
+    std::optional<CaptureError> addOutput(CaptureOutput output, Handler handler,
+                                          SerialQueue& queue) override {
         m_outputs.push_back({output, std::move(handler), &queue});
         return std::nullopt;
     }
@@ -94,7 +96,7 @@ public:
             track.audio = std::move(*audio);
             track.start = mic ? m_options.microphoneStart : m_options.audioStart;
             track.deliver = [handler = output.handler, queue = output.queue](auto chunk, AudioFormat format,
-                                                                              double time) {
+                                                                             double time) {
                 queue->async([handler, chunk, format, time] {
                     SampleBuffer buffer{format, *chunk, time,
                                         double(chunk->size()) / format.channels / format.sampleRate};
@@ -170,6 +172,8 @@ std::unique_ptr<CaptureStream> WavFileBackend::makeStream(std::function<void(QSt
     return std::make_unique<WavCaptureStream>(m_options);
 }
 
-std::unique_ptr<AudioInput> WavFileBackend::makeInput() { return std::make_unique<WavAudioInput>(m_options); }
+std::unique_ptr<AudioInput> WavFileBackend::makeInput() {
+    return std::make_unique<WavAudioInput>(m_options);
+}
 
 } // namespace nolvar

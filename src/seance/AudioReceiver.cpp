@@ -71,7 +71,8 @@ void AudioReceiver::fillGap(const SampleBuffer& buffer) {
     const double gap = time - *reference;
     if (!(gap > 0.02 && gap < 600))
         return;
-    qint64 frames = qint64(gap * buffer.format.sampleRate);
+    // Times are doubles: a hair of rounding must not cost a sample.
+    qint64 frames = qint64(gap * buffer.format.sampleRate + 1e-6);
     const qint64 second = qint64(buffer.format.sampleRate);
     while (frames > 0 && second > 0) {
         const qint64 count = std::min(frames, second);
@@ -113,13 +114,15 @@ void AudioReceiver::feed(std::span<const float> samples, AudioFormat format, Pcm
     }
     PcmBuffer out;
     if (format == target) {
-        out = owned ? std::move(*owned) : PcmBuffer(format, std::vector<float>(samples.begin(), samples.end()));
+        out =
+            owned ? std::move(*owned) : PcmBuffer(format, std::vector<float>(samples.begin(), samples.end()));
     } else {
         if (!converter)
             return;
         out.format = target;
-        out.samples.reserve(size_t(double(samples.size() / size_t(format.channels)) * target.sampleRate /
-                                   format.sampleRate) + 1024);
+        out.samples.reserve(
+            size_t(double(samples.size() / size_t(format.channels)) * target.sampleRate / format.sampleRate) +
+            1024);
         if (!converter->convert(samples, out.samples) || out.frameLength() == 0)
             return;
     }

@@ -72,7 +72,7 @@ std::optional<QString> TranscriptChannel::matchLocale(const QString& wanted, con
 }
 
 std::optional<TranscriptChannel::Choice> TranscriptChannel::makeTranscriber(const QString& locale,
-                                                                           ResultHandler handler) {
+                                                                            ResultHandler handler) {
     std::optional<Choice> choice;
     const auto& speech = m_transcribers.speech;
     if (speech && speech->isAvailable())
@@ -99,6 +99,7 @@ QCoro::Task<std::optional<SeanceFailure>> TranscriptChannel::start(QString local
         co_return SeanceError::noAudioFormat();
     }
     auto input = std::make_shared<AnalyzerInputStream>();
+    m_input = input;
     // Audio captured from here on is queued for the recogniser, even before it runs.
     m_receiver->attach(*format, input);
 
@@ -115,8 +116,9 @@ QCoro::Task<std::optional<SeanceFailure>> TranscriptChannel::start(QString local
         co_return PlatformError{speechErrorDomain, *error};
 
     const std::shared_ptr<Results> results = m_results;
-    auto analyzer = SpeechAnalyzer::make(std::get<0>(std::move(*outcome)), *m_queue,
-                                         [results](const SpeechResult& result) { Results::deliver(results, result); });
+    auto analyzer =
+        SpeechAnalyzer::make(std::get<0>(std::move(*outcome)), *m_queue,
+                             [results](const SpeechResult& result) { Results::deliver(results, result); });
     analyzer->start(input);
     m_analyzer = analyzer;
     co_return std::nullopt;
@@ -135,10 +137,19 @@ QCoro::Task<> TranscriptChannel::finish() {
         m_results.reset();
     }
     m_analyzer.reset();
+    m_input.reset();
 }
 
-std::optional<QVector<float>> TranscriptChannel::snippet(double from, double to) { return m_voice->snippet(from, to); }
+std::optional<QVector<float>> TranscriptChannel::snippet(double from, double to) {
+    return m_voice->snippet(from, to);
+}
 
-float TranscriptChannel::lastLevel() const { return m_receiver->lastLevel(); }
+qsizetype TranscriptChannel::pendingFrames() const {
+    return m_input ? m_input->pendingFrames() : 0;
+}
+
+float TranscriptChannel::lastLevel() const {
+    return m_receiver->lastLevel();
+}
 
 } // namespace nolvar

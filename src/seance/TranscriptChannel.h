@@ -12,6 +12,7 @@
 
 namespace nolvar {
 
+class AnalyzerInputStream;
 class SerialQueue;
 class SpeechAnalyzer;
 class SpeechTranscriber;
@@ -29,7 +30,8 @@ public:
     };
 
     // contextualStrings gives the user's words when the channel starts.
-    TranscriptChannel(QString label, Transcribers transcribers, std::function<QStringList()> contextualStrings = {});
+    TranscriptChannel(QString label, Transcribers transcribers,
+                      std::function<QStringList()> contextualStrings = {});
     ~TranscriptChannel() override;
 
     QString label() const override { return m_label; }
@@ -42,6 +44,8 @@ public:
     AudioReceiver& receiver() { return *m_receiver; }
     VoiceTap& voice() { return *m_voice; }
     bool isRunning() const { return m_analyzer != nullptr; }
+    // Audio waiting for the recogniser, in its frames: grows when recognition falls behind capture.
+    qsizetype pendingFrames() const;
 
     // The supported locale to use for the wanted one: the same BCP 47 identifier, else the first of the
     // same language; none otherwise.
@@ -60,6 +64,7 @@ private:
     std::function<QStringList()> m_contextualStrings;
     std::shared_ptr<VoiceTap> m_voice;
     std::shared_ptr<SpeechAnalyzer> m_analyzer;
+    std::shared_ptr<AnalyzerInputStream> m_input;
     std::shared_ptr<Results> m_results;
     std::unique_ptr<SerialQueue> m_queue;
     std::unique_ptr<AudioReceiver> m_receiver;

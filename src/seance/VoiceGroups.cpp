@@ -48,7 +48,9 @@ QList<QVector<float>> renumber(const QList<Kept>& kept, Assignment& assignment) 
     return references(kept, assignment, int(distinct.size()));
 }
 
-double sortKey(double at) { return std::isnan(at) ? std::numeric_limits<double>::infinity() : at; }
+double sortKey(double at) {
+    return std::isnan(at) ? std::numeric_limits<double>::infinity() : at;
+}
 
 } // namespace
 
@@ -75,7 +77,8 @@ float similarity(const QVector<float>& a, const QVector<float>& b) {
     return dot;
 }
 
-std::optional<std::pair<int, float>> closest(const QVector<float>& print, const QList<QVector<float>>& references) {
+std::optional<std::pair<int, float>> closest(const QVector<float>& print,
+                                             const QList<QVector<float>>& references) {
     std::optional<std::pair<int, float>> best;
     for (int i = 0; i < references.size(); ++i) {
         const float s = similarity(print, references[i]);
@@ -148,8 +151,10 @@ Assignment group(const QList<Heard>& side) {
     QList<double> speech(refs.size(), 0.0);
     for (const Kept& line : kept)
         speech[assignment.value(line.id)] += line.length;
-    const bool anyLarge = std::any_of(speech.begin(), speech.end(), [](double s) { return s >= shortestSpeech; });
-    const bool anySmall = std::any_of(speech.begin(), speech.end(), [](double s) { return s < shortestSpeech; });
+    const bool anyLarge =
+        std::any_of(speech.begin(), speech.end(), [](double s) { return s >= shortestSpeech; });
+    const bool anySmall =
+        std::any_of(speech.begin(), speech.end(), [](double s) { return s < shortestSpeech; });
     if (anyLarge && anySmall) {
         for (const Kept& line : kept) {
             if (speech[assignment.value(line.id)] >= shortestSpeech)

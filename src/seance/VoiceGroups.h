@@ -51,7 +51,8 @@ QVector<float> normalized(const QVector<float>& vector);
 // The dot product over the positions both have.
 float similarity(const QVector<float>& a, const QVector<float>& b);
 // The index of the most similar reference (the first of equal ones) and its similarity.
-std::optional<std::pair<int, float>> closest(const QVector<float>& print, const QList<QVector<float>>& references);
+std::optional<std::pair<int, float>> closest(const QVector<float>& print,
+                                             const QList<QVector<float>>& references);
 
 } // namespace VoiceGroups
 } // namespace nolvar

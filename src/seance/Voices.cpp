@@ -67,7 +67,8 @@ QCoro::Task<std::optional<QVector<float>>> Voices::print(QVector<float> samples)
     QFuture<std::optional<std::vector<float>>> made = promise->future();
     promise->start();
     m_worker->async([embedder, samples = std::move(samples), promise] {
-        promise->addResult(embedder->embed(std::span<const float>(samples.constData(), size_t(samples.size()))));
+        promise->addResult(
+            embedder->embed(std::span<const float>(samples.constData(), size_t(samples.size()))));
         promise->finish();
     });
     const std::optional<std::vector<float>> print = co_await made;

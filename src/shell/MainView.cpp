@@ -37,6 +37,8 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
       m_show(nullptr), m_placeView(new PlaceView(app, screens)), m_content(new QWidget) {
     m_rail = new Rail(app, m_hide);
+    if (QWidget* row = screens.makeSeanceRow(app))
+        m_rail->setSeanceRow(row);
     auto* sideLayout = new QVBoxLayout(m_side);
     sideLayout->setContentsMargins(0, 0, 1, 0);
     sideLayout->addWidget(m_rail);

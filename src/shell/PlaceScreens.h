@@ -30,6 +30,13 @@ public:
     // A kept screen (a chat across chats, the settings across tabs) hears the new place.
     virtual void follow(QWidget* screen, const Place& place);
 
+    // The sidebar's séance row; none keeps the sidebar's own "New séance" row. The row emits picked()
+    // through the signal the rail connects.
+    virtual QWidget* makeSeanceRow(AppModel& app) {
+        (void)app;
+        return nullptr;
+    }
+
     // The place's title: "Chat", "Brain", ...
     static QString title(const Place& place);
 };

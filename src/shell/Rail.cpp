@@ -132,6 +132,9 @@ void Rail::setSeanceRow(QWidget* row) {
     layout()->replaceWidget(m_seance, row);
     delete m_seance;
     m_seance = row;
+    // A row of its own that navigates by itself still closes the sidebar's transient states.
+    if (row->metaObject()->indexOfSignal("picked()") >= 0)
+        connect(row, SIGNAL(picked()), this, SIGNAL(picked()));
 }
 
 void Rail::follow() {

@@ -1,0 +1,18 @@
+#include "app/AppScreens.h"
+
+#include "seance/Seance.h"
+#include "seance/screens/SeanceRailRow.h"
+#include "seance/screens/SeanceScreen.h"
+#include "session/Place.h"
+
+namespace nolvar {
+
+QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
+    if (place.kind == Place::Kind::seance)
+        return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
+    return PlaceScreens::make(place, app, chat, parent);
+}
+
+QWidget* AppScreens::makeSeanceRow(AppModel& app) { return new SeanceRailRow(app, Seance::shared()); }
+
+} // namespace nolvar

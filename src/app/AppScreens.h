@@ -1,0 +1,15 @@
+#pragma once
+
+#include "shell/PlaceScreens.h"
+
+namespace nolvar {
+
+// The screens this build has: the séance screen and its sidebar row; every other place keeps the shell's
+// page until its screen lands.
+class AppScreens final : public PlaceScreens {
+public:
+    QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
+    QWidget* makeSeanceRow(AppModel& app) override;
+};
+
+} // namespace nolvar

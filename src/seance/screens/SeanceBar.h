@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace nolvar {
+
+class ListeningBar;
+class MButton;
+class Seance;
+class Spinner;
+class TokenLabel;
+
+// The bar pinned under the séance screen's notes: the message line (a failed start, the screen's send
+// error, or the note of a capture that stopped by itself), then what the séance's state offers: the
+// listening bar, a waiting row, Delete and Send, or Start listening.
+class SeanceBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Face { listening, waiting, actions, start };
+
+    explicit SeanceBar(Seance& seance, QWidget* parent = nullptr);
+
+    static constexpr int maxWidth = 760;
+
+    // The screen's last send failure, shown while the séance has no failed state.
+    void setError(const std::optional<QString>& error);
+    void setCompactLook(bool compact);
+    // Reads the séance again.
+    void refresh();
+
+    Face face() const { return m_face; }
+    // The message shown now; none when there is none.
+    std::optional<QString> message() const;
+    TokenLabel* messageLabel() const { return m_message; }
+    ListeningBar* listeningBar() const { return m_listening; }
+    TokenLabel* waitingLabel() const { return m_waitingText; }
+    MButton* deleteButton() const { return m_delete; }
+    MButton* sendButton() const { return m_send; }
+    MButton* startButton() const { return m_start; }
+
+signals:
+    void startRequested();
+    void stopRequested();
+    void sendRequested();
+    void deleteRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Seance& m_seance;
+    std::optional<QString> m_error;
+    bool m_compact = false;
+    Face m_face = Face::start;
+    QWidget* m_column;
+    TokenLabel* m_message;
+    ListeningBar* m_listening;
+    QWidget* m_waiting;
+    Spinner* m_spinner;
+    TokenLabel* m_waitingText;
+    QWidget* m_actions;
+    MButton* m_delete;
+    MButton* m_send;
+    MButton* m_start;
+};
+
+} // namespace nolvar
