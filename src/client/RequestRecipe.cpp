@@ -70,7 +70,9 @@ QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
     co_return req;
 }
 
-QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request) {
+namespace {
+
+QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, Request request) {
     if (ownerGone(owner, hasOwner))
         co_return Cancelled{};
     std::optional<QNetworkRequest> req = co_await prepare(request);
@@ -106,14 +108,21 @@ QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Reque
     co_return raw;
 }
 
+} // namespace
+
+QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request) {
+    const QString path = request.path;
+    Result<RawReply> raw = co_await transmit(std::move(owner), hasOwner, std::move(request));
+    if (!raw && !raw.cancelled())
+        API::reportFailure(raw.error(), path);
+    co_return raw;
+}
+
 QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request) {
     const QString path = request.path;
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
-    if (!raw) {
-        if (!raw.cancelled())
-            API::reportFailure(raw.error(), path);
+    if (!raw)
         co_return raw.failure();
-    }
     Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);
     if (!decoded)
         API::reportFailure(decoded.error(), path);
@@ -123,11 +132,8 @@ QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request r
 QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request) {
     const QString path = request.path;
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
-    if (!raw) {
-        if (!raw.cancelled())
-            API::reportFailure(raw.error(), path);
+    if (!raw)
         co_return raw.failure();
-    }
     if (raw->status >= 200 && raw->status <= 299)
         co_return Download{std::move(raw->body), API::safeFileName(API::dispositionFileName(raw->disposition))};
     Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);

@@ -30,7 +30,8 @@ struct RawReply {
 // service origin. None when the URL is not one the client loads.
 QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request);
 
-// Sends and waits; a cancellation when the owner goes away or cancels, `offline` for transport failures.
+// Sends and waits; a cancellation when the owner goes away or cancels, `offline` for transport failures,
+// which are reported.
 QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request);
 
 QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request);

@@ -8,37 +8,6 @@
 
 namespace nolvar::test {
 
-// Runs the event loop until the task finishes (or the time limit passes) and returns its value.
-template <typename T>
-std::optional<T> await(QCoro::Task<T>&& task, int limitMs = 10000) {
-    std::optional<T> result;
-    bool done = false;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        result.emplace(co_await std::move(t));
-        done = true;
-    };
-    auto wrapped = runner(std::move(task));
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return result;
-}
-
-inline bool awaitVoid(QCoro::Task<>&& task, int limitMs = 10000) {
-    bool done = false;
-    auto runner = [&](QCoro::Task<> t) -> QCoro::Task<> {
-        co_await std::move(t);
-        done = true;
-    };
-    auto wrapped = runner(std::move(task));
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done;
-}
-
 // Spins the event loop until the predicate holds or the limit passes; returns the predicate's last value.
 template <typename Pred>
 bool spinUntil(Pred pred, int limitMs = 5000) {
@@ -47,6 +16,25 @@ bool spinUntil(Pred pred, int limitMs = 5000) {
     while (!pred() && clock.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return pred();
+}
+
+// Runs the event loop until the task finishes (or the time limit passes) and returns its value.
+template <typename T>
+std::optional<T> await(QCoro::Task<T>&& task, int limitMs = 10000) {
+    std::optional<T> result;
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto wrapped = runner(std::move(task), &result);
+    spinUntil([&] { return result.has_value(); }, limitMs);
+    return result;
+}
+
+// The same for a task without a value; true when it finished.
+inline bool awaitVoid(QCoro::Task<>&& task, int limitMs = 10000) {
+    auto finish = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    return await(finish(std::move(task)), limitMs).value_or(false);
 }
 
 } // namespace nolvar::test
