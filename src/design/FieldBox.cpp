@@ -18,7 +18,7 @@ FieldBox::FieldBox(QWidget* parent, double radius, std::optional<int> height)
     if (height)
         setFixedHeight(*height);
     setSizePolicy(QSizePolicy::Expanding, height ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool within = now && (now == this || isAncestorOf(now));
         if (within != m_hasFocusWithin) {
             m_hasFocusWithin = within;
@@ -26,6 +26,9 @@ FieldBox::FieldBox(QWidget* parent, double radius, std::optional<int> height)
         }
     });
 }
+
+// Children leave focus while the base class deletes them; by then this is no longer a FieldBox.
+FieldBox::~FieldBox() { disconnect(m_focusWatch); }
 
 void FieldBox::setContent(QWidget* content, const QMargins& padding) {
     m_content = content;

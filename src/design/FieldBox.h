@@ -14,6 +14,7 @@ class FieldBox : public QWidget {
 public:
     explicit FieldBox(QWidget* parent = nullptr, double radius = 10,
                       std::optional<int> height = std::nullopt);
+    ~FieldBox() override;
 
     // Puts `content` inside the frame with the given padding.
     void setContent(QWidget* content, const QMargins& padding);
@@ -34,6 +35,7 @@ private:
     QWidget* m_content = nullptr;
     std::optional<bool> m_focusOverride;
     bool m_hasFocusWithin = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace nolvar

@@ -43,7 +43,9 @@ void SearchPaletteLayer::place() {
 }
 
 bool SearchPaletteLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_palette && event->type() == QEvent::LayoutRequest)
+    // Only a layout request is looked at: reading the palette pointer while the palette is being destroyed
+    // would cast a half-destroyed object.
+    if (event->type() == QEvent::LayoutRequest && m_palette && watched == m_palette)
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -78,7 +78,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     for (const auto& [label, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                       std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
         auto* link = new LinkButton(label, systemFont(11), Palette::textMuted);
-        connect(link, &QAbstractButton::clicked, this, [path] { openServicePage(path); });
+        connect(link, &QAbstractButton::clicked, this, [page = path] { openServicePage(page); });
         footer->addWidget(link);
     }
     footer->addStretch();
