@@ -46,7 +46,7 @@ bool run(const QString& program, const QStringList& args) {
 // About a minute of one voice: the sentences again and again with pauses, at 48 kHz stereo.
 QString makeRecording(const QTemporaryDir& dir, const QString& name, const QString& voice, double seconds) {
     const QString pause = dir.filePath(name + "-pause.wav");
-    run("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "0.8"});
+    run("sox", {"-D", "-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "0.8"});
     QStringList parts;
     double total = 0;
     for (int i = 0; total < seconds; ++i) {
@@ -59,8 +59,9 @@ QString makeRecording(const QTemporaryDir& dir, const QString& name, const QStri
     }
     const QString joined = dir.filePath(name + "-joined.wav");
     const QString out = dir.filePath(name + ".wav");
-    if (!run("sox", parts + QStringList{joined}) || !run("sox", {joined, "-r", "48000", "-c", "2", "-b", "16",
-                                                                 out, "trim", "0", QString::number(seconds)}))
+    if (!run("sox", QStringList{"-D"} + parts + QStringList{joined}) ||
+        !run("sox", {"-D", joined, "-r", "48000", "-c", "2", "-b", "16", out, "trim", "0",
+                     QString::number(seconds)}))
         return {};
     return out;
 }

@@ -18,10 +18,6 @@ std::mutex& loadLock() {
     return lock;
 }
 
-qint16 toInt16(float s) {
-    return qint16(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-}
-
 // Silence markers, fillers and alternative pronunciations are not words of the text.
 QString spokenWord(const char* word) {
     QString text = QString::fromUtf8(word);
@@ -44,10 +40,10 @@ PocketSphinxEngine::load(const PocketSphinxModel& model) {
     err_set_logfp(nullptr);
     // Speech detection is ours (so that word times stay on the audio's timeline); the search is narrowed
     // so that two decoders keep up with live audio on a small machine.
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                   "-dict", dict.constData(), "-remove_silence", "no", "-samprate", "16000",
-                                   "-maxhmmpf", "3000", "-beam", "1e-40", "-wbeam", "1e-24", "-pbeam",
-                                   "1e-40", "-fwdflat", "no", "-bestpath", "yes", nullptr);
+    cmd_ln_t* config =
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                    dict.constData(), "-remove_silence", "no", "-samprate", "16000", "-maxhmmpf", "3000",
+                    "-pl_window", "10", "-fwdflat", "no", "-bestpath", "no", nullptr);
     if (!config)
         return QStringLiteral("The speech model in %1 cannot be read.").arg(model.acousticModel);
     ps_decoder_t* decoder = ps_init(config);
@@ -58,6 +54,17 @@ PocketSphinxEngine::load(const PocketSphinxModel& model) {
 }
 
 PocketSphinxEngine::PocketSphinxEngine(ps_decoder_t* decoder) : m_decoder(decoder) {}
+
+qint16 PocketSphinxEngine::toInt16(float sample) {
+    // A least significant bit of noise: digital silence has no spectrum, and the decoder's features of it
+    // are meaningless. The noise repeats from run to run, so that the same audio gives the same text.
+    auto uniform = [this] {
+        m_noise = m_noise * 1664525u + 1013904223u;
+        return float(m_noise >> 8) / float(1u << 24) - 0.5f;
+    };
+    const float dither = uniform() + uniform();
+    return qint16(std::clamp(std::lround(sample * 32767.0f + dither), -32768L, 32767L));
+}
 
 PocketSphinxEngine::~PocketSphinxEngine() {
     if (m_utteranceStart >= 0)

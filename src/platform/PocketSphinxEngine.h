@@ -49,6 +49,7 @@ private:
     void partial(std::vector<SpeechResult>& results);
     void endUtterance(std::vector<SpeechResult>& results);
     double seconds(qint64 sample) const { return double(sample) / 16000.0; }
+    qint16 toInt16(float sample);
 
     ps_decoder_t* m_decoder;
     VoiceActivity m_activity;
@@ -60,6 +61,7 @@ private:
     int m_utteranceFrames = 0;
     int m_sincePartial = 0;
     QString m_lastPartial;
+    quint32 m_noise = 1;
 };
 
 } // namespace nolvar

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace nolvar {
@@ -95,13 +96,22 @@ public:
             Player::Track track;
             track.audio = std::move(*audio);
             track.start = mic ? m_options.microphoneStart : m_options.audioStart;
-            track.deliver = [handler = output.handler, queue = output.queue](auto chunk, AudioFormat format,
-                                                                             double time) {
-                queue->async([handler, chunk, format, time] {
+            auto started = std::make_shared<bool>(false);
+            track.deliver = [handler = output.handler, queue = output.queue,
+                             started](auto chunk, AudioFormat format, double time) {
+                auto handled = std::make_shared<std::promise<void>>();
+                queue->async([handler, chunk, format, time, handled] {
                     SampleBuffer buffer{format, *chunk, time,
                                         double(chunk->size()) / format.channels / format.sampleRate};
                     handler(buffer);
+                    handled->set_value();
                 });
+                // Live, the earliest buffer arrives first and sets the streams' shared origin; played faster
+                // than live, each file's first buffer is waited for so that this still holds.
+                if (!*started) {
+                    *started = true;
+                    handled->get_future().wait();
+                }
             };
             tracks.push_back(std::move(track));
         }
