@@ -28,14 +28,16 @@ QString Seance::transcriptText(bool voices) const {
     QStringList rows;
     rows.reserve(m_lines.size());
     for (const Line& line : m_lines) {
-        QString row = clockLabel(line.at).value_or(QString());
+        // A time without a label (not finite, or too large) leaves the row without one.
+        const auto label = clockLabel(line.at);
+        QString row = label ? *label + QLatin1Char(' ') : QString();
         const auto name = names.constFind(line.id);
         if (name != names.constEnd())
-            row += QLatin1Char(' ') + *name + QStringLiteral(": ") + line.text;
+            row += *name + QStringLiteral(": ") + line.text;
         else if (twoSided)
-            row += QLatin1Char(' ') + sideOf(line.label) + QStringLiteral(": ") + line.text;
+            row += sideOf(line.label) + QStringLiteral(": ") + line.text;
         else
-            row += QLatin1Char(' ') + line.text;
+            row += line.text;
         rows.append(row);
     }
     return rows.join(QLatin1Char('\n'));

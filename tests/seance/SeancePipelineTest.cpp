@@ -8,64 +8,19 @@
 #include "seance/VoiceGroups.h"
 #include "seance/Voices.h"
 #include "support/Await.h"
+#include "support/SpokenAudio.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace nolvar;
+using namespace nolvar::test;
 
 namespace {
 
 const QString systemModels = QStringLiteral("/usr/share/pocketsphinx/model");
-
-bool run(const QString& program, const QStringList& args) {
-    return QProcess::execute(program, args) == 0;
-}
-
-// One speaker's file: sentences spoken by one voice with a second of silence between them, in the capture
-// format (48 kHz stereo). Gives each sentence's start in the file.
-std::vector<double> speak(const QTemporaryDir& dir, const QString& name, const QString& voice,
-                          const QStringList& sentences) {
-    QStringList parts;
-    std::vector<double> starts;
-    double at = 0;
-    const QString pause = dir.filePath(name + "-pause.wav");
-    if (!run("sox", {"-D", "-n", "-r", "22050", "-c", "1", "-b", "16", pause, "trim", "0", "1.0"}))
-        return {};
-    for (int i = 0; i < sentences.size(); ++i) {
-        const QString part = dir.filePath(QStringLiteral("%1-%2.wav").arg(name).arg(i));
-        if (!run("espeak-ng", {"-v", voice, "-s", "120", "-w", part, sentences[i]}))
-            return {};
-        const auto audio = WavFile::read(part);
-        if (!audio)
-            return {};
-        parts << pause << part;
-        starts.push_back(at + 1.0);
-        at += 1.0 + double(audio->frameLength()) / audio->format.sampleRate;
-    }
-    parts << pause;
-    const QString joined = dir.filePath(name + "-joined.wav");
-    if (!run("sox", QStringList{"-D"} + parts + QStringList{joined}) ||
-        !run("sox", {"-D", joined, "-r", "48000", "-c", "2", "-b", "16", dir.filePath(name + ".wav")}))
-        return {};
-    return starts;
-}
-
-QStringList words(const QString& text) {
-    return text.toLower().split(QRegularExpression(QStringLiteral("[^a-z']+")), Qt::SkipEmptyParts);
-}
-
-double recall(const QStringList& spoken, const QStringList& heard) {
-    const QSet<QString> got(heard.begin(), heard.end());
-    int found = 0;
-    for (const QString& w : spoken)
-        found += got.contains(w);
-    return spoken.isEmpty() ? 0 : double(found) / double(spoken.size());
-}
 
 struct Line {
     QString label;
@@ -80,19 +35,12 @@ class SeancePipeline : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
-        meStarts = speak(*dir, "me", "en-us+robosoft2", meSentences);
-        themStarts = speak(*dir, "them", "en-us+f5", themSentences);
+        meStarts = speak(*dir, "me", meVoice, meSentences);
+        themStarts = speak(*dir, "them", themVoice, themSentences);
     }
     static void TearDownTestSuite() { delete dir; }
 
     static inline QTemporaryDir* dir = nullptr;
-    static inline const QStringList meSentences = {
-        "can you tell me where the train station is",
-        "we need more time to finish the project before the end of the month",
-        "please write down your name and phone number"};
-    static inline const QStringList themSentences = {"the price of the new car is too high for us",
-                                                     "we will meet the new team next week",
-                                                     "i will call you tomorrow about the new house"};
     static inline std::vector<double> meStarts;
     static inline std::vector<double> themStarts;
 };

@@ -62,8 +62,9 @@ TEST(SeanceRecords, ClockLabels) {
                                                            {7325.2, "2:02:05"}, {5, "00:05"}};
     for (const auto& [seconds, label] : cases)
         EXPECT_EQ(clockLabel(seconds), label) << seconds;
-    EXPECT_FALSE(clockLabel(NAN));
-    EXPECT_FALSE(clockLabel(1e300));
+    // Times that are not finite, or too large for whole seconds, have no label.
+    for (double seconds : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e300})
+        EXPECT_FALSE(clockLabel(seconds)) << seconds;
 }
 
 TEST(SeanceRecords, NoteLinesCutAtEveryLineBreak) {

@@ -343,6 +343,14 @@ TEST_F(SeanceTest, TranscriptNamesSidesAndSpeakers) {
     file.close();
     EXPECT_EQ(make()->transcriptText(true), "00:05 hello");
 
+    // A time too large for a label leaves the row without one, not with a stray space.
+    SeanceLine far = me;
+    far.at = 1e300;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(JSON::object({{"lines", JSON::array({far.toJSON()})}, {"notes", ""}}).encoded());
+    file.close();
+    EXPECT_EQ(make()->transcriptText(true), "hello");
+
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(JSON::object({{"lines", JSON::array({me.toJSON(), eux.toJSON()})}, {"notes", ""}}).encoded());
     file.close();
