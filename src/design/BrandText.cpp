@@ -1,8 +1,8 @@
 #include "design/BrandText.h"
 
 #include "design/Fonts.h"
+#include "design/TextLines.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -10,6 +10,21 @@
 #include <optional>
 
 namespace nolvar {
+
+namespace {
+
+// The width of a line that never wraps.
+constexpr double unbounded = 1e6;
+
+QTextOption textOption(bool wrap, Qt::Alignment alignment) {
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    if (wrap)
+        option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+    return option;
+}
+
+} // namespace
 
 QFont BrandText::font() const {
     if (!heading)
@@ -70,43 +85,24 @@ void BrandLabel::setWordWrap(bool wrap) {
 // whole block: each line takes its natural height plus the line spacing, and the block is padded by
 // half the spacing above and below.
 double BrandLabel::layoutHeight(double width, double* naturalWidth) const {
-    const double spacing = m_style.lineSpacing();
     QTextLayout layout(m_text, m_style.font());
-    QTextOption option;
-    option.setWrapMode(m_wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    double widest = 0;
-    int lines = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        if (m_wrap)
-            line.setLineWidth(width);
-        y += line.height() + spacing;
-        widest = std::max(widest, line.naturalTextWidth());
-        ++lines;
-    }
-    layout.endLayout();
-    if (lines == 0)
-        y = QFontMetricsF(m_style.font()).height() + spacing;
+    layout.setTextOption(textOption(m_wrap, m_alignment));
+    const TextLines lines = layOutLines(layout, m_wrap ? width : unbounded, m_style.lineSpacing());
     if (naturalWidth)
-        *naturalWidth = widest;
-    return y;
+        *naturalWidth = lines.widest;
+    return lines.height;
 }
 
 QSize BrandLabel::sizeHint() const {
     double width = 0;
-    const double height = layoutHeight(1e6, &width);
+    const double height = layoutHeight(unbounded, &width);
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
 QSize BrandLabel::minimumSizeHint() const {
     if (!m_wrap)
         return sizeHint();
-    return {0, int(std::ceil(layoutHeight(1e6)))};
+    return {0, int(std::ceil(layoutHeight(unbounded)))};
 }
 
 int BrandLabel::heightForWidth(int width) const {
@@ -119,35 +115,25 @@ void BrandLabel::paintEvent(QPaintEvent*) {
     p.setPen(m_color.on(this));
     const double spacing = m_style.lineSpacing();
     QTextLayout layout(m_text, m_style.font());
-    QTextOption option;
-    option.setWrapMode(m_wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    if (m_wrap)
-        option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = spacing * 0.5;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(m_wrap ? width() : 1e6);
-        double x = 0;
-        if (!m_wrap) {
+    layout.setTextOption(textOption(m_wrap, m_alignment));
+    const TextLines lines = layOutLines(layout, m_wrap ? width() : unbounded, spacing, spacing * 0.5);
+    if (!m_wrap) {
+        // Unbounded lines cannot be aligned by the layout; each is placed within the label instead.
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
+            double x = 0;
             if (m_alignment & Qt::AlignHCenter)
                 x = (width() - line.naturalTextWidth()) / 2;
             else if (m_alignment & Qt::AlignRight)
                 x = width() - line.naturalTextWidth();
+            line.setPosition(QPointF(x, line.y()));
         }
-        line.setPosition(QPointF(x, y));
-        y += line.height() + spacing;
     }
-    layout.endLayout();
-    const double blockHeight = y - spacing * 0.5;
     double top = 0;
     if (m_alignment & Qt::AlignVCenter)
-        top = (height() - blockHeight) / 2;
+        top = (height() - lines.height) / 2;
     else if (m_alignment & Qt::AlignBottom)
-        top = height() - blockHeight;
+        top = height() - lines.height;
     layout.draw(&p, QPointF(0, top));
 }
 

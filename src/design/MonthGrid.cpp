@@ -7,6 +7,7 @@
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/NumberText.h"
+#include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -56,7 +57,21 @@ protected:
         }
         QAbstractButton::keyPressEvent(event);
     }
-    double pressOpacity() const { return m_press.opacity(); }
+    // Readies the painter: antialiased, at `opacity` times the press feedback.
+    void beginPaint(QPainter& p, double opacity = 1.0) const {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity * m_press.opacity());
+    }
+    // A day or month: its label centred in `color` over the rounded `fill` if any, semibold when `strong`.
+    void paintLabel(QPainter& p, const QString& label, const std::optional<Token>& fill, const Token& color,
+                    bool strong) const {
+        const bool dark = Appearance::isDark(this);
+        if (fill)
+            p.fillPath(roundedPath(QRectF(rect())), fill->resolve(dark));
+        p.setPen(color.resolve(dark));
+        p.setFont(systemFont(13, strong ? semibold : QFont::Normal));
+        p.drawText(rect(), Qt::AlignCenter, label);
+    }
 
 private:
     PressStyle m_press;
@@ -87,22 +102,18 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity((isEnabled() ? 1.0 : 0.4) * pressOpacity());
-        const bool dark = Appearance::isDark(this);
+        beginPaint(p, isEnabled() ? 1.0 : 0.4);
         const bool selected = isSelected();
         const bool today = isToday();
-        if (selected)
-            p.fillPath(roundedPath(QRectF(rect())), Palette::brand.resolve(dark));
-        else if (today)
-            p.fillPath(roundedPath(QRectF(rect())), Palette::brandSoft.resolve(dark));
+        const std::optional<Token> fill = selected ? std::optional(Palette::brand)
+                                          : today  ? std::optional(Palette::brandSoft)
+                                                   : std::nullopt;
         const Token& color = selected      ? Palette::onBrand
                              : today       ? Palette::brandText
                              : isOutside() ? Palette::textFaint
                                            : Palette::text;
-        p.setPen(color.resolve(dark));
-        p.setFont(systemFont(13, selected || today ? semibold : QFont::Normal));
-        p.drawText(rect(), Qt::AlignCenter, QString::number(numberOr(QStringView(m_key).right(2), 0)));
+        paintLabel(p, QString::number(numberOr(QStringView(m_key).right(2), 0)), fill, color,
+                   selected || today);
     }
 
 private:
@@ -124,17 +135,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(pressOpacity());
-        const bool dark = Appearance::isDark(this);
+        beginPaint(p);
         const bool selected = m_grid->m_value.startsWith(monthKey());
         const bool current = m_grid->m_today.startsWith(monthKey());
-        if (selected)
-            p.fillPath(roundedPath(QRectF(rect())), Palette::brand.resolve(dark));
         const Token& color = selected ? Palette::onBrand : current ? Palette::brandText : Palette::text;
-        p.setPen(color.resolve(dark));
-        p.setFont(systemFont(13, selected || current ? semibold : QFont::Normal));
-        p.drawText(rect(), Qt::AlignCenter, MonthGrid::monthName(m_month, false));
+        paintLabel(p, MonthGrid::monthName(m_month, false),
+                   selected ? std::optional(Palette::brand) : std::nullopt, color, selected || current);
     }
 
 private:
@@ -165,8 +171,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(pressOpacity());
+        beginPaint(p);
         const bool dark = Appearance::isDark(this);
         const QFont font = serifFont(TextStep::lg);
         const double textWidth = QFontMetricsF(font).horizontalAdvance(text());

@@ -1,11 +1,11 @@
 #include "design/RunLabel.h"
 
 #include "design/Fonts.h"
+#include "design/TextLines.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -95,21 +95,8 @@ QTextLayout& RunLabel::layoutAt(double width, double* height) const {
         option.setAlignment(m_alignment);
         m_layout->setTextOption(option);
         const double spacing = m_style.lineSpacing();
-        m_layout->beginLayout();
-        double y = spacing * 0.5;
-        for (;;) {
-            QTextLine line = m_layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height() + spacing;
-        }
-        m_layout->endLayout();
-        if (m_layout->lineCount() == 0)
-            y = QFontMetricsF(m_plain).height() + spacing;
         m_layoutWidth = width;
-        m_layoutHeight = y;
+        m_layoutHeight = layOutLines(*m_layout, width, spacing, spacing * 0.5).bottom;
     }
     if (height)
         *height = m_layoutHeight;

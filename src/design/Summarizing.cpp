@@ -39,9 +39,6 @@ Summarizing::Summarizing(QWidget* parent) : QWidget(parent), m_model(800) {
     setFixedHeight(viewHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(tr("Nolvar is summarizing"));
-    m_frames.setInterval(16);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_steps.setInterval(stepMs);
     connect(&m_steps, &QTimer::timeout, this, &Summarizing::advanceStep);
     const Ease& ease = standardEase();
@@ -55,7 +52,6 @@ Summarizing::Summarizing(QWidget* parent) : QWidget(parent), m_model(800) {
     m_titleFade.setStartValue(1.0);
     m_titleFade.setEndValue(1.0);
     m_steps.start();
-    connect(&Appearance::shared(), &Appearance::reducedMotionChanged, this, &Summarizing::follow);
 }
 
 double Summarizing::elapsed() const {
@@ -94,19 +90,11 @@ void Summarizing::setDone(bool done) {
 }
 
 void Summarizing::showEvent(QShowEvent*) {
-    follow();
+    m_frames.follow();
 }
 
 void Summarizing::hideEvent(QHideEvent*) {
     m_frames.stop();
-}
-
-void Summarizing::follow() {
-    if (isVisible() && !Appearance::shared().reducedMotion())
-        m_frames.start();
-    else
-        m_frames.stop();
-    update();
 }
 
 void Summarizing::paintEvent(QPaintEvent*) {

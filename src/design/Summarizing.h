@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/ConstellationModel.h"
+#include "design/FrameClock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -41,12 +42,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void follow();
     void advanceStep();
 
     ConstellationModel m_model;
     QElapsedTimer m_began;
-    QTimer m_frames;
+    FrameClock m_frames{this};
     QTimer m_steps;
     QVariantAnimation m_captionChange; // 0 → 1 as the new caption replaces the old
     QVariantAnimation m_titleFade;     // the title and caption fade out when done

@@ -12,10 +12,6 @@ namespace nolvar {
 Thinking::Thinking(int size, int count, QWidget* parent) : QWidget(parent), m_size(size), m_count(count) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_frames.setInterval(16);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    connect(&Appearance::shared(), &Appearance::reducedMotionChanged, this, &Thinking::follow);
 }
 
 double Thinking::loopTime(qint64 ms) {
@@ -27,19 +23,11 @@ void Thinking::showEvent(QShowEvent*) {
     if (!m_model)
         m_model = ConstructModel::cached(m_count);
     m_began.start(); // every showing starts the loop from its beginning
-    follow();
+    m_frames.follow();
 }
 
 void Thinking::hideEvent(QHideEvent*) {
     m_frames.stop();
-}
-
-void Thinking::follow() {
-    if (isVisible() && !Appearance::shared().reducedMotion())
-        m_frames.start();
-    else
-        m_frames.stop();
-    update();
 }
 
 void Thinking::paintEvent(QPaintEvent*) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "design/FrameClock.h"
+
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +23,7 @@ public:
     static double loopTime(qint64 ms);
 
     bool hasModel() const { return m_model != nullptr; }
-    bool isAnimating() const { return m_frames.isActive(); }
+    bool isAnimating() const { return m_frames.isRunning(); }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -31,13 +32,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void follow();
-
     int m_size;
     int m_count;
     std::shared_ptr<const ConstructModel> m_model;
     QElapsedTimer m_began;
-    QTimer m_frames;
+    FrameClock m_frames{this};
 };
 
 } // namespace nolvar

@@ -7,6 +7,7 @@
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
+#include "design/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -59,6 +60,15 @@ private:
     PressStyle m_press;
 };
 
+// Lays the toast's text out, wrapping at `width`; returns the width of its widest line and its height.
+QSizeF layOut(QTextLayout& layout, double width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const TextLines lines = layOutLines(layout, width);
+    return {lines.widest, lines.height};
+}
+
 double actionWidth(const ToastItem& item) {
     if (!item.action)
         return 0;
@@ -96,13 +106,7 @@ double ToastRow::offset() const {
 }
 
 void ToastRow::enter() {
-    const Ease& ease = standardEase();
-    m_animation.stop();
-    m_animation.setDuration(ease.durationMs);
-    m_animation.setEasingCurve(ease.curve);
-    m_animation.setStartValue(m_presence);
-    m_animation.setEndValue(1.0);
-    m_animation.start();
+    animateTo(1.0, standardEase());
 }
 
 void ToastRow::leave() {
@@ -110,33 +114,21 @@ void ToastRow::leave() {
         return;
     m_leaving = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const Ease& ease = quickEase();
+    animateTo(0.0, quickEase());
+}
+
+void ToastRow::animateTo(double presence, const Ease& ease) {
     m_animation.stop();
     m_animation.setDuration(ease.durationMs);
     m_animation.setEasingCurve(ease.curve);
     m_animation.setStartValue(m_presence);
-    m_animation.setEndValue(0.0);
+    m_animation.setEndValue(presence);
     m_animation.start();
 }
 
 QSizeF ToastRow::textSize(double width) const {
     QTextLayout layout(m_item.text, textFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double height = 0;
-    double widest = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        height += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return {widest, height};
+    return layOut(layout, width);
 }
 
 // The width of the text column when the row is `width` wide: its natural width when everything fits.
@@ -178,22 +170,8 @@ void ToastRow::paintEvent(QPaintEvent*) {
     const QColor iconColor = m_item.danger ? Palette::danger.on(this) : Palette::canvas.on(this);
     paintIcon(p, Lucide::named(iconName()), QRectF(left, (height() - iconSize) / 2, iconSize, iconSize),
               iconWeight, iconColor);
-    const QSizeF text = textSize(textWidth);
     QTextLayout layout(m_item.text, textFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(textWidth);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
+    const QSizeF text = layOut(layout, textWidth);
     p.setPen(Palette::canvas.on(this));
     layout.draw(&p, QPointF(left + iconSize + gap, (height() - text.height()) / 2));
 }

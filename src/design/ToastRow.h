@@ -8,6 +8,7 @@
 
 namespace nolvar {
 
+struct Ease;
 class PressStyle;
 
 // One toast: a pill of the text colour (so it stands inverted against the window) with a check, or a
@@ -46,6 +47,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Runs the presence from where it is to `presence`.
+    void animateTo(double presence, const Ease& ease);
     // The text's width and height when the row is `width` wide.
     QSizeF textSize(double width) const;
     double contentWidth(double width) const;

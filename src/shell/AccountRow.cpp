@@ -5,7 +5,6 @@
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
-#include "design/Shapes.h"
 #include "session/AppModel.h"
 #include "shell/ServicePages.h"
 #include "shell/Theme.h"
@@ -17,10 +16,7 @@
 
 namespace nolvar {
 
-AccountRow::AccountRow(AppModel& app, QWidget* parent) : QAbstractButton(parent), m_app(app) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+AccountRow::AccountRow(AppModel& app, QWidget* parent) : RailMenuButton(parent), m_app(app) {
     connect(&app, &AppModel::meChanged, this, &AccountRow::follow);
     connect(this, &QAbstractButton::clicked, this, &AccountRow::openMenu);
     follow();
@@ -35,13 +31,7 @@ QString AccountRow::displayName() const {
 
 void AccountRow::follow() {
     setVisible(m_app.me().has_value());
-    delete m_avatar.data();
-    if (m_app.me()) {
-        m_avatar = new Avatar(m_app.me()->account.avatar, displayName(), 28, this);
-        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_avatar->show();
-        placeAvatar();
-    }
+    setLead(m_app.me() ? new Avatar(m_app.me()->account.avatar, displayName(), 28, this) : nullptr, 28);
     setAccessibleName(displayName());
     updateGeometry();
     update();
@@ -55,37 +45,14 @@ QSize AccountRow::sizeHint() const {
     return {200, std::max(28, text) + 12};
 }
 
-void AccountRow::placeAvatar() {
-    if (m_avatar)
-        m_avatar->setGeometry(8, (height() - 28) / 2, 28, 28);
-}
-
-void AccountRow::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    placeAvatar();
-}
-
-void AccountRow::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AccountRow::leaveEvent(QEvent* event) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void AccountRow::paintEvent(QPaintEvent*) {
     if (!m_app.me())
         return;
     const Me::Account& account = m_app.me()->account;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintHover(painter);
     const QRectF bounds = rect();
-    if (m_hover)
-        painter.fillPath(roundedPath(bounds), Palette::railHover.on(this));
     const double mid = bounds.height() / 2;
     const QString name = displayName();
 

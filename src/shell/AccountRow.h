@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QPointer>
+#include "shell/RailMenuButton.h"
 
 class QMenu;
 
@@ -11,14 +10,13 @@ class AppModel;
 
 // The last row of the sidebar: who is signed in; a click opens the account menu (the appearance, help,
 // privacy and terms, sign out). Takes no space without a profile.
-class AccountRow : public QAbstractButton {
+class AccountRow : public RailMenuButton {
     Q_OBJECT
 public:
     explicit AccountRow(AppModel& app, QWidget* parent = nullptr);
 
     // The account's name, or its e-mail address when it has none.
     QString displayName() const;
-    bool isHovered() const { return m_hover; }
     // The menu as it would open now; the caller owns it.
     QMenu* makeMenu(QWidget* parent);
 
@@ -30,18 +28,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();
-    void placeAvatar();
     void openMenu();
 
     AppModel& m_app;
-    bool m_hover = false;
-    QPointer<QWidget> m_avatar;
 };
 
 } // namespace nolvar

@@ -2,6 +2,7 @@
 
 #include "shell/SearchPalette.h"
 
+#include "client/Reading.h"
 #include "design/Format.h"
 #include "design/Lucide.h"
 #include "session/AppModel.h"
@@ -9,20 +10,6 @@
 #include <QPointer>
 
 namespace nolvar {
-
-bool SearchPalette::truth(const JSON& value) {
-    switch (value.kind()) {
-    case JSON::Kind::Bool:
-        return value.boolValue();
-    case JSON::Kind::Number:
-        return value.numberValue() != 0;
-    case JSON::Kind::String:
-        return value.stringValue() == QLatin1String("1") ||
-               value.stringValue().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    default:
-        return false;
-    }
-}
 
 JSON SearchPalette::listEntryAsResult(const JSON& entry, const QString& tab) {
     auto joined = [&](const char* a, const char* b) {
@@ -73,12 +60,12 @@ QString SearchPalette::atWording(const QString& at, const QString& today) {
 SearchPalette::Item SearchPalette::resultItem(const JSON& result) const {
     const QString kind = result["kind"].text();
     const QString id = result["id"].text();
-    const bool done = truth(result["done"]);
+    const bool done = readFlag(result["done"]);
     QStringView icon = u"calendar-days";
     if (kind == QLatin1String("chat"))
         icon = u"message-square";
     else if (kind == QLatin1String("brain"))
-        icon = truth(result["note"]) ? u"notebook-pen" : u"file-audio";
+        icon = readFlag(result["note"]) ? u"notebook-pen" : u"file-audio";
     else if (kind == QLatin1String("task"))
         icon = done ? u"circle-check" : u"circle";
     else if (kind == QLatin1String("person"))

@@ -1,6 +1,7 @@
 #include "shell/SearchPalette.h"
 
 #include "client/API.h"
+#include "client/Reading.h"
 #include "client/Track.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -45,18 +46,6 @@ std::optional<ListSource> listSource(const QString& tab) {
     if (tab == QLatin1String("events"))
         return ListSource{QStringLiteral("/api/events"), {}, QStringLiteral("events")};
     return std::nullopt;
-}
-
-// An array, or a text holding a JSON array; anything else is empty.
-JSONArray arrayOf(const JSON& value) {
-    if (value.isArray())
-        return value.arrayValue();
-    if (value.isString()) {
-        const JSON parsed = JSON::parse(value.stringValue());
-        if (parsed.isArray())
-            return parsed.arrayValue();
-    }
-    return {};
 }
 
 // A line with the search icon and the field, 56 points high.
@@ -263,7 +252,7 @@ void SearchPalette::runSearch() {
         const Result<JSON> reply = co_await api.get(QStringLiteral("/api/search"), query);
         if (!self || generation != self->m_searchGeneration || !reply)
             co_return;
-        self->m_results = arrayOf((*reply)["results"]);
+        self->m_results = readList((*reply)["results"]);
         self->m_lit = 0;
         self->refresh();
     }(QPointer<SearchPalette>(this), generation, std::move(query));
@@ -280,7 +269,7 @@ void SearchPalette::loadTabList() {
         const Result<JSON> reply = co_await api.get(source.path, source.query);
         if (!self || generation != self->m_listGeneration || !reply)
             co_return;
-        JSONArray entries = arrayOf((*reply)[source.key]);
+        JSONArray entries = readList((*reply)[source.key]);
         if (tab == QLatin1String("events")) {
             const QString today = dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
             JSONArray coming;

@@ -98,8 +98,6 @@ public:
     static JSON listEntryAsResult(const JSON& entry, const QString& tab);
     Item resultItem(const JSON& result) const;
     void openResult(const QString& kind, const QString& id);
-    // Truth of a value: true, a non-zero number, "1" or "true" in any case.
-    static bool truth(const JSON& value);
     // The trailing wording of an "at" text against today's day key.
     static QString atWording(const QString& at, const QString& today);
 

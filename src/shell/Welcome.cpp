@@ -1,6 +1,7 @@
 #include "shell/Welcome.h"
 
 #include "client/API.h"
+#include "client/Reading.h"
 #include "client/Track.h"
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
@@ -103,18 +104,6 @@ private:
     double m_angle = 0;
 };
 
-JSONArray connectorsOf(const JSON& reply) {
-    const JSON list = reply["connectors"];
-    if (list.isArray())
-        return list.arrayValue();
-    if (list.isString()) {
-        const JSON parsed = JSON::parse(list.stringValue());
-        if (parsed.isArray())
-            return parsed.arrayValue();
-    }
-    return {};
-}
-
 } // namespace
 
 const QList<Welcome::Example>& Welcome::examples() {
@@ -130,20 +119,6 @@ const QStringList& Welcome::defaultKinds() {
     static const QStringList kinds = {QStringLiteral("google"), QStringLiteral("slack"),
                                       QStringLiteral("notion")};
     return kinds;
-}
-
-bool Welcome::truth(const JSON& value) {
-    switch (value.kind()) {
-    case JSON::Kind::Bool:
-        return value.boolValue();
-    case JSON::Kind::Number:
-        return value.numberValue() != 0;
-    case JSON::Kind::String:
-        return value.stringValue() == QLatin1String("1") ||
-               value.stringValue().toLower() == QLatin1String("true");
-    default:
-        return false;
-    }
 }
 
 QString Welcome::displayName(const JSON& connector) {
@@ -167,8 +142,8 @@ JSONArray Welcome::suggested(const std::optional<Me>& me, const JSONArray& conne
     JSONArray offered;
     for (const QString& kind : kinds) {
         for (const JSON& connector : connectors) {
-            if (connector.isObject() && connector["kind"].text() == kind && truth(connector["available"]) &&
-                truth(connector["can_edit"])) {
+            if (connector.isObject() && connector["kind"].text() == kind &&
+                readFlag(connector["available"]) && readFlag(connector["can_edit"])) {
                 offered.push_back(connector);
                 break;
             }
@@ -208,7 +183,8 @@ void Welcome::follow() {
 
 bool Welcome::anyConnected() const {
     const JSONArray offered = suggested();
-    return std::any_of(offered.begin(), offered.end(), [](const JSON& c) { return truth(c["connected"]); });
+    return std::any_of(offered.begin(), offered.end(),
+                       [](const JSON& c) { return readFlag(c["connected"]); });
 }
 
 QString Welcome::introText() const {
@@ -242,7 +218,7 @@ void Welcome::rebuild() {
     for (const JSON& connector : suggested()) {
         const QString kind = connector["kind"].text();
         const QString name = displayName(connector);
-        if (truth(connector["connected"])) {
+        if (readFlag(connector["connected"])) {
             auto* chip = new WelcomeChip(WelcomeChip::Kind::connected, kind, name, false, false);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_flow->addWidget(chip);
@@ -277,7 +253,7 @@ QCoro::Task<> Welcome::loadConnectors() {
     const Result<JSON> reply = co_await api.get(QStringLiteral("/api/connectors"));
     if (!self || generation != m_loadGeneration)
         co_return;
-    m_connectors = reply ? connectorsOf(*reply) : JSONArray();
+    m_connectors = reply ? readList((*reply)["connectors"]) : JSONArray();
     rebuild();
 }
 
@@ -320,7 +296,7 @@ QCoro::Task<> Welcome::finish() {
     setBusy(QStringLiteral("done"));
     const JSONArray offered = suggested();
     const auto connected =
-        std::count_if(offered.begin(), offered.end(), [](const JSON& c) { return truth(c["connected"]); });
+        std::count_if(offered.begin(), offered.end(), [](const JSON& c) { return readFlag(c["connected"]); });
     Track::event(QStringLiteral("welcome_done"),
                  JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
                             {QStringLiteral("skipped"), JSON(connected == 0)}});

@@ -39,8 +39,6 @@ public:
     bool anyConnected() const;
     // "Google Calendar" for google, else the connector's label.
     static QString displayName(const JSON& connector);
-    // Lenient truth: true, a non-zero number, "1" or "true" in any case.
-    static bool truth(const JSON& value);
     QString introText() const;
 
     const JSONArray& connectors() const { return m_connectors; }

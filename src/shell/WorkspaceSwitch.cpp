@@ -5,7 +5,6 @@
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
-#include "design/Shapes.h"
 #include "design/SpaceMark.h"
 #include "session/AppModel.h"
 
@@ -15,10 +14,7 @@
 
 namespace nolvar {
 
-WorkspaceSwitch::WorkspaceSwitch(AppModel& app, QWidget* parent) : QAbstractButton(parent), m_app(app) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+WorkspaceSwitch::WorkspaceSwitch(AppModel& app, QWidget* parent) : RailMenuButton(parent), m_app(app) {
     connect(&app, &AppModel::meChanged, this, &WorkspaceSwitch::follow);
     connect(this, &QAbstractButton::clicked, this, &WorkspaceSwitch::openMenu);
     follow();
@@ -26,13 +22,7 @@ WorkspaceSwitch::WorkspaceSwitch(AppModel& app, QWidget* parent) : QAbstractButt
 
 void WorkspaceSwitch::follow() {
     setVisible(m_app.me().has_value());
-    delete m_mark.data();
-    if (m_app.me()) {
-        m_mark = new SpaceMark(m_app.me()->workspace, m_app.me(), 22, this);
-        m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_mark->show();
-        placeMark();
-    }
+    setLead(m_app.me() ? new SpaceMark(m_app.me()->workspace, m_app.me(), 22, this) : nullptr, 22);
     if (m_app.me())
         setAccessibleName(m_app.me()->workspace.name);
     updateGeometry();
@@ -43,37 +33,14 @@ QSize WorkspaceSwitch::sizeHint() const {
     return {200, std::max(22, QFontMetrics(systemFont(13, QFont::DemiBold)).height()) + 12};
 }
 
-void WorkspaceSwitch::placeMark() {
-    if (m_mark)
-        m_mark->setGeometry(8, (height() - 22) / 2, 22, 22);
-}
-
-void WorkspaceSwitch::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    placeMark();
-}
-
-void WorkspaceSwitch::enterEvent(QEnterEvent* event) {
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void WorkspaceSwitch::leaveEvent(QEvent* event) {
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void WorkspaceSwitch::paintEvent(QPaintEvent*) {
     if (!m_app.me())
         return;
     const Me& me = *m_app.me();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintHover(painter);
     const QRectF bounds = rect();
-    if (m_hover)
-        painter.fillPath(roundedPath(bounds), Palette::railHover.on(this));
     const double mid = bounds.height() / 2;
     const double chevron = bounds.width() - 8 - 16;
     paintIcon(painter, Lucide::named(u"chevrons-up-down"), QRectF(chevron, mid - 8, 16, 16), iconWeight,

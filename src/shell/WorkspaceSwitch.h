@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QPointer>
+#include "shell/RailMenuButton.h"
 
 class QMenu;
 
@@ -11,12 +10,11 @@ class AppModel;
 
 // The top of the sidebar: the current workspace's mark and name; a click opens the menu of every workspace
 // (the current one checked) and "New workspace". Draws nothing without a profile.
-class WorkspaceSwitch : public QAbstractButton {
+class WorkspaceSwitch : public RailMenuButton {
     Q_OBJECT
 public:
     explicit WorkspaceSwitch(AppModel& app, QWidget* parent = nullptr);
 
-    bool isHovered() const { return m_hover; }
     // The menu as it would open now; the caller owns it.
     QMenu* makeMenu(QWidget* parent);
     // Switches to the workspace, then emits picked() when the switch has returned.
@@ -32,18 +30,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();
-    void placeMark();
     void openMenu();
 
     AppModel& m_app;
-    bool m_hover = false;
-    QPointer<QWidget> m_mark;
 };
 
 } // namespace nolvar

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,41 @@ TEST(BrandText, headingsTrackTighterAndSpacingIsNeverNegative) {
 TEST(BrandText, aLabelOccupiesAboutTheTargetHeightPerLine) {
     BrandLabel label(QStringLiteral("Heading"), BrandText{TextStep::xl, true, QFont::Normal});
     EXPECT_NEAR(label.sizeHint().height(), targetLineHeight(TextStep::xl), 2.0);
+}
+
+TEST(BrandText, aLabelThatDoesNotWrapMeasuresItsLine) {
+    const BrandText style{TextStep::lg, false, QFont::Normal};
+    BrandLabel wrapping(QStringLiteral("One line of text"), style);
+    BrandLabel single(QStringLiteral("One line of text"), style);
+    single.setWordWrap(false);
+    EXPECT_GT(single.sizeHint().width(), 0);
+    EXPECT_EQ(single.sizeHint(), wrapping.sizeHint());
+    EXPECT_EQ(single.minimumSizeHint(), single.sizeHint());
+}
+
+TEST(BrandText, aLabelThatDoesNotWrapPlacesItsLineByTheAlignment) {
+    // The leftmost inked column of the label drawn 400 points wide.
+    auto inkStart = [](Qt::Alignment alignment) {
+        BrandLabel label(QStringLiteral("Short"), BrandText{TextStep::lg, false, QFont::Normal});
+        label.setWordWrap(false);
+        label.setAlignment(alignment);
+        label.resize(400, label.sizeHint().height());
+        const QImage image = label.grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return x;
+        return -1;
+    };
+    const int left = inkStart(Qt::AlignLeft);
+    const int centre = inkStart(Qt::AlignHCenter);
+    const int right = inkStart(Qt::AlignRight);
+    ASSERT_GE(left, 0);
+    EXPECT_LT(left, 20);
+    EXPECT_GT(centre, 120);
+    EXPECT_LT(centre, 200);
+    EXPECT_GT(right, 300);
 }
 
 TEST(Motion, accelerateCurveStartsSlowAndEndsAtOne) {

@@ -8,16 +8,20 @@
 #include "shell/RenameForm.h"
 #include "shell/WorkspaceSwitch.h"
 
+#include "design/Avatar.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/SpaceMark.h"
 
 #include "ShellFixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -191,6 +195,43 @@ TEST_F(RailTest, WorkspaceMenuAndAccountMenu) {
     EXPECT_EQ(browser.opened[1].path(), "/privacy");
     delete accountMenu;
     QSettings().remove("nolvar-theme");
+}
+
+TEST_F(RailTest, MenuButtonsKeepOneCentredPictureAndFollowThePointer) {
+    signInAs();
+    AccountRow account(*model);
+    WorkspaceSwitch workspaces(*model);
+    account.resize(200, 52);
+    workspaces.resize(200, 40);
+    auto check = [&] {
+        const auto avatars = account.findChildren<Avatar*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(avatars.size(), 1);
+        EXPECT_EQ(avatars[0]->geometry(), QRect(8, 12, 28, 28));
+        EXPECT_TRUE(avatars[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const auto marks = workspaces.findChildren<SpaceMark*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0]->geometry(), QRect(8, 9, 22, 22));
+    };
+    check();
+
+    // A new profile replaces the pictures rather than adding to them; a resize re-centres them.
+    service.on("GET", "/api/me",
+               standin::Reply::json(200, shellProfile("member", "[]", false, "Grace Hopper")));
+    awaitVoid(model->refresh());
+    ASSERT_EQ(account.displayName(), "Grace Hopper");
+    check();
+    account.resize(200, 60);
+    EXPECT_EQ(account.findChildren<Avatar*>(Qt::FindDirectChildrenOnly)[0]->geometry(), QRect(8, 16, 28, 28));
+
+    const QList<RailMenuButton*> buttons = {&account, &workspaces};
+    for (RailMenuButton* button : buttons) {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(button, &enter);
+        EXPECT_TRUE(button->isHovered());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        EXPECT_FALSE(button->isHovered());
+    }
 }
 
 TEST_F(RailTest, NewWorkspaceForm) {
