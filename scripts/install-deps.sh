@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth
-  libpulse-dev pulseaudio-utils libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libsoxr-dev espeak-ng sox
+  libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libsoxr-dev espeak-ng sox
   libical-dev
 )
 

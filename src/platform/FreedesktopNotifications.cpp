@@ -6,7 +6,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QPointer>
+
+#include <utility>
 
 namespace nolvar {
 
@@ -39,6 +42,14 @@ FreedesktopNotifications::FreedesktopNotifications(QObject* parent, QDBusConnect
                   QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(service),
                   QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+    // A new owner numbers its notifications afresh: an id of ours could then name another program's.
+    auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(service), m_bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        const QSet<quint32> gone = std::exchange(m_mine, {});
+        for (quint32 id : gone)
+            emit closed(id);
+    });
 }
 
 QCoro::Task<bool> FreedesktopNotifications::available() {

@@ -8,7 +8,8 @@
 namespace nolvar {
 
 // Notifications through org.freedesktop.Notifications on the session bus. Signals are taken only from the
-// current owner of that name, and only for notifications this process showed.
+// current owner of that name, and only for notifications this process showed through that owner; when the
+// owner changes, the notifications shown so far count as closed.
 class FreedesktopNotifications : public NotificationSink {
     Q_OBJECT
 public:

@@ -81,9 +81,10 @@ public:
         return CaptureError{code == PA_ERR_ACCESS, QString::fromUtf8(pa_strerror(code)) + u'.'};
     }
 
-    // Blocking: the default source and sink, and the sink's monitor.
+    // Blocking: the default source, unless it is a sink's monitor (the server falls back to one when there
+    // is no microphone, and that is not one); the default sink and its monitor.
     struct Devices {
-        QByteArray source;
+        QByteArray microphone;
         QByteArray sink;
         QByteArray monitor;
     };
@@ -96,12 +97,23 @@ public:
             [](pa_context*, const pa_server_info* info, void* data) {
                 auto* self = static_cast<std::pair<PulseConnection*, Devices*>*>(data);
                 if (info) {
-                    self->second->source = info->default_source_name ? info->default_source_name : "";
+                    self->second->microphone = info->default_source_name ? info->default_source_name : "";
                     self->second->sink = info->default_sink_name ? info->default_sink_name : "";
                 }
                 pa_threaded_mainloop_signal(self->first->m_loop, 0);
             },
             &context));
+        if (!found.microphone.isEmpty()) {
+            waitLocked(pa_context_get_source_info_by_name(
+                m_context, found.microphone.constData(),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* self = static_cast<std::pair<PulseConnection*, Devices*>*>(data);
+                    if (info && !eol && info->monitor_of_sink != PA_INVALID_INDEX)
+                        self->second->microphone.clear();
+                    pa_threaded_mainloop_signal(self->first->m_loop, 0);
+                },
+                &context));
+        }
         if (!found.sink.isEmpty()) {
             waitLocked(pa_context_get_sink_info_by_name(
                 m_context, found.sink.constData(),
@@ -286,18 +298,28 @@ public:
     }
 
     QCoro::Task<std::optional<CaptureError>> startCapture() override {
-        co_return co_await offMainThread<std::optional<CaptureError>>(*m_helper, [this] { return open(); });
+        co_return co_await offMainThread<std::optional<CaptureError>>(*m_helper, [this] {
+            auto error = open();
+            // A start that failed halfway leaves nothing recording.
+            if (error)
+                close();
+            return error;
+        });
     }
 
     QCoro::Task<> stopCapture() override {
         co_await offMainThread<bool>(*m_helper, [this] {
-            m_recorders.clear();
-            m_connection.reset();
+            close();
             return true;
         });
     }
 
 private:
+    void close() {
+        m_recorders.clear();
+        m_connection.reset();
+    }
+
     std::optional<CaptureError> open() {
         m_connection = std::make_unique<PulseConnection>();
         if (auto error = m_connection->open())
@@ -312,7 +334,7 @@ private:
         };
         for (const Output& output : m_outputs) {
             const bool mic = output.kind == CaptureOutput::microphone;
-            const QByteArray source = mic ? devices.source : devices.monitor;
+            const QByteArray source = mic ? devices.microphone : devices.monitor;
             if (source.isEmpty())
                 return CaptureError{false, mic ? QStringLiteral("No microphone to capture.")
                                                : QStringLiteral("No sound output to capture.")};
@@ -349,6 +371,11 @@ class PulseAudioInput : public AudioInput {
 public:
     PulseAudioInput() : m_helper(std::make_unique<SerialQueue>(QStringLiteral("seance.pulse"))) {}
     ~PulseAudioInput() override {
+        // Server events that come while the connection closes must not reach the queue once it is gone.
+        {
+            std::lock_guard guard(m_lock);
+            m_closing = true;
+        }
         m_helper.reset();
         m_recorder.reset();
         *m_alive = false;
@@ -367,9 +394,9 @@ public:
             const auto devices = m_connection->devices();
             {
                 std::lock_guard guard(m_lock);
-                m_source = devices.source;
+                m_source = devices.microphone;
             }
-            return m_connection->sourceFormat(devices.source);
+            return m_connection->sourceFormat(devices.microphone);
         });
     }
 
@@ -451,10 +478,13 @@ private:
 
     // On the server's thread: the main thread hears of it when the default source really changed.
     void configurationChanged() {
+        std::lock_guard guard(m_lock);
+        if (m_closing)
+            return;
         m_helper->async([this, alive = m_alive] {
             if (!*alive || !m_connection)
                 return;
-            const QByteArray now = m_connection->devices().source;
+            const QByteArray now = m_connection->devices().microphone;
             std::function<void()> handler;
             {
                 std::lock_guard guard(m_lock);
@@ -477,6 +507,7 @@ private:
     int m_bufferFrames = 4096;
     Tap m_tap;
     std::function<void()> m_onChange;
+    bool m_closing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<PulseConnection> m_connection;
     std::unique_ptr<PulseRecorder> m_recorder;

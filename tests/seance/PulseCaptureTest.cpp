@@ -1,0 +1,433 @@
+// The PulseAudio backend against a real sound server: each test starts a private server of its own on a
+// socket in a temporary folder, with only the devices it needs, and points the backend at it.
+#include "platform/PulseAudioBackend.h"
+#include "platform/SerialQueue.h"
+
+#include "support/Await.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+using namespace nolvar;
+
+namespace {
+
+// A sound server of the test's own. Its configuration loads the devices given and then the socket, so
+// that a client that reaches the socket finds every device in place.
+class PrivatePulse {
+public:
+    ~PrivatePulse() {
+        if (m_player.state() != QProcess::NotRunning) {
+            m_player.kill();
+            m_player.waitForFinished(5000);
+        }
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(5000))
+                kill();
+        }
+    }
+
+    static bool installed() {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+    }
+
+    // Empty when the server is up, else why it is not.
+    QString start(const QStringList& devices) {
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        QStringList script = devices;
+        script << QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1")
+                      .arg(socket());
+        QFile file(path(QStringLiteral("server.pa")));
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the server's configuration");
+        file.write(script.join(u'\n').toUtf8() + '\n');
+        file.close();
+
+        // All of the server's state stays in the folder, and it stays off the session bus the tests share.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), path(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), path(QStringLiteral("state")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + path(QStringLiteral("no-bus")));
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.setStandardOutputFile(path(QStringLiteral("server.log")));
+        m_daemon.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(),
+                        QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+                        QStringLiteral("--log-target=stderr")});
+        if (!m_daemon.waitForStarted(5000))
+            return QStringLiteral("pulseaudio did not start: ") + m_daemon.errorString();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            if (m_daemon.state() == QProcess::NotRunning)
+                return QStringLiteral("pulseaudio ended: ") + log();
+            if (QFileInfo::exists(socket()) && !pactl({QStringLiteral("info")}).isEmpty())
+                return {};
+            QThread::msleep(50);
+        }
+        return QStringLiteral("pulseaudio never answered: ") + log();
+    }
+
+    QString server() const { return QStringLiteral("unix:") + socket(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Runs pactl against this server; its output, empty when it failed.
+    QString pactl(const QStringList& arguments) const { return run(QStringLiteral("pactl"), arguments); }
+
+    // The record streams the server holds open.
+    qsizetype recordStreams() const {
+        return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+
+    // Plays a 440 Hz tone on the sink for the given seconds, as another program would.
+    bool playTone(const QString& sink, double seconds) {
+        constexpr int rate = 48000;
+        std::vector<float> samples(size_t(seconds * rate) * 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i / 2) / rate));
+        m_player.setProcessEnvironment(clientEnvironment());
+        m_player.start(QStringLiteral("pacat"),
+                       {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
+                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                        QStringLiteral("--channels=2")});
+        if (!m_player.waitForStarted(5000))
+            return false;
+        m_player.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
+        m_player.closeWriteChannel();
+        return true;
+    }
+
+    // Ends the server at once, as a crash would.
+    void kill() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    QString log() const {
+        QFile file(path(QStringLiteral("server.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString socket() const { return path(QStringLiteral("native")); }
+
+    QProcessEnvironment clientEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), server());
+        env.insert(QStringLiteral("PULSE_COOKIE"), path(QStringLiteral("cookie")));
+        return env;
+    }
+
+    QString run(const QString& program, const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(clientEnvironment());
+        process.start(program, arguments);
+        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return {};
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        return out.isEmpty() ? QStringLiteral("\n") : out;
+    }
+
+    QTemporaryDir m_dir{QStringLiteral("/tmp/nolvar-pulse-XXXXXX")};
+    QProcess m_daemon;
+    QProcess m_player;
+};
+
+double monotonicNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What one output of a stream delivered, written on its queue's thread.
+class Heard {
+public:
+    struct Buffer {
+        AudioFormat format;
+        std::optional<double> time;
+        std::optional<double> duration;
+        qsizetype frames = 0;
+        float peak = 0;
+        // When the buffer reached its queue, on the monotonic clock.
+        double arrival = 0;
+    };
+
+    void take(const SampleBuffer& buffer) {
+        float peak = 0;
+        for (float sample : buffer.samples)
+            peak = std::max(peak, std::abs(sample));
+        std::lock_guard guard(m_lock);
+        m_buffers.push_back({buffer.format, buffer.presentationTime, buffer.duration, buffer.frameCount(),
+                             peak, monotonicNow()});
+    }
+
+    std::vector<Buffer> buffers() const {
+        std::lock_guard guard(m_lock);
+        return m_buffers;
+    }
+    size_t count() const {
+        std::lock_guard guard(m_lock);
+        return m_buffers.size();
+    }
+    float peakFrom(size_t first) const {
+        std::lock_guard guard(m_lock);
+        float peak = 0;
+        for (size_t i = first; i < m_buffers.size(); ++i)
+            peak = std::max(peak, m_buffers[i].peak);
+        return peak;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Buffer> m_buffers;
+};
+
+const QString microphone = QStringLiteral("load-module module-sine-source source_name=mic frequency=300");
+const QString speakers = QStringLiteral("load-module module-null-sink sink_name=speakers");
+
+class PulseCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivatePulse::installed())
+            GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+        // The sound client library writes a cookie where it is told; it stays out of the user's home.
+        qputenv("PULSE_COOKIE", client.filePath(QStringLiteral("cookie")).toUtf8());
+    }
+
+    // Starts the server and points this process's sound clients at it.
+    void startServer(const QStringList& devices) {
+        const QString failed = pulse.start(devices);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        qputenv("PULSE_SERVER", pulse.server().toUtf8());
+    }
+
+    // A call capture of the microphone and the system sound, not yet started.
+    void makeCallStream() {
+        stream = backend.makeStream([this](QString description) {
+            std::lock_guard guard(stopLock);
+            stops.append(description);
+        });
+        ASSERT_FALSE(stream->addOutput(
+            CaptureOutput::microphone, [this](const SampleBuffer& b) { me.take(b); }, meQueue));
+        ASSERT_FALSE(stream->addOutput(
+            CaptureOutput::audio, [this](const SampleBuffer& b) { them.take(b); }, themQueue));
+    }
+
+    std::optional<CaptureError> startCall() {
+        makeCallStream();
+        return test::await(stream->startCapture())
+            .value_or(CaptureError{false, QStringLiteral("start hung")});
+    }
+
+    QStringList stopsSoFar() {
+        std::lock_guard guard(stopLock);
+        return stops;
+    }
+
+    // Whether both sides have delivered at least this many more buffers.
+    bool bothHeard(size_t atLeast = 3) {
+        return test::spinUntil([&] { return me.count() >= atLeast && them.count() >= atLeast; });
+    }
+
+    QTemporaryDir client;
+    PrivatePulse pulse;
+    PulseAudioBackend backend;
+    Heard me, them;
+    SerialQueue meQueue{QStringLiteral("seance.audio.Me")};
+    SerialQueue themQueue{QStringLiteral("seance.audio.Them")};
+    std::mutex stopLock;
+    QStringList stops;
+    std::unique_ptr<CaptureStream> stream;
+};
+
+TEST_F(PulseCapture, callCaptureDeliversBothSidesTimedOnOneClock) {
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard(10));
+    EXPECT_EQ(pulse.recordStreams(), 2);
+
+    for (const auto& [side, heard] : {std::pair("Me", &me), std::pair("Them", &them)}) {
+        SCOPED_TRACE(side);
+        const auto buffers = heard->buffers();
+        std::optional<double> previousEnd;
+        for (const auto& buffer : buffers) {
+            EXPECT_EQ(buffer.format,
+                      (AudioFormat{PulseAudioBackend::callRate, PulseAudioBackend::callChannels}));
+            ASSERT_GT(buffer.frames, 0);
+            ASSERT_TRUE(buffer.time && buffer.duration);
+            EXPECT_NEAR(*buffer.duration, double(buffer.frames) / PulseAudioBackend::callRate, 1e-9);
+            // Later buffers start where the earlier ones ended, or later when the server lost audio.
+            if (previousEnd) {
+                EXPECT_GE(*buffer.time, *previousEnd - 1e-6);
+            }
+            previousEnd = *buffer.time + *buffer.duration;
+            // Both sides are timed on the monotonic clock, so they share one timeline. The margin is the
+            // test sine source's, which hands over two seconds at a time.
+            EXPECT_NEAR(*buffer.time, buffer.arrival, 3.0);
+        }
+    }
+
+    // The microphone is the sine source; the speakers play nothing yet.
+    EXPECT_GT(me.peakFrom(0), 0.05f);
+    EXPECT_LT(them.peakFrom(0), 1e-4f);
+}
+
+TEST_F(PulseCapture, soundPlayedOnTheSpeakersReachesThem) {
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    const size_t before = them.count();
+    ASSERT_TRUE(pulse.playTone(QStringLiteral("speakers"), 3));
+    EXPECT_TRUE(test::spinUntil([&] { return them.peakFrom(before) > 0.2f; }))
+        << "peak " << them.peakFrom(before);
+    EXPECT_TRUE(test::awaitVoid(stream->stopCapture()));
+}
+
+TEST_F(PulseCapture, stoppingEndsDeliveryAndReportsNothing) {
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    ASSERT_TRUE(test::awaitVoid(stream->stopCapture(), 5000));
+    EXPECT_EQ(pulse.recordStreams(), 0);
+    // Whatever was on its way has reached the queues by now; nothing follows it.
+    test::spinUntil([] { return false; }, 300);
+    const size_t meAfter = me.count(), themAfter = them.count();
+    test::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(me.count(), meAfter);
+    EXPECT_EQ(them.count(), themAfter);
+    stream.reset();
+    EXPECT_TRUE(stopsSoFar().isEmpty());
+}
+
+TEST_F(PulseCapture, theServerGoingAwayReportsOneStop) {
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    pulse.kill();
+    ASSERT_TRUE(test::spinUntil([&] { return !stopsSoFar().isEmpty(); }));
+    // Both streams fail with the connection; the stop is told once.
+    test::spinUntil([] { return false; }, 300);
+    const QStringList told = stopsSoFar();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front(), QStringLiteral("Connection terminated."));
+    EXPECT_TRUE(test::awaitVoid(stream->stopCapture(), 5000));
+    stream.reset();
+}
+
+TEST_F(PulseCapture, aStartWithoutItsDevicesFailsAndLeavesNothingRecording) {
+    struct Case {
+        const char* name;
+        QStringList devices;
+        QString error;
+        bool roomInput;
+    };
+    const Case cases[] = {
+        {"no device at all", {}, QStringLiteral("No microphone to capture."), false},
+        // The server falls back to the speakers' monitor as its default source: that is no microphone.
+        {"speakers only", {speakers}, QStringLiteral("No microphone to capture."), false},
+        {"microphone only", {microphone}, QStringLiteral("No sound output to capture."), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivatePulse server;
+        const QString failed = server.start(c.devices);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        qputenv("PULSE_SERVER", server.server().toUtf8());
+        const auto error = startCall();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description, c.error);
+        EXPECT_FALSE(error->refused);
+        EXPECT_EQ(server.recordStreams(), 0);
+        stream.reset();
+        // Room capture needs only the microphone.
+        const auto format = test::await(backend.makeInput()->inputFormat());
+        ASSERT_TRUE(format);
+        EXPECT_EQ(format->isValid(), c.roomInput);
+    }
+}
+
+TEST_F(PulseCapture, aStartWithoutAServerFailsAtOnce) {
+    QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", QByteArray("unix:") + nowhere.filePath(QStringLiteral("native")).toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    const auto error = startCall();
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, QStringLiteral("Connection refused."));
+    EXPECT_FALSE(error->refused);
+}
+
+TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
+    startServer({microphone + QStringLiteral(" rate=32000"), speakers});
+    // What the input's threads write to outlives the input.
+    std::mutex lock;
+    std::vector<PcmBuffer> taken;
+    std::atomic<int> changes = 0;
+    std::unique_ptr<AudioInput> input = backend.makeInput();
+    const auto format = test::await(input->inputFormat());
+    ASSERT_TRUE(format);
+    EXPECT_EQ(*format, (AudioFormat{32000, 1}));
+
+    input->installTap(4096, *format, [&](const PcmBuffer& buffer) {
+        std::lock_guard guard(lock);
+        taken.push_back(buffer);
+    });
+    input->setOnConfigurationChange([&] {
+        EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+        ++changes;
+    });
+    const auto started = test::await(input->start());
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(*started) << started->value().description.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] {
+        std::lock_guard guard(lock);
+        return taken.size() >= 3;
+    }));
+    {
+        std::lock_guard guard(lock);
+        for (const PcmBuffer& buffer : taken) {
+            EXPECT_EQ(buffer.format, *format);
+            EXPECT_GT(buffer.frameLength(), 0);
+        }
+    }
+
+    // Another microphone becomes the default: the input says so, and reads in the new one's format.
+    ASSERT_FALSE(pulse
+                     .pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                             QStringLiteral("source_name=headset"), QStringLiteral("rate=16000")})
+                     .isEmpty());
+    ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("headset")}).isEmpty());
+    EXPECT_TRUE(test::spinUntil([&] { return changes > 0; }));
+    input->removeTap();
+    input->stop();
+    EXPECT_EQ(test::await(input->inputFormat()), std::optional<AudioFormat>(AudioFormat{16000, 1}));
+    input.reset();
+}
+
+} // namespace
