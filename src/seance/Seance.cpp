@@ -385,9 +385,9 @@ void Seance::acceptResult(const QString& label, const QString& text, bool isFina
     if (corrected.isEmpty())
         return;
     Line line{QUuid::createUuid(), start, label, corrected, end, std::nullopt};
-    QList<Line> lines = m_lines;
-    lines.append(line);
-    setLines(std::move(lines));
+    // Appended in place: a copy of the whole transcript per line adds up over a long séance.
+    m_lines.append(line);
+    emit linesChanged();
     scheduleSnapshot();
     const std::shared_ptr<SeanceChannel> channel = isFarSide(label) ? m_system : m_mic;
     if (!channel)

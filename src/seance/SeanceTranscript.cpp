@@ -88,11 +88,12 @@ QCoro::Task<> Seance::attachVoice(Line line, QVector<float> samples) {
     const auto print = co_await audio->voiceprint(std::move(samples));
     if (!self || !print)
         co_return;
-    QList<Line> lines = self->m_lines;
-    for (Line& existing : lines) {
-        if (existing.id == line.id) {
-            existing.voice = *print;
-            self->setLines(std::move(lines));
+    // The line is most likely among the newest.
+    QList<Line>& lines = self->m_lines;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].id == line.id) {
+            lines[i].voice = *print;
+            emit self->linesChanged();
             self->scheduleSnapshot();
             co_return;
         }

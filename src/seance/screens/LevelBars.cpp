@@ -1,31 +1,73 @@
 #include "seance/screens/LevelBars.h"
 
+#include "design/Ease.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
-#include <array>
 #include <cmath>
 
 namespace nolvar {
 
 namespace {
+
 constexpr std::array<double, LevelBars::bars> heights = {8, 13, 18, 13, 8};
+
+QColor mixColor(const QColor& from, const QColor& to, double t) {
+    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+LevelGlow::LevelGlow(QObject* parent) : QObject(parent) {
+    const Ease& ease = quickEase();
+    m_animation.setDuration(ease.durationMs);
+    m_animation.setEasingCurve(ease.curve);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        for (std::size_t i = 0; i < m_now.size(); ++i)
+            m_now[i] = m_from[i] + (m_to[i] - m_from[i]) * t;
+        emit changed();
+    });
+}
+
+LevelGlow::Amounts LevelGlow::target(double level) {
+    Amounts lit{};
+    for (int i = 0; i < LevelBars::bars; ++i)
+        lit[std::size_t(i)] = LevelBars::isLit(i, level) ? 1 : 0;
+    return lit;
+}
+
+void LevelGlow::setLevel(double level, bool animate) {
+    const Amounts to = target(level);
+    if (to == m_to && (animate || m_now == to))
+        return;
+    m_animation.stop();
+    m_from = m_now;
+    m_to = to;
+    if (!animate) {
+        m_now = to;
+        emit changed();
+        return;
+    }
+    m_animation.start();
 }
 
 LevelBars::LevelBars(const Token& on, double offOpacity, QWidget* parent)
-    : QWidget(parent), m_on(on), m_offOpacity(offOpacity) {
+    : QWidget(parent), m_on(on), m_offOpacity(offOpacity), m_glow(this) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QString());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&m_glow, &LevelGlow::changed, this, qOverload<>(&QWidget::update));
 }
 
 void LevelBars::setLevel(double level) {
-    if (litCount(level) == litCount(m_level)) {
-        m_level = level;
-        return;
-    }
     m_level = level;
-    update();
+    m_glow.setLevel(level, isVisible());
 }
 
 bool LevelBars::isLit(int bar, double level) {
@@ -45,15 +87,15 @@ QSizeF LevelBars::meterSize() {
     return {bars * barWidth + (bars - 1) * gap, 18};
 }
 
-void LevelBars::paint(QPainter& painter, const QPointF& origin, double level, const QColor& on,
-                      const QColor& off) {
+void LevelBars::paint(QPainter& painter, const QPointF& origin, const LevelGlow::Amounts& lit,
+                      const QColor& on, const QColor& off) {
     const double height = meterSize().height();
     for (int i = 0; i < bars; ++i) {
         const double h = heights[std::size_t(i)];
         const QRectF bar(origin.x() + i * (barWidth + gap), origin.y() + (height - h) / 2, barWidth, h);
         QPainterPath path;
         path.addRoundedRect(bar, barWidth / 2, barWidth / 2);
-        painter.fillPath(path, isLit(i, level) ? on : off);
+        painter.fillPath(path, mixColor(off, on, lit[std::size_t(i)]));
     }
 }
 
@@ -69,7 +111,8 @@ void LevelBars::paintEvent(QPaintEvent*) {
     QColor off = on;
     off.setAlphaF(float(on.alphaF() * m_offOpacity));
     const QSizeF size = meterSize();
-    paint(painter, QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), m_level, on, off);
+    paint(painter, QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), m_glow.amounts(),
+          on, off);
 }
 
 } // namespace nolvar

@@ -1,6 +1,7 @@
 #include "seance/screens/NotchPillView.h"
 
 #include "design/BrandMark.h"
+#include "design/Ease.h"
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
@@ -73,7 +74,8 @@ void StopCircle::paintEvent(QPaintEvent*) {
 }
 
 NotchPillView::NotchPillView(NotchModel& model, Seance& seance, QWidget* parent)
-    : QWidget(parent), m_model(model), m_seance(seance), m_stop(new StopCircle(this)) {
+    : QWidget(parent), m_model(model), m_seance(seance), m_stop(new StopCircle(this)), m_glow(this),
+      m_line(liveLine(seance)) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_stop->hide();
     m_animation.setEasingCurve(easeOut());
@@ -81,19 +83,59 @@ NotchPillView::NotchPillView(NotchModel& model, Seance& seance, QWidget* parent)
         m_openness = value.toDouble();
         placeStop();
         update();
+        emit outlineChanged();
     });
+    const Ease& fade = quickEase();
+    m_lineFade.setDuration(fade.durationMs);
+    m_lineFade.setEasingCurve(fade.curve);
+    m_lineFade.setStartValue(0.0);
+    m_lineFade.setEndValue(1.0);
+    connect(&m_lineFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_lineShown = value.toDouble();
+        update();
+    });
+    connect(&m_lineFade, &QVariantAnimation::finished, this, [this] { m_fading.clear(); });
+    connect(&m_glow, &LevelGlow::changed, this, qOverload<>(&QWidget::update));
     connect(&model, &NotchModel::openChanged, this, &NotchPillView::animateOpen);
     connect(&model, &NotchModel::geometryChanged, this, [this] {
         placeStop();
         update();
+        emit outlineChanged();
     });
     connect(m_stop, &QAbstractButton::clicked, this, [this] { runStop(); });
-    for (auto signal :
-         {&Seance::stateChanged, &Seance::levelChanged, &Seance::elapsedChanged, &Seance::previewsChanged,
-          &Seance::linesChanged, &Seance::typedTitleChanged, &Seance::plannedChanged})
+    for (auto signal : {&Seance::stateChanged, &Seance::elapsedChanged, &Seance::typedTitleChanged,
+                        &Seance::plannedChanged})
         connect(&seance, signal, this, qOverload<>(&QWidget::update));
+    for (auto signal : {&Seance::stateChanged, &Seance::levelChanged})
+        connect(&seance, signal, this, &NotchPillView::updateMeter);
+    for (auto signal : {&Seance::stateChanged, &Seance::previewsChanged, &Seance::linesChanged})
+        connect(&seance, signal, this, &NotchPillView::updateLine);
     m_openness = model.open() ? 1 : 0;
+    updateMeter();
     placeStop();
+}
+
+void NotchPillView::updateMeter() {
+    const double level = m_seance.state().is(C::listening) ? m_seance.level() : 0;
+    m_glow.setLevel(level, isVisible());
+}
+
+// A new live line cross-fades with the one it replaces; while the card is closed it just takes its place.
+void NotchPillView::updateLine() {
+    const QString line = liveLine(m_seance);
+    if (line == m_line)
+        return;
+    m_lineFade.stop();
+    m_fading = m_line;
+    m_line = line;
+    m_lineShown = 0;
+    if (m_openness <= 0 || !isVisible()) {
+        m_fading.clear();
+        m_lineShown = 1;
+    } else {
+        m_lineFade.start();
+    }
+    update();
 }
 
 QString NotchPillView::liveLine(const Seance& seance) {
@@ -115,6 +157,7 @@ void NotchPillView::animateOpen(bool open, bool animated) {
         m_openness = target;
         placeStop();
         update();
+        emit outlineChanged();
         return;
     }
     m_animation.setDuration(open ? 300 : 150);
@@ -153,6 +196,7 @@ void NotchPillView::placeStop() {
 void NotchPillView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeStop();
+    emit outlineChanged();
 }
 
 void NotchPillView::paintEvent(QPaintEvent*) {
@@ -185,14 +229,13 @@ void NotchPillView::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, pill.top(), clockWidth + 1, topRow), Qt::AlignVCenter | Qt::AlignLeft, clock);
     const QSizeF meter = LevelBars::meterSize() * 0.8;
     x -= 7 + meter.width();
-    const double level = m_seance.state().is(C::listening) ? m_seance.level() : 0;
     const QColor on = Palette::accent.on(this);
     QColor off = on;
     off.setAlphaF(0.35f);
     painter.save();
     painter.translate(x, mid - meter.height() / 2);
     painter.scale(0.8, 0.8);
-    LevelBars::paint(painter, QPointF(0, 0), level, on, off);
+    LevelBars::paint(painter, QPointF(0, 0), m_glow.amounts(), on, off);
     painter.restore();
 
     if (m_openness <= 0)
@@ -219,8 +262,15 @@ void NotchPillView::paintEvent(QPaintEvent*) {
     QColor faded(Qt::white);
     faded.setAlphaF(0.6f);
     painter.setPen(faded);
-    painter.drawText(QRectF(textLeft, y, textWidth, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     lineMetrics.elidedText(liveLine(m_seance), Qt::ElideLeft, textWidth));
+    const QRectF lineRect(textLeft, y, textWidth, lineMetrics.height());
+    auto drawLine = [&](const QString& text, double opacity) {
+        painter.setOpacity(m_openness * opacity);
+        painter.drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         lineMetrics.elidedText(text, Qt::ElideLeft, textWidth));
+    };
+    if (!m_fading.isEmpty())
+        drawLine(m_fading, 1 - m_lineShown);
+    drawLine(m_line, m_lineShown);
 }
 
 void NotchPillView::mousePressEvent(QMouseEvent* event) {

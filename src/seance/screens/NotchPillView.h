@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/PressStyle.h"
+#include "seance/screens/LevelBars.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>
@@ -49,10 +50,16 @@ public:
     QPainterPath outline() const;
     QRectF pillRect() const;
     StopCircle* stopButton() const { return m_stop; }
+    // The live line shown, and the one it replaced while that one still fades out (empty when none).
+    QString shownLine() const { return m_line; }
+    QString fadingLine() const { return m_fading; }
+    const LevelGlow& meterGlow() const { return m_glow; }
 
 signals:
     // A click on the pill outside the Stop button, or a Stop that has finished.
     void openRequested();
+    // The outline moved or changed its shape.
+    void outlineChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +70,8 @@ protected:
 private:
     void animateOpen(bool open, bool animated);
     void placeStop();
+    void updateMeter();
+    void updateLine();
     QCoro::Task<> runStop();
 
     NotchModel& m_model;
@@ -70,6 +79,11 @@ private:
     StopCircle* m_stop;
     QVariantAnimation m_animation;
     double m_openness = 0;
+    LevelGlow m_glow;
+    QString m_line;
+    QString m_fading;
+    QVariantAnimation m_lineFade;
+    double m_lineShown = 1;
     bool m_pressed = false;
 };
 

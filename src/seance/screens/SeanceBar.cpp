@@ -1,5 +1,6 @@
 #include "seance/screens/SeanceBar.h"
 
+#include "design/Ease.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -11,13 +12,41 @@
 #include "seance/screens/CenteredColumnLayout.h"
 #include "seance/screens/ListeningBar.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace nolvar {
 
 using C = SeanceState::Case;
+
+namespace {
+
+// Fades a widget in with the quick ease; the effect renders through a pixmap, so it goes once done.
+void fadeIn(QWidget* widget) {
+    auto* effect = new QGraphicsOpacityEffect;
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    const Ease& ease = quickEase();
+    auto* fade = new QVariantAnimation(widget);
+    fade->setDuration(ease.durationMs);
+    fade->setEasingCurve(ease.curve);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    // A newer fade replaces the effect (deleting this one); only a fade whose effect remains removes it.
+    QObject::connect(fade, &QVariantAnimation::finished, widget, [widget, effect = QPointer(effect)] {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
 
 SeanceBar::SeanceBar(Seance& seance, QWidget* parent)
     : QWidget(parent), m_seance(seance), m_column(new QWidget(this)),
@@ -100,6 +129,10 @@ std::optional<QString> SeanceBar::message() const {
 
 void SeanceBar::refresh() {
     const SeanceState state = m_seance.state();
+    const bool moved = state != m_state && isVisible();
+    m_state = state;
+    const Face before = m_face;
+    const bool hadMessage = !m_message->isHidden();
     const auto text = message();
     setPresent(m_message, text.has_value());
     if (text) {
@@ -123,6 +156,15 @@ void SeanceBar::refresh() {
     if (waiting)
         m_waitingText->setText(state.is(C::finishing) ? QStringLiteral("Finishing the transcript")
                                                       : QStringLiteral("Keeping the séance"));
+
+    if (!moved)
+        return;
+    if (m_face != before) {
+        QWidget* faces[] = {m_listening, m_waiting, m_actions, m_start}; // in the order of Face
+        fadeIn(faces[int(m_face)]);
+    }
+    if (text && !hadMessage)
+        fadeIn(m_message);
 }
 
 void SeanceBar::paintEvent(QPaintEvent*) {

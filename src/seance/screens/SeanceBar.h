@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seance/SeanceState.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -27,7 +29,7 @@ public:
     // The screen's last send failure, shown while the séance has no failed state.
     void setError(const std::optional<QString>& error);
     void setCompactLook(bool compact);
-    // Reads the séance again.
+    // Reads the séance again. When the séance's state changed, what comes into the bar fades in.
     void refresh();
 
     Face face() const { return m_face; }
@@ -54,6 +56,7 @@ private:
     std::optional<QString> m_error;
     bool m_compact = false;
     Face m_face = Face::start;
+    SeanceState m_state;
     QWidget* m_column;
     TokenLabel* m_message;
     ListeningBar* m_listening;

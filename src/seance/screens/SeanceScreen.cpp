@@ -1,8 +1,10 @@
 #include "seance/screens/SeanceScreen.h"
 
+#include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
+#include "design/Ease.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
@@ -26,6 +28,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -34,6 +37,8 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
@@ -78,21 +83,81 @@ QString exportFileName(const QString& title) {
 } // namespace
 
 // The transcript beside the notes: 340 points on the surface colour, with a 1-point line along its edge.
+// It comes and goes with a fade while its width eases, so the notes column gives way smoothly (without
+// the width change when the desktop asks for less motion). The transcript keeps its own width throughout,
+// so its rows are not measured again on every step.
 class SeanceScreen::SidePanel : public QWidget {
 public:
-    SidePanel(TranscriptPanel* panel, QWidget* parent) : QWidget(parent) {
+    SidePanel(TranscriptPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
+        panel->setParent(this);
         setFixedWidth(panelWidth);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 0, 0, 0);
-        layout->addWidget(panel);
+        const Ease& ease = quickEase();
+        m_ease.setDuration(ease.durationMs);
+        m_ease.setEasingCurve(ease.curve);
+        connect(&m_ease, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { apply(value.toDouble()); });
+        connect(&m_ease, &QVariantAnimation::finished, this, [this] { settle(); });
     }
 
+    // Shows or hides the panel, easing when `animate`.
+    void setShown(bool shown, bool animate) {
+        if (shown == m_shown && (m_ease.state() == QAbstractAnimation::Running || !animate))
+            return;
+        m_shown = shown;
+        m_ease.stop();
+        if (shown)
+            setPresent(this, true);
+        if (!animate || !isVisible()) {
+            settle();
+            return;
+        }
+        m_still = Appearance::shared().reducedMotion();
+        apply(m_progress);
+        m_ease.setStartValue(m_progress);
+        m_ease.setEndValue(shown ? 1.0 : 0.0);
+        m_ease.start();
+    }
+
+    // How far in the panel is, from 0 to 1.
+    double progress() const { return m_progress; }
+
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        m_panel->setGeometry(width() - (panelWidth - 1), 0, panelWidth - 1, height());
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Palette::surface.on(this));
         painter.fillRect(QRect(0, 0, 1, height()), Palette::line.on(this));
     }
+
+private:
+    void apply(double progress) {
+        m_progress = progress;
+        setFixedWidth(m_still ? panelWidth : int(std::lround(panelWidth * progress)));
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect;
+            setGraphicsEffect(fade);
+        }
+        fade->setOpacity(progress);
+    }
+
+    void settle() {
+        m_progress = m_shown ? 1 : 0;
+        // The effect renders through a pixmap; drop it once the panel is in place.
+        setGraphicsEffect(nullptr);
+        setFixedWidth(panelWidth);
+        if (!m_shown)
+            setPresent(this, false);
+    }
+
+    TranscriptPanel* m_panel;
+    QVariantAnimation m_ease;
+    bool m_shown = true;
+    bool m_still = false;
+    double m_progress = 1;
 };
 
 SeanceScreen::SeanceScreen(AppModel& app, Seance& seance, std::shared_ptr<Scheduler> clock, QWidget* parent)
@@ -116,6 +181,10 @@ SeanceScreen::SeanceScreen(AppModel& app, Seance& seance, std::shared_ptr<Schedu
 }
 
 SeanceScreen::~SeanceScreen() = default;
+
+double SeanceScreen::sidePanelProgress() const {
+    return m_side->progress();
+}
 
 void SeanceScreen::build() {
     auto* notesColumn = new QWidget(this);
@@ -375,7 +444,9 @@ void SeanceScreen::toggleTranscript() {
     }
     m_transcript = !m_transcript;
     QSettings().setValue(QLatin1String(transcriptKey), m_transcript);
+    m_animateSide = true;
     refresh();
+    m_animateSide = false;
 }
 
 void SeanceScreen::startListening() {
@@ -535,7 +606,7 @@ void SeanceScreen::refresh() {
     const bool side = showsSidePanel();
     m_transcriptButton->setLabel(side ? QStringLiteral("Hide the transcript") : QStringLiteral("Transcript"));
     m_transcriptButton->setActive(side);
-    setPresent(m_side, side);
+    m_side->setShown(side, m_animateSide);
     setPresent(m_moreButton, m_seance.hasUnsent() || recording || notes);
     m_deleteAction->setEnabled(!state.is(C::finishing) && !saving);
 

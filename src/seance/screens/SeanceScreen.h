@@ -73,6 +73,8 @@ public:
     bool isWide() const { return m_wide; }
     bool wantsTranscript() const { return m_transcript; }
     bool showsSidePanel() const { return m_transcript && m_wide; }
+    // How far the side panel has come in, from 0 (gone) to 1 (in place); it eases when toggled.
+    double sidePanelProgress() const;
     const std::optional<QString>& error() const { return m_error; }
     bool isDeleting() const;
     bool isReading() const;
@@ -134,6 +136,8 @@ private:
     bool m_wide = false;
     std::optional<bool> m_wideResult;
     bool m_compact = false;
+    // Set while the user's toggle is applied, the one change of the side panel that eases.
+    bool m_animateSide = false;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_header = nullptr;

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QList>
-#include <QMap>
-#include <QScrollArea>
-#include <QUuid>
+#include <QListView>
 #include <QVariantAnimation>
 
 #include <optional>
@@ -12,18 +9,20 @@
 namespace nolvar {
 
 class Seance;
-struct SeanceLine;
-class BrandLabel;
-class TokenLabel;
 
 // The live transcript of the séance: each final line with its time and, when the séance is two-sided, who
 // spoke ("Other side", or the user's first name, or "You"), then the words still being heard on each side,
 // or a short text while nothing has been heard. It follows the transcript to its newest line. With `inset`
 // it shows its heading and a margin of 20 points.
-class TranscriptPanel : public QScrollArea {
+//
+// A two-hour séance holds thousands of lines, so the rows are items of a list view painted by one delegate:
+// only the rows in view are drawn, and each row's height is measured once for the panel's width. Lines can
+// be selected and copied (Ctrl+C or the context menu).
+class TranscriptPanel : public QListView {
     Q_OBJECT
 public:
     TranscriptPanel(Seance& seance, const QString& me, bool inset, QWidget* parent = nullptr);
+    ~TranscriptPanel() override;
 
     void setMe(const QString& me);
 
@@ -38,31 +37,34 @@ public:
     QStringList previewTexts() const;
     std::optional<QString> emptyText() const;
     bool hasHeading() const;
+    // The words of the selected lines, one line each: what Copy puts on the clipboard.
+    QString selectedText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    class LineRow;
+    class Model;
+    class Delegate;
     void syncLines();
     void syncPreviews();
-    void syncSpeakers();
+    void syncSides();
     void syncEmpty();
-    void applyTextSize();
+    // Row heights depend on the width and the text size; measure them again.
+    void relayout();
+    void copySelection();
     void scrollToEnd(bool animated);
     void follow();
-    LineRow* makeRow(const SeanceLine& line);
 
     Seance& m_seance;
     QString m_me;
-    bool m_inset;
     bool m_compact = false;
-    QWidget* m_content;
-    BrandLabel* m_heading = nullptr;
-    QList<LineRow*> m_rows;
-    QMap<QString, TokenLabel*> m_previews;
-    TokenLabel* m_empty;
-    QWidget* m_end;
+    Model* m_model;
+    Delegate* m_delegate;
+    int m_measuredWidth = -1;
     // Set when the newest line should come into view once the layout has the new height.
     enum class Follow { none, jump, glide };
     Follow m_follow = Follow::none;

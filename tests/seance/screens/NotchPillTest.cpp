@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace nolvar;
 using C = SeanceState::Case;
 using Screen = NotchController::Screen;
@@ -188,6 +190,81 @@ TEST_F(NotchPillTest, AClickBringsTheScreenForwardAndStopStopsFirst) {
     EXPECT_EQ(app->place(), Place::seance());
     settle();
     EXPECT_FALSE(controller->isShown());
+}
+
+// Without a compositing manager (as here) the window is cut to the pill's outline, and the cut follows the
+// outline as the pill opens and closes.
+TEST_F(NotchPillTest, TheWindowIsCutToTheOutline) {
+    if (NotchPanel::compositing())
+        GTEST_SKIP() << "a compositing manager draws this desktop";
+    controller->start();
+    startListening();
+    settle();
+    NotchPanel* panel = controller->panel();
+    NotchPillView* pill = panel->pill();
+    ASSERT_TRUE(panel->isCut());
+    auto cutFollowsOutline = [&] {
+        const QRegion mask = panel->mask();
+        const QRectF shape = pill->outline().boundingRect();
+        return !mask.isEmpty() && std::abs(mask.boundingRect().width() - shape.width()) <= 1 &&
+               std::abs(mask.boundingRect().height() - shape.height()) <= 1 &&
+               std::abs(mask.boundingRect().left() - shape.left()) <= 1;
+    };
+    EXPECT_TRUE(cutFollowsOutline());
+    EXPECT_EQ(panel->mask().boundingRect().size(), QSize(132, 30));
+    // The rounded ends are cut away, the middle is kept.
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(panel->mask().contains(QPoint(66, 15)));
+
+    // Every step of the opening moves the cut with the outline.
+    int steps = 0;
+    bool followed = true;
+    QObject watching; // goes first, ending the watch
+    QObject::connect(pill, &NotchPillView::outlineChanged, &watching, [&] {
+        ++steps;
+        followed = followed && cutFollowsOutline();
+    });
+    controller->hover(true);
+    ASSERT_TRUE(test::spinUntil([&] { return pill->openness() == 1; }));
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(cutFollowsOutline());
+    EXPECT_EQ(panel->mask().boundingRect().size(), QSize(360, 100));
+    EXPECT_FALSE(panel->mask().contains(QPoint(1, 1)));
+    EXPECT_TRUE(panel->mask().contains(QPoint(180, 50)));
+
+    // Closed again, and the window shrunk: the cut is the small capsule once more.
+    controller->hover(false);
+    ASSERT_TRUE(test::spinUntil([&] { return pill->openness() == 0; }));
+    clock->advance(350);
+    EXPECT_EQ(panel->geometry().size(), QSize(132, 30));
+    EXPECT_TRUE(cutFollowsOutline());
+    EXPECT_EQ(panel->mask().boundingRect(), QRect(0, 0, 132, 30));
+}
+
+// While the card is open a new live line cross-fades with the old one; while closed it just replaces it.
+TEST_F(NotchPillTest, TheLiveLineCrossFades) {
+    controller->start();
+    startListening();
+    settle();
+    NotchPillView* pill = controller->panel()->pill();
+    EXPECT_EQ(pill->shownLine(), "Listening");
+    audio->channel("Me")->handler("hello", false, 1, 2);
+    EXPECT_EQ(pill->shownLine(), "hello");
+    EXPECT_TRUE(pill->fadingLine().isEmpty());
+
+    controller->hover(true);
+    ASSERT_TRUE(test::spinUntil([&] { return pill->openness() == 1; }));
+    audio->channel("Me")->handler("hello there", false, 1, 2);
+    EXPECT_EQ(pill->shownLine(), "hello there");
+    EXPECT_EQ(pill->fadingLine(), "hello");
+    ASSERT_TRUE(test::spinUntil([&] { return pill->fadingLine().isEmpty(); }));
+    EXPECT_EQ(pill->shownLine(), "hello there");
+
+    // The meter's colours ease too.
+    audio->channel("Me")->level = 0.6f;
+    clock->advance(100);
+    ASSERT_TRUE(test::spinUntil([&] { return pill->meterGlow().amounts()[0] == 1; }));
 }
 
 TEST_F(NotchPillTest, PicturesOfThePill) {

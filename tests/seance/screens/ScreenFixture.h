@@ -9,6 +9,7 @@
 #include "seance/Seance.h"
 #include "session/AppModel.h"
 #include "session/CalendarPort.h"
+#include "support/Await.h"
 #include "support/ServiceFixture.h"
 
 #include <QDir>
@@ -63,11 +64,12 @@ protected:
         channel->handler(text, true, at, to);
     }
 
-    // Saves a picture of the widget as <build>/screenshots/seance/<name>.png.
+    // Saves a picture of the widget as <build>/screenshots/seance/<name>.png, once the short fades and
+    // eases of the last change are over.
     static void shoot(QWidget* widget, const QString& name) {
         const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
         QDir().mkpath(folder);
-        QCoreApplication::processEvents();
+        test::spinUntil([] { return false; }, 200);
         EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
             << name.toStdString();
     }

@@ -3,6 +3,7 @@
 #include "design/Compact.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
+#include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -21,6 +22,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -273,9 +275,39 @@ TEST_F(SeanceScreenTest, TheTranscriptSitsBesideTheNotesOnlyWhenWide) {
     EXPECT_TRUE(screen->sidePanel()->hasHeading());
     EXPECT_EQ(screen->transcriptButton()->label(), "Hide the transcript");
     EXPECT_TRUE(screen->transcriptButton()->isActive());
+    EXPECT_EQ(screen->sidePanelProgress(), 1);
+
+    // The toggle eases the panel out: it fades while it narrows, then goes; the notes column takes the room.
+    QWidget* side = screen->sidePanel()->parentWidget();
     click(screen->transcriptButton());
-    EXPECT_FALSE(screen->sidePanel()->isVisible());
+    EXPECT_FALSE(screen->showsSidePanel());
+    EXPECT_EQ(screen->transcriptButton()->label(), "Transcript");
     EXPECT_FALSE(screen->isReading());
+    EXPECT_EQ(QSettings().value(SeanceScreen::transcriptKey), false);
+    EXPECT_TRUE(side->graphicsEffect());
+    ASSERT_TRUE(test::spinUntil([&] { return !screen->sidePanel()->isVisible(); }));
+    EXPECT_EQ(screen->sidePanelProgress(), 0);
+    EXPECT_FALSE(side->graphicsEffect());
+
+    // And in again, back to its full width with no effect left.
+    click(screen->transcriptButton());
+    EXPECT_TRUE(screen->sidePanel()->isVisible());
+    EXPECT_LT(side->width(), SeanceScreen::panelWidth);
+    ASSERT_TRUE(test::spinUntil([&] { return screen->sidePanelProgress() == 1; }));
+    EXPECT_EQ(side->width(), SeanceScreen::panelWidth);
+    EXPECT_FALSE(side->graphicsEffect());
+
+    // When the desktop asks for less motion, the panel only fades: its width never changes.
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", false);
+    click(screen->transcriptButton());
+    int narrowest = side->width();
+    test::spinUntil([&] {
+        narrowest = std::min(narrowest, side->width());
+        return !side->isVisible();
+    });
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(narrowest, SeanceScreen::panelWidth);
     EXPECT_EQ(QSettings().value(SeanceScreen::transcriptKey), false);
 
     // The stored choice holds for the next screen.
@@ -439,6 +471,112 @@ TEST_F(SeanceScreenTest, TranscriptPanelFollowsNewLines) {
     bar->setValue(0);
     test::spinUntil([] { return false; }, 100);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// A two-hour séance: the panel adds no widget per line, keeps following the newest line, and paints it.
+TEST_F(SeanceScreenTest, TranscriptPanelCopesWithALongSeance) {
+    seance->setCaptureSystemAudio(false);
+    TranscriptPanel panel(*seance, QString(), true);
+    panel.resize(340, 500);
+    panel.show();
+    startListening();
+    const qsizetype widgets = panel.findChildren<QWidget*>().size();
+    for (int i = 0; i < 3000; ++i) {
+        hear("Me", QString("Line %1 of a long séance, with enough words to wrap in the narrow panel").arg(i),
+             i * 2, i * 2 + 1);
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgets);
+    ASSERT_EQ(panel.rowTexts().size(), 3000);
+    EXPECT_EQ(panel.rowTexts().last(),
+              "1:39:58 | Line 2999 of a long séance, with enough words to wrap in the narrow panel");
+
+    QScrollBar* bar = panel.verticalScrollBar();
+    ASSERT_TRUE(test::spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    const QModelIndex last = panel.model()->index(panel.model()->rowCount() - 1, 0);
+    EXPECT_TRUE(panel.viewport()->rect().contains(panel.visualRect(last)));
+    // Each row is as tall as its wrapped words: two lines of text under the header, then the spacing.
+    const QRect row = panel.visualRect(panel.model()->index(panel.model()->rowCount() - 2, 0));
+    EXPECT_GT(row.height(), 2 * QFontMetrics(systemFont(13)).height());
+    EXPECT_LT(row.height(), 4 * QFontMetrics(systemFont(13)).height() + 16);
+    shoot(&panel, "transcript-long");
+
+    // A new line still glides into view.
+    bar->setValue(0);
+    hear("Me", "One more", 7000, 7001);
+    ASSERT_TRUE(test::spinUntil([&] { return bar->value() == bar->maximum(); }));
+    EXPECT_EQ(panel.rowTexts().size(), 3001);
+}
+
+TEST_F(SeanceScreenTest, TranscriptLinesCanBeSelectedAndCopied) {
+    seance->setCaptureSystemAudio(false);
+    TranscriptPanel panel(*seance, QString(), true);
+    panel.resize(340, 400);
+    panel.show();
+    startListening();
+    hear("Me", "First", 1, 2);
+    hear("Me", "Second", 3, 4);
+    hear("Me", "Third", 5, 6);
+    audio->channel("Me")->handler("still talking", false, 7, 8);
+    QCoreApplication::processEvents();
+
+    // The heading and the words still being heard take no selection; lines do, and copy in their order.
+    QAbstractItemModel* rows = panel.model();
+    ASSERT_EQ(rows->rowCount(), 5);
+    EXPECT_FALSE(rows->flags(rows->index(0, 0)).testFlag(Qt::ItemIsSelectable));
+    EXPECT_FALSE(rows->flags(rows->index(4, 0)).testFlag(Qt::ItemIsSelectable));
+    QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.visualRect(rows->index(3, 0)).center());
+    QTest::mouseClick(panel.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      panel.visualRect(rows->index(1, 0)).center());
+    EXPECT_EQ(panel.selectedText(), "First\nSecond\nThird");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "First\nSecond\nThird");
+    shoot(&panel, "transcript-selected");
+    EXPECT_EQ(rows->data(rows->index(1, 0), Qt::AccessibleTextRole), "00:01, First");
+}
+
+// The colours of the bars ease over 0.15 s when the level lights another set; a hidden meter jumps.
+TEST_F(SeanceScreenTest, TheMeterEasesItsColours) {
+    LevelBars meter(Palette::onBrand, 0.35);
+    meter.show();
+    meter.setLevel(0.3);
+    const LevelGlow::Amounts lit{1, 1, 1, 0, 0};
+    EXPECT_NE(meter.glow(), lit);
+    EXPECT_LT(meter.glow()[0], 1);
+    ASSERT_TRUE(test::spinUntil([&] { return meter.glow() == lit; }));
+    // A change within the same lit bars does not start again.
+    meter.setLevel(0.31);
+    EXPECT_EQ(meter.glow(), lit);
+    meter.setLevel(0);
+    EXPECT_GT(meter.glow()[0], 0);
+    ASSERT_TRUE(test::spinUntil([&] { return meter.glow() == LevelGlow::Amounts{}; }));
+
+    meter.hide();
+    meter.setLevel(1);
+    EXPECT_EQ(meter.glow(), (LevelGlow::Amounts{1, 1, 1, 1, 1}));
+}
+
+// What a change of the séance's state brings into the bar fades in, and the fade leaves nothing behind.
+TEST_F(SeanceScreenTest, TheBarFadesInWhatAStateChangeBrings) {
+    SeanceScreen* screen = showScreen();
+    SeanceBar* bar = screen->bar();
+    click(bar->startButton());
+    EXPECT_EQ(bar->face(), SeanceBar::Face::listening);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(bar->listeningBar()->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_LT(fade->opacity(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return seance->state().is(C::listening); }));
+    ASSERT_TRUE(test::spinUntil([&] { return !bar->listeningBar()->graphicsEffect(); }));
+
+    // Notes typed while idle change the face without a change of state: nothing fades.
+    ASSERT_TRUE(test::awaitVoid(seance->stop()));
+    ASSERT_TRUE(test::spinUntil([&] { return !bar->startButton()->graphicsEffect(); }));
+    screen->notesField()->setFocus();
+    QTest::keyClicks(screen->notesField(), "A note");
+    EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
+    EXPECT_FALSE(bar->deleteButton()->parentWidget()->graphicsEffect());
 }
 
 TEST_F(SeanceScreenTest, RailRowShowsTheSeanceWhileItRunsOrWaits) {
