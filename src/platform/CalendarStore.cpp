@@ -10,6 +10,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace nolvar {
@@ -20,27 +21,41 @@ QString text(const char* value) {
     return value ? QString::fromUtf8(value) : QString();
 }
 
-// The zone of a time property: its TZID when the system knows it, else local time.
-QTimeZone zoneOf(icalproperty* property) {
+// Where a wall-clock time of the file is read: a zone the system knows, else the file's own VTIMEZONE.
+struct Zone {
+    QTimeZone system = QTimeZone::systemTimeZone();
+    icaltimezone* own = nullptr;
+};
+
+// The zone of a time property: its TZID as a system zone, else as the calendar's VTIMEZONE of that name,
+// else as a Windows zone name; local time when none of them fits.
+Zone zoneOf(icalproperty* property, icalcomponent* calendar) {
     if (!property)
-        return QTimeZone::systemTimeZone();
-    if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-        QByteArray name = QByteArray(icalparameter_get_tzid(tzid));
-        // Some writers prefix the Olson name with a path ("/freeassociation.sourceforge.net/Europe/Paris").
-        while (!name.isEmpty() && !QTimeZone::isTimeZoneIdAvailable(name) && name.contains('/')) {
-            const qsizetype slash = name.indexOf('/', name.startsWith('/') ? 1 : 0);
-            if (slash < 0)
-                break;
-            name = name.mid(slash + 1);
-        }
-        QTimeZone zone(name);
-        if (zone.isValid())
-            return zone;
+        return {};
+    icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    if (!tzid || !icalparameter_get_tzid(tzid))
+        return {};
+    const QByteArray given(icalparameter_get_tzid(tzid));
+    QByteArray name = given;
+    // Some writers prefix the Olson name with a path ("/freeassociation.sourceforge.net/Europe/Paris").
+    while (!name.isEmpty() && !QTimeZone::isTimeZoneIdAvailable(name) && name.contains('/')) {
+        const qsizetype slash = name.indexOf('/', name.startsWith('/') ? 1 : 0);
+        if (slash < 0)
+            break;
+        name = name.mid(slash + 1);
     }
-    return QTimeZone::systemTimeZone();
+    if (QTimeZone::isTimeZoneIdAvailable(name))
+        return {QTimeZone(name), nullptr};
+    if (calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT)
+        if (icaltimezone* own = icalcomponent_get_timezone(calendar, given.constData()))
+            return {{}, own};
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(given);
+    if (!windows.isEmpty() && QTimeZone::isTimeZoneIdAvailable(windows))
+        return {QTimeZone(windows), nullptr};
+    return {};
 }
 
-QDateTime toDateTime(const icaltimetype& t, const QTimeZone& zone) {
+QDateTime toDateTime(const icaltimetype& t, const Zone& zone) {
     if (icaltime_is_null_time(t))
         return {};
     const QDate date(t.year, t.month, t.day);
@@ -49,7 +64,21 @@ QDateTime toDateTime(const icaltimetype& t, const QTimeZone& zone) {
     const QTime time(t.hour, t.minute, t.second);
     if (icaltime_is_utc(t))
         return QDateTime(date, time, QTimeZone::utc());
-    return QDateTime(date, time, zone);
+    if (zone.own) {
+        icaltimetype wall = t;
+        wall.zone = nullptr;
+        return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(wall, zone.own), QTimeZone::utc());
+    }
+    return QDateTime(date, time, zone.system);
+}
+
+// The calendar day of a moment in the zone.
+QDate dateIn(const QDateTime& at, const Zone& zone) {
+    if (zone.own) {
+        const icaltimetype wall = icaltime_from_timet_with_zone(at.toSecsSinceEpoch(), 0, zone.own);
+        return QDate(wall.year, wall.month, wall.day);
+    }
+    return at.toTimeZone(zone.system).date();
 }
 
 struct Master {
@@ -87,17 +116,17 @@ CalendarEvent describe(icalcomponent* event, const QString& calendarTitle, const
     return out;
 }
 
-Master timesOf(icalcomponent* event) {
+Master timesOf(icalcomponent* event, icalcomponent* calendar) {
     Master master;
     icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         return master;
     const icaltimetype start = icalproperty_get_dtstart(dtstart);
     master.allDay = start.is_date;
-    master.start = toDateTime(start, zoneOf(dtstart));
+    master.start = toDateTime(start, zoneOf(dtstart, calendar));
     QDateTime end;
     if (icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        end = toDateTime(icalproperty_get_dtend(dtend), zoneOf(dtend));
+        end = toDateTime(icalproperty_get_dtend(dtend), zoneOf(dtend, calendar));
     } else if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         end = master.start.addSecs(icaldurationtype_as_int(icalproperty_get_duration(duration)));
     } else if (master.allDay) {
@@ -194,12 +223,13 @@ QList<CalendarEvent> CalendarStore::parseEvents(const QByteArray& ics, const QSt
          c = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT))
         components.append(c);
 
+    icalcomponent* calendar = root.get();
     // Occurrences replaced by their own component (RECURRENCE-ID), by UID.
     QHash<QString, QSet<QString>> overridden;
     for (icalcomponent* c : components) {
         if (icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
             overridden[text(icalcomponent_get_uid(c))].insert(
-                occurrenceKey(toDateTime(icalproperty_get_recurrenceid(rid), zoneOf(rid))));
+                occurrenceKey(toDateTime(icalproperty_get_recurrenceid(rid), zoneOf(rid, calendar))));
     }
 
     auto overlaps = [&](const QDateTime& start, const QDateTime& end) {
@@ -207,7 +237,7 @@ QList<CalendarEvent> CalendarStore::parseEvents(const QByteArray& ics, const QSt
     };
 
     for (icalcomponent* c : components) {
-        const Master times = timesOf(c);
+        const Master times = timesOf(c, calendar);
         if (!times.start.isValid())
             continue;
         CalendarEvent base = describe(c, calendarTitle, ownEmails);
@@ -215,9 +245,10 @@ QList<CalendarEvent> CalendarStore::parseEvents(const QByteArray& ics, const QSt
         const QString uid = base.externalIdentifier;
         const QString idBase = uid.isEmpty() ? QString() : calendarId + QLatin1Char('/') + uid;
         icalproperty* rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        icalproperty* rdate = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
         icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
 
-        if (!rrule) {
+        if (!rrule && !rdate) {
             const QDateTime end = times.start.addMSecs(times.durationMs);
             if (!overlaps(times.start, end))
                 continue;
@@ -225,53 +256,88 @@ QList<CalendarEvent> CalendarStore::parseEvents(const QByteArray& ics, const QSt
             event.start = times.start;
             event.end = end;
             if (!idBase.isEmpty())
-                event.identifier =
-                    rid ? idBase + QLatin1Char('/') +
-                              occurrenceKey(toDateTime(icalproperty_get_recurrenceid(rid), zoneOf(rid)))
-                        : idBase;
+                event.identifier = rid ? idBase + QLatin1Char('/') +
+                                             occurrenceKey(toDateTime(icalproperty_get_recurrenceid(rid),
+                                                                      zoneOf(rid, calendar)))
+                                       : idBase;
             events.append(event);
             continue;
         }
 
         icalproperty* dtstart = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        const QTimeZone zone = zoneOf(dtstart);
+        const Zone zone = zoneOf(dtstart, calendar);
         const icaltimetype first = icalproperty_get_dtstart(dtstart);
         QSet<QString> excluded = overridden.value(uid);
         for (icalproperty* ex = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); ex;
              ex = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY))
-            excluded.insert(occurrenceKey(toDateTime(icalproperty_get_exdate(ex), zoneOf(ex))));
+            excluded.insert(occurrenceKey(toDateTime(icalproperty_get_exdate(ex), zoneOf(ex, calendar))));
 
-        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
-        if (!it)
-            continue;
-        // Jump close to the window when the rule has no count to keep.
-        if (rule.count == 0 && times.start.msecsTo(from) > times.durationMs + 86400000LL) {
-            const QDateTime jump = from.addMSecs(-times.durationMs - 86400000LL).toTimeZone(zone);
-            icaltimetype start = first;
-            start.year = jump.date().year();
-            start.month = jump.date().month();
-            start.day = jump.date().day();
-            icalrecur_iterator_set_start(it, start);
+        struct Occurrence {
+            QDateTime start;
+            qint64 durationMs = 0;
+        };
+        QList<Occurrence> occurrences;
+        icalrecur_iterator* it = nullptr;
+        if (rrule) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+            it = icalrecur_iterator_new(rule, first);
+            // Jump close to the window when the rule has no count to keep.
+            if (it && rule.count == 0 && times.start.msecsTo(from) > times.durationMs + 86400000LL) {
+                const QDate jump = dateIn(from.addMSecs(-times.durationMs - 86400000LL), zone);
+                icaltimetype start = first;
+                start.year = jump.year();
+                start.month = jump.month();
+                start.day = jump.day();
+                icalrecur_iterator_set_start(it, start);
+            }
         }
-        for (int guard = 0; guard < 20000; ++guard) {
-            const icaltimetype next = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(next))
-                break;
-            const QDateTime start = toDateTime(next, zone);
-            if (!start.isValid() || start > to)
-                break;
-            const QDateTime end = start.addMSecs(times.durationMs);
-            if (excluded.contains(occurrenceKey(start)) || !overlaps(start, end))
+        if (it) {
+            for (int guard = 0; guard < 20000; ++guard) {
+                const icaltimetype next = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(next))
+                    break;
+                const QDateTime start = toDateTime(next, zone);
+                if (!start.isValid() || start > to)
+                    break;
+                if (overlaps(start, start.addMSecs(times.durationMs)))
+                    occurrences.append({start, times.durationMs});
+            }
+            icalrecur_iterator_free(it);
+        } else {
+            // Without a rule, or with one that cannot be expanded, the start is still an occurrence.
+            occurrences.append({times.start, times.durationMs});
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            const Zone rdateZone = zoneOf(p, calendar);
+            if (!icaltime_is_null_time(value.time)) {
+                occurrences.append({toDateTime(value.time, rdateZone), times.durationMs});
+            } else if (!icalperiodtype_is_null_period(value.period)) {
+                const QDateTime start = toDateTime(value.period.start, rdateZone);
+                const QDateTime end = icaltime_is_null_time(value.period.end)
+                                          ? start.addSecs(icaldurationtype_as_int(value.period.duration))
+                                          : toDateTime(value.period.end, rdateZone);
+                occurrences.append({start, std::max<qint64>(0, start.msecsTo(end))});
+            }
+        }
+        std::stable_sort(occurrences.begin(), occurrences.end(),
+                         [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+
+        QSet<QString> listed;
+        for (const Occurrence& occurrence : std::as_const(occurrences)) {
+            const QString key = occurrenceKey(occurrence.start);
+            const QDateTime end = occurrence.start.addMSecs(occurrence.durationMs);
+            if (listed.contains(key) || excluded.contains(key) || !overlaps(occurrence.start, end))
                 continue;
+            listed.insert(key);
             CalendarEvent event = base;
-            event.start = start;
+            event.start = occurrence.start;
             event.end = end;
             if (!idBase.isEmpty())
-                event.identifier = idBase + QLatin1Char('/') + occurrenceKey(start);
+                event.identifier = idBase + QLatin1Char('/') + key;
             events.append(event);
         }
-        icalrecur_iterator_free(it);
     }
     return events;
 }
@@ -279,14 +345,20 @@ QList<CalendarEvent> CalendarStore::parseEvents(const QByteArray& ics, const QSt
 void CalendarStore::watch() {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // A sync writes one file per event: the notices of one burst give one change.
+        m_settle = new QTimer(this);
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(250);
+        connect(m_settle, &QTimer::timeout, this, [this] {
             rewatch();
             emit changed();
         });
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-            rewatch();
-            emit changed();
-        });
+        auto noticed = [this] {
+            if (!m_settle->isActive())
+                m_settle->start();
+        };
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, noticed);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, noticed);
     }
     rewatch();
 }
@@ -302,9 +374,12 @@ void CalendarStore::rewatch() {
         for (const QString& file : dir.entryList({QStringLiteral("*.ics")}, QDir::Files))
             paths.append(dir.filePath(file));
     }
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    const QStringList files = m_watcher->files();
+    const QStringList directories = m_watcher->directories();
+    QSet<QString> watched(files.cbegin(), files.cend());
+    watched.unite(QSet<QString>(directories.cbegin(), directories.cend()));
     QStringList missing;
-    for (const QString& path : paths)
+    for (const QString& path : std::as_const(paths))
         if (!watched.contains(path) && QFileInfo::exists(path))
             missing.append(path);
     if (!missing.isEmpty())

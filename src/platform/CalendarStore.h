@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace nolvar {
 
@@ -82,7 +83,7 @@ public:
                                             const QString& calendarTitle, const QDateTime& from,
                                             const QDateTime& to, const QStringList& ownEmails);
 
-    // Starts watching the folder and its calendars; changed() follows every change on disk.
+    // Starts watching the folder and its calendars; changed() follows each burst of changes on disk.
     void watch();
 
 signals:
@@ -93,6 +94,7 @@ private:
     QString m_folder;
     QStringList m_ownEmails;
     QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_settle = nullptr;
 };
 
 } // namespace nolvar

@@ -63,13 +63,23 @@ void NotificationCenter::add(NotificationRequest request) {
 }
 
 QCoro::Task<> NotificationCenter::addWhenAuthorized(NotificationRequest request) {
-    const quint64 removals = m_removals.value(request.identifier);
-    m_removals.insert(request.identifier, removals);
+    const QString identifier = request.identifier;
+    const quint64 ticket = ++m_tickets;
+    Waiting& waiting = m_waiting[identifier];
+    waiting.ticket = ticket;
+    ++waiting.count;
     QPointer<NotificationCenter> self(this);
     const bool granted = co_await requestAuthorization();
-    if (!self || !granted || self->m_removals.value(request.identifier) != removals)
+    if (!self)
         co_return;
-    self->add(std::move(request));
+    const auto it = self->m_waiting.find(identifier);
+    if (it == self->m_waiting.end())
+        co_return;
+    const bool latest = it->ticket == ticket;
+    if (--it->count == 0)
+        self->m_waiting.erase(it);
+    if (granted && latest)
+        self->add(std::move(request));
 }
 
 QList<NotificationRequest> NotificationCenter::pendingRequests() const {
@@ -89,8 +99,9 @@ void NotificationCenter::removePendingWithPrefix(const QString& prefix) {
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
         if (it.key().startsWith(prefix))
             matching.append(it.key());
-    for (auto it = m_removals.cbegin(); it != m_removals.cend(); ++it)
-        if (it.key().startsWith(prefix) && !matching.contains(it.key()))
+    // Also the identifiers still waiting for authorisation, so that their adds are dropped.
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+        if (it.key().startsWith(prefix) && !m_pending.contains(it.key()))
             matching.append(it.key());
     removePending(matching);
 }
@@ -120,7 +131,9 @@ void NotificationCenter::setCategories(const QList<NotificationCategory>& catego
 }
 
 void NotificationCenter::forget(const QString& identifier) {
-    ++m_removals[identifier];
+    const auto waiting = m_waiting.find(identifier);
+    if (waiting != m_waiting.end())
+        waiting->ticket = 0;
     const auto it = m_pending.find(identifier);
     if (it == m_pending.end())
         return;

@@ -30,8 +30,11 @@ public:
 
     // Replaces a pending request with the same identifier. A request whose time has passed is dropped.
     void add(NotificationRequest request);
-    // Adds the request once authorisation is granted, unless its identifier was removed meanwhile.
+    // Adds the request once authorisation is granted, unless its identifier was removed or scheduled again
+    // meanwhile: the latest schedule of an identifier wins.
     QCoro::Task<> addWhenAuthorized(NotificationRequest request);
+    // Identifiers with an add still waiting for authorisation.
+    qsizetype waitingCount() const { return m_waiting.size(); }
 
     QList<NotificationRequest> pendingRequests() const;
     void removePending(const QStringList& identifiers);
@@ -68,8 +71,14 @@ private:
     QPointer<NotificationSink> m_sink;
     QMap<QString, Pending> m_pending;
     QHash<quint32, Shown> m_shown;
-    // Bumped by every removal of an identifier, so that an add waiting for authorisation can see it lost.
-    QHash<QString, quint64> m_removals;
+    // The adds waiting for authorisation, by identifier: how many wait and the ticket of the one that may
+    // still add (0 once a removal or a direct add overtook them all). Gone when none waits.
+    struct Waiting {
+        quint64 ticket = 0;
+        int count = 0;
+    };
+    QHash<QString, Waiting> m_waiting;
+    quint64 m_tickets = 0;
     QList<NotificationCategory> m_categories;
 };
 

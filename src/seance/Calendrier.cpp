@@ -132,6 +132,16 @@ QCoro::Task<> Calendrier::start() {
         m_group.requestReload({QString::fromLatin1(WidgetKind::comingUp)});
 }
 
+void Calendrier::setAccountEmail(const QString& email) {
+    const QString address = email.trimmed();
+    const QStringList before = m_store->currentUserEmails();
+    if (before.size() <= 1 && before.value(0).compare(address, Qt::CaseInsensitive) == 0)
+        return;
+    m_store->setCurrentUserEmails(address.isEmpty() ? QStringList() : QStringList{address});
+    if (m_observing)
+        refresh();
+}
+
 QCoro::Task<> Calendrier::watch() {
     QList<Calendar> calendars;
     for (const CalendarInfo& info : m_store->calendars())

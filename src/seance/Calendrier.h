@@ -55,6 +55,8 @@ public:
     void removeSelected(const QString& id);
 
     QCoro::Task<> start() override;
+    // A new address refreshes the list when the calendars are already watched.
+    void setAccountEmail(const QString& email) override;
     QCoro::Task<> refresh();
     QCoro::Task<> requestAccess();
     std::optional<Item> currentMeeting() const override;

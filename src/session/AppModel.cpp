@@ -43,6 +43,8 @@ void AppModel::setSeancePort(SeancePort* seance) {
 
 void AppModel::setCalendarPort(CalendarPort* calendar) {
     m_calendar = calendar ? calendar : &emptyCalendar();
+    if (m_me)
+        m_calendar->setAccountEmail(m_me->account.email);
 }
 
 void AppModel::setWidgetFeedPort(WidgetFeedPort* feed) {
@@ -89,6 +91,8 @@ void AppModel::setMe(std::optional<Me> me) {
     if (m_me == me)
         return;
     m_me = std::move(me);
+    // The calendar learns who the user is before it is started with this profile.
+    m_calendar->setAccountEmail(m_me ? m_me->account.email : QString());
     emit meChanged();
 }
 

@@ -53,6 +53,10 @@ public:
     // Loads the calendars and starts watching them when access is granted; never fails. Called at start-up
     // with a stored token and after each sign-in, so it must be safe to call more than once.
     virtual QCoro::Task<> start() { co_return; }
+
+    // The signed-in account's e-mail, empty when none: it marks the user among a meeting's attendees. Set
+    // whenever the profile changes, before start().
+    virtual void setAccountEmail(const QString&) {}
 };
 
 inline size_t qHash(const CalendarPort::Invitee& invitee, size_t seed = 0) noexcept {

@@ -241,6 +241,64 @@ TEST_F(AppModelTest, ProfileChangeAndConsent) {
     EXPECT_EQ((*refused)->description(), "Too long.");
 }
 
+TEST_F(AppModelTest, CalendarLearnsTheAccountBeforeItStarts) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> cache;
+        Reply me;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"cache, offline", profileJSON(), cut(), {"email ada@example.com", "start"}},
+        {"no cache, offline", std::nullopt, cut(), {"start"}},
+        {"no cache, fetched",
+         std::nullopt,
+         Reply::json(200, profileJSON()),
+         {"email ada@example.com", "start"}},
+        {"cache, refused",
+         profileJSON(),
+         Reply::json(401, R"({"error":"no"})"),
+         {"email ada@example.com", "email ", "start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        calendar.calls.clear();
+        signInStored();
+        if (c.cache)
+            ProfileCache::write(QByteArray::fromStdString(*c.cache));
+        service.on("GET", "/api/me", c.me);
+        service.on("GET", "/api/chats", Reply::json(200, recentsJSON));
+        ASSERT_TRUE(awaitVoid(model->boot()));
+        EXPECT_EQ(calendar.calls, c.calls);
+        TearDown();
+        service.clearLog();
+        store->items.clear();
+    }
+}
+
+TEST_F(AppModelTest, CalendarFollowsTheAccountEmail) {
+    bootSignedIn();
+    EXPECT_EQ(calendar.calls, QStringList({"email ada@example.com", "start"}));
+    calendar.calls.clear();
+
+    // Another address in a changed profile reaches the calendar; an equal profile sends nothing.
+    const std::string renamed = R"({"account":{"id":"acc-1","email":"Ada.K@Example.com","name":"Ada"}})";
+    service.on("PATCH", "/api/me", Reply::json(200, renamed));
+    ASSERT_TRUE(await(model->updateMe(JSON::object({{"email", "Ada.K@Example.com"}}))));
+    ASSERT_TRUE(await(model->updateMe(JSON::object({{"email", "Ada.K@Example.com"}}))));
+    EXPECT_EQ(calendar.calls, QStringList({"email Ada.K@Example.com"}));
+
+    // A calendar registered later learns the address at once.
+    FakeCalendar later;
+    model->setCalendarPort(&later);
+    EXPECT_EQ(later.calls, QStringList({"email Ada.K@Example.com"}));
+
+    model->signOutLocally();
+    EXPECT_EQ(later.calls, QStringList({"email Ada.K@Example.com", "email "}));
+    model->setCalendarPort(&calendar);
+}
+
 TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     bootSignedIn();
     // The current workspace, or no profile: nothing is sent.

@@ -53,10 +53,14 @@ public:
     QList<Item> upcoming() const override { return items; }
     QCoro::Task<> start() override {
         ++starts;
+        calls.append("start");
         co_return;
     }
+    void setAccountEmail(const QString& email) override { calls.append("email " + email); }
     QList<Item> items;
     int starts = 0;
+    // "email <address>" and "start", in order.
+    QStringList calls;
 };
 
 class FakeWidgetFeed final : public WidgetFeedPort {

@@ -105,6 +105,7 @@ TEST_F(SignInEndToEndTest, SignInStartAgainAndSignOut) {
     ASSERT_EQ(model->recents().size(), 2);
     EXPECT_EQ(model->recents()[0].id, "welcome-chat");
     EXPECT_EQ(calendar.starts, 1);
+    EXPECT_EQ(calendar.calls, QStringList({"email you@nolvar.local", "start"}));
     EXPECT_EQ(feed.starts, 1);
     const QString token = store->items.value(TokenStore::deviceTokenKey);
     EXPECT_EQ(token.size(), 43);
