@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
@@ -413,7 +414,6 @@ TranscriptPanel::TranscriptPanel(Seance& seance, const QString& me, bool inset, 
     m_glide.setEasingCurve(easeOut());
     connect(&m_glide, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { follow(); });
 
     connect(&seance, &Seance::linesChanged, this, &TranscriptPanel::syncLines);
     connect(&seance, &Seance::previewsChanged, this, &TranscriptPanel::syncPreviews);
@@ -514,8 +514,18 @@ void TranscriptPanel::resizeEvent(QResizeEvent* event) {
     // Rows wrap at the width, so a new width measures them again; a new height changes nothing.
     if (viewport()->width() != m_measuredWidth) {
         m_measuredWidth = viewport()->width();
+        // A panel at its end, or about to go there, shows the end once the rows fit the new width.
+        const bool atEnd =
+            m_follow != Follow::none || verticalScrollBar()->value() == verticalScrollBar()->maximum();
         relayout();
+        if (atEnd && isVisible())
+            scrollToEnd(false);
     }
+}
+
+void TranscriptPanel::doItemsLayout() {
+    QListView::doItemsLayout();
+    follow();
 }
 
 QString TranscriptPanel::selectedText() const {
@@ -555,21 +565,17 @@ void TranscriptPanel::contextMenuEvent(QContextMenuEvent* event) {
 
 void TranscriptPanel::scrollToEnd(bool animated) {
     m_follow = animated ? Follow::glide : Follow::jump;
-    m_followUntil = QDeadlineTimer(250);
-    follow();
-    // The list takes the new rows on its next layout pass; follow again once it has.
-    QTimer::singleShot(0, this, [this] { follow(); });
+    // Measuring thousands of rows can take a while: follow once the list has laid them out. A layout is
+    // asked for so that one comes even when nothing changed.
+    scheduleDelayedItemsLayout();
 }
 
 void TranscriptPanel::follow() {
-    if (m_follow == Follow::none)
+    const Follow how = std::exchange(m_follow, Follow::none);
+    if (how == Follow::none)
         return;
-    if (m_followUntil.hasExpired()) {
-        m_follow = Follow::none;
-        return;
-    }
     QScrollBar* bar = verticalScrollBar();
-    if (m_follow == Follow::jump) {
+    if (how == Follow::jump) {
         m_glide.stop();
         bar->setValue(bar->maximum());
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QListView>
 #include <QVariantAnimation>
 
@@ -43,6 +42,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void doItemsLayout() override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -68,7 +68,6 @@ private:
     // Set when the newest line should come into view once the layout has the new height.
     enum class Follow { none, jump, glide };
     Follow m_follow = Follow::none;
-    QDeadlineTimer m_followUntil;
     QVariantAnimation m_glide;
 };
 

@@ -507,6 +507,14 @@ TEST_F(SeanceScreenTest, TranscriptPanelCopesWithALongSeance) {
     hear("Me", "One more", 7000, 7001);
     ASSERT_TRUE(test::spinUntil([&] { return bar->value() == bar->maximum(); }));
     EXPECT_EQ(panel.rowTexts().size(), 3001);
+
+    // A panel made over the long transcript, as when the screen is visited again, opens at its end.
+    TranscriptPanel again(*seance, QString(), true);
+    again.resize(340, 500);
+    again.show();
+    QScrollBar* againBar = again.verticalScrollBar();
+    EXPECT_TRUE(
+        test::spinUntil([&] { return againBar->maximum() > 0 && againBar->value() == againBar->maximum(); }));
 }
 
 TEST_F(SeanceScreenTest, TranscriptLinesCanBeSelectedAndCopied) {
