@@ -564,7 +564,7 @@ void SeanceScreen::showEvent(QShowEvent* event) {
         m_compact = isCompact(this);
         makeHeaderButtons();
         applyCompact();
-        m_wideResult.reset();
+        // Only a change of the width's result updates `wide`, not the compact flag alone.
     }
     measure();
     refresh();
