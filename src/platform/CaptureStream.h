@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace nolvar {
 
@@ -39,14 +40,18 @@ public:
     virtual QCoro::Task<> stopCapture() = 0;
 };
 
+// The microphone input's own format (a sample rate of 0 when there is no usable input), or why the sound
+// server gave none.
+using InputFormat = std::variant<AudioFormat, CaptureError>;
+
 // Room capture: the microphone input, read through a tap.
 class AudioInput {
 public:
     using Tap = std::function<void(const PcmBuffer&)>;
 
+    // Releasing an input never waits on the sound server.
     virtual ~AudioInput() = default;
-    // The input's own format; a sample rate of 0 when there is no usable input.
-    virtual QCoro::Task<AudioFormat> inputFormat() = 0;
+    virtual QCoro::Task<InputFormat> inputFormat() = 0;
     // Buffers of about the given length, in the given format, go to the tap on the input's own thread.
     virtual void installTap(int bufferFrames, AudioFormat format, Tap tap) = 0;
     virtual void removeTap() = 0;

@@ -6,9 +6,11 @@
 #include <pulse/pulseaudio.h>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace nolvar {
@@ -38,6 +40,9 @@ class PulseConnection {
 public:
     PulseConnection() : m_loop(pa_threaded_mainloop_new()) {}
     ~PulseConnection() { close(); }
+
+    // Before open: told on the server's thread, under the loop's lock, when a working connection breaks.
+    void setOnLost(std::function<void()> onLost) { m_onLost = std::move(onLost); }
 
     // Blocking: connects and waits until the server answers. Error on failure.
     std::optional<CaptureError> open() {
@@ -74,6 +79,16 @@ public:
         pa_threaded_mainloop_stop(m_loop);
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
+    }
+
+    // Whether the server still answers on this connection.
+    bool isReady() {
+        if (!m_context)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ready = pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        pa_threaded_mainloop_unlock(m_loop);
+        return ready;
     }
 
     CaptureError errorLocked() const {
@@ -162,16 +177,28 @@ private:
         pa_operation_unref(operation);
     }
 
-    static void contextState(pa_context*, void* data) {
-        pa_threaded_mainloop_signal(static_cast<PulseConnection*>(data)->m_loop, 0);
+    static void contextState(pa_context* context, void* data) {
+        auto* self = static_cast<PulseConnection*>(data);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
+            self->m_ready = true;
+        } else if (self->m_ready && !PA_CONTEXT_IS_GOOD(state)) {
+            self->m_ready = false;
+            if (self->m_onLost)
+                self->m_onLost();
+        }
+        pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
     pa_threaded_mainloop* m_loop;
     pa_context* m_context = nullptr;
+    std::function<void()> m_onLost;
+    // On the server's thread only.
+    bool m_ready = false;
 };
 
-// One record stream of float samples, handing each fragment over on the server's thread with its time on
-// the monotonic clock.
+// One record stream of float samples, handing each fragment over on the server's thread with its time: the
+// monotonic clock at the first fragment, then the frames counted since.
 class PulseRecorder {
 public:
     using Deliver = std::function<void(std::span<const float>, AudioFormat, double time)>;
@@ -251,14 +278,11 @@ private:
                 return;
             const qint64 frames = qint64(length / frameBytes);
             const double rate = self->m_format.sampleRate;
-            const double now = monotonicSeconds();
             if (self->m_anchor < 0)
-                self->m_anchor = now - double(frames) / rate;
-            // Audio the server lost (an overrun) shows as time running ahead of the frames counted: count
-            // it as missing, so that the receiver fills it with silence.
-            const double behind = now - (self->m_anchor + double(self->m_frames + frames) / rate);
-            if (behind > 0.25)
-                self->m_frames += qint64(behind * rate);
+                self->m_anchor = monotonicSeconds() - double(frames) / rate;
+            // Only frames move the time on: audio that comes late or in bursts is all there, and the sound
+            // card's clock drifting from this one is no loss either. A hole the server leaves in the stream
+            // (no data) counts as frames, so the receiver fills it with silence.
             const double time = self->m_anchor + double(self->m_frames) / rate;
             if (bytes)
                 self->m_deliver(std::span<const float>(static_cast<const float*>(bytes),
@@ -367,151 +391,219 @@ private:
     std::unique_ptr<SerialQueue> m_helper;
 };
 
+// Room capture. Its state lives apart from it and is used on a helper queue and on the server's thread; the
+// input's release hands that state to a pool thread to close, since closing waits for both.
 class PulseAudioInput : public AudioInput {
 public:
-    PulseAudioInput() : m_helper(std::make_unique<SerialQueue>(QStringLiteral("seance.pulse"))) {}
+    PulseAudioInput() : m_core(std::make_shared<Core>(m_alive)) {}
     ~PulseAudioInput() override {
-        // Server events that come while the connection closes must not reach the queue once it is gone.
-        {
-            std::lock_guard guard(m_lock);
-            m_closing = true;
-        }
-        m_helper.reset();
-        m_recorder.reset();
         *m_alive = false;
-        m_connection.reset();
+        m_core->beginClosing();
+        QThreadPool::globalInstance()->start([core = std::move(m_core)] { core->close(); });
     }
 
-    QCoro::Task<AudioFormat> inputFormat() override {
-        co_return co_await offMainThread<AudioFormat>(*m_helper, [this]() -> AudioFormat {
-            if (!m_connection) {
-                auto connection = std::make_unique<PulseConnection>();
-                if (connection->open())
-                    return {};
-                m_connection = std::move(connection);
-                subscribe();
-            }
-            const auto devices = m_connection->devices();
+    QCoro::Task<InputFormat> inputFormat() override {
+        Core* core = m_core.get();
+        co_return co_await offMainThread<InputFormat>(*core->helper, [core]() -> InputFormat {
+            if (auto error = core->connect())
+                return *error;
+            const auto devices = core->connection->devices();
             {
-                std::lock_guard guard(m_lock);
-                m_source = devices.microphone;
+                std::lock_guard guard(core->lock);
+                core->source = devices.microphone;
             }
-            return m_connection->sourceFormat(devices.microphone);
+            return core->connection->sourceFormat(devices.microphone);
         });
     }
 
     void installTap(int bufferFrames, AudioFormat format, Tap tap) override {
-        std::lock_guard guard(m_lock);
-        m_bufferFrames = bufferFrames;
-        m_format = format;
-        m_tap = std::move(tap);
+        std::lock_guard guard(m_core->lock);
+        m_core->bufferFrames = bufferFrames;
+        m_core->format = format;
+        m_core->tap = std::move(tap);
     }
 
     void removeTap() override {
-        std::lock_guard guard(m_lock);
-        m_tap = {};
+        std::lock_guard guard(m_core->lock);
+        m_core->tap = {};
     }
 
     QCoro::Task<std::optional<CaptureError>> start() override {
-        co_return co_await offMainThread<std::optional<CaptureError>>(
-            *m_helper, [this]() -> std::optional<CaptureError> {
-                if (!m_connection)
-                    return CaptureError{false, QStringLiteral("The sound server cannot be reached.")};
-                QByteArray source;
-                AudioFormat format;
-                int frames;
-                {
-                    std::lock_guard guard(m_lock);
-                    source = m_source;
-                    format = m_format;
-                    frames = m_bufferFrames;
-                }
-                auto deliver = [this](std::span<const float> samples, AudioFormat f, double) {
-                    Tap tap;
-                    {
-                        std::lock_guard guard(m_lock);
-                        tap = m_tap;
-                    }
-                    if (tap)
-                        tap(PcmBuffer(f, std::vector<float>(samples.begin(), samples.end())));
-                };
-                auto recorder = std::make_unique<PulseRecorder>(*m_connection, deliver,
-                                                                [this](QString) { configurationChanged(); });
-                if (auto error = recorder->open(source, format, frames, "Nolvar microphone"))
-                    return error;
-                m_recorder = std::move(recorder);
-                return std::nullopt;
-            });
+        Core* core = m_core.get();
+        co_return co_await offMainThread<std::optional<CaptureError>>(*core->helper,
+                                                                      [core] { return core->start(); });
     }
 
     void stop() override {
-        m_helper->async([this] { m_recorder.reset(); });
+        Core* core = m_core.get();
+        core->helper->async([core] { core->recorder.reset(); });
     }
 
     void setOnConfigurationChange(std::function<void()> handler) override {
-        std::lock_guard guard(m_lock);
-        m_onChange = std::move(handler);
+        std::lock_guard guard(m_core->lock);
+        m_core->onChange = std::move(handler);
     }
 
 private:
-    // Server events: a new default source, or the source in use going away.
-    void subscribe() {
-        pa_threaded_mainloop* loop = m_connection->loop();
-        pa_threaded_mainloop_lock(loop);
-        pa_context_set_subscribe_callback(
-            m_connection->context(),
-            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
-                const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-                const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-                if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
-                    (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE))
-                    static_cast<PulseAudioInput*>(data)->configurationChanged();
-            },
-            this);
-        if (pa_operation* op = pa_context_subscribe(
-                m_connection->context(),
-                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE), nullptr,
-                nullptr))
-            pa_operation_unref(op);
-        pa_threaded_mainloop_unlock(loop);
-    }
+    struct Core {
+        explicit Core(std::shared_ptr<bool> inputAlive) : alive(std::move(inputAlive)) {}
 
-    // On the server's thread: the main thread hears of it when the default source really changed.
-    void configurationChanged() {
-        std::lock_guard guard(m_lock);
-        if (m_closing)
-            return;
-        m_helper->async([this, alive = m_alive] {
-            if (!*alive || !m_connection)
+        // From any thread: work for the helper, unless the input is closing.
+        void post(std::function<void()> work) {
+            std::lock_guard guard(lock);
+            if (!closing)
+                helper->async(std::move(work));
+        }
+
+        void beginClosing() {
+            {
+                std::lock_guard guard(lock);
+                closing = true;
+            }
+            wake.notify_all();
+        }
+
+        // Waits for the helper's work, then for the server's thread.
+        void close() {
+            beginClosing();
+            helper.reset();
+            recorder.reset();
+            connection.reset();
+        }
+
+        // On the helper: a connection that answers, made anew when the server went away (a restart drops
+        // every stream it had). Why not when the server cannot be reached.
+        std::optional<CaptureError> connect() {
+            if (connection && connection->isReady())
+                return std::nullopt;
+            recorder.reset();
+            connection.reset();
+            auto fresh = std::make_unique<PulseConnection>();
+            fresh->setOnLost([this] { post([this] { refresh(); }); });
+            if (auto error = fresh->open())
+                return error;
+            connection = std::move(fresh);
+            subscribe();
+            return std::nullopt;
+        }
+
+        // On the helper.
+        std::optional<CaptureError> start() {
+            if (auto error = connect())
+                return error;
+            QByteArray from;
+            AudioFormat in;
+            int frames;
+            {
+                std::lock_guard guard(lock);
+                from = source;
+                in = format;
+                frames = bufferFrames;
+            }
+            auto deliver = [this](std::span<const float> samples, AudioFormat f, double) {
+                Tap current;
+                {
+                    std::lock_guard guard(lock);
+                    current = tap;
+                }
+                if (current)
+                    current(PcmBuffer(f, std::vector<float>(samples.begin(), samples.end())));
+            };
+            auto fresh = std::make_unique<PulseRecorder>(*connection, deliver,
+                                                         [this](QString) { post([this] { refresh(); }); });
+            if (auto error = fresh->open(from, in, frames, "Nolvar microphone"))
+                return error;
+            recorder = std::move(fresh);
+            return std::nullopt;
+        }
+
+        // Server events: a new default source, or the source in use going away.
+        void subscribe() {
+            pa_threaded_mainloop* loop = connection->loop();
+            pa_threaded_mainloop_lock(loop);
+            pa_context_set_subscribe_callback(
+                connection->context(),
+                [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+                    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+                    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+                    if (facility == PA_SUBSCRIPTION_EVENT_SERVER ||
+                        (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
+                        auto* self = static_cast<Core*>(data);
+                        self->post([self] { self->refresh(); });
+                    }
+                },
+                this);
+            if (pa_operation* op = pa_context_subscribe(
+                    connection->context(),
+                    pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE),
+                    nullptr, nullptr))
+                pa_operation_unref(op);
+            pa_threaded_mainloop_unlock(loop);
+        }
+
+        // On the helper, after a server event: the main thread hears of it when the default source really
+        // changed, or once a server that went away answers again.
+        void refresh() {
+            {
+                std::lock_guard guard(lock);
+                if (closing)
+                    return;
+            }
+            if (connect()) {
+                retryLater();
                 return;
-            const QByteArray now = m_connection->devices().microphone;
+            }
+            const QByteArray now = connection->devices().microphone;
             std::function<void()> handler;
             {
-                std::lock_guard guard(m_lock);
-                const bool same = now == m_source && m_recorder;
-                if (same)
+                std::lock_guard guard(lock);
+                if (now == source && recorder)
                     return;
-                handler = m_onChange;
+                handler = onChange;
             }
             if (handler)
-                onMainThread([handler, alive] {
+                onMainThread([handler, alive = alive] {
                     if (*alive)
                         handler();
                 });
-        });
-    }
+        }
 
-    std::mutex m_lock;
-    QByteArray m_source;
-    AudioFormat m_format;
-    int m_bufferFrames = 4096;
-    Tap m_tap;
-    std::function<void()> m_onChange;
-    bool m_closing = false;
+        // On the helper: tries the server again in a second, unless the input closes first.
+        void retryLater() {
+            if (retrying)
+                return;
+            retrying = true;
+            post([this] {
+                {
+                    std::unique_lock guard(lock);
+                    if (wake.wait_for(guard, std::chrono::seconds(1), [this] { return closing; }))
+                        return;
+                }
+                retrying = false;
+                refresh();
+            });
+        }
+
+        // Read on the main thread only.
+        const std::shared_ptr<bool> alive;
+        std::mutex lock;
+        std::condition_variable wake;
+        // Under lock.
+        QByteArray source;
+        AudioFormat format;
+        int bufferFrames = 4096;
+        Tap tap;
+        std::function<void()> onChange;
+        bool closing = false;
+        // On the helper only.
+        std::unique_ptr<PulseConnection> connection;
+        std::unique_ptr<PulseRecorder> recorder;
+        bool retrying = false;
+        std::unique_ptr<SerialQueue> helper = std::make_unique<SerialQueue>(QStringLiteral("seance.pulse"));
+    };
+
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::unique_ptr<PulseConnection> m_connection;
-    std::unique_ptr<PulseRecorder> m_recorder;
-    std::unique_ptr<SerialQueue> m_helper;
+    std::shared_ptr<Core> m_core;
 };
 
 } // namespace

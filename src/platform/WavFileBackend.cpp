@@ -139,7 +139,7 @@ class WavAudioInput : public AudioInput {
 public:
     explicit WavAudioInput(WavFileBackend::Options options) : m_options(std::move(options)) {}
 
-    QCoro::Task<AudioFormat> inputFormat() override {
+    QCoro::Task<InputFormat> inputFormat() override {
         const auto audio = WavFile::read(m_options.microphone);
         co_return audio ? audio->format : AudioFormat{};
     }

@@ -24,7 +24,8 @@ public:
 
     // From the main thread: the recogniser's format and its input; buffers flow from now on.
     void attach(AudioFormat target, std::shared_ptr<AnalyzerInputStream> continuation);
-    // From the main thread: ends the recogniser's input; later buffers are dropped.
+    // From the channel's queue (or the main thread once nothing feeds it): ends the recogniser's input;
+    // later buffers are dropped.
     void finishInput();
     // From the capture source as a stream starts: the clock shared with the other channel.
     void setClock(std::shared_ptr<StreamClock> clock);

@@ -74,9 +74,13 @@ QCoro::Task<std::optional<SeanceFailure>> RoomCapture::start(SeanceChannel* me, 
         co_return SeanceError::noAudioFormat();
     std::shared_ptr<AudioInput> input = m_backend->makeInput();
     const std::shared_ptr<bool> alive = m_alive;
-    const AudioFormat format = co_await input->inputFormat();
+    const InputFormat found = co_await input->inputFormat();
     if (!*alive)
         co_return std::nullopt;
+    // A server that refuses or cannot be reached says so, as it does for a call.
+    if (const auto* error = std::get_if<CaptureError>(&found))
+        co_return failureOf(*error);
+    const AudioFormat format = std::get<AudioFormat>(found);
     if (!(format.sampleRate > 0))
         co_return SeanceError::noAudioFormat();
     AudioReceiver* receiver = &mic->receiver();
@@ -106,12 +110,13 @@ QCoro::Task<> RoomCapture::restart() {
     const std::shared_ptr<bool> alive = m_alive;
     input->removeTap();
     input->stop();
-    const AudioFormat format = co_await input->inputFormat();
+    const InputFormat found = co_await input->inputFormat();
     // Stopped meanwhile, or no usable input left: the input stays stopped.
-    if (!*alive || m_input != input || !(format.sampleRate > 0))
+    const auto* format = std::get_if<AudioFormat>(&found);
+    if (!*alive || m_input != input || !format || !(format->sampleRate > 0))
         co_return;
     AudioReceiver* receiver = &mic->receiver();
-    input->installTap(tapFrames, format,
+    input->installTap(tapFrames, *format,
                       [receiver](const PcmBuffer& buffer) { receiver->takeTapBuffer(buffer); });
     co_await input->start();
 }

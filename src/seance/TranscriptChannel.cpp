@@ -90,6 +90,7 @@ std::optional<TranscriptChannel::Choice> TranscriptChannel::makeTranscriber(cons
 }
 
 QCoro::Task<std::optional<SeanceFailure>> TranscriptChannel::start(QString locale, ResultHandler handler) {
+    const quint64 generation = m_generation;
     const auto choice = makeTranscriber(locale, std::move(handler));
     if (!choice)
         co_return SeanceError::localeUnsupported(locale);
@@ -114,6 +115,12 @@ QCoro::Task<std::optional<SeanceFailure>> TranscriptChannel::start(QString local
     const std::shared_ptr<Outcome> outcome = co_await loaded->wait();
     if (auto* error = std::get_if<QString>(outcome.get()))
         co_return PlatformError{speechErrorDomain, *error};
+    if (m_generation != generation) {
+        // Finished meanwhile: the channel stays finished, and the engine's models are freed off this thread.
+        auto engine = std::make_shared<std::unique_ptr<SpeechEngine>>(std::get<0>(std::move(*outcome)));
+        m_queue->async([engine] { engine->reset(); });
+        co_return std::nullopt;
+    }
 
     const std::shared_ptr<Results> results = m_results;
     auto analyzer =
@@ -125,13 +132,19 @@ QCoro::Task<std::optional<SeanceFailure>> TranscriptChannel::start(QString local
 }
 
 QCoro::Task<> TranscriptChannel::finish() {
-    m_receiver->finishInput();
-    if (const std::shared_ptr<SpeechAnalyzer> analyzer = m_analyzer) {
-        auto done = Latch<bool>::make();
+    // A start still waiting for its engine gives up when it resumes.
+    ++m_generation;
+    // The input ends on the queue, behind the buffers the capture already handed to it, so that they are fed.
+    AudioReceiver* receiver = m_receiver.get();
+    m_queue->async([receiver] { receiver->finishInput(); });
+    auto done = Latch<bool>::make();
+    auto finished = [done] { onMainThread([done] { done->set(true); }); };
+    if (const std::shared_ptr<SpeechAnalyzer> analyzer = m_analyzer)
         // The last results are posted to the main thread before this completion, so they arrive first.
-        analyzer->finalizeAndFinish([done] { onMainThread([done] { done->set(true); }); });
-        co_await done->wait();
-    }
+        analyzer->finalizeAndFinish(finished);
+    else
+        m_queue->async(finished);
+    co_await done->wait();
     if (m_results) {
         m_results->cancelled = true;
         m_results.reset();

@@ -68,6 +68,8 @@ private:
     std::shared_ptr<Results> m_results;
     std::unique_ptr<SerialQueue> m_queue;
     std::unique_ptr<AudioReceiver> m_receiver;
+    // Counts finishes, so that a start resuming after one gives up.
+    quint64 m_generation = 0;
 };
 
 } // namespace nolvar

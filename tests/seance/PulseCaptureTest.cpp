@@ -2,6 +2,8 @@
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
 #include "platform/PulseAudioBackend.h"
 #include "platform/SerialQueue.h"
+#include "seance/CaptureSources.h"
+#include "seance/TranscriptChannel.h"
 
 #include "support/Await.h"
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,8 +22,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <mutex>
 #include <numbers>
+#include <thread>
 
 using namespace nolvar;
 
@@ -128,6 +133,10 @@ public:
         m_daemon.kill();
         m_daemon.waitForFinished(5000);
     }
+
+    // Freezes the server, as a machine under load would, and lets it go on.
+    void pause() { ::kill(pid_t(m_daemon.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_daemon.processId()), SIGCONT); }
 
     QString log() const {
         QFile file(path(QStringLiteral("server.log")));
@@ -365,7 +374,9 @@ TEST_F(PulseCapture, aStartWithoutItsDevicesFailsAndLeavesNothingRecording) {
         EXPECT_EQ(server.recordStreams(), 0);
         stream.reset();
         // Room capture needs only the microphone.
-        const auto format = test::await(backend.makeInput()->inputFormat());
+        const auto found = test::await(backend.makeInput()->inputFormat());
+        ASSERT_TRUE(found);
+        const auto* format = std::get_if<AudioFormat>(&*found);
         ASSERT_TRUE(format);
         EXPECT_EQ(format->isValid(), c.roomInput);
     }
@@ -390,7 +401,9 @@ TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
     std::vector<PcmBuffer> taken;
     std::atomic<int> changes = 0;
     std::unique_ptr<AudioInput> input = backend.makeInput();
-    const auto format = test::await(input->inputFormat());
+    const auto found = test::await(input->inputFormat());
+    ASSERT_TRUE(found);
+    const auto* format = std::get_if<AudioFormat>(&*found);
     ASSERT_TRUE(format);
     EXPECT_EQ(*format, (AudioFormat{32000, 1}));
 
@@ -426,8 +439,122 @@ TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
     EXPECT_TRUE(test::spinUntil([&] { return changes > 0; }));
     input->removeTap();
     input->stop();
-    EXPECT_EQ(test::await(input->inputFormat()), std::optional<AudioFormat>(AudioFormat{16000, 1}));
+    EXPECT_EQ(test::await(input->inputFormat()), std::optional<InputFormat>(AudioFormat{16000, 1}));
     input.reset();
+}
+
+TEST_F(PulseCapture, roomCaptureHearsAgainOnceARestartedServerAnswers) {
+    startServer({microphone});
+    TranscriptChannel me(QStringLiteral("Me"), {});
+    auto heard = std::make_shared<AnalyzerInputStream>();
+    me.receiver().attach(speechFormat, heard);
+    RoomCapture room(std::make_shared<PulseAudioBackend>());
+    const auto started = test::await(room.start(&me, nullptr));
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(*started);
+    ASSERT_TRUE(test::spinUntil([&] { return heard->pendingFrames() > 0; }));
+
+    pulse.kill();
+    test::spinUntil([] { return false; }, 500);
+    const qsizetype beforeRestart = heard->pendingFrames();
+    const QString failed = pulse.start({microphone});
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    EXPECT_TRUE(test::spinUntil([&] { return heard->pendingFrames() > beforeRestart + 1600; }, 10000))
+        << "no audio since the restart";
+    EXPECT_TRUE(test::awaitVoid(room.stop()));
+    // A tap buffer under way when the tap was removed finishes before the channel goes.
+    test::spinUntil([] { return false; }, 100);
+}
+
+TEST_F(PulseCapture, aFrozenServerCostsNoSilence) {
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    // The test microphone hands audio over up to two seconds early; a longer freeze leaves it late by the
+    // wall clock. Once the server runs again it hands over everything it owes: nothing was lost.
+    pulse.pause();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    pulse.resume();
+    const size_t resumed = me.count();
+    ASSERT_TRUE(test::spinUntil([&] { return me.count() > resumed + 10; }, 10000));
+    EXPECT_TRUE(test::awaitVoid(stream->stopCapture(), 5000));
+
+    const auto buffers = me.buffers();
+    for (size_t i = 1; i < buffers.size(); ++i)
+        ASSERT_NEAR(*buffers[i].time, *buffers[i - 1].time + *buffers[i - 1].duration, 1e-6)
+            << "buffer " << i << " of " << buffers.size();
+}
+
+TEST_F(PulseCapture, releasingTheRoomInputDoesNotWaitForTheServer) {
+    startServer({microphone});
+    std::unique_ptr<AudioInput> input = backend.makeInput();
+    ASSERT_TRUE(test::await(input->inputFormat()));
+    pulse.pause();
+    // The input's helper now waits on a server that does not answer.
+    auto asking = input->inputFormat();
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        pulse.resume();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    input.reset();
+    EXPECT_LT(clock.elapsed(), 500);
+    later.join();
+    EXPECT_TRUE(test::await(std::move(asking)));
+}
+
+TEST_F(PulseCapture, roomCaptureFailsAsCallCaptureDoesWhenTheServerRefusesOrIsAway) {
+    const QString refusal = seanceFailureText(PlatformError{captureErrorDomain, QString()});
+    struct Case {
+        const char* name;
+        // The server the backend is pointed at, and its own server when it needs one.
+        std::function<QByteArray(PrivatePulse&)> server;
+        QString sentence;
+    };
+    QTemporaryDir nowhere;
+    const Case cases[] = {
+        {"no server",
+         [&](PrivatePulse&) -> QByteArray { return "unix:" + nowhere.filePath("native").toUtf8(); },
+         QStringLiteral("Connection refused.")},
+        // Over the network a client needs the server's cookie; this process has another one.
+        {"a server that refuses this app",
+         [](PrivatePulse& server) -> QByteArray {
+             QTcpServer probe;
+             if (!probe.listen(QHostAddress::LocalHost))
+                 return {};
+             const quint16 port = probe.serverPort();
+             probe.close();
+             const QString failed = server.start(
+                 {microphone, speakers,
+                  QStringLiteral("load-module module-native-protocol-tcp listen=127.0.0.1 port=%1 "
+                                 "auth-anonymous=0 auth-cookie=%2")
+                      .arg(port)
+                      .arg(server.path(QStringLiteral("server-cookie")))});
+             return failed.isEmpty() ? QByteArray("tcp:127.0.0.1:") + QByteArray::number(port) : QByteArray();
+         },
+         refusal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivatePulse server;
+        const QByteArray address = c.server(server);
+        ASSERT_FALSE(address.isEmpty());
+        qputenv("PULSE_SERVER", address);
+        auto sound = std::make_shared<PulseAudioBackend>();
+        TranscriptChannel me(QStringLiteral("Me"), {});
+        TranscriptChannel them(QStringLiteral("Them"), {});
+
+        CallCapture call(sound, [](QString) {});
+        const auto callFailure = test::await(call.start(&me, &them));
+        ASSERT_TRUE(callFailure && *callFailure);
+        EXPECT_EQ(seanceFailureText(**callFailure).toStdString(), c.sentence.toStdString());
+
+        RoomCapture room(sound);
+        const auto roomFailure = test::await(room.start(&me, nullptr));
+        ASSERT_TRUE(roomFailure && *roomFailure);
+        EXPECT_EQ(seanceFailureText(**roomFailure).toStdString(), c.sentence.toStdString());
+    }
 }
 
 } // namespace

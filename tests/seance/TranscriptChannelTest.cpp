@@ -7,19 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
 
 using namespace nolvar;
 
 namespace {
 
-// An engine that reports, for every buffer, the thread it ran on and the results it was told to give.
+// An engine that reports, for every buffer, the thread it ran on, the samples it read and the results it was
+// told to give.
 struct FakeEngine : SpeechEngine {
     std::shared_ptr<std::vector<SpeechResult>> script;
     std::shared_ptr<QString> thread;
-    void process(std::span<const float>, std::vector<SpeechResult>& results) override {
+    std::shared_ptr<std::atomic<qsizetype>> samples;
+    std::shared_ptr<std::atomic<int>> alive;
+    ~FakeEngine() override { --*alive; }
+    void process(std::span<const float> in, std::vector<SpeechResult>& results) override {
         *thread = QThread::currentThread()->objectName();
+        *samples += qsizetype(in.size());
         if (!script->empty()) {
             results.push_back(script->front());
             script->erase(script->begin());
@@ -37,16 +44,25 @@ struct FakeTranscriber : SpeechTranscriber {
     mutable QStringList made;
     std::shared_ptr<std::vector<SpeechResult>> script = std::make_shared<std::vector<SpeechResult>>();
     std::shared_ptr<QString> thread = std::make_shared<QString>();
+    std::shared_ptr<std::atomic<qsizetype>> samples = std::make_shared<std::atomic<qsizetype>>(0);
+    std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
+    // Runs on the channel's queue before an engine is made: a model that takes its time.
+    std::function<void()> loading;
 
     bool isAvailable() const override { return available; }
     QStringList supportedLocales() const override { return locales; }
     std::optional<AudioFormat> audioFormat() const override { return format; }
     std::variant<std::unique_ptr<SpeechEngine>, QString> makeEngine(const QString& locale,
                                                                     const QStringList&) const override {
+        if (loading)
+            loading();
         made << locale;
         auto engine = std::make_unique<FakeEngine>();
         engine->script = script;
         engine->thread = thread;
+        engine->samples = samples;
+        engine->alive = alive;
+        ++*alive;
         return std::unique_ptr<SpeechEngine>(std::move(engine));
     }
 };
@@ -175,4 +191,50 @@ TEST(TranscriptChannel, AudioCapturedWhileTheModelLoadsIsKept) {
     ASSERT_FALSE(test::await(std::move(started)).value());
     test::awaitVoid(channel.finish());
     EXPECT_EQ(texts, QStringList({"early", "last words"}));
+}
+
+TEST(TranscriptChannel, FinishFeedsTheBuffersAlreadyQueuedForTheChannel) {
+    auto speech = transcriber({"en-US"});
+    TranscriptChannel channel("Me", {speech, nullptr});
+    ASSERT_FALSE(test::await(channel.start("en-GB", ignore)).value());
+    // The queue is still busy with earlier work when the capture stops and the channel is finished: the
+    // buffers handed over before the stop wait behind that work.
+    std::promise<void> gate;
+    channel.queue().async([busy = gate.get_future().share()] { busy.wait(); });
+    const std::vector<float> audio(1600, 0.1f);
+    for (int i = 0; i < 5; ++i)
+        channel.queue().async([&channel, &audio] {
+            channel.receiver().didOutputSampleBuffer(
+                SampleBuffer{speechFormat, audio, std::nullopt, std::nullopt});
+        });
+    auto finishing = channel.finish();
+    gate.set_value();
+    ASSERT_TRUE(test::awaitVoid(std::move(finishing)));
+    EXPECT_EQ(speech->samples->load(), 5 * 1600);
+    EXPECT_EQ(speech->alive->load(), 0);
+}
+
+TEST(TranscriptChannel, FinishDuringAStartLeavesNothingRunning) {
+    auto speech = transcriber({"en-US"});
+    *speech->script = {{"too late", true, 0, 1}};
+    std::promise<void> loaded;
+    speech->loading = [models = loaded.get_future().share()] { models.wait(); };
+    TranscriptChannel channel("Me", {speech, nullptr});
+    QStringList texts;
+    auto starting = channel.start("en-GB", [&](const QString& t, bool, double, double) { texts << t; });
+    // Audio that came while the model loaded would give a result once the engine ran.
+    channel.receiver().takeTapBuffer(PcmBuffer(speechFormat, 1600));
+    auto finishing = channel.finish();
+    loaded.set_value();
+    const auto started = test::await(std::move(starting));
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(*started);
+    ASSERT_TRUE(test::awaitVoid(std::move(finishing)));
+    EXPECT_FALSE(channel.isRunning());
+    EXPECT_EQ(channel.pendingFrames(), 0);
+    // The engine that was made is let go, and no result comes from it.
+    EXPECT_TRUE(test::spinUntil([&] { return speech->alive->load() == 0; }));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(speech->samples->load(), 0);
+    EXPECT_TRUE(texts.isEmpty());
 }
