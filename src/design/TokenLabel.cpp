@@ -1,11 +1,40 @@
 #include "design/TokenLabel.h"
 
+#include "design/TabularDigits.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
 
 namespace nolvar {
+
+namespace {
+
+// `text`, or its longest cut with an ellipsis, that fits `width` with digits of fixed width. A cut within the
+// width less what the cells add to the whole text always fits, since a shorter text gains no more from
+// them; the widest cut that fits lies between that and the width.
+QString tabularElided(const QFontMetricsF& metrics, const QString& text, double width) {
+    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (tabularAdvance(metrics, cut) <= width)
+        return cut;
+    double over = width;
+    double fits = std::max(0.0, width - (tabularAdvance(metrics, text) - metrics.horizontalAdvance(text)));
+    QString shown = metrics.elidedText(text, Qt::ElideRight, fits);
+    while (over - fits > 0.5) {
+        const double mid = (fits + over) / 2;
+        cut = metrics.elidedText(text, Qt::ElideRight, mid);
+        if (tabularAdvance(metrics, cut) <= width) {
+            fits = mid;
+            shown = cut;
+        } else {
+            over = mid;
+        }
+    }
+    return shown;
+}
+
+} // namespace
 
 TokenLabel::TokenLabel(const QString& text, const QFont& font, const Token& color, QWidget* parent)
     : QWidget(parent), m_text(text), m_font(font), m_color(color) {
@@ -47,9 +76,18 @@ void TokenLabel::setWordWrap(bool wrap) {
     update();
 }
 
+void TokenLabel::setTabularDigits(bool tabular) {
+    if (tabular == m_tabular)
+        return;
+    m_tabular = tabular;
+    updateGeometry();
+    update();
+}
+
 QSize TokenLabel::sizeHint() const {
     const QFontMetricsF m(m_font);
-    return {int(std::ceil(m.horizontalAdvance(m_text))), int(std::ceil(m.height()))};
+    const double width = m_tabular && !m_wrap ? tabularAdvance(m, m_text) : m.horizontalAdvance(m_text);
+    return {int(std::ceil(width)), int(std::ceil(m.height()))};
 }
 
 QSize TokenLabel::minimumSizeHint() const {
@@ -70,7 +108,12 @@ void TokenLabel::paintEvent(QPaintEvent*) {
         p.drawText(rect(), int(Qt::TextWordWrap | m_alignment), m_text);
         return;
     }
-    const QString shown = QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width());
+    const QFontMetricsF metrics(m_font);
+    if (m_tabular) {
+        drawTabular(p, QRectF(rect()), m_alignment, tabularElided(metrics, m_text, width()));
+        return;
+    }
+    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
     p.drawText(rect(), int(m_alignment | Qt::TextSingleLine), shown);
 }
 

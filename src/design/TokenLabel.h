@@ -21,6 +21,8 @@ public:
     void setFont(const QFont& font);
     void setAlignment(Qt::Alignment alignment);
     void setWordWrap(bool wrap);
+    // Digits of fixed width, so a clock or a count keeps its width as it changes; one-line labels only.
+    void setTabularDigits(bool tabular);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,6 +38,7 @@ private:
     Token m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = false;
+    bool m_tabular = false;
 };
 
 } // namespace nolvar

@@ -4,10 +4,14 @@
 #include "design/Icon.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
+#include "design/TabularDigits.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace nolvar {
 
@@ -17,6 +21,12 @@ QColor mix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(
         float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// The font of the trailing text (a shortcut, a running time), drawn with digits of fixed width so that a
+// running time keeps its place.
+QFont trailingFont(bool accent) {
+    return systemFont(11, accent ? QFont::DemiBold : QFont::Normal);
 }
 
 } // namespace
@@ -66,7 +76,7 @@ QSize RailRow::sizeHint() const {
     const QFontMetrics metrics(systemFont(13, m_active ? QFont::DemiBold : QFont::Normal));
     int width = 10 + 18 + 10 + metrics.horizontalAdvance(text()) + 10;
     if (m_trailing)
-        width += 10 + QFontMetrics(systemFont(11)).horizontalAdvance(*m_trailing);
+        width += 10 + int(std::ceil(tabularAdvance(QFontMetricsF(trailingFont(m_accent)), *m_trailing)));
     return {width, height};
 }
 
@@ -114,13 +124,12 @@ void RailRow::paintEvent(QPaintEvent*) {
 
     double right = bounds.width() - 10;
     if (m_trailing) {
-        const QFont font = systemFont(11, m_accent ? QFont::DemiBold : QFont::Normal);
-        const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(*m_trailing);
+        const QFont font = trailingFont(m_accent);
+        const double width = std::ceil(tabularAdvance(QFontMetricsF(font), *m_trailing));
         painter.setFont(font);
         painter.setPen(m_accent ? Palette::brandText.on(this) : Palette::textFaint.on(this));
-        painter.drawText(QRectF(right - width, 0, width, bounds.height()), Qt::AlignVCenter | Qt::AlignRight,
-                         *m_trailing);
+        drawTabular(painter, QRectF(right - width, 0, width, bounds.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, *m_trailing);
         right -= width + 10;
     }
     const QFont font = systemFont(13, m_active ? QFont::DemiBold : QFont::Normal);

@@ -61,6 +61,7 @@ ListeningBar::ListeningBar(QWidget* parent)
     : QWidget(parent), m_meter(new LevelBars(Palette::onBrand, 0.35, this)),
       m_time(new TokenLabel(QString(), systemFont(15, semibold), Palette::onBrand, this)),
       m_stop(new StopCapsule(this)) {
+    m_time->setTabularDigits(true);
     const int room = shadowRoom();
     setFixedHeight(barHeight + 2 * room);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

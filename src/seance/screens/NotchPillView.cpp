@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/TabularDigits.h"
 #include "seance/Seance.h"
 #include "seance/screens/LevelBars.h"
 #include "seance/screens/NotchModel.h"
@@ -222,11 +223,13 @@ void NotchPillView::paintEvent(QPaintEvent*) {
 
     // The meter and the running time on the right.
     const QString clock = pillClock(m_seance.elapsed());
-    const double clockWidth = QFontMetricsF(clockFont()).horizontalAdvance(clock);
+    // Digits of fixed width: the meter is placed from the clock's width and stays put as seconds pass.
+    const double clockWidth = tabularAdvance(QFontMetricsF(clockFont()), clock);
     double x = pill.right() - pad - clockWidth;
     painter.setFont(clockFont());
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x, pill.top(), clockWidth + 1, topRow), Qt::AlignVCenter | Qt::AlignLeft, clock);
+    drawTabular(painter, QRectF(x, pill.top(), clockWidth + 1, topRow), Qt::AlignVCenter | Qt::AlignLeft,
+                clock);
     const QSizeF meter = LevelBars::meterSize() * 0.8;
     x -= 7 + meter.width();
     const QColor on = Palette::accent.on(this);

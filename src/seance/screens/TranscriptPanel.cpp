@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/TabularDigits.h"
 #include "seance/Seance.h"
 
 #include <QAbstractItemDelegate>
@@ -363,9 +364,9 @@ private:
             if (painter) {
                 painter->setPen(Palette::textFaint.on(m_panel));
                 painter->setFont(timeFont());
-                const double timeWidth = std::ceil(timeMetrics.horizontalAdvance(header[0]));
-                painter->drawText(QRectF(origin, QSizeF(timeWidth + 1, headerHeight)),
-                                  Qt::AlignLeft | Qt::AlignVCenter, header[0]);
+                const double timeWidth = std::ceil(tabularAdvance(timeMetrics, header[0]));
+                drawTabular(*painter, QRectF(origin, QSizeF(timeWidth + 1, headerHeight)),
+                            Qt::AlignLeft | Qt::AlignVCenter, header[0]);
                 if (header.size() > 1) {
                     painter->setFont(speakerFont());
                     const double x = origin.x() + timeWidth + speakerGap;

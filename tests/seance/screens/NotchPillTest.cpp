@@ -1,11 +1,15 @@
 #include "ScreenFixture.h"
 
+#include "design/Fonts.h"
 #include "seance/screens/NotchController.h"
 #include "seance/screens/NotchModel.h"
 #include "seance/screens/NotchPanel.h"
 #include "seance/screens/NotchPillView.h"
 #include "seance/screens/NotchShape.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -265,6 +269,50 @@ TEST_F(NotchPillTest, TheLiveLineCrossFades) {
     audio->channel("Me")->level = 0.6f;
     clock->advance(100);
     ASSERT_TRUE(test::spinUntil([&] { return pill->meterGlow().amounts()[0] == 1; }));
+}
+
+// The meter is placed from the running time's width, so the time's digits keep one width: in a system
+// font whose digits differ in width the meter stays put as the seconds pass.
+TEST_F(NotchPillTest, TheMeterStaysPutAsTheSecondsPass) {
+    QFont proportional(serifFamily());
+    proportional.setPixelSize(13);
+    const QFontMetricsF metrics(proportional);
+    if (serifFamily().isEmpty() || metrics.horizontalAdvance(QStringLiteral("0:01")) ==
+                                       metrics.horizontalAdvance(QStringLiteral("0:08")))
+        GTEST_SKIP() << "the brand serif is missing or its digits share one width";
+    const QFont before = QGuiApplication::font();
+    QGuiApplication::setFont(proportional);
+    struct Restore {
+        QFont font;
+        ~Restore() { QGuiApplication::setFont(font); }
+    } restore{before};
+
+    controller->start();
+    startListening();
+    audio->channel("Me")->level = 0.6f;
+    settle();
+    NotchPillView* pill = controller->panel()->pill();
+    // The meter's left edge: the first blue column right of the pill's middle (the mark is on the left).
+    auto meterLeft = [&] {
+        const QImage image = pill->grab().toImage();
+        const QRectF shape = pill->pillRect();
+        for (int x = int(shape.center().x()); x < image.width(); ++x)
+            for (int y = 0; y < int(shape.height()); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() - c.red() > 40)
+                    return x;
+            }
+        return -1;
+    };
+    QList<int> lefts;
+    for (int second = 1; second <= 8; ++second) {
+        clock->advance(1000);
+        settle();
+        ASSERT_EQ(pillClock(seance->elapsed()), QStringLiteral("0:0%1").arg(second));
+        lefts << meterLeft();
+    }
+    ASSERT_GE(lefts.front(), 0);
+    EXPECT_EQ(QSet<int>(lefts.begin(), lefts.end()).size(), 1) << lefts.front() << " to " << lefts.back();
 }
 
 TEST_F(NotchPillTest, PicturesOfThePill) {
