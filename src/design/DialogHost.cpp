@@ -22,11 +22,6 @@ namespace {
 
 const char* const hostProperty = "nolvarDialogHost";
 
-void configure(QVariantAnimation& animation, const Ease& ease) {
-    animation.setDuration(ease.durationMs);
-    animation.setEasingCurve(ease.curve);
-}
-
 } // namespace
 
 // The card: surface fill, a 1-point line inside its edge, the content 24 points in.
@@ -77,9 +72,9 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     m_frame = nullptr;
     m_scroll->hide();
 
-    configure(m_scrim, standardEase());
-    configure(m_card, standardEase());
-    configure(m_leave, standardEase());
+    setEase(m_scrim, standardEase());
+    setEase(m_card, standardEase());
+    setEase(m_leave, standardEase());
     connect(&m_scrim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_scrimLevel = v.toDouble();
         update();

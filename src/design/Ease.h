@@ -3,8 +3,7 @@
 #include "design/Motion.h"
 
 #include <QEasingCurve>
-
-class QVariantAnimation;
+#include <QVariantAnimation>
 
 namespace nolvar {
 
@@ -13,6 +12,19 @@ struct Ease {
     int durationMs;
     QEasingCurve curve;
 };
+
+// Gives the animation the ease's duration and curve.
+inline void setEase(QVariantAnimation& animation, const Ease& ease) {
+    animation.setDuration(ease.durationMs);
+    animation.setEasingCurve(ease.curve);
+}
+
+// The same, running from 0 to 1: the progress that fades and cross-fades mix by.
+inline void setUnitEase(QVariantAnimation& animation, const Ease& ease) {
+    setEase(animation, ease);
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+}
 
 // Ease-in: the cubic Bézier (0.42, 0) (1, 1).
 inline QEasingCurve easeIn() {

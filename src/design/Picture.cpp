@@ -42,10 +42,7 @@ Picture::Picture(const QString& path, QWidget* placeholder, QWidget* parent)
         placeholder->setParent(this);
     m_layer = new Layer(this);
     const Ease& ease = quickEase();
-    m_fade.setDuration(ease.durationMs);
-    m_fade.setEasingCurve(ease.curve);
-    m_fade.setStartValue(0.0);
-    m_fade.setEndValue(1.0);
+    setUnitEase(m_fade, ease);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_layer->opacity = v.toDouble();
         m_layer->update();

@@ -38,10 +38,7 @@ Rise* Rise::apply(QWidget* widget) {
 
 Rise::Rise(QWidget* widget) : QObject(widget), m_widget(widget) {
     const Ease& ease = standardEase();
-    m_animation.setDuration(ease.durationMs);
-    m_animation.setEasingCurve(ease.curve);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
+    setUnitEase(m_animation, ease);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         if (m_effect) {
             const double progress = v.toDouble();

@@ -43,8 +43,7 @@ Summarizing::Summarizing(QWidget* parent) : QWidget(parent), m_model(800) {
     connect(&m_steps, &QTimer::timeout, this, &Summarizing::advanceStep);
     const Ease& ease = standardEase();
     for (QVariantAnimation* a : {&m_captionChange, &m_titleFade}) {
-        a->setDuration(ease.durationMs);
-        a->setEasingCurve(ease.curve);
+        setEase(*a, ease);
         connect(a, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
     m_captionChange.setStartValue(0.0);

@@ -119,8 +119,7 @@ void ToastRow::leave() {
 
 void ToastRow::animateTo(double presence, const Ease& ease) {
     m_animation.stop();
-    m_animation.setDuration(ease.durationMs);
-    m_animation.setEasingCurve(ease.curve);
+    setEase(m_animation, ease);
     m_animation.setStartValue(m_presence);
     m_animation.setEndValue(presence);
     m_animation.start();

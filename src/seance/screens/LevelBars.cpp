@@ -23,10 +23,7 @@ QColor mixColor(const QColor& from, const QColor& to, double t) {
 
 LevelGlow::LevelGlow(QObject* parent) : QObject(parent) {
     const Ease& ease = quickEase();
-    m_animation.setDuration(ease.durationMs);
-    m_animation.setEasingCurve(ease.curve);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
+    setUnitEase(m_animation, ease);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double t = value.toDouble();
         for (std::size_t i = 0; i < m_now.size(); ++i)

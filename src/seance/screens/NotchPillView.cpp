@@ -87,10 +87,7 @@ NotchPillView::NotchPillView(NotchModel& model, Seance& seance, QWidget* parent)
         emit outlineChanged();
     });
     const Ease& fade = quickEase();
-    m_lineFade.setDuration(fade.durationMs);
-    m_lineFade.setEasingCurve(fade.curve);
-    m_lineFade.setStartValue(0.0);
-    m_lineFade.setEndValue(1.0);
+    setUnitEase(m_lineFade, fade);
     connect(&m_lineFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_lineShown = value.toDouble();
         update();

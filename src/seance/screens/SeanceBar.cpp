@@ -32,10 +32,7 @@ void fadeIn(QWidget* widget) {
     widget->setGraphicsEffect(effect);
     const Ease& ease = quickEase();
     auto* fade = new QVariantAnimation(widget);
-    fade->setDuration(ease.durationMs);
-    fade->setEasingCurve(ease.curve);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
+    setUnitEase(*fade, ease);
     QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
                      [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
     // A newer fade replaces the effect (deleting this one); only a fade whose effect remains removes it.

@@ -92,8 +92,7 @@ public:
         panel->setParent(this);
         setFixedWidth(panelWidth);
         const Ease& ease = quickEase();
-        m_ease.setDuration(ease.durationMs);
-        m_ease.setEasingCurve(ease.curve);
+        setEase(m_ease, ease);
         connect(&m_ease, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& value) { apply(value.toDouble()); });
         connect(&m_ease, &QVariantAnimation::finished, this, [this] { settle(); });
