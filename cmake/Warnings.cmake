@@ -50,5 +50,7 @@ function(nolvar_add_display_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;NOLVAR_TESTING=1" TIMEOUT 300)
+  # xvfb-run -a can hand two runs starting together the same display number: one X server at a time.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;NOLVAR_TESTING=1" TIMEOUT 300
+                                          RESOURCE_LOCK xvfb)
 endfunction()

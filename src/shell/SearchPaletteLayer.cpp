@@ -19,7 +19,14 @@ void SearchPaletteLayer::setOpen(bool open) {
     if (open == isOpen())
         return;
     if (!open) {
-        delete m_palette.data();
+        // The palette often closes from inside one of its own handlers (Return in its field, which goes on
+        // using the field after the signal): it goes once that handler is done.
+        SearchPalette* closing = m_palette;
+        m_palette = nullptr;
+        closing->removeEventFilter(this);
+        closing->disconnect(this);
+        closing->hide();
+        closing->deleteLater();
         hide();
         return;
     }
