@@ -61,9 +61,10 @@ std::string chatsReply(int count, const std::string& title) {
     return body;
 }
 
-// Generous on purpose: a loaded two-core machine under a sanitizer must meet it; before the mends the
-// window froze for tens of seconds.
+// Generous on purpose: a loaded two-core machine under a sanitizer must meet them. Before the mends the
+// hundred thousand chats froze the window for about 40 s, and the long titles for over a second.
 constexpr qint64 stallBoundMs = 5000;
+constexpr qint64 longTitleBoundMs = 1000;
 
 class LongReplies : public ShellFixture {
 protected:
@@ -131,8 +132,8 @@ TEST_F(LongReplies, MegabyteTitlesKeepTheSidebarAndThePaletteResponsive) {
               << opening.longestMs << " ms" << std::endl;
     RecordProperty("sidebar_stall_ms", int(sidebarMs));
     RecordProperty("palette_stall_ms", int(opening.longestMs));
-    EXPECT_LT(sidebarMs, stallBoundMs);
-    EXPECT_LT(opening.longestMs, stallBoundMs);
+    EXPECT_LT(sidebarMs, longTitleBoundMs);
+    EXPECT_LT(opening.longestMs, longTitleBoundMs);
 }
 
 } // namespace
