@@ -1,6 +1,7 @@
 #include "shell/NolvarApp.h"
 
 #include "client/CallbackLink.h"
+#include "design/NolvarStyle.h"
 #include "platform/WebSheet.h"
 #include "session/AppModel.h"
 #include "shell/AppLinks.h"
@@ -19,6 +20,7 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
     : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
       m_screens(std::make_unique<PlaceScreens>()) {
     ServicePictures::install();
+    NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.

@@ -2,6 +2,7 @@
 #include "design/RailRow.h"
 #include "shell/AccountRow.h"
 #include "shell/EmptyPage.h"
+#include "shell/MainWindow.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
@@ -25,6 +26,7 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -238,6 +240,24 @@ TEST_F(RailTest, NamesShowVerbatimInMenus) {
     EXPECT_EQ(menu->actions()[1]->iconText(), "R&D");
     EXPECT_EQ(menuText("Q&A && more"), "Q&&A &&&& more");
     EXPECT_EQ(menuText("plain"), "plain");
+}
+
+TEST_F(RailTest, FileMenuListsEachCommandOnce) {
+    PlaceScreens screens;
+    MainWindow window(*model, screens);
+    QMenu* file = nullptr;
+    for (QAction* entry : window.menuBar()->actions())
+        if (entry->text() == "&File")
+            file = entry->menu();
+    ASSERT_TRUE(file);
+    QStringList texts;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    EXPECT_EQ(texts, QStringList({"New chat", "Search"}));
+    // Both keys of New chat still work.
+    EXPECT_EQ(window.action("new-chat")->shortcuts(),
+              QList<QKeySequence>({QKeySequence("Ctrl+N"), QKeySequence("Ctrl+Shift+O")}));
 }
 
 TEST_F(RailTest, MenuButtonsKeepOneCentredPictureAndFollowThePointer) {
