@@ -20,6 +20,7 @@ ChimePlayer::ChimePlayer(std::unique_ptr<ChimeOutput> output, QObject* parent)
     m_core->output = std::move(output);
     m_stop.setSingleShot(true);
     m_stop.setInterval(stopAfterMs);
+    m_stop.setTimerType(Qt::PreciseTimer);
     connect(&m_stop, &QTimer::timeout, this, &ChimePlayer::stopEngine);
 }
 
