@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ask/composer/MessageField.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace nolvar {
-
-class MessageField;
 
 // The owner's handle on its message field. Operations run at once on the attached field; before a field
 // attaches (or after it went away) they wait in order and run when one attaches. Main thread only.
