@@ -40,6 +40,17 @@ void AnalysisView::setAnalysis(const QString& text, bool drawn, const std::optio
     rebuild();
 }
 
+QSize AnalysisView::minimumSizeHint() const {
+    // Wrapped text needs the height of the current width; a layout never squeezes it below that.
+    return {120, m_column->totalHeightForWidth(std::max(120, width()))};
+}
+
+void AnalysisView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() < m_column->totalHeightForWidth(width()))
+        updateGeometry();
+}
+
 QWidget* AnalysisView::itemView(const QString& text) {
     const analysis::Item item = analysis::item(text, m_drawn);
     if (const auto* link = std::get_if<analysis::Link>(&item))
@@ -100,6 +111,7 @@ void AnalysisView::rebuild() {
             rows->addSpacing(16);
         m_column->addWidget(box);
     }
+    m_column->addStretch(); // extra height goes below the last block, not between rows
 }
 
 } // namespace nolvar

@@ -24,6 +24,11 @@ public:
     QString text() const { return m_text; }
     const QList<analysis::Block>& blocks() const { return m_blocks; }
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
     QWidget* itemView(const QString& item);

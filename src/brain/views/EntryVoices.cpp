@@ -20,7 +20,7 @@ EntryVoices::EntryVoices(const QList<JSON>& voices, const QStringList& names, bo
     m_blocks = new QVBoxLayout;
     m_blocks->setSpacing(20);
     column->addLayout(m_blocks);
-    m_again = new MButton(QStringLiteral("Summarize again"), &Lucide::named(u"sparkle"),
+    m_again = new MButton(QStringLiteral("Summarize again"), &Lucide::named(u"sparkles"),
                           ButtonVariant::secondary, ControlSize::sm);
     column->addWidget(m_again, 0, Qt::AlignLeft);
     connect(m_again, &QAbstractButton::clicked, this, [this] {

@@ -132,11 +132,12 @@ FlowView::Layout FlowView::layoutAt(double width, bool compact) const {
 }
 
 QSize FlowView::sizeHint() const {
-    return {480, heightForWidth(480)};
+    return {480, heightForWidth(width() > 0 ? width() : 480)};
 }
 
 QSize FlowView::minimumSizeHint() const {
-    return {120, 40};
+    // The height the current width needs, so a layout never squeezes the drawing.
+    return {120, heightForWidth(width() > 0 ? width() : 480)};
 }
 
 int FlowView::heightForWidth(int width) const {
@@ -183,6 +184,12 @@ void FlowView::paintEvent(QPaintEvent*) {
     }
 }
 
+void FlowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
+}
+
 void FlowView::contextMenuEvent(QContextMenuEvent* event) {
     copyMenu(this, event, analysis::flowLabel(m_flow));
 }
@@ -227,11 +234,12 @@ LinkLine::Layout LinkLine::layoutAt(double width) const {
 }
 
 QSize LinkLine::sizeHint() const {
-    return {480, heightForWidth(480)};
+    return {480, heightForWidth(width() > 0 ? width() : 480)};
 }
 
 QSize LinkLine::minimumSizeHint() const {
-    return {120, 40};
+    // The height the current width needs, so a layout never squeezes the drawing.
+    return {120, heightForWidth(width() > 0 ? width() : 480)};
 }
 
 int LinkLine::heightForWidth(int width) const {
@@ -250,6 +258,12 @@ void LinkLine::paintEvent(QPaintEvent*) {
     }
     paintIcon(p, Lucide::named(u"arrow-right"), layout.arrow, iconWeight, Palette::textMuted.on(this));
     paintCaption(p, layout.caption, m_link.what, this);
+}
+
+void LinkLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }
 
 void LinkLine::contextMenuEvent(QContextMenuEvent* event) {

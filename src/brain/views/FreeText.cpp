@@ -62,6 +62,22 @@ void FreeText::refresh() {
     const bool editor = m_options.can && m_editing;
     m_display->setVisible(!editor);
     m_editor->setVisible(editor);
+    updateGeometry();
+}
+
+int FreeText::heightForWidth(int width) const {
+    return m_editing && m_options.can ? m_editor->heightForWidth(width) : m_display->heightForWidth(width);
+}
+
+QSize FreeText::minimumSizeHint() const {
+    // The height the current width needs: the block is fixed to its ideal height.
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void FreeText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }
 
 void FreeText::showEvent(QShowEvent* event) {

@@ -38,6 +38,10 @@ public:
     // The text style of a block: the page heading, or a step in the plain or muted colour.
     static BrandText style(const Options& options);
 
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
     // Starts editing as a click would (nothing when the block may not be edited).
     void beginEditing();
 
@@ -47,6 +51,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

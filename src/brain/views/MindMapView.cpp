@@ -176,11 +176,12 @@ QPainterPath MindMapView::connector(const QRectF& a, const QRectF& b) {
 }
 
 QSize MindMapView::sizeHint() const {
-    return {640, heightForWidth(640)};
+    return {640, heightForWidth(width() > 0 ? width() : 640)};
 }
 
 QSize MindMapView::minimumSizeHint() const {
-    return {160, 40};
+    // The height the current width needs, so a layout never squeezes the drawing.
+    return {160, heightForWidth(width() > 0 ? width() : 640)};
 }
 
 int MindMapView::heightForWidth(int width) const {
@@ -189,6 +190,8 @@ int MindMapView::heightForWidth(int width) const {
 
 void MindMapView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
     update();
 }
 

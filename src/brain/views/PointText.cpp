@@ -76,7 +76,13 @@ QSize PointText::sizeHint() const {
 }
 
 QSize PointText::minimumSizeHint() const {
-    return {40, heightForWidth(40)};
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void PointText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }
 
 void PointText::paintEvent(QPaintEvent*) {
@@ -123,7 +129,13 @@ QSize QuoteButton::sizeHint() const {
 }
 
 QSize QuoteButton::minimumSizeHint() const {
-    return {40, heightForWidth(40)};
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void QuoteButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }
 
 void QuoteButton::paintEvent(QPaintEvent*) {

@@ -85,6 +85,12 @@ struct PointsEditor::RowView {
     QWidget* editing = nullptr;
     GrowingEdit* field = nullptr;
     PlainLineEdit* owner = nullptr;
+    bool editingShown = false;
+
+    // Whether one of the row's fields holds the keyboard focus (its mark does not count).
+    bool holds(const QWidget* focus) const {
+        return focus && (focus == field || field->isAncestorOf(focus) || (owner && focus == owner));
+    }
 };
 
 PointsEditor::PointsEditor(const QList<ActionItem>& items, Options options, QWidget* parent)
@@ -137,8 +143,7 @@ void PointsEditor::setQuotes(std::function<std::optional<Quote>(const QString&)>
 }
 
 GrowingEdit* PointsEditor::textField(int index) const {
-    if (index < 0 || index >= m_views.size() ||
-        !m_views[index]->editing->isVisibleTo(const_cast<PointsEditor*>(this)))
+    if (index < 0 || index >= m_views.size() || !m_views[index]->editingShown)
         return nullptr;
     return m_views[index]->field;
 }
@@ -244,6 +249,7 @@ void PointsEditor::refreshRow(int index) {
     // The leading mark, placed against the first line's baseline.
     if (view->mark) {
         view->markBox->removeWidget(view->mark);
+        view->mark->hide();
         view->mark->deleteLater();
     }
     const double baseline = firstBaseline();
@@ -270,24 +276,30 @@ void PointsEditor::refreshRow(int index) {
     view->markBox->addWidget(view->mark, 0, Qt::AlignTop);
 
     // Reading or editing form.
-    const bool focused = view->row->isAncestorOf(QApplication::focusWidget());
-    const bool editing = m_options.can && (focused || state.text.isEmpty());
+    const bool editing = m_options.can && (view->holds(QApplication::focusWidget()) || state.text.isEmpty());
+    view->editingShown = editing;
     view->editing->setVisible(editing);
     view->reading->setVisible(!editing);
     if (editing)
         return;
     const QString owner = m_options.owned ? state.owner : QString();
     view->text->set(state.text, owner, done, ticking || done);
-    delete view->erasing;
-    view->erasing = nullptr;
+    if (view->erasing) {
+        view->erasing->hide();
+        view->erasing->deleteLater();
+        view->erasing = nullptr;
+    }
     view->text->setVisible(!ticking);
     auto* column = static_cast<QVBoxLayout*>(view->reading->layout());
     if (ticking) {
         view->erasing = new ErasingText(view->text->shownText(), pointStyle().font(), Palette::textMuted);
         column->insertWidget(0, view->erasing);
     }
-    delete view->quote;
-    view->quote = nullptr;
+    if (view->quote) {
+        view->quote->hide();
+        view->quote->deleteLater();
+        view->quote = nullptr;
+    }
     if (m_quote && m_onQuote) {
         if (const std::optional<Quote> quote = m_quote(state.text)) {
             auto* button = new QuoteButton(quote->said);
@@ -308,6 +320,7 @@ void PointsEditor::editRow(int index) {
     RowView* view = m_views[index];
     view->reading->hide();
     view->editing->show();
+    view->editingShown = true;
     view->field->setFocus(Qt::MouseFocusReason);
     view->field->moveCursor(QTextCursor::End);
 }
@@ -320,7 +333,8 @@ void PointsEditor::insertAfter(int index) {
 }
 
 void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
-    const bool inside = now && isAncestorOf(now);
+    const bool inside =
+        std::any_of(m_views.begin(), m_views.end(), [now](const RowView* v) { return v->holds(now); });
     const bool left = m_focusInside && !inside;
     m_focusInside = inside;
     // Forms follow the focus once this focus change has been delivered everywhere.
@@ -330,10 +344,9 @@ void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
             return;
         }
         for (int i = 0; i < m_views.size(); ++i) {
-            const bool focused = m_views[i]->row->isAncestorOf(QApplication::focusWidget());
-            const bool editing = m_options.can && (focused || m_rowsState[i].text.isEmpty());
-            if (editing != m_views[i]->editing->isVisible() ||
-                (!editing && !m_views[i]->reading->isVisible()))
+            const bool editing = m_options.can && (m_views[i]->holds(QApplication::focusWidget()) ||
+                                                   m_rowsState[i].text.isEmpty());
+            if (editing != m_views[i]->editingShown)
                 refreshRow(i);
         }
     });
