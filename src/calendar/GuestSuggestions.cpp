@@ -108,9 +108,15 @@ void GuestSuggestions::showUnder(QWidget* anchor) {
     if (!anchor || !host)
         return;
     Appearance::force(this, Appearance::isDark(anchor) ? ColorScheme::dark : ColorScheme::light);
-    layout()->activate();
-    const QSize hint = sizeHint();
-    const int w = std::max(hint.width(), minWidth + 2 * margin);
+    // Measured from the rows themselves: the layouts' cached hints may still be those of older rows.
+    int rowsWidth = minWidth - 8;
+    int rowsHeight = 0;
+    for (SuggestionRow* row : m_rows) {
+        rowsWidth = std::max(rowsWidth, row->sizeHint().width());
+        rowsHeight += row->sizeHint().height();
+    }
+    const QSize hint(rowsWidth + 8 + 2 * margin, rowsHeight + 8 + 2 * margin + arrowHeight);
+    const int w = std::min(hint.width(), std::max(minWidth + 2 * margin, host->width()));
     const QPoint bottomCentre = anchor->mapTo(host, QPoint(anchor->width() / 2, anchor->height()));
     const int x = std::clamp(bottomCentre.x() - w / 2, 0, std::max(0, host->width() - w));
     setGeometry(x, bottomCentre.y() - margin + 2, w, hint.height());
