@@ -26,6 +26,8 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         if (!add(*app, error))
             return nullptr;
     }
+    if (!addCalendarRoutes(*app, error))
+        return nullptr;
     return app;
 }
 

@@ -18,5 +18,6 @@ bool addAskRoutes(ServiceApp& app, std::string& error);
 bool addBrainRoutes(ServiceApp& app, std::string& error);
 bool addSeanceRoutes(ServiceApp& app, std::string& error);
 bool addComposerRoutes(ServiceApp& app, std::string& error);
+bool addCalendarRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

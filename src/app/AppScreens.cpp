@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "calendar/CalendarScreen.h"
 #include "seance/Seance.h"
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
@@ -8,6 +9,8 @@
 namespace nolvar {
 
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
+    if (place.kind == Place::Kind::calendar)
+        return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)
         return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
     return PlaceScreens::make(place, app, chat, parent);
