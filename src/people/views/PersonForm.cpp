@@ -128,8 +128,9 @@ void PersonForm::save() {
 QCoro::Task<> PersonForm::runSave(QPointer<PersonForm> self, AppModel* app, QString path, bool adding,
                                   JSON body, QString name, std::function<void()> saved,
                                   std::function<void()> close) {
-    const Result<JSON> reply =
-        adding ? co_await API().post(path, std::move(body)) : co_await API().patch(path, std::move(body));
+    QCoro::Task<Result<JSON>> call =
+        adding ? API().post(path, std::move(body)) : API().patch(path, std::move(body));
+    const Result<JSON> reply = co_await std::move(call);
     if (!reply) {
         app->toasts().showError(reply.failure());
         co_return;
