@@ -27,6 +27,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
             return nullptr;
     }
     if (!addCalendarRoutes(*app, error))
+    if (!addPeopleRoutes(*app, error))
         return nullptr;
     return app;
 }

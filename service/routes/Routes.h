@@ -19,5 +19,6 @@ bool addBrainRoutes(ServiceApp& app, std::string& error);
 bool addSeanceRoutes(ServiceApp& app, std::string& error);
 bool addComposerRoutes(ServiceApp& app, std::string& error);
 bool addCalendarRoutes(ServiceApp& app, std::string& error);
+bool addPeopleRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -1,6 +1,8 @@
 #include "app/AppScreens.h"
 
 #include "calendar/CalendarScreen.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/TasksScreen.h"
 #include "seance/Seance.h"
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
@@ -13,6 +15,10 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
         return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)
         return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
+    if (place.kind == Place::Kind::tasks)
+        return new TasksScreen(app, Scheduler::system(), nullptr, parent);
+    if (place.kind == Place::Kind::people)
+        return new PeopleScreen(app, parent);
     return PlaceScreens::make(place, app, chat, parent);
 }
 
