@@ -4,13 +4,24 @@
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
 #include "session/Place.h"
+#include "settings/SettingsScreen.h"
 
 namespace nolvar {
 
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
     if (place.kind == Place::Kind::seance)
         return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
+    if (place.kind == Place::Kind::settings)
+        return new SettingsScreen(app, place.payload.value_or(QString()), {}, parent);
     return PlaceScreens::make(place, app, chat, parent);
+}
+
+void AppScreens::follow(QWidget* screen, const Place& place) {
+    if (auto* settings = qobject_cast<SettingsScreen*>(screen); settings && place.kind == Place::Kind::settings) {
+        settings->setTab(place.payload.value_or(QString()));
+        return;
+    }
+    PlaceScreens::follow(screen, place);
 }
 
 QWidget* AppScreens::makeSeanceRow(AppModel& app) { return new SeanceRailRow(app, Seance::shared()); }
