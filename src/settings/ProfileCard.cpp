@@ -193,6 +193,12 @@ void ProfileCard::rebuildPicture() {
                                          co_await app->refresh();
                                  });
     m_pictureSlot->layout()->addWidget(m_picture);
+    // A profile that changed during an upload shows once the upload is done (queued: the field is still
+    // finishing its own work when it says so).
+    connect(m_picture, &PictureField::busyChanged, this, [this](bool busy) {
+        if (!busy)
+            rebuildPicture();
+    }, Qt::QueuedConnection);
 }
 
 void ProfileCard::updateCrafts() {
