@@ -23,6 +23,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
                            addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes,
                            addComposerRoutes}) {
+                           addSettingsRoutes}) {
         if (!add(*app, error))
             return nullptr;
     }

@@ -20,5 +20,6 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error);
 bool addComposerRoutes(ServiceApp& app, std::string& error);
 bool addCalendarRoutes(ServiceApp& app, std::string& error);
 bool addPeopleRoutes(ServiceApp& app, std::string& error);
+bool addSettingsRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -7,6 +7,7 @@
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
 #include "session/Place.h"
+#include "settings/SettingsScreen.h"
 
 namespace nolvar {
 
@@ -19,7 +20,17 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
         return new TasksScreen(app, Scheduler::system(), nullptr, parent);
     if (place.kind == Place::Kind::people)
         return new PeopleScreen(app, parent);
+    if (place.kind == Place::Kind::settings)
+        return new SettingsScreen(app, place.payload.value_or(QString()), {}, parent);
     return PlaceScreens::make(place, app, chat, parent);
+}
+
+void AppScreens::follow(QWidget* screen, const Place& place) {
+    if (auto* settings = qobject_cast<SettingsScreen*>(screen); settings && place.kind == Place::Kind::settings) {
+        settings->setTab(place.payload.value_or(QString()));
+        return;
+    }
+    PlaceScreens::follow(screen, place);
 }
 
 QWidget* AppScreens::makeSeanceRow(AppModel& app) { return new SeanceRailRow(app, Seance::shared()); }

@@ -10,6 +10,7 @@ class AppScreens final : public PlaceScreens {
 public:
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
     QWidget* makeSeanceRow(AppModel& app) override;
+    void follow(QWidget* screen, const Place& place) override;
 };
 
 } // namespace nolvar
