@@ -4,7 +4,7 @@
 
 namespace nolvar {
 
-// The screens this build has: the séance screen and its sidebar row; every other place keeps the shell's
+// The screens this build has and the séance sidebar row; a place without one keeps the shell's
 // page until its screen lands.
 class AppScreens final : public PlaceScreens {
 public:
