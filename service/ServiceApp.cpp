@@ -41,6 +41,8 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         if (!add(*app, error))
             return nullptr;
     }
+    if (!addEntryPartRoutes(*app, error))
+        return nullptr;
     return app;
 }
 

@@ -21,5 +21,6 @@ bool addComposerRoutes(ServiceApp& app, std::string& error);
 bool addCalendarRoutes(ServiceApp& app, std::string& error);
 bool addPeopleRoutes(ServiceApp& app, std::string& error);
 bool addSettingsRoutes(ServiceApp& app, std::string& error);
+bool addEntryPartRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

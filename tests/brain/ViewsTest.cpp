@@ -1,7 +1,9 @@
+#include "brain/KeptPictures.h"
 #include "brain/views/AnalysisView.h"
 #include "brain/views/EntryVoices.h"
 #include "brain/views/FlowView.h"
 #include "brain/views/FreeText.h"
+#include "brain/views/KeptPicture.h"
 #include "brain/views/MindMapView.h"
 #include "brain/views/PlainEditors.h"
 #include "brain/views/PointsEditor.h"
@@ -341,4 +343,31 @@ TEST(PointsEditorFocus, ItemsArrivingWhileTypingLeaveTheRows) {
     editor->setItems({{"Other", "", "", std::nullopt}, {"Two", "", "", std::nullopt}});
     EXPECT_EQ(editor->rows().size(), 1);
     EXPECT_EQ(editor->rows()[0].text, "One");
+}
+
+TEST(KeptPictureView, KeepsWhatItShowsUntilTheNextPictureIsHere) {
+    KeptPictures cache;
+    QImage first(16, 10, QImage::Format_ARGB32);
+    first.fill(Qt::red);
+    cache.insert("/p/1", first);
+    auto* picture = new KeptPicture("/p/1", false);
+    picture->setCache(&cache);
+    Host host(picture);
+    ASSERT_TRUE(picture->hasImage());
+    EXPECT_EQ(picture->heightForWidth(160), 100); // the picture's own proportions
+    // A path the client cannot fetch here (no service): the earlier picture stays.
+    picture->setPath("/p/2");
+    Host::settle();
+    EXPECT_TRUE(picture->hasImage());
+    EXPECT_EQ(picture->image().pixelColor(0, 0), QColor(Qt::red));
+    QImage second(8, 8, QImage::Format_ARGB32);
+    second.fill(Qt::green);
+    cache.insert("/p/3", second);
+    picture->setPath("/p/3");
+    EXPECT_EQ(picture->image().pixelColor(0, 0), QColor(Qt::green));
+    // Without a picture the fitted placeholder keeps 1.6 to 1.
+    KeptPicture empty("", false);
+    EXPECT_FALSE(empty.hasImage());
+    EXPECT_EQ(empty.heightForWidth(160), 100);
+    EXPECT_EQ(KeptPicture::fittedPlaceholder(QRectF(0, 0, 320, 100)), QRectF(80, 0, 160, 100));
 }

@@ -6,8 +6,12 @@
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 
 namespace nolvar {
@@ -199,6 +203,20 @@ void MindMapView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         updateGeometry();
+}
+
+void MindMapView::contextMenuEvent(QContextMenuEvent* event) {
+    // The map is drawn, not laid out as labels: its texts are copied from here, one node a line.
+    QStringList lines{m_map.center};
+    for (const auto& branch : m_map.branches) {
+        lines.append(QStringLiteral("- ") + branch.name);
+        for (const QString& leaf : branch.leaves)
+            lines.append(QStringLiteral("  - ") + leaf);
+    }
+    const QString text = lines.join(QLatin1Char('\n'));
+    QMenu menu(this);
+    menu.addAction(tr("Copy"), this, [text] { QGuiApplication::clipboard()->setText(text); });
+    menu.exec(event->globalPos());
 }
 
 void MindMapView::paintEvent(QPaintEvent*) {
