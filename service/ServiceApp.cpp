@@ -36,13 +36,12 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addCalendarRoutes,
         addPeopleRoutes,
         addSettingsRoutes,
+        addEntryPartRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))
             return nullptr;
     }
-    if (!addEntryPartRoutes(*app, error))
-        return nullptr;
     return app;
 }
 
