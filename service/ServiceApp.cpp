@@ -21,7 +21,8 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         return nullptr;
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
     for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
-                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes}) {
+                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes,
+                           addFirstRunRoutes}) {
         if (!add(*app, error))
             return nullptr;
     }

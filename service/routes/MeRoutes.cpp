@@ -17,6 +17,12 @@ QString text(const Database::Value& value) {
     return QString::fromStdString(Database::text(value));
 }
 
+// Whether the account has dismissed the first-run welcome (the table is the first-run routes').
+bool welcomeDismissed(Database& db, const std::string& account) {
+    const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
+    return rows && !rows->empty();
+}
+
 // The profile of an account: the account, its current workspace, its workspaces and its personal space.
 std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
     const auto rows =
@@ -50,8 +56,9 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
                                     {"show_model", Database::integer(row[6]) != 0},
                                     {"analytics", text(row[7])},
                                     {"role", current.value("role")}};
-    return QJsonObject{{"account", accountObject}, {"workspace", current},   {"workspaces", workspaces},
-                       {"personal", personal},     {"crafts", QJsonArray()}, {"welcome", false},
+    return QJsonObject{{"account", accountObject}, {"workspace", current},
+                       {"workspaces", workspaces}, {"personal", personal},
+                       {"crafts", QJsonArray()},   {"welcome", !welcomeDismissed(db, account)},
                        {"previews", QJsonArray()}};
 }
 

@@ -17,5 +17,6 @@ bool addAnalyticsRoutes(ServiceApp& app, std::string& error);
 bool addAskRoutes(ServiceApp& app, std::string& error);
 bool addBrainRoutes(ServiceApp& app, std::string& error);
 bool addSeanceRoutes(ServiceApp& app, std::string& error);
+bool addFirstRunRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service
