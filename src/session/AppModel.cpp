@@ -84,6 +84,8 @@ void AppModel::setPhase(Phase phase) {
     if (m_phase == phase)
         return;
     m_phase = phase;
+    if (std::exchange(m_startWhenSignedIn, false) && phase == Phase::signedIn)
+        startSeanceSoon();
     emit phaseChanged();
 }
 
