@@ -39,6 +39,12 @@ AppModel::~AppModel() = default;
 
 void AppModel::setSeancePort(SeancePort* seance) {
     m_seance = seance ? seance : &idleSeance();
+    m_seance->watch(this, [this, port = m_seance] {
+        // A port that was replaced since speaks no more for the séance.
+        if (m_seance == port)
+            emit seanceChanged();
+    });
+    emit seanceChanged();
 }
 
 void AppModel::setCalendarPort(CalendarPort* calendar) {

@@ -101,6 +101,8 @@ public:
                     std::optional<QStringList> guests = std::nullopt);
 
 signals:
+    // The séance's state or its unsent content may have changed.
+    void seanceChanged();
     void phaseChanged();
     void meChanged();
     void recentsChanged();
