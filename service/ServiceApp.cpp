@@ -22,7 +22,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
     for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
                            addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes,
-                           addFirstRunRoutes, addSeanceUploadRoutes}) {
+                           addFirstRunRoutes}) {
         if (!add(*app, error))
             return nullptr;
     }

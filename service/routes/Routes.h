@@ -18,6 +18,5 @@ bool addAskRoutes(ServiceApp& app, std::string& error);
 bool addBrainRoutes(ServiceApp& app, std::string& error);
 bool addSeanceRoutes(ServiceApp& app, std::string& error);
 bool addFirstRunRoutes(ServiceApp& app, std::string& error);
-bool addSeanceUploadRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -231,22 +231,3 @@ TEST_F(ServiceAppTest, ServesThePagesTheAppOpensInTheBrowser) {
     }
     EXPECT_NE(receive(port(), "GET", "/privacy").body().find("id=\"cookies\""), std::string::npos);
 }
-
-TEST_F(ServiceAppTest, KeepsASentSeanceAsABrainEntry) {
-    const auto sent = receive(
-        port(), "POST", "/api/brain",
-        R"({"kind":"seance","title":"Standup","transcript":"00:01 Me: hello","notes":"n"})", bearer());
-    ASSERT_EQ(sent.status, 200);
-    const auto memory = object(sent.body()).value("memory").toObject();
-    const std::string id = memory.value("id").toString().toStdString();
-    EXPECT_FALSE(id.empty());
-    EXPECT_EQ(memory.value("summary_state"), "pending");
-    const auto rows = m_app->database().query("SELECT title, text FROM brain WHERE id = ?", {id});
-    ASSERT_TRUE(rows && rows->size() == 1);
-    EXPECT_EQ(Database::text((*rows)[0][0]), "Standup");
-    EXPECT_EQ(Database::text((*rows)[0][1]), "n\n\n00:01 Me: hello");
-    EXPECT_EQ(receive(port(), "POST", "/api/brain/" + id + "/summarize", "{}", bearer()).status, 200);
-    EXPECT_EQ(receive(port(), "POST", "/api/brain/nothing/summarize", "{}", bearer()).status, 404);
-    EXPECT_EQ(receive(port(), "POST", "/api/brain", R"({"kind":"note","title":"x"})", bearer()).status, 400);
-    EXPECT_EQ(receive(port(), "POST", "/api/brain", R"({"kind":"seance","title":"x"})").status, 401);
-}
