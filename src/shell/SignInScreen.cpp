@@ -39,6 +39,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
       m_button(new MButton(QStringLiteral("Sign in"), nullptr, ButtonVariant::primary, ControlSize::lg)),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
       m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)),
+      m_waitGap(new QWidget),
       m_waitLine(new TokenLabel(QStringLiteral("Continue in your browser. Nolvar carries on here once you're "
                                                "signed in."),
                                 systemFont(13), Palette::textMuted)) {
@@ -60,6 +61,8 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     m_waitLine->setWordWrap(true);
     m_waitLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_waitLine->hide();
+    m_waitGap->setFixedHeight(12);
+    m_waitGap->hide();
     m_cancel->hide();
 
     auto* column = new QVBoxLayout(this);
@@ -73,6 +76,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addLayout(capped(subtitle, 360));
     column->addSpacing(32);
     column->addLayout(capped(m_button, 320));
+    column->addWidget(m_waitGap);
     column->addLayout(capped(m_waitLine, 360));
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     column->addWidget(m_errorGap);
@@ -101,7 +105,9 @@ QString SignInScreen::waitingText() const {
 }
 
 void SignInScreen::showWaiting() {
-    m_waitLine->setVisible(m_busy && WebSheet::shared().waiting());
+    const bool waiting = m_busy && WebSheet::shared().waiting();
+    m_waitGap->setVisible(waiting);
+    m_waitLine->setVisible(waiting);
 }
 
 void SignInScreen::startSignIn() {

@@ -45,6 +45,7 @@ private:
     MButton* m_cancel;
     QWidget* m_errorGap;
     TokenLabel* m_errorLine;
+    QWidget* m_waitGap;
     TokenLabel* m_waitLine;
 };
 
