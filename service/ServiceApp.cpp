@@ -37,6 +37,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addPeopleRoutes,
         addSettingsRoutes,
         addEntryPartRoutes,
+        addFirstRunRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -23,6 +23,12 @@ QString avatarOf(Database& db, const std::string& account) {
     return rows && !rows->empty() ? QStringLiteral("/api/pictures/") + text(rows->front()[0]) : QString();
 }
 
+// Whether the account has dismissed the first-run welcome (the table is the first-run routes').
+bool welcomeDismissed(Database& db, const std::string& account) {
+    const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
+    return rows && !rows->empty();
+}
+
 // The profile of an account: the account, its current workspace, its workspaces and its personal space.
 std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
     const auto rows =
@@ -57,8 +63,9 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
                                     {"analytics", text(row[7])},
                                     {"role", current.value("role")},
                                     {"avatar", avatarOf(db, account)}};
-    return QJsonObject{{"account", accountObject}, {"workspace", current},   {"workspaces", workspaces},
-                       {"personal", personal},     {"crafts", QJsonArray()}, {"welcome", false},
+    return QJsonObject{{"account", accountObject}, {"workspace", current},
+                       {"workspaces", workspaces}, {"personal", personal},
+                       {"crafts", QJsonArray()},   {"welcome", !welcomeDismissed(db, account)},
                        {"previews", QJsonArray()}};
 }
 

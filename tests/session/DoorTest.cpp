@@ -126,6 +126,14 @@ TEST_F(DoorTest, SignInFailures) {
                   std::string(c.name) == "refused" ? "" : "old");
     }
     EXPECT_EQ(describe(Door::Refusal::inactive), "This account can't sign in. Write to support@nolvar.com.");
+
+    // Without a browser, nothing is sent and the sentence says so rather than inviting another try.
+    service.clearLog();
+    browser.opens = false;
+    EXPECT_EQ(signIn(std::nullopt), Door::Error(Door::Refusal::noBrowser));
+    browser.opens = true;
+    EXPECT_EQ(service.count("POST", "/app/auth/redeem"), 0);
+    EXPECT_EQ(describe(Door::Refusal::noBrowser), "No web browser could be opened on this computer.");
 }
 
 TEST_F(DoorTest, OneFlowWaitsAtATime) {
