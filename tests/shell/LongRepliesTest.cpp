@@ -63,7 +63,7 @@ std::string chatsReply(int count, const std::string& title) {
 
 // Generous on purpose: a loaded two-core machine under a sanitizer must meet them. Before the mends the
 // hundred thousand chats froze the window for about 40 s, and the long titles for over a second.
-constexpr qint64 stallBoundMs = 5000;
+constexpr qint64 stallBoundMs = 2000;
 constexpr qint64 longTitleBoundMs = 1000;
 
 class LongReplies : public ShellFixture {
