@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace nolvar::service {
 
@@ -114,6 +115,9 @@ qint64 wholeNumber(const QJsonValue& value, qint64 low, qint64 high, qint64 othe
     return qint64(std::clamp(std::trunc(number), double(low), double(high)));
 }
 
+// Rating, sharing and keeping each rewrite a stored message: one at a time, so none undoes another.
+std::mutex messageEdits;
+
 struct AnswerStream {
     std::vector<std::string> events;
     std::size_t next = 0;
@@ -172,6 +176,7 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
                 rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0])) : QString();
         }
 
+        std::lock_guard edit(messageEdits);
         QJsonArray thread = chatstore::messages(db, chat);
         qint64 keep = thread.size();
         if (body->contains("retry")) {
@@ -228,6 +233,7 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "The rating is not readable.");
         std::string chat;
         qint64 index = -1;
+        std::lock_guard edit(messageEdits);
         auto answer = ownAnswer(app, request, *body, chat, index);
         // A rating of a chat that was never stored is taken and forgotten.
         if (!answer)
@@ -270,6 +276,7 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 500, "The answer could not be kept.");
         std::string chat;
         qint64 index = -1;
+        std::lock_guard edit(messageEdits);
         if (auto answer = ownAnswer(app, request, *body, chat, index)) {
             (*answer)["kept"] = true;
             chatstore::put(db, chat, index, *answer);

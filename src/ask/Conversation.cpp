@@ -221,8 +221,9 @@ void Conversation::editAndResend(qint64 index, const QString& text) {
 
 void Conversation::regenerate(qint64 index, const QString& level) {
     for (qint64 i = std::min<qint64>(index, m_messages.size()) - 1; i >= 0; --i) {
-        const Message& question = m_messages[i];
-        if (question.role == QLatin1String("u")) {
+        if (m_messages[i].role == QLatin1String("u")) {
+            // Copies: send() replaces the list the question stands in.
+            const Message question = m_messages[i];
             send(question.text, index, level, question.about);
             return;
         }
