@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
+#include "ask/Dictation.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     app.model().setSeancePort(&seancePort);
     // Questions asked while a séance records carry its live transcript tail.
     nolvar::Conversation::setSharedRoomTail([] { return nolvar::Seance::shared().liveTail(); });
+    nolvar::Dictation::setSharedVocabulary([] { return nolvar::Lexicon::shared().words(); });
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());
     app.hooks().stopSeance = [] {

@@ -61,6 +61,9 @@ public:
     // Drops the attempt and its text at once.
     void cancel();
 
+    // The personal vocabulary every dictation without its own reads; the app names the shared lexicon.
+    static void setSharedVocabulary(std::function<QStringList()> vocabulary);
+
     // The level of a buffer from its first channel's rms: -50 dBFS and below read 0, -5 dBFS and above 1.
     static double bufferLevel(const PcmBuffer& buffer);
     // The locale to recognise in: the first preferred language a model speaks (by language), else en-GB's.
