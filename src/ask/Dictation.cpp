@@ -68,6 +68,8 @@ Dictation::Dictation(Dependencies dependencies, QObject* parent)
 
 Dictation::~Dictation() {
     ++m_attempt;
+    if (m_recognition)
+        m_recognition->drop();
     if (m_input) {
         m_input->removeTap();
         m_input->stop();
@@ -213,6 +215,8 @@ QCoro::Task<bool> Dictation::listen(QString locale, quint64 attempt) {
 void Dictation::teardown() {
     m_input->removeTap();
     m_input->stop();
+    if (m_recognition)
+        m_recognition->drop();
     m_recognition.reset();
     setLevel(0);
 }
@@ -273,6 +277,9 @@ QCoro::Task<QString> Dictation::stop() {
         if (!self || m_attempt != attempt)
             co_return QString();
     }
+    // Whatever the recogniser has not reached by now is not waited for.
+    if (m_recognition)
+        m_recognition->drop();
     m_recognition.reset();
     setLevel(0);
     setState(State::idle());
