@@ -63,6 +63,7 @@ Dictation::Dictation(Dependencies dependencies, QObject* parent)
     m_input = m_deps.audio->makeInput();
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
+    m_settle.setTimerType(Qt::PreciseTimer);
     connect(&m_settle, &QTimer::timeout, this, &Dictation::releaseFinish);
 }
 
