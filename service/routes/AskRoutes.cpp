@@ -16,7 +16,9 @@
 
 #include <httplib.h>
 
+#include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace nolvar::service {
 
@@ -105,6 +107,17 @@ std::vector<std::string> deltaEvents(const QString& text) {
     return events;
 }
 
+// A whole number from a JSON number, clamped to [low, high] before the cast; `otherwise` for anything else.
+qint64 wholeNumber(const QJsonValue& value, qint64 low, qint64 high, qint64 otherwise) {
+    const double number = value.toDouble(std::nan(""));
+    if (!std::isfinite(number))
+        return otherwise;
+    return qint64(std::clamp(std::trunc(number), double(low), double(high)));
+}
+
+// Rating, sharing and keeping each rewrite a stored message: one at a time, so none undoes another.
+std::mutex messageEdits;
+
 struct AnswerStream {
     std::vector<std::string> events;
     std::size_t next = 0;
@@ -114,7 +127,7 @@ struct AnswerStream {
 std::optional<QJsonObject> ownAnswer(ServiceApp& app, const httplib::Request& request,
                                      const QJsonObject& body, std::string& chat, qint64& index) {
     chat = body.value("chat").toString().toStdString();
-    index = qint64(body.value("index").toDouble(-1));
+    index = wholeNumber(body.value("index"), -1, 1 << 30, -1);
     if (chat.empty() || index < 0 ||
         !chatstore::owns(app.database(), chat, app.accountOf(request).value_or("")))
         return std::nullopt;
@@ -163,10 +176,11 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
                 rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0])) : QString();
         }
 
+        std::lock_guard edit(messageEdits);
         QJsonArray thread = chatstore::messages(db, chat);
         qint64 keep = thread.size();
         if (body->contains("retry")) {
-            keep = std::clamp<qint64>(qint64(body->value("retry").toDouble()), 0, thread.size());
+            keep = wholeNumber(body->value("retry"), 0, thread.size(), thread.size());
             if (keep > 0 && thread[keep - 1].toObject().value("role").toString() == QLatin1String("u"))
                 --keep;
         }
@@ -219,11 +233,12 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "The rating is not readable.");
         std::string chat;
         qint64 index = -1;
+        std::lock_guard edit(messageEdits);
         auto answer = ownAnswer(app, request, *body, chat, index);
         // A rating of a chat that was never stored is taken and forgotten.
         if (!answer)
             return ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-        const qint64 rating = qint64(body->value("rating").toDouble());
+        const qint64 rating = wholeNumber(body->value("rating"), -1, 1, 0);
         const bool share = body->value("share").toBool();
         (*answer)["rating"] = rating;
         if (share)
@@ -261,6 +276,7 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 500, "The answer could not be kept.");
         std::string chat;
         qint64 index = -1;
+        std::lock_guard edit(messageEdits);
         if (auto answer = ownAnswer(app, request, *body, chat, index)) {
             (*answer)["kept"] = true;
             chatstore::put(db, chat, index, *answer);

@@ -49,6 +49,16 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
         error = "Cannot set up the chat table: " + db.lastError();
         return false;
     }
+    // The welcome chat holds one exchange, so that opening it shows a thread.
+    if (!db.execEach("INSERT OR IGNORE INTO chat_messages (chat, position, message) VALUES (?, ?, ?)",
+                     {{std::string("welcome-chat"), std::int64_t(0),
+                       std::string(R"({"role":"u","text":"What can you do?"})")},
+                      {std::string("welcome-chat"), std::int64_t(1),
+                       std::string(R"({"role":"m","text":"Ask about your séances, notes and tasks. Type @ to )"
+                                   R"(ask about one of them.","choices":["Show my notes","Plan my day"]})")}})) {
+        error = "Cannot set up the chat messages: " + db.lastError();
+        return false;
+    }
 
     // The chats of the account's current workspace, newest first.
     app.server().Get("/api/chats", [&app](const httplib::Request& request, httplib::Response& response) {

@@ -1,4 +1,6 @@
 #include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/Dictation.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app;
     nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
     app.model().setSeancePort(&seancePort);
+    // Questions asked while a séance records carry its live transcript tail.
+    nolvar::Conversation::setSharedRoomTail([] { return nolvar::Seance::shared().liveTail(); });
+    nolvar::Dictation::setSharedVocabulary([] { return nolvar::Lexicon::shared().words(); });
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());

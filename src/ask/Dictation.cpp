@@ -37,7 +37,16 @@ template <typename F> void onMain(QPointer<Dictation> guard, F work) {
         Qt::QueuedConnection);
 }
 
+std::function<QStringList()>& sharedVocabulary() {
+    static std::function<QStringList()> vocabulary;
+    return vocabulary;
+}
+
 } // namespace
+
+void Dictation::setSharedVocabulary(std::function<QStringList()> vocabulary) {
+    sharedVocabulary() = std::move(vocabulary);
+}
 
 Dictation::Dictation(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)),
@@ -52,10 +61,16 @@ Dictation::Dictation(Dependencies dependencies, QObject* parent)
     if (!m_deps.chime)
         m_deps.chime = [] { Chime::play(Chime::listening()); };
     m_input = m_deps.audio->makeInput();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    m_settle.setTimerType(Qt::PreciseTimer);
+    connect(&m_settle, &QTimer::timeout, this, &Dictation::releaseFinish);
 }
 
 Dictation::~Dictation() {
     ++m_attempt;
+    if (m_recognition)
+        m_recognition->drop();
     if (m_input) {
         m_input->removeTap();
         m_input->stop();
@@ -179,7 +194,8 @@ QCoro::Task<bool> Dictation::listen(QString locale, quint64 attempt) {
     if (!format || !format->isValid())
         co_return false;
 
-    const QStringList vocabulary = m_deps.vocabulary ? m_deps.vocabulary() : QStringList();
+    const auto& words = m_deps.vocabulary ? m_deps.vocabulary : sharedVocabulary();
+    const QStringList vocabulary = words ? words() : QStringList();
     m_recognition = std::make_shared<DictationRecognition>(
         m_deps.transcriber, locale, vocabulary, *format, [self, attempt](const QString& text, bool final) {
             onMain(self, [attempt, text, final](Dictation* d) { d->heard(attempt, text, final); });
@@ -200,6 +216,8 @@ QCoro::Task<bool> Dictation::listen(QString locale, quint64 attempt) {
 void Dictation::teardown() {
     m_input->removeTap();
     m_input->stop();
+    if (m_recognition)
+        m_recognition->drop();
     m_recognition.reset();
     setLevel(0);
 }
@@ -222,6 +240,7 @@ void Dictation::meter(quint64 attempt, double level) {
 }
 
 void Dictation::releaseFinish() {
+    m_settle.stop();
     const std::shared_ptr<Finish> finish = std::exchange(m_finish, nullptr);
     if (!finish)
         return;
@@ -254,14 +273,14 @@ QCoro::Task<QString> Dictation::stop() {
     if (!m_heardFinal) {
         auto finish = std::make_shared<Finish>();
         m_finish = finish;
-        QTimer::singleShot(settleMs, this, [this, finish] {
-            if (m_finish == finish)
-                releaseFinish();
-        });
+        m_settle.start();
         co_await FinishWait{finish};
         if (!self || m_attempt != attempt)
             co_return QString();
     }
+    // Whatever the recogniser has not reached by now is not waited for.
+    if (m_recognition)
+        m_recognition->drop();
     m_recognition.reset();
     setLevel(0);
     setState(State::idle());

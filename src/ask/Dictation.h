@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <coroutine>
 #include <functional>
@@ -60,6 +61,9 @@ public:
     // Drops the attempt and its text at once.
     void cancel();
 
+    // The personal vocabulary every dictation without its own reads; the app names the shared lexicon.
+    static void setSharedVocabulary(std::function<QStringList()> vocabulary);
+
     // The level of a buffer from its first channel's rms: -50 dBFS and below read 0, -5 dBFS and above 1.
     static double bufferLevel(const PcmBuffer& buffer);
     // The locale to recognise in: the first preferred language a model speaks (by language), else en-GB's.
@@ -99,6 +103,7 @@ private:
     std::shared_ptr<SerialQueue> m_queue; // the recognition thread; the tap holds it too
     std::shared_ptr<DictationRecognition> m_recognition;
     std::shared_ptr<Finish> m_finish;
+    QTimer m_settle; // bounds the wait for the final words
     bool m_heardFinal = false;
     bool m_abandoned = false;
     quint64 m_attempt = 0; // results and levels of another attempt are dropped

@@ -61,7 +61,7 @@ void DictationRecognition::take(std::vector<SpeechResult>& results) {
 }
 
 void DictationRecognition::feed(const PcmBuffer& buffer) {
-    if (m_done || !ready())
+    if (m_dropped || m_done || !ready())
         return;
     m_converted.clear();
     if (buffer.format != m_input || !m_converter->convert(buffer.view(), m_converted)) {
@@ -74,7 +74,7 @@ void DictationRecognition::feed(const PcmBuffer& buffer) {
 }
 
 void DictationRecognition::finish() {
-    if (m_done)
+    if (m_dropped || m_done)
         return;
     if (m_engine) {
         std::vector<SpeechResult> results;

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,8 @@ public:
     void feed(const PcmBuffer& buffer);
     // The audio has ended: what is still being heard becomes final.
     void finish();
+    // From any thread: the attempt is over; work still queued is skipped and nothing more is reported.
+    void drop() { m_dropped = true; }
 
     // The words joined, with a capital first letter.
     static QString format(const QStringList& utterances);
@@ -44,6 +47,7 @@ private:
     std::vector<float> m_converted;
     QStringList m_finished;
     QString m_partial;
+    std::atomic<bool> m_dropped = false;
     bool m_failed = false;
     bool m_done = false;
 };

@@ -99,8 +99,33 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 1u);
 
+    // The seeded welcome chat holds one exchange with quick replies.
+    Conversation welcome;
+    ASSERT_EQ(await(welcome.open(QStringLiteral("welcome-chat"))), std::optional<bool>(true));
+    ASSERT_EQ(welcome.messages().size(), 2);
+    EXPECT_EQ(welcome.followUp(), FollowUp::withChoices({"Show my notes", "Plan my day"}));
+
     // Another account's chat, or none, is gone.
     EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))), std::optional<bool>(false));
+}
+
+TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {
+    Conversation chat;
+    ASSERT_TRUE(ask(chat, QStringLiteral("First question")));
+    const QString id = *chat.id();
+    const auto post = [&](const char* path, JSON body) {
+        return await(API().post(QString::fromUtf8(path), body));
+    };
+    auto asked = post("/api/ask", JSON::object({{"question", "Again"}, {"chat", id}, {"retry", 1e300}}));
+    ASSERT_TRUE(asked && asked->ok());
+    auto rated = post("/api/ask/rate", JSON::object({{"chat", id}, {"index", -1e300}, {"rating", 1e300}}));
+    ASSERT_TRUE(rated && rated->ok());
+    rated = post("/api/ask/rate", JSON::object({{"chat", id}, {"index", 1}, {"rating", -1e300}}));
+    ASSERT_TRUE(rated && rated->ok());
+    Conversation reopened;
+    ASSERT_EQ(await(reopened.open(id)), std::optional<bool>(true));
+    ASSERT_EQ(reopened.messages().size(), 4); // a retry past the end keeps the whole thread
+    EXPECT_EQ(reopened.messages()[1].rating, -1);
 }
 
 TEST_F(AskService, TheKeepQueueKeepsANote) {

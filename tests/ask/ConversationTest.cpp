@@ -183,7 +183,18 @@ TEST_F(ConversationTest, StreamsAndFoldsTheLastEvent) {
         conversation.reset();
         lives.clear();
         changes = 0;
-        service.on("POST", "/api/ask", chunked(c.chunks, c.stopAtLive ? 1500 : 20, c.cut));
+        if (c.cut) {
+            // A body one byte short of its declared length: a chunked body cut after its data may pass for
+            // a whole one in Qt's client.
+            Reply broken;
+            broken.contentType = "text/event-stream";
+            for (const std::string& chunk : c.chunks)
+                broken.body += chunk;
+            broken.cut = true;
+            service.on("POST", "/api/ask", broken);
+        } else {
+            service.on("POST", "/api/ask", chunked(c.chunks, c.stopAtLive ? 1500 : 20));
+        }
         conversation.send(QStringLiteral("Question"));
         ASSERT_TRUE(conversation.busy());
         if (c.stopAtLive) {

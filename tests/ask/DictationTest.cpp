@@ -155,6 +155,69 @@ TEST_F(Spoken, RefusalsAndANewStartAfterOne) {
     EXPECT_EQ(deaf.level(), 0);
 }
 
+// A recogniser that fails to load, or that decodes slowly and hears "hello" in every buffer.
+class FakeTranscriber : public SpeechTranscriber {
+public:
+    explicit FakeTranscriber(bool fails, int slowMs = 0) : m_fails(fails), m_slowMs(slowMs) {}
+    bool isAvailable() const override { return true; }
+    QStringList supportedLocales() const override { return {"en-US"}; }
+    std::optional<AudioFormat> audioFormat() const override { return speechFormat; }
+    std::variant<std::unique_ptr<SpeechEngine>, QString> makeEngine(const QString&,
+                                                                    const QStringList&) const override {
+        if (m_fails)
+            return QStringLiteral("No model.");
+        return std::unique_ptr<SpeechEngine>(new Engine(m_slowMs));
+    }
+
+private:
+    struct Engine : SpeechEngine {
+        explicit Engine(int slowMs) : slowMs(slowMs) {}
+        void process(std::span<const float>, std::vector<SpeechResult>& results) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+            results.push_back({QStringLiteral("hello"), false});
+        }
+        void finish(std::vector<SpeechResult>& results) override {
+            results.push_back({QStringLiteral("hello there"), true});
+        }
+        int slowMs;
+    };
+    bool m_fails;
+    int m_slowMs;
+};
+
+TEST_F(Spoken, TheWaitForTheFinalWordsEndsAtAnErrorOrAfterTheSettleTime) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<SpeechTranscriber> transcriber;
+        qint64 atMostMs;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        // The recogniser's error is its final word: stop does not wait.
+        {"error", std::make_shared<FakeTranscriber>(true), Dictation::settleMs - 300, QString()},
+        // A recogniser far behind the audio: stop gives what was heard once the settle time is up.
+        {"slow", std::make_shared<FakeTranscriber>(false, 400), Dictation::settleMs + 3000, "Hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictation::Dependencies d = dependencies(fileMicrophone());
+        d.transcriber = c.transcriber;
+        Dictation dictation(d);
+        ASSERT_TRUE(awaitVoid(dictation.start()));
+        ASSERT_EQ(dictation.state(), DictationState::listening());
+        spinUntil([&] { return !dictation.transcript().isEmpty(); }, 3000);
+        QElapsedTimer clock;
+        clock.start();
+        const auto text = await(dictation.stop(), 10000);
+        ASSERT_TRUE(text);
+        EXPECT_LT(clock.elapsed(), c.atMostMs);
+        if (QString(c.name) == "slow") {
+            EXPECT_GE(clock.elapsed(), Dictation::settleMs - 50);
+        }
+        EXPECT_EQ(*text, c.text);
+    }
+}
+
 // The real path: a private sound server whose default microphone plays the spoken file.
 class SpokenThroughPulse : public Spoken {
 protected:
@@ -233,6 +296,19 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     ASSERT_TRUE(spinUntil([&] { return played.load(); }, 60000));
     // Words showed while the sentence was still being spoken.
     EXPECT_FALSE(partials.isEmpty());
+    // A loaded machine recognises behind the speech: let it catch up (the text rests for a second).
+    QElapsedTimer resting;
+    resting.start();
+    QString seen = dictation.transcript();
+    spinUntil(
+        [&] {
+            if (dictation.transcript() != seen) {
+                seen = dictation.transcript();
+                resting.restart();
+            }
+            return resting.elapsed() > 1000;
+        },
+        30000);
 
     QElapsedTimer clock;
     clock.start();
