@@ -100,12 +100,12 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
     connect(&Appearance::shared(), &Appearance::changed, this, recolour);
 
     connect(this, &QTextEdit::textChanged, this, [this] {
-        setFixedHeight(fitHeight(viewport()->width() > 0 ? viewport()->width() : unboundedWidth));
+        setFittedHeight(viewport()->width() > 0 ? viewport()->width() : unboundedWidth);
         publish();
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &MessageField::publish);
     connect(this, &QTextEdit::selectionChanged, this, &MessageField::publish);
-    setFixedHeight(fitHeight(unboundedWidth));
+    setFittedHeight(unboundedWidth);
     m_control.attach(this);
 }
 
@@ -371,6 +371,8 @@ void MessageField::showDictation(const QString& words) {
 
 int MessageField::fitHeight(int width) const {
     std::unique_ptr<QTextDocument> copy(document()->clone());
+    // The copy draws its chip at the same size as the field does.
+    copy->documentLayout()->registerHandler(chipObjectType, m_handler);
     copy->setDocumentMargin(0);
     copy->setDefaultFont(systemFont(fontSize));
     copy->setTextWidth(std::max(width, 1));
@@ -384,6 +386,16 @@ int MessageField::fitHeight(int width) const {
     const double height = std::ceil(copy->size().height());
     const double line = QFontMetricsF(systemFont(fontSize)).lineSpacing();
     return int(std::clamp(height, std::ceil(line), std::ceil(line * 10)));
+}
+
+void MessageField::setFittedHeight(int width) {
+    const int height = fitHeight(std::max(width, 1));
+    // Up to ten lines the field grows and never scrolls; beyond, it scrolls.
+    const double line = QFontMetricsF(systemFont(fontSize)).lineSpacing();
+    setVerticalScrollBarPolicy(height < int(std::ceil(line * 10)) ? Qt::ScrollBarAlwaysOff
+                                                                  : Qt::ScrollBarAsNeeded);
+    if (height != this->height())
+        setFixedHeight(height);
 }
 
 QSize MessageField::sizeHint() const {
@@ -587,9 +599,7 @@ void MessageField::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     if (budget != chipWidthBudget())
         redrawChip();
-    const int height = fitHeight(std::max(viewport()->width(), 1));
-    if (height != this->height())
-        setFixedHeight(height);
+    setFittedHeight(viewport()->width());
 }
 
 } // namespace nolvar

@@ -110,6 +110,7 @@ private:
     // cursor at `cursor` and reports.
     void replace(int start, int end, const std::function<void(QTextCursor&)>& insert, int cursor);
     void placeCursor(int position);
+    void setFittedHeight(int width);
     void publish();
     void resetTypingFormat();
     void setHovering(bool hovering);
