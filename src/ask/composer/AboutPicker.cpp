@@ -115,6 +115,7 @@ void AboutPicker::rebuild() {
             new Icon(Lucide::named(note ? u"notebook-pen" : u"file-audio"), 16, 1.75, Palette::textMuted));
         auto* title = new TokenLabel(titleOf(entry), systemFont(13), Palette::text);
         title->setObjectName(QStringLiteral("title"));
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(title, 1);
         line->addWidget(new TokenLabel(dayMonthText(readText(entry["meeting_date"])), systemFont(11),
                                        Palette::textMuted));

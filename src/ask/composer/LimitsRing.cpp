@@ -237,7 +237,8 @@ QWidget* LimitsRing::makeContent() const {
         line->addWidget(percent);
         block->addLayout(line);
         block->addWidget(new LimitBar(part(row)));
-        block->addWidget(label(resetText(row), 11, Palette::textMuted));
+        if (const QString reset = resetText(row); !reset.isEmpty())
+            block->addWidget(label(reset, 11, Palette::textMuted));
         column->addLayout(block);
     }
     return content;
