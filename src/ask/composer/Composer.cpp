@@ -415,6 +415,11 @@ void Composer::setPicking(bool picking) {
             dialog->deleteLater();
     });
     m_dialog->present();
+    // A window without a dialog host shows nothing; the composer is not left picking.
+    if (!m_dialog->isPresented()) {
+        m_picking = false;
+        m_dialog->deleteLater();
+    }
 }
 
 void Composer::pickFromDialog(const QString& id, const QString& title) {

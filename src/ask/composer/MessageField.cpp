@@ -584,14 +584,19 @@ bool MessageField::viewportEvent(QEvent* event) {
     return QTextEdit::viewportEvent(event);
 }
 
-void MessageField::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+QMenu* MessageField::makeContextMenu(const QPoint& at) {
+    QMenu* menu = createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     // Removing the chip by name, as assistive technologies would offer it.
     if (const auto chip = firstChip()) {
         menu->addSeparator();
         menu->addAction(QStringLiteral("Remove ") + chip->about.title, this, &MessageField::removeChip);
     }
-    menu->exec(event->globalPos());
+    return menu;
+}
+
+void MessageField::contextMenuEvent(QContextMenuEvent* event) {
+    makeContextMenu(event->pos())->popup(event->globalPos());
 }
 
 void MessageField::resizeEvent(QResizeEvent* event) {

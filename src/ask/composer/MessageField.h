@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace nolvar {
 
 class FieldControl;
@@ -70,6 +72,9 @@ public:
     double chipWidthBudget() const;
     double chipHeight() const;
     bool isDark() const;
+
+    // The field's context menu, with "Remove <title>" while it holds a chip; deletes itself when closed.
+    QMenu* makeContextMenu(const QPoint& at);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

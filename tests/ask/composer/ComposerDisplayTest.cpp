@@ -7,6 +7,7 @@
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
 #include "ask/ReceiptView.h"
+#include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
@@ -276,4 +277,16 @@ TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
     EXPECT_EQ(kept["summary"], JSON("Buy oat milk\nand coffee for the office"));
     EXPECT_TRUE(spinUntil([&] { return field->hasFocus(); }));
     both("receipt");
+
+    // "Ask about": the picker lists entries and a pick puts the chip at the end of the text.
+    QTest::keyClicks(field, "notes ");
+    QTest::mouseClick(composer->addButton(), Qt::LeftButton);
+    pick(openMenu(), "Ask about a séance or note");
+    ASSERT_TRUE(spinUntil([&] { return composer->aboutPicker() && composer->aboutPicker()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return composer->aboutPicker()->rowTitles().size() == 3; }));
+    both("about-picker");
+    composer->aboutPicker()->pick(0);
+    EXPECT_FALSE(composer->isPicking());
+    EXPECT_EQ(composer->field().text, "notes Weekly sync ");
+    EXPECT_EQ(composer->field().about, (About{"m1", "Weekly sync"}));
 }
