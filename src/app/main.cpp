@@ -1,4 +1,5 @@
 #include "app/AppScreens.h"
+#include "ask/Conversation.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app;
     nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
     app.model().setSeancePort(&seancePort);
+    // Questions asked while a séance records carry its live transcript tail.
+    nolvar::Conversation::setSharedRoomTail([] { return nolvar::Seance::shared().liveTail(); });
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());
     app.hooks().stopSeance = [] {

@@ -52,6 +52,9 @@ Dictation::Dictation(Dependencies dependencies, QObject* parent)
     if (!m_deps.chime)
         m_deps.chime = [] { Chime::play(Chime::listening()); };
     m_input = m_deps.audio->makeInput();
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &Dictation::releaseFinish);
 }
 
 Dictation::~Dictation() {
@@ -222,6 +225,7 @@ void Dictation::meter(quint64 attempt, double level) {
 }
 
 void Dictation::releaseFinish() {
+    m_settle.stop();
     const std::shared_ptr<Finish> finish = std::exchange(m_finish, nullptr);
     if (!finish)
         return;
@@ -254,10 +258,7 @@ QCoro::Task<QString> Dictation::stop() {
     if (!m_heardFinal) {
         auto finish = std::make_shared<Finish>();
         m_finish = finish;
-        QTimer::singleShot(settleMs, this, [this, finish] {
-            if (m_finish == finish)
-                releaseFinish();
-        });
+        m_settle.start();
         co_await FinishWait{finish};
         if (!self || m_attempt != attempt)
             co_return QString();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <coroutine>
 #include <functional>
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<SerialQueue> m_queue; // the recognition thread; the tap holds it too
     std::shared_ptr<DictationRecognition> m_recognition;
     std::shared_ptr<Finish> m_finish;
+    QTimer m_settle; // bounds the wait for the final words
     bool m_heardFinal = false;
     bool m_abandoned = false;
     quint64 m_attempt = 0; // results and levels of another attempt are dropped

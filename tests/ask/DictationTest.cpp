@@ -233,6 +233,19 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     ASSERT_TRUE(spinUntil([&] { return played.load(); }, 60000));
     // Words showed while the sentence was still being spoken.
     EXPECT_FALSE(partials.isEmpty());
+    // A loaded machine recognises behind the speech: let it catch up (the text rests for a second).
+    QElapsedTimer resting;
+    resting.start();
+    QString seen = dictation.transcript();
+    spinUntil(
+        [&] {
+            if (dictation.transcript() != seen) {
+                seen = dictation.transcript();
+                resting.restart();
+            }
+            return resting.elapsed() > 1000;
+        },
+        30000);
 
     QElapsedTimer clock;
     clock.start();

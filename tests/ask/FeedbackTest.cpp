@@ -117,6 +117,7 @@ TEST_F(FeedbackTest, RatingPostsOfOneAnswerGoOneAtATimeAndTheLastPressWins) {
 TEST_F(FeedbackTest, ShareAndKeepMarkTheAnswerOnSuccess) {
     load(QStringLiteral("c1"), JSON::array({msg("u", "q0"), msg("m", "a1")}));
     conversation.rate(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return posted("/api/ask/rate").size() == 1; }));
     EXPECT_EQ(await(conversation.shareRating(1)), std::optional<std::optional<Failure>>(std::in_place));
     EXPECT_TRUE(conversation.messages()[1].shared);
     EXPECT_EQ(posted("/api/ask/rate").back(),
