@@ -85,19 +85,8 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCurrentCharFormat(baseFormat());
 
-    const auto recolour = [this] {
-        QPalette p = palette();
-        const bool dark = isDark();
-        p.setColor(QPalette::Text, Palette::text.resolve(dark));
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Window, Qt::transparent);
-        p.setColor(QPalette::Highlight, Palette::brandSoft.resolve(dark));
-        p.setColor(QPalette::HighlightedText, Palette::text.resolve(dark));
-        setPalette(p);
-        redrawChip();
-    };
     recolour();
-    connect(&Appearance::shared(), &Appearance::changed, this, recolour);
+    connect(&Appearance::shared(), &Appearance::changed, this, &MessageField::recolour);
 
     connect(this, &QTextEdit::textChanged, this, [this] {
         setFittedHeight(viewport()->width() > 0 ? viewport()->width() : unboundedWidth);
@@ -110,6 +99,30 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
 }
 
 MessageField::~MessageField() = default;
+
+// The text colours of the appearance the field is drawn in; a forced appearance above it counts too.
+void MessageField::recolour() {
+    const bool dark = isDark();
+    QPalette p = palette();
+    const QColor text = Palette::text.resolve(dark);
+    if (p.color(QPalette::Text) == text && p.color(QPalette::Base) == QColor(Qt::transparent) &&
+        p.isBrushSet(QPalette::Active, QPalette::Text))
+        return;
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Window, Qt::transparent);
+    p.setColor(QPalette::Highlight, Palette::brandSoft.resolve(dark));
+    p.setColor(QPalette::HighlightedText, text);
+    p.setColor(QPalette::PlaceholderText, Palette::textFaint.resolve(dark));
+    setPalette(p);
+    redrawChip();
+}
+
+void MessageField::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        recolour();
+}
 
 QTextCharFormat MessageField::baseFormat() const {
     QTextCharFormat format;

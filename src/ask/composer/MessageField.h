@@ -94,6 +94,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class ChipHandler;
@@ -116,6 +117,7 @@ private:
     void replace(int start, int end, const std::function<void(QTextCursor&)>& insert, int cursor);
     void placeCursor(int position);
     void setFittedHeight(int width);
+    void recolour();
     void publish();
     void resetTypingFormat();
     void setHovering(bool hovering);
