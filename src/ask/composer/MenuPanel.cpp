@@ -55,7 +55,7 @@ void MenuPanel::refresh() {
         const MenuRow& row = rows[i];
         QWidget* lead = nullptr;
         if (row.lead == MenuRow::Lead::space && row.space)
-            lead = new SpaceMark(*row.space, std::nullopt, 20, this);
+            lead = new SpaceMark(*row.space, m_menu.me(), 20, this);
         else if (row.lead == MenuRow::Lead::everything)
             lead = new Icon(Lucide::named(u"layers"), 16, 1.75, Palette::textMuted, this);
         else
