@@ -148,6 +148,10 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 }
 
 Composer::~Composer() {
+    // The field outlives this body as a child widget; it reports nothing more to the composer.
+    m_messageField->setOnChange({});
+    m_messageField->setOnFocus({});
+    m_messageField->setOnKey({});
     if (m_panel)
         delete m_panel.data();
     if (m_dialog)

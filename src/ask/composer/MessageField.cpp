@@ -98,7 +98,13 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
     m_control.attach(this);
 }
 
-MessageField::~MessageField() = default;
+MessageField::~MessageField() {
+    // The text edit tears its document down after this; nothing may report to the owner by then.
+    disconnect(this, nullptr, this, nullptr);
+    m_onChange = nullptr;
+    m_onFocus = nullptr;
+    m_onKey = nullptr;
+}
 
 // The text colours of the appearance the field is drawn in; a forced appearance above it counts too.
 void MessageField::recolour() {
