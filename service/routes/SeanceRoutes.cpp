@@ -60,9 +60,12 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             QString title = body->value("title").toString().trimmed();
             if (title.isEmpty())
                 title = QStringLiteral("Note");
-            if (!app.database().exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
+            if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
+                                     "VALUES (?, ?, ?, 'note', ?, ?)",
                                      {id.toStdString(), title.toStdString(),
-                                      body->value("summary").toString().trimmed().toStdString()}))
+                                      body->value("summary").toString().trimmed().toStdString(),
+                                      body->value("meeting_date").toString().toStdString(),
+                                      body->value("project").toString().trimmed().toStdString()}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
             return ServiceApp::sendJson(
                 response, 200,
@@ -80,8 +83,11 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             if (!part.isEmpty())
                 parts << part;
         }
-        if (!app.database().exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
-                                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString()}))
+        if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
+                                 "VALUES (?, ?, ?, 'seance', ?, ?)",
+                                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(),
+                                  body->value("meeting_date").toString().toStdString(),
+                                  body->value("project").toString().trimmed().toStdString()}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"ok", true},

@@ -69,6 +69,27 @@ TEST_F(ComposerRoutesTest, brainSearchProjectsAndLimits) {
     const QDateTime reset = QDateTime::fromString(rows[0].toObject()["resets_at"].toString(), Qt::ISODate);
     EXPECT_GT(reset, QDateTime::currentDateTimeUtc());
 
+    // A kept note and séance are listed with their kind, day and project.
+    for (const char* body :
+         {R"({"kind":"note","title":"Groceries","summary":"milk","meeting_date":"2026-04-01",)"
+          R"("project":" Home "})",
+          R"({"kind":"seance","title":"Zeta call","transcript":"hi","meeting_date":"2026-04-02",)"
+          R"("project":""})"}) {
+        const auto kept =
+            receive(m_app->port(), "POST", "/api/brain", body, {{"Authorization", "Bearer " + m_token}});
+        EXPECT_EQ(kept.status, 200);
+    }
+    const QJsonArray kept = get("/api/brain?limit=2")["memories"].toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].toObject()["title"].toString(), "Zeta call");
+    EXPECT_EQ(kept[0].toObject()["kind"].toString(), "seance");
+    EXPECT_EQ(kept[1].toObject()["kind"].toString(), "note");
+    EXPECT_EQ(kept[1].toObject()["meeting_date"].toString(), "2026-04-01");
+    QStringList withHome;
+    for (const auto& p : get("/api/brain/projects")["projects"].toArray())
+        withHome << p.toObject()["name"].toString();
+    EXPECT_TRUE(withHome.contains("Home"));
+
     const auto refused = receive(m_app->port(), "GET", "/api/limits");
     EXPECT_EQ(refused.status, 401);
 }

@@ -4,15 +4,19 @@
 #include "ask/composer/RowHover.h"
 #include "client/API.h"
 #include "client/Reading.h"
+#include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
 #include "design/TokenLabel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QCoroTimer>
@@ -43,9 +47,14 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(320);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
-    m_rows->setAutoFillBackground(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_rows}) {
+        QPalette clear = w->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        clear.setColor(QPalette::Base, Qt::transparent);
+        w->setPalette(clear);
+        w->setAutoFillBackground(false);
+    }
     m_column = new QVBoxLayout(m_rows);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(2);
@@ -56,6 +65,7 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     m_column->addStretch(1);
     m_scroll->setWidget(m_rows);
     layout->addWidget(m_scroll);
+    layout->addStretch(1);
 
     connect(m_field, &InputField::textChanged, this, [this] { search(); });
 }
@@ -115,14 +125,27 @@ void AboutPicker::rebuild() {
             new Icon(Lucide::named(note ? u"notebook-pen" : u"file-audio"), 16, 1.75, Palette::textMuted));
         auto* title = new TokenLabel(titleOf(entry), systemFont(13), Palette::text);
         title->setObjectName(QStringLiteral("title"));
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(title, 1);
         line->addWidget(new TokenLabel(dayMonthText(readText(entry["meeting_date"])), systemFont(11),
                                        Palette::textMuted));
         row->setAccessibleName(titleOf(entry));
         connect(row, &QAbstractButton::clicked, this, [this, i] { pick(int(i)); });
         m_column->insertWidget(int(i), row);
+        row->show();
     }
     m_nothing->setVisible(m_loaded && m_list.empty());
+    // The list is as tall as its rows, up to 320 points; beyond, it scrolls.
+    m_column->activate();
+    m_scroll->setFixedHeight(std::min(m_rows->sizeHint().height(), 320));
+    // The dialog around the picker lays its card out again only when its window resizes; the list's new
+    // height asks it to.
+    updateGeometry();
+    if (QPointer<DialogHost> host = DialogHost::of(this))
+        QTimer::singleShot(0, host, [host] {
+            QResizeEvent again(host->size(), host->size());
+            QCoreApplication::sendEvent(host, &again);
+        });
     emit listChanged();
 }
 

@@ -110,7 +110,7 @@ void Blank::choose(const QString& suggestion) {
 QSize Blank::sizeHint() const {
     const QFontMetricsF metrics(m_edit->font());
     const QString shown = m_edit->text().isEmpty() ? m_placeholder : m_edit->text();
-    return {int(std::ceil(metrics.horizontalAdvance(shown))) + 4 + 4, int(std::ceil(metrics.height())) + 3};
+    return {int(std::ceil(metrics.horizontalAdvance(shown))) + 4 + 2, int(std::ceil(metrics.height())) + 3};
 }
 
 void Blank::paintEvent(QPaintEvent*) {

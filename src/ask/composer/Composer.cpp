@@ -148,6 +148,10 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 }
 
 Composer::~Composer() {
+    // The field outlives this body as a child widget; it reports nothing more to the composer.
+    m_messageField->setOnChange({});
+    m_messageField->setOnFocus({});
+    m_messageField->setOnKey({});
     if (m_panel)
         delete m_panel.data();
     if (m_dialog)
@@ -415,6 +419,11 @@ void Composer::setPicking(bool picking) {
             dialog->deleteLater();
     });
     m_dialog->present();
+    // A window without a dialog host shows nothing; the composer is not left picking.
+    if (!m_dialog->isPresented()) {
+        m_picking = false;
+        m_dialog->deleteLater();
+    }
 }
 
 void Composer::pickFromDialog(const QString& id, const QString& title) {

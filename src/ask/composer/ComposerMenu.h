@@ -47,6 +47,7 @@ public:
     void setBefore(const QString& before);
     void setMe(const std::optional<Me>& me);
     const QString& before() const { return m_before; }
+    const std::optional<Me>& me() const { return m_me; }
 
     std::optional<QString> atQuery() const;
     std::optional<QString> slashQuery() const;

@@ -219,7 +219,8 @@ QWidget* EntryComposer::makeFooter() {
         });
         row->addWidget(m_import);
     }
-    m_own = new OwnToggle(m_app.me(), false);
+    // Made inside the footer, so that outside a team workspace it stays hidden once the form shows.
+    m_own = new OwnToggle(m_app.me(), false, footer);
     connect(m_own, &OwnToggle::onChanged, this, [this](bool on) { m_draft.personal = on; });
     connect(&m_app, &AppModel::meChanged, m_own, [this] { m_own->setMe(m_app.me()); });
     row->addWidget(m_own);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QScreen>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -237,7 +238,8 @@ QWidget* LimitsRing::makeContent() const {
         line->addWidget(percent);
         block->addLayout(line);
         block->addWidget(new LimitBar(part(row)));
-        block->addWidget(label(resetText(row), 11, Palette::textMuted));
+        if (const QString reset = resetText(row); !reset.isEmpty())
+            block->addWidget(label(reset, 11, Palette::textMuted));
         column->addLayout(block);
     }
     return content;
@@ -250,6 +252,14 @@ void LimitsRing::openPopover() {
         m_popover->deleteLater();
     m_popover = new Popover(makeContent(), Popover::Mode::grabbing, this);
     m_popover->present();
+    // The ring sits at the foot of the window: when the screen has no room below it, the popover goes above.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (m_popover->frameGeometry().bottom() > area.bottom()) {
+            const int top = mapToGlobal(QPoint(0, 0)).y() - m_popover->height() + Popover::margin;
+            m_popover->move(m_popover->x(), std::max(area.top(), top));
+        }
+    }
 }
 
 } // namespace nolvar

@@ -4,11 +4,13 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Motion.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
 #include "design/SpaceMark.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,7 +28,26 @@ MenuPanel::MenuPanel(ComposerMenu& menu, QWidget* window) : QWidget(window), m_m
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
+    m_fade.setDuration(quickMs);
+    m_fade.setStartValue(0.0);
+    m_fade.setEndValue(1.0);
+    m_fade.setEasingCurve(easeOut());
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
+            effect->setOpacity(value.toDouble());
+    });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     hide();
+}
+
+void MenuPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The panel fades in as it appears.
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    m_fade.stop();
+    m_fade.start();
 }
 
 int MenuPanel::rowCount() const {
@@ -55,7 +76,7 @@ void MenuPanel::refresh() {
         const MenuRow& row = rows[i];
         QWidget* lead = nullptr;
         if (row.lead == MenuRow::Lead::space && row.space)
-            lead = new SpaceMark(*row.space, std::nullopt, 20, this);
+            lead = new SpaceMark(*row.space, m_menu.me(), 20, this);
         else if (row.lead == MenuRow::Lead::everything)
             lead = new Icon(Lucide::named(u"layers"), 16, 1.75, Palette::textMuted, this);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace nolvar {
@@ -27,6 +28,7 @@ public:
     QRect rowRect(int index) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,6 +38,7 @@ private:
 
     ComposerMenu& m_menu;
     QList<QWidget*> m_leads;
+    QVariantAnimation m_fade;
     int m_left = 0;
     int m_right = 0;
     int m_anchorTop = 0;

@@ -85,31 +85,50 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCurrentCharFormat(baseFormat());
 
-    const auto recolour = [this] {
-        QPalette p = palette();
-        const bool dark = isDark();
-        p.setColor(QPalette::Text, Palette::text.resolve(dark));
-        p.setColor(QPalette::Base, Qt::transparent);
-        p.setColor(QPalette::Window, Qt::transparent);
-        p.setColor(QPalette::Highlight, Palette::brandSoft.resolve(dark));
-        p.setColor(QPalette::HighlightedText, Palette::text.resolve(dark));
-        setPalette(p);
-        redrawChip();
-    };
     recolour();
-    connect(&Appearance::shared(), &Appearance::changed, this, recolour);
+    connect(&Appearance::shared(), &Appearance::changed, this, &MessageField::recolour);
 
     connect(this, &QTextEdit::textChanged, this, [this] {
-        setFixedHeight(fitHeight(viewport()->width() > 0 ? viewport()->width() : unboundedWidth));
+        setFittedHeight(viewport()->width() > 0 ? viewport()->width() : unboundedWidth);
         publish();
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, &MessageField::publish);
     connect(this, &QTextEdit::selectionChanged, this, &MessageField::publish);
-    setFixedHeight(fitHeight(unboundedWidth));
+    setFittedHeight(unboundedWidth);
     m_control.attach(this);
 }
 
-MessageField::~MessageField() = default;
+MessageField::~MessageField() {
+    // The text edit tears its document down after this; nothing may report to the owner by then.
+    disconnect(this, nullptr, this, nullptr);
+    m_onChange = nullptr;
+    m_onFocus = nullptr;
+    m_onKey = nullptr;
+}
+
+// The text colours of the appearance the field is drawn in; a forced appearance above it counts too.
+void MessageField::recolour() {
+    const bool dark = isDark();
+    QPalette p = palette();
+    const QColor text = Palette::text.resolve(dark);
+    if (p.color(QPalette::Text) == text && p.color(QPalette::Base) == QColor(Qt::transparent) &&
+        p.isBrushSet(QPalette::Active, QPalette::Text))
+        return;
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Window, Qt::transparent);
+    p.setColor(QPalette::Highlight, Palette::brandSoft.resolve(dark));
+    p.setColor(QPalette::HighlightedText, text);
+    p.setColor(QPalette::PlaceholderText, Palette::textFaint.resolve(dark));
+    setPalette(p);
+    redrawChip();
+}
+
+void MessageField::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        recolour();
+}
 
 QTextCharFormat MessageField::baseFormat() const {
     QTextCharFormat format;
@@ -371,6 +390,8 @@ void MessageField::showDictation(const QString& words) {
 
 int MessageField::fitHeight(int width) const {
     std::unique_ptr<QTextDocument> copy(document()->clone());
+    // The copy draws its chip at the same size as the field does.
+    copy->documentLayout()->registerHandler(chipObjectType, m_handler);
     copy->setDocumentMargin(0);
     copy->setDefaultFont(systemFont(fontSize));
     copy->setTextWidth(std::max(width, 1));
@@ -384,6 +405,16 @@ int MessageField::fitHeight(int width) const {
     const double height = std::ceil(copy->size().height());
     const double line = QFontMetricsF(systemFont(fontSize)).lineSpacing();
     return int(std::clamp(height, std::ceil(line), std::ceil(line * 10)));
+}
+
+void MessageField::setFittedHeight(int width) {
+    const int height = fitHeight(std::max(width, 1));
+    // Up to ten lines the field grows and never scrolls; beyond, it scrolls.
+    const double line = QFontMetricsF(systemFont(fontSize)).lineSpacing();
+    setVerticalScrollBarPolicy(height < int(std::ceil(line * 10)) ? Qt::ScrollBarAlwaysOff
+                                                                  : Qt::ScrollBarAsNeeded);
+    if (height != this->height())
+        setFixedHeight(height);
 }
 
 QSize MessageField::sizeHint() const {
@@ -572,14 +603,19 @@ bool MessageField::viewportEvent(QEvent* event) {
     return QTextEdit::viewportEvent(event);
 }
 
-void MessageField::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+QMenu* MessageField::makeContextMenu(const QPoint& at) {
+    QMenu* menu = createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     // Removing the chip by name, as assistive technologies would offer it.
     if (const auto chip = firstChip()) {
         menu->addSeparator();
         menu->addAction(QStringLiteral("Remove ") + chip->about.title, this, &MessageField::removeChip);
     }
-    menu->exec(event->globalPos());
+    return menu;
+}
+
+void MessageField::contextMenuEvent(QContextMenuEvent* event) {
+    makeContextMenu(event->pos())->popup(event->globalPos());
 }
 
 void MessageField::resizeEvent(QResizeEvent* event) {
@@ -587,9 +623,7 @@ void MessageField::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     if (budget != chipWidthBudget())
         redrawChip();
-    const int height = fitHeight(std::max(viewport()->width(), 1));
-    if (height != this->height())
-        setFixedHeight(height);
+    setFittedHeight(viewport()->width());
 }
 
 } // namespace nolvar

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace nolvar {
 
 class FieldControl;
@@ -71,6 +73,9 @@ public:
     double chipHeight() const;
     bool isDark() const;
 
+    // The field's context menu, with "Remove <title>" while it holds a chip; deletes itself when closed.
+    QMenu* makeContextMenu(const QPoint& at);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -89,6 +94,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class ChipHandler;
@@ -110,6 +116,8 @@ private:
     // cursor at `cursor` and reports.
     void replace(int start, int end, const std::function<void(QTextCursor&)>& insert, int cursor);
     void placeCursor(int position);
+    void setFittedHeight(int width);
+    void recolour();
     void publish();
     void resetTypingFormat();
     void setHovering(bool hovering);

@@ -57,6 +57,21 @@ TEST_F(AboutPickerTest, searchesAndPicks) {
 
     picker->setQuery("obj");
     ASSERT_TRUE(spinUntil([&] { return picker->showsNothingFound(); }));
+    // A slow reply to an older search never replaces the newer one's list.
+    service.on("GET", "/api/brain", [](const standin::Recorded& r) {
+        const QString q = QUrlQuery(QString::fromStdString(r.query)).queryItemValue("q");
+        auto reply = standin::Reply::json(200, R"({"memories":[{"id":")" + q.toStdString() +
+                                                   R"(","title":")" + q.toStdString() + R"("}]})");
+        reply.delayMs = q == "old" ? 1200 : 0;
+        return reply;
+    });
+    picker->setQuery("old");
+    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
+    picker->setQuery("new");
+    ASSERT_TRUE(spinUntil([&] { return picker->rowTitles() == QStringList{"new"}; }));
+    QTest::qWait(1500);
+    EXPECT_EQ(picker->rowTitles(), QStringList{"new"});
+
     service.on("GET", "/api/brain", standin::Reply::json(500, R"({"error":"down"})"));
     picker->setQuery("sync");
     QTest::qWait(400);

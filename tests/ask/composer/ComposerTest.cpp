@@ -4,6 +4,7 @@
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "client/TokenStore.h"
 #include "platform/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
@@ -178,6 +179,24 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
     QTest::mouseClick(composer->menuPanel(), Qt::LeftButton, {}, composer->menuPanel()->rowRect(0).center());
     EXPECT_EQ(composer->field().text, "ask Weekly sync ");
     EXPECT_FALSE(composer->menuPanel()->isVisible());
+}
+
+TEST_F(ComposerTest, slashHintAndScopesFollowTheProfile) {
+    store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+    service.on("GET", "/api/me",
+               standin::Reply::json(200,
+                                    R"({"account":{"id":"u1"},"workspaces":[{"id":"w1","name":"Studio",)"
+                                    R"("handle":"studio"},{"id":"w2","name":"Home","handle":"home"}]})"));
+    service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[]})"));
+    Composer* composer = make();
+    ASSERT_TRUE(awaitVoid(app.boot()));
+    ASSERT_TRUE(app.me().has_value());
+    EXPECT_EQ(composer->hintList(), (QStringList{"Reply to Nolvar", "Type @ to ask about a séance or note",
+                                                 "Type / to pick where to look"}));
+    QTest::keyClicks(composer->messageField(), "/h");
+    ASSERT_EQ(composer->menu().rows().size(), 1);
+    QTest::keyClick(composer->messageField(), Qt::Key_Tab);
+    EXPECT_EQ(composer->field().text, "/home ");
 }
 
 TEST_F(ComposerTest, refusedDictationShowsUntilTapped) {

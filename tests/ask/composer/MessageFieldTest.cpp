@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
@@ -359,6 +360,11 @@ TEST(MessageField, chipPointerZones) {
     QTest::mouseClick(viewport, Qt::LeftButton, {}, rects->chip.topLeft().toPoint() + QPoint(20, 4));
     EXPECT_EQ(h.field->cursorPosition(), before);
     EXPECT_TRUE(h.field->state().about.has_value());
+
+    // The context menu offers the removal by name.
+    QMenu* menu = h.field->makeContextMenu(rects->chip.center().toPoint());
+    EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("Remove Weekly sync"));
+    delete menu;
 
     // A click on the mark removes the chip with its space.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, rects->remove.center().toPoint());
