@@ -339,9 +339,10 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     click(form->removeButton());
     ASSERT_TRUE(spinUntil(
         [&] {
-            return !shown->editorDialog() &&
-                   std::none_of(list->rowTexts().begin(), list->rowTexts().end(),
-                                [](const QString& row) { return row.contains("Launch sync"); });
+            const QStringList rows = list->rowTexts();
+            return !shown->editorDialog() && std::none_of(rows.begin(), rows.end(), [](const QString& row) {
+                return row.contains("Launch sync");
+            });
         },
         15000));
     EXPECT_EQ(stored("Launch sync")[4], "1");
