@@ -120,6 +120,9 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
     EXPECT_EQ(eventTitled(ok(api.get("/api/events")), "Kick-off")["id"].text(), id);
     EXPECT_EQ(refusal(api.post("/api/undo/" + API::segment(undo), JSON(JSON::Object{}))),
               "There is nothing to undo.");
+    // Other areas' undo ids are theirs to answer.
+    EXPECT_TRUE(undo.startsWith("event-"));
+    EXPECT_EQ(refusal(api.post("/api/undo/task-1", JSON(JSON::Object{}))), "Not found");
 }
 
 TEST_F(CalendarService, ALockedEventIsKeptAsItsCalendarHasIt) {
