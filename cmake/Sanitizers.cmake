@@ -4,12 +4,17 @@ set(_nolvar_ubsan_exceptions "")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(_nolvar_ubsan_exceptions -fno-sanitize=function)
 endif()
+# With both options on, one build serves the tests and the fuzz targets: the coverage instrumentation that
+# libFuzzer needs costs the tests little.
+set(_nolvar_sanitizers address,undefined)
+if(NOLVAR_FUZZ)
+  set(_nolvar_sanitizers fuzzer-no-link,address,undefined)
+endif()
 if(NOLVAR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer
+  add_compile_options(-fsanitize=${_nolvar_sanitizers} ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-endif()
-if(NOLVAR_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer)
+elseif(NOLVAR_FUZZ)
+  add_compile_options(-fsanitize=${_nolvar_sanitizers} ${_nolvar_ubsan_exceptions} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -55,8 +55,21 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
         if (!app.authorised(request, response))
             return;
         const auto body = jsonObject(request.body);
+        if (body && body->value("kind").toString() == QLatin1String("note")) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QString title = body->value("title").toString().trimmed();
+            if (title.isEmpty())
+                title = QStringLiteral("Note");
+            if (!app.database().exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
+                                     {id.toStdString(), title.toStdString(),
+                                      body->value("summary").toString().trimmed().toStdString()}))
+                return ServiceApp::sendError(response, 500, "The note could not be kept.");
+            return ServiceApp::sendJson(
+                response, 200,
+                QJsonObject{{"ok", true}, {"memory", QJsonObject{{"id", id}, {"title", title}, {"kind", "note"}}}});
+        }
         if (!body || body->value("kind").toString() != QLatin1String("seance"))
-            return ServiceApp::sendError(response, 400, "Only séances are kept here.");
+            return ServiceApp::sendError(response, 400, "Only séances and notes are kept here.");
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QString title = body->value("title").toString().trimmed();
         if (title.isEmpty())

@@ -2,6 +2,7 @@
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "people/WidgetFeed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "seance/Calendrier.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
     app.model().setSeancePort(&seancePort);
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
+    app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());
     app.hooks().stopSeance = [] {
         auto stopping = nolvar::Seance::shared().stop();

@@ -3,6 +3,7 @@
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/BrandMark.h"
+#include "design/MenuItem.h"
 #include "session/AppModel.h"
 #include "shell/ShellHooks.h"
 
@@ -85,7 +86,7 @@ void TrayMenu::rebuild() {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(item.label);
+        QAction* action = m_menu->addAction(menuText(item.label));
         action->setEnabled(item.enabled);
         if (item.id == QLatin1String("quit"))
             action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));

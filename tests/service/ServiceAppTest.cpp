@@ -136,15 +136,20 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
         ASSERT_TRUE(line.startsWith("data: ")) << line.toStdString();
         payloads << QString::fromUtf8(line.mid(6));
     }
-    ASSERT_GT(payloads.size(), 2);
+    ASSERT_GT(payloads.size(), 3);
     EXPECT_EQ(payloads.last(), "[DONE]");
-    for (qsizetype i = 0; i + 1 < payloads.size(); ++i) {
+    for (qsizetype i = 0; i + 2 < payloads.size(); ++i) {
         const auto delta = QJsonDocument::fromJson(payloads[i].toUtf8()).object();
         ASSERT_EQ(delta.keys(), QStringList{"d"}) << payloads[i].toStdString();
         answer += delta.value("d").toString();
     }
-    EXPECT_TRUE(answer.endsWith("word by word.")) << answer.toStdString();
+    // The deltas make the final event's text, which names the chat the question started.
+    const auto last = QJsonDocument::fromJson(payloads[payloads.size() - 2].toUtf8()).object();
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_EQ(last.value("text").toString(), answer);
+    EXPECT_TRUE(answer.contains("Hello?")) << answer.toStdString();
     EXPECT_EQ(answer, answer.trimmed());
+    EXPECT_FALSE(last.value("chat").toObject().value("id").toString().isEmpty());
 }
 
 TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
@@ -186,7 +191,8 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
     nolvar::test::Received got;
-    std::thread client([&, headers = bearer()] { got = receive(appPort, "POST", "/api/ask", "{}", headers); });
+    std::thread client([&, headers = bearer()] { got = receive(appPort, "POST", "/api/ask", R"({"question":"Hello?"})", headers);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 
     QElapsedTimer clock;

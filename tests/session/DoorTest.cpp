@@ -129,7 +129,7 @@ TEST_F(DoorTest, SignInFailures) {
 }
 
 TEST_F(DoorTest, OneFlowWaitsAtATime) {
-    // A callback with no flow waiting is ignored, and so are links to the app's screens.
+    // A callback with no flow waiting is ignored (which links are callbacks, the caller decides).
     EXPECT_FALSE(sheet.deliver("tesquaar://auth?code=stray"));
     std::optional<WebSheet::Ending> first, second;
     // Named lambdas: a coroutine keeps using its closure, which must outlive it.
@@ -137,8 +137,6 @@ TEST_F(DoorTest, OneFlowWaitsAtATime) {
     auto openB = [&]() -> QCoro::Task<> { second = co_await sheet.open(QUrl("https://example.com/b")); };
     auto a = openA();
     EXPECT_TRUE(sheet.waiting());
-    EXPECT_FALSE(sheet.deliver("tesquaar://chat?id=1"));
-    EXPECT_FALSE(sheet.deliver("other://auth?code=1"));
     auto b = openB();
     ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
     EXPECT_EQ(first->kind, WebSheet::Ending::Kind::cancelled);

@@ -1,0 +1,210 @@
+#include "people/views/PeopleScreen.h"
+
+#include "design/Compact.h"
+#include "design/Dialog.h"
+#include "design/Empty.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/InputField.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/Page.h"
+#include "design/Palette.h"
+#include "people/PeopleText.h"
+#include "people/views/PersonCard.h"
+#include "people/views/PersonForm.h"
+#include "session/AppModel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// The search field's frame: a rounded box on the surface colour with a thin line.
+class SearchFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, Palette::surface.on(this));
+        painter.setPen(QPen(Palette::line.on(this), 1));
+        painter.drawPath(shape);
+    }
+};
+
+} // namespace
+
+PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_add(new MButton(QStringLiteral("Add someone"), &Lucide::named(u"plus"),
+                                                     ButtonVariant::primary, ControlSize::md)),
+      m_searchBox(new QWidget), m_search(new QLineEdit),
+      m_empty(new Empty(&Lucide::named(u"users"), QStringLiteral("Nobody yet"))), m_grid(new QWidget),
+      m_gridLayout(new QGridLayout(m_grid)) {
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Search people"));
+    m_search->setAccessibleName(QStringLiteral("Search people"));
+    styleEditor(m_search, 13);
+    auto* frame = new SearchFrame;
+    auto* searchRow = new QHBoxLayout(frame);
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    searchRow->setSpacing(8);
+    searchRow->addWidget(new Icon(Lucide::named(u"search"), 16, iconWeight, Palette::textFaint));
+    searchRow->addWidget(m_search, 1);
+    frame->setMaximumWidth(448);
+    frame->setFixedHeight(38);
+    auto* searchLayout = new QVBoxLayout(m_searchBox);
+    searchLayout->setContentsMargins(0, 0, 0, 24);
+    searchLayout->addWidget(frame);
+    m_searchBox->hide();
+
+    m_empty->setMinimumHeight(280);
+    m_empty->hide();
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setHorizontalSpacing(24);
+    m_gridLayout->setVerticalSpacing(0);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_searchBox);
+    column->addWidget(m_empty);
+    column->addWidget(m_grid);
+    column->addStretch(1);
+
+    m_page = new Page(QStringLiteral("People"), {m_add}, content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_page);
+
+    connect(m_add, &QAbstractButton::clicked, this, [this] { open(PersonRow()); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(&m_app, &AppModel::meChanged, this, [this] { rebuild(); });
+}
+
+QString PeopleScreen::query() const {
+    return m_search->text();
+}
+
+void PeopleScreen::setQuery(const QString& query) {
+    m_search->setText(query);
+}
+
+QList<PersonRow> PeopleScreen::filtered() const {
+    return filterPeople(m_people, m_search->text());
+}
+
+PersonCard* PeopleScreen::card(const QString& id) const {
+    for (PersonCard* card : m_cards)
+        if (card->person().id == id)
+            return card;
+    return nullptr;
+}
+
+void PeopleScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
+    if (m_shown)
+        return;
+    m_shown = true;
+    load();
+    if (m_app.adding() == QLatin1String("person")) {
+        m_app.setAdding(QString());
+        open(PersonRow());
+    }
+}
+
+void PeopleScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PeopleScreen::relayout() {
+    const int columns = isCompact(this) ? 1 : 3;
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    rebuild();
+}
+
+void PeopleScreen::reload() {
+    load();
+}
+
+QCoro::Task<> PeopleScreen::load() {
+    QPointer<PeopleScreen> self(this);
+    const Result<JSON> reply = co_await API(&m_viewScope).get(QStringLiteral("/api/people"));
+    if (!self)
+        co_return;
+    // A failed reload keeps the people shown; a reply of the wrong shape is an empty directory.
+    if (reply)
+        m_people = PersonRow::rows(*reply);
+    m_loaded = true;
+    rebuild();
+    emit loadFinished();
+}
+
+void PeopleScreen::rebuild() {
+    // The whole directory decides, not the search: a search keeps filtering after the box has gone.
+    m_searchBox->setVisible(m_people.size() >= searchFrom);
+    m_empty->setVisible(m_loaded && m_people.isEmpty());
+    for (PersonCard* card : m_cards) {
+        card->hide();
+        card->deleteLater();
+    }
+    m_cards.clear();
+    while (QLayoutItem* item = m_gridLayout->takeAt(0))
+        delete item;
+    const QList<PersonRow> shown = filtered();
+    for (int i = 0; i < shown.size(); ++i) {
+        auto* card = new PersonCard(shown[i], m_app.me());
+        const PersonRow person = shown[i];
+        connect(
+            card, &QAbstractButton::clicked, this, [this, person] { open(person); }, Qt::QueuedConnection);
+        m_gridLayout->addWidget(card, i / m_columns, i % m_columns, Qt::AlignTop);
+        m_cards.append(card);
+    }
+    for (int c = 0; c < 3; ++c)
+        m_gridLayout->setColumnStretch(c, c < m_columns ? 1 : 0);
+}
+
+void PeopleScreen::open(const PersonRow& person) {
+    closeDialog();
+    QPointer<PeopleScreen> self(this);
+    auto close = [self] {
+        if (self)
+            self->closeDialog();
+    };
+    auto saved = [self] {
+        if (self)
+            self->reload();
+    };
+    auto* form = new PersonForm(m_app, person, close, saved);
+    m_form = form;
+    auto* dialog = new Dialog(this, person.isNew() ? QStringLiteral("Add someone") : person.name,
+                              std::nullopt, false, form);
+    m_dialog = dialog;
+    connect(dialog, &Dialog::presentedChanged, this, [dialog](bool presented) {
+        if (!presented)
+            dialog->deleteLater();
+    });
+    dialog->present();
+}
+
+void PeopleScreen::closeDialog() {
+    if (m_dialog)
+        m_dialog->dismiss();
+}
+
+} // namespace nolvar

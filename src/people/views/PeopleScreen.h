@@ -1,0 +1,92 @@
+#pragma once
+
+#include "client/API.h"
+#include "design/Dialog.h"
+#include "people/PersonRow.h"
+#include "people/views/PersonForm.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QGridLayout;
+class QLineEdit;
+
+namespace nolvar {
+
+class AppModel;
+class Empty;
+class MButton;
+class Page;
+class PersonCard;
+class PersonForm;
+
+// The people place: the people the workspace keeps on the service, as cards in three columns (one when the
+// window is compact), with a search over names, roles, companies and notes once there are nine or more. A
+// card opens the person dialog; "Add someone" opens it empty. The directory reloads after every change made
+// in the dialog. A reload that fails keeps the people shown; only a first load that fails shows "Nobody yet".
+class PeopleScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PeopleScreen(AppModel& app, QWidget* parent = nullptr);
+
+    static constexpr int searchFrom = 9;
+
+    const QList<PersonRow>& people() const { return m_people; }
+    bool isLoaded() const { return m_loaded; }
+    QString query() const;
+    void setQuery(const QString& query);
+    QList<PersonRow> filtered() const;
+    int columns() const { return m_columns; }
+
+    Page* page() const { return m_page; }
+    MButton* addButton() const { return m_add; }
+    QWidget* searchBox() const { return m_searchBox; }
+    QLineEdit* searchField() const { return m_search; }
+    Empty* emptyState() const { return m_empty; }
+    QList<PersonCard*> cards() const { return m_cards; }
+    PersonCard* card(const QString& id) const;
+    Dialog* dialog() const { return m_dialog; }
+    PersonForm* form() const { return m_form; }
+
+    // Opens the dialog on a person; an empty row adds one.
+    void open(const PersonRow& person);
+    void reload();
+    // Lays the grid out again for the compact flag now in force.
+    void relayout();
+
+signals:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<> load();
+    void rebuild();
+    void closeDialog();
+
+    AppModel& m_app;
+    CallScope m_viewScope;
+    QList<PersonRow> m_people;
+    bool m_loaded = false;
+    bool m_shown = false;
+    int m_columns = 3;
+
+    Page* m_page;
+    MButton* m_add;
+    QWidget* m_searchBox;
+    QLineEdit* m_search;
+    Empty* m_empty;
+    QWidget* m_grid;
+    QGridLayout* m_gridLayout;
+    QList<PersonCard*> m_cards;
+    QPointer<Dialog> m_dialog;
+    QPointer<PersonForm> m_form;
+};
+
+} // namespace nolvar

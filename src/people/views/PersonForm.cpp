@@ -1,0 +1,182 @@
+#include "people/views/PersonForm.h"
+
+#include "client/API.h"
+#include "client/Reading.h"
+#include "design/Field.h"
+#include "design/InputField.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/OwnToggle.h"
+#include "design/TextArea.h"
+#include "session/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+PersonForm::PersonForm(AppModel& app, const PersonRow& person, std::function<void()> close,
+                       std::function<void()> saved, QWidget* parent)
+    : QWidget(parent), m_app(app), m_person(person), m_close(std::move(close)), m_saved(std::move(saved)),
+      m_notes(new TextArea(QString(), 80)),
+      m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
+      m_save(new MButton(isAdding() ? QStringLiteral("Add") : QStringLiteral("Save"), nullptr,
+                         ButtonVariant::primary, ControlSize::md)) {
+    const QString values[] = {person.name,  person.role,     person.company, person.email,
+                              person.phone, person.linkedin, person.website};
+    const QString labels[] = {QStringLiteral("Name"),   QStringLiteral("Role"),  QStringLiteral("Company"),
+                              QStringLiteral("Email"),  QStringLiteral("Phone"), QStringLiteral("LinkedIn"),
+                              QStringLiteral("Website")};
+    QList<Field*> fields;
+    for (int i = 0; i < 7; ++i) {
+        auto* input = new InputField;
+        input->setText(values[i]);
+        input->editor()->setAccessibleName(labels[i]);
+        m_fields.append({labels[i], input});
+        fields.append(new Field(labels[i], input));
+    }
+    m_notes->setText(person.notes);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(fields[0]);
+    for (int i = 1; i < 7; i += 2) {
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(16);
+        pair->addWidget(fields[i], 1, Qt::AlignTop);
+        pair->addWidget(fields[i + 1], 1, Qt::AlignTop);
+        column->addLayout(pair);
+    }
+    column->addWidget(new Field(QStringLiteral("Notes"), m_notes));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setSpacing(8);
+    if (isAdding()) {
+        m_own = new OwnToggle(app.me(), false);
+        buttons->addWidget(m_own);
+    } else {
+        m_remove = new MButton(QStringLiteral("Remove"), &Lucide::named(u"trash-2"),
+                               ButtonVariant::dangerSoft, ControlSize::md);
+        buttons->addWidget(m_remove);
+        connect(m_remove, &QAbstractButton::clicked, this, &PersonForm::remove);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(m_fields[0].second, &InputField::textChanged, this, &PersonForm::updateSave);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_close)
+            m_close();
+    });
+    connect(m_save, &QAbstractButton::clicked, this, &PersonForm::save);
+    updateSave();
+}
+
+InputField* PersonForm::field(const QString& label) const {
+    for (const auto& [name, input] : m_fields)
+        if (name == label)
+            return input;
+    return nullptr;
+}
+
+PersonRow PersonForm::edited() const {
+    PersonRow row = m_person;
+    row.name = m_fields[0].second->text();
+    row.role = m_fields[1].second->text();
+    row.company = m_fields[2].second->text();
+    row.email = m_fields[3].second->text();
+    row.phone = m_fields[4].second->text();
+    row.linkedin = m_fields[5].second->text();
+    row.website = m_fields[6].second->text();
+    row.notes = m_notes->text();
+    return row;
+}
+
+JSON PersonForm::payload() const {
+    const PersonRow v = edited();
+    JSON body = JSON::object({{QStringLiteral("name"), v.name},
+                              {QStringLiteral("role"), v.role},
+                              {QStringLiteral("company"), v.company},
+                              {QStringLiteral("email"), v.email},
+                              {QStringLiteral("phone"), v.phone},
+                              {QStringLiteral("linkedin"), v.linkedin},
+                              {QStringLiteral("website"), v.website},
+                              {QStringLiteral("notes"), v.notes}});
+    if (isAdding())
+        body.set(QStringLiteral("space"), m_own && m_own->isOn() ? QStringLiteral("personal") : QString());
+    return body;
+}
+
+void PersonForm::updateSave() {
+    m_save->setEnabled(!m_fields[0].second->text().trimmed().isEmpty());
+}
+
+void PersonForm::save() {
+    if (m_fields[0].second->text().trimmed().isEmpty())
+        return;
+    const QString path = isAdding() ? QStringLiteral("/api/people")
+                                    : QStringLiteral("/api/people/") + API::segment(m_person.id);
+    runSave(this, &m_app, path, isAdding(), payload(), edited().name, m_saved, m_close);
+}
+
+QCoro::Task<> PersonForm::runSave(QPointer<PersonForm> self, AppModel* app, QString path, bool adding,
+                                  JSON body, QString name, std::function<void()> saved,
+                                  std::function<void()> close) {
+    QCoro::Task<Result<JSON>> call =
+        adding ? API().post(path, std::move(body)) : API().patch(path, std::move(body));
+    const Result<JSON> reply = co_await std::move(call);
+    if (!reply) {
+        app->toasts().showError(reply.failure());
+        co_return;
+    }
+    if (reply->isObject() && readFlag((*reply)["already"])) {
+        Toasts::Toast toast;
+        toast.text = name + QStringLiteral(" is already in your people");
+        app->toasts().present(toast);
+    }
+    if (saved)
+        saved();
+    if (self && close)
+        close();
+}
+
+void PersonForm::remove() {
+    if (m_person.id.isEmpty())
+        return;
+    runRemove(this, &m_app, m_person.id, m_person.name, m_saved, m_close);
+}
+
+QCoro::Task<> PersonForm::runRemove(QPointer<PersonForm> self, AppModel* app, QString id, QString name,
+                                    std::function<void()> saved, std::function<void()> close) {
+    const Result<JSON> reply = co_await API().del(QStringLiteral("/api/people/") + API::segment(id));
+    if (!reply) {
+        app->toasts().showError(reply.failure());
+        co_return;
+    }
+    if (saved)
+        saved();
+    if (self && close)
+        close();
+    const QString undoId = reply->isObject() ? readText((*reply)["undo_id"]) : QString();
+    Toasts::Toast toast;
+    toast.text = QStringLiteral("Removed ") + name;
+    if (!undoId.isEmpty()) {
+        toast.action = QStringLiteral("Undo");
+        toast.run = [undoId, saved] { runUndo(undoId, saved); };
+    }
+    app->toasts().present(toast);
+}
+
+QCoro::Task<> PersonForm::runUndo(QString undoId, std::function<void()> saved) {
+    co_await API().post(QStringLiteral("/api/undo/") + API::segment(undoId), JSON::object({}));
+    if (saved)
+        saved();
+}
+
+} // namespace nolvar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "people/PersonRow.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace nolvar {
+
+class AppModel;
+class InputField;
+class MButton;
+class OwnToggle;
+class TextArea;
+
+// The body of the person dialog. A saved person (an id) is edited, saved or removed (with "Undo"); a new one
+// is added, in a team workspace optionally to the user's personal space. Every change goes straight to the
+// service; after one the form calls `saved` (the directory reloads, also long after the dialog closed, for an
+// undo) and then `close`. Failures show a danger toast and keep the dialog as it was.
+class PersonForm : public QWidget {
+    Q_OBJECT
+public:
+    PersonForm(AppModel& app, const PersonRow& person, std::function<void()> close,
+               std::function<void()> saved, QWidget* parent = nullptr);
+
+    bool isAdding() const { return m_person.isNew(); }
+    // The edited copy as typed.
+    PersonRow edited() const;
+    // The eight texts as typed, plus "space" when adding.
+    JSON payload() const;
+
+    InputField* field(const QString& label) const;
+    TextArea* notesField() const { return m_notes; }
+    MButton* saveButton() const { return m_save; }
+    MButton* cancelButton() const { return m_cancel; }
+    MButton* removeButton() const { return m_remove; }
+    OwnToggle* ownToggle() const { return m_own; }
+
+    void save();
+    void remove();
+
+private:
+    static QCoro::Task<> runSave(QPointer<PersonForm> self, AppModel* app, QString path, bool adding,
+                                 JSON body, QString name, std::function<void()> saved,
+                                 std::function<void()> close);
+    static QCoro::Task<> runRemove(QPointer<PersonForm> self, AppModel* app, QString id, QString name,
+                                   std::function<void()> saved, std::function<void()> close);
+    static QCoro::Task<> runUndo(QString undoId, std::function<void()> saved);
+    void updateSave();
+
+    AppModel& m_app;
+    PersonRow m_person;
+    std::function<void()> m_close;
+    std::function<void()> m_saved;
+    QList<std::pair<QString, InputField*>> m_fields;
+    TextArea* m_notes;
+    OwnToggle* m_own = nullptr;
+    MButton* m_remove = nullptr;
+    MButton* m_cancel;
+    MButton* m_save;
+};
+
+} // namespace nolvar

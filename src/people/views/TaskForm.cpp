@@ -1,0 +1,87 @@
+#include "people/views/TaskForm.h"
+
+#include "client/API.h"
+#include "design/DayPicker.h"
+#include "design/Field.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/Popover.h"
+#include "session/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+TaskForm::TaskForm(AppModel& app, const TaskRow& task, QWidget* parent)
+    : QWidget(parent), m_app(app), m_task(task), m_title(new InputField), m_owner(new InputField),
+      m_due(new DateField(task.due, QStringLiteral("Any day"), std::nullopt, std::nullopt, true)),
+      m_project(new InputField),
+      m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
+      m_save(new MButton(QStringLiteral("Save"), nullptr, ButtonVariant::primary, ControlSize::md)) {
+    m_title->setText(task.title);
+    m_owner->setText(task.owner);
+    m_project->setText(task.project);
+
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(16);
+    pair->addWidget(new Field(QStringLiteral("Who"), m_owner), 1, Qt::AlignTop);
+    pair->addWidget(new Field(QStringLiteral("When"), m_due), 1, Qt::AlignTop);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new Field(QStringLiteral("Task"), m_title));
+    layout->addLayout(pair);
+    layout->addWidget(new Field(QStringLiteral("Project"), m_project));
+    layout->addLayout(buttons);
+
+    connect(m_title, &InputField::textChanged, this, &TaskForm::updateSave);
+    connect(m_cancel, &QAbstractButton::clicked, this, &TaskForm::closeRequested);
+    connect(m_save, &QAbstractButton::clicked, this, &TaskForm::save);
+    updateSave();
+}
+
+JSON TaskForm::payload() const {
+    return JSON::object({{QStringLiteral("title"), m_title->text()},
+                         {QStringLiteral("owner"), m_owner->text()},
+                         {QStringLiteral("due"), m_due->value()},
+                         {QStringLiteral("project"), m_project->text()}});
+}
+
+void TaskForm::updateSave() {
+    m_save->setEnabled(!m_title->text().trimmed().isEmpty());
+}
+
+void TaskForm::save() {
+    if (m_title->text().trimmed().isEmpty() || m_task.id.isEmpty())
+        return;
+    run(payload());
+}
+
+QCoro::Task<> TaskForm::run(JSON body) {
+    QPointer<TaskForm> self(this);
+    // The app model outlives every screen; the form may close before the answer comes.
+    AppModel* app = &m_app;
+    const Result<JSON> reply =
+        co_await API().patch(QStringLiteral("/api/tasks/") + API::segment(m_task.id), std::move(body));
+    if (!reply) {
+        app->toasts().showError(reply.failure());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    emit saved();
+    if (self)
+        emit closeRequested();
+}
+
+} // namespace nolvar

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "people/TaskRow.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+namespace nolvar {
+
+class AppModel;
+class DateField;
+class InputField;
+class MButton;
+
+// The body of the "Edit task" dialog: the task's title, owner, due day and project as typed, "Cancel" and
+// "Save". Saving PATCHes the four texts; on success it says `saved` (the list reloads) and then
+// `closeRequested`; a failure shows a danger toast and keeps the dialog open with what was typed.
+class TaskForm : public QWidget {
+    Q_OBJECT
+public:
+    TaskForm(AppModel& app, const TaskRow& task, QWidget* parent = nullptr);
+
+    InputField* titleField() const { return m_title; }
+    InputField* ownerField() const { return m_owner; }
+    DateField* dueField() const { return m_due; }
+    InputField* projectField() const { return m_project; }
+    MButton* saveButton() const { return m_save; }
+    MButton* cancelButton() const { return m_cancel; }
+
+    // The body that Save sends.
+    JSON payload() const;
+    void save();
+
+signals:
+    void saved();
+    void closeRequested();
+
+private:
+    QCoro::Task<> run(JSON body);
+    void updateSave();
+
+    AppModel& m_app;
+    TaskRow m_task;
+    InputField* m_title;
+    InputField* m_owner;
+    DateField* m_due;
+    InputField* m_project;
+    MButton* m_cancel;
+    MButton* m_save;
+};
+
+} // namespace nolvar

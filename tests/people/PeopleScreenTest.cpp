@@ -1,0 +1,181 @@
+// The people directory and the person editor against the stand-in service: cards, search from nine people,
+// a failed reload that keeps the cards, adding (with "already"), editing, removing with Undo.
+
+#include "people/views/PeopleScreen.h"
+#include "client/TokenStore.h"
+#include "design/Compact.h"
+#include "design/DialogHost.h"
+#include "design/Empty.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "people/FakeDirectory.h"
+#include "people/views/PersonCard.h"
+#include "people/views/PersonForm.h"
+#include "session/AppModel.h"
+#include "support/ServiceFixture.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+class PeopleScreenTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        fake.addPerson({{"id", "p-ann"},
+                        {"name", "Ann Lee"},
+                        {"role", "Designer"},
+                        {"company", "Acme"},
+                        {"website", "https://www.acme.example/"},
+                        {"email", "ann@acme.example"}});
+        fake.addPerson({{"id", "p-bob"}, {"name", "Bob Stone"}, {"notes", "met at the fair"}});
+        window.resize(1000, 800);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new PeopleScreen(model);
+        layout->addWidget(screen);
+        new DialogHost(&window);
+    }
+
+    void open() {
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
+    }
+    void reload() {
+        QSignalSpy loads(screen, &PeopleScreen::loadFinished);
+        screen->reload();
+        ASSERT_TRUE(spinUntil([&] { return loads.size() > 0; }));
+    }
+    QStringList names() const {
+        QStringList out;
+        for (PersonCard* card : screen->cards())
+            out.append(card->person().name);
+        return out;
+    }
+    QString lastToast() {
+        return model.toasts().items().isEmpty() ? QString() : model.toasts().items().last().text;
+    }
+
+    FakeDirectory fake{service};
+    AppModel model{clock};
+    QWidget window;
+    PeopleScreen* screen = nullptr;
+};
+
+TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
+    open();
+    EXPECT_EQ(names(), QStringList({"Ann Lee", "Bob Stone"}));
+    EXPECT_EQ(screen->card("p-ann")->contacts(), QStringList({"ann@acme.example", "acme.example"}));
+    EXPECT_TRUE(screen->card("p-bob")->contacts().isEmpty()) << "notes never show on a card";
+    EXPECT_FALSE(screen->searchBox()->isVisible());
+    EXPECT_FALSE(screen->emptyState()->isVisible());
+    EXPECT_EQ(screen->columns(), 3);
+
+    for (int i = 0; i < 6; ++i)
+        fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
+    reload();
+    EXPECT_FALSE(screen->searchBox()->isVisible()) << "eight people";
+    fake.addPerson({{"id", "p-last"}, {"name", "Zed"}, {"role", "Pilot"}});
+    reload();
+    EXPECT_TRUE(screen->searchBox()->isVisible()) << "nine people";
+    QTest::keyClicks(screen->searchField(), "  FAIR ");
+    EXPECT_EQ(names(), QStringList({"Bob Stone"}));
+    screen->setQuery("acme.example");
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_FALSE(screen->emptyState()->isVisible()) << "a search that finds nobody is no empty directory";
+    screen->setQuery("");
+
+    // A reload that fails keeps the people shown.
+    fake.peopleFailure = 503;
+    reload();
+    EXPECT_EQ(screen->people().size(), 9);
+    EXPECT_EQ(screen->cards().size(), 9);
+
+    setCompact(screen, true);
+    screen->relayout();
+    EXPECT_EQ(screen->columns(), 1);
+}
+
+TEST_F(PeopleScreenTest, AFirstLoadThatFailsShowsNobodyYet) {
+    fake.peopleFailure = 500;
+    open();
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_TRUE(screen->cards().isEmpty());
+}
+
+TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
+    model.setAdding("person");
+    open();
+    EXPECT_EQ(model.adding(), "");
+    ASSERT_TRUE(screen->dialog() && screen->dialog()->isPresented());
+    PersonForm* form = screen->form();
+    EXPECT_TRUE(form->isAdding());
+    EXPECT_EQ(form->saveButton()->text(), "Add");
+    EXPECT_FALSE(form->removeButton());
+    form->field("Name")->setText("   ");
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    form->field("Name")->setText(" Cy Young ");
+    form->field("Website")->setText("cy.example");
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 3; }));
+    EXPECT_EQ(service.last("POST", "/api/people")->body,
+              R"({"company":"","email":"","linkedin":"","name":" Cy Young ","notes":"","phone":"","role":"",)"
+              R"("space":"","website":"cy.example"})");
+    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+    EXPECT_TRUE(model.toasts().items().isEmpty());
+
+    QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen->dialog());
+    screen->form()->field("Name")->setText("ann lee");
+    screen->form()->save();
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "ann lee is already in your people"; }));
+    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+}
+
+TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
+    open();
+    QTest::mouseClick(screen->card("p-ann"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
+    PersonForm* form = screen->form();
+    EXPECT_EQ(form->field("Role")->text(), "Designer");
+    form->field("Role")->setText("Lead designer");
+    form->save();
+    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+    const auto patch = service.last("PATCH", "/api/people/p-ann");
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->body.find("space"), std::string::npos) << "editing never sends a space";
+    ASSERT_TRUE(spinUntil([&] { return screen->people()[0].role == "Lead designer"; }));
+
+    // A refused save keeps the dialog.
+    service.on("PATCH", "/api/people/:id", standin::Reply::json(400, R"({"error":"That e-mail is taken."})"));
+    screen->open(screen->people()[0]);
+    screen->form()->save();
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "That e-mail is taken."; }));
+    EXPECT_TRUE(screen->dialog()->isPresented());
+
+    // Remove names the person as opened, and Undo brings them back.
+    screen->form()->field("Name")->setText("Renamed");
+    QTest::mouseClick(screen->form()->removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed Ann Lee"; }));
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 1 && !screen->dialog(); }));
+    const Toasts::Toast toast = model.toasts().items().last();
+    EXPECT_EQ(toast.action, "Undo");
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 2; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->body, "{}");
+
+    // Without an undo id the toast has no button.
+    fake.sendUndoIds = false;
+    const QString name = screen->people()[0].name;
+    screen->open(screen->people()[0]);
+    screen->form()->remove();
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed " + name; }));
+    EXPECT_FALSE(model.toasts().items().last().action.has_value());
+}

@@ -1,0 +1,260 @@
+// The task list against the stand-in service on a manual clock: the tick's wait and reload, putting back,
+// deleting and undoing, adding, editing, and that a load made for the other list changes neither the list
+// shown nor the widgets.
+
+#include "people/views/TasksScreen.h"
+#include "client/GlanceStore.h"
+#include "client/TokenStore.h"
+#include "design/DayPicker.h"
+#include "design/DialogHost.h"
+#include "design/Empty.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/Popover.h"
+#include "people/FakeDirectory.h"
+#include "people/WidgetFeed.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TaskForm.h"
+#include "people/views/TaskLine.h"
+#include "session/AppModel.h"
+#include "support/ServiceFixture.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+QJsonObject task(const QString& id, const QString& title, const QString& due = {},
+                 const QString& doneAt = {}) {
+    return {{"id", id}, {"title", title}, {"due", due}, {"done_at", doneAt}, {"owner", "Ann"}};
+}
+
+QStringList ids(const QList<TaskRow>& rows) {
+    QStringList out;
+    for (const TaskRow& row : rows)
+        out.append(row.id);
+    return out;
+}
+
+} // namespace
+
+class TasksScreenTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        ServiceFixture::SetUp();
+        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        fake.addTask(task("t1", "Write the plan"));
+        fake.addTask(task("t2", "Call the printer", "2020-01-01"));
+        fake.addTask(task("d1", "Old thing", "", "2026-03-01T10:00:00Z"));
+        window.resize(900, 700);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new TasksScreen(model, clock, &feed);
+        layout->addWidget(screen);
+        new DialogHost(&window);
+    }
+
+    void open() {
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
+    }
+    // Waits for the next load of the list to finish.
+    void waitLoad(const std::function<void()>& action) {
+        QSignalSpy loads(screen, &TasksScreen::loadFinished);
+        action();
+        ASSERT_TRUE(spinUntil([&] { return loads.size() > 0; }));
+    }
+    QStringList toastTexts() {
+        QStringList out;
+        for (const auto& t : model.toasts().items())
+            out.append(t.text);
+        return out;
+    }
+
+    FakeDirectory fake{service};
+    QTemporaryDir dir;
+    AppGroup group{dir.path()};
+    WidgetFeed feed{clock, group};
+    AppModel model{clock};
+    QWidget window;
+    TasksScreen* screen = nullptr;
+};
+
+TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
+    open();
+    EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));
+    EXPECT_EQ(screen->sectionNames(), QStringList({"Late", "No date"}));
+    ASSERT_TRUE(spinUntil([&] { return readGlance(group).tasks.size() == 2; }))
+        << "the open list reaches the widgets";
+
+    const int loadsBefore = service.count("GET", "/api/tasks");
+    QTest::mouseClick(screen->line("t1")->tickButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().contains("t1"); }));
+    EXPECT_TRUE(screen->line("t1")->isTicking());
+    EXPECT_FALSE(screen->line("t1")->tickButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/t1") == 1; }));
+    EXPECT_EQ(service.last("PATCH", "/api/tasks/t1")->body, R"({"done":true})");
+
+    // However fast the service answers, the list waits 0.8 s of its clock.
+    QTest::qWait(200);
+    clock->advance(TasksScreen::tickWaitMs - 1);
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("GET", "/api/tasks"), loadsBefore);
+    clock->advance(1);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().isEmpty(); }));
+    EXPECT_EQ(service.count("GET", "/api/tasks"), loadsBefore + 1);
+    EXPECT_EQ(ids(screen->tasks()), QStringList({"t2"}));
+    EXPECT_EQ(readGlance(group).tasks.size(), 1);
+    ASSERT_EQ(model.toasts().items().size(), 1);
+    const Toasts::Toast toast = model.toasts().items()[0];
+    EXPECT_EQ(toast.text, "Ticked off: Write the plan");
+    EXPECT_EQ(toast.action, "Undo");
+    EXPECT_FALSE(toast.danger);
+
+    // Undo posts the empty object and reloads; the toast stays 7000 ms.
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return ids(screen->tasks()) == QStringList({"t1", "t2"}); }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->body, "{}");
+    clock->advance(6999);
+    EXPECT_EQ(model.toasts().items().size(), 1);
+    clock->advance(1);
+    EXPECT_TRUE(model.toasts().items().isEmpty());
+}
+
+TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
+    open();
+    waitLoad([&] { screen->setShowsDone(true); });
+    EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
+    EXPECT_TRUE(screen->line("d1")->facts().contains("Done 1 Mar"));
+
+    // Putting back does not wait on the clock.
+    fake.sendUndoIds = false;
+    screen->toggle(screen->tasks()[0]);
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Back on the list"); }));
+    EXPECT_EQ(service.last("PATCH", "/api/tasks/d1")->body, R"({"done":false})");
+    EXPECT_FALSE(model.toasts().items().last().action.has_value());
+    EXPECT_TRUE(screen->tasks().isEmpty());
+    EXPECT_EQ(screen->emptyState()->isVisible(), true);
+
+    // Deleting an open task, with Undo.
+    fake.sendUndoIds = true;
+    waitLoad([&] { screen->setShowsDone(false); });
+    screen->remove(screen->tasks()[0]);
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Deleted"); }));
+    EXPECT_FALSE(ids(screen->tasks()).contains("t1"));
+    EXPECT_EQ(model.toasts().items().last().action, "Undo");
+
+    // A failed tick reloads and shows the service's sentence; the line comes back.
+    service.on("PATCH", "/api/tasks/:id", standin::Reply::json(500, R"({"error":"The task is locked."})"));
+    const TaskRow row = screen->tasks()[0];
+    screen->toggle(row);
+    clock->advance(TasksScreen::tickWaitMs);
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("The task is locked."); }));
+    EXPECT_TRUE(model.toasts().items().last().danger);
+    EXPECT_TRUE(screen->ticking().isEmpty());
+    EXPECT_FALSE(screen->line(row.id)->isTicking());
+
+    // A failed delete does not reload.
+    service.on("DELETE", "/api/tasks/:id", standin::Reply::json(503, "{}"));
+    const int loads = service.count("GET", "/api/tasks");
+    screen->remove(row);
+    ASSERT_TRUE(
+        spinUntil([&] { return model.toasts().items().last().text == "Something went wrong. Try again."; }));
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("GET", "/api/tasks"), loads);
+}
+
+// A load of the done list that answers after the user went back to the open list leaves the open rows on
+// screen and in the widgets.
+TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
+    open();
+    ASSERT_TRUE(spinUntil([&] { return readGlance(group).tasks.size() == 2; }));
+    waitLoad([&] { screen->setShowsDone(true); });
+    fake.doneListDelayMs = 600;
+    QSignalSpy loads(screen, &TasksScreen::loadFinished);
+    screen->reload();
+    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
+    screen->setShowsDone(false);
+    ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_FALSE(screen->showsDone());
+    EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));
+    EXPECT_EQ(screen->sectionNames(), QStringList({"Late", "No date"}));
+    EXPECT_EQ(readGlance(group).tasks.size(), 2);
+}
+
+TEST_F(TasksScreenTest, AddSendsWhatWasTypedAndClearsTheRow) {
+    model.setAdding("task");
+    open();
+    EXPECT_EQ(model.adding(), "");
+    TaskAddRow* row = screen->addRow();
+    QTest::keyClicks(row->titleEdit(), "   ");
+    EXPECT_FALSE(row->addButton()->isEnabled());
+    QTest::keyClick(row->titleEdit(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(service.count("POST", "/api/tasks"), 0);
+
+    row->titleEdit()->setText("  Buy paper ");
+    row->ownerEdit()->setText("Bo");
+    EXPECT_TRUE(row->addButton()->isEnabled());
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return screen->tasks().size() == 3; }));
+    EXPECT_EQ(service.last("POST", "/api/tasks")->body,
+              R"({"due":"","owner":"Bo","space":"","title":"  Buy paper "})");
+    EXPECT_EQ(row->title(), "");
+    EXPECT_EQ(row->owner(), "");
+    EXPECT_TRUE(model.toasts().items().isEmpty());
+}
+
+TEST_F(TasksScreenTest, EditSavesTheFourTextsThenCloses) {
+    open();
+    screen->edit(screen->tasks()[0]);
+    ASSERT_TRUE(screen->editDialog() && screen->editDialog()->isPresented());
+    TaskForm* form = screen->editForm();
+    EXPECT_EQ(form->titleField()->text(), "Write the plan");
+    form->titleField()->setText(" ");
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    form->titleField()->setText("Write the plan v2");
+    form->projectField()->setText("Q2");
+    form->dueField()->setValue("2026-04-01");
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !screen->editDialog(); }));
+    EXPECT_EQ(service.last("PATCH", "/api/tasks/t1")->body,
+              R"({"due":"2026-04-01","owner":"Ann","project":"Q2","title":"Write the plan v2"})");
+    ASSERT_TRUE(spinUntil([&] { return screen->tasks()[0].title == "Write the plan v2"; }));
+
+    // A refused save keeps the dialog and what was typed.
+    service.on("PATCH", "/api/tasks/:id", standin::Reply::json(400, R"({"error":"Too long."})"));
+    screen->edit(screen->tasks()[0]);
+    screen->editForm()->titleField()->setText("X");
+    screen->editForm()->save();
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Too long."); }));
+    EXPECT_TRUE(screen->editDialog()->isPresented());
+    EXPECT_EQ(screen->editForm()->titleField()->text(), "X");
+}
+
+TEST_F(TasksScreenTest, LinesShowTheirFacts) {
+    const QString today = "2026-03-10";
+    TaskRow row{"x", "",       "Plan", "Ann", "2026-03-09", "Launch", "m1", "2026-03-03T10:00:00.123Z",
+                "",  "ship it"};
+    EXPECT_EQ(TaskLine::factsOf(row, today),
+              QStringList({"Ann", "Yesterday", "Launch", "From a séance", "Done 3 Mar"}));
+    row.memoryTitle = "Kickoff";
+    row.doneAt = "not a date";
+    EXPECT_EQ(TaskLine::factsOf(row, today), QStringList({"Ann", "Yesterday", "Launch", "Kickoff"}));
+    EXPECT_TRUE(TaskLine::factsOf(TaskRow{"y", "", "Bare", "", "", "", "", "", "", ""}, today).isEmpty());
+
+    TaskLine late(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "", "", ""}, false, false);
+    EXPECT_TRUE(late.dueIsLate());
+    TaskLine doneLate(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "2020-01-02", "", ""}, false, false);
+    EXPECT_FALSE(doneLate.dueIsLate());
+    EXPECT_EQ(doneLate.tickButton()->accessibleName(), "Mark not done");
+}
