@@ -364,7 +364,7 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
                 return ServiceApp::sendError(response, 404, "That event is gone.");
             if (Database::integer((*row)[11]) != 0 && Database::integer((*row)[12]) == 0)
                 return ServiceApp::sendError(response, 403, "This event can't be removed here.");
-            const std::string undo = "undo-" + ServiceApp::randomKey().substr(0, 16);
+            const std::string undo = "event-" + ServiceApp::randomKey().substr(0, 16);
             auto& db = app.database();
             if (!db.exec("UPDATE events SET removed = 1 WHERE id = ?", {id}) ||
                 !db.exec("INSERT INTO undo_marks (id, account, area, target) VALUES (?, ?, 'event', ?)",
@@ -374,9 +374,10 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
                                  QJsonObject{{"ok", true}, {"undo_id", QString::fromStdString(undo)}});
         });
 
-    // Undo of a removal. Each area that offers undo names the table it restores in; only those are known.
+    // Undo of an event's removal. Undo ids begin with their area's name, so that each area answers its own
+    // (tasks and people have theirs).
     app.server().Post(
-        R"(/api/undo/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+        R"(/api/undo/(event-[^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
             if (!app.authorised(request, response))
                 return;
             const auto account = app.accountOf(request).value_or("");

@@ -28,7 +28,7 @@ public:
     EventForm(AppModel& app, JSON event, JSON calendars, EventCallbacks callbacks, QWidget* parent = nullptr);
 
     const EventDraft& draft() const { return m_draft; }
-    const JSON& event() const { return m_event; }
+    const JSON& eventObject() const { return m_event; }
     bool isLocked() const;
 
     // Commits a typed guest first; refuses (with a toast) when the typed text is no guest.

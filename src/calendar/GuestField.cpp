@@ -46,6 +46,8 @@ GuestField::GuestField(AppModel& app, QWidget* parent)
 }
 
 GuestField::~GuestField() {
+    // The editor loses its focus as it is destroyed; that is no commit.
+    m_edit->removeEventFilter(this);
     delete m_suggestions.data();
 }
 

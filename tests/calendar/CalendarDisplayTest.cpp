@@ -23,6 +23,7 @@
 #include "design/MonthGrid.h"
 #include "design/Page.h"
 #include "design/Popover.h"
+#include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "design/TimeField.h"
 #include "design/ToastHost.h"
@@ -37,7 +38,6 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "design/RailRow.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
@@ -339,9 +339,10 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     click(form->removeButton());
     ASSERT_TRUE(spinUntil(
         [&] {
-            return !shown->editorDialog() &&
-                   std::none_of(list->rowTexts().begin(), list->rowTexts().end(),
-                                [](const QString& row) { return row.contains("Launch sync"); });
+            const QStringList rows = list->rowTexts();
+            return !shown->editorDialog() && std::none_of(rows.begin(), rows.end(), [](const QString& row) {
+                return row.contains("Launch sync");
+            });
         },
         15000));
     EXPECT_EQ(stored("Launch sync")[4], "1");

@@ -95,17 +95,20 @@ TEST_F(CalendarRequests, AFailedSyncIsReportedOnceAndChangesNothing) {
     service.on("POST", "/api/calendars/sync", standin::Reply::json(503, R"({"error":"Sync is down"})"));
     CalendarModel model("2000-01-01");
     model.visit();
-    ASSERT_TRUE(service.waitForRequests(3, 5000));
+    auto syncReports = [&] {
+        int reports = 0;
+        for (const auto& event : queued("client_error"))
+            if (event.props.value("path").text() == "/api/calendars/sync")
+                ++reports;
+        return reports;
+    };
+    ASSERT_TRUE(spinUntil([&] { return syncReports() > 0; }, 10000));
     QTest::qWait(300);
     settle();
+    EXPECT_EQ(syncReports(), 1);
     EXPECT_EQ(service.requests().size(), 3u) << "no reload after a failed sync";
     EXPECT_TRUE(model.linked());
     EXPECT_TRUE(model.calendars().isNull()) << "a failed connections request leaves none";
-    int syncReports = 0;
-    for (const auto& event : queued("client_error"))
-        if (event.props.value("path").text() == "/api/calendars/sync")
-            ++syncReports;
-    EXPECT_EQ(syncReports, 1);
 }
 
 TEST_F(CalendarRequests, AFailedLoadKeepsTheEventsShown) {

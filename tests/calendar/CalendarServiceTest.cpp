@@ -120,6 +120,18 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
     EXPECT_EQ(eventTitled(ok(api.get("/api/events")), "Kick-off")["id"].text(), id);
     EXPECT_EQ(refusal(api.post("/api/undo/" + API::segment(undo), JSON(JSON::Object{}))),
               "There is nothing to undo.");
+    EXPECT_TRUE(undo.startsWith("event-"));
+}
+
+// The calendar's undo path answers only its own ids: a task's removal is still undone by the tasks' path.
+TEST_F(CalendarService, OtherAreasUndoTheirOwn) {
+    const API api;
+    const QString task = ok(api.post("/api/tasks", parse(R"({"title":"Book the room"})")))["id"].text();
+    ASSERT_FALSE(task.isEmpty());
+    const QString undo = ok(api.del("/api/tasks/" + API::segment(task)))["undo_id"].text();
+    ASSERT_FALSE(undo.isEmpty());
+    EXPECT_FALSE(undo.startsWith("event-"));
+    ok(api.post("/api/undo/" + API::segment(undo), JSON(JSON::Object{})));
 }
 
 TEST_F(CalendarService, ALockedEventIsKeptAsItsCalendarHasIt) {

@@ -91,6 +91,7 @@ TEST_F(EventFormTest, WhatANewAnExistingAndALockedEventShow) {
     locked->save();
     ASSERT_TRUE(service.waitForRequests(1, 5000));
     EXPECT_EQ(service.requests()[0].body, R"({"calendar":"google|w"})");
+    ASSERT_TRUE(spinUntil([&] { return saves == 1 && closes == 1; }));
 
     auto closed = form(R"({"id":"e3","title":"T","locked":"1"})");
     EXPECT_FALSE(closed->removeButton());
