@@ -179,3 +179,22 @@ TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
     ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed " + name; }));
     EXPECT_FALSE(model.toasts().items().last().action.has_value());
 }
+
+// A search typed while nine people were kept still filters after the directory shrank; its box stays until it
+// is cleared, so the filter never hides with nothing on screen to undo it.
+TEST_F(PeopleScreenTest, ASearchStillTypedKeepsItsBox) {
+    for (int i = 0; i < 7; ++i)
+        fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
+    open();
+    ASSERT_TRUE(screen->searchBox()->isVisible());
+    screen->setQuery("person 6");
+    EXPECT_EQ(names(), QStringList({"Person 6"}));
+    screen->open(screen->people().last());
+    screen->form()->remove();
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 8; }));
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(screen->searchBox()->isVisible());
+    screen->setQuery("");
+    EXPECT_EQ(names().size(), 8);
+    EXPECT_FALSE(screen->searchBox()->isVisible());
+}

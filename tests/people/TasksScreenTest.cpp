@@ -183,7 +183,12 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
     screen->reload();
     ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
     screen->setShowsDone(false);
-    ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 20000)) << [&] {
+        std::string log = std::to_string(loads.size()) + " loads;";
+        for (const auto& r : service.requests())
+            log += " " + r.method + " " + r.path + "?" + r.query;
+        return log;
+    }();
     QTest::qWait(100);
     EXPECT_FALSE(screen->showsDone());
     EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));

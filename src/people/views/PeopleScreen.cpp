@@ -156,8 +156,8 @@ QCoro::Task<> PeopleScreen::load() {
 }
 
 void PeopleScreen::rebuild() {
-    // The whole directory decides, not the search: a search keeps filtering after the box has gone.
-    m_searchBox->setVisible(m_people.size() >= searchFrom);
+    // The whole directory decides, not the search; a search still typed keeps its box, so it can be cleared.
+    m_searchBox->setVisible(m_people.size() >= searchFrom || !m_search->text().isEmpty());
     m_empty->setVisible(m_loaded && m_people.isEmpty());
     for (PersonCard* card : m_cards) {
         card->hide();
@@ -173,6 +173,7 @@ void PeopleScreen::rebuild() {
         connect(
             card, &QAbstractButton::clicked, this, [this, person] { open(person); }, Qt::QueuedConnection);
         m_gridLayout->addWidget(card, i / m_columns, i % m_columns, Qt::AlignTop);
+        card->show();
         m_cards.append(card);
     }
     for (int c = 0; c < 3; ++c)

@@ -25,7 +25,8 @@ class PersonCard;
 class PersonForm;
 
 // The people place: the people the workspace keeps on the service, as cards in three columns (one when the
-// window is compact), with a search over names, roles, companies and notes once there are nine or more. A
+// window is compact), with a search over names, roles, companies and notes once there are nine or more (and
+// while a search is typed, so that a directory shrunk under nine never hides the filter it still applies). A
 // card opens the person dialog; "Add someone" opens it empty. The directory reloads after every change made
 // in the dialog. A reload that fails keeps the people shown; only a first load that fails shows "Nobody yet".
 class PeopleScreen : public QWidget {

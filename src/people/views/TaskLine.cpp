@@ -70,7 +70,7 @@ private:
 // animated tick while the task is being ticked off.
 class TaskLine::TickButton : public QAbstractButton {
 public:
-    explicit TickButton(TaskLine* line) : QAbstractButton(line), m_line(line), m_press(this) {
+    TickButton(TaskLine* line, QWidget* parent) : QAbstractButton(parent), m_line(line), m_press(this) {
         setFixedSize(tickSize, tickSize);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -115,7 +115,6 @@ QAbstractButton* TaskLine::tickButton() const {
 TaskLine::TaskLine(const TaskRow& row, bool ticking, bool own, QWidget* parent)
     : QWidget(parent), m_row(row), m_ticking(ticking), m_own(own), m_leave(new TickLeave(this, ticking)) {
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rebuild();
 }
 
@@ -170,9 +169,8 @@ void TaskLine::rebuild() {
     delete layout();
 
     m_body = new QWidget(this);
-    m_tick = new TickButton(this);
+    m_tick = new TickButton(this, m_body);
     m_tick->setAccessibleName(m_row.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done"));
-    m_tick->setParent(m_body);
     m_tick->setTicking(m_ticking);
     connect(m_tick, &QAbstractButton::clicked, this, &TaskLine::toggleRequested);
 

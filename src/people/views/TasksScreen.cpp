@@ -203,6 +203,7 @@ void TasksScreen::rebuild() {
             line->show();
         }
         m_sectionsLayout->addWidget(section);
+        section->show();
     }
     for (auto it = m_lines.begin(); it != m_lines.end();) {
         if (!kept.contains(it.key())) {
