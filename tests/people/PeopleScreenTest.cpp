@@ -198,3 +198,30 @@ TEST_F(PeopleScreenTest, ASearchStillTypedKeepsItsBox) {
     EXPECT_EQ(names().size(), 8);
     EXPECT_FALSE(screen->searchBox()->isVisible());
 }
+
+// The directory may go while it loads or after a removal: the removal's Undo still posts and reloads nothing.
+TEST_F(PeopleScreenTest, LeavingWhileLoadingAndUndoingAfterwards) {
+    fake.peopleDelayMs = 300;
+    window.show();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    delete screen;
+    QTest::qWait(500);
+
+    fake.peopleDelayMs = 0;
+    screen = new PeopleScreen(model);
+    window.layout()->addWidget(screen);
+    screen->show();
+    ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
+    screen->open(screen->people()[0]);
+    screen->form()->remove();
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed Ann Lee"; }));
+    const Toasts::Toast toast = model.toasts().items().last();
+    delete screen;
+    screen = nullptr;
+    const int loads = service.count("GET", "/api/people");
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("GET", "/api/people"), loads);
+    EXPECT_EQ(fake.people().size(), 2u);
+}

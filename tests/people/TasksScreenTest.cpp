@@ -37,6 +37,12 @@ QJsonObject task(const QString& id, const QString& title, const QString& due = {
     return {{"id", id}, {"title", title}, {"due", due}, {"done_at", doneAt}, {"owner", "Ann"}};
 }
 
+standin::Reply delayed(int status, const std::string& body, int ms) {
+    standin::Reply reply = standin::Reply::json(status, body);
+    reply.delayMs = ms;
+    return reply;
+}
+
 QStringList ids(const QList<TaskRow>& rows) {
     QStringList out;
     for (const TaskRow& row : rows)
@@ -262,4 +268,34 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
     TaskLine doneLate(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "2020-01-02", "", ""}, false, false);
     EXPECT_FALSE(doneLate.dueIsLate());
     EXPECT_EQ(doneLate.tickButton()->accessibleName(), "Mark not done");
+}
+
+// The screen may go while its work is under way: the tick still reaches the service, nothing touches the
+// screen afterwards, and the toast's Undo still posts.
+TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
+    open();
+    service.on("PATCH", "/api/tasks/:id", delayed(200, R"({"undo_id":"u-late"})", 300));
+    screen->toggle(screen->tasks()[0]);
+    screen->remove(screen->tasks()[1]);
+    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 2, 5000));
+    delete screen;
+    screen = nullptr;
+    clock->advance(TasksScreen::tickWaitMs);
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/:id") == 1; }));
+    QTest::qWait(500);
+    EXPECT_TRUE(model.toasts().items().isEmpty()) << "no toast for a screen that has gone";
+
+    auto survivor = std::make_unique<TasksScreen>(model, clock, &feed);
+    fake.addTask(task("t9", "Another"));
+    survivor->show();
+    ASSERT_TRUE(spinUntil([&] { return survivor->isLoaded(); }));
+    service.on("DELETE", "/api/tasks/:id", standin::Reply::json(200, R"({"undo_id":"u-gone"})"));
+    survivor->remove(survivor->tasks()[0]);
+    ASSERT_TRUE(spinUntil([&] { return !model.toasts().items().isEmpty(); }));
+    const Toasts::Toast toast = model.toasts().items().last();
+    survivor.reset();
+    service.on("POST", "/api/undo/:id", standin::Reply::json(200, "{}"));
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u-gone");
 }
