@@ -21,6 +21,7 @@
 #include "design/ToastRow.h"
 #include "people/FakeDirectory.h"
 #include "people/WidgetFeed.h"
+#include "people/views/PeopleGrid.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/PersonCard.h"
 #include "people/views/PersonForm.h"
@@ -85,6 +86,14 @@ void typeInto(QLineEdit* edit, const QString& text) {
     click(edit);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
+}
+
+// Clicks a person's card in the directory's grid.
+void clickCard(PeopleGrid* grid, const QString& id) {
+    const QRect card = grid->cardRect(id);
+    ASSERT_FALSE(card.isEmpty()) << id.toStdString();
+    QTest::mouseMove(grid, card.center());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, card.center());
 }
 
 QString dayOffset(int days) {
@@ -321,7 +330,7 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
         screen = qobject_cast<PeopleScreen*>(shown());
         return screen && screen->isLoaded();
     }));
-    EXPECT_EQ(screen->cards().size(), 8);
+    EXPECT_EQ(screen->grid()->people().size(), 8);
     EXPECT_FALSE(screen->searchBox()->isVisible());
 
     // Add someone: the ninth person brings the search box.
@@ -335,21 +344,21 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     QTest::qWait(350);
     shoot("people", "add-editor");
     click(form->saveButton());
-    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 9 && !screen->dialog(); }));
+    ASSERT_TRUE(spinUntil([&] { return screen->grid()->people().size() == 9 && !screen->dialog(); }));
     ASSERT_TRUE(spinUntil([&] { return screen->searchBox()->isVisible(); }));
     waitForNoDialog();
     shoot("people", "grid-three-columns");
 
     // Find her by search.
     typeInto(screen->searchField(), "hamilton");
-    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 1; }));
-    PersonCard* card = screen->cards()[0];
-    EXPECT_EQ(card->person().name, "Margaret Hamilton");
+    ASSERT_TRUE(spinUntil([&] { return screen->grid()->people().size() == 1; }));
+    const PersonRow margaret = screen->grid()->people()[0];
+    EXPECT_EQ(margaret.name, "Margaret Hamilton");
     QTest::qWait(100);
     shoot("people", "search");
 
     // Edit her.
-    click(card);
+    clickCard(screen->grid(), margaret.id);
     ASSERT_TRUE(spinUntil([&] { return screen->form() && screen->form()->isVisible(); }));
     form = screen->form();
     EXPECT_FALSE(form->isAdding());
@@ -359,20 +368,21 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     shoot("people", "editor");
     click(form->saveButton());
     ASSERT_TRUE(spinUntil([&] {
-        return !screen->dialog() && screen->cards().size() == 1 &&
-               screen->cards()[0]->person().role == "Director of software engineering";
+        return !screen->dialog() && screen->grid()->people().size() == 1 &&
+               screen->grid()->people()[0].role == "Director of software engineering";
     }));
-    EXPECT_EQ(screen->cards()[0]->contacts(), QStringList({"margaret@example.com", "example.org"}));
+    EXPECT_EQ(PersonCard::contacts(screen->grid()->people()[0]),
+              QStringList({"margaret@example.com", "example.org"}));
 
     // Remove her, then see the directory in one column.
-    click(screen->cards()[0]);
+    clickCard(screen->grid(), margaret.id);
     ASSERT_TRUE(spinUntil([&] { return screen->form() && screen->form()->isVisible(); }));
     click(screen->form()->removeButton());
     ASSERT_TRUE(
         spinUntil([&] { return hasToast("Removed Margaret Hamilton") && screen->people().size() == 8; }));
     typeInto(screen->searchField(), "");
     QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
-    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 8; }));
+    ASSERT_TRUE(spinUntil([&] { return screen->grid()->people().size() == 8; }));
     setCompact(screen, true);
     screen->relayout();
     EXPECT_EQ(screen->columns(), 1);

@@ -9,6 +9,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "people/FakeDirectory.h"
+#include "people/views/PeopleGrid.h"
 #include "people/views/PersonCard.h"
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
@@ -55,8 +56,8 @@ protected:
     }
     QStringList names() const {
         QStringList out;
-        for (PersonCard* card : screen->cards())
-            out.append(card->person().name);
+        for (const PersonRow& person : screen->grid()->people())
+            out.append(person.name);
         return out;
     }
     QString lastToast() {
@@ -72,8 +73,10 @@ protected:
 TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     open();
     EXPECT_EQ(names(), QStringList({"Ann Lee", "Bob Stone"}));
-    EXPECT_EQ(screen->card("p-ann")->contacts(), QStringList({"ann@acme.example", "acme.example"}));
-    EXPECT_TRUE(screen->card("p-bob")->contacts().isEmpty()) << "notes never show on a card";
+    EXPECT_EQ(PersonCard::contacts(screen->grid()->card("p-ann")->person),
+              QStringList({"ann@acme.example", "acme.example"}));
+    EXPECT_TRUE(PersonCard::contacts(screen->grid()->card("p-bob")->person).isEmpty())
+        << "notes never show on a card";
     EXPECT_FALSE(screen->searchBox()->isVisible());
     EXPECT_FALSE(screen->emptyState()->isVisible());
     EXPECT_EQ(screen->columns(), 3);
@@ -96,7 +99,7 @@ TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     fake.peopleFailure = 503;
     reload();
     EXPECT_EQ(screen->people().size(), 9);
-    EXPECT_EQ(screen->cards().size(), 9);
+    EXPECT_EQ(screen->grid()->people().size(), 9);
 
     setCompact(screen, true);
     screen->relayout();
@@ -107,7 +110,7 @@ TEST_F(PeopleScreenTest, AFirstLoadThatFailsShowsNobodyYet) {
     fake.peopleFailure = 500;
     open();
     EXPECT_TRUE(screen->emptyState()->isVisible());
-    EXPECT_TRUE(screen->cards().isEmpty());
+    EXPECT_TRUE(screen->grid()->people().isEmpty());
 }
 
 TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
@@ -141,7 +144,7 @@ TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
     open();
-    QTest::mouseClick(screen->card("p-ann"), Qt::LeftButton);
+    QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, screen->grid()->cardRect("p-ann").center());
     ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
     PersonForm* form = screen->form();
     EXPECT_EQ(form->field("Role")->text(), "Designer");
