@@ -28,6 +28,7 @@
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
 #include "people/views/TaskLine.h"
+#include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
 #include "session/AppModel.h"
 #include "shell/MacRoot.h"
@@ -188,6 +189,19 @@ protected:
         QTest::qWait(50);
     }
 
+    // Scrolls the tasks page so that a part of the list is in view.
+    static void showPart(TasksScreen* screen, const QRect& part) {
+        const QPoint centre = screen->list()->mapTo(screen->page()->widget(), part.center());
+        screen->page()->ensureVisible(centre.x(), centre.y(), 0, part.height());
+        QTest::qWait(50);
+    }
+    // Clicks a part of the list (a tick, an options button) once it is in view.
+    static void clickPart(TasksScreen* screen, const QRect& part) {
+        ASSERT_FALSE(part.isEmpty());
+        showPart(screen, part);
+        QTest::mouseClick(screen->list(), Qt::LeftButton, {}, part.center());
+    }
+
     // Clicks the "Undo" of the newest toast with this text.
     void undoToast(const QString& text) {
         ToastHost* host = window->findChild<ToastHost*>();
@@ -254,36 +268,34 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     EXPECT_EQ(add->title(), "");
 
     // Tick it: it erases, leaves, and the toast says so.
-    TaskLine* line = screen->line(added);
-    ASSERT_TRUE(line);
-    screen->page()->ensureWidgetVisible(line);
-    click(line->tickButton());
-    ASSERT_TRUE(spinUntil([&] { return screen->line(added) && screen->line(added)->isTicking(); }));
+    TaskListView* list = screen->list();
+    ASSERT_TRUE(list->contains(added));
+    clickPart(screen, list->tickRect(added));
+    ASSERT_TRUE(spinUntil([&] { return list->line(added) && list->line(added)->ticking; }));
     QTest::qWait(300);
     shoot("tasks", "ticking");
-    ASSERT_TRUE(spinUntil([&] { return !screen->line(added); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !list->contains(added); }, 5000));
     ASSERT_TRUE(spinUntil([&] { return hasToast("Ticked off: Order the badges"); }));
 
     // The done list, and put it back from there.
     Segmented* lists = screen->listSwitch();
     QTest::mouseClick(lists, Qt::LeftButton, {}, lists->segmentRect(1).center());
-    ASSERT_TRUE(spinUntil([&] { return screen->showsDone() && screen->line(added); }));
+    ASSERT_TRUE(spinUntil([&] { return screen->showsDone() && list->contains(added); }));
     EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
     QTest::qWait(100);
     shoot("tasks", "done");
-    click(screen->line(added)->tickButton());
-    ASSERT_TRUE(spinUntil([&] { return hasToast("Back on the list") && !screen->line(added); }));
+    clickPart(screen, list->tickRect(added));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Back on the list") && !list->contains(added); }));
     QTest::mouseClick(lists, Qt::LeftButton, {}, lists->segmentRect(0).center());
-    ASSERT_TRUE(spinUntil([&] { return !screen->showsDone() && screen->line(added); }));
+    ASSERT_TRUE(spinUntil([&] { return !screen->showsDone() && list->contains(added); }));
 
     // Edit its owner and due day through the options menu that shows on hover.
     clearToasts();
-    line = screen->line(added);
-    screen->page()->ensureWidgetVisible(line);
-    QTest::qWait(50);
-    QTest::mouseMove(line, line->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return line->optionsButton()->isVisible(); }));
-    click(line->optionsButton());
+    const QRect lineRect = list->lineRect(added);
+    showPart(screen, lineRect);
+    QTest::mouseMove(list, lineRect.center());
+    ASSERT_TRUE(spinUntil([&] { return list->line(added)->hover; }));
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->optionsRect(added).center());
     pick("Edit");
     ASSERT_TRUE(spinUntil([&] { return screen->editForm() && screen->editForm()->isVisible(); }));
     TaskForm* form = screen->editForm();
@@ -297,20 +309,19 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     click(form->saveButton());
     ASSERT_TRUE(spinUntil([&] { return !screen->editDialog(); }));
     ASSERT_TRUE(spinUntil([&] {
-        const TaskLine* l = screen->line(added);
-        return l && l->row().owner == "Bea" && l->row().due == dayOffset(0);
+        const std::optional<TaskLine> l = list->line(added);
+        return l && l->row.owner == "Bea" && l->row.due == dayOffset(0);
     }));
-    EXPECT_TRUE(screen->line(added)->facts().contains("Today"));
+    EXPECT_TRUE(TaskLine::factsOf(list->line(added)->row, list->line(added)->today).contains("Today"));
 
     // Delete from the context menu, then Undo from the toast.
-    line = screen->line(added);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, line->rect().center(),
-                                line->mapToGlobal(line->rect().center()));
-    QApplication::sendEvent(line, &menuEvent);
+    const QPoint at = list->lineRect(added).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+    QApplication::sendEvent(list, &menuEvent);
     pick("Delete");
-    ASSERT_TRUE(spinUntil([&] { return !screen->line(added) && hasToast("Deleted"); }));
+    ASSERT_TRUE(spinUntil([&] { return !list->contains(added) && hasToast("Deleted"); }));
     undoToast("Deleted");
-    ASSERT_TRUE(spinUntil([&] { return screen->line(added) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return list->contains(added); }));
 
     // The widgets' glance holds the open tasks, the new one among them.
     ASSERT_TRUE(spinUntil([&] {

@@ -16,6 +16,7 @@
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
 #include "people/views/TaskLine.h"
+#include "people/views/TaskListView.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
@@ -102,11 +103,15 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
         << "the open list reaches the widgets";
 
     const int loadsBefore = service.count("GET", "/api/tasks");
-    QTest::mouseClick(screen->line("t1")->tickButton(), Qt::LeftButton);
+    TaskListView* list = screen->list();
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->tickRect("t1").center());
     ASSERT_TRUE(spinUntil([&] { return screen->ticking().contains("t1"); }));
-    EXPECT_TRUE(screen->line("t1")->isTicking());
-    EXPECT_FALSE(screen->line("t1")->tickButton()->isEnabled());
+    EXPECT_TRUE(list->line("t1")->ticking);
     ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/t1") == 1; }));
+    // The tick does nothing more while it plays.
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->tickRect("t1").center());
+    QTest::qWait(50);
+    EXPECT_EQ(service.count("PATCH", "/api/tasks/t1"), 1);
     EXPECT_EQ(service.last("PATCH", "/api/tasks/t1")->body, R"({"done":true})");
 
     // However fast the service answers, the list waits 0.8 s of its clock.
@@ -139,7 +144,7 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     open();
     waitLoad([&] { screen->setShowsDone(true); });
     EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
-    EXPECT_TRUE(screen->line("d1")->facts().contains("Done 1 Mar"));
+    EXPECT_TRUE(TaskLine::factsOf(screen->list()->line("d1")->row, "2026-03-10").contains("Done 1 Mar"));
 
     // Putting back does not wait on the clock.
     fake.sendUndoIds = false;
@@ -166,7 +171,7 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("The task is locked."); }));
     EXPECT_TRUE(model.toasts().items().last().danger);
     EXPECT_TRUE(screen->ticking().isEmpty());
-    EXPECT_FALSE(screen->line(row.id)->isTicking());
+    EXPECT_FALSE(screen->list()->line(row.id)->ticking);
 
     // A failed delete does not reload.
     service.on("DELETE", "/api/tasks/:id", standin::Reply::json(503, "{}"));
@@ -263,11 +268,30 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
     EXPECT_EQ(TaskLine::factsOf(row, today), QStringList({"Ann", "Yesterday", "Launch", "Kickoff"}));
     EXPECT_TRUE(TaskLine::factsOf(TaskRow{"y", "", "Bare", "", "", "", "", "", "", ""}, today).isEmpty());
 
-    TaskLine late(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "", "", ""}, false, false);
+    TaskLine late;
+    late.row = TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "", "", ""};
+    late.today = today;
     EXPECT_TRUE(late.dueIsLate());
-    TaskLine doneLate(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "2020-01-02", "", ""}, false, false);
+    EXPECT_EQ(late.tickLabel(), "Mark done");
+    TaskLine doneLate = late;
+    doneLate.row.doneAt = "2020-01-02";
     EXPECT_FALSE(doneLate.dueIsLate());
-    EXPECT_EQ(doneLate.tickButton()->accessibleName(), "Mark not done");
+    EXPECT_EQ(doneLate.tickLabel(), "Mark not done");
+
+    // A line grows with its facts and its quote, and the options button sits at its trailing end.
+    TaskLine bare;
+    bare.row = TaskRow{"b", "", "Bare", "", "", "", "", "", "", ""};
+    TaskLine full = bare;
+    full.row = row;
+    full.today = today;
+    const TaskLine::Geometry small = bare.geometry(600);
+    const TaskLine::Geometry big = full.geometry(600);
+    EXPECT_GT(big.height, small.height);
+    EXPECT_EQ(big.facts.size(), 4);
+    EXPECT_EQ(big.link, 3);
+    EXPECT_FALSE(big.quote.isEmpty());
+    EXPECT_EQ(big.options.right(), 600 - TaskLine::insetX);
+    EXPECT_GT(full.geometry(120).height, big.height) << "the facts wrap in a narrow line";
 }
 
 // The screen may go while its work is under way: the tick still reaches the service, nothing touches the
