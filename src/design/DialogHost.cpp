@@ -68,7 +68,9 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet: one would restyle the dialog's fields with the palette of the moment they were made,
+    // so a change of appearance left them light (or dark).
+    m_scroll->setAutoFillBackground(false);
     m_frame = nullptr;
     m_scroll->hide();
 

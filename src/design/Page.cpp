@@ -4,6 +4,8 @@
 #include "design/Compact.h"
 #include "design/Palette.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -200,7 +202,21 @@ public:
     QSize minimumSizeHint() const override { return {0, m_column->minimumSizeHint().height()}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    // The column's content grew or shrank (rows loaded, a section shown): the scroll area measures again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            if (QWidget* viewport = parentWidget())
+                if (QWidget* area = viewport->parentWidget())
+                    QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+            placeColumn();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { placeColumn(); }
+    void placeColumn() {
+        if (!m_column)
+            return;
         const int w = std::min(width(), maxColumnWidth + 2 * sidePadding);
         m_column->setGeometry((width() - w) / 2, 0, w, std::max(height(), heightForWidth(w)));
     }

@@ -9,7 +9,8 @@ namespace nolvar {
 inline void setPresent(QWidget* widget, bool present) {
     static const char* const absentProperty = "nolvarAbsent";
     if (!present) {
-        if (!widget->isHidden()) {
+        // A widget not shown yet counts as hidden, but would appear with its parent: hide it explicitly.
+        if (!widget->isHidden() || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
             widget->hide();
             widget->setProperty(absentProperty, true);
         }

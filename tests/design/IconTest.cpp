@@ -11,9 +11,9 @@ using namespace nolvar;
 
 namespace {
 
-TEST(Lucide, theSetHoldsTheHundredAndOneIcons) {
+TEST(Lucide, theSetHoldsTheHundredAndTwoIcons) {
     const QStringList names = Lucide::names();
-    EXPECT_EQ(names.size(), 101);
+    EXPECT_EQ(names.size(), 102);
     for (const QString& name :
          {QStringLiteral("app-window"), QStringLiteral("linkedin"), QStringLiteral("calendar-days"),
           QStringLiteral("notebook-pen"), QStringLiteral("x")})

@@ -85,7 +85,7 @@ private:
         service.on("POST", "/api/tasks", [this](const standin::Recorded& request) {
             std::lock_guard lock(m_mutex);
             QJsonObject task = body(request);
-            task.insert("id", QString("new%1").arg(++m_created));
+            task.insert("id", QString("new-task-%1").arg(++m_created));
             task.remove("space");
             m_tasks.push_back(task);
             return json({{"id", task.value("id")}});
@@ -132,7 +132,7 @@ private:
                 if (other.value("name").toString().compare(person.value("name").toString(),
                                                            Qt::CaseInsensitive) == 0)
                     return json({{"id", other.value("id")}, {"already", true}});
-            person.insert("id", QString("p%1").arg(++m_created));
+            person.insert("id", QString("new-person-%1").arg(++m_created));
             person.remove("space");
             m_people.push_back(person);
             return json({{"id", person.value("id")}});

@@ -9,6 +9,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "people/FakeDirectory.h"
+#include "people/views/PeopleGrid.h"
 #include "people/views/PersonCard.h"
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
@@ -55,8 +56,8 @@ protected:
     }
     QStringList names() const {
         QStringList out;
-        for (PersonCard* card : screen->cards())
-            out.append(card->person().name);
+        for (const PersonRow& person : screen->grid()->people())
+            out.append(person.name);
         return out;
     }
     QString lastToast() {
@@ -72,8 +73,10 @@ protected:
 TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     open();
     EXPECT_EQ(names(), QStringList({"Ann Lee", "Bob Stone"}));
-    EXPECT_EQ(screen->card("p-ann")->contacts(), QStringList({"ann@acme.example", "acme.example"}));
-    EXPECT_TRUE(screen->card("p-bob")->contacts().isEmpty()) << "notes never show on a card";
+    EXPECT_EQ(PersonCard::contacts(screen->grid()->card("p-ann")->person),
+              QStringList({"ann@acme.example", "acme.example"}));
+    EXPECT_TRUE(PersonCard::contacts(screen->grid()->card("p-bob")->person).isEmpty())
+        << "notes never show on a card";
     EXPECT_FALSE(screen->searchBox()->isVisible());
     EXPECT_FALSE(screen->emptyState()->isVisible());
     EXPECT_EQ(screen->columns(), 3);
@@ -96,7 +99,7 @@ TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     fake.peopleFailure = 503;
     reload();
     EXPECT_EQ(screen->people().size(), 9);
-    EXPECT_EQ(screen->cards().size(), 9);
+    EXPECT_EQ(screen->grid()->people().size(), 9);
 
     setCompact(screen, true);
     screen->relayout();
@@ -107,7 +110,7 @@ TEST_F(PeopleScreenTest, AFirstLoadThatFailsShowsNobodyYet) {
     fake.peopleFailure = 500;
     open();
     EXPECT_TRUE(screen->emptyState()->isVisible());
-    EXPECT_TRUE(screen->cards().isEmpty());
+    EXPECT_TRUE(screen->grid()->people().isEmpty());
 }
 
 TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
@@ -141,7 +144,7 @@ TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
     open();
-    QTest::mouseClick(screen->card("p-ann"), Qt::LeftButton);
+    QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, screen->grid()->cardRect("p-ann").center());
     ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
     PersonForm* form = screen->form();
     EXPECT_EQ(form->field("Role")->text(), "Designer");
@@ -178,4 +181,50 @@ TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
     screen->form()->remove();
     ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed " + name; }));
     EXPECT_FALSE(model.toasts().items().last().action.has_value());
+}
+
+// A search typed while nine people were kept still filters after the directory shrank; its box stays until it
+// is cleared, so the filter never hides with nothing on screen to undo it.
+TEST_F(PeopleScreenTest, ASearchStillTypedKeepsItsBox) {
+    for (int i = 0; i < 7; ++i)
+        fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
+    open();
+    ASSERT_TRUE(screen->searchBox()->isVisible());
+    screen->setQuery("person 6");
+    EXPECT_EQ(names(), QStringList({"Person 6"}));
+    screen->open(screen->people().last());
+    screen->form()->remove();
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 8; }));
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_TRUE(screen->searchBox()->isVisible());
+    screen->setQuery("");
+    EXPECT_EQ(names().size(), 8);
+    EXPECT_FALSE(screen->searchBox()->isVisible());
+}
+
+// The directory may go while it loads or after a removal: the removal's Undo still posts and reloads nothing.
+TEST_F(PeopleScreenTest, LeavingWhileLoadingAndUndoingAfterwards) {
+    fake.peopleDelayMs = 300;
+    window.show();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    delete screen;
+    QTest::qWait(500);
+
+    fake.peopleDelayMs = 0;
+    screen = new PeopleScreen(model);
+    window.layout()->addWidget(screen);
+    screen->show();
+    ASSERT_TRUE(spinUntil([&] { return screen->isLoaded(); }));
+    screen->open(screen->people()[0]);
+    screen->form()->remove();
+    ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed Ann Lee"; }));
+    const Toasts::Toast toast = model.toasts().items().last();
+    delete screen;
+    screen = nullptr;
+    const int loads = service.count("GET", "/api/people");
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("GET", "/api/people"), loads);
+    EXPECT_EQ(fake.people().size(), 2u);
 }

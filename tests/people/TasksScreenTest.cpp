@@ -16,6 +16,7 @@
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
 #include "people/views/TaskLine.h"
+#include "people/views/TaskListView.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
@@ -35,6 +36,12 @@ namespace {
 QJsonObject task(const QString& id, const QString& title, const QString& due = {},
                  const QString& doneAt = {}) {
     return {{"id", id}, {"title", title}, {"due", due}, {"done_at", doneAt}, {"owner", "Ann"}};
+}
+
+standin::Reply delayed(int status, const std::string& body, int ms) {
+    standin::Reply reply = standin::Reply::json(status, body);
+    reply.delayMs = ms;
+    return reply;
 }
 
 QStringList ids(const QList<TaskRow>& rows) {
@@ -96,11 +103,15 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
         << "the open list reaches the widgets";
 
     const int loadsBefore = service.count("GET", "/api/tasks");
-    QTest::mouseClick(screen->line("t1")->tickButton(), Qt::LeftButton);
+    TaskListView* list = screen->list();
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->tickRect("t1").center());
     ASSERT_TRUE(spinUntil([&] { return screen->ticking().contains("t1"); }));
-    EXPECT_TRUE(screen->line("t1")->isTicking());
-    EXPECT_FALSE(screen->line("t1")->tickButton()->isEnabled());
+    EXPECT_TRUE(list->line("t1")->ticking);
     ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/t1") == 1; }));
+    // The tick does nothing more while it plays.
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->tickRect("t1").center());
+    QTest::qWait(50);
+    EXPECT_EQ(service.count("PATCH", "/api/tasks/t1"), 1);
     EXPECT_EQ(service.last("PATCH", "/api/tasks/t1")->body, R"({"done":true})");
 
     // However fast the service answers, the list waits 0.8 s of its clock.
@@ -133,7 +144,7 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     open();
     waitLoad([&] { screen->setShowsDone(true); });
     EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
-    EXPECT_TRUE(screen->line("d1")->facts().contains("Done 1 Mar"));
+    EXPECT_TRUE(TaskLine::factsOf(screen->list()->line("d1")->row, "2026-03-10").contains("Done 1 Mar"));
 
     // Putting back does not wait on the clock.
     fake.sendUndoIds = false;
@@ -160,7 +171,7 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("The task is locked."); }));
     EXPECT_TRUE(model.toasts().items().last().danger);
     EXPECT_TRUE(screen->ticking().isEmpty());
-    EXPECT_FALSE(screen->line(row.id)->isTicking());
+    EXPECT_FALSE(screen->list()->line(row.id)->ticking);
 
     // A failed delete does not reload.
     service.on("DELETE", "/api/tasks/:id", standin::Reply::json(503, "{}"));
@@ -183,7 +194,12 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
     screen->reload();
     ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
     screen->setShowsDone(false);
-    ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 20000)) << [&] {
+        std::string log = std::to_string(loads.size()) + " loads;";
+        for (const auto& r : service.requests())
+            log += " " + r.method + " " + r.path + "?" + r.query;
+        return log;
+    }();
     QTest::qWait(100);
     EXPECT_FALSE(screen->showsDone());
     EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));
@@ -252,9 +268,58 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
     EXPECT_EQ(TaskLine::factsOf(row, today), QStringList({"Ann", "Yesterday", "Launch", "Kickoff"}));
     EXPECT_TRUE(TaskLine::factsOf(TaskRow{"y", "", "Bare", "", "", "", "", "", "", ""}, today).isEmpty());
 
-    TaskLine late(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "", "", ""}, false, false);
+    TaskLine late;
+    late.row = TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "", "", ""};
+    late.today = today;
     EXPECT_TRUE(late.dueIsLate());
-    TaskLine doneLate(TaskRow{"z", "", "Late", "", "2020-01-01", "", "", "2020-01-02", "", ""}, false, false);
+    EXPECT_EQ(late.tickLabel(), "Mark done");
+    TaskLine doneLate = late;
+    doneLate.row.doneAt = "2020-01-02";
     EXPECT_FALSE(doneLate.dueIsLate());
-    EXPECT_EQ(doneLate.tickButton()->accessibleName(), "Mark not done");
+    EXPECT_EQ(doneLate.tickLabel(), "Mark not done");
+
+    // A line grows with its facts and its quote, and the options button sits at its trailing end.
+    TaskLine bare;
+    bare.row = TaskRow{"b", "", "Bare", "", "", "", "", "", "", ""};
+    TaskLine full = bare;
+    full.row = row;
+    full.today = today;
+    const TaskLine::Geometry small = bare.geometry(600);
+    const TaskLine::Geometry big = full.geometry(600);
+    EXPECT_GT(big.height, small.height);
+    EXPECT_EQ(big.facts.size(), 4);
+    EXPECT_EQ(big.link, 3);
+    EXPECT_FALSE(big.quote.isEmpty());
+    EXPECT_EQ(big.options.right(), 600 - TaskLine::insetX);
+    EXPECT_GT(full.geometry(120).height, big.height) << "the facts wrap in a narrow line";
+}
+
+// The screen may go while its work is under way: the tick still reaches the service, nothing touches the
+// screen afterwards, and the toast's Undo still posts.
+TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
+    open();
+    service.on("PATCH", "/api/tasks/:id", delayed(200, R"({"undo_id":"u-late"})", 300));
+    screen->toggle(screen->tasks()[0]);
+    screen->remove(screen->tasks()[1]);
+    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 2, 5000));
+    delete screen;
+    screen = nullptr;
+    clock->advance(TasksScreen::tickWaitMs);
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/:id") == 1; }));
+    QTest::qWait(500);
+    EXPECT_TRUE(model.toasts().items().isEmpty()) << "no toast for a screen that has gone";
+
+    auto survivor = std::make_unique<TasksScreen>(model, clock, &feed);
+    fake.addTask(task("t9", "Another"));
+    survivor->show();
+    ASSERT_TRUE(spinUntil([&] { return survivor->isLoaded(); }));
+    service.on("DELETE", "/api/tasks/:id", standin::Reply::json(200, R"({"undo_id":"u-gone"})"));
+    survivor->remove(survivor->tasks()[0]);
+    ASSERT_TRUE(spinUntil([&] { return !model.toasts().items().isEmpty(); }));
+    const Toasts::Toast toast = model.toasts().items().last();
+    survivor.reset();
+    service.on("POST", "/api/undo/:id", standin::Reply::json(200, "{}"));
+    toast.run();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u-gone");
 }

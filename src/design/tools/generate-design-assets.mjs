@@ -13,6 +13,7 @@ if (!modules || !outDir) {
 const ICONS = [
   'app-window', 'archive', 'archive-restore', 'arrow-left', 'arrow-right', 'arrow-right-left', 'arrow-up',
   'arrow-up-right', 'audio-lines', 'blocks', 'bookmark', 'bookmark-check', 'bot', 'brain', 'briefcase',
+  'calendar',
   'calendar-clock', 'calendar-cog', 'calendar-days', 'calendar-plus', 'camera', 'check', 'chevron-down',
   'chevron-left', 'chevron-right', 'chevrons-up', 'chevrons-up-down', 'circle', 'circle-check', 'circle-dot',
   'clapperboard', 'clock', 'compass', 'copy', 'corner-down-left', 'download', 'ellipsis', 'external-link',

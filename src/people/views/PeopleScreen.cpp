@@ -11,11 +11,10 @@
 #include "design/Page.h"
 #include "design/Palette.h"
 #include "people/PeopleText.h"
-#include "people/views/PersonCard.h"
+#include "people/views/PeopleGrid.h"
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -49,8 +48,7 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_add(new MButton(QStringLiteral("Add someone"), &Lucide::named(u"plus"),
                                                      ButtonVariant::primary, ControlSize::md)),
       m_searchBox(new QWidget), m_search(new QLineEdit),
-      m_empty(new Empty(&Lucide::named(u"users"), QStringLiteral("Nobody yet"))), m_grid(new QWidget),
-      m_gridLayout(new QGridLayout(m_grid)) {
+      m_empty(new Empty(&Lucide::named(u"users"), QStringLiteral("Nobody yet"))), m_grid(new PeopleGrid) {
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search people"));
     m_search->setAccessibleName(QStringLiteral("Search people"));
@@ -70,9 +68,6 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
 
     m_empty->setMinimumHeight(280);
     m_empty->hide();
-    m_gridLayout->setContentsMargins(0, 0, 0, 0);
-    m_gridLayout->setHorizontalSpacing(24);
-    m_gridLayout->setVerticalSpacing(0);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -89,6 +84,7 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
     layout->addWidget(m_page);
 
     connect(m_add, &QAbstractButton::clicked, this, [this] { open(PersonRow()); });
+    connect(m_grid, &PeopleGrid::opened, this, &PeopleScreen::open);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(&m_app, &AppModel::meChanged, this, [this] { rebuild(); });
 }
@@ -103,13 +99,6 @@ void PeopleScreen::setQuery(const QString& query) {
 
 QList<PersonRow> PeopleScreen::filtered() const {
     return filterPeople(m_people, m_search->text());
-}
-
-PersonCard* PeopleScreen::card(const QString& id) const {
-    for (PersonCard* card : m_cards)
-        if (card->person().id == id)
-            return card;
-    return nullptr;
 }
 
 void PeopleScreen::showEvent(QShowEvent* event) {
@@ -156,27 +145,11 @@ QCoro::Task<> PeopleScreen::load() {
 }
 
 void PeopleScreen::rebuild() {
-    // The whole directory decides, not the search: a search keeps filtering after the box has gone.
-    m_searchBox->setVisible(m_people.size() >= searchFrom);
+    // The whole directory decides, not the search; a search still typed keeps its box, so it can be cleared.
+    m_searchBox->setVisible(m_people.size() >= searchFrom || !m_search->text().isEmpty());
     m_empty->setVisible(m_loaded && m_people.isEmpty());
-    for (PersonCard* card : m_cards) {
-        card->hide();
-        card->deleteLater();
-    }
-    m_cards.clear();
-    while (QLayoutItem* item = m_gridLayout->takeAt(0))
-        delete item;
-    const QList<PersonRow> shown = filtered();
-    for (int i = 0; i < shown.size(); ++i) {
-        auto* card = new PersonCard(shown[i], m_app.me());
-        const PersonRow person = shown[i];
-        connect(
-            card, &QAbstractButton::clicked, this, [this, person] { open(person); }, Qt::QueuedConnection);
-        m_gridLayout->addWidget(card, i / m_columns, i % m_columns, Qt::AlignTop);
-        m_cards.append(card);
-    }
-    for (int c = 0; c < 3; ++c)
-        m_gridLayout->setColumnStretch(c, c < m_columns ? 1 : 0);
+    m_grid->setColumns(m_columns);
+    m_grid->setPeople(filtered(), m_app.me());
 }
 
 void PeopleScreen::open(const PersonRow& person) {

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-class QGridLayout;
 class QLineEdit;
 
 namespace nolvar {
@@ -21,11 +20,12 @@ class AppModel;
 class Empty;
 class MButton;
 class Page;
-class PersonCard;
+class PeopleGrid;
 class PersonForm;
 
 // The people place: the people the workspace keeps on the service, as cards in three columns (one when the
-// window is compact), with a search over names, roles, companies and notes once there are nine or more. A
+// window is compact), with a search over names, roles, companies and notes once there are nine or more (and
+// while a search is typed, so that a directory shrunk under nine never hides the filter it still applies). A
 // card opens the person dialog; "Add someone" opens it empty. The directory reloads after every change made
 // in the dialog. A reload that fails keeps the people shown; only a first load that fails shows "Nobody yet".
 class PeopleScreen : public QWidget {
@@ -47,8 +47,7 @@ public:
     QWidget* searchBox() const { return m_searchBox; }
     QLineEdit* searchField() const { return m_search; }
     Empty* emptyState() const { return m_empty; }
-    QList<PersonCard*> cards() const { return m_cards; }
-    PersonCard* card(const QString& id) const;
+    PeopleGrid* grid() const { return m_grid; }
     Dialog* dialog() const { return m_dialog; }
     PersonForm* form() const { return m_form; }
 
@@ -82,9 +81,7 @@ private:
     QWidget* m_searchBox;
     QLineEdit* m_search;
     Empty* m_empty;
-    QWidget* m_grid;
-    QGridLayout* m_gridLayout;
-    QList<PersonCard*> m_cards;
+    PeopleGrid* m_grid;
     QPointer<Dialog> m_dialog;
     QPointer<PersonForm> m_form;
 };

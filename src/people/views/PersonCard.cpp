@@ -1,118 +1,143 @@
 #include "people/views/PersonCard.h"
 
+#include "design/Appearance.h"
 #include "design/Avatar.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
-#include "design/OwnMark.h"
 #include "design/Palette.h"
-#include "design/TokenLabel.h"
 #include "people/PeopleText.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace nolvar {
 
-PersonCard::PersonCard(const PersonRow& person, const std::optional<Me>& me, QWidget* parent)
-    : QAbstractButton(parent), m_person(person) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(person.name);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+namespace {
 
-    auto* content = new QWidget(this);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+constexpr int contactIndent = 48;
+constexpr int contactIcon = 13;
+constexpr int contactGap = 4;
+constexpr int blockGap = 6;
 
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(new Avatar(QString(), person.name, 36));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
-    auto* name = new TokenLabel(person.name, systemFont(15, semibold), Palette::text);
-    name->setObjectName(QStringLiteral("name"));
-    nameRow->addWidget(name);
-    nameRow->addWidget(new OwnMark(me, person.workspaceId));
-    nameRow->addStretch(1);
-    names->addLayout(nameRow);
-    auto* role = new TokenLabel(roleLine(person), systemFont(13), Palette::textMuted);
-    role->setObjectName(QStringLiteral("role"));
-    names->addWidget(role);
-    head->addLayout(names, 1);
-    column->addLayout(head);
+QFont nameFont() {
+    return systemFont(15, semibold);
+}
+QFont roleFont() {
+    return systemFont(13);
+}
+QFont contactFont() {
+    return systemFont(11);
+}
 
-    struct Contact {
-        QString value;
+double lineOf(const QFont& font) {
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+double headHeight() {
+    return std::max<double>(PersonCard::avatarSize, lineOf(nameFont()) + lineOf(roleFont()));
+}
+
+double contactLine() {
+    return std::max<double>(contactIcon, lineOf(contactFont()));
+}
+
+} // namespace
+
+QStringList PersonCard::contacts(const PersonRow& person) {
+    QStringList out;
+    if (!person.email.isEmpty())
+        out.append(person.email);
+    if (!person.phone.isEmpty())
+        out.append(person.phone);
+    if (!person.linkedin.isEmpty())
+        out.append(linkText(person.linkedin));
+    if (!person.website.isEmpty())
+        out.append(linkText(person.website));
+    return out;
+}
+
+int PersonCard::height(const PersonRow& person) {
+    const qsizetype lines = contacts(person).size();
+    double h = 2 * padding + headHeight();
+    if (lines > 0)
+        h += blockGap + lines * contactLine() + (lines - 1) * contactGap;
+    return int(std::ceil(h));
+}
+
+void PersonCard::paint(QPainter& painter, const QRectF& rect, const QWidget* on) const {
+    const bool dark = Appearance::isDark(on);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hover) {
+        QPainterPath shape;
+        shape.addRoundedRect(rect, radius, radius);
+        painter.fillPath(shape, Palette::surface.resolve(dark));
+    }
+    // The label dims while the card is held down.
+    painter.setOpacity(pressed ? 0.7 : 1.0);
+
+    const QRectF inner = rect.adjusted(padding, padding, -padding, -padding);
+    const double head = headHeight();
+    const QRectF disc(inner.left(), inner.top() + (head - avatarSize) / 2, avatarSize, avatarSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::brandSoft.resolve(dark));
+    painter.drawEllipse(disc);
+    painter.setPen(Palette::brandText.resolve(dark));
+    painter.setFont(systemFont(Avatar::initialsSize(avatarSize), semibold));
+    painter.drawText(disc, Qt::AlignCenter, Avatar::initials(person.name));
+
+    // The name and the role, centred beside the disc.
+    const double textLeft = inner.left() + avatarSize + 12;
+    const double textWidth = std::max(0.0, inner.right() - textLeft);
+    const double nameH = lineOf(nameFont());
+    const double roleH = lineOf(roleFont());
+    const double top = inner.top() + (head - nameH - roleH) / 2;
+    painter.setFont(nameFont());
+    const QFontMetricsF nameMetrics(nameFont());
+    const double lockRoom = own ? 6 + 12 : 0;
+    const QString name =
+        nameMetrics.elidedText(person.name, Qt::ElideRight, std::max(0.0, textWidth - lockRoom));
+    painter.setPen(Palette::text.resolve(dark));
+    painter.drawText(QRectF(textLeft, top, textWidth, nameH), Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (own) {
+        const double x = textLeft + nameMetrics.horizontalAdvance(name) + 6;
+        paintIcon(painter, Lucide::named(u"lock"), QRectF(x, top + (nameH - 12) / 2, 12, 12), iconWeight,
+                  Palette::textFaint.resolve(dark));
+    }
+    painter.setFont(roleFont());
+    painter.setPen(Palette::textMuted.resolve(dark));
+    painter.drawText(QRectF(textLeft, top + nameH, textWidth, roleH), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(roleFont()).elidedText(roleLine(person), Qt::ElideRight, textWidth));
+
+    // The contact lines, under the name.
+    const struct {
+        const QString& value;
         const char16_t* icon;
         bool link;
-    };
-    const Contact contacts[] = {{person.email, u"mail", false},
-                                {person.phone, u"phone", false},
-                                {person.linkedin, u"linkedin", true},
-                                {person.website, u"globe", true}};
-    auto* block = new QVBoxLayout;
-    block->setContentsMargins(48, 0, 0, 0);
-    block->setSpacing(4);
-    for (const Contact& contact : contacts) {
-        if (contact.value.isEmpty())
+    } rows[] = {{person.email, u"mail", false},
+                {person.phone, u"phone", false},
+                {person.linkedin, u"linkedin", true},
+                {person.website, u"globe", true}};
+    double y = inner.top() + head + blockGap;
+    const double left = inner.left() + contactIndent;
+    const double width = std::max(0.0, inner.right() - left - contactIcon - 6);
+    const double line = contactLine();
+    const QColor muted = Palette::textMuted.resolve(dark);
+    painter.setFont(contactFont());
+    for (const auto& row : rows) {
+        if (row.value.isEmpty())
             continue;
-        const QString text = contact.link ? linkText(contact.value) : contact.value;
-        m_contacts.append(text);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        line->addWidget(new Icon(Lucide::named(contact.icon), 13, iconWeight, Palette::textMuted));
-        auto* label = new TokenLabel(text, systemFont(11), Palette::textMuted);
-        if (contact.icon == std::u16string_view(u"phone"))
-            label->setWordWrap(true);
-        line->addWidget(label, 1);
-        block->addLayout(line);
+        paintIcon(painter, Lucide::named(row.icon),
+                  QRectF(left, y + (line - contactIcon) / 2, contactIcon, contactIcon), iconWeight, muted);
+        painter.setPen(muted);
+        const QString text = row.link ? linkText(row.value) : row.value;
+        painter.drawText(QRectF(left + contactIcon + 6, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(contactFont()).elidedText(text, Qt::ElideRight, width));
+        y += line + contactGap;
     }
-    if (!m_contacts.isEmpty())
-        column->addLayout(block);
-    else
-        delete block;
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-
-    // The label dims while the card is held down.
-    auto* dim = new QGraphicsOpacityEffect(content);
-    dim->setOpacity(1);
-    content->setGraphicsEffect(dim);
-    connect(this, &QAbstractButton::pressed, dim, [dim] { dim->setOpacity(0.7); });
-    connect(this, &QAbstractButton::released, dim, [dim] { dim->setOpacity(1); });
-}
-
-void PersonCard::paintEvent(QPaintEvent*) {
-    if (!m_hover)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(shape, Palette::surface.on(this));
-}
-
-void PersonCard::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    m_hover = true;
-    update();
-}
-
-void PersonCard::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    m_hover = false;
-    update();
+    painter.restore();
 }
 
 } // namespace nolvar

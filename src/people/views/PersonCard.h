@@ -1,38 +1,36 @@
 #pragma once
 
-#include "client/Me.h"
 #include "people/PersonRow.h"
 
-#include <QAbstractButton>
+#include <QRectF>
+#include <QStringList>
 
-#include <optional>
+class QPainter;
+class QWidget;
 
 namespace nolvar {
 
-// One person of the directory as a card: the initials, the name (with a lock for a person in the user's
+// One person of the directory as it is drawn: the initials, the name (with a lock for a person in the user's
 // personal space of a team workspace), the role line, and the e-mail, phone, LinkedIn and website that are
-// filled in. The whole card is one button that opens the person; it fills while the pointer is over it.
-class PersonCard : public QAbstractButton {
-    Q_OBJECT
-public:
-    PersonCard(const PersonRow& person, const std::optional<Me>& me, QWidget* parent = nullptr);
+// filled in, on the surface colour while hovered. The grid that holds the cards draws only those in view.
+struct PersonCard {
+    PersonRow person;
+    bool own = false;
+    bool hover = false;
+    bool pressed = false;
 
+    static constexpr int padding = 12;
+    static constexpr int avatarSize = 36;
     static constexpr double radius = 14;
 
-    const PersonRow& person() const { return m_person; }
-    bool isHovered() const { return m_hover; }
-    // The contact lines shown, in order.
-    QStringList contacts() const { return m_contacts; }
+    // The contact lines shown, in order: the e-mail and phone as stored, the links as linkText shows them.
+    static QStringList contacts(const PersonRow& person);
+    // The card's height; it does not depend on the width.
+    static int height(const PersonRow& person);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
 
-private:
-    PersonRow m_person;
-    QStringList m_contacts;
-    bool m_hover = false;
+    friend bool operator==(const PersonCard&, const PersonCard&) = default;
 };
 
 } // namespace nolvar

@@ -8,116 +8,42 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
-#include "design/MenuItem.h"
 #include "design/Palette.h"
-#include "design/PressStyle.h"
 #include "design/TickLeave.h"
 #include "design/TickMark.h"
-#include "design/TokenLabel.h"
 
-#include <QAbstractButton>
-#include <QContextMenuEvent>
-#include <QHBoxLayout>
-#include <QMenu>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace nolvar {
 
 namespace {
 
-constexpr int tickSize = 18;
+constexpr double factGap = 8;
+constexpr double linkIcon = 12;
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+QFont titleFont() {
+    return systemFont(15);
+}
+QFont factFont() {
+    return systemFont(11);
+}
+QFont quoteFont() {
+    QFont font = systemFont(11);
+    font.setItalic(true);
+    return font;
 }
 
-// The link to the Brain entry a task was taken from: a small file icon and the entry's title.
-class EntryLink : public QAbstractButton {
-public:
-    EntryLink(const QString& text, QWidget* parent = nullptr) : QAbstractButton(parent), m_press(this) {
-        setText(text);
-        setAccessibleName(text);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override {
-        return {12 + 4 + QFontMetrics(systemFont(11)).horizontalAdvance(text()) + 1,
-                QFontMetrics(systemFont(11)).height()};
-    }
+double lineOf(const QFont& font) {
+    return std::ceil(QFontMetricsF(font).height());
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(m_press.opacity());
-        const QColor color = Palette::textMuted.on(this);
-        paintIcon(painter, Lucide::named(u"file-text"), QRectF(0, (height() - 12) / 2.0, 12, 12), iconWeight,
-                  color);
-        painter.setFont(systemFont(11));
-        painter.setPen(color);
-        painter.drawText(rect().adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    PressStyle m_press;
-};
+QString quoteOf(const TaskRow& row) {
+    return QStringLiteral("\u201C") + row.said + QStringLiteral("\u201D");
+}
 
 } // namespace
-
-// The round tick button: an empty circle for an open task, a green check for a done one, and the
-// animated tick while the task is being ticked off.
-class TaskLine::TickButton : public QAbstractButton {
-public:
-    explicit TickButton(TaskLine* line) : QAbstractButton(line), m_line(line), m_press(this) {
-        setFixedSize(tickSize, tickSize);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    void setTicking(bool ticking) {
-        if (ticking && !m_mark) {
-            m_mark = new TickMark(tickSize, this);
-            m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_mark->show();
-        } else if (!ticking && m_mark) {
-            delete m_mark;
-            m_mark = nullptr;
-        }
-        setEnabled(!ticking);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_mark)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(m_press.opacity());
-        const bool open = m_line->row().isOpen();
-        const Token& color =
-            !open ? Palette::success : (m_line->isHovered() ? Palette::brandText : Palette::textFaint);
-        paintIcon(painter, Lucide::named(open ? u"circle" : u"circle-check"), QRectF(rect()), iconWeight,
-                  color.on(this));
-    }
-
-private:
-    TaskLine* m_line;
-    PressStyle m_press;
-    TickMark* m_mark = nullptr;
-};
-
-QAbstractButton* TaskLine::tickButton() const {
-    return m_tick;
-}
-
-TaskLine::TaskLine(const TaskRow& row, bool ticking, bool own, QWidget* parent)
-    : QWidget(parent), m_row(row), m_ticking(ticking), m_own(own), m_leave(new TickLeave(this, ticking)) {
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    rebuild();
-}
 
 QStringList TaskLine::factsOf(const TaskRow& row, const QString& today) {
     QStringList facts;
@@ -134,209 +60,176 @@ QStringList TaskLine::factsOf(const TaskRow& row, const QString& today) {
     return facts;
 }
 
-QStringList TaskLine::facts() const {
-    return factsOf(m_row, m_today);
+QString TaskLine::tickLabel() const {
+    return row.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done");
 }
 
 bool TaskLine::dueIsLate() const {
-    return m_row.isOpen() && !m_row.due.isEmpty() && m_row.due < m_today;
+    return row.isOpen() && !row.due.isEmpty() && row.due < today;
 }
 
-void TaskLine::setRow(const TaskRow& row, bool own) {
-    if (row == m_row && own == m_own)
-        return;
-    m_row = row;
-    m_own = own;
-    rebuild();
+int TaskLine::animationMs() {
+    return TickLeave::delayMs + TickLeave::durationMs;
 }
 
-void TaskLine::setTicking(bool ticking) {
-    if (ticking == m_ticking)
-        return;
-    m_ticking = ticking;
-    // The button that asked for the tick may still be in its click: change it, never replace it.
-    m_tick->setTicking(ticking);
-    QWidget* title = makeTitle();
-    m_titleRow->replaceWidget(m_title, title);
-    m_title->hide();
-    m_title->deleteLater();
-    m_title = title;
-    m_leave->setOn(ticking);
-}
+TaskLine::Geometry TaskLine::geometry(double width) const {
+    Geometry g;
+    const double columnLeft = insetX + tickSize + gap;
+    const double columnWidth = std::max(1.0, width - columnLeft - gap - optionsSide - insetX);
+    double y = insetY;
 
-void TaskLine::rebuild() {
-    m_today = todayKey();
-    delete m_body;
-    delete layout();
+    const double titleH = lineOf(titleFont());
+    const QFontMetricsF titleMetrics(titleFont());
+    const double lockRoom = own ? 6 + 12 : 0;
+    const double titleW =
+        std::min(titleMetrics.horizontalAdvance(row.title), std::max(0.0, columnWidth - lockRoom));
+    g.title = QRectF(columnLeft, y, titleW, titleH);
+    if (own)
+        g.lock = QRectF(columnLeft + titleW + 6, y + (titleH - 12) / 2, 12, 12);
+    y += titleH;
 
-    m_body = new QWidget(this);
-    m_tick = new TickButton(this);
-    m_tick->setAccessibleName(m_row.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done"));
-    m_tick->setParent(m_body);
-    m_tick->setTicking(m_ticking);
-    connect(m_tick, &QAbstractButton::clicked, this, &TaskLine::toggleRequested);
-
-    // The title row, then the facts and the quote.
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    m_titleRow = titleRow;
-    m_title = makeTitle();
-    titleRow->addWidget(m_title);
-    if (m_own) {
-        auto* lock = new Icon(Lucide::named(u"lock"), 12, iconWeight, Palette::textFaint);
-        lock->setAccessibleName(QStringLiteral("Personal"));
-        titleRow->addWidget(lock);
+    const QStringList facts = factsOf(row, today);
+    if (!facts.isEmpty()) {
+        const QFontMetricsF metrics(factFont());
+        const double factH = lineOf(factFont());
+        QList<QSizeF> sizes;
+        int index = 0;
+        // The facts in order; the entry link is the one after owner, due day and project.
+        const int linkAt = row.memoryId.isEmpty() ? -1
+                                                  : int(!row.owner.isEmpty()) + int(!row.due.isEmpty()) +
+                                                        int(!row.project.isEmpty());
+        for (const QString& fact : facts) {
+            double w = std::ceil(metrics.horizontalAdvance(fact));
+            if (index == linkAt)
+                w += linkIcon + 4;
+            sizes.append(QSizeF(std::min(w, columnWidth), factH));
+            ++index;
+        }
+        g.link = linkAt;
+        y += 2;
+        const QList<FlowLayout::Row> rows = FlowLayout::rows(columnWidth, sizes, factGap);
+        g.facts.resize(facts.size());
+        for (const FlowLayout::Row& r : rows) {
+            double x = columnLeft;
+            for (int item : r.items) {
+                g.facts[item] = QRectF(x, y, sizes[item].width(), factH);
+                x += sizes[item].width() + factGap;
+            }
+            y += r.height + (&r == &rows.last() ? 0 : factGap);
+        }
     }
-    titleRow->addStretch(1);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addLayout(titleRow);
-
-    const QFont factFont = systemFont(11);
-    auto* factsBox = new QWidget;
-    auto* facts = new FlowLayout(8, std::nullopt, FlowAlignment::leading, factsBox);
-    facts->setContentsMargins(0, 0, 0, 0);
-    const auto addFact = [&](const QString& text, const Token& color) {
-        auto* label = new TokenLabel(text, factFont, color);
-        label->setObjectName(QStringLiteral("fact"));
-        facts->addWidget(label);
-    };
-    if (!m_row.owner.isEmpty())
-        addFact(m_row.owner, Palette::textMuted);
-    if (!m_row.due.isEmpty())
-        addFact(dayLabel(m_row.due, m_today), dueIsLate() ? Palette::danger : Palette::textMuted);
-    if (!m_row.project.isEmpty())
-        addFact(m_row.project, Palette::textMuted);
-    if (!m_row.memoryId.isEmpty()) {
-        auto* link =
-            new EntryLink(m_row.memoryTitle.isEmpty() ? QStringLiteral("From a séance") : m_row.memoryTitle);
-        connect(link, &QAbstractButton::clicked, this, &TaskLine::openRequested);
-        facts->addWidget(link);
+    if (!row.said.isEmpty()) {
+        y += 2;
+        const QRectF bound =
+            QFontMetricsF(quoteFont())
+                .boundingRect(QRectF(0, 0, columnWidth, 1e6), Qt::TextWordWrap, quoteOf(row));
+        g.quote = QRectF(columnLeft, y, columnWidth, std::ceil(bound.height()));
+        y += g.quote.height();
     }
-    if (const std::optional<QDateTime> done = JSON::readDate(m_row.doneAt))
-        addFact(QStringLiteral("Done ") + dayMonthTextOfDate(*done), Palette::textMuted);
-    if (facts->count() > 0)
-        column->addWidget(factsBox);
-    else
-        delete factsBox;
-
-    if (!m_row.said.isEmpty()) {
-        QFont quoteFont = systemFont(11);
-        quoteFont.setItalic(true);
-        auto* quote = new TokenLabel(QStringLiteral("\u201C") + m_row.said + QStringLiteral("\u201D"),
-                                     quoteFont, Palette::textMuted);
-        quote->setWordWrap(true);
-        quote->setObjectName(QStringLiteral("quote"));
-        column->addWidget(quote);
-    }
-
-    m_options = new IconButton(Lucide::named(u"pencil"), QStringLiteral("Task options"), ControlSize::sm,
-                               false, ButtonVariant::ghost);
-    QSizePolicy keep = m_options->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_options->setSizePolicy(keep);
-    m_options->setVisible(m_hover);
-    connect(m_options, &QAbstractButton::clicked, this, &TaskLine::showOptions);
-
-    auto* row = new QHBoxLayout(m_body);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(12);
-    row->addWidget(m_tick, 0, Qt::AlignVCenter);
-    row->addLayout(column, 1);
-    row->addWidget(m_options, 0, Qt::AlignVCenter);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_body);
-    m_body->show();
-    updateGeometry();
-    update();
+    const double content = y - insetY;
+    const double inner = std::max({content, double(tickSize), double(optionsSide)});
+    g.height = inner + 2 * insetY;
+    // The column sits in the middle of the line when the buttons are taller.
+    const double shiftY = (inner - content) / 2;
+    g.title.translate(0, shiftY);
+    g.lock.translate(0, shiftY);
+    for (QRectF& fact : g.facts)
+        fact.translate(0, shiftY);
+    g.quote.translate(0, shiftY);
+    g.tick = QRectF(insetX, insetY + (inner - tickSize) / 2, tickSize, tickSize);
+    g.options =
+        QRectF(width - insetX - optionsSide, insetY + (inner - optionsSide) / 2, optionsSide, optionsSide);
+    return g;
 }
 
-QWidget* TaskLine::makeTitle() const {
-    QFont font = systemFont(15);
-    if (m_ticking)
-        return new ErasingText(m_row.title, font, Palette::textMuted);
-    const bool open = m_row.isOpen();
-    font.setStrikeOut(!open);
-    auto* title = new TokenLabel(m_row.title, font, open ? Palette::text : Palette::textMuted);
-    title->setObjectName(QStringLiteral("title"));
-    return title;
-}
-
-void TaskLine::setHover(bool hover) {
-    if (hover == m_hover)
-        return;
-    m_hover = hover;
-    if (m_options)
-        m_options->setVisible(hover);
-    if (m_tick)
-        m_tick->update();
-    update();
-}
-
-void TaskLine::paintEvent(QPaintEvent*) {
-    if (!m_hover)
-        return;
-    QPainter painter(this);
+void TaskLine::paint(QPainter& painter, const QRectF& rect, const QWidget* on) const {
+    const bool dark = Appearance::isDark(on);
+    const Geometry g = geometry(rect.width());
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, Palette::surface.on(this));
-}
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(rect.topLeft());
+    if (ticking) {
+        const TickLeave::State leave = TickLeave::stateAt(tickMs, still);
+        painter.setOpacity(leave.opacity);
+        painter.translate(leave.shift, 0);
+    }
+    if (hover) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, rect.width(), g.height), radius, radius);
+        painter.fillPath(shape, Palette::surface.resolve(dark));
+    }
 
-void TaskLine::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    setHover(true);
-}
+    // The tick.
+    if (ticking) {
+        const TickMark::State mark = TickMark::stateAt(tickMs, still);
+        painter.save();
+        painter.setOpacity(painter.opacity() * mark.opacity);
+        painter.translate(g.tick.center());
+        painter.scale(mark.scale, mark.scale);
+        painter.translate(-g.tick.center());
+        paintIcon(painter, Lucide::named(u"circle-check"), g.tick, iconWeight,
+                  Palette::success.resolve(dark));
+        painter.restore();
+    } else if (row.isOpen()) {
+        paintIcon(painter, Lucide::named(u"circle"), g.tick, iconWeight,
+                  (hover ? Palette::brandText : Palette::textFaint).resolve(dark));
+    } else {
+        paintIcon(painter, Lucide::named(u"circle-check"), g.tick, iconWeight,
+                  Palette::success.resolve(dark));
+    }
 
-void TaskLine::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setHover(false);
-}
+    // The title, struck through when done or while it is ticked off.
+    QFont font = titleFont();
+    const QFontMetricsF metrics(font);
+    const QString title = metrics.elidedText(row.title, Qt::ElideRight, g.title.width() + 1);
+    const QPointF baseline(g.title.left(),
+                           g.title.top() + (g.title.height() - metrics.height()) / 2 + metrics.ascent());
+    const bool muted = ticking || !row.isOpen();
+    painter.setPen((muted ? Palette::textMuted : Palette::text).resolve(dark));
+    font.setStrikeOut(!row.isOpen() && !ticking);
+    painter.setFont(font);
+    painter.drawText(baseline, title);
+    if (ticking) {
+        const ErasingText::State erase = ErasingText::stateAt(tickMs, still);
+        painter.save();
+        painter.setClipRect(QRectF(g.title.left(), g.title.top(),
+                                   metrics.horizontalAdvance(title) * erase.width, g.title.height()));
+        painter.setOpacity(painter.opacity() * erase.opacity);
+        QFont struck = titleFont();
+        struck.setStrikeOut(true);
+        painter.setFont(struck);
+        painter.drawText(baseline, title);
+        painter.restore();
+    }
+    if (own)
+        paintIcon(painter, Lucide::named(u"lock"), g.lock, iconWeight, Palette::textFaint.resolve(dark));
 
-void TaskLine::popup(QMenu* menu, const QPoint& at) {
-    if (m_menu)
-        m_menu->close();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu = menu;
-    menu->popup(at);
-}
-
-void TaskLine::showOptions() {
-    auto* menu = new QMenu(this);
-    QPointer<TaskLine> self(this);
-    MenuItem::add(menu, QStringLiteral("Edit"), &Lucide::named(u"pencil"), MenuItem::Role::plain, [self] {
-        if (self)
-            emit self->editRequested();
-    });
-    MenuItem::add(menu, QStringLiteral("Delete"), &Lucide::named(u"trash-2"), MenuItem::Role::destructive,
-                  [self] {
-                      if (self)
-                          emit self->deleteRequested();
-                  });
-    popup(menu, m_options->mapToGlobal(QPoint(0, m_options->height())));
-}
-
-void TaskLine::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
-    QPointer<TaskLine> self(this);
-    const QString mark = m_row.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done");
-    MenuItem::add(menu, mark, &Lucide::named(u"circle-check"), MenuItem::Role::plain, [self] {
-        if (self)
-            emit self->toggleRequested();
-    });
-    MenuItem::add(menu, QStringLiteral("Edit"), &Lucide::named(u"pencil"), MenuItem::Role::plain, [self] {
-        if (self)
-            emit self->editRequested();
-    });
-    MenuItem::add(menu, QStringLiteral("Delete"), &Lucide::named(u"trash-2"), MenuItem::Role::destructive,
-                  [self] {
-                      if (self)
-                          emit self->deleteRequested();
-                  });
-    popup(menu, event->globalPos());
+    // The facts, the late due day in the danger colour.
+    const QStringList facts = factsOf(row, today);
+    painter.setFont(factFont());
+    const int dueAt = row.due.isEmpty() ? -1 : int(!row.owner.isEmpty());
+    for (int i = 0; i < facts.size() && i < g.facts.size(); ++i) {
+        QRectF r = g.facts[i];
+        const QColor color = (i == dueAt && dueIsLate() ? Palette::danger : Palette::textMuted).resolve(dark);
+        if (i == g.link) {
+            paintIcon(painter, Lucide::named(u"file-text"),
+                      QRectF(r.left(), r.center().y() - linkIcon / 2, linkIcon, linkIcon), iconWeight, color);
+            r.setLeft(r.left() + linkIcon + 4);
+        }
+        painter.setPen(color);
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(factFont()).elidedText(facts[i], Qt::ElideRight, r.width() + 1));
+    }
+    if (!row.said.isEmpty()) {
+        painter.setFont(quoteFont());
+        painter.setPen(Palette::textMuted.resolve(dark));
+        painter.drawText(g.quote, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, quoteOf(row));
+    }
+    if (hover)
+        IconFace::paint(painter, g.options, Lucide::named(u"pencil"), ControlSize::sm, false,
+                        ButtonVariant::ghost, true, 0, dark);
+    painter.restore();
 }
 
 } // namespace nolvar

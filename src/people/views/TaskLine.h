@@ -2,81 +2,64 @@
 
 #include "people/TaskRow.h"
 
-#include <QMenu>
-#include <QPointer>
-#include <QWidget>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
 
-class QAbstractButton;
-class QHBoxLayout;
+class QPainter;
+class QWidget;
 
 namespace nolvar {
 
-class IconButton;
-class TickLeave;
+// One task of the list as it is drawn: the tick button, the title (struck through once done, erasing while it
+// is ticked off), the facts (owner, due day, project, the Brain entry it came from, when it was done), the
+// quote it was taken from, and the options button while the pointer is over the line. While ticking, the tick
+// pops in and the title is struck through, and half a second later the line fades and slides away.
+struct TaskLine {
+    TaskRow row;
+    bool ticking = false;
+    bool own = false;
+    bool hover = false;
+    // Today's day key.
+    QString today;
+    // Time since the tick began, and whether motion is reduced.
+    double tickMs = 0;
+    bool still = false;
 
-// One task of the list: the tick button, the title (struck through once done, erasing while it is ticked
-// off), the facts (owner, due day, project, the Brain entry it came from, when it was done), the quote it was
-// taken from, and an options menu that shows while the pointer is over the line. The line only reports what
-// the user asked for; the list does the work.
-class TaskLine : public QWidget {
-    Q_OBJECT
-public:
-    TaskLine(const TaskRow& row, bool ticking, bool own, QWidget* parent = nullptr);
+    static constexpr int insetX = 12;
+    static constexpr int insetY = 8;
+    static constexpr int gap = 12;
+    static constexpr int tickSize = 18;
+    static constexpr int optionsSide = 30;
+    static constexpr double radius = 10;
 
-    const TaskRow& row() const { return m_row; }
-    bool isTicking() const { return m_ticking; }
-    bool isOwn() const { return m_own; }
-    bool isHovered() const { return m_hover; }
-    // Rebuilds the line when the row or its lock changed.
-    void setRow(const TaskRow& row, bool own);
-    // Ticking plays the tick, the erasing title and, half a second later, the leave; it stops at once.
-    void setTicking(bool ticking);
+    // Where the parts lie in a line of a given width whose top left is (0, 0).
+    struct Geometry {
+        QRectF tick;
+        QRectF title;
+        QRectF lock;
+        QList<QRectF> facts;
+        // The index in `facts` of the link to the Brain entry; -1 when there is none.
+        int link = -1;
+        QRectF quote;
+        QRectF options;
+        double height = 0;
+    };
+    Geometry geometry(double width) const;
 
-    QAbstractButton* tickButton() const;
-    IconButton* optionsButton() const { return m_options; }
-    // The facts shown under the title, in order.
-    QStringList facts() const;
-    // The fact of the due day ("Today", "Monday 5 January", ...) and whether it is drawn as late.
-    bool dueIsLate() const;
-    // The menu opened last by the options button or the context menu, while it is open.
-    QMenu* openMenu() const { return m_menu; }
-    // Opens the options menu under its button, as a click does.
-    void showOptions();
-
-    // The texts of the facts for a row; `today` is a day key.
+    // The facts' texts for a row, in order.
     static QStringList factsOf(const TaskRow& row, const QString& today);
+    // The accessible label of the tick: "Mark done" or "Mark not done".
+    QString tickLabel() const;
+    // An open task due before today.
+    bool dueIsLate() const;
+    // How long the tick's animations run.
+    static int animationMs();
 
-signals:
-    void toggleRequested();
-    void editRequested();
-    void deleteRequested();
-    void openRequested();
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    class TickButton;
-    void rebuild();
-    QWidget* makeTitle() const;
-    void setHover(bool hover);
-    void popup(QMenu* menu, const QPoint& at);
-
-    TaskRow m_row;
-    bool m_ticking;
-    bool m_own;
-    bool m_hover = false;
-    QString m_today;
-    TickButton* m_tick = nullptr;
-    IconButton* m_options = nullptr;
-    QWidget* m_body = nullptr;
-    QHBoxLayout* m_titleRow = nullptr;
-    QWidget* m_title = nullptr;
-    TickLeave* m_leave;
-    QPointer<QMenu> m_menu;
+    friend bool operator==(const TaskLine&, const TaskLine&) = default;
 };
 
 } // namespace nolvar

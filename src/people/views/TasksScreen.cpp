@@ -14,7 +14,7 @@
 #include "people/WidgetFeed.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
-#include "people/views/TaskLine.h"
+#include "people/views/TaskListView.h"
 #include "platform/Latch.h"
 #include "session/AppModel.h"
 
@@ -32,16 +32,6 @@ QString undoIdOf(const JSON& reply) {
     return reply.isObject() ? readText(reply["undo_id"]) : QString();
 }
 
-TokenLabel* sectionHeader(const QString& name) {
-    QFont font = systemFont(11, semibold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
-    auto* header = new TokenLabel(name.toUpper(), font,
-                                  name == QLatin1String("Late") ? Palette::danger : Palette::textFaint);
-    header->setContentsMargins(12, 0, 12, 0);
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    return header;
-}
-
 } // namespace
 
 TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QWidget* parent)
@@ -49,9 +39,7 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
       m_switch(new Segmented({QStringLiteral("Open"), QStringLiteral("Done")}, 0)),
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),
-      m_sections(new QWidget), m_sectionsLayout(new QVBoxLayout(m_sections)) {
-    m_sectionsLayout->setContentsMargins(0, 0, 0, 0);
-    m_sectionsLayout->setSpacing(32);
+      m_list(new TaskListView) {
     m_empty->setMinimumHeight(280);
     m_empty->hide();
 
@@ -62,7 +50,7 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
     column->addWidget(m_addRow);
     column->addSpacing(32);
     column->addWidget(m_empty);
-    column->addWidget(m_sections);
+    column->addWidget(m_list);
     column->addStretch(1);
 
     m_page = new Page(QStringLiteral("Tasks"), {m_switch}, content);
@@ -72,6 +60,10 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
 
     connect(m_switch, &Segmented::selectedChanged, this, [this](int index) { setShowsDone(index == 1); });
     connect(m_addRow, &TaskAddRow::addRequested, this, &TasksScreen::add);
+    connect(m_list, &TaskListView::toggleRequested, this, &TasksScreen::toggle);
+    connect(m_list, &TaskListView::editRequested, this, &TasksScreen::edit);
+    connect(m_list, &TaskListView::deleteRequested, this, &TasksScreen::remove);
+    connect(m_list, &TaskListView::openRequested, this, &TasksScreen::openEntry);
     connect(&m_app, &AppModel::meChanged, this, [this] {
         m_addRow->setMe(m_app.me());
         rebuild();
@@ -122,15 +114,6 @@ QStringList TasksScreen::sectionNames() const {
     return names;
 }
 
-QList<TaskLine*> TasksScreen::lines() const {
-    QList<TaskLine*> out;
-    for (const TaskGroup& group : groups())
-        for (const TaskRow& row : group.rows)
-            if (TaskLine* line = m_lines.value(row.id))
-                out.append(line);
-    return out;
-}
-
 bool TasksScreen::ownRow(const TaskRow& row) const {
     return OwnMark::applies(m_app.me(), row.workspaceId);
 }
@@ -168,84 +151,8 @@ void TasksScreen::rebuild() {
                                           : QStringLiteral("Nothing to do"));
     m_empty->setVisible(m_loaded && m_tasks.isEmpty());
 
-    // Lines are kept by id, so a line keeps its animation across reloads.
-    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget()) {
-            for (TaskLine* line : section->findChildren<TaskLine*>(Qt::FindDirectChildrenOnly))
-                if (m_lines.value(line->row().id) == line)
-                    line->setParent(nullptr);
-            section->deleteLater();
-            section->hide();
-        }
-        delete item;
-    }
-    QSet<QString> kept;
-    for (const TaskGroup& group : shown) {
-        auto* section = new QWidget;
-        auto* layout = new QVBoxLayout(section);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(sectionHeader(group.name));
-        layout->addSpacing(8);
-        for (const TaskRow& row : group.rows) {
-            TaskLine* line = m_lines.value(row.id);
-            if (line && !kept.contains(row.id)) {
-                line->setRow(row, ownRow(row));
-                line->setTicking(m_ticking.contains(row.id));
-            } else {
-                line = new TaskLine(row, m_ticking.contains(row.id), ownRow(row));
-                wire(line);
-                if (!kept.contains(row.id))
-                    m_lines.insert(row.id, line);
-            }
-            kept.insert(row.id);
-            layout->addWidget(line);
-            line->show();
-        }
-        m_sectionsLayout->addWidget(section);
-    }
-    for (auto it = m_lines.begin(); it != m_lines.end();) {
-        if (!kept.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_lines.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TasksScreen::wire(TaskLine* line) {
-    QPointer<TaskLine> at(line);
-    // Queued: the line's button is still inside its click when the list changes the line.
-    connect(
-        line, &TaskLine::toggleRequested, this,
-        [this, at] {
-            if (at)
-                toggle(at->row());
-        },
-        Qt::QueuedConnection);
-    connect(
-        line, &TaskLine::editRequested, this,
-        [this, at] {
-            if (at)
-                edit(at->row());
-        },
-        Qt::QueuedConnection);
-    connect(
-        line, &TaskLine::deleteRequested, this,
-        [this, at] {
-            if (at)
-                remove(at->row());
-        },
-        Qt::QueuedConnection);
-    connect(
-        line, &TaskLine::openRequested, this,
-        [this, at] {
-            if (at)
-                openEntry(at->row());
-        },
-        Qt::QueuedConnection);
+    m_list->setGroups(shown, [this](const TaskRow& row) { return ownRow(row); });
+    m_list->setTicking(m_ticking);
 }
 
 void TasksScreen::add() {
@@ -284,8 +191,7 @@ QCoro::Task<> TasksScreen::runToggle(TaskRow row) {
     const bool wasOpen = row.isOpen();
     if (wasOpen) {
         m_ticking.insert(row.id);
-        if (TaskLine* line = m_lines.value(row.id))
-            line->setTicking(true);
+        m_list->setTicking(m_ticking);
     }
     QCoro::Task<Result<JSON>> patch = API().patch(QStringLiteral("/api/tasks/") + API::segment(row.id),
                                                   JSON::object({{QStringLiteral("done"), wasOpen}}));
@@ -308,8 +214,7 @@ QCoro::Task<> TasksScreen::runToggle(TaskRow row) {
     else
         app->toasts().showError(reply.failure());
     m_ticking.remove(row.id);
-    if (TaskLine* line = m_lines.value(row.id))
-        line->setTicking(false);
+    m_list->setTicking(m_ticking);
 }
 
 void TasksScreen::remove(const TaskRow& row) {

@@ -8,15 +8,12 @@
 #include "people/views/TaskForm.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-
-class QVBoxLayout;
 
 namespace nolvar {
 
@@ -26,7 +23,7 @@ class Page;
 class Segmented;
 class TaskAddRow;
 class TaskForm;
-class TaskLine;
+class TaskListView;
 class WidgetFeed;
 
 // The tasks place: the open tasks by due day, or the done ones, from the service. The user adds a task in
@@ -60,8 +57,7 @@ public:
     Segmented* listSwitch() const { return m_switch; }
     TaskAddRow* addRow() const { return m_addRow; }
     Empty* emptyState() const { return m_empty; }
-    TaskLine* line(const QString& id) const { return m_lines.value(id); }
-    QList<TaskLine*> lines() const;
+    TaskListView* list() const { return m_list; }
     Dialog* editDialog() const { return m_editDialog; }
     TaskForm* editForm() const { return m_editForm; }
 
@@ -89,7 +85,6 @@ private:
     static QCoro::Task<> runUndo(QPointer<TasksScreen> self, QString undoId);
     void announce(const QString& text, const QString& undoId);
     void rebuild();
-    void wire(TaskLine* line);
     bool ownRow(const TaskRow& row) const;
     WidgetFeed& feed() const;
 
@@ -109,9 +104,7 @@ private:
     Segmented* m_switch;
     TaskAddRow* m_addRow;
     Empty* m_empty;
-    QWidget* m_sections;
-    QVBoxLayout* m_sectionsLayout;
-    QHash<QString, TaskLine*> m_lines;
+    TaskListView* m_list;
     QPointer<Dialog> m_editDialog;
     QPointer<TaskForm> m_editForm;
 };
