@@ -50,7 +50,8 @@ QStringList rowTitles(QWidget* list) {
     return titles;
 }
 
-const std::string settingsReply = R"({"settings":{"timezone":"Europe/Paris","timezoneAuto":false},"can_edit":true})";
+const std::string settingsReply =
+    R"({"settings":{"timezone":"Europe/Paris","timezoneAuto":false},"can_edit":true})";
 
 } // namespace
 
@@ -75,7 +76,8 @@ TEST_F(SettingsFlow, SpaceSettingsSavesThenRefreshesReloadsAndSaysSaved) {
 
     const auto saved = await(settings.save(JSON::object({{"report_on", true}}), *model));
     ASSERT_TRUE(saved && *saved);
-    EXPECT_EQ(calls(service), (std::vector<std::string>{"PUT /api/settings", "GET /api/me", "GET /api/settings"}));
+    EXPECT_EQ(calls(service),
+              (std::vector<std::string>{"PUT /api/settings", "GET /api/me", "GET /api/settings"}));
     EXPECT_EQ(service.last("PUT", "/api/settings")->body, R"({"report_on":true})");
     EXPECT_EQ(toastTexts(*model), QStringList{"Saved"});
 
@@ -98,9 +100,15 @@ TEST_F(SettingsFlow, SpaceSettingsSavesThenRefreshesReloadsAndSaysSaved) {
 
 TEST_F(SettingsFlow, CanEditReadsTheFlagLeniently) {
     const QList<std::pair<std::string, bool>> cases = {
-        {R"({"can_edit":"TRUE"})", true}, {R"({"can_edit":1})", true},     {R"({"can_edit":2})", true},
-        {R"({"can_edit":"yes"})", false}, {R"({"can_edit":0})", false},    {R"({"can_edit":null})", false},
-        {R"({})", false},                 {R"([true])", false},            {R"({"can_edit":"1"})", true},
+        {R"({"can_edit":"TRUE"})", true},
+        {R"({"can_edit":1})", true},
+        {R"({"can_edit":2})", true},
+        {R"({"can_edit":"yes"})", false},
+        {R"({"can_edit":0})", false},
+        {R"({"can_edit":null})", false},
+        {R"({})", false},
+        {R"([true])", false},
+        {R"({"can_edit":"1"})", true},
     };
     for (const auto& [body, expected] : cases) {
         SCOPED_TRACE(body);
@@ -135,7 +143,8 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Europe/Paris")));
     EXPECT_EQ(calls(service), (std::vector<std::string>{"PATCH /api/me", "PUT /api/settings", "GET /api/me",
                                                         "GET /api/settings"}));
-    EXPECT_EQ(service.last("PATCH", "/api/me")->body, R"({"name":"Ada L.","pronouns":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})");
+    EXPECT_EQ(service.last("PATCH", "/api/me")->body,
+              R"({"name":"Ada L.","pronouns":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})");
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PUT", "/api/settings")->body)),
               JSON::object({{"timezone", "Asia/Kolkata"}, {"timezone_auto", "off"}}));
     EXPECT_EQ(service.last("PUT", "/api/settings")->header("x-nolvar-space"), "p1");
@@ -146,8 +155,9 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     card.zoneField()->setValue("");
     ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Asia/Kolkata")));
     EXPECT_EQ(service.count("PATCH", "/api/me"), 0);
-    EXPECT_EQ(service.last("PUT", "/api/settings")->body,
-              JSON::object({{"timezone", ZoneField::systemZone()}, {"timezone_auto", ""}}).encoded().toStdString());
+    EXPECT_EQ(
+        service.last("PUT", "/api/settings")->body,
+        JSON::object({{"timezone", ZoneField::systemZone()}, {"timezone_auto", ""}}).encoded().toStdString());
 
     // A failed profile change stops before the zone.
     service.clearLog();
@@ -161,17 +171,19 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
 
 TEST_F(SettingsFlow, ProfileCardReadsTheAutomaticZoneLeniently) {
     for (const char* flag : {"true", "\"TRUE\"", "\"1\"", "1"}) {
-        service.on("GET", "/api/settings",
-                   standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
-                                                 flag + "}}"));
+        service.on(
+            "GET", "/api/settings",
+            standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
+                                          flag + "}}"));
         ProfileCard card(*model);
         ASSERT_TRUE(spinUntil([&] { return card.isLoaded(); })) << flag;
         EXPECT_EQ(card.zoneField()->value(), "") << flag;
     }
     for (const char* flag : {"false", "0", "\"no\""}) {
-        service.on("GET", "/api/settings",
-                   standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
-                                                 flag + "}}"));
+        service.on(
+            "GET", "/api/settings",
+            standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
+                                          flag + "}}"));
         ProfileCard card(*model);
         ASSERT_TRUE(spinUntil([&] { return card.isLoaded(); })) << flag;
         EXPECT_EQ(card.zoneField()->value(), "Asia/Tokyo") << flag;
@@ -273,12 +285,14 @@ TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {
     const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00Z", Qt::ISODate);
     const auto json = [](const char* text) { return JSON::parse(QByteArray(text)); };
     const QList<std::pair<QString, QString>> cases = {
-        {passkeySubLine(json(R"({"created_at":"2026-03-03T10:00:00Z","last_used_at":"2026-03-10T10:00:00Z"})"), now),
+        {passkeySubLine(
+             json(R"({"created_at":"2026-03-03T10:00:00Z","last_used_at":"2026-03-10T10:00:00Z"})"), now),
          "Added 3 Mar, used 2 h ago"},
         {passkeySubLine(json(R"({"created_at":"2026-03-03T10:00:00Z"})"), now), "Added 3 Mar"},
         {passkeySubLine(json(R"({"created_at":"soon","last_used_at":"2026-03-10T11:55:00Z"})"), now),
          "Added , used 5 min ago"},
-        {deviceSubLine(json(R"({"os":"Linux","app_version":"1.2","last_seen_at":"2026-03-10T11:00:00Z"})"), now),
+        {deviceSubLine(json(R"({"os":"Linux","app_version":"1.2","last_seen_at":"2026-03-10T11:00:00Z"})"),
+                       now),
          "Linux · Nolvar 1.2 · seen 1 h ago"},
         {deviceSubLine(json(R"({"os":"Linux","app_version":""})"), now), "Linux"},
         {deviceSubLine(json(R"({})"), now), ""},
