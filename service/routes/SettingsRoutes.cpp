@@ -286,7 +286,7 @@ void addAccountPaths(ServiceApp& app) {
         if (!app.authorised(request, response))
             return;
         const auto rows = app.database().query(
-            "SELECT rowid, device, created_at FROM tokens WHERE account = ? ORDER BY created_at",
+            "SELECT rowid, device, created_at FROM tokens WHERE account = ? ORDER BY created_at, rowid",
             {app.accountOf(request).value_or("")});
         QJsonArray devices;
         for (const auto& row : rows.value_or(std::vector<Database::Row>{}))
