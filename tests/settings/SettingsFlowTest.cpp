@@ -2,6 +2,7 @@
 // they show when the service fails.
 
 #include "client/TokenStore.h"
+#include "design/Compact.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -14,7 +15,9 @@
 #include "settings/ProfileCard.h"
 #include "settings/RoutinesPart.h"
 #include "settings/SettingsLines.h"
+#include "settings/SettingsScreen.h"
 #include "settings/SpaceSettings.h"
+#include "settings/TabLink.h"
 #include "settings/ZoneField.h"
 #include "shell/ShellFixture.h"
 
@@ -279,6 +282,47 @@ TEST_F(SettingsFlow, RoutinesShowNoneForOddReplies) {
         EXPECT_TRUE(part.routines()->empty()) << body;
         EXPECT_FALSE(service.last("GET", "/api/routines")->header("x-nolvar-space").has_value());
     }
+}
+
+TEST_F(SettingsFlow, TheScreenKeepsItsSpaceAcrossTabsAndRebuildsOnlyOnChange) {
+    QWidget window;
+    window.resize(1200, 800);
+    SettingsScreen screen(*model, "members", {}, &window);
+    EXPECT_EQ(screen.route().key, "workspace");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+    EXPECT_FALSE(screen.picker()) << "one team space only";
+    ASSERT_TRUE(screen.strip());
+    const auto links = screen.strip()->findChildren<TabLink*>();
+    ASSERT_EQ(links.size(), 9);
+    EXPECT_TRUE(links[3]->isOn());
+    EXPECT_EQ(links[3]->text(), "Workspace");
+
+    screen.setTab("usage");
+    ASSERT_TRUE(screen.picker());
+    EXPECT_EQ(screen.picker()->width(), 192);
+    EXPECT_EQ(screen.route().chosen.id, "w1");
+    QPointer<QWidget> view = screen.tabView();
+    screen.pick("w1");
+    EXPECT_EQ(screen.tabView(), view.data()) << "the same space keeps the tab view";
+    screen.pick("w2");
+    EXPECT_NE(screen.tabView(), view.data());
+    // The picked space holds on the next space-bound tab.
+    screen.setTab("dictionary");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+    screen.setTab("device");
+    EXPECT_FALSE(screen.picker());
+
+    // Compact: the strip is a select and the picker narrows.
+    QWidget narrow;
+    setCompact(&narrow, true);
+    SettingsScreen compact(*model, "report", {}, &narrow);
+    EXPECT_TRUE(compact.strip()->findChildren<TabLink*>().isEmpty());
+    ASSERT_TRUE(compact.strip()->findChild<SelectField*>());
+    EXPECT_EQ(compact.strip()->findChild<SelectField*>()->value(), QVariant("report"));
+    ASSERT_TRUE(compact.picker());
+    EXPECT_EQ(compact.picker()->width(), 144);
+    compact.strip()->findChild<SelectField*>()->setValue("usage");
+    EXPECT_EQ(model->place(), Place::settings("usage"));
 }
 
 TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {
