@@ -12,6 +12,7 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "settings/AccountTab.h"
+#include "settings/CopyLine.h"
 #include "settings/ProfileCard.h"
 #include "settings/RoutinesPart.h"
 #include "settings/SettingsLines.h"
@@ -22,6 +23,7 @@
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,17 @@ TEST_F(SettingsFlow, TheScreenKeepsItsSpaceAcrossTabsAndRebuildsOnlyOnChange) {
     EXPECT_EQ(compact.picker()->width(), 144);
     compact.strip()->findChild<SelectField*>()->setValue("usage");
     EXPECT_EQ(model->place(), Place::settings("usage"));
+}
+
+TEST_F(SettingsFlow, CopyLineCopiesTheWholeTextAndSaysSo) {
+    const QString key = "nk_" + QString(200, QLatin1Char('x')) + "_end";
+    CopyLine line(model->toasts(), key, "the key");
+    line.resize(300, 40);
+    EXPECT_EQ(line.button()->label(), "Copy the key");
+    line.button()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
+    EXPECT_EQ(toastTexts(*model), QStringList{"The key copied"});
+    EXPECT_EQ(CopyLine::toastText(""), " copied");
 }
 
 TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {
