@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,24 @@ TEST_F(SettingsFlow, CopyLineCopiesTheWholeTextAndSaysSo) {
     EXPECT_EQ(QApplication::clipboard()->text(), key);
     EXPECT_EQ(toastTexts(*model), QStringList{"The key copied"});
     EXPECT_EQ(CopyLine::toastText(""), " copied");
+}
+
+TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
+    service.on("GET", "/api/settings", delayed(200, settingsReply, 300));
+    service.on("GET", "/api/auth/passkeys", delayed(200, R"({"passkeys":[]})", 300));
+    service.on("GET", "/api/devices", delayed(200, R"({"devices":[]})", 300));
+    service.on("GET", "/api/routines", delayed(200, R"({"routines":[{"id":"r1","can_edit":true}]})", 50));
+    service.on("PATCH", "/api/routines/:id", delayed(200, "{}", 300));
+    {
+        AccountTab tab(*model);
+        RoutinesPart part(*model, Space{});
+        ASSERT_TRUE(spinUntil([&] { return part.routines().has_value(); }));
+        part.setPaused("r1", false);
+        ASSERT_TRUE(service.waitForRequests(5, 5000));
+    }
+    // The replies land after the views are gone.
+    QTest::qWait(600);
+    EXPECT_TRUE(model->toasts().items().isEmpty());
 }
 
 TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {
