@@ -315,6 +315,17 @@ TEST_F(SettingsFlow, TheScreenKeepsItsSpaceAcrossTabsAndRebuildsOnlyOnChange) {
     screen.setTab("device");
     EXPECT_FALSE(screen.picker());
 
+    // A workspace switch elsewhere moves the picked space to the new workspace.
+    screen.pick("w1");
+    std::string switched = shellProfile();
+    switched.replace(switched.find(R"("workspace":{"id":"w1")"), 22, R"("workspace":{"id":"w2")");
+    service.on("GET", "/api/me", standin::Reply::json(200, switched));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    ASSERT_EQ(model->me()->workspace.id, "w2");
+    EXPECT_EQ(screen.picked(), "w2");
+    screen.setTab("usage");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+
     // Compact: the strip is a select and the picker narrows.
     QWidget narrow;
     setCompact(&narrow, true);
