@@ -63,16 +63,17 @@ std::string spaceOf(ServiceApp& app, const httplib::Request& request, const std:
     const std::string named = request.get_header_value("X-Nolvar-Space");
     if (!named.empty())
         return named;
-    const auto rows = app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
-                                           "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
-                                           {account});
+    const auto rows =
+        app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
+                             "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
+                             {account});
     return rows && !rows->empty() ? Database::text(rows->front()[0]) : std::string();
 }
 
 // The account's role in the space; none when it is not a member.
 std::optional<std::string> roleIn(ServiceApp& app, const std::string& space, const std::string& account) {
-    const auto rows =
-        app.database().query("SELECT role FROM members WHERE workspace = ? AND account = ?", {space, account});
+    const auto rows = app.database().query("SELECT role FROM members WHERE workspace = ? AND account = ?",
+                                           {space, account});
     if (!rows || rows->empty())
         return std::nullopt;
     return Database::text(rows->front()[0]);
@@ -101,7 +102,8 @@ QJsonObject settingsOf(ServiceApp& app, const std::string& space, const std::str
     QJsonObject settings{{"timezone", "Europe/Paris"}, {"timezoneAuto", true}, {"reportOn", false}};
     const auto rows = app.database().query("SELECT key, value FROM space_settings WHERE space = ?", {space});
     for (const auto& row : rows.value_or(std::vector<Database::Row>{})) {
-        const auto document = QJsonDocument::fromJson("[" + QByteArray::fromStdString(Database::text(row[1])) + "]");
+        const auto document =
+            QJsonDocument::fromJson("[" + QByteArray::fromStdString(Database::text(row[1])) + "]");
         if (document.isArray() && !document.array().isEmpty())
             settings.insert(text(row[0]), document.array().first());
     }
@@ -109,9 +111,13 @@ QJsonObject settingsOf(ServiceApp& app, const std::string& space, const std::str
 }
 
 QJsonObject routineObject(const Database::Row& row, bool canEdit) {
-    QJsonObject routine{{"id", text(row[0])},       {"title", text(row[1])},         {"when", text(row[2])},
-                        {"lands", text(row[3])},    {"team", Database::integer(row[4]) != 0},
-                        {"paused", Database::integer(row[5]) != 0}, {"can_edit", canEdit}};
+    QJsonObject routine{{"id", text(row[0])},
+                        {"title", text(row[1])},
+                        {"when", text(row[2])},
+                        {"lands", text(row[3])},
+                        {"team", Database::integer(row[4]) != 0},
+                        {"paused", Database::integer(row[5]) != 0},
+                        {"can_edit", canEdit}};
     routine.insert("last", std::holds_alternative<std::nullptr_t>(row[7])
                                ? QJsonValue()
                                : QJsonValue(QJsonObject{{"label", text(row[6])}, {"at", text(row[7])}}));
@@ -147,10 +153,11 @@ void addSettingsPaths(ServiceApp& app) {
         for (auto it = changes->begin(); it != changes->end(); ++it) {
             // Written back as the value's own JSON text, inside a one-element array.
             const QByteArray value = QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact);
-            rows.push_back({space, camelCase(it.key()).toStdString(), value.mid(1, value.size() - 2).toStdString()});
+            rows.push_back(
+                {space, camelCase(it.key()).toStdString(), value.mid(1, value.size() - 2).toStdString()});
         }
-        if (!app.database().execEach("INSERT OR REPLACE INTO space_settings (space, key, value) VALUES (?, ?, ?)",
-                                     rows))
+        if (!app.database().execEach(
+                "INSERT OR REPLACE INTO space_settings (space, key, value) VALUES (?, ?, ?)", rows))
             return ServiceApp::sendError(response, 500, "The settings could not be saved.");
         ServiceApp::sendJson(response, 200, settingsOf(app, space, *role));
     });
@@ -194,7 +201,8 @@ void addMediaPaths(ServiceApp& app) {
         if (!app.database().exec("INSERT OR REPLACE INTO media (id, owner, what, bytes) VALUES (?, ?, ?, ?)",
                                  {id, *owner, what, encoded}))
             return ServiceApp::sendError(response, 500, "The picture could not be saved.");
-        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}, {"src", QString::fromStdString("/api/pictures/" + id)}});
+        ServiceApp::sendJson(
+            response, 200, QJsonObject{{"ok", true}, {"src", QString::fromStdString("/api/pictures/" + id)}});
     });
 
     app.server().Delete(R"(/api/media/([^/]+))", [&app, ownerOf](const httplib::Request& request,
@@ -213,16 +221,19 @@ void addMediaPaths(ServiceApp& app) {
                                                         httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
-        const auto rows = app.database().query("SELECT bytes FROM media WHERE id = ?", {std::string(request.matches[1])});
+        const auto rows =
+            app.database().query("SELECT bytes FROM media WHERE id = ?", {std::string(request.matches[1])});
         if (!rows || rows->empty())
             return ServiceApp::sendError(response, 404, "Not found");
-        const auto bytes = QByteArray::fromBase64(QByteArray::fromStdString(Database::text(rows->front()[0])));
+        const auto bytes =
+            QByteArray::fromBase64(QByteArray::fromStdString(Database::text(rows->front()[0])));
         response.set_content(bytes.toStdString(), "image/jpeg");
     });
 }
 
 void addAccountPaths(ServiceApp& app) {
-    app.server().Get("/api/auth/passkeys", [&app](const httplib::Request& request, httplib::Response& response) {
+    app.server().Get("/api/auth/passkeys", [&app](const httplib::Request& request,
+                                                  httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
         const auto rows = app.database().query(
@@ -240,12 +251,13 @@ void addAccountPaths(ServiceApp& app) {
     });
 
     app.server().Delete(R"(/api/auth/passkeys/([^/]+))", [&app](const httplib::Request& request,
-                                                               httplib::Response& response) {
+                                                                httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
         const auto account = app.accountOf(request).value_or("");
         const std::string id = request.matches[1];
-        const auto found = app.database().query("SELECT id FROM passkeys WHERE id = ? AND account = ?", {id, account});
+        const auto found =
+            app.database().query("SELECT id FROM passkeys WHERE id = ? AND account = ?", {id, account});
         if (!found || found->empty())
             return ServiceApp::sendError(response, 404, "Not found");
         app.database().exec("DELETE FROM passkeys WHERE id = ? AND account = ?", {id, account});
@@ -254,18 +266,19 @@ void addAccountPaths(ServiceApp& app) {
 
     // This service cannot check a platform passkey: the options name another relying party, so the app
     // hands the registration to the account page in the browser.
-    app.server().Post("/api/auth/passkey/register/options",
-                      [&app](const httplib::Request& request, httplib::Response& response) {
-                          if (!app.authorised(request, response))
-                              return;
-                          ServiceApp::sendJson(response, 200,
-                                               QJsonObject{{"rpId", "127.0.0.1"},
-                                                           {"challenge", QString::fromStdString(ServiceApp::randomKey())},
-                                                           {"userId", "bG9jYWw"}});
-                      });
+    app.server().Post("/api/auth/passkey/register/options", [&app](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        ServiceApp::sendJson(response, 200,
+                             QJsonObject{{"rpId", "127.0.0.1"},
+                                         {"challenge", QString::fromStdString(ServiceApp::randomKey())},
+                                         {"userId", "bG9jYWw"}});
+    });
     app.server().Get("/settings/account", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(htmlPage("Your account", "<p>Passkeys are added from a browser that supports them.</p>"),
-                             "text/html; charset=utf-8");
+        response.set_content(
+            htmlPage("Your account", "<p>Passkeys are added from a browser that supports them.</p>"),
+            "text/html; charset=utf-8");
     });
 
     // The devices are the account's device tokens; a token's row number is its identifier, never the token.
@@ -273,7 +286,7 @@ void addAccountPaths(ServiceApp& app) {
         if (!app.authorised(request, response))
             return;
         const auto rows = app.database().query(
-            "SELECT rowid, device, created_at FROM tokens WHERE account = ? ORDER BY created_at",
+            "SELECT rowid, device, created_at FROM tokens WHERE account = ? ORDER BY created_at, rowid",
             {app.accountOf(request).value_or("")});
         QJsonArray devices;
         for (const auto& row : rows.value_or(std::vector<Database::Row>{}))
@@ -286,17 +299,18 @@ void addAccountPaths(ServiceApp& app) {
     });
 
     app.server().Delete(R"(/api/devices/([^/]+))", [&app](const httplib::Request& request,
-                                                         httplib::Response& response) {
+                                                          httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
         bool number = false;
         const qint64 row = QString::fromStdString(request.matches[1]).toLongLong(&number);
         const auto account = app.accountOf(request).value_or("");
-        const auto found =
-            app.database().query("SELECT rowid FROM tokens WHERE rowid = ? AND account = ?", {std::int64_t(row), account});
+        const auto found = app.database().query("SELECT rowid FROM tokens WHERE rowid = ? AND account = ?",
+                                                {std::int64_t(row), account});
         if (!number || !found || found->empty())
             return ServiceApp::sendError(response, 404, "Not found");
-        app.database().exec("DELETE FROM tokens WHERE rowid = ? AND account = ?", {std::int64_t(row), account});
+        app.database().exec("DELETE FROM tokens WHERE rowid = ? AND account = ?",
+                            {std::int64_t(row), account});
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
     });
 }
@@ -310,9 +324,10 @@ void addRoutinePaths(ServiceApp& app) {
         const auto role = roleIn(app, space, account);
         if (!role)
             return ServiceApp::sendError(response, 404, "Not found");
-        const auto rows = app.database().query("SELECT id, title, when_text, lands, team, paused, last_label, last_at "
-                                               "FROM routines WHERE space = ? ORDER BY title",
-                                               {space});
+        const auto rows =
+            app.database().query("SELECT id, title, when_text, lands, team, paused, last_label, last_at "
+                                 "FROM routines WHERE space = ? ORDER BY title",
+                                 {space});
         QJsonArray routines;
         for (const auto& row : rows.value_or(std::vector<Database::Row>{}))
             routines.append(routineObject(row, mayEdit(*role)));
@@ -370,15 +385,15 @@ bool addSettingsRoutes(ServiceApp& app, std::string& error) {
                            "VALUES (?, ?, ?, ?, ?)",
                            {std::string("pk-local-1"), local, std::string("This computer's keyring"),
                             std::string("2026-03-03T09:00:00Z"), nullptr});
-    made = made && db.execEach("INSERT OR IGNORE INTO routines (id, space, title, when_text, lands, team, paused, "
-                               "last_label, last_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                               {{std::string("rt-monday"), std::string("personal-local"),
-                                 std::string("Monday plan"), std::string("Every Monday at 9:00"),
-                                 std::string("Chat"), std::int64_t(0), std::int64_t(0), std::string("Sent"),
-                                 std::string("2026-03-02T09:00:00Z")},
-                                {std::string("rt-friday"), std::string("personal-local"),
-                                 std::string("Friday wrap-up"), std::string("Every Friday at 17:00"),
-                                 std::string("Chat"), std::int64_t(0), std::int64_t(1), std::string(), nullptr}});
+    made = made &&
+           db.execEach("INSERT OR IGNORE INTO routines (id, space, title, when_text, lands, team, paused, "
+                       "last_label, last_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {{std::string("rt-monday"), std::string("personal-local"), std::string("Monday plan"),
+                         std::string("Every Monday at 9:00"), std::string("Chat"), std::int64_t(0),
+                         std::int64_t(0), std::string("Sent"), std::string("2026-03-02T09:00:00Z")},
+                        {std::string("rt-friday"), std::string("personal-local"),
+                         std::string("Friday wrap-up"), std::string("Every Friday at 17:00"),
+                         std::string("Chat"), std::int64_t(0), std::int64_t(1), std::string(), nullptr}});
     if (!made) {
         error = "Cannot set up the settings tables: " + db.lastError();
         return false;

@@ -151,6 +151,14 @@ public:
     QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
 
 protected:
+    // Actions that change after the page is shown (a picker that appears) are placed again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            resizeEvent(nullptr);
+        }
+        return QWidget::event(event);
+    }
     void resizeEvent(QResizeEvent*) override {
         const int w = width();
         if (!m_actions) {

@@ -10,11 +10,11 @@
 #include "session/AppModel.h"
 #include "session/Passkeys.h"
 #include "settings/AnswersPart.h"
+#include "settings/PlainToast.h"
 #include "settings/PrivacyPart.h"
 #include "settings/ProfileCard.h"
 #include "settings/Quiet.h"
 #include "settings/SettingsLines.h"
-#include "settings/PlainToast.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,8 +46,8 @@ void clear(QWidget* box) {
 
 AccountTab::AccountTab(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_profile(new ProfileCard(app)),
-      m_add(new MButton(QStringLiteral("Add a passkey"), &Lucide::named(u"key-round"), ButtonVariant::secondary,
-                        ControlSize::sm)),
+      m_add(new MButton(QStringLiteral("Add a passkey"), &Lucide::named(u"key-round"),
+                        ButtonVariant::secondary, ControlSize::sm)),
       m_passkeyList(listBox()), m_deviceList(listBox()), m_answers(new AnswersPart(app)),
       m_privacy(new PrivacyPart(app)) {
     auto* layout = new QVBoxLayout(this);
@@ -73,7 +73,8 @@ QCoro::Task<> AccountTab::load() {
     if (!self)
         co_return;
     // A list that could not be loaded keeps what it showed.
-    self->setLists(passkeys ? std::optional(readList(passkeys->member(QStringLiteral("passkeys")))) : m_passkeys,
+    self->setLists(passkeys ? std::optional(readList(passkeys->member(QStringLiteral("passkeys"))))
+                            : m_passkeys,
                    devices ? std::optional(readList(devices->member(QStringLiteral("devices")))) : m_devices);
 }
 
@@ -98,15 +99,16 @@ void AccountTab::showLists() {
             if (self)
                 self->removePasskey(passkey);
         });
-        m_passkeyList->layout()->addWidget(
-            new Row(name.isEmpty() ? QStringLiteral("Passkey") : name, passkeySubLine(passkey), nullptr, remove));
+        m_passkeyList->layout()->addWidget(new Row(name.isEmpty() ? QStringLiteral("Passkey") : name,
+                                                   passkeySubLine(passkey), nullptr, remove));
     }
 
     clear(m_deviceList);
     if (m_devices && m_devices->empty())
         m_deviceList->layout()->addWidget(new Quiet(QStringLiteral("No app signed in yet.")));
     for (const JSON& device : m_devices.value_or(JSONArray())) {
-        auto* signOut = new MButton(QStringLiteral("Sign out"), nullptr, ButtonVariant::ghost, ControlSize::sm);
+        auto* signOut =
+            new MButton(QStringLiteral("Sign out"), nullptr, ButtonVariant::ghost, ControlSize::sm);
         QPointer<AccountTab> self(this);
         connect(signOut, &QAbstractButton::clicked, this, [self, device] {
             if (self)

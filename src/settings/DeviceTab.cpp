@@ -14,8 +14,8 @@
 #include "session/AppModel.h"
 #include "settings/CopyLine.h"
 #include "settings/HotKeyStatus.h"
-#include "settings/Quiet.h"
 #include "settings/PlainToast.h"
+#include "settings/Quiet.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -56,8 +56,8 @@ QCoro::Task<> requestCalendar(QPointer<Calendrier> calendar) {
 
 } // namespace
 
-DeviceTab::DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys, LoginItem login,
-                     QWidget* parent)
+DeviceTab::DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys,
+                     LoginItem login, QWidget* parent)
     : QWidget(parent), m_app(app), m_seance(seance), m_calendar(calendar), m_hotKeys(hotKeys),
       m_loginItem(std::move(login)) {
     auto* layout = new QVBoxLayout(this);
@@ -67,7 +67,8 @@ DeviceTab::DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKey
     m_calendarRows = new QWidget;
     rowsOf(m_calendarRows);
     layout->addWidget(new Part(QStringLiteral("Calendar"), std::nullopt, nullptr, m_calendarRows));
-    layout->addWidget(new Part(QStringLiteral("Notifications"), std::nullopt, nullptr, notificationSection()));
+    layout->addWidget(
+        new Part(QStringLiteral("Notifications"), std::nullopt, nullptr, notificationSection()));
     layout->addWidget(new Part(QStringLiteral("This computer"), std::nullopt, nullptr, computerSection()));
     layout->addStretch();
 
@@ -98,20 +99,22 @@ QWidget* DeviceTab::seanceSection() {
             m_seance.setLanguage(*language);
     });
     rows->addWidget(new Row(QStringLiteral("Language"),
-                            QStringLiteral("What the room speaks. A séance can change it under its name."), nullptr,
-                            m_language));
+                            QStringLiteral("What the room speaks. A séance can change it under its name."),
+                            nullptr, m_language));
 
     m_calls = new MSwitch(QStringLiteral("Calls"), m_seance.captureSystemAudio());
-    connect(m_calls, &QAbstractButton::toggled, this, [this](bool on) { m_seance.setCaptureSystemAudio(on); });
+    connect(m_calls, &QAbstractButton::toggled, this,
+            [this](bool on) { m_seance.setCaptureSystemAudio(on); });
     rows->addWidget(new Row(QStringLiteral("Calls"),
-                            QStringLiteral("Hear this computer's sound too, the other side of a call."), nullptr,
-                            m_calls));
+                            QStringLiteral("Hear this computer's sound too, the other side of a call."),
+                            nullptr, m_calls));
 
     m_sounds = new MSwitch(QStringLiteral("Sounds"), !QSettings().value(chimeMutedKey).toBool());
     connect(m_sounds, &QAbstractButton::toggled, this,
             [](bool on) { QSettings().setValue(chimeMutedKey, !on); });
-    rows->addWidget(new Row(QStringLiteral("Sounds"), QStringLiteral("A chime when he listens and when he answers."),
-                            nullptr, m_sounds));
+    rows->addWidget(new Row(QStringLiteral("Sounds"),
+                            QStringLiteral("A chime when he listens and when he answers."), nullptr,
+                            m_sounds));
     return box;
 }
 
@@ -128,7 +131,8 @@ QWidget* DeviceTab::notificationSection() {
          NotifyKind::reminders},
         {QStringLiteral("Still listening"), QStringLiteral("When a séance runs past its meeting."),
          NotifyKind::stillListening},
-        {QStringLiteral("Séance not sent"), QStringLiteral("Half an hour after it stopped."), NotifyKind::toSend},
+        {QStringLiteral("Séance not sent"), QStringLiteral("Half an hour after it stopped."),
+         NotifyKind::toSend},
     };
     for (const Item& item : items) {
         auto* toggle = new MSwitch(item.title, notifyEnabled(item.kind));
@@ -151,7 +155,8 @@ QWidget* DeviceTab::computerSection() {
     QVBoxLayout* rows = rowsOf(box);
     m_try = new MButton(QStringLiteral("Try it"), nullptr, ButtonVariant::secondary, ControlSize::sm);
     connect(m_try, &QAbstractButton::clicked, this, [this] { m_hotKeys.show(); });
-    auto* ask = new Row(QStringLiteral("Ask from anywhere"), HotKeyStatus::subLine(m_hotKeys.state()), nullptr, m_try);
+    auto* ask = new Row(QStringLiteral("Ask from anywhere"), HotKeyStatus::subLine(m_hotKeys.state()),
+                        nullptr, m_try);
     m_hotKeySub = ask->subLabel();
     rows->addWidget(ask);
 
@@ -182,12 +187,14 @@ void DeviceTab::followCalendar() {
         QPointer<Calendrier> calendar(&m_calendar);
         connect(allow, &QAbstractButton::clicked, this, [calendar] { requestCalendar(calendar); });
         rows->addWidget(new Row(QStringLiteral("Calendar access"),
-                                QStringLiteral("Coming up, and a reminder when a meeting starts."), nullptr, allow));
+                                QStringLiteral("Coming up, and a reminder when a meeting starts."), nullptr,
+                                allow));
         break;
     }
     case Calendrier::Access::denied: {
         // No settings pane grants a folder back: reading it again is what the user can do.
-        auto* again = new MButton(QStringLiteral("Try again"), nullptr, ButtonVariant::secondary, ControlSize::sm);
+        auto* again =
+            new MButton(QStringLiteral("Try again"), nullptr, ButtonVariant::secondary, ControlSize::sm);
         QPointer<Calendrier> calendar(&m_calendar);
         connect(again, &QAbstractButton::clicked, this, [calendar] { requestCalendar(calendar); });
         rows->addWidget(new Row(QStringLiteral("Calendar access"),
@@ -202,7 +209,8 @@ void DeviceTab::followCalendar() {
         for (const Calendrier::Calendar& item : calendars) {
             auto* toggle = new MSwitch(item.title, selected.contains(item.id));
             const QString id = item.id;
-            connect(toggle, &QAbstractButton::toggled, this, [this, id](bool on) { setCalendarChosen(id, on); });
+            connect(toggle, &QAbstractButton::toggled, this,
+                    [this, id](bool on) { setCalendarChosen(id, on); });
             rows->addWidget(new Row(item.title, std::nullopt, nullptr, toggle));
         }
         break;
@@ -228,8 +236,10 @@ void DeviceTab::setCalendarChosen(const QString& id, bool on) {
 
 void DeviceTab::setOpenAtLogin(bool on) {
     if (!m_loginItem.setEnabled(on)) {
-        showPlain(m_app.toasts(), QStringLiteral("This computer didn't change it. Check that %1 can be written.")
-                         .arg(QFileInfo(LoginItem::entryPath()).absolutePath()), true);
+        showPlain(m_app.toasts(),
+                  QStringLiteral("This computer didn't change it. Check that %1 can be written.")
+                      .arg(QFileInfo(LoginItem::entryPath()).absolutePath()),
+                  true);
     }
     const QSignalBlocker block(m_login);
     m_login->setChecked(m_loginItem.enabled());

@@ -8,8 +8,8 @@
 #include "design/PressStyle.h"
 #include "design/Spinner.h"
 #include "session/AppModel.h"
-#include "settings/SquareJPEG.h"
 #include "settings/PlainToast.h"
+#include "settings/SquareJPEG.h"
 
 #include <QEnterEvent>
 #include <QFileDialog>
@@ -26,7 +26,8 @@ namespace nolvar {
 // The picture as a button, with the scrim and a camera (or a spinner) over it on hover and while busy.
 class PictureField::Face : public QAbstractButton {
 public:
-    Face(QWidget* content, bool round, QWidget* parent) : QAbstractButton(parent), m_press(this), m_round(round) {
+    Face(QWidget* content, bool round, QWidget* parent)
+        : QAbstractButton(parent), m_press(this), m_round(round) {
         content->setParent(this);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->move(0, 0);
@@ -73,8 +74,8 @@ protected:
             shape.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(shape, Palette::scrim.on(this));
         if (!m_busy)
-            paintIcon(painter, Lucide::named(u"camera"), QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18),
-                      1.75, Palette::onBrand.on(this));
+            paintIcon(painter, Lucide::named(u"camera"),
+                      QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18), 1.75, Palette::onBrand.on(this));
     }
 
 private:
@@ -172,8 +173,9 @@ QCoro::Task<> PictureField::upload(QString path) {
         self->setBusy(false);
         co_return;
     }
-    Result<JSON> reply = co_await API(self).upload(QStringLiteral("/api/media/") + API::segment(self->m_what),
-                                                   prepared.jpeg, QStringLiteral("image/jpeg"), self->m_space);
+    Result<JSON> reply =
+        co_await API(self).upload(QStringLiteral("/api/media/") + API::segment(self->m_what), prepared.jpeg,
+                                  QStringLiteral("image/jpeg"), self->m_space);
     if (!self || !app)
         co_return;
     if (!reply) {
@@ -198,7 +200,8 @@ void PictureField::remove() {
 QCoro::Task<> PictureField::removeNow() {
     QPointer<PictureField> self(this);
     QPointer<AppModel> app(&m_app);
-    Result<JSON> reply = co_await API(this).del(QStringLiteral("/api/media/") + API::segment(m_what), m_space);
+    Result<JSON> reply =
+        co_await API(this).del(QStringLiteral("/api/media/") + API::segment(m_what), m_space);
     if (!self || !app)
         co_return;
     if (!reply) {

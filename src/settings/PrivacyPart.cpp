@@ -6,8 +6,8 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "settings/AnswersPart.h"
-#include "settings/SettingsLines.h"
 #include "settings/PlainToast.h"
+#include "settings/SettingsLines.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -18,8 +18,8 @@ namespace {
 
 QCoro::Task<> saveConsent(AppModel* app, bool on) {
     QPointer<AppModel> model(app);
-    const std::optional<Failure> failure =
-        co_await model->setAnalytics(on ? QStringLiteral("yes") : QStringLiteral("no"), QStringLiteral("settings"));
+    const std::optional<Failure> failure = co_await model->setAnalytics(
+        on ? QStringLiteral("yes") : QStringLiteral("no"), QStringLiteral("settings"));
     if (!model)
         co_return;
     if (failure)
@@ -34,16 +34,19 @@ PrivacyPart::PrivacyPart(AppModel& app, QWidget* parent)
     : Part(QStringLiteral("Privacy"), std::nullopt, nullptr, new QWidget, parent), m_app(app),
       m_cookies(new MSwitch(QStringLiteral("Cookies"))),
       m_improve(new MSwitch(QStringLiteral("Improve Nolvar for everyone"))),
-      m_takeBack(new MButton(QStringLiteral("Take them back"), nullptr, ButtonVariant::ghost, ControlSize::sm)) {
+      m_takeBack(
+          new MButton(QStringLiteral("Take them back"), nullptr, ButtonVariant::ghost, ControlSize::sm)) {
     auto* rows = new QVBoxLayout(content());
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    rows->addWidget(new Row(QStringLiteral("Cookies"), QStringLiteral("We use cookies to improve your experience."),
-                            nullptr, m_cookies));
-    rows->addWidget(new Row(QStringLiteral("Improve Nolvar for everyone"),
-                            QStringLiteral("Share the chats you rate to make Nolvar better for you and everyone "
-                                           "who uses him."),
-                            nullptr, m_improve));
+    rows->addWidget(new Row(QStringLiteral("Cookies"),
+                            QStringLiteral("We use cookies to improve your experience."), nullptr,
+                            m_cookies));
+    rows->addWidget(
+        new Row(QStringLiteral("Improve Nolvar for everyone"),
+                QStringLiteral("Share the chats you rate to make Nolvar better for you and everyone "
+                               "who uses him."),
+                nullptr, m_improve));
     m_shared = new Row(QStringLiteral("Chats you shared"), QStringLiteral("One chat"), nullptr, m_takeBack);
     rows->addWidget(m_shared);
 

@@ -13,8 +13,8 @@
 #include "settings/FieldGrid.h"
 #include "settings/FormCard.h"
 #include "settings/PictureField.h"
-#include "settings/ZoneField.h"
 #include "settings/PlainToast.h"
+#include "settings/ZoneField.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -195,10 +195,13 @@ void ProfileCard::rebuildPicture() {
     m_pictureSlot->layout()->addWidget(m_picture);
     // A profile that changed during an upload shows once the upload is done (queued: the field is still
     // finishing its own work when it says so).
-    connect(m_picture, &PictureField::busyChanged, this, [this](bool busy) {
-        if (!busy)
-            rebuildPicture();
-    }, Qt::QueuedConnection);
+    connect(
+        m_picture, &PictureField::busyChanged, this,
+        [this](bool busy) {
+            if (!busy)
+                rebuildPicture();
+        },
+        Qt::QueuedConnection);
 }
 
 void ProfileCard::updateCrafts() {

@@ -4,7 +4,8 @@
 
 namespace nolvar {
 
-Quiet::Quiet(const QString& text, QWidget* parent) : TokenLabel(text, systemFont(13), Palette::textMuted, parent) {
+Quiet::Quiet(const QString& text, QWidget* parent)
+    : TokenLabel(text, systemFont(13), Palette::textMuted, parent) {
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

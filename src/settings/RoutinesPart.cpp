@@ -18,7 +18,8 @@
 namespace nolvar {
 
 RoutinesPart::RoutinesPart(AppModel& app, const Space& space, QWidget* parent)
-    : Part(QStringLiteral("Routines"), std::nullopt, nullptr, new QWidget, parent), m_app(app), m_space(space) {
+    : Part(QStringLiteral("Routines"), std::nullopt, nullptr, new QWidget, parent), m_app(app),
+      m_space(space) {
     auto* rows = new QVBoxLayout(content());
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -134,7 +135,8 @@ QCoro::Task<> RoutinesPart::remove(QString id) {
     if (id.isEmpty())
         co_return;
     setBusy(id, true);
-    Result<JSON> reply = co_await API(this).del(QStringLiteral("/api/routines/") + API::segment(id), m_space.id);
+    Result<JSON> reply =
+        co_await API(this).del(QStringLiteral("/api/routines/") + API::segment(id), m_space.id);
     if (!self || !app)
         co_return;
     if (reply)

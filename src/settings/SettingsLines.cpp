@@ -41,13 +41,15 @@ QString routineSubLine(const JSON& routine, const QDateTime& now) {
     QString last;
     const JSON lastRun = routine.member(QStringLiteral("last"));
     if (!lastRun.isNull()) {
-        const QString label = lastRun.isObject() ? readText(lastRun.member(QStringLiteral("label"))) : QString();
+        const QString label =
+            lastRun.isObject() ? readText(lastRun.member(QStringLiteral("label"))) : QString();
         const auto at = lastRun.isObject() ? readDate(lastRun.member(QStringLiteral("at"))) : std::nullopt;
         last = label + QLatin1Char(' ') + agoText(at, now);
     }
-    return joined({readText(routine.member(QStringLiteral("when"))), readText(lands),
-                   readFlag(routine.member(QStringLiteral("team"))) ? QStringLiteral("For the team") : QString(),
-                   last});
+    return joined(
+        {readText(routine.member(QStringLiteral("when"))), readText(lands),
+         readFlag(routine.member(QStringLiteral("team"))) ? QStringLiteral("For the team") : QString(),
+         last});
 }
 
 QString sharedChatsText(qint64 count) {

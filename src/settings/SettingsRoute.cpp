@@ -14,7 +14,8 @@ QString SettingsRoute::resolveTab(const QString& tab, bool hasTeamSpace) {
     if (key == QLatin1String("workspace") && !hasTeamSpace)
         return QStringLiteral("account");
     const auto& all = SettingsTab::all();
-    const bool known = std::any_of(all.begin(), all.end(), [&](const SettingsTab& t) { return t.key == key; });
+    const bool known =
+        std::any_of(all.begin(), all.end(), [&](const SettingsTab& t) { return t.key == key; });
     return known ? key : QStringLiteral("account");
 }
 

@@ -15,8 +15,8 @@ QString zoneLabel(const QString& id) {
 } // namespace
 
 ZoneField::ZoneField(const QString& label, const QString& value, bool offerAuto, QWidget* parent)
-    : Field(label, new SelectField(options(value, offerAuto, systemZone(), knownZones()), value), std::nullopt,
-            std::nullopt, parent),
+    : Field(label, new SelectField(options(value, offerAuto, systemZone(), knownZones()), value),
+            std::nullopt, std::nullopt, parent),
       m_auto(offerAuto) {
     m_select = static_cast<SelectField*>(content());
     m_select->setAccessibleName(label);

@@ -1,6 +1,7 @@
 // The device tab: its switches and what they store, the séance controls by séance state, the calendar
 // folder's calendars, the hot key's status, and open at login through an XDG autostart entry.
 
+#include "settings/DeviceTab.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Row.h"
@@ -13,7 +14,6 @@
 #include "seance/Lexicon.h"
 #include "seance/Seance.h"
 #include "session/AppModel.h"
-#include "settings/DeviceTab.h"
 #include "settings/HotKeyStatus.h"
 #include "settings/LoginItem.h"
 #include "support/Await.h"
@@ -22,8 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,8 +101,8 @@ protected:
         deps.scheduler = clock;
         deps.notifications = &centre;
         calendar = std::make_unique<Calendrier>(deps);
-        seance = std::make_unique<Seance>(Seance::Dependencies{audio, clock, &centre, calendar.get(), &lexicon,
-                                                               nullptr, dir.filePath("snapshot.json")});
+        seance = std::make_unique<Seance>(Seance::Dependencies{
+            audio, clock, &centre, calendar.get(), &lexicon, nullptr, dir.filePath("snapshot.json")});
     }
     void TearDown() override {
         seance.reset();
@@ -113,7 +113,8 @@ protected:
     }
 
     DeviceTab* makeTab() {
-        tab = std::make_unique<DeviceTab>(app, *seance, *calendar, hotKeys, LoginItem("/opt/nolvar/bin/nolvar"));
+        tab = std::make_unique<DeviceTab>(app, *seance, *calendar, hotKeys,
+                                          LoginItem("/opt/nolvar/bin/nolvar"));
         return tab.get();
     }
 
@@ -149,7 +150,8 @@ TEST_F(DeviceTabFixture, SwitchesStartOnAndStoreWhatTheyChange) {
     EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses ⌃⌥Space.");
     view->tryButton()->click();
     EXPECT_EQ(hotKeys.shown, 1);
-    EXPECT_EQ(HotKeyStatus::subLine(HotKeyStatus::State::notRegistered), "⌃⌥Space isn't set up on this computer.");
+    EXPECT_EQ(HotKeyStatus::subLine(HotKeyStatus::State::notRegistered),
+              "⌃⌥Space isn't set up on this computer.");
 
     // Reopened, the tab reads what was stored.
     DeviceTab* again = makeTab();
@@ -221,7 +223,7 @@ TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
 
 TEST(LoginItemEntry, TheExecLineQuotesEveryPath) {
     for (const QString& path : {QStringLiteral("/usr/bin/nolvar"), QStringLiteral("/opt/My Apps/nolvar"),
-                               QStringLiteral("/tmp/a\"b$HOME`id`\\c/100%u/nolvar")}) {
+                                QStringLiteral("/tmp/a\"b$HOME`id`\\c/100%u/nolvar")}) {
         const QByteArray entry = LoginItem::entryText(path);
         EXPECT_EQ(execArgument(entry), path);
         EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));

@@ -91,8 +91,10 @@ TEST(SquareJPEG, AppliesTheOrientationTag) {
 
     const QImage upright = decoded(squareJPEG(withOrientation6(plain)));
     ASSERT_EQ(upright.size(), QSize(256, 256));
-    EXPECT_TRUE(near(upright.pixelColor(128, 30), Qt::red)) << upright.pixelColor(128, 30).name().toStdString();
-    EXPECT_TRUE(near(upright.pixelColor(128, 225), Qt::blue)) << upright.pixelColor(128, 225).name().toStdString();
+    EXPECT_TRUE(near(upright.pixelColor(128, 30), Qt::red))
+        << upright.pixelColor(128, 30).name().toStdString();
+    EXPECT_TRUE(near(upright.pixelColor(128, 225), Qt::blue))
+        << upright.pixelColor(128, 225).name().toStdString();
 }
 
 TEST(SquareJPEG, SmallPicturesGrowAndOtherBytesAreRefused) {

@@ -11,6 +11,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Picture.h"
 #include "design/SelectField.h"
 #include "platform/NotificationCenter.h"
 #include "seance/FakeNotificationSink.h"
@@ -115,8 +116,8 @@ template <typename T> T* shownChild(QWidget* root, const std::function<bool(T*)>
 void shoot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
     QDir().mkpath(folder);
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+    // Fades and rises end first.
+    QTest::qWait(600);
     EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
 }
 
@@ -160,14 +161,16 @@ protected:
         ASSERT_TRUE(service->start(0, error)) << error;
         // A team space besides the personal one, so the space picker has a choice.
         auto& db = service->database();
-        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
-                            "'studio', 'team')"));
-        ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
-                            {std::string(service::ServiceApp::localAccount)}));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                    "'studio', 'team')"));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
+                    {std::string(service::ServiceApp::localAccount)}));
         qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(TokenStore::deviceTokenKey,
-                            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount,
-                                                                       "Test computer")));
+        store->items.insert(
+            TokenStore::deviceTokenKey,
+            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
         API::setTokenStore(store);
         QSettings().clear();
         ProfileCache::remove();
@@ -216,8 +219,9 @@ protected:
         return shown ? qobject_cast<T*>(shown->tabView()) : nullptr;
     }
     TabLink* link(const QString& label) const {
-        return screen() ? shownChild<TabLink>(screen()->strip(), [&](TabLink* l) { return l->text() == label; })
-                        : nullptr;
+        return screen()
+                   ? shownChild<TabLink>(screen()->strip(), [&](TabLink* l) { return l->text() == label; })
+                   : nullptr;
     }
     std::string query(const std::string& sql) {
         const auto rows = service->database().query(sql);
@@ -278,7 +282,12 @@ TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
     EXPECT_TRUE(app->model().me()->account.avatar.startsWith("/api/pictures/"));
     EXPECT_EQ(query("SELECT what FROM media WHERE owner = 'local'"), "avatar");
     ASSERT_TRUE(spinUntil([&] { return card->pictureField() && card->pictureField()->removeButton(); }));
-    shoot(window, "account-light.png");
+    // The square comes back from the service and shows in the avatar.
+    EXPECT_TRUE(spinUntil([&] {
+        Picture* picture = card->pictureField()->pictureButton()->findChild<Picture*>();
+        return picture && picture->hasImage();
+    }));
+    shoot(window, "account-saved-light.png");
 }
 
 TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpenAtLogin) {
@@ -301,7 +310,7 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
     QFile entry(LoginItem::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("Exec=\""));
-    shoot(window, "device-light.png");
+    shoot(window, "device-changed-light.png");
 
     // The next séance is transcribed in English.
     auto* seanceRow = qobject_cast<SeanceRailRow*>(rail()->seanceRow());
@@ -321,25 +330,30 @@ TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
     ASSERT_TRUE(app->model().openLink("tesquaar://settings?tab=nolvar"));
     RoutinesPart* routines = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        return screen() && screen()->tabView() && (routines = screen()->tabView()->findChild<RoutinesPart*>()) &&
-               routines->routines();
+        return screen() && screen()->tabView() &&
+               (routines = screen()->tabView()->findChild<RoutinesPart*>()) && routines->routines();
     }));
     // Two spaces: the picker shows; the personal space holds the routines.
     ASSERT_TRUE(screen()->picker());
+    EXPECT_TRUE(
+        spinUntil([&] { return screen()->picker()->isVisible() && screen()->picker()->width() == 192; }));
     EXPECT_EQ(screen()->route().chosen.id, "personal-local");
     EXPECT_EQ(routines->routines()->size(), 2u);
 
-    click(shownChild<MSwitch>(routines, [](MSwitch* s) { return s->accessibleName() == "Pause Monday plan"; }));
+    click(
+        shownChild<MSwitch>(routines, [](MSwitch* s) { return s->accessibleName() == "Pause Monday plan"; }));
     ASSERT_TRUE(spinUntil([&] {
-        return shownChild<MSwitch>(routines, [](MSwitch* s) { return s->accessibleName() == "Resume Monday plan"; });
+        return shownChild<MSwitch>(routines,
+                                   [](MSwitch* s) { return s->accessibleName() == "Resume Monday plan"; });
     }));
     EXPECT_EQ(service->database().query("SELECT paused FROM routines WHERE id = 'rt-monday'")->front()[0],
               service::Database::Value(std::int64_t(1)));
 
-    click(shownChild<IconButton>(routines, [](IconButton* b) { return b->label() == "Delete Friday wrap-up"; }));
+    click(shownChild<IconButton>(routines,
+                                 [](IconButton* b) { return b->label() == "Delete Friday wrap-up"; }));
     ASSERT_TRUE(spinUntil([&] { return routines->routines()->size() == 1u; }));
     EXPECT_EQ(query("SELECT id FROM routines WHERE id = 'rt-friday'"), "<none>");
-    shoot(window, "nolvar-light.png");
+    shoot(window, "nolvar-changed-light.png");
 
     // Another space on the picker: a new tab view, with that space's (empty) list.
     pick(openMenuOf(screen()->picker()), "Studio");
@@ -370,7 +384,6 @@ TEST_F(SettingsDisplay, EveryTabInLightAndDark) {
                     return account && account->profileCard()->isLoaded() && account->devices();
                 }));
             }
-            QTest::qWait(300);
             shoot(window, tab.key + "-" + theme + ".png");
         }
     }

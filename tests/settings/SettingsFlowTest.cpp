@@ -2,6 +2,7 @@
 // they show when the service fails.
 
 #include "client/TokenStore.h"
+#include "design/Compact.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -11,14 +12,19 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "settings/AccountTab.h"
+#include "settings/CopyLine.h"
 #include "settings/ProfileCard.h"
 #include "settings/RoutinesPart.h"
 #include "settings/SettingsLines.h"
+#include "settings/SettingsScreen.h"
 #include "settings/SpaceSettings.h"
+#include "settings/TabLink.h"
 #include "settings/ZoneField.h"
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +56,8 @@ QStringList rowTitles(QWidget* list) {
     return titles;
 }
 
-const std::string settingsReply = R"({"settings":{"timezone":"Europe/Paris","timezoneAuto":false},"can_edit":true})";
+const std::string settingsReply =
+    R"({"settings":{"timezone":"Europe/Paris","timezoneAuto":false},"can_edit":true})";
 
 } // namespace
 
@@ -75,7 +82,8 @@ TEST_F(SettingsFlow, SpaceSettingsSavesThenRefreshesReloadsAndSaysSaved) {
 
     const auto saved = await(settings.save(JSON::object({{"report_on", true}}), *model));
     ASSERT_TRUE(saved && *saved);
-    EXPECT_EQ(calls(service), (std::vector<std::string>{"PUT /api/settings", "GET /api/me", "GET /api/settings"}));
+    EXPECT_EQ(calls(service),
+              (std::vector<std::string>{"PUT /api/settings", "GET /api/me", "GET /api/settings"}));
     EXPECT_EQ(service.last("PUT", "/api/settings")->body, R"({"report_on":true})");
     EXPECT_EQ(toastTexts(*model), QStringList{"Saved"});
 
@@ -98,9 +106,15 @@ TEST_F(SettingsFlow, SpaceSettingsSavesThenRefreshesReloadsAndSaysSaved) {
 
 TEST_F(SettingsFlow, CanEditReadsTheFlagLeniently) {
     const QList<std::pair<std::string, bool>> cases = {
-        {R"({"can_edit":"TRUE"})", true}, {R"({"can_edit":1})", true},     {R"({"can_edit":2})", true},
-        {R"({"can_edit":"yes"})", false}, {R"({"can_edit":0})", false},    {R"({"can_edit":null})", false},
-        {R"({})", false},                 {R"([true])", false},            {R"({"can_edit":"1"})", true},
+        {R"({"can_edit":"TRUE"})", true},
+        {R"({"can_edit":1})", true},
+        {R"({"can_edit":2})", true},
+        {R"({"can_edit":"yes"})", false},
+        {R"({"can_edit":0})", false},
+        {R"({"can_edit":null})", false},
+        {R"({})", false},
+        {R"([true])", false},
+        {R"({"can_edit":"1"})", true},
     };
     for (const auto& [body, expected] : cases) {
         SCOPED_TRACE(body);
@@ -135,7 +149,8 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Europe/Paris")));
     EXPECT_EQ(calls(service), (std::vector<std::string>{"PATCH /api/me", "PUT /api/settings", "GET /api/me",
                                                         "GET /api/settings"}));
-    EXPECT_EQ(service.last("PATCH", "/api/me")->body, R"({"name":"Ada L.","pronouns":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})");
+    EXPECT_EQ(service.last("PATCH", "/api/me")->body,
+              R"({"name":"Ada L.","pronouns":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})");
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PUT", "/api/settings")->body)),
               JSON::object({{"timezone", "Asia/Kolkata"}, {"timezone_auto", "off"}}));
     EXPECT_EQ(service.last("PUT", "/api/settings")->header("x-nolvar-space"), "p1");
@@ -146,8 +161,9 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     card.zoneField()->setValue("");
     ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Asia/Kolkata")));
     EXPECT_EQ(service.count("PATCH", "/api/me"), 0);
-    EXPECT_EQ(service.last("PUT", "/api/settings")->body,
-              JSON::object({{"timezone", ZoneField::systemZone()}, {"timezone_auto", ""}}).encoded().toStdString());
+    EXPECT_EQ(
+        service.last("PUT", "/api/settings")->body,
+        JSON::object({{"timezone", ZoneField::systemZone()}, {"timezone_auto", ""}}).encoded().toStdString());
 
     // A failed profile change stops before the zone.
     service.clearLog();
@@ -161,17 +177,19 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
 
 TEST_F(SettingsFlow, ProfileCardReadsTheAutomaticZoneLeniently) {
     for (const char* flag : {"true", "\"TRUE\"", "\"1\"", "1"}) {
-        service.on("GET", "/api/settings",
-                   standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
-                                                 flag + "}}"));
+        service.on(
+            "GET", "/api/settings",
+            standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
+                                          flag + "}}"));
         ProfileCard card(*model);
         ASSERT_TRUE(spinUntil([&] { return card.isLoaded(); })) << flag;
         EXPECT_EQ(card.zoneField()->value(), "") << flag;
     }
     for (const char* flag : {"false", "0", "\"no\""}) {
-        service.on("GET", "/api/settings",
-                   standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
-                                                 flag + "}}"));
+        service.on(
+            "GET", "/api/settings",
+            standin::Reply::json(200, std::string(R"({"settings":{"timezone":"Asia/Tokyo","timezoneAuto":)") +
+                                          flag + "}}"));
         ProfileCard card(*model);
         ASSERT_TRUE(spinUntil([&] { return card.isLoaded(); })) << flag;
         EXPECT_EQ(card.zoneField()->value(), "Asia/Tokyo") << flag;
@@ -269,16 +287,99 @@ TEST_F(SettingsFlow, RoutinesShowNoneForOddReplies) {
     }
 }
 
+TEST_F(SettingsFlow, TheScreenKeepsItsSpaceAcrossTabsAndRebuildsOnlyOnChange) {
+    QWidget window;
+    window.resize(1200, 800);
+    SettingsScreen screen(*model, "members", {}, &window);
+    EXPECT_EQ(screen.route().key, "workspace");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+    EXPECT_FALSE(screen.picker()) << "one team space only";
+    ASSERT_TRUE(screen.strip());
+    const auto links = screen.strip()->findChildren<TabLink*>();
+    ASSERT_EQ(links.size(), 9);
+    EXPECT_TRUE(links[3]->isOn());
+    EXPECT_EQ(links[3]->text(), "Workspace");
+
+    screen.setTab("usage");
+    ASSERT_TRUE(screen.picker());
+    EXPECT_EQ(screen.picker()->width(), 192);
+    EXPECT_EQ(screen.route().chosen.id, "w1");
+    QPointer<QWidget> view = screen.tabView();
+    screen.pick("w1");
+    EXPECT_EQ(screen.tabView(), view.data()) << "the same space keeps the tab view";
+    screen.pick("w2");
+    EXPECT_NE(screen.tabView(), view.data());
+    // The picked space holds on the next space-bound tab.
+    screen.setTab("dictionary");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+    screen.setTab("device");
+    EXPECT_FALSE(screen.picker());
+
+    // A workspace switch elsewhere moves the picked space to the new workspace.
+    screen.pick("w1");
+    std::string switched = shellProfile();
+    switched.replace(switched.find(R"("workspace":{"id":"w1")"), 22, R"("workspace":{"id":"w2")");
+    service.on("GET", "/api/me", standin::Reply::json(200, switched));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    ASSERT_EQ(model->me()->workspace.id, "w2");
+    EXPECT_EQ(screen.picked(), "w2");
+    screen.setTab("usage");
+    EXPECT_EQ(screen.route().chosen.id, "w2");
+
+    // Compact: the strip is a select and the picker narrows.
+    QWidget narrow;
+    setCompact(&narrow, true);
+    SettingsScreen compact(*model, "report", {}, &narrow);
+    EXPECT_TRUE(compact.strip()->findChildren<TabLink*>().isEmpty());
+    ASSERT_TRUE(compact.strip()->findChild<SelectField*>());
+    EXPECT_EQ(compact.strip()->findChild<SelectField*>()->value(), QVariant("report"));
+    ASSERT_TRUE(compact.picker());
+    EXPECT_EQ(compact.picker()->width(), 144);
+    compact.strip()->findChild<SelectField*>()->setValue("usage");
+    EXPECT_EQ(model->place(), Place::settings("usage"));
+}
+
+TEST_F(SettingsFlow, CopyLineCopiesTheWholeTextAndSaysSo) {
+    const QString key = "nk_" + QString(200, QLatin1Char('x')) + "_end";
+    CopyLine line(model->toasts(), key, "the key");
+    line.resize(300, 40);
+    EXPECT_EQ(line.button()->label(), "Copy the key");
+    line.button()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
+    EXPECT_EQ(toastTexts(*model), QStringList{"The key copied"});
+    EXPECT_EQ(CopyLine::toastText(""), " copied");
+}
+
+TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
+    service.on("GET", "/api/settings", delayed(200, settingsReply, 300));
+    service.on("GET", "/api/auth/passkeys", delayed(200, R"({"passkeys":[]})", 300));
+    service.on("GET", "/api/devices", delayed(200, R"({"devices":[]})", 300));
+    service.on("GET", "/api/routines", delayed(200, R"({"routines":[{"id":"r1","can_edit":true}]})", 50));
+    service.on("PATCH", "/api/routines/:id", delayed(200, "{}", 300));
+    {
+        AccountTab tab(*model);
+        RoutinesPart part(*model, Space{});
+        ASSERT_TRUE(spinUntil([&] { return part.routines().has_value(); }));
+        part.setPaused("r1", false);
+        ASSERT_TRUE(service.waitForRequests(5, 5000));
+    }
+    // The replies land after the views are gone.
+    QTest::qWait(600);
+    EXPECT_TRUE(model->toasts().items().isEmpty());
+}
+
 TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {
     const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00Z", Qt::ISODate);
     const auto json = [](const char* text) { return JSON::parse(QByteArray(text)); };
     const QList<std::pair<QString, QString>> cases = {
-        {passkeySubLine(json(R"({"created_at":"2026-03-03T10:00:00Z","last_used_at":"2026-03-10T10:00:00Z"})"), now),
+        {passkeySubLine(
+             json(R"({"created_at":"2026-03-03T10:00:00Z","last_used_at":"2026-03-10T10:00:00Z"})"), now),
          "Added 3 Mar, used 2 h ago"},
         {passkeySubLine(json(R"({"created_at":"2026-03-03T10:00:00Z"})"), now), "Added 3 Mar"},
         {passkeySubLine(json(R"({"created_at":"soon","last_used_at":"2026-03-10T11:55:00Z"})"), now),
          "Added , used 5 min ago"},
-        {deviceSubLine(json(R"({"os":"Linux","app_version":"1.2","last_seen_at":"2026-03-10T11:00:00Z"})"), now),
+        {deviceSubLine(json(R"({"os":"Linux","app_version":"1.2","last_seen_at":"2026-03-10T11:00:00Z"})"),
+                       now),
          "Linux · Nolvar 1.2 · seen 1 h ago"},
         {deviceSubLine(json(R"({"os":"Linux","app_version":""})"), now), "Linux"},
         {deviceSubLine(json(R"({})"), now), ""},

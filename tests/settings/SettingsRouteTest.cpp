@@ -1,9 +1,9 @@
 // The settings screen's router as a table: the tab key, the spaces and the picked space give the tab shown,
 // the space it works on, the strip's tabs and whether the picker shows.
 
+#include "settings/SettingsRoute.h"
 #include "client/JSON.h"
 #include "client/Me.h"
-#include "settings/SettingsRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,15 @@ TEST(SettingsRoute, ResolvesTabsSpacesAndThePicker) {
     const QList<Case> cases = {
         {"members reads as workspace", "members", two, "p", "", "workspace", "t", false, true},
         {"connections reads as integrations", "connections", two, "p", "", "integrations", "p", true, true},
-        {"workspace without a team space", "workspace", {"p:personal"}, "p", "", "account", "p", false, false},
+        {"workspace without a team space",
+         "workspace",
+         {"p:personal"},
+         "p",
+         "",
+         "account",
+         "p",
+         false,
+         false},
         {"unknown key", "nope", two, "p", "", "account", "p", false, true},
         {"keys are compared exactly", "Device", two, "p", "", "account", "p", false, true},
         {"device never has a picker", "device", two, "p", "", "device", "p", false, true},
