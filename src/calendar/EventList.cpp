@@ -5,10 +5,13 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Palette.h"
+#include "design/Shapes.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -24,6 +27,7 @@ QFont labelFont(bool today) {
 
 EventList::EventList(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -38,6 +42,7 @@ void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {
     m_linked = linked;
     m_hover = -1;
     m_pressed = -1;
+    m_current = -1;
     relayout();
 }
 
@@ -159,6 +164,11 @@ void EventList::paintEvent(QPaintEvent* event) {
         painter.setOpacity(dayOpacity(line.day));
         if (line.item >= 0) {
             rowOf(i).paint(painter, line.rect, this);
+            if (i == m_current) {
+                painter.setPen(QPen(Palette::accent.on(this), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(roundedPath(line.rect.adjusted(1, 1, -1, -1), EventRow::radius - 1));
+            }
             continue;
         }
         const bool isToday = m_days[line.day].day == m_today;
@@ -208,6 +218,69 @@ void EventList::leaveEvent(QEvent* event) {
         m_hover = -1;
         update();
     }
+}
+
+void EventList::keyPressEvent(QKeyEvent* event) {
+    QList<int> rows;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].item >= 0)
+            rows.append(i);
+    const qsizetype at = rows.indexOf(m_current);
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (rows.isEmpty())
+            return;
+        const qsizetype next =
+            at < 0 ? 0
+                   : std::clamp<qsizetype>(at + (event->key() == Qt::Key_Down ? 1 : -1), 0, rows.size() - 1);
+        m_current = rows[next];
+        // The page scrolls to keep the row in view.
+        const QRect shown = m_lines[m_current].rect.toAlignedRect();
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                const QPoint inArea = mapTo(area->widget(), shown.center());
+                area->ensureVisible(inArea.x(), inArea.y(), 0, shown.height() / 2 + 24);
+                break;
+            }
+        }
+        update();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_current >= 0) {
+            const Line& line = m_lines[m_current];
+            emit openRequested(m_days[line.day].items[size_t(line.item)]);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void EventList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Reached with Tab, the keyboard starts on the first row.
+    if (m_current < 0 &&
+        (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].item >= 0) {
+                m_current = i;
+                break;
+            }
+        }
+    }
+    update();
+}
+
+void EventList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    m_current = -1;
+    update();
 }
 
 } // namespace nolvar

@@ -11,8 +11,8 @@ namespace nolvar {
 
 // The calendar's days: each day's label (in a 120-point column, or above its rows when compact) and its
 // events as EventRows, days 24 points apart, days before today at 60% opacity. It lays itself out for
-// its width and draws only what the exposed area holds, so a long list costs little. A click on a row
-// asks to open that event.
+// its width and draws only what the exposed area holds, so a long list costs little. A click on a row, or
+// Return on the row chosen with the arrow keys, asks to open that event.
 class EventList : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,8 @@ public:
     double dayOpacity(int day) const;
     // The rectangle of an event's row (in the day at `day`, item `item`); empty when there is none.
     QRectF rowRect(int day, int item) const;
+    // The line the keyboard is on; -1 for none.
+    int currentLine() const { return m_current; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -55,6 +57,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QList<Line> layoutFor(int width, int* height) const;
@@ -69,6 +74,8 @@ private:
     int m_height = 0;
     int m_hover = -1;
     int m_pressed = -1;
+    // The row the keyboard is on (a line index), -1 for none.
+    int m_current = -1;
 };
 
 } // namespace nolvar

@@ -62,6 +62,14 @@ TEST_F(CalendarScreenTest, TheSyncDecidesTheConnectButtonAndTheSourceColumn) {
     ASSERT_TRUE(screen.openEvent());
     EXPECT_TRUE(screen.openEvent()->objectValue().empty());
     screen.closeEditor();
+    // The keyboard reaches the rows too: Tab lands on the first, Return opens it.
+    screen.list()->setFocus(Qt::TabFocusReason);
+    EXPECT_GE(screen.list()->currentLine(), 0);
+    QTest::keyClick(screen.list(), Qt::Key_Down);
+    QTest::keyClick(screen.list(), Qt::Key_Return);
+    ASSERT_TRUE(screen.openEvent());
+    EXPECT_EQ((*screen.openEvent())["id"].text(), "e1");
+    screen.closeEditor();
     const QRectF row = screen.list()->rowRect(0, 0);
     QTest::mouseClick(screen.list(), Qt::LeftButton, {}, row.center().toPoint());
     ASSERT_TRUE(screen.openEvent());
