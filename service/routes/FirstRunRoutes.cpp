@@ -1,3 +1,4 @@
+#include "FirstRunRoutes.h"
 #include "Routes.h"
 
 #include "../Database.h"
@@ -45,28 +46,22 @@ bool welcomeDismissed(Database& db, const std::string& account) {
 
 } // namespace
 
+void answerWelcome(ServiceApp& app, const std::string& account, const QJsonObject& body,
+                   httplib::Response& response) {
+    if (body.value("welcome") == QStringLiteral("done") &&
+        !app.database().exec("INSERT OR IGNORE INTO welcome_dismissed (account) VALUES (?)", {account}))
+        return ServiceApp::sendError(response, 500, "The setting cannot be kept.");
+    ServiceApp::sendJson(
+        response, 200,
+        QJsonObject{{"welcome", welcomeDismissed(app.database(), account) ? QStringLiteral("done")
+                                                                          : QStringLiteral("open")}});
+}
+
 bool addFirstRunRoutes(ServiceApp& app, std::string& error) {
     if (!app.database().exec(schema)) {
         error = "Cannot set up the welcome table: " + app.database().lastError();
         return false;
     }
-
-    // The app's settings: only the welcome is kept, as dismissed by {"welcome": "done"}.
-    app.server().Put("/api/settings", [&app](const httplib::Request& request, httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const auto body = jsonObject(request.body);
-        if (!body)
-            return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
-        const auto account = app.accountOf(request).value_or("");
-        if (body->value("welcome") == QStringLiteral("done") &&
-            !app.database().exec("INSERT OR IGNORE INTO welcome_dismissed (account) VALUES (?)", {account}))
-            return ServiceApp::sendError(response, 500, "The setting cannot be kept.");
-        ServiceApp::sendJson(
-            response, 200,
-            QJsonObject{{"welcome", welcomeDismissed(app.database(), account) ? QStringLiteral("done")
-                                                                              : QStringLiteral("open")}});
-    });
 
     for (const Page& page : pages) {
         app.server().Get(page.path, [page](const httplib::Request&, httplib::Response& response) {

@@ -1,3 +1,4 @@
+#include "FirstRunRoutes.h"
 #include "Routes.h"
 
 #include "../Database.h"
@@ -140,15 +141,17 @@ void addSettingsPaths(ServiceApp& app) {
         if (!app.authorised(request, response))
             return;
         const auto account = app.accountOf(request).value_or("");
+        const auto changes = jsonObject(request.body);
+        if (!changes)
+            return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
+        if (changes->contains("welcome"))
+            return answerWelcome(app, account, *changes, response);
         const auto space = spaceOf(app, request, account);
         const auto role = roleIn(app, space, account);
         if (!role)
             return ServiceApp::sendError(response, 404, "Not found");
         if (!mayEdit(*role))
             return ServiceApp::sendError(response, 403, "Only the space's admins can change its settings.");
-        const auto changes = jsonObject(request.body);
-        if (!changes)
-            return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
         std::vector<std::vector<Database::Value>> rows;
         for (auto it = changes->begin(); it != changes->end(); ++it) {
             // Written back as the value's own JSON text, inside a one-element array.

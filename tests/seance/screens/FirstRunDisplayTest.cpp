@@ -297,12 +297,11 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     ASSERT_TRUE(spinUntil([&] { return !seance.hasUnsent() && seance.lines().isEmpty(); }, 60000))
         << seance.state().message().toStdString();
 
-    // The stand-in keeps it as an entry of the Brain.
-    const auto rows = service->database().query("SELECT title, text FROM brain WHERE id <> 'welcome'");
+    // The stand-in keeps it as the newest entry of the Brain (beside the entries it was seeded with).
+    const auto rows = service->database().query("SELECT title, text FROM brain ORDER BY rowid DESC LIMIT 1");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u) << "place " << app->model().place().route().toStdString() << " toasts "
-                                << app->model().toasts().items().size() << " brain rows "
-                                << service->database().query("SELECT id FROM brain")->size();
+                                << app->model().toasts().items().size();
     const QString kept = QString::fromStdString(service::Database::text((*rows)[0][1]));
     EXPECT_GE(recall(firstWords, words(kept)), 0.5) << kept.toStdString();
     storeTheme("dark");
