@@ -8,8 +8,10 @@
 #include "design/DayPicker.h"
 #include "design/DialogHost.h"
 #include "design/Empty.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/OwnToggle.h"
 #include "design/Popover.h"
 #include "people/FakeDirectory.h"
 #include "people/WidgetFeed.h"
@@ -322,4 +324,33 @@ TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     toast.run();
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
     EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u-gone");
+}
+
+// In a team workspace the add row offers the personal space, and tasks kept there carry the lock.
+TEST_F(TasksScreenTest, TeamWorkspaceOffersThePersonalSpace) {
+    service.on(
+        "GET", "/api/me",
+        standin::Reply::json(200, R"({"account":{"id":"a1","email":"ada@example.com","name":"Ada"},)"
+                                  R"("personal":"p1","workspace":{"id":"w2","name":"Studio","kind":"team"},)"
+                                  R"("workspaces":[{"id":"p1","name":"Personal","kind":"personal"},)"
+                                  R"({"id":"w2","name":"Studio","kind":"team"}]})"));
+    service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[]})"));
+    ASSERT_TRUE(awaitVoid(model.boot()));
+    ASSERT_TRUE(model.me().has_value());
+    fake.addTask({{"id", "mine"}, {"title", "Private"}, {"workspace_id", "p1"}});
+    open();
+    EXPECT_TRUE(screen->list()->line("mine")->own);
+    EXPECT_FALSE(screen->list()->line("t1")->own);
+
+    OwnToggle* toggle = screen->addRow()->ownToggle();
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->label(), "In Studio");
+    QTest::mouseClick(toggle->button(), Qt::LeftButton);
+    EXPECT_EQ(toggle->label(), "In your personal space");
+    screen->addRow()->titleEdit()->setText("Secret");
+    screen->add();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/tasks") == 1; }));
+    EXPECT_NE(service.last("POST", "/api/tasks")->body.find(R"("space":"personal")"), std::string::npos);
+    ASSERT_TRUE(spinUntil([&] { return screen->addRow()->title().isEmpty(); }));
+    EXPECT_TRUE(screen->addRow()->personal()) << "the switch keeps its position";
 }
