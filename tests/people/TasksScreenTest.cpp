@@ -193,8 +193,10 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
     waitLoad([&] { screen->setShowsDone(true); });
     fake.doneListDelayMs = 600;
     QSignalSpy loads(screen, &TasksScreen::loadFinished);
+    // Counted before: the request may reach the service before this thread looks again.
+    const int before = int(service.requests().size());
     screen->reload();
-    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
+    ASSERT_TRUE(service.waitForRequests(before + 1, 5000));
     screen->setShowsDone(false);
     ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 20000)) << [&] {
         std::string log = std::to_string(loads.size()) + " loads;";
@@ -301,9 +303,10 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
 TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     open();
     service.on("PATCH", "/api/tasks/:id", delayed(200, R"({"undo_id":"u-late"})", 300));
+    const int before = int(service.requests().size());
     screen->toggle(screen->tasks()[0]);
     screen->remove(screen->tasks()[1]);
-    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 2, 5000));
+    ASSERT_TRUE(service.waitForRequests(before + 2, 5000));
     delete screen;
     screen = nullptr;
     clock->advance(TasksScreen::tickWaitMs);
