@@ -141,10 +141,19 @@ int runBench(int argc, char** argv) {
         R"("workspace":{"id":"w1","name":"Personal","kind":"personal"},)"
         R"("workspaces":[{"id":"w1","name":"Personal","kind":"personal"}]})";
     std::string chats = R"({"chats":[)";
-    for (int i = 0; i < 60; ++i)
-        chats += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) + R"(","title":"Chat )" +
-                 std::to_string(i) + R"(","updated_at":"2026-01-0)" + std::to_string(1 + i % 9) +
-                 R"(T09:00:00Z"})";
+    // Appended piece by piece: a chain of operator+ starting from a C string trips GCC 12's -Wrestrict at
+    // -O3.
+    for (int i = 0; i < 60; ++i) {
+        if (i)
+            chats += ',';
+        chats += R"({"id":"c)";
+        chats += std::to_string(i);
+        chats += R"(","title":"Chat )";
+        chats += std::to_string(i);
+        chats += R"(","updated_at":"2026-01-0)";
+        chats += std::to_string(1 + i % 9);
+        chats += R"(T09:00:00Z"})";
+    }
     chats += "]}";
     service.on("GET", "/api/me", standin::Reply::json(200, profile));
     service.on("GET", "/api/chats", standin::Reply::json(200, chats));

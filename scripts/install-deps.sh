@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libsoxr-dev espeak-ng sox
-  libical-dev libxcb1-dev
+  libical-dev libxcb1-dev mold xdg-utils libglib2.0-bin
 )
 
 missing=()

@@ -6,6 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 NOLVAR_TARGETS="nolvar nolvar-service" bash scripts/build.sh "$root/build"
+# The browser hands the sign-in link to whatever handles tesquaar: links: make that this build.
+bash scripts/install-desktop-entry.sh "$root/build/src/app/nolvar"
 
 service_pid=""
 cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }

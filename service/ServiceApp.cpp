@@ -20,13 +20,29 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     if (!database)
         return nullptr;
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
-    for (const auto add : {addAuthRoutes, addWorkspaceRoutes, addMeRoutes, addChatRoutes, addConnectorRoutes,
-                           addAnalyticsRoutes, addAskRoutes, addBrainRoutes, addSearchRoutes, addSeanceRoutes}) {
+    // One area of paths a line.
+    const auto areas = {
+        addAuthRoutes,
+        addWorkspaceRoutes,
+        addMeRoutes,
+        addChatRoutes,
+        addConnectorRoutes,
+        addAnalyticsRoutes,
+        addAskRoutes,
+        addBrainRoutes,
+        addSearchRoutes,
+        addSeanceRoutes,
+        addComposerRoutes,
+        addCalendarRoutes,
+        addPeopleRoutes,
+        addSettingsRoutes,
+        addEntryPartRoutes,
+        addFirstRunRoutes,
+    };
+    for (const auto add : areas) {
         if (!add(*app, error))
             return nullptr;
     }
-    if (!addPeopleRoutes(*app, error))
-        return nullptr;
     return app;
 }
 

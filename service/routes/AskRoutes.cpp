@@ -1,54 +1,216 @@
 #include "Routes.h"
 
+#include "../Database.h"
 #include "../ServiceApp.h"
+#include "ChatStore.h"
+#include "RouteKit.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUuid>
 
 #include <httplib.h>
 
+#include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace nolvar::service {
 
 namespace {
 
-const char* const cannedAnswer =
-    "This is the local Nolvar service. It has no assistant behind it, so every question gets this same "
-    "short answer, written word by word.";
 const int wordDelayMs = 40;
 
-std::string event(const std::string& payload) {
-    return "data: " + payload + "\n\n";
+std::string event(const QJsonObject& payload) {
+    return "data: " + QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+}
+
+QString newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool mentions(const QString& question, const char* pattern) {
+    return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption)
+        .match(question)
+        .hasMatch();
+}
+
+// A chat's title from its first question: its first words, at most 40 characters.
+QString titleOf(const QString& question) {
+    QString title;
+    for (const QString& word : question.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        if (title.size() + word.size() + 1 > 40)
+            break;
+        title += (title.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return title.isEmpty() ? question.left(40) : title;
+}
+
+// The stand-in has no assistant: the answer repeats the question, and a few words in it ask for sources,
+// choices or an action card, so that every kind of answer can be seen.
+QJsonObject answerTo(Database& db, const QString& question, const QString& level) {
+    QJsonObject answer{{"role", "m"}, {"level", level}};
+    if (mentions(question, "\\b(remind|card|task)")) {
+        answer["text"] = "";
+        answer["card"] = QJsonObject{
+            {"id", newId()},
+            {"verb", "create_task"},
+            {"title", "Add a task"},
+            {"confirm", "Add it"},
+            {"fields",
+             QJsonArray{
+                 QJsonObject{
+                     {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", titleOf(question)}},
+                 QJsonObject{{"key", "due"},
+                             {"label", "Due"},
+                             {"edit", "date"},
+                             {"value", QDate::currentDate().addDays(1).toString(Qt::ISODate)}}}},
+            {"state", "open"}};
+        return answer;
+    }
+    QString text = QStringLiteral("You asked: \u201C%1\u201D. This is the local Nolvar service; it has no "
+                                  "assistant behind it, so it answers by repeating your question.")
+                       .arg(question);
+    if (mentions(question, "\\bsources?\\b")) {
+        QJsonArray sources;
+        const auto rows = db.query("SELECT id, title FROM brain ORDER BY title LIMIT 2");
+        if (rows)
+            for (const auto& row : *rows)
+                sources.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                                           {"title", QString::fromStdString(Database::text(row[1]))},
+                                           {"day", QDate::currentDate().toString(Qt::ISODate)},
+                                           {"kind", "note"}});
+        answer["sources"] = sources;
+        text += QStringLiteral(" Here are entries of your Brain to read.");
+    }
+    if (mentions(question, "\\b(choose|choice|choices|which)\\b")) {
+        answer["choices"] = QJsonArray{"The first one", "The second one"};
+        text += QStringLiteral(" Which one do you mean?");
+    }
+    if (level != QLatin1String("deep"))
+        answer["up"] = QJsonArray{QJsonObject{{"level", "deep"}, {"label", "Think harder"}}};
+    answer["text"] = text;
+    return answer;
 }
 
 // The answer's deltas in order: each word with the space that follows it.
-std::vector<std::string> deltaEvents() {
-    const auto words = QString::fromUtf8(cannedAnswer).split(' ', Qt::SkipEmptyParts);
+std::vector<std::string> deltaEvents(const QString& text) {
+    const auto words = text.split(u' ', Qt::SkipEmptyParts);
     std::vector<std::string> events;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const auto delta = i + 1 < words.size() ? words[i] + ' ' : words[i];
-        events.push_back(
-            event(QJsonDocument(QJsonObject{{"d", delta}}).toJson(QJsonDocument::Compact).toStdString()));
-    }
-    events.push_back(event("[DONE]"));
+    for (qsizetype i = 0; i < words.size(); ++i)
+        events.push_back(event(QJsonObject{{"d", i + 1 < words.size() ? words[i] + u' ' : words[i]}}));
     return events;
 }
 
+// A whole number from a JSON number, clamped to [low, high] before the cast; `otherwise` for anything else.
+qint64 wholeNumber(const QJsonValue& value, qint64 low, qint64 high, qint64 otherwise) {
+    const double number = value.toDouble(std::nan(""));
+    if (!std::isfinite(number))
+        return otherwise;
+    return qint64(std::clamp(std::trunc(number), double(low), double(high)));
+}
+
+// Rating, sharing and keeping each rewrite a stored message: one at a time, so none undoes another.
+std::mutex messageEdits;
+
 struct AnswerStream {
-    std::vector<std::string> events = deltaEvents();
+    std::vector<std::string> events;
     std::size_t next = 0;
 };
 
+// The rated or shared answer, when the chat is the account's and the position holds an answer.
+std::optional<QJsonObject> ownAnswer(ServiceApp& app, const httplib::Request& request,
+                                     const QJsonObject& body, std::string& chat, qint64& index) {
+    chat = body.value("chat").toString().toStdString();
+    index = wholeNumber(body.value("index"), -1, 1 << 30, -1);
+    if (chat.empty() || index < 0 ||
+        !chatstore::owns(app.database(), chat, app.accountOf(request).value_or("")))
+        return std::nullopt;
+    auto message = chatstore::message(app.database(), chat, index);
+    if (!message || message->value("role").toString() != QLatin1String("m"))
+        return std::nullopt;
+    return message;
+}
+
 } // namespace
 
-bool addAskRoutes(ServiceApp& app, std::string&) {
+bool addAskRoutes(ServiceApp& app, std::string& error) {
+    if (!app.database().exec(
+            "CREATE TABLE IF NOT EXISTS answer_ratings (chat TEXT NOT NULL, position INTEGER "
+            "NOT NULL, rating INTEGER NOT NULL, shared INTEGER NOT NULL DEFAULT 0, question TEXT "
+            "NOT NULL DEFAULT '', answer TEXT NOT NULL DEFAULT '', PRIMARY KEY (chat, position))")) {
+        error = "Cannot set up the rating table: " + app.database().lastError();
+        return false;
+    }
+
+    // A question: the chat is made (or rebuilt from a retry position), the question and its answer are kept,
+    // and the answer is streamed word by word, then its final event.
     app.server().Post("/api/ask", [&app](const httplib::Request& request, httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
-        response.set_header("Cache-Control", "no-cache");
+        const auto body = jsonObject(request.body);
+        const QString question = body ? body->value("question").toString().trimmed() : QString();
+        if (question.isEmpty())
+            return ServiceApp::sendError(response, 400, "Ask a question.");
+        auto& db = app.database();
+        const std::string account = app.accountOf(request).value_or("");
+        std::string chat = body->value("chat").toString().toStdString();
+        QString title;
+        if (chat.empty()) {
+            chat = newId().toStdString();
+            title = titleOf(question);
+            if (!db.exec("INSERT INTO chats (id, workspace, title, snippet) SELECT ?, workspace, ?, '' FROM "
+                         "accounts WHERE id = ?",
+                         {chat, title.toStdString(), account}))
+                return ServiceApp::sendError(response, 500, "The chat could not be made.");
+        } else {
+            if (!chatstore::owns(db, chat, account))
+                return ServiceApp::sendError(response, 404, "That chat is gone.");
+            const auto rows = db.query("SELECT title FROM chats WHERE id = ?", {chat});
+            title =
+                rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0])) : QString();
+        }
+
+        std::lock_guard edit(messageEdits);
+        QJsonArray thread = chatstore::messages(db, chat);
+        qint64 keep = thread.size();
+        if (body->contains("retry")) {
+            keep = wholeNumber(body->value("retry"), 0, thread.size(), thread.size());
+            if (keep > 0 && thread[keep - 1].toObject().value("role").toString() == QLatin1String("u"))
+                --keep;
+        }
+        QJsonObject asked{{"role", "u"}, {"text", question}};
+        const QString about = body->value("about").toString();
+        if (!about.isEmpty()) {
+            const auto rows = db.query("SELECT title FROM brain WHERE id = ?", {about.toStdString()});
+            asked["about"] = QJsonObject{
+                {"id", about},
+                {"title", rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0]))
+                                                 : QStringLiteral("Untitled")}};
+        }
+        const QJsonObject answer = answerTo(db, question, body->value("level").toString());
+        if (!db.exec("DELETE FROM chat_messages WHERE chat = ? AND position >= ?",
+                     {chat, std::int64_t(keep)}) ||
+            !chatstore::put(db, chat, keep, asked) || !chatstore::put(db, chat, keep + 1, answer) ||
+            !db.exec("UPDATE chats SET snippet = ?, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE "
+                     "id = ?",
+                     {answer.value("text").toString().left(120).toStdString(), chat}))
+            return ServiceApp::sendError(response, 500, "The question could not be kept.");
+
+        QJsonObject last = answer;
+        last.remove("role");
+        last["done"] = true;
+        last["chat"] = QJsonObject{{"id", QString::fromStdString(chat)}, {"title", title}};
         auto stream = std::make_shared<AnswerStream>();
+        stream->events = deltaEvents(answer.value("text").toString());
+        stream->events.push_back(event(last));
+        stream->events.push_back("data: [DONE]\n\n");
+        response.set_header("Cache-Control", "no-cache");
         response.set_chunked_content_provider("text/event-stream",
                                               [&app, stream](std::size_t, httplib::DataSink& sink) {
                                                   if (stream->next > 0 && !app.pause(wordDelayMs))
@@ -60,6 +222,67 @@ bool addAskRoutes(ServiceApp& app, std::string&) {
                                                   const auto& text = stream->events[stream->next++];
                                                   return sink.write(text.data(), text.size());
                                               });
+    });
+
+    // A rating of an answer, or the agreement to share the rated exchange.
+    app.server().Post("/api/ask/rate", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto body = jsonObject(request.body);
+        if (!body)
+            return ServiceApp::sendError(response, 400, "The rating is not readable.");
+        std::string chat;
+        qint64 index = -1;
+        std::lock_guard edit(messageEdits);
+        auto answer = ownAnswer(app, request, *body, chat, index);
+        // A rating of a chat that was never stored is taken and forgotten.
+        if (!answer)
+            return ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+        const qint64 rating = wholeNumber(body->value("rating"), -1, 1, 0);
+        const bool share = body->value("share").toBool();
+        (*answer)["rating"] = rating;
+        if (share)
+            (*answer)["shared"] = true;
+        auto& db = app.database();
+        const bool stored =
+            chatstore::put(db, chat, index, *answer) &&
+            (share
+                 ? db.exec("UPDATE answer_ratings SET shared = 1 WHERE chat = ? AND position = ?",
+                           {chat, std::int64_t(index)})
+                 : db.exec("INSERT OR REPLACE INTO answer_ratings (chat, position, rating, question, answer) "
+                           "VALUES (?, ?, ?, ?, ?)",
+                           {chat, std::int64_t(index), std::int64_t(rating),
+                            body->value("question").toString().toStdString(),
+                            body->value("answer").toString().toStdString()}));
+        if (!stored)
+            return ServiceApp::sendError(response, 500, "The rating could not be kept.");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
+
+    // An answer kept in the Brain.
+    app.server().Post("/api/ask/keep", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto body = jsonObject(request.body);
+        const QString text = body ? body->value("answer").toString().trimmed() : QString();
+        if (text.isEmpty())
+            return ServiceApp::sendError(response, 400, "There is nothing to keep.");
+        const QString question = body->value("question").toString().trimmed();
+        const QString title = question.isEmpty() ? QStringLiteral("Kept answer") : titleOf(question);
+        const QString id = newId();
+        auto& db = app.database();
+        if (!db.exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
+                     {id.toStdString(), title.toStdString(), text.toStdString()}))
+            return ServiceApp::sendError(response, 500, "The answer could not be kept.");
+        std::string chat;
+        qint64 index = -1;
+        std::lock_guard edit(messageEdits);
+        if (auto answer = ownAnswer(app, request, *body, chat, index)) {
+            (*answer)["kept"] = true;
+            chatstore::put(db, chat, index, *answer);
+        }
+        ServiceApp::sendJson(
+            response, 200, QJsonObject{{"ok", true}, {"memory", QJsonObject{{"id", id}, {"title", title}}}});
     });
     return true;
 }

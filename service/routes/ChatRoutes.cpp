@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "ChatStore.h"
 #include "RouteKit.h"
 
 #include <QJsonArray>
@@ -39,13 +40,23 @@ bool owns(ServiceApp& app, const std::string& chat, const std::string& account) 
 bool addChatRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     const std::string personal = "personal-local";
-    if (!db.exec(schema) ||
+    if (!db.exec(schema) || !db.exec(chatstore::schema) ||
         !db.exec(seed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
                         std::string("Ask about your séances, notes and tasks."),
                         std::string("2026-03-01T09:00:00.000Z")}) ||
         !db.exec(seed, {std::string("plans-chat"), personal, std::string("Plans for the week"),
                         std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")})) {
         error = "Cannot set up the chat table: " + db.lastError();
+        return false;
+    }
+    // The welcome chat holds one exchange, so that opening it shows a thread.
+    if (!db.execEach("INSERT OR IGNORE INTO chat_messages (chat, position, message) VALUES (?, ?, ?)",
+                     {{std::string("welcome-chat"), std::int64_t(0),
+                       std::string(R"({"role":"u","text":"What can you do?"})")},
+                      {std::string("welcome-chat"), std::int64_t(1),
+                       std::string(R"({"role":"m","text":"Ask about your séances, notes and tasks. Type @ to )"
+                                   R"(ask about one of them.","choices":["Show my notes","Plan my day"]})")}})) {
+        error = "Cannot set up the chat messages: " + db.lastError();
         return false;
     }
 
@@ -66,6 +77,23 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
                                      {"snippet", QString::fromStdString(Database::text(row[2]))},
                                      {"updated_at", QString::fromStdString(Database::text(row[3]))}});
         ServiceApp::sendJson(response, 200, QJsonObject{{"chats", chats}});
+    });
+
+    // One stored chat with its messages.
+    app.server().Get(R"(/api/chats/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        if (!owns(app, id, app.accountOf(request).value_or("")))
+            return ServiceApp::sendError(response, 404, "Not found");
+        const auto rows = app.database().query("SELECT title FROM chats WHERE id = ?", {id});
+        if (!rows || rows->empty())
+            return ServiceApp::sendError(response, 500, "The chat could not be read.");
+        ServiceApp::sendJson(response, 200,
+                             QJsonObject{{"chat", QJsonObject{{"id", QString::fromStdString(id)},
+                                                              {"title", QString::fromStdString(Database::text(
+                                                                            rows->front()[0]))},
+                                                              {"msgs", chatstore::messages(app.database(), id)}}}});
     });
 
     app.server().Patch(
@@ -92,7 +120,8 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
                             const std::string id = request.matches[1];
                             if (!owns(app, id, app.accountOf(request).value_or("")))
                                 return ServiceApp::sendError(response, 404, "Not found");
-                            if (!app.database().exec("DELETE FROM chats WHERE id = ?", {id}))
+                            if (!app.database().exec("DELETE FROM chat_messages WHERE chat = ?", {id}) ||
+                                !app.database().exec("DELETE FROM chats WHERE id = ?", {id}))
                                 return ServiceApp::sendError(response, 500, "The chat could not be deleted.");
                             ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
                         });

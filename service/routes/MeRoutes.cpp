@@ -17,6 +17,18 @@ QString text(const Database::Value& value) {
     return QString::fromStdString(Database::text(value));
 }
 
+// The path of the account's picture, empty when it has none (the settings routes keep the pictures).
+QString avatarOf(Database& db, const std::string& account) {
+    const auto rows = db.query("SELECT id FROM media WHERE owner = ? AND what = 'avatar'", {account});
+    return rows && !rows->empty() ? QStringLiteral("/api/pictures/") + text(rows->front()[0]) : QString();
+}
+
+// Whether the account has dismissed the first-run welcome (the table is the first-run routes').
+bool welcomeDismissed(Database& db, const std::string& account) {
+    const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
+    return rows && !rows->empty();
+}
+
 // The profile of an account: the account, its current workspace, its workspaces and its personal space.
 std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
     const auto rows =
@@ -49,9 +61,11 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
                                     {"improve", Database::integer(row[5]) != 0},
                                     {"show_model", Database::integer(row[6]) != 0},
                                     {"analytics", text(row[7])},
-                                    {"role", current.value("role")}};
-    return QJsonObject{{"account", accountObject}, {"workspace", current},   {"workspaces", workspaces},
-                       {"personal", personal},     {"crafts", QJsonArray()}, {"welcome", false},
+                                    {"role", current.value("role")},
+                                    {"avatar", avatarOf(db, account)}};
+    return QJsonObject{{"account", accountObject}, {"workspace", current},
+                       {"workspaces", workspaces}, {"personal", personal},
+                       {"crafts", QJsonArray()},   {"welcome", !welcomeDismissed(db, account)},
                        {"previews", QJsonArray()}};
 }
 

@@ -17,6 +17,11 @@ bool addAnalyticsRoutes(ServiceApp& app, std::string& error);
 bool addAskRoutes(ServiceApp& app, std::string& error);
 bool addBrainRoutes(ServiceApp& app, std::string& error);
 bool addSeanceRoutes(ServiceApp& app, std::string& error);
+bool addComposerRoutes(ServiceApp& app, std::string& error);
+bool addCalendarRoutes(ServiceApp& app, std::string& error);
 bool addPeopleRoutes(ServiceApp& app, std::string& error);
+bool addSettingsRoutes(ServiceApp& app, std::string& error);
+bool addEntryPartRoutes(ServiceApp& app, std::string& error);
+bool addFirstRunRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

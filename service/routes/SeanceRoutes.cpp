@@ -55,8 +55,24 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
         if (!app.authorised(request, response))
             return;
         const auto body = jsonObject(request.body);
+        if (body && body->value("kind").toString() == QLatin1String("note")) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QString title = body->value("title").toString().trimmed();
+            if (title.isEmpty())
+                title = QStringLiteral("Note");
+            if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
+                                     "VALUES (?, ?, ?, 'note', ?, ?)",
+                                     {id.toStdString(), title.toStdString(),
+                                      body->value("summary").toString().trimmed().toStdString(),
+                                      body->value("meeting_date").toString().toStdString(),
+                                      body->value("project").toString().trimmed().toStdString()}))
+                return ServiceApp::sendError(response, 500, "The note could not be kept.");
+            return ServiceApp::sendJson(
+                response, 200,
+                QJsonObject{{"ok", true}, {"memory", QJsonObject{{"id", id}, {"title", title}, {"kind", "note"}}}});
+        }
         if (!body || body->value("kind").toString() != QLatin1String("seance"))
-            return ServiceApp::sendError(response, 400, "Only séances are kept here.");
+            return ServiceApp::sendError(response, 400, "Only séances and notes are kept here.");
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QString title = body->value("title").toString().trimmed();
         if (title.isEmpty())
@@ -67,8 +83,11 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             if (!part.isEmpty())
                 parts << part;
         }
-        if (!app.database().exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
-                                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString()}))
+        if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
+                                 "VALUES (?, ?, ?, 'seance', ?, ?)",
+                                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(),
+                                  body->value("meeting_date").toString().toStdString(),
+                                  body->value("project").toString().trimmed().toStdString()}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"ok", true},

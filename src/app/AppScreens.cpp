@@ -1,22 +1,36 @@
 #include "app/AppScreens.h"
 
+#include "calendar/CalendarScreen.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
 #include "seance/Seance.h"
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
 #include "session/Place.h"
+#include "settings/SettingsScreen.h"
 
 namespace nolvar {
 
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
+    if (place.kind == Place::Kind::calendar)
+        return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)
         return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
     if (place.kind == Place::Kind::tasks)
         return new TasksScreen(app, Scheduler::system(), nullptr, parent);
     if (place.kind == Place::Kind::people)
         return new PeopleScreen(app, parent);
+    if (place.kind == Place::Kind::settings)
+        return new SettingsScreen(app, place.payload.value_or(QString()), {}, parent);
     return PlaceScreens::make(place, app, chat, parent);
+}
+
+void AppScreens::follow(QWidget* screen, const Place& place) {
+    if (auto* settings = qobject_cast<SettingsScreen*>(screen); settings && place.kind == Place::Kind::settings) {
+        settings->setTab(place.payload.value_or(QString()));
+        return;
+    }
+    PlaceScreens::follow(screen, place);
 }
 
 QWidget* AppScreens::makeSeanceRow(AppModel& app) { return new SeanceRailRow(app, Seance::shared()); }

@@ -4,12 +4,13 @@
 
 namespace nolvar {
 
-// The screens this build has: the séance screen and its sidebar row; every other place keeps the shell's
+// The screens this build has and the séance sidebar row; a place without one keeps the shell's
 // page until its screen lands.
 class AppScreens final : public PlaceScreens {
 public:
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
     QWidget* makeSeanceRow(AppModel& app) override;
+    void follow(QWidget* screen, const Place& place) override;
 };
 
 } // namespace nolvar

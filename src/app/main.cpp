@@ -1,4 +1,6 @@
 #include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/Dictation.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -16,9 +18,12 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QMessageBox>
+
+#include <cstdio>
 
 // The first launch becomes the running app; a later one hands its link (or a plain activation) to it and
-// ends.
+// ends, saying so when the running app did not take it.
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("nolvar"));
     QApplication::setOrganizationName(QStringLiteral("nolvar"));
@@ -32,10 +37,21 @@ int main(int argc, char** argv) {
     const QString link = arguments.isEmpty() ? QString() : arguments.constFirst();
 
     nolvar::SingleInstance instance;
-    if (!instance.listen()) {
-        if (QCoro::waitFor(nolvar::SingleInstance::handOff(instance.path(), link)))
+    if (!instance.listen() && !instance.isFirst()) {
+        // Another launch runs the app: this one only hands over, and never becomes a second app.
+        const auto outcome = QCoro::waitFor(nolvar::SingleInstance::handOffLink(instance.path(), link));
+        if (outcome == nolvar::SingleInstance::HandOff::taken)
             return 0;
-        // Nobody took the link: carry on as the running app.
+        const QString refusal = nolvar::SingleInstance::refusalText(outcome);
+        std::fprintf(stderr, "%s\n", qPrintable(refusal));
+        // Launched by a browser, nobody reads the terminal.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Nolvar"), refusal, QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
+        return 1;
     }
 
     nolvar::Appearance::shared().start();
@@ -50,6 +66,9 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app;
     nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
     app.model().setSeancePort(&seancePort);
+    // Questions asked while a séance records carry its live transcript tail.
+    nolvar::Conversation::setSharedRoomTail([] { return nolvar::Seance::shared().liveTail(); });
+    nolvar::Dictation::setSharedVocabulary([] { return nolvar::Lexicon::shared().words(); });
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());

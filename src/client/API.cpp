@@ -4,6 +4,7 @@
 #include "client/EventStream.h"
 #include "client/Keychain.h"
 #include "client/Notices.h"
+#include "client/OffThread.h"
 #include "client/RequestRecipe.h"
 #include "client/Track.h"
 
@@ -237,7 +238,16 @@ std::unique_ptr<EventStream> API::stream(QString path, JSON body) const {
 // ---------------------------------------------------------------------------------------------------------
 
 QCoro::Task<Result<JSON>> API::decodeResponse(QByteArray body, int status, QUrl url) {
-    JSON json = JSON::parse(body);
+    // A long body is parsed on a worker thread, so that the window stays responsive meanwhile. (An if, not
+    // a conditional expression: GCC 12 miscompiles co_await inside one.)
+    JSON json;
+    if (body.size() < parseAsideBytes) {
+        json = JSON::parse(body);
+    } else {
+        // A named awaiter: GCC 12 destroys a temporary one holding a lambda twice.
+        auto parsing = offThread([body] { return JSON::parse(body); });
+        json = co_await parsing;
+    }
     if (status == 401) {
         // Only the service can sign this device out; a 401 from elsewhere is an ordinary failure.
         if (!isServiceURL(url))

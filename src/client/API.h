@@ -76,6 +76,8 @@ public:
     // Reading a reply: 401 drops a stored token (service origin only); 2xx with "ok" false and "error"
     // text fails with that text; any other status fails with the body's "error" or the generic sentence.
     static QCoro::Task<Result<JSON>> decodeResponse(QByteArray body, int status, QUrl url);
+    // Bodies at least this long are parsed off the main thread.
+    static constexpr qsizetype parseAsideBytes = 256 * 1024;
     // Hands offline and server failures to the usage analytics, never for the analytics path itself.
     static void reportFailure(const APIError& error, const QString& path);
     // The first 120 user-perceived characters of a text.

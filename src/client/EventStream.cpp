@@ -50,6 +50,8 @@ QCoro::Task<std::optional<JSON>> EventStream::next() { return nextFrom(m_state);
 void EventStream::cancel() {
     if (m_reply)
         recipe::abortByUs(m_reply);
+    // A reader that stopped wants nothing more, also not what had arrived before the stop.
+    m_state->queue.clear();
     if (!m_state->ended)
         m_state->end();
 }

@@ -59,7 +59,8 @@ QString decodeUtf8(const char* data, qsizetype size) {
             *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
         } else {
-            const char32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            const char32_t cp =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *o++ = QChar::highSurrogate(cp);
             *o++ = QChar::lowSurrogate(cp);
             p += 4;
@@ -69,14 +70,15 @@ QString decodeUtf8(const char* data, qsizetype size) {
     return out;
 }
 
-bool lessKey(const JSONObject::Member& a, const JSONObject::Member& b) { return a.first < b.first; }
+bool lessKey(const JSONObject::Member& a, const JSONObject::Member& b) {
+    return a.first < b.first;
+}
 
 // Sorts members by key; of equal keys the one entered last wins.
 void sortMembers(std::vector<JSONObject::Member>& members) {
     if (std::is_sorted(members.begin(), members.end(), lessKey) &&
-        std::adjacent_find(members.begin(), members.end(), [](const auto& a, const auto& b) {
-            return a.first == b.first;
-        }) == members.end())
+        std::adjacent_find(members.begin(), members.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }) == members.end())
         return;
     std::stable_sort(members.begin(), members.end(), lessKey);
     std::vector<JSONObject::Member> unique;
@@ -274,11 +276,14 @@ private:
         double d = 0;
         auto [ptr, ec] = std::from_chars(start, p, d);
         if (ec == std::errc::result_out_of_range) {
-            // Underflow reads as the nearest representable value; overflow is not a number we can hold.
+            // Underflow reads as the nearest representable value. Overflow is no number we can hold: that one
+            // value reads as null, and the document around it still parses.
             std::string text(start, p);
             d = strtod_l(text.c_str(), nullptr, cLocale());
-            if (!std::isfinite(d))
-                return false;
+            if (!std::isfinite(d)) {
+                out.m_value = std::monostate{};
+                return true;
+            }
         } else if (ec != std::errc() || ptr != p) {
             return false;
         }
@@ -704,9 +709,13 @@ JSON::JSON(Array a) : m_value(std::make_shared<const Array>(std::move(a))) {}
 
 JSON::JSON(Object o) : m_value(std::make_shared<const Object>(std::move(o))) {}
 
-JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> pairs) { return JSON(Object(pairs)); }
+JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> pairs) {
+    return JSON(Object(pairs));
+}
 
-JSON JSON::array(std::initializer_list<JSON> items) { return JSON(Array(items)); }
+JSON JSON::array(std::initializer_list<JSON> items) {
+    return JSON(Array(items));
+}
 
 JSON JSON::fromStrings(const QStringList& list) {
     Array items;
@@ -716,7 +725,9 @@ JSON JSON::fromStrings(const QStringList& list) {
     return JSON(std::move(items));
 }
 
-JSON JSON::parse(const QByteArray& utf8) { return parse(utf8.constData(), utf8.size()); }
+JSON JSON::parse(const QByteArray& utf8) {
+    return parse(utf8.constData(), utf8.size());
+}
 
 JSON JSON::parse(const char* data, qsizetype size) {
     if (!data || size <= 0)

@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace nolvar::recipe {
 
 namespace {
@@ -46,6 +48,11 @@ void bindToOwner(QNetworkReply* reply, QObject* owner) {
 QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
     const QUrl url = API::makeURL(request.path, request.query);
     if (!API::isLoadable(url))
+        co_return std::nullopt;
+    // A space id comes from the service; one that could end the header line is never sent.
+    const bool controlInSpace = std::any_of(request.space.begin(), request.space.end(),
+                                            [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (controlInSpace)
         co_return std::nullopt;
     QNetworkRequest req(url);
     req.setTransferTimeout(request.timeoutSeconds * 1000);

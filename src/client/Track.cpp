@@ -4,7 +4,9 @@
 #include "client/AppInfo.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace nolvar {
 
@@ -20,10 +22,18 @@ Track& Track::shared() {
     return *instance;
 }
 
-void Track::event(const QString& name, const JSONObject& props) { shared().queueEvent(name, props); }
-void Track::screen(const QString& path) { shared().queueScreen(path); }
-void Track::flush() { shared().flushNow(); }
-void Track::setConsent(const QString& consent) { shared().changeConsent(consent); }
+void Track::event(const QString& name, const JSONObject& props) {
+    shared().queueEvent(name, props);
+}
+void Track::screen(const QString& path) {
+    shared().queueScreen(path);
+}
+void Track::flush() {
+    shared().flushNow();
+}
+void Track::setConsent(const QString& consent) {
+    shared().changeConsent(consent);
+}
 
 void Track::setScheduler(std::shared_ptr<Scheduler> scheduler) {
     if (m_pending)
@@ -83,8 +93,13 @@ void Track::flushNow() {
     const JSON body = JSON::object({{QStringLiteral("events"), JSON(std::move(events))},
                                     {QStringLiteral("surface"), QStringLiteral("mac")},
                                     {QStringLiteral("version"), appShortVersion()}});
-    // Fire and forget: a failed batch is dropped and never reported.
-    [](JSON b) -> QCoro::Task<> { co_await API().post(QStringLiteral("/api/analytics"), std::move(b)); }(body);
+    // Fire and forget: a failed batch is dropped and never reported. The count lets the quit wait for it.
+    ++m_sending;
+    [](JSON b, QPointer<Track> self) -> QCoro::Task<> {
+        co_await API().post(QStringLiteral("/api/analytics"), std::move(b));
+        if (self)
+            --self->m_sending;
+    }(body, QPointer<Track>(this));
     if (!m_queue.empty())
         startTimedFlush(followUpDelayMs);
 }
@@ -115,7 +130,18 @@ void Track::installObservers() {
         });
     }
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &Track::flushNow);
+        connect(app, &QCoreApplication::aboutToQuit, this, &Track::flushAtQuit);
+}
+
+void Track::flushAtQuit() {
+    flushNow();
+    // What is left after 50 goes too, at once: there is no later.
+    while (!m_queue.empty())
+        flushNow();
+    const QDeadlineTimer deadline(quitWaitMs);
+    while (m_sending > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                        int(std::max<qint64>(deadline.remainingTime(), 1)));
 }
 
 } // namespace nolvar

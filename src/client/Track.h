@@ -28,6 +28,8 @@ public:
     static constexpr int maxPerRequest = 50;
     static constexpr int batchDelayMs = 10000;
     static constexpr int followUpDelayMs = 1000;
+    // At quit, how long the last batch may hold the process so that it reaches the service.
+    static constexpr int quitWaitMs = 3000;
 
     static Track& shared();
 
@@ -47,6 +49,8 @@ private:
     void queueEvent(const QString& name, const JSONObject& props);
     void queueScreen(const QString& path);
     void flushNow();
+    // The flush at quit: the process would end before the request left, so it is given a bounded wait.
+    void flushAtQuit();
     void changeConsent(const QString& consent);
     void startTimedFlush(int ms);
     void installObservers();
@@ -57,6 +61,7 @@ private:
     QString m_lastScreen;
     std::optional<Scheduler::Handle> m_pending;
     bool m_observersInstalled = false;
+    int m_sending = 0; // requests under way
 };
 
 } // namespace nolvar

@@ -4,7 +4,8 @@
 
 namespace nolvar {
 
-QList<AgeGroup> ageGroupTitle(const QList<ChatSummary>& chats, const QDateTime& now, const QTimeZone& zone) {
+QList<AgeGroupPositions> ageGroupPositions(const QList<ChatSummary>& chats, const QDateTime& now,
+                                           const QTimeZone& zone) {
     const QDateTime startOfToday = now.toTimeZone(zone).date().startOfDay(zone);
     constexpr qint64 day = 86400;
     struct Bucket {
@@ -16,22 +17,37 @@ QList<AgeGroup> ageGroupTitle(const QList<ChatSummary>& chats, const QDateTime& 
                                                        {"Previous 7 days", 7},
                                                        {"Previous 30 days", 30},
                                                        {"Older", std::nullopt}}};
-    std::array<QList<ChatSummary>, 5> grouped;
-    for (const ChatSummary& chat : chats) {
+    std::array<QDateTime, 5> starts;
+    for (std::size_t i = 0; i < buckets.size(); ++i)
+        if (buckets[i].daysBack)
+            starts[i] = startOfToday.addSecs(-*buckets[i].daysBack * day);
+    std::array<QList<qsizetype>, 5> grouped;
+    for (qsizetype c = 0; c < chats.size(); ++c) {
+        const ChatSummary& chat = chats[c];
         for (std::size_t i = 0; i < buckets.size(); ++i) {
-            const auto& b = buckets[i];
-            const bool fits = !b.daysBack ||
-                              (chat.updatedAt && *chat.updatedAt >= startOfToday.addSecs(-*b.daysBack * day));
+            const bool fits = !buckets[i].daysBack || (chat.updatedAt && *chat.updatedAt >= starts[i]);
             if (fits) {
-                grouped[i].append(chat);
+                grouped[i].append(c);
                 break;
             }
         }
     }
-    QList<AgeGroup> result;
+    QList<AgeGroupPositions> result;
     for (std::size_t i = 0; i < buckets.size(); ++i) {
         if (!grouped[i].isEmpty())
-            result.append(AgeGroup{QString::fromLatin1(buckets[i].title), grouped[i]});
+            result.append(AgeGroupPositions{QString::fromLatin1(buckets[i].title), std::move(grouped[i])});
+    }
+    return result;
+}
+
+QList<AgeGroup> ageGroupTitle(const QList<ChatSummary>& chats, const QDateTime& now, const QTimeZone& zone) {
+    QList<AgeGroup> result;
+    for (const AgeGroupPositions& group : ageGroupPositions(chats, now, zone)) {
+        AgeGroup named{group.title, {}};
+        named.chats.reserve(group.positions.size());
+        for (const qsizetype position : group.positions)
+            named.chats.append(chats[position]);
+        result.append(std::move(named));
     }
     return result;
 }

@@ -24,4 +24,14 @@ QList<AgeGroup> ageGroupTitle(const QList<ChatSummary>& chats,
                               const QDateTime& now = QDateTime::currentDateTimeUtc(),
                               const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+// The same groups as positions in `chats`, for lists that keep the chats where they are.
+struct AgeGroupPositions {
+    QString title;
+    QList<qsizetype> positions;
+    friend bool operator==(const AgeGroupPositions&, const AgeGroupPositions&) = default;
+};
+QList<AgeGroupPositions> ageGroupPositions(const QList<ChatSummary>& chats,
+                                           const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                                           const QTimeZone& zone = QTimeZone::systemTimeZone());
+
 } // namespace nolvar

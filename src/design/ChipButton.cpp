@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace nolvar {
 
 ChipButton::ChipButton(const Lucide* icon, const QString& text, bool disabled, QWidget* parent)
@@ -22,7 +24,8 @@ ChipButton::ChipButton(const Lucide* icon, const QString& text, bool disabled, Q
 }
 
 QSize ChipButton::sizeHint() const {
-    int width = 14 + QFontMetrics(systemFont(13)).horizontalAdvance(text()) + 14;
+    // Rounded up, with a pixel to spare, so that the painted text never elides at its own size.
+    int width = 14 + int(std::ceil(QFontMetricsF(systemFont(13)).horizontalAdvance(text()))) + 1 + 14;
     if (m_icon)
         width += 15 + 8;
     return {width, height};

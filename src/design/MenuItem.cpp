@@ -74,9 +74,14 @@ QIcon menuIcon(const Lucide& icon, double size) {
     return made;
 }
 
+QString menuText(const QString& text) {
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QAction* MenuItem::add(QMenu* menu, const QString& label, const Lucide* icon, Role role,
                        std::function<void()> action) {
-    auto* item = menu->addAction(label);
+    auto* item = menu->addAction(menuText(label));
     if (icon)
         item->setIcon(role == Role::destructive ? makeIcon(*icon, Palette::danger) : menuIcon(*icon, 16));
     item->setProperty("destructive", role == Role::destructive);

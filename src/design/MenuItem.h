@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 
 #include <functional>
 
@@ -16,8 +17,12 @@ struct Lucide;
 // when disabled, so menus in light and dark both read.
 QIcon menuIcon(const Lucide& icon, double size);
 
-// One row of a menu: a label, an optional icon (16 points) and what it does. A destructive row (a
-// removal) shows its icon in the danger colour.
+// A text shown verbatim in a menu: each "&" doubled, so that a name such as "R&D" never turns a letter into
+// a mnemonic.
+QString menuText(const QString& text);
+
+// One row of a menu: a label (shown verbatim), an optional icon (16 points) and what it does. A destructive
+// row (a removal) shows its icon in the danger colour.
 struct MenuItem {
     enum class Role { plain, destructive };
 

@@ -151,6 +151,14 @@ public:
     QSize minimumSizeHint() const override { return {0, heightForWidth(0)}; }
 
 protected:
+    // Actions that change after the page is shown (a picker that appears) are placed again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            resizeEvent(nullptr);
+        }
+        return QWidget::event(event);
+    }
     void resizeEvent(QResizeEvent*) override {
         const int w = width();
         if (!m_actions) {
@@ -219,6 +227,16 @@ protected:
             return;
         const int w = std::min(width(), maxColumnWidth + 2 * sidePadding);
         m_column->setGeometry((width() - w) / 2, 0, w, std::max(height(), heightForWidth(w)));
+    }
+    // Content that grows after the page is shown (a list that loads) asks for room here: the scroll area
+    // hears of the new height and the column is laid out again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && m_column) {
+            updateGeometry();
+            const int w = std::min(width(), maxColumnWidth + 2 * sidePadding);
+            m_column->setGeometry((width() - w) / 2, 0, w, std::max(height(), heightForWidth(w)));
+        }
+        return QWidget::event(event);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);

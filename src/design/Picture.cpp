@@ -1,8 +1,8 @@
 #include "design/Picture.h"
 
-#include "client/API.h"
 #include "design/Ease.h"
 #include "design/PictureCache.h"
+#include "design/PictureSource.h"
 #include "design/Shapes.h"
 
 #include <QPainter>
@@ -37,7 +37,8 @@ private:
 };
 
 Picture::Picture(const QString& path, QWidget* placeholder, QWidget* parent)
-    : QWidget(parent), m_placeholder(placeholder), m_cache(&PictureCache::shared()) {
+    : QWidget(parent), m_placeholder(placeholder), m_cache(&PictureCache::shared()),
+      m_source(PictureSource::shared()) {
     if (placeholder)
         placeholder->setParent(this);
     m_layer = new Layer(this);
@@ -71,9 +72,16 @@ void Picture::setCache(PictureCache* cache) {
     m_cache = cache;
 }
 
+void Picture::setSource(std::shared_ptr<PictureSource> source) {
+    m_source = std::move(source);
+    start();
+}
+
 std::optional<QUrl> Picture::address() const {
-    std::optional<QUrl> url = API::resolveURL(m_path);
-    if (url && !API::isLoadable(*url))
+    if (!m_source || m_path.isEmpty())
+        return std::nullopt;
+    std::optional<QUrl> url = m_source->address(m_path);
+    if (url && url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https"))
         return std::nullopt; // only http and https
     return url;
 }
@@ -125,17 +133,18 @@ void Picture::start() {
             return;
         }
     }
-    [](QPointer<Picture> self, quint64 generation, QString key) -> QCoro::Task<> {
-        const Result<Download> result = co_await API(self.data()).download(key);
-        if (!self || generation != self->m_generation || !result)
+    [](QPointer<Picture> self, quint64 generation, QString key, std::shared_ptr<PictureSource> source,
+       QUrl url) -> QCoro::Task<> {
+        const std::optional<QByteArray> bytes = co_await source->load(self.data(), url);
+        if (!self || generation != self->m_generation || !bytes)
             co_return; // gone, superseded, or failed: the placeholder stays
         QImage image;
-        if (!image.loadFromData(result->bytes))
+        if (!image.loadFromData(*bytes))
             co_return;
         if (self->m_cache)
             self->m_cache->insert(key, image);
         self->display(image, true);
-    }(QPointer<Picture>(this), generation, key);
+    }(QPointer<Picture>(this), generation, key, m_source, *url);
 }
 
 } // namespace nolvar

@@ -6,17 +6,20 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace nolvar {
 
 class PictureCache;
+class PictureSource;
 
 // A picture the service stores, given by its server path (or a full http(s) address), shown covering its
 // frame (cut on one axis), clipped to a rounded rectangle of `cornerRadius` (half the side: a circle).
 // The placeholder shows while there is no address, while the picture loads and when it fails; there is no
-// retry and no error text. The picture fades in over 0.15 s. Loads go through the service client: the
-// token only ever travels to the service itself. Decoded pictures are kept in a bounded in-memory cache.
+// retry and no error text. The picture fades in over 0.15 s. Loads go through the app's PictureSource
+// (the service client, which sends the token only to the service itself). Decoded pictures are kept in a
+// bounded in-memory cache.
 class Picture : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
     void setCornerRadius(double radius);
     // Another cache than the shared one (tests).
     void setCache(PictureCache* cache);
+    // Another source than the app's (tests); the path is loaded again.
+    void setSource(std::shared_ptr<PictureSource> source);
 
     QWidget* placeholder() const { return m_placeholder; }
     // The address the path resolves to; none for an empty or unusable path.
@@ -57,6 +62,7 @@ private:
     double m_radius = 0;
     quint64 m_generation = 0;
     QPointer<PictureCache> m_cache;
+    std::shared_ptr<PictureSource> m_source;
     QVariantAnimation m_fade;
 };
 

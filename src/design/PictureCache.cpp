@@ -1,7 +1,5 @@
 #include "design/PictureCache.h"
 
-#include "client/Notices.h"
-
 #include <QCoreApplication>
 
 namespace nolvar {
@@ -10,14 +8,7 @@ PictureCache::PictureCache(qsizetype capacity, QObject* parent)
     : QObject(parent), m_capacity(std::max<qsizetype>(1, capacity)) {}
 
 PictureCache& PictureCache::shared() {
-    static PictureCache* cache = [] {
-        auto* c = new PictureCache(96, QCoreApplication::instance());
-        QObject::connect(&Notices::shared(), &Notices::posted, c, [c](const QString& name) {
-            if (name == Notices::signedOut)
-                c->clear();
-        });
-        return c;
-    }();
+    static PictureCache* cache = new PictureCache(96, QCoreApplication::instance());
     return *cache;
 }
 

@@ -11,13 +11,14 @@
 namespace nolvar {
 
 // Decoded pictures by address, kept in memory for the pictures shown again (avatars, logos). Bounded:
-// the least recently used picture goes first once `capacity` are held. Emptied when the user signs out.
+// the least recently used picture goes first once `capacity` are held. The app empties the shared one
+// when the user signs out.
 class PictureCache : public QObject {
     Q_OBJECT
 public:
     explicit PictureCache(qsizetype capacity = 96, QObject* parent = nullptr);
 
-    // The app's one cache, emptied on the notice "nolvar.signed-out".
+    // The app's one cache.
     static PictureCache& shared();
 
     std::optional<QImage> find(const QString& address);

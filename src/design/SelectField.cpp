@@ -2,6 +2,7 @@
 
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/MenuItem.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -81,7 +82,7 @@ void SelectField::openMenu() {
     group->setExclusive(true);
     bool marked = false;
     for (const SelectOption& option : m_options) {
-        QAction* action = menu->addAction(option.label);
+        QAction* action = menu->addAction(menuText(option.label));
         action->setCheckable(true);
         // Only the first entry of the current value carries the mark.
         action->setChecked(!marked && option.value == m_value);

@@ -1,6 +1,7 @@
 #include "design/ToastHost.h"
 
 #include "design/Appearance.h"
+#include "design/MButton.h"
 #include "design/ShadowToken.h"
 #include "design/ToastRow.h"
 
@@ -77,8 +78,10 @@ void ToastHost::relayout() {
         total += r->heightForWidth(rowWidth);
     total += rowGap * int(m_rows.size() - 1);
     const int hostWidth = rowWidth + 2 * reach;
+    const int left = (window->width() - hostWidth) / 2;
+    const int bottom = clearBottom(window, QRect(left, 0, hostWidth, 0), total);
     const int hostHeight = total + reach + bottomGap;
-    setGeometry((window->width() - hostWidth) / 2, window->height() - hostHeight, hostWidth, hostHeight);
+    setGeometry(left, bottom + bottomGap - hostHeight, hostWidth, hostHeight);
     int y = reach;
     for (ToastRow* r : m_rows) {
         const int h = r->heightForWidth(rowWidth);
@@ -88,6 +91,30 @@ void ToastHost::relayout() {
     show();
     raise();
     update();
+}
+
+int ToastHost::clearBottom(QWidget* window, const QRect& columns, int height) const {
+    // The window's primary buttons (Send, Create, Start listening) stay in view: the stack rises above
+    // any that it would cover.
+    QList<QRect> keep;
+    for (MButton* button : window->findChildren<MButton*>()) {
+        if (button->variant() != ButtonVariant::primary || isAncestorOf(button) ||
+            !button->isVisibleTo(window))
+            continue;
+        keep.append(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
+    }
+    int bottom = window->height() - bottomGap;
+    for (bool moved = true; moved;) {
+        moved = false;
+        const QRect stack(columns.left(), bottom - height, columns.width(), height);
+        for (const QRect& button : keep) {
+            if (stack.intersects(button) && button.top() - rowGap < bottom) {
+                bottom = button.top() - rowGap;
+                moved = true;
+            }
+        }
+    }
+    return std::max(bottom, height);
 }
 
 void ToastHost::paintEvent(QPaintEvent*) {

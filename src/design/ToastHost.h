@@ -17,10 +17,10 @@ namespace nolvar {
 class ToastRow;
 
 // Draws the app's toasts at the bottom centre of a window, oldest at the top and the newest nearest the
-// edge, 8 points apart and 24 above the edge. It only draws the list it is given (the rules of how many
-// and for how long belong to the session's toast model) and hands a used action back through `dismiss`.
-// New rows rise in over 0.3 s; removed rows sink away over 0.15 s and are then dropped. With no rows the
-// host is hidden and clicks reach the window.
+// edge, 8 points apart and 24 above the edge, or higher where they would cover a primary button. It only
+// draws the list it is given (the rules of how many and for how long belong to the session's toast model) and
+// hands a used action back through `dismiss`. New rows rise in over 0.3 s; removed rows sink away over 0.15 s
+// and are then dropped. With no rows the host is hidden and clicks reach the window.
 class ToastHost : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ protected:
 
 private:
     void relayout();
+    // The lowest bottom edge (window coordinates) at which a stack `height` tall over `columns` covers no
+    // primary button.
+    int clearBottom(QWidget* window, const QRect& columns, int height) const;
     void drop(ToastRow* row);
     void useAction(const QUuid& id);
 

@@ -133,6 +133,8 @@ void PocketSphinxEngine::beginUtterance() {
 }
 
 void PocketSphinxEngine::flush() {
+    if (!m_primed)
+        m_heard.insert(m_heard.end(), m_pending.begin(), m_pending.end());
     if (!m_pending.empty())
         ps_process_raw(m_decoder, m_pending.data(), m_pending.size(), FALSE, FALSE);
     m_pending.clear();
@@ -152,6 +154,18 @@ void PocketSphinxEngine::partial(std::vector<SpeechResult>& results) {
 void PocketSphinxEngine::endUtterance(std::vector<SpeechResult>& results) {
     flush();
     ps_end_utt(m_decoder);
+    if (!m_primed) {
+        // The decoder's cepstral means follow the speech only from one utterance to the next, so the first
+        // utterance was heard through the model's own means, not this voice's and microphone's. Now that they
+        // are learnt from it, hear it again.
+        m_primingLeft -= m_utteranceFrames;
+        m_primed = m_primingLeft <= 0;
+        ps_start_stream(m_decoder);
+        ps_start_utt(m_decoder);
+        ps_process_raw(m_decoder, m_heard.data(), m_heard.size(), FALSE, FALSE);
+        ps_end_utt(m_decoder);
+        m_heard.clear();
+    }
     QStringList words;
     int first = -1;
     int last = -1;
@@ -188,6 +202,7 @@ void PocketSphinxEngine::finish(std::vector<SpeechResult>& results) {
     if (m_utteranceStart >= 0)
         endUtterance(results);
     m_preroll.clear();
+    m_heard.clear();
 }
 
 } // namespace nolvar

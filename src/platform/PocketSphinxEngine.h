@@ -39,6 +39,9 @@ public:
     static constexpr int longestUtteranceFrames = 2500;
     // Audio kept from before speech was detected, so that the first word is not clipped.
     static constexpr int prerollFrames = 25;
+    // The first utterances are heard twice, until this much speech has taught the decoder the voice's
+    // cepstral means.
+    static constexpr int primingFrames = 500;
 
 private:
     explicit PocketSphinxEngine(ps_decoder_t* decoder);
@@ -62,6 +65,9 @@ private:
     int m_sincePartial = 0;
     QString m_lastPartial;
     quint32 m_noise = 1;
+    bool m_primed = false;
+    int m_primingLeft = primingFrames;
+    std::vector<qint16> m_heard; // the running utterance's samples, until primed
 };
 
 } // namespace nolvar

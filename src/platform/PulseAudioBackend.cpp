@@ -35,6 +35,35 @@ template <typename T> QCoro::Task<T> offMainThread(SerialQueue& queue, std::func
     co_return *(co_await done->wait());
 }
 
+} // namespace
+
+// The library's own texts ("Connection refused") name the transport, not what it means for a recording.
+CaptureError PulseAudioBackend::captureError(int code) {
+    switch (code) {
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+        return {true, QStringLiteral("The sound server refuses to let Nolvar record.")};
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_VERSION:
+        return {false,
+                QStringLiteral("No sound server answers on this computer. Start PulseAudio or PipeWire, "
+                               "then try again.")};
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+        return {false, QStringLiteral("The sound server went away.")};
+    case PA_ERR_TIMEOUT:
+        return {false, QStringLiteral("The sound server stopped answering.")};
+    case PA_ERR_NOENTITY:
+        return {false, QStringLiteral("The sound device is gone.")};
+    default:
+        return {false, QStringLiteral("The sound server couldn't record.")};
+    }
+}
+
+namespace {
+
 // One connection to the sound server with its own thread. Methods named "…Locked" expect the loop's lock.
 class PulseConnection {
 public:
@@ -92,8 +121,7 @@ public:
     }
 
     CaptureError errorLocked() const {
-        const int code = m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN;
-        return CaptureError{code == PA_ERR_ACCESS, QString::fromUtf8(pa_strerror(code)) + u'.'};
+        return PulseAudioBackend::captureError(m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN);
     }
 
     // Blocking: the default source, unless it is a sink's monitor (the server falls back to one when there

@@ -15,6 +15,9 @@ public:
 
     std::unique_ptr<CaptureStream> makeStream(std::function<void(QString)> didStopWithError) override;
     std::unique_ptr<AudioInput> makeInput() override;
+
+    // What one of the sound library's error codes means for a recording, in the app's own words.
+    static CaptureError captureError(int code);
 };
 
 } // namespace nolvar

@@ -3,11 +3,14 @@
 #include "platform/Latch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,21 +35,33 @@ SingleInstance::SingleInstance(QString path, QObject* parent) : QObject(parent),
 SingleInstance::~SingleInstance() {
     if (m_server)
         m_server->close();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+bool SingleInstance::takeLock() {
+    if (m_lock >= 0)
+        return true;
+    // The system drops the lock when the process ends, however it ends, so no lock is ever left over.
+    const QByteArray file = QFile::encodeName(m_path + QStringLiteral(".lock"));
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lock = fd;
+    return true;
 }
 
 bool SingleInstance::listen() {
     if (m_server)
         return true;
-    // Someone answering on the path is the running instance. Listening would silently take the path over
-    // (the socket is made aside and renamed into place), so ask first; a socket that refuses is left over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_path);
-        if (probe.waitForConnected(200)) {
-            probe.abort();
-            return false;
-        }
-    }
+    // Whoever holds the lock is the running instance, answering or not (a busy one answers late).
+    if (!takeLock())
+        return false;
+    // The lock is ours, so a socket on the path is left over.
     QLocalServer::removeServer(m_path);
     auto server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -98,12 +113,30 @@ void SingleInstance::serve(QLocalSocket* socket) {
     });
 }
 
+QString SingleInstance::refusalText(HandOff outcome) {
+    switch (outcome) {
+    case HandOff::taken:
+        return {};
+    case HandOff::tooLong:
+        return QStringLiteral("Nolvar can't open this link: it is too long.");
+    case HandOff::lineBreak:
+        return QStringLiteral("Nolvar can't open this link: it has line breaks.");
+    case HandOff::noAnswer:
+        break;
+    }
+    return QStringLiteral("Nolvar is running but didn't answer in time. Open the link again in a moment.");
+}
+
 QCoro::Task<bool> SingleInstance::handOff(QString path, QString link, int timeoutMs) {
+    co_return co_await handOffLink(std::move(path), std::move(link), timeoutMs) == HandOff::taken;
+}
+
+QCoro::Task<SingleInstance::HandOff> SingleInstance::handOffLink(QString path, QString link, int timeoutMs) {
     if (link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r')))
-        co_return false;
+        co_return HandOff::lineBreak;
     const QByteArray message = (link.isEmpty() ? activateMessage : openPrefix + link.toUtf8()) + '\n';
     if (message.size() > maxMessage)
-        co_return false;
+        co_return HandOff::tooLong;
 
     auto done = Latch<bool>::make();
     // The socket lives until the answer is in; its signals only ever set the latch.
@@ -127,7 +160,7 @@ QCoro::Task<bool> SingleInstance::handOff(QString path, QString link, int timeou
     timer.stop();
     QObject::disconnect(raw, nullptr, nullptr, nullptr);
     raw->abort();
-    co_return taken;
+    co_return taken ? HandOff::taken : HandOff::noAnswer;
 }
 
 } // namespace nolvar

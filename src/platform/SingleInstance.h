@@ -9,9 +9,10 @@ class QLocalSocket;
 
 namespace nolvar {
 
-// Keeps the app to one running instance per user. The first launch listens on a socket in the user's
-// private runtime folder; a later launch hands its link (or a plain activation) to it and exits. Only
-// connections from the same user are served.
+// Keeps the app to one running instance per user. A lock beside the socket decides which launch is first:
+// the first holds it for as long as it runs and listens on a socket in the user's private runtime folder; a
+// later launch hands its link (or a plain activation) to it and exits, whether or not the first answers.
+// Only connections from the same user are served.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -21,15 +22,28 @@ public:
     explicit SingleInstance(QString path = defaultPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the running instance. False when another instance already listens on the path (hand off to
-    // it), or when the socket cannot be made. A socket left behind by an instance that ended is replaced.
+    // Becomes the running instance. False when another instance holds the lock (hand off to it), or when
+    // the socket cannot be made (see isFirst). A socket left behind by an instance that ended is replaced.
     bool listen();
     bool listening() const;
+    // This process holds the lock: it is the running instance, even without its socket.
+    bool isFirst() const { return m_lock >= 0; }
     const QString& path() const { return m_path; }
 
-    // Sends a link, or a plain activation when the link is empty, to the instance listening on the path;
-    // true once that instance has taken it.
+    enum class HandOff {
+        taken,
+        // Refused before sending: the running instance could not read it.
+        tooLong,
+        lineBreak,
+        // Nobody answered in time: the running instance is busy, or ended meanwhile.
+        noAnswer,
+    };
+    // Sends a link, or a plain activation when the link is empty, to the instance listening on the path.
+    static QCoro::Task<HandOff> handOffLink(QString path, QString link, int timeoutMs = 2000);
+    // True once that instance has taken it.
     static QCoro::Task<bool> handOff(QString path, QString link, int timeoutMs = 2000);
+    // The sentence a later launch shows when its link was not taken.
+    static QString refusalText(HandOff outcome);
 
     // The longest message an instance reads; a peer that sends more is dropped.
     static constexpr qsizetype maxMessage = 64 * 1024;
@@ -44,8 +58,11 @@ private:
     void serve(QLocalSocket* socket);
     static bool sameUser(QLocalSocket* socket);
 
+    bool takeLock();
+
     QString m_path;
     QLocalServer* m_server = nullptr;
+    int m_lock = -1; // the lock file, held while open
 };
 
 } // namespace nolvar

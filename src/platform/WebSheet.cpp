@@ -1,9 +1,5 @@
 #include "platform/WebSheet.h"
 
-#include "client/GlanceLink.h"
-#include "client/LinkComponents.h"
-#include "client/SeanceLink.h"
-#include "client/SettingsLink.h"
 #include "platform/BrowserOpener.h"
 
 #include <QPointer>
@@ -32,7 +28,7 @@ QCoro::Task<WebSheet::Ending> WebSheet::open(QUrl page) {
 }
 
 bool WebSheet::deliver(const QString& link) {
-    if (!m_current || !isCallback(link))
+    if (!m_current)
         return false;
     end({Ending::Kind::callback, link});
     return true;
@@ -44,12 +40,6 @@ void WebSheet::cancel() {
 
 bool WebSheet::waiting() const {
     return m_current != nullptr;
-}
-
-bool WebSheet::isCallback(const QString& link) {
-    if (LinkComponents::schemeOf(link) != QLatin1String(appLinkScheme))
-        return false;
-    return !parseSeanceLink(link) && !parseSettingsLink(link) && !parseGlanceLink(link);
 }
 
 void WebSheet::end(Ending ending) {

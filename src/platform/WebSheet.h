@@ -41,17 +41,14 @@ public:
     // Opens the page and waits for the callback link.
     QCoro::Task<Ending> open(QUrl page);
 
-    // Hands a link the app received to the waiting flow; true when the flow took it. Links of the app's own
-    // screens (séance, settings, chat, ...) are never taken.
+    // Hands a callback link to the waiting flow; true when a flow waited and took it. The caller decides
+    // which links are callbacks (isCallbackLink in the client): the sheet reads no app links.
     bool deliver(const QString& link);
 
     // The sign-in screen's Cancel: ends the waiting flow with a cancellation.
     void cancel();
 
     bool waiting() const;
-
-    // A link on the app's scheme that is not a link to one of the app's screens.
-    static bool isCallback(const QString& link);
 
 signals:
     void waitingChanged(bool waiting);

@@ -39,7 +39,10 @@ Seance::Seance(Dependencies dependencies, QObject* parent)
     m_snapshotPath = m_deps.snapshotPath ? m_deps.snapshotPath : SeanceSnapshot::url();
     QSettings settings;
     m_captureSystemAudio = readSwitch(settings, captureKey);
-    m_language = storedSeanceLanguage(settings.value(languageKey));
+    // A language the user picked stays; else French where this computer has a French model.
+    m_language =
+        storedSeanceLanguage(settings.value(languageKey),
+                             !m_deps.audio || m_deps.audio->transcribes(rawValue(SeanceLanguage::french)));
     restore();
 }
 

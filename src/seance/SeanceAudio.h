@@ -53,6 +53,11 @@ public:
     virtual ~SeanceAudio() = default;
     // Whether the microphone may be used.
     virtual QCoro::Task<bool> requestMicrophone() = 0;
+    // Whether this computer can transcribe the locale ("fr-FR", "en-GB"); cheap, on the main thread.
+    virtual bool transcribes(const QString& locale) const {
+        (void)locale;
+        return true;
+    }
     virtual std::unique_ptr<SeanceChannel> makeChannel(const QString& label) = 0;
     // Call mode. onStop takes the sentence of a capture that stopped by itself, from any thread.
     virtual std::unique_ptr<SeanceCapture> makeCallCapture(std::function<void(QString)> onStop) = 0;

@@ -22,6 +22,14 @@ std::shared_ptr<SeanceAudioEngine> SeanceAudioEngine::system(std::function<QStri
     return std::make_shared<SeanceAudioEngine>(std::move(parts));
 }
 
+bool SeanceAudioEngine::transcribes(const QString& locale) const {
+    for (const auto& transcriber : {m_parts.transcribers.speech, m_parts.transcribers.dictation})
+        if (transcriber && transcriber->isAvailable() &&
+            TranscriptChannel::matchLocale(locale, transcriber->supportedLocales()))
+            return true;
+    return false;
+}
+
 QCoro::Task<bool> SeanceAudioEngine::requestMicrophone() {
     // The system asks nobody: a refusal shows when the sound server turns the capture down.
     co_return true;

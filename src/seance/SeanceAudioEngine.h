@@ -31,6 +31,7 @@ public:
     static std::shared_ptr<SeanceAudioEngine> system(std::function<QStringList()> contextualStrings = {});
 
     QCoro::Task<bool> requestMicrophone() override;
+    bool transcribes(const QString& locale) const override;
     std::unique_ptr<SeanceChannel> makeChannel(const QString& label) override;
     std::unique_ptr<SeanceCapture> makeCallCapture(std::function<void(QString)> onStop) override;
     std::unique_ptr<SeanceCapture> makeRoomCapture() override;

@@ -22,10 +22,11 @@ std::optional<SeanceLanguage> seanceLanguage(const QString& raw) {
     return std::nullopt;
 }
 
-SeanceLanguage storedSeanceLanguage(const QVariant& stored) {
-    if (stored.typeId() == QMetaType::QString && stored.toString() == QLatin1String("en-GB"))
-        return SeanceLanguage::english;
-    return SeanceLanguage::french;
+SeanceLanguage storedSeanceLanguage(const QVariant& stored, bool frenchTranscribed) {
+    if (stored.typeId() == QMetaType::QString)
+        if (const auto picked = seanceLanguage(stored.toString()))
+            return *picked;
+    return frenchTranscribed ? SeanceLanguage::french : SeanceLanguage::english;
 }
 
 } // namespace nolvar

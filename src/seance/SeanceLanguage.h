@@ -19,8 +19,9 @@ QString rawValue(SeanceLanguage language);
 QString label(SeanceLanguage language);
 // None for any text other than the two raw values.
 std::optional<SeanceLanguage> seanceLanguage(const QString& raw);
-// A stored setting: "en-GB" reads as English, anything else or nothing as French.
-SeanceLanguage storedSeanceLanguage(const QVariant& stored);
+// A stored setting: "en-GB" reads as English, "fr-FR" as French, anything else or nothing as French when
+// French can be transcribed on this computer, else English (which the computer's own model speaks).
+SeanceLanguage storedSeanceLanguage(const QVariant& stored, bool frenchTranscribed = true);
 
 inline size_t qHash(SeanceLanguage language, size_t seed = 0) noexcept {
     return qHash(rawValue(language), seed);

@@ -25,6 +25,12 @@ SeancePort::State SeanceSessionPort::state() const {
 bool SeanceSessionPort::hasUnsent() const {
     return m_seance.hasUnsent();
 }
+
+void SeanceSessionPort::watch(QObject* context, std::function<void()> changed) {
+    // Whether content is unsent follows the lines and the notes as well as the state.
+    for (auto signal : {&Seance::stateChanged, &Seance::linesChanged, &Seance::notesChanged})
+        QObject::connect(&m_seance, signal, context, changed);
+}
 QString SeanceSessionPort::participants() const {
     return m_seance.participants();
 }

@@ -13,6 +13,7 @@ public:
 
     State state() const override;
     bool hasUnsent() const override;
+    void watch(QObject* context, std::function<void()> changed) override;
     QString participants() const override;
     QString typedTitle() const override;
     void setPlannedUid(const QString& uid) override;

@@ -39,6 +39,12 @@ AppModel::~AppModel() = default;
 
 void AppModel::setSeancePort(SeancePort* seance) {
     m_seance = seance ? seance : &idleSeance();
+    m_seance->watch(this, [this, port = m_seance] {
+        // A port that was replaced since speaks no more for the séance.
+        if (m_seance == port)
+            emit seanceChanged();
+    });
+    emit seanceChanged();
 }
 
 void AppModel::setCalendarPort(CalendarPort* calendar) {
@@ -84,6 +90,8 @@ void AppModel::setPhase(Phase phase) {
     if (m_phase == phase)
         return;
     m_phase = phase;
+    if (std::exchange(m_startWhenSignedIn, false) && phase == Phase::signedIn)
+        startSeanceSoon();
     emit phaseChanged();
 }
 

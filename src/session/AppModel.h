@@ -101,6 +101,8 @@ public:
                     std::optional<QStringList> guests = std::nullopt);
 
 signals:
+    // The séance's state or its unsent content may have changed.
+    void seanceChanged();
     void phaseChanged();
     void meChanged();
     void recentsChanged();
@@ -118,6 +120,8 @@ private:
     void onNotice(const QString& name);
     // Stores a profile reply: the profile, the cache and the after-profile step.
     void takeProfile(const Me& me, const JSON& reply);
+    // Starts the séance once this call has returned, if it is still free then.
+    void startSeanceSoon();
     // Resets the account's view after a workspace switch or creation.
     QCoro::Task<> reloadAccount();
 
@@ -128,6 +132,8 @@ private:
     WidgetFeedPort* m_feed;
 
     Phase m_phase = Phase::launching;
+    // A séance link asked to start before the phase was known.
+    bool m_startWhenSignedIn = false;
     std::optional<Me> m_me;
     QList<ChatSummary> m_recents;
     Place m_place = Place::chat();

@@ -111,11 +111,25 @@ void AppModel::openSeance(bool start, const QString& uid, const QString& title, 
             seance.setParticipants(plannedGuests.join(QStringLiteral(", ")));
     }
     setPlace(Place::seance());
-    if (start && seanceIsFree(seance)) {
-        const bool keepTitle = !seance.typedTitle().trimmed().isEmpty();
-        // The start runs on its own after this returns; the séance reports its failures itself.
-        QTimer::singleShot(0, this, [port = m_seance, keepTitle] { port->start(keepTitle); });
+    if (!start || !seanceIsFree(seance))
+        return;
+    // The microphone is only ever opened for someone signed in: a start asked while launching waits until
+    // the phase is known, and one asked while signed out is dropped.
+    if (m_phase == Phase::launching) {
+        m_startWhenSignedIn = true;
+        return;
     }
+    if (m_phase == Phase::signedIn)
+        startSeanceSoon();
+}
+
+void AppModel::startSeanceSoon() {
+    const bool keepTitle = !m_seance->typedTitle().trimmed().isEmpty();
+    // The start runs on its own after this returns; the séance reports its failures itself.
+    QTimer::singleShot(0, this, [port = m_seance, keepTitle] {
+        if (seanceIsFree(*port))
+            port->start(keepTitle);
+    });
 }
 
 } // namespace nolvar

@@ -4,6 +4,7 @@
 
 #include "client/AppInfo.h"
 #include "client/Notices.h"
+#include "client/OffThread.h"
 #include "client/TokenStore.h"
 #include "client/Track.h"
 #include "session/CalendarPort.h"
@@ -12,9 +13,14 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace nolvar {
 
 namespace {
+
+// Replies with at least this many chats are read off the main thread.
+constexpr qsizetype readAsideChats = 2000;
 
 QCoro::Task<bool> tokenStored() {
     const std::optional<QString> token = co_await API::tokenStore().read(TokenStore::deviceTokenKey);
@@ -107,12 +113,31 @@ void AppModel::afterProfile() {
 
 QCoro::Task<> AppModel::loadRecents() {
     QPointer<AppModel> self(this);
-    const Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/chats"));
+    Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/chats"));
     if (!self || !reply)
         co_return;
+    auto read = [](JSON json) {
+        QList<ChatSummary> recents;
+        const JSON::Array chats = chatsOf(json);
+        recents.reserve(qsizetype(chats.size()));
+        for (const JSON& chat : chats)
+            recents.append(ChatSummary::from(chat));
+        return recents;
+    };
+    // A long list is read (and its JSON let go) on a worker thread, so that the window stays responsive.
+    const bool aside = reply->isObject() && reply->member(QStringLiteral("chats")).isArray() &&
+                       reply->member(QStringLiteral("chats")).arrayValue().size() >= readAsideChats;
     QList<ChatSummary> recents;
-    for (const JSON& chat : chatsOf(*reply))
-        recents.append(ChatSummary::from(chat));
+    if (aside) {
+        // A named awaiter: GCC 12 destroys a temporary one holding a lambda twice.
+        auto reading = offThread(
+            [read, json = std::move(*reply)]() mutable { return read(std::exchange(json, JSON())); });
+        recents = co_await reading;
+        if (!self)
+            co_return;
+    } else {
+        recents = read(*reply);
+    }
     setRecents(std::move(recents));
     m_feed->publishGlanceChats(m_recents);
 }

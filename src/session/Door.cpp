@@ -41,7 +41,7 @@ std::optional<Door::Error> sheetFailure(const WebSheet::Ending& ending) {
     case WebSheet::Ending::Kind::failed:
         break;
     }
-    return Door::Error(Door::Refusal::failed);
+    return Door::Error(Door::Refusal::noBrowser);
 }
 
 } // namespace
@@ -50,6 +50,8 @@ QString describe(Door::Refusal refusal) {
     switch (refusal) {
     case Door::Refusal::inactive:
         return QStringLiteral("This account can't sign in. Write to %1.").arg(Door::supportAddress);
+    case Door::Refusal::noBrowser:
+        return QStringLiteral("No web browser could be opened on this computer.");
     case Door::Refusal::failed:
         break;
     }

@@ -19,6 +19,8 @@ public:
     enum class Refusal {
         // The service refuses this account.
         inactive,
+        // No browser could be started for the service's page.
+        noBrowser,
         // Anything else went wrong.
         failed,
     };

@@ -3,8 +3,11 @@
 #include "session/CalendarPort.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +25,13 @@ public:
 
     // True only when idle and holding at least one transcript line or notes that are not blank.
     virtual bool hasUnsent() const { return false; }
+
+    // Calls `changed` on the main thread, for as long as `context` lives, whenever the state or the unsent
+    // content may have changed. The do-nothing séance never changes.
+    virtual void watch(QObject* context, std::function<void()> changed) {
+        Q_UNUSED(context);
+        Q_UNUSED(changed);
+    }
 
     virtual QString participants() const { return {}; }
     virtual QString typedTitle() const { return {}; }

@@ -61,10 +61,11 @@ void MainWindow::buildMenus() {
         [] { QApplication::quit(); });
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("new-chat"), QStringLiteral("New chat"), QKeySequence(QStringLiteral("Ctrl+N")),
-        newChat);
-    add(file, QStringLiteral("new-chat-2"), QStringLiteral("New chat"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+O")), newChat);
+    // One row, two keys: the menu shows the first.
+    QAction* newChatAction = add(file, QStringLiteral("new-chat"), QStringLiteral("New chat"),
+                                 QKeySequence(QStringLiteral("Ctrl+N")), newChat);
+    newChatAction->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence(QStringLiteral("Ctrl+Shift+O"))});
     add(file, QStringLiteral("search"), QStringLiteral("Search"), QKeySequence(QStringLiteral("Ctrl+K")),
         [] { Notices::shared().post(Notices::search); });
 

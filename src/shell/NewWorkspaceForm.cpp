@@ -95,11 +95,12 @@ void NewWorkspaceForm::create() {
         if (!app)
             co_return;
         const std::optional<Failure> failure = co_await app->createWorkspace(name, handle);
+        // The error is the app's to show: it still shows when the form was closed meanwhile.
+        if (failure && app)
+            app->toasts().showError(*failure);
         if (!self)
             co_return;
         if (failure) {
-            if (app)
-                app->toasts().showError(*failure);
             self->setBusy(false);
             co_return;
         }

@@ -1,11 +1,14 @@
 #include "shell/NolvarApp.h"
 
+#include "client/CallbackLink.h"
+#include "design/NolvarStyle.h"
 #include "platform/WebSheet.h"
 #include "session/AppModel.h"
 #include "shell/AppLinks.h"
 #include "shell/LinkInbox.h"
 #include "shell/MainWindow.h"
 #include "shell/PlaceScreens.h"
+#include "shell/ServicePictures.h"
 #include "shell/TrayMenu.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@ namespace nolvar {
 NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
     : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
       m_screens(std::make_unique<PlaceScreens>()) {
+    ServicePictures::install();
+    NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
@@ -45,7 +50,7 @@ void NolvarApp::openMain() {
 }
 
 void NolvarApp::receiveLink(const QString& link) {
-    if (WebSheet::shared().deliver(link))
+    if (isCallbackLink(link) && WebSheet::shared().deliver(link))
         return;
     LinkInbox::shared().deliverURL(link);
 }

@@ -1,5 +1,6 @@
 #include "shell/PaletteList.h"
 
+#include "design/ElidedLine.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
@@ -154,8 +155,7 @@ void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, c
     const QFont regular = systemFont(13);
     QFont bold = systemFont(13, QFont::DemiBold);
     const double labelWidth = std::min(380.0, std::max(0.0, right - x));
-    QTextLayout layout(QFontMetrics(regular).elidedText(item.label, Qt::ElideRight, int(labelWidth)),
-                       regular);
+    QTextLayout layout(elidedLine(QFontMetrics(regular), item.label, int(labelWidth)), regular);
     QList<QTextLayout::FormatRange> formats;
     for (const auto& [start, length] : SearchPalette::highlights(layout.text(), m_words)) {
         QTextLayout::FormatRange range;
@@ -186,7 +186,7 @@ void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, c
         painter.setFont(regular);
         painter.setPen(Palette::textMuted.on(this));
         painter.drawText(QRectF(x, rect.top(), right - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetrics(regular).elidedText(item.hint, Qt::ElideRight, int(right - x)));
+                         elidedLine(QFontMetrics(regular), item.hint, int(right - x)));
     }
 }
 

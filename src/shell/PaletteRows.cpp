@@ -202,11 +202,11 @@ QList<SearchPalette::Item> SearchPalette::commands() const {
                         app->switchWorkspace(id);
                 },
                 QStringLiteral("Workspace"));
-            auto mark = std::make_shared<SpaceMark>(space, m_app.me(), 20);
-            mark->resize(20, 20);
-            item.lead = [mark](QPainter& painter, const QRectF& rect, const QWidget*) {
-                mark->render(&painter, rect.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
-            };
+            if (std::shared_ptr<SpaceMark> mark = m_marks.value(id)) {
+                item.lead = [mark](QPainter& painter, const QRectF& rect, const QWidget*) {
+                    mark->render(&painter, rect.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+                };
+            }
             all.append(item);
         }
     }

@@ -49,8 +49,13 @@ void PlaceView::route() {
         m_shown = place;
         return;
     }
-    if (m_screen)
-        delete m_screen.data();
+    if (QWidget* previous = m_screen.data()) {
+        // The change may come from inside the previous screen's own event (a click, a key): it goes once
+        // that event is over.
+        layout()->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
     m_shown = place;
     m_screen = m_screens.make(place, m_app, chatActions(), this);
     layout()->addWidget(m_screen);

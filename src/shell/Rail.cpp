@@ -2,10 +2,10 @@
 
 #include "design/Lucide.h"
 #include "design/Palette.h"
+#include "design/RailRow.h"
 #include "session/AppModel.h"
 #include "shell/AccountRow.h"
 #include "shell/NewWorkspaceForm.h"
-#include "shell/RailRow.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
 #include "shell/ServicePages.h"

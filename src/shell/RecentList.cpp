@@ -51,15 +51,16 @@ void RecentList::rebuild() {
     m_lines.clear();
     double y = 0;
     const int header = headerHeight();
-    const QList<AgeGroup> groups = ageGroupTitle(m_chats);
+    // Positions, not a search per chat: a long list rebuilds in linear time, and equal chats keep their rows.
+    const QList<AgeGroupPositions> groups = ageGroupPositions(m_chats);
+    m_lines.reserve(m_chats.size() + groups.size());
     for (qsizetype g = 0; g < groups.size(); ++g) {
         if (g > 0)
             y += sectionGap;
         m_lines.append({groups[g].title, -1, QRectF(0, y, 1, header)});
         y += header;
-        for (const ChatSummary& chat : groups[g].chats) {
-            const auto index = int(m_chats.indexOf(chat));
-            m_lines.append({std::nullopt, index, QRectF(0, y, 1, RecentRow::height)});
+        for (const qsizetype index : groups[g].positions) {
+            m_lines.append({std::nullopt, int(index), QRectF(0, y, 1, RecentRow::height)});
             y += RecentRow::height;
         }
     }
@@ -104,11 +105,18 @@ std::optional<RecentRow> RecentList::row(const QString& chatId) const {
     return std::nullopt;
 }
 
+qsizetype RecentList::firstLineBelow(double y) const {
+    // Lines are laid top to bottom: the first whose bottom lies below y.
+    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), y,
+                                     [](double at, const Line& line) { return at < line.rect.bottom(); });
+    return it - m_lines.begin();
+}
+
 int RecentList::lineAt(const QPoint& point) const {
     const double y = point.y() + verticalScrollBar()->value();
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (y >= m_lines[i].rect.top() && y < m_lines[i].rect.bottom())
-            return int(i);
+    const qsizetype i = firstLineBelow(y);
+    if (i < m_lines.size() && y >= m_lines[i].rect.top())
+        return int(i);
     return -1;
 }
 
@@ -124,9 +132,12 @@ void RecentList::paintEvent(QPaintEvent*) {
     const int offset = verticalScrollBar()->value();
     const QRect visible = viewport()->rect();
     const QFont headerFont = systemFont(11);
-    for (const Line& line : m_lines) {
+    for (qsizetype i = firstLineBelow(offset); i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         const QRectF rect(0, line.rect.top() - offset, visible.width(), line.rect.height());
-        if (rect.bottom() < 0 || rect.top() > visible.height())
+        if (rect.top() > visible.height())
+            break;
+        if (rect.bottom() < 0)
             continue;
         if (line.header) {
             painter.setFont(headerFont);

@@ -65,6 +65,7 @@ private:
     void rebuild();
     void follow();
     int lineAt(const QPoint& viewportPoint) const;
+    qsizetype firstLineBelow(double contentY) const;
     void setHover(int chat);
 
     AppModel& m_app;

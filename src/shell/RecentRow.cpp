@@ -1,5 +1,6 @@
 #include "shell/RecentRow.h"
 
+#include "design/ElidedLine.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
@@ -29,9 +30,8 @@ void RecentRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) 
     painter.setFont(font);
     painter.setPen(active ? Palette::text.on(on) : Palette::textMuted.on(on));
     const QRectF title(rect.left() + 10, rect.top(), options.left() - rect.left() - 20, rect.height());
-    painter.drawText(
-        title, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetrics(font).elidedText(chat.title, Qt::ElideRight, int(std::max(0.0, title.width()))));
+    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+                     elidedLine(QFontMetrics(font), chat.title, int(std::max(0.0, title.width()))));
     if (showsOptions())
         paintIcon(painter, Lucide::named(u"ellipsis"),
                   QRectF(options.center().x() - 8, options.center().y() - 8, 16, 16), iconWeight,

@@ -13,6 +13,7 @@
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
+#include "design/SpaceMark.h"
 #include "session/AppModel.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PaletteList.h"
@@ -111,8 +112,25 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     connect(m_list, &PaletteList::hovered, this, &SearchPalette::setLit);
     connect(m_list, &PaletteList::activated, this, &SearchPalette::runItem);
     connect(&app, &AppModel::recentsChanged, this, &SearchPalette::refresh);
-    connect(&app, &AppModel::meChanged, this, &SearchPalette::refresh);
+    // The current chat's rows come first.
+    connect(&app, &AppModel::placeChanged, this, &SearchPalette::refresh);
+    connect(&app, &AppModel::meChanged, this, [this] {
+        buildMarks();
+        refresh();
+    });
+    buildMarks();
     refresh();
+}
+
+void SearchPalette::buildMarks() {
+    m_marks.clear();
+    if (!m_app.me())
+        return;
+    for (const Space& space : m_app.me()->workspaces) {
+        auto mark = std::make_shared<SpaceMark>(space, m_app.me(), 20);
+        mark->resize(20, 20);
+        m_marks.insert(space.id, std::move(mark));
+    }
 }
 
 QSize SearchPalette::sizeHint() const {
@@ -163,7 +181,8 @@ void SearchPalette::setLit(int lit) {
 
 void SearchPalette::refresh() {
     const QString trimmed = m_q.trimmed();
-    m_list->setRows(items(), queryWords(m_q),
+    m_rows = items();
+    m_list->setRows(m_rows, queryWords(m_q),
                     trimmed.isEmpty() ? QStringLiteral("Nothing here yet.")
                                       : QStringLiteral("Nothing matches."));
     m_list->setLit(m_lit, false);
@@ -171,10 +190,9 @@ void SearchPalette::refresh() {
 }
 
 void SearchPalette::runItem(int index) {
-    const QList<Item> rows = items();
-    if (index < 0 || index >= rows.size())
+    if (index < 0 || index >= m_rows.size())
         return;
-    const Item item = rows[index];
+    const Item item = m_rows[index];
     if (item.id != QLatin1String("new-workspace"))
         close();
     if (item.run)
@@ -182,7 +200,7 @@ void SearchPalette::runItem(int index) {
 }
 
 bool SearchPalette::handleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const int n = int(items().size());
+    const int n = int(m_rows.size());
     switch (key) {
     case Qt::Key_Down:
         if (n > 0)

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -24,6 +25,7 @@ class AppModel;
 class IconButton;
 class PaletteList;
 class PaletteTabs;
+class SpaceMark;
 struct Lucide;
 
 // The search-and-command palette: one field, six tabs and a list of rows. With an empty field it offers
@@ -118,6 +120,7 @@ protected:
 
 private:
     void refresh();
+    void buildMarks();
     void startSearch();
     void runSearch();
     void loadTabList();
@@ -129,6 +132,10 @@ private:
     QString m_tab = QStringLiteral("all");
     int m_lit = 0;
     JSONArray m_results;
+    // The rows shown, made at the last refresh; keys and Return use them.
+    QList<Item> m_rows;
+    // The workspaces' marks, made once per profile rather than per row list.
+    QHash<QString, std::shared_ptr<SpaceMark>> m_marks;
     QHash<QString, JSONArray> m_lists;
     std::optional<QString> m_asking;
     bool m_reported = false;

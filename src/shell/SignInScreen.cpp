@@ -38,7 +38,11 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app),
       m_button(new MButton(QStringLiteral("Sign in"), nullptr, ButtonVariant::primary, ControlSize::lg)),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
-      m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)) {
+      m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)),
+      m_waitGap(new QWidget),
+      m_waitLine(new TokenLabel(QStringLiteral("Continue in your browser. Nolvar carries on here once you're "
+                                               "signed in."),
+                                systemFont(13), Palette::textMuted)) {
     setFocusPolicy(Qt::StrongFocus);
 
     auto* title = new BrandLabel(QStringLiteral("Your creative assistant"), BrandText{TextStep::xxxl, true});
@@ -54,6 +58,11 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     m_errorGap->setFixedHeight(16);
     m_errorGap->hide();
     m_errorLine->hide();
+    m_waitLine->setWordWrap(true);
+    m_waitLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_waitLine->hide();
+    m_waitGap->setFixedHeight(12);
+    m_waitGap->hide();
     m_cancel->hide();
 
     auto* column = new QVBoxLayout(this);
@@ -67,6 +76,8 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addLayout(capped(subtitle, 360));
     column->addSpacing(32);
     column->addLayout(capped(m_button, 320));
+    column->addWidget(m_waitGap);
+    column->addLayout(capped(m_waitLine, 360));
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     column->addWidget(m_errorGap);
     column->addLayout(capped(m_errorLine, 360));
@@ -86,6 +97,17 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
 
     connect(m_button, &QAbstractButton::clicked, this, &SignInScreen::startSignIn);
     connect(m_cancel, &QAbstractButton::clicked, this, [] { WebSheet::shared().cancel(); });
+    connect(&WebSheet::shared(), &WebSheet::waitingChanged, this, &SignInScreen::showWaiting);
+}
+
+QString SignInScreen::waitingText() const {
+    return m_waitLine->isVisibleTo(this) ? m_waitLine->text() : QString();
+}
+
+void SignInScreen::showWaiting() {
+    const bool waiting = m_busy && WebSheet::shared().waiting();
+    m_waitGap->setVisible(waiting);
+    m_waitLine->setVisible(waiting);
 }
 
 void SignInScreen::startSignIn() {
@@ -111,6 +133,7 @@ void SignInScreen::setBusy(bool busy) {
     m_busy = busy;
     m_button->setLoading(busy);
     m_cancel->setVisible(busy);
+    showWaiting();
 }
 
 void SignInScreen::setError(std::optional<QString> error) {

@@ -11,8 +11,9 @@ class MButton;
 class TokenLabel;
 
 // Fills the main window while nobody is signed in: starts the web sign-in and shows a failure under its
-// button. The browser cannot tell the app that it was closed, so while the sign-in waits a "Cancel" ends
-// it without a message. A new screen is made each time it is shown, so it starts without an error.
+// button. The sign-in goes on in the browser, which a line under the button says while it waits; the
+// browser cannot tell the app that it was closed, so a "Cancel" ends the wait without a message. A new screen
+// is made each time it is shown, so it starts without an error.
 class SignInScreen : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     bool busy() const { return m_busy; }
     const std::optional<QString>& error() const { return m_error; }
     MButton* signInButton() const { return m_button; }
+    // The line under the button while the browser has the sign-in; empty when hidden.
+    QString waitingText() const;
 
     // The button's action (also Return); does nothing while a sign-in runs.
     void startSignIn();
@@ -32,6 +35,7 @@ protected:
 private:
     void setBusy(bool busy);
     void setError(std::optional<QString> error);
+    void showWaiting();
     void run();
 
     AppModel& m_app;
@@ -41,6 +45,8 @@ private:
     MButton* m_cancel;
     QWidget* m_errorGap;
     TokenLabel* m_errorLine;
+    QWidget* m_waitGap;
+    TokenLabel* m_waitLine;
 };
 
 } // namespace nolvar

@@ -1,8 +1,8 @@
 #include "shell/TrayMenu.h"
 
 #include "client/AppInfo.h"
-#include "design/Appearance.h"
 #include "design/BrandMark.h"
+#include "design/MenuItem.h"
 #include "session/AppModel.h"
 #include "shell/ShellHooks.h"
 
@@ -45,15 +45,22 @@ QList<MenuBarItem> menuBarItems(const std::optional<Me>& me, SeancePort::State s
     return items;
 }
 
-QIcon trayIcon(bool dark) {
+QIcon trayIcon() {
     QIcon icon;
-    for (const int side : {16, 32, 64}) {
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(side / 100.0, side / 100.0);
-        painter.fillPath(brandMarkPath(), dark ? Qt::white : Qt::black);
+        // The rim keeps the square's edge visible on a dark panel, the square the mark's on a light one.
+        painter.setPen(QPen(QColor(255, 255, 255, 140), 5));
+        painter.setBrush(QColor(0x1c, 0x1c, 0x22));
+        painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 22, 22);
+        painter.translate(50, 50);
+        painter.scale(0.68, 0.68);
+        painter.translate(-50, -50);
+        painter.fillPath(brandMarkPath(), Qt::white);
         painter.end();
         icon.addPixmap(pixmap);
     }
@@ -63,7 +70,8 @@ QIcon trayIcon(bool dark) {
 TrayMenu::TrayMenu(AppModel& app, ShellHooks& hooks, std::function<void()> openMain, QObject* parent)
     : QObject(parent), m_app(app), m_hooks(hooks), m_openMain(std::move(openMain)), m_menu(new QMenu) {
     connect(&app, &AppModel::meChanged, this, &TrayMenu::rebuild);
-    // The séance's state has no notice of its own here; the menu is brought up to date as it opens too.
+    connect(&app, &AppModel::seanceChanged, this, &TrayMenu::rebuild);
+    // Brought up to date as it opens too, in case a notice was missed.
     connect(m_menu, &QMenu::aboutToShow, this, &TrayMenu::rebuild);
     rebuild();
 }
@@ -79,13 +87,19 @@ QList<MenuBarItem> TrayMenu::currentItems() const {
 }
 
 void TrayMenu::rebuild() {
+    QList<MenuBarItem> items = currentItems();
+    // The séance's clock and transcript change often; the menu only when its entries do.
+    if (m_built && items == m_items)
+        return;
+    m_items = std::move(items);
+    m_built = true;
     m_menu->clear();
-    for (const MenuBarItem& item : currentItems()) {
+    for (const MenuBarItem& item : m_items) {
         if (item.id == QLatin1String("separator")) {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(item.label);
+        QAction* action = m_menu->addAction(menuText(item.label));
         action->setEnabled(item.enabled);
         if (item.id == QLatin1String("quit"))
             action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -124,18 +138,17 @@ void TrayMenu::trigger(const QString& id) {
 }
 
 bool TrayMenu::showInTray() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return false;
-    if (!m_tray) {
-        m_tray = new QSystemTrayIcon(trayIcon(Appearance::shared().isDark()));
-        m_tray->setToolTip(QStringLiteral("Nolvar"));
-        m_tray->setContextMenu(m_menu);
-        connect(&Appearance::shared(), &Appearance::changed, m_tray, [tray = m_tray](ColorScheme scheme) {
-            tray->setIcon(trayIcon(scheme == ColorScheme::dark));
-        });
-    }
+    if (!m_tray)
+        makeIcon();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayMenu::makeIcon() {
+    m_tray = new QSystemTrayIcon(trayIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Nolvar"));
+    m_tray->setContextMenu(m_menu);
+    // Shown even without a tray: Qt watches for a tray that starts later and puts the icon in it then.
     m_tray->show();
-    return true;
 }
 
 } // namespace nolvar

@@ -37,8 +37,9 @@ size_t qHash(const MenuBarItem& item, size_t seed = 0) noexcept;
 QList<MenuBarItem> menuBarItems(const std::optional<Me>& me, SeancePort::State seance, bool hasUnsent,
                                 const QString& versionLabel);
 
-// The brand mark for the tray, black on a light panel and white on a dark one.
-QIcon trayIcon(bool dark);
+// The brand mark for the tray: a white mark on a dark rounded square with a light rim, readable on light and
+// dark panels alike (the panel's colour is not the app's theme, and cannot be known).
+QIcon trayIcon();
 
 // The app's entry in the system tray (the menu-bar menu of other desktops): its menu follows the profile
 // and the séance.
@@ -52,19 +53,24 @@ public:
     QList<MenuBarItem> currentItems() const;
     // Runs an entry by its id.
     void trigger(const QString& id);
-    // Puts the icon in the tray; false when the desktop has no tray.
+    // Puts the icon in the tray; false when the desktop has no tray yet. The icon appears when a tray starts
+    // later.
     bool showInTray();
 
 public slots:
-    // Builds the menu again (the séance's state changed).
+    // Builds the menu again when its entries changed (the profile, the séance's state or its content).
     void rebuild();
 
 private:
+    void makeIcon();
+
     AppModel& m_app;
     ShellHooks& m_hooks;
     std::function<void()> m_openMain;
     QMenu* m_menu;
     QPointer<QSystemTrayIcon> m_tray;
+    QList<MenuBarItem> m_items;
+    bool m_built = false;
 };
 
 } // namespace nolvar

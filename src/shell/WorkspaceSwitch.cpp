@@ -59,7 +59,7 @@ QMenu* WorkspaceSwitch::makeMenu(QWidget* parent) {
         return menu;
     const Me& me = *m_app.me();
     for (const Space& space : me.workspaces) {
-        QAction* action = menu->addAction(space.name);
+        QAction* action = menu->addAction(menuText(space.name));
         if (space.id == me.workspace.id)
             action->setIcon(menuIcon(Lucide::named(u"check"), 16));
         const QString id = space.id;

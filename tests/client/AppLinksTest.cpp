@@ -1,3 +1,4 @@
+#include "client/CallbackLink.h"
 #include "client/GlanceLink.h"
 #include "client/LinkComponents.h"
 #include "client/SeanceLink.h"
@@ -77,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"tesquaar://chat?id=%E9", none, none, none},
         LinkCase{"tesquaar://chat?id=50%", none, none, none}, LinkCase{"tesquaar://ask:x", none, none, none},
         LinkCase{"", none, none, none}, LinkCase{"ask", none, none, none}));
+
+TEST(CallbackLink, OnlyTheAppSchemeOutsideItsScreens) {
+    EXPECT_TRUE(isCallbackLink(QStringLiteral("tesquaar://auth?code=1")));
+    EXPECT_TRUE(isCallbackLink(QStringLiteral("tesquaar://connected?id=drive")));
+    EXPECT_FALSE(isCallbackLink(QStringLiteral("tesquaar://chat?id=1")));
+    EXPECT_FALSE(isCallbackLink(QStringLiteral("tesquaar://seance")));
+    EXPECT_FALSE(isCallbackLink(QStringLiteral("tesquaar://settings?tab=device")));
+    EXPECT_FALSE(isCallbackLink(QStringLiteral("other://auth?code=1")));
+    EXPECT_FALSE(isCallbackLink(QStringLiteral("no scheme")));
+}
 
 TEST(QueryValue, FirstItemOfANameAndEmptyForNoValue) {
     const LinkComponents link = *LinkComponents::split("tesquaar://x?a=1&b&a=2&c=&=v");

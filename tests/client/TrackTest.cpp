@@ -1,8 +1,9 @@
-#include "client/AppInfo.h"
 #include "client/Track.h"
+#include "client/AppInfo.h"
 #include "support/ServiceFixture.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -138,4 +139,18 @@ TEST_F(TrackTest, AFailedBatchIsLostAndNotReported) {
     settle();
     EXPECT_TRUE(Track::shared().queue().empty());
     EXPECT_TRUE(queued("client_error").empty());
+}
+
+TEST_F(TrackTest, TheBatchSentAtQuitReachesTheServiceBeforeTheLoopEnds) {
+    Track::setConsent("yes");
+    events(3);
+    // The application's loop ends as it does when the user quits: the last batch has gone out by the time
+    // the loop has returned, without any later spinning of events.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_EQ(service.count("POST", "/api/analytics"), 1);
+    EXPECT_TRUE(Track::shared().queue().empty());
+    const auto sent = batches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["events"].arrayValue().size(), 3u);
 }

@@ -5,17 +5,13 @@
 #include "design/OwnToggle.h"
 #include "design/Picture.h"
 #include "design/PictureCache.h"
+#include "design/PictureSource.h"
 #include "design/SpaceMark.h"
 
-#include "client/API.h"
-#include "client/Notices.h"
 #include "support/Await.h"
-#include "support/MemoryTokenStore.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +111,7 @@ TEST(OwnToggle, flipsAndNamesTheWorkspace) {
     EXPECT_TRUE(absent->isHidden());
 }
 
-TEST(PictureCache, dropsTheLeastRecentlyUsedAndEmptiesAtSignOut) {
+TEST(PictureCache, dropsTheLeastRecentlyUsed) {
     PictureCache cache(2);
     QImage a(1, 1, QImage::Format_RGB32), b(2, 2, QImage::Format_RGB32), c(3, 3, QImage::Format_RGB32);
     cache.insert(QStringLiteral("a"), a);
@@ -125,88 +121,77 @@ TEST(PictureCache, dropsTheLeastRecentlyUsedAndEmptiesAtSignOut) {
     EXPECT_TRUE(cache.find(QStringLiteral("a")));
     EXPECT_FALSE(cache.find(QStringLiteral("b")));
     EXPECT_TRUE(cache.find(QStringLiteral("c")));
-
-    PictureCache::shared().insert(QStringLiteral("x"), a);
-    Notices::shared().post(Notices::signedOut);
-    EXPECT_EQ(PictureCache::shared().size(), 0);
 }
 
-// Serves one PNG for /ok.png and 404 for anything else; keeps each request's head.
-class PictureServer {
+// Pictures by address, counting the loads; an address it does not hold fails.
+class FakePictures : public PictureSource {
 public:
-    PictureServer() {
-        QImage image(4, 2, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                m_pending += socket->readAll();
-                if (!m_pending.contains("\r\n\r\n"))
-                    return;
-                requests.append(m_pending);
-                const bool ok = m_pending.startsWith("GET /ok.png");
-                m_pending.clear();
-                const QByteArray body = ok ? m_png : QByteArray("missing");
-                socket->write((ok ? "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                                  : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n") +
-                              QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
-            });
-        });
+    std::optional<QUrl> address(const QString& path) const override {
+        return path.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(path));
     }
-    QString url(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1String(path));
+    QCoro::Task<std::optional<QByteArray>> load(QObject*, QUrl address) override {
+        loads.append(address.toString());
+        const auto it = pictures.constFind(address.toString());
+        co_return it == pictures.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
     }
-    QList<QByteArray> requests;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_png;
-    QByteArray m_pending;
+    QHash<QString, QByteArray> pictures;
+    QStringList loads;
 };
 
+QByteArray png(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 TEST(Picture, emptyPathShowsThePlaceholderWithoutARequest) {
+    auto source = std::make_shared<FakePictures>();
     auto* placeholder = new QWidget;
     Picture picture(QString(), placeholder);
+    picture.setSource(source);
     EXPECT_FALSE(picture.address());
     EXPECT_FALSE(picture.hasImage());
     EXPECT_EQ(picture.placeholder(), placeholder);
     Picture file(QStringLiteral("file:///etc/passwd"), nullptr);
+    file.setSource(source);
     EXPECT_FALSE(file.address());
+    EXPECT_TRUE(source->loads.isEmpty());
+    // Without a source nothing loads.
+    Picture sourceless(QStringLiteral("https://example.com/a.png"), new QWidget);
+    sourceless.setSource(nullptr);
+    EXPECT_FALSE(sourceless.address());
 }
 
-TEST(Picture, loadsAnotherHostWithoutTheTokenAndCachesIt) {
-    auto store = std::make_shared<test::MemoryTokenStore>();
-    API::setTokenStore(store);
-    store->items.insert(TokenStore::deviceTokenKey, QStringLiteral("secret-token"));
-    PictureServer server;
+TEST(Picture, loadsFromItsSourceAndCaches) {
+    auto source = std::make_shared<FakePictures>();
+    source->pictures.insert(QStringLiteral("https://example.com/ok.png"), png(QSize(4, 2)));
     PictureCache cache;
     Picture picture(QString(), new QWidget);
     picture.setCache(&cache);
-    picture.setPath(server.url("/ok.png"));
+    picture.setSource(source);
+    picture.setPath(QStringLiteral("https://example.com/ok.png"));
     ASSERT_TRUE(test::spinUntil([&] { return picture.hasImage(); }));
     EXPECT_EQ(picture.image().size(), QSize(4, 2));
-    ASSERT_EQ(server.requests.size(), 1);
-    EXPECT_FALSE(server.requests[0].toLower().contains("authorization"));
+    EXPECT_EQ(source->loads.size(), 1);
 
-    // Shown again from the cache, without a request.
+    // Shown again from the cache, without a load.
     Picture again(QString(), nullptr);
     again.setCache(&cache);
-    again.setPath(server.url("/ok.png"));
+    again.setSource(source);
+    again.setPath(QStringLiteral("https://example.com/ok.png"));
     EXPECT_TRUE(again.hasImage());
-    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(source->loads.size(), 1);
 
     // A missing picture keeps the placeholder.
     Picture missing(QString(), new QWidget);
     missing.setCache(&cache);
-    missing.setPath(server.url("/gone.png"));
-    ASSERT_TRUE(test::spinUntil([&] { return server.requests.size() >= 2; }));
-    EXPECT_TRUE(server.requests.last().startsWith("GET /gone.png"));
+    missing.setSource(source);
+    missing.setPath(QStringLiteral("https://example.com/gone.png"));
+    ASSERT_TRUE(test::spinUntil([&] { return source->loads.size() >= 2; }));
     test::spinUntil([] { return false; }, 100);
     EXPECT_FALSE(missing.hasImage());
 }

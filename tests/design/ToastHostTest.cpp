@@ -1,5 +1,6 @@
 #include "design/ToastHost.h"
 #include "design/Lucide.h"
+#include "design/MButton.h"
 #include "design/MenuItem.h"
 #include "design/ToastRow.h"
 
@@ -120,6 +121,39 @@ TEST(ToastHost, actionRunsThenDismissesAtOnce) {
     host->rows()[0]->actionButton()->click();
     EXPECT_EQ(undone, 1);
     EXPECT_EQ(texts(*host, false), QStringList({"Saved"}));
+}
+
+TEST(ToastHost, neverCoversAPrimaryButton) {
+    auto clock = std::make_shared<test::ManualScheduler>();
+    QWidget window;
+    window.resize(800, 600);
+    auto* host = new ToastHost(&window, clock);
+    // A secondary button at the bottom centre does not move the stack; a primary one does.
+    auto* other =
+        new MButton(QStringLiteral("Delete"), nullptr, ButtonVariant::secondary, ControlSize::md, &window);
+    other->setGeometry(250, 550, 120, 36);
+    auto* send =
+        new MButton(QStringLiteral("Send"), nullptr, ButtonVariant::primary, ControlSize::md, &window);
+    send->setGeometry(380, 550, 120, 36);
+    window.show();
+    auto rowRect = [&] {
+        ToastRow* row = host->rows().last();
+        return QRect(row->mapTo(&window, QPoint(0, 0)), row->size());
+    };
+    auto settled = [&] {
+        return test::spinUntil([&] { return host->rows().size() == 1 && host->rows()[0]->offset() == 0; });
+    };
+    host->setItems({ToastItem{QUuid::createUuid(), QStringLiteral("Couldn't send. Try again.")}});
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(rowRect().intersects(send->geometry()));
+    EXPECT_LE(rowRect().bottom(), send->geometry().top() - ToastHost::rowGap);
+
+    // Out of the way of the stack, the primary button changes nothing.
+    send->setGeometry(10, 550, 80, 36);
+    host->setItems({ToastItem{QUuid::createUuid(), QStringLiteral("Saved")}});
+    clock->advance(ToastHost::leaveMs);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(rowRect().bottom() + 1, 600 - ToastHost::bottomGap);
 }
 
 TEST(ToastRow, longTextWraps) {

@@ -59,6 +59,7 @@ public:
         }
     };
 
+    bool transcribes(const QString& locale) const override { return !locales || locales->contains(locale); }
     QCoro::Task<bool> requestMicrophone() override {
         if (micGate) {
             auto gate = micGate;
@@ -91,6 +92,8 @@ public:
     }
 
     bool micGranted = true;
+    // The locales this computer transcribes; all of them when none.
+    std::optional<QStringList> locales;
     std::shared_ptr<Latch<bool>> micGate;
     QString holdChannel;
     std::shared_ptr<Latch<bool>> channelGate = Latch<bool>::make();

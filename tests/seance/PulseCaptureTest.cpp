@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <pulse/def.h>
+#include <pulse/error.h>
 
 #include <atomic>
 #include <chrono>
@@ -343,7 +345,7 @@ TEST_F(PulseCapture, theServerGoingAwayReportsOneStop) {
     test::spinUntil([] { return false; }, 300);
     const QStringList told = stopsSoFar();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told.front(), QStringLiteral("Connection terminated."));
+    EXPECT_EQ(told.front(), QStringLiteral("The sound server went away."));
     EXPECT_TRUE(test::awaitVoid(stream->stopCapture(), 5000));
     stream.reset();
 }
@@ -382,6 +384,16 @@ TEST_F(PulseCapture, aStartWithoutItsDevicesFailsAndLeavesNothingRecording) {
     }
 }
 
+TEST(PulseErrors, everyCodeGivesTheAppsOwnSentence) {
+    for (int code = 0; code < PA_ERR_MAX; ++code) {
+        const CaptureError error = PulseAudioBackend::captureError(code);
+        SCOPED_TRACE(pa_strerror(code));
+        EXPECT_FALSE(error.description.contains(QString::fromUtf8(pa_strerror(code)), Qt::CaseInsensitive));
+        EXPECT_TRUE(error.description.endsWith(u'.'));
+        EXPECT_EQ(error.refused, code == PA_ERR_ACCESS || code == PA_ERR_AUTHKEY);
+    }
+}
+
 TEST_F(PulseCapture, aStartWithoutAServerFailsAtOnce) {
     QTemporaryDir nowhere;
     qputenv("PULSE_SERVER", QByteArray("unix:") + nowhere.filePath(QStringLiteral("native")).toUtf8());
@@ -390,7 +402,9 @@ TEST_F(PulseCapture, aStartWithoutAServerFailsAtOnce) {
     const auto error = startCall();
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->description, QStringLiteral("Connection refused."));
+    EXPECT_EQ(error->description,
+              QStringLiteral("No sound server answers on this computer. Start PulseAudio or "
+                             "PipeWire, then try again."));
     EXPECT_FALSE(error->refused);
 }
 
@@ -516,7 +530,8 @@ TEST_F(PulseCapture, roomCaptureFailsAsCallCaptureDoesWhenTheServerRefusesOrIsAw
     const Case cases[] = {
         {"no server",
          [&](PrivatePulse&) -> QByteArray { return "unix:" + nowhere.filePath("native").toUtf8(); },
-         QStringLiteral("Connection refused.")},
+         QStringLiteral(
+             "No sound server answers on this computer. Start PulseAudio or PipeWire, then try again.")},
         // Over the network a client needs the server's cookie; this process has another one.
         {"a server that refuses this app",
          [](PrivatePulse& server) -> QByteArray {

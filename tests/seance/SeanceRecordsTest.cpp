@@ -43,6 +43,10 @@ TEST(SeanceRecords, StoredLanguageAndStates) {
     EXPECT_EQ(storedSeanceLanguage(QString("de-DE")), SeanceLanguage::french);
     EXPECT_EQ(storedSeanceLanguage(QString()), SeanceLanguage::french);
     EXPECT_EQ(storedSeanceLanguage(QVariant()), SeanceLanguage::french);
+    // Without a French model the default is English; a picked language stays.
+    EXPECT_EQ(storedSeanceLanguage(QVariant(), false), SeanceLanguage::english);
+    EXPECT_EQ(storedSeanceLanguage(QString("de-DE"), false), SeanceLanguage::english);
+    EXPECT_EQ(storedSeanceLanguage(QString("fr-FR"), false), SeanceLanguage::french);
     EXPECT_FALSE(seanceLanguage("en-US"));
 
     EXPECT_EQ(SeanceState::failed("a"), SeanceState::failed("a"));

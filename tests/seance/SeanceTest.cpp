@@ -114,6 +114,32 @@ TEST_F(SeanceTest, RoomModeOpensOnlyTheMicrophoneAndFollowsTheLevel) {
     EXPECT_DOUBLE_EQ(seance->elapsed(), 0.2);
 }
 
+TEST_F(SeanceTest, TheLanguageStartsAsOneThisComputerTranscribes) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> locales;
+        QVariant stored;
+        SeanceLanguage expected;
+    };
+    const Case cases[] = {
+        {"a French model", QStringList{"fr-FR", "en-GB"}, {}, SeanceLanguage::french},
+        {"English only", QStringList{"en-GB"}, {}, SeanceLanguage::english},
+        {"English only, an unknown stored text", QStringList{"en-GB"}, "de-DE", SeanceLanguage::english},
+        {"English only, French picked", QStringList{"en-GB"}, "fr-FR", SeanceLanguage::french},
+        {"a French model, English picked", QStringList{"fr-FR", "en-GB"}, "en-GB", SeanceLanguage::english},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        if (c.stored.isValid())
+            QSettings().setValue("seance.language", c.stored);
+        audio->locales = c.locales;
+        EXPECT_EQ(make()->language(), c.expected);
+        // Starting does not store the default: it follows the models until the user picks.
+        EXPECT_EQ(QSettings().value("seance.language"), c.stored);
+    }
+}
+
 TEST_F(SeanceTest, FailedStartsEndInTheirSentence) {
     struct Case {
         const char* name;

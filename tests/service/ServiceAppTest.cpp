@@ -136,15 +136,20 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
         ASSERT_TRUE(line.startsWith("data: ")) << line.toStdString();
         payloads << QString::fromUtf8(line.mid(6));
     }
-    ASSERT_GT(payloads.size(), 2);
+    ASSERT_GT(payloads.size(), 3);
     EXPECT_EQ(payloads.last(), "[DONE]");
-    for (qsizetype i = 0; i + 1 < payloads.size(); ++i) {
+    for (qsizetype i = 0; i + 2 < payloads.size(); ++i) {
         const auto delta = QJsonDocument::fromJson(payloads[i].toUtf8()).object();
         ASSERT_EQ(delta.keys(), QStringList{"d"}) << payloads[i].toStdString();
         answer += delta.value("d").toString();
     }
-    EXPECT_TRUE(answer.endsWith("word by word.")) << answer.toStdString();
+    // The deltas make the final event's text, which names the chat the question started.
+    const auto last = QJsonDocument::fromJson(payloads[payloads.size() - 2].toUtf8()).object();
+    EXPECT_TRUE(last.value("done").toBool());
+    EXPECT_EQ(last.value("text").toString(), answer);
+    EXPECT_TRUE(answer.contains("Hello?")) << answer.toStdString();
     EXPECT_EQ(answer, answer.trimmed());
+    EXPECT_FALSE(last.value("chat").toObject().value("id").toString().isEmpty());
 }
 
 TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
@@ -186,7 +191,9 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
     nolvar::test::Received got;
-    std::thread client([&, headers = bearer()] { got = receive(appPort, "POST", "/api/ask", "{}", headers); });
+    std::thread client([&, headers = bearer()] {
+        got = receive(appPort, "POST", "/api/ask", R"({"question":"Hello?"})", headers);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 
     QElapsedTimer clock;
@@ -199,3 +206,34 @@ TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
 }
 
 } // namespace
+
+TEST_F(ServiceAppTest, ANewAccountIsWelcomedUntilItDismissesTheWelcome) {
+    const auto welcome = [&] {
+        return object(receive(port(), "GET", "/api/me", {}, bearer()).body()).value("welcome");
+    };
+    EXPECT_EQ(welcome(), QJsonValue(true));
+    // Other settings leave it open; a body that is not an object is refused.
+    EXPECT_EQ(receive(port(), "PUT", "/api/settings", R"({"welcome":"later"})", bearer()).status, 200);
+    EXPECT_EQ(receive(port(), "PUT", "/api/settings", R"([1])", bearer()).status, 400);
+    EXPECT_EQ(receive(port(), "PUT", "/api/settings", R"({"welcome":"done"})").status, 401);
+    EXPECT_EQ(welcome(), QJsonValue(true));
+    const auto done = receive(port(), "PUT", "/api/settings", R"({"welcome":"done"})", bearer());
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(object(done.body()), QJsonObject({{"welcome", "done"}}));
+    EXPECT_EQ(welcome(), QJsonValue(false));
+    // Dismissed for good.
+    m_app.reset();
+    startApp();
+    EXPECT_EQ(welcome(), QJsonValue(false));
+}
+
+TEST_F(ServiceAppTest, ServesThePagesTheAppOpensInTheBrowser) {
+    for (const char* path : {"/privacy", "/terms", "/tips"}) {
+        SCOPED_TRACE(path);
+        const auto page = receive(port(), "GET", path);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(header(page, "Content-Type"), "text/html; charset=utf-8");
+        EXPECT_NE(page.body().find("<h1>"), std::string::npos);
+    }
+    EXPECT_NE(receive(port(), "GET", "/privacy").body().find("id=\"cookies\""), std::string::npos);
+}

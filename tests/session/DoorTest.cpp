@@ -126,10 +126,18 @@ TEST_F(DoorTest, SignInFailures) {
                   std::string(c.name) == "refused" ? "" : "old");
     }
     EXPECT_EQ(describe(Door::Refusal::inactive), "This account can't sign in. Write to support@nolvar.com.");
+
+    // Without a browser, nothing is sent and the sentence says so rather than inviting another try.
+    service.clearLog();
+    browser.opens = false;
+    EXPECT_EQ(signIn(std::nullopt), Door::Error(Door::Refusal::noBrowser));
+    browser.opens = true;
+    EXPECT_EQ(service.count("POST", "/app/auth/redeem"), 0);
+    EXPECT_EQ(describe(Door::Refusal::noBrowser), "No web browser could be opened on this computer.");
 }
 
 TEST_F(DoorTest, OneFlowWaitsAtATime) {
-    // A callback with no flow waiting is ignored, and so are links to the app's screens.
+    // A callback with no flow waiting is ignored (which links are callbacks, the caller decides).
     EXPECT_FALSE(sheet.deliver("tesquaar://auth?code=stray"));
     std::optional<WebSheet::Ending> first, second;
     // Named lambdas: a coroutine keeps using its closure, which must outlive it.
@@ -137,8 +145,6 @@ TEST_F(DoorTest, OneFlowWaitsAtATime) {
     auto openB = [&]() -> QCoro::Task<> { second = co_await sheet.open(QUrl("https://example.com/b")); };
     auto a = openA();
     EXPECT_TRUE(sheet.waiting());
-    EXPECT_FALSE(sheet.deliver("tesquaar://chat?id=1"));
-    EXPECT_FALSE(sheet.deliver("other://auth?code=1"));
     auto b = openB();
     ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
     EXPECT_EQ(first->kind, WebSheet::Ending::Kind::cancelled);

@@ -72,12 +72,27 @@ TEST_F(RoutingTest, LinksReplayedWhileLaunchingChangeNothingButTheSeance) {
     EXPECT_TRUE(model->openLink("tesquaar://chat?id=c1"));
     EXPECT_FALSE(model->openLink("tesquaar://settings"));
     EXPECT_EQ(model->place(), Place::chat());
-    // A séance link from outside records at once, in any phase.
+    // A séance link from outside plans the séance at once; it records once someone is known to be signed in.
     EXPECT_TRUE(model->openLink("tesquaar://seance?uid=u1&title=Standup&start=1"));
     EXPECT_EQ(model->place(), Place::seance());
     EXPECT_EQ(seance.plannedTitle, "Standup");
+    settle();
+    EXPECT_TRUE(seance.starts.isEmpty());
+    bootSignedIn();
     ASSERT_TRUE(spinUntil([&] { return !seance.starts.isEmpty(); }));
     EXPECT_EQ(seance.starts, QList<bool>{false});
+}
+
+TEST_F(RoutingTest, NothingOpensTheMicrophoneWhileSignedOut) {
+    // Asked while launching, then the phase turns out signed out; then asked while signed out, by a link
+    // and by a meeting reminder's Record.
+    EXPECT_TRUE(model->openLink("tesquaar://seance?start=1"));
+    ASSERT_TRUE(awaitVoid(model->boot()));
+    ASSERT_EQ(model->phase(), AppModel::Phase::signedOut);
+    EXPECT_TRUE(model->openLink("tesquaar://seance?uid=u1&title=Standup&start=1"));
+    model->handleNotification(AppModel::recordAction, QVariantMap{{"uid", "u2"}, {"title", "Review"}});
+    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(seance.starts.isEmpty());
 }
 
 TEST_F(RoutingTest, NotificationTaps) {
@@ -179,6 +194,7 @@ TEST_F(RoutingTest, NotificationTaps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        bootSignedIn();
         calendar.items = c.upcoming;
         seance = FakeSeance();
         model->handleNotification(c.action, c.info);
@@ -195,6 +211,7 @@ TEST_F(RoutingTest, NotificationTaps) {
 }
 
 TEST_F(RoutingTest, ABusySeanceIsNeitherPlannedNorStarted) {
+    bootSignedIn();
     for (const auto state :
          {SeancePort::State::listening, SeancePort::State::preparing, SeancePort::State::idle}) {
         seance = FakeSeance();

@@ -1,3 +1,4 @@
+#include "client/CallbackLink.h"
 #include "client/Notices.h"
 #include "platform/SingleInstance.h"
 #include "platform/WebSheet.h"
@@ -35,7 +36,7 @@ protected:
         ASSERT_TRUE(instance->listen());
         // What the app does with a link from a second launch.
         QObject::connect(instance.get(), &SingleInstance::linkReceived, [this](const QString& link) {
-            if (!WebSheet::shared().deliver(link))
+            if (!isCallbackLink(link) || !WebSheet::shared().deliver(link))
                 model->openLink(link);
         });
     }

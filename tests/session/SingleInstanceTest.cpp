@@ -2,6 +2,7 @@
 #include "support/Await.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -31,10 +32,54 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverAndTheFirstKeepsRunning) {
     ASSERT_TRUE(spinUntil([&] { return links.count() == 1 && activations.count() == 1; }));
     EXPECT_EQ(links[0][0].toString(), link);
 
-    // A link that would break the message is refused before it is sent.
-    EXPECT_EQ(await(SingleInstance::handOff(path, "tesquaar://a\nopen tesquaar://b")), false);
+    // Links the running instance could not read are refused before they are sent, each with its sentence.
+    struct Case {
+        QString link;
+        SingleInstance::HandOff outcome;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"tesquaar://a\nopen tesquaar://b", SingleInstance::HandOff::lineBreak,
+         "Nolvar can't open this link: it has line breaks."},
+        {"tesquaar://a\r", SingleInstance::HandOff::lineBreak,
+         "Nolvar can't open this link: it has line breaks."},
+        {"tesquaar://search?q=" + QString(SingleInstance::maxMessage, 'x'), SingleInstance::HandOff::tooLong,
+         "Nolvar can't open this link: it is too long."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(await(SingleInstance::handOffLink(path, c.link)), c.outcome);
+        EXPECT_EQ(SingleInstance::refusalText(c.outcome), c.sentence);
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(links.count(), 1);
+}
+
+TEST(SingleInstanceTest, TheLockDecidesWhoIsFirstEvenWhenTheFirstIsBusy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nolvar.socket");
+    auto first = std::make_unique<SingleInstance>(path);
+    ASSERT_TRUE(first->listen());
+    ASSERT_TRUE(first->isFirst());
+    // The first is busy: its socket takes connections but nothing answers them.
+    QLocalServer::removeServer(path);
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(path));
+
+    SingleInstance second(path);
+    EXPECT_FALSE(second.listen());
+    EXPECT_FALSE(second.isFirst());
+    EXPECT_FALSE(second.listening());
+    EXPECT_EQ(await(SingleInstance::handOffLink(path, "tesquaar://brain", 300)),
+              SingleInstance::HandOff::noAnswer);
+    EXPECT_EQ(SingleInstance::refusalText(SingleInstance::HandOff::noAnswer),
+              "Nolvar is running but didn't answer in time. Open the link again in a moment.");
+
+    // Once the first has ended, the next launch is first.
+    busy.close();
+    first.reset();
+    SingleInstance third(path);
+    EXPECT_TRUE(third.listen());
+    EXPECT_TRUE(third.isFirst());
 }
 
 TEST(SingleInstanceTest, NobodyListeningAndLeftOverSockets) {

@@ -3,10 +3,13 @@
 
 #include "design/Format.h"
 #include "design/Lucide.h"
+#include "design/SpaceMark.h"
 
 #include "ShellFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,37 @@ TEST_F(PaletteTest, EmptyQueryRows) {
     EXPECT_EQ(ids(palette.items()), QStringList({"chatc1", "chatc2"}));
     palette.setTab("tasks");
     EXPECT_TRUE(palette.items().isEmpty());
+}
+
+TEST_F(PaletteTest, WorkspaceMarksAreMadeOncePerProfile) {
+    signInAs();
+    SearchPalette palette(*model);
+    palette.setQuery("switch");
+    auto marks = [] {
+        QSet<QWidget*> found;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<SpaceMark*>(widget))
+                found.insert(widget);
+        return found;
+    };
+    const QSet<QWidget*> made = marks();
+    ASSERT_EQ(made.size(), 2); // one per workspace
+    int gone = 0;
+    for (QWidget* mark : made)
+        QObject::connect(mark, &QObject::destroyed, [&] { ++gone; });
+    // Keys and typing reuse them; none is made anew.
+    for (int i = 0; i < 5; ++i)
+        palette.handleKey(Qt::Key_Down, Qt::NoModifier);
+    palette.setQuery("switch to");
+    palette.setQuery("");
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(marks(), made);
+    // A new profile makes them again.
+    std::string renamed = shellProfile();
+    renamed.replace(renamed.find("Studio Team"), 11, "Studio");
+    service.on("GET", "/api/me", standin::Reply::json(200, renamed));
+    awaitVoid(model->refresh());
+    EXPECT_EQ(gone, 2);
 }
 
 TEST_F(PaletteTest, CommandsMatchEveryWord) {

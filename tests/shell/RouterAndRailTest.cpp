@@ -1,9 +1,11 @@
+#include "design/MenuItem.h"
+#include "design/RailRow.h"
 #include "shell/AccountRow.h"
 #include "shell/EmptyPage.h"
+#include "shell/MainWindow.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/RailRow.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
 #include "shell/WorkspaceSwitch.h"
@@ -24,7 +26,10 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +82,34 @@ TEST_F(Router, KeepsOrRemakesScreens) {
 }
 
 class RailTest : public ShellFixture {};
+
+// A Brain screen that is a button sending the user to Tasks.
+class LeavingScreens : public PlaceScreens {
+public:
+    QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override {
+        if (place.kind != Place::Kind::brain)
+            return PlaceScreens::make(place, app, chat, parent);
+        auto* button = new QPushButton(QStringLiteral("Tasks"), parent);
+        QObject::connect(button, &QAbstractButton::clicked, &app, [&app] { app.setPlace(Place::tasks()); });
+        return button;
+    }
+};
+
+TEST_F(Router, TheLeftScreenGoesAfterTheEventThatLeftIt) {
+    LeavingScreens screens;
+    PlaceView view(*model, screens);
+    view.resize(400, 300);
+    view.show();
+    model->setPlace(Place::brain());
+    QPointer<QWidget> brain = view.screen();
+    ASSERT_TRUE(qobject_cast<QPushButton*>(brain.data()));
+    // The click's handler changes the place while the button still handles its release.
+    QTest::mouseClick(brain, Qt::LeftButton);
+    EXPECT_EQ(model->place(), Place::tasks());
+    EXPECT_NE(view.screen(), brain.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(brain.isNull());
+}
 
 TEST_F(RailTest, HighlightRule) {
     EXPECT_TRUE(Rail::isCurrent(Place::brain(), Place::entry("x")));
@@ -197,6 +230,36 @@ TEST_F(RailTest, WorkspaceMenuAndAccountMenu) {
     QSettings().remove("nolvar-theme");
 }
 
+TEST_F(RailTest, NamesShowVerbatimInMenus) {
+    std::string profile = shellProfile();
+    profile.replace(profile.find("Studio Team"), 11, "R&D");
+    signInAs(profile);
+    WorkspaceSwitch workspaces(*model);
+    std::unique_ptr<QMenu> menu(workspaces.makeMenu(nullptr));
+    // The shown text has no mnemonic: "R&D" stays "R&D", not "RD" with an underlined D.
+    EXPECT_EQ(menu->actions()[1]->iconText(), "R&D");
+    EXPECT_EQ(menuText("Q&A && more"), "Q&&A &&&& more");
+    EXPECT_EQ(menuText("plain"), "plain");
+}
+
+TEST_F(RailTest, FileMenuListsEachCommandOnce) {
+    PlaceScreens screens;
+    MainWindow window(*model, screens);
+    QMenu* file = nullptr;
+    for (QAction* entry : window.menuBar()->actions())
+        if (entry->text() == "&File")
+            file = entry->menu();
+    ASSERT_TRUE(file);
+    QStringList texts;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    EXPECT_EQ(texts, QStringList({"New chat", "Search"}));
+    // Both keys of New chat still work.
+    EXPECT_EQ(window.action("new-chat")->shortcuts(),
+              QList<QKeySequence>({QKeySequence("Ctrl+N"), QKeySequence("Ctrl+Shift+O")}));
+}
+
 TEST_F(RailTest, MenuButtonsKeepOneCentredPictureAndFollowThePointer) {
     signInAs();
     AccountRow account(*model);
@@ -273,4 +336,16 @@ TEST_F(RailTest, NewWorkspaceForm) {
                standin::Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
     form.create();
     ASSERT_TRUE(spinUntil([&] { return closed == 1; }));
+
+    // Closed while the service still thinks: the refusal shows all the same.
+    service.on("POST", "/api/workspaces",
+               delayed(400, R"({"error":"No more workspaces on this plan."})", 200));
+    auto closing = std::make_unique<NewWorkspaceForm>(*model);
+    closing->editName("Late");
+    closing->create();
+    closing.reset();
+    ASSERT_TRUE(spinUntil([&] {
+        return !model->toasts().items().isEmpty() &&
+               model->toasts().items().last().text == "No more workspaces on this plan.";
+    }));
 }

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
+#include "design/Rise.h"
 #include "design/TokenLabel.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nolvar::gallery {
 
@@ -34,6 +37,20 @@ void settle(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Waits for the views that fade in as they appear (parts of a page): a busy machine can take longer than
+// any fixed wait, and a picture taken before they finish shows an empty page.
+void settleRises(QWidget* window) {
+    QElapsedTimer timer;
+    timer.start();
+    auto running = [window] {
+        const auto rises = window->findChildren<Rise*>();
+        return std::any_of(rises.begin(), rises.end(),
+                           [](const Rise* rise) { return rise->isRunning(); });
+    };
+    while (running() && timer.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
@@ -115,6 +132,7 @@ bool renderPage(const QString& folder, const QString& name, const Builder& build
     // Not adjustSize(): that keeps a window within the screen and would cut long pages.
     window.resize(window.sizeHint());
     settle(300); // let hover and press eases finish
+    settleRises(&window);
     const QPixmap picture = window.grab();
     return picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

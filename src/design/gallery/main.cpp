@@ -27,6 +27,7 @@
 #include "design/MarkdownView.h"
 #include "design/MenuItem.h"
 #include "design/MonthGrid.h"
+#include "design/NolvarStyle.h"
 #include "design/OwnMark.h"
 #include "design/OwnToggle.h"
 #include "design/Page.h"
@@ -680,6 +681,7 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     QDir().mkpath(folder);
     registerFonts();
+    NolvarStyle::install();
 
     struct Page {
         const char* name;

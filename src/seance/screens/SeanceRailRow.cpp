@@ -1,9 +1,9 @@
 #include "seance/screens/SeanceRailRow.h"
 
 #include "design/Lucide.h"
+#include "design/RailRow.h"
 #include "seance/Seance.h"
 #include "session/AppModel.h"
-#include "shell/RailRow.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -7,6 +7,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/RailRow.h"
 #include "design/TextArea.h"
 #include "design/TokenLabel.h"
 #include "seance/SeanceSnapshot.h"
@@ -18,7 +19,6 @@
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
 #include "seance/screens/TranscriptPanel.h"
-#include "shell/RailRow.h"
 
 #include <QClipboard>
 #include <QFile>

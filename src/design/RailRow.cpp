@@ -1,4 +1,4 @@
-#include "shell/RailRow.h"
+#include "design/RailRow.h"
 
 #include "design/Fonts.h"
 #include "design/Icon.h"

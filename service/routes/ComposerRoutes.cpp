@@ -1,0 +1,150 @@
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <httplib.h>
+
+#include <algorithm>
+
+namespace nolvar::service {
+
+namespace {
+
+// What the composer reads of the Brain: each entry's kind, day and project, next to the columns the brain
+// table already has. Columns are added once to a table made before them.
+const char* const brainColumns[][2] = {
+    {"kind", "ALTER TABLE brain ADD COLUMN kind TEXT NOT NULL DEFAULT 'note'"},
+    {"meeting_date", "ALTER TABLE brain ADD COLUMN meeting_date TEXT NOT NULL DEFAULT ''"},
+    {"project", "ALTER TABLE brain ADD COLUMN project TEXT NOT NULL DEFAULT ''"},
+};
+
+const char* const seedEntry = "INSERT OR IGNORE INTO brain (id, title, text, kind, meeting_date, project) "
+                              "VALUES (?, ?, ?, ?, ?, ?)";
+
+bool hasColumn(Database& db, const std::string& name) {
+    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
+    return rows && std::any_of(rows->begin(), rows->end(),
+                               [&](const Database::Row& row) { return Database::text(row[0]) == name; });
+}
+
+bool setUp(Database& db) {
+    for (const auto& column : brainColumns)
+        if (!hasColumn(db, column[0]) && !db.exec(column[1]))
+            return false;
+    if (!db.exec("CREATE TABLE IF NOT EXISTS projects (name TEXT PRIMARY KEY)") ||
+        !db.exec("CREATE TABLE IF NOT EXISTS limits (position INTEGER PRIMARY KEY, label TEXT NOT NULL, "
+                 "part REAL NOT NULL, period_hours INTEGER NOT NULL)"))
+        return false;
+    const std::vector<std::vector<Database::Value>> entries = {
+        {std::string("weekly-sync"), std::string("Weekly sync"),
+         std::string("Ann and Bob went over the launch plan."), std::string("seance"),
+         std::string("2026-03-05"), std::string("Launch")},
+        {std::string("roadmap-review"), std::string("Roadmap review"),
+         std::string("The roadmap for the spring, quarter by quarter."), std::string("seance"),
+         std::string("2026-02-26"), std::string("Roadmap")},
+        {std::string("reading-list"), std::string("Reading list"), std::string("Books to read this year."),
+         std::string("note"), std::string("2026-02-20"), std::string("")},
+    };
+    if (!db.execEach(seedEntry, entries))
+        return false;
+    if (!db.execEach("INSERT OR IGNORE INTO projects (name) VALUES (?)",
+                     {{std::string("Launch")}, {std::string("Roadmap")}, {std::string("Hiring")}}))
+        return false;
+    return db.execEach(
+        "INSERT OR IGNORE INTO limits (position, label, part, period_hours) VALUES (?, ?, ?, ?)",
+        {{std::int64_t(1), std::string("Questions this week"), 0.42, std::int64_t(72)},
+         {std::int64_t(2), std::string("Deep thinking today"), 0.86, std::int64_t(5)}});
+}
+
+// "%", "_" and "\" stand for themselves in a LIKE pattern.
+std::string likePattern(const std::string& words) {
+    std::string pattern = "%";
+    for (const char c : words) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+} // namespace
+
+bool addComposerRoutes(ServiceApp& app, std::string& error) {
+    if (!setUp(app.database())) {
+        error = "Cannot set up the composer's tables: " + app.database().lastError();
+        return false;
+    }
+
+    // Entries for the "@" menu and the about picker: by words in the title, else the newest, at most
+    // "limit" (1 to 100, 50 by default).
+    app.server().Get("/api/brain", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string q = QString::fromStdString(request.get_param_value("q")).trimmed().toStdString();
+        const bool ok = request.has_param("limit");
+        const int limit =
+            std::clamp(ok ? QString::fromStdString(request.get_param_value("limit")).toInt() : 50, 1, 100);
+        const auto rows = app.database().query(
+            "SELECT id, title, kind, meeting_date FROM brain WHERE title LIKE ? ESCAPE '\\' "
+            "ORDER BY meeting_date DESC, rowid DESC LIMIT ?",
+            {likePattern(q), std::int64_t(limit)});
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The Brain could not be read.");
+        QJsonArray memories;
+        for (const auto& row : *rows)
+            memories.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                                        {"title", QString::fromStdString(Database::text(row[1]))},
+                                        {"kind", QString::fromStdString(Database::text(row[2]))},
+                                        {"meeting_date", QString::fromStdString(Database::text(row[3]))}});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"memories", memories}});
+    });
+
+    // Project names for the entry composer: the known projects and those of kept entries.
+    app.server().Get("/api/brain/projects", [&app](const httplib::Request& request,
+                                                   httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto rows = app.database().query("SELECT name FROM projects UNION SELECT project FROM brain "
+                                               "WHERE project <> '' ORDER BY 1");
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The projects could not be read.");
+        QJsonArray projects;
+        for (const auto& row : *rows)
+            projects.append(QJsonObject{{"name", QString::fromStdString(Database::text(row[0]))}});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"projects", projects}});
+    });
+
+    // The plan's limits, each resetting at the end of its period counted from the start of the day (UTC).
+    app.server().Get("/api/limits", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto rows =
+            app.database().query("SELECT label, part, period_hours FROM limits ORDER BY position");
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The limits could not be read.");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime dayStart(now.date(), QTime(0, 0), Qt::UTC);
+        QJsonArray list;
+        for (const auto& row : *rows) {
+            const double part =
+                std::get_if<double>(&row[1]) ? std::get<double>(row[1]) : double(Database::integer(row[1]));
+            const qint64 hours = std::max<qint64>(1, Database::integer(row[2]));
+            QDateTime reset = dayStart;
+            while (reset <= now)
+                reset = reset.addSecs(hours * 3600);
+            list.append(QJsonObject{{"label", QString::fromStdString(Database::text(row[0]))},
+                                    {"part", part},
+                                    {"resets_at", reset.toString(Qt::ISODate)}});
+        }
+        ServiceApp::sendJson(response, 200, QJsonObject{{"label", "Pro"}, {"rows", list}});
+    });
+    return true;
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,52 @@
+#include "ask/ReceiptView.h"
+
+#include "design/Lucide.h"
+#include "design/MButton.h"
+
+#include <QHBoxLayout>
+
+namespace nolvar {
+
+ReceiptView::ReceiptView(const Keeping::Receipt& receipt, QWidget* parent)
+    : QWidget(parent), m_receipt(receipt) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    rebuild();
+}
+
+void ReceiptView::setReceipt(const Keeping::Receipt& receipt) {
+    if (receipt == m_receipt)
+        return;
+    m_receipt = receipt;
+    rebuild();
+}
+
+void ReceiptView::rebuild() {
+    const ReceiptLine line = ReceiptLine::of(m_receipt);
+    if (m_settled && line == m_line)
+        return;
+    m_line = line;
+    QWidget* action = nullptr;
+    if (line.action == ReceiptLine::Action::retry) {
+        auto* button = new MButton(QStringLiteral("Try again"), &Lucide::named(u"rotate-ccw"),
+                                   ButtonVariant::ghost, ControlSize::sm);
+        connect(button, &MButton::clicked, this, &ReceiptView::retryRequested);
+        action = button;
+    } else if (line.action == ReceiptLine::Action::open) {
+        auto* button = new MButton(QStringLiteral("Open"), &Lucide::named(u"arrow-right"),
+                                   ButtonVariant::ghost, ControlSize::sm);
+        connect(button, &MButton::clicked, this, [this] { emit openRequested(m_receipt.memoryId); });
+        action = button;
+    }
+    auto* settled = new Settled(line.tone, Lucide::named(line.icon), line.text, action, this);
+    if (m_settled) {
+        layout()->replaceWidget(m_settled, settled);
+        delete m_settled;
+    } else {
+        layout()->addWidget(settled);
+    }
+    m_settled = settled;
+}
+
+} // namespace nolvar

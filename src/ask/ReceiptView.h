@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ask/Keeping.h"
+#include "ask/ReceiptLine.h"
+
+#include <QWidget>
+
+namespace nolvar {
+
+class Settled;
+
+// One keep receipt as a settled line: busy while it is kept, the failure with "Try again", or the kept
+// entry with "Open".
+class ReceiptView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReceiptView(const Keeping::Receipt& receipt, QWidget* parent = nullptr);
+
+    const Keeping::Receipt& receipt() const { return m_receipt; }
+    void setReceipt(const Keeping::Receipt& receipt);
+    const ReceiptLine& line() const { return m_line; }
+
+signals:
+    void openRequested(const QString& memoryId);
+    void retryRequested();
+
+private:
+    void rebuild();
+
+    Keeping::Receipt m_receipt;
+    ReceiptLine m_line;
+    Settled* m_settled = nullptr;
+};
+
+} // namespace nolvar

@@ -1,0 +1,536 @@
+#include "ask/composer/Composer.h"
+
+#include "ask/Conversation.h"
+#include "ask/composer/AboutPicker.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/EntryComposer.h"
+#include "ask/composer/Hints.h"
+#include "ask/composer/LimitsRing.h"
+#include "ask/composer/MenuPanel.h"
+#include "ask/composer/MessageField.h"
+#include "design/Appearance.h"
+#include "design/Compact.h"
+#include "design/Dialog.h"
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/Lucide.h"
+#include "design/MenuItem.h"
+#include "design/ShadowToken.h"
+#include "design/Shapes.h"
+#include "design/TokenLabel.h"
+#include "session/AppModel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+constexpr int marginSide = 16;
+constexpr int marginTop = 8;
+constexpr int marginBottom = 20;
+constexpr double cardRadius = 20;
+
+// The refusal line: a tap clears it.
+class RefusalLine : public TokenLabel {
+public:
+    RefusalLine(std::function<void()> onTap)
+        : TokenLabel(QString(), systemFont(11), Palette::danger), m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QString& placeholder, bool home,
+                   std::function<void()> onRecord, std::function<void(const QString&)> onSend,
+                   QWidget* parent, Dictation::Dependencies dictation)
+    : QWidget(parent), m_app(app), m_conversation(&conversation), m_big(big), m_placeholder(placeholder),
+      m_home(home), m_onRecord(std::move(onRecord)), m_onSend(std::move(onSend)),
+      m_dictation(std::make_unique<Dictation>(std::move(dictation))),
+      m_menu(new ComposerMenu(m_control, this)), m_focusLook(this, 300) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(marginSide, marginTop, marginSide, marginBottom);
+    outer->setSpacing(0);
+
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    outer->addWidget(m_body);
+
+    m_fieldArea = new QWidget;
+    auto* area = new QVBoxLayout(m_fieldArea);
+    const int top = big ? 20 : 16;
+    area->setContentsMargins(20, top, 20, 0);
+    m_messageField = new MessageField(m_control);
+    area->addWidget(m_messageField, 0, Qt::AlignTop);
+    area->addStretch(1);
+    m_fieldArea->setMinimumHeight(top + (big ? 56 : 48));
+    body->addWidget(m_fieldArea);
+    m_hints = new Hints(hintList(), m_fieldArea);
+
+    m_row = new QWidget;
+    m_rowLayout = new QHBoxLayout(m_row);
+    m_rowLayout->setContentsMargins(12, 4, 12, 12);
+    body->addWidget(m_row);
+    m_refusal = new RefusalLine([this] { clearRefusal(); });
+    m_refusal->setParent(m_body);
+    m_refusal->hide();
+
+    m_messageField->setOnChange([this](const FieldState& state) {
+        m_field = state;
+        m_menu->setBefore(state.before);
+        refreshRow();
+        refreshHints();
+        refreshPanel();
+    });
+    m_messageField->setOnFocus([this](bool focused) {
+        m_focused = focused;
+        m_focusLook.setTarget(focused ? 1 : 0);
+        update();
+        refreshPanel();
+    });
+    m_messageField->setOnKey([this](FieldKey key) { return handleKey(key); });
+    m_menu->setOnSend([this] { send(); });
+    m_menu->setMe(app.me());
+    connect(m_menu, &ComposerMenu::changed, this, &Composer::refreshPanel);
+
+    m_stopKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+.")), this);
+    m_stopKey->setContext(Qt::WindowShortcut);
+    m_stopKey->setEnabled(false);
+    connect(m_stopKey, &QShortcut::activated, this, &Composer::stop);
+
+    buildRow();
+
+    connect(&conversation, &Conversation::busyChanged, this, [this] {
+        if (m_conversation)
+            m_ring->setBusy(m_conversation->busy());
+        refreshRow();
+    });
+    connect(&conversation, &Conversation::seedChanged, this, [this] {
+        if (m_conversation && m_conversation->seed())
+            takeSeed();
+    });
+    connect(&app, &AppModel::askingChanged, this, &Composer::takeAsking);
+    connect(&app, &AppModel::meChanged, this, [this] {
+        m_menu->setMe(m_app.me());
+        refreshHints();
+    });
+    connect(m_dictation.get(), &Dictation::transcriptChanged, this, [this] {
+        if (m_dictation->isActive())
+            m_control.showDictation(m_dictation->transcript());
+    });
+    connect(m_dictation.get(), &Dictation::stateChanged, this, [this] {
+        m_refusalCleared = false;
+        refreshRow();
+    });
+    refreshRow();
+    refreshHints();
+}
+
+Composer::~Composer() {
+    // The field outlives this body as a child widget; it reports nothing more to the composer.
+    m_messageField->setOnChange({});
+    m_messageField->setOnFocus({});
+    m_messageField->setOnKey({});
+    if (m_panel)
+        delete m_panel.data();
+    if (m_dialog)
+        m_dialog->dismiss();
+}
+
+void Composer::buildRow() {
+    while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
+        if (item->widget() && item->widget() != m_ring)
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_rowLayout->setSpacing(m_compact ? 8 : 4);
+    if (m_compact) {
+        auto* add = new CircleButton(&Lucide::named(u"plus"), 20, QStringLiteral("Add"));
+        add->setColors(Palette::text, Palette::fill);
+        m_add = add;
+    } else {
+        m_add = new IconButton(Lucide::named(u"plus"), QStringLiteral("Add"), ControlSize::md);
+    }
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const QString& label : addMenuItems()) {
+            const char16_t* icon = label == QStringLiteral("Record a séance") ? u"audio-lines"
+                                   : label == QStringLiteral("Add a séance")  ? u"file-audio"
+                                   : label == QLatin1String("Add a note")     ? u"notebook-pen"
+                                                                              : u"file-text";
+            MenuItem::add(menu, label, &Lucide::named(icon), MenuItem::Role::plain,
+                          [this, label] { runAddItem(label); });
+        }
+        menu->popup(m_add->mapToGlobal(QPoint(0, -menu->sizeHint().height())));
+    });
+    m_rowLayout->addWidget(m_add);
+    m_rowLayout->addStretch(1);
+    if (!m_ring)
+        m_ring = new LimitsRing;
+    m_ring->setBusy(m_conversation && m_conversation->busy());
+    m_rowLayout->addWidget(m_ring);
+    if (m_compact)
+        m_dictate = new CircleButton(&Lucide::named(u"mic"), 20, QStringLiteral("Dictate"));
+    else
+        m_dictate = new IconButton(Lucide::named(u"mic"), QStringLiteral("Dictate"), ControlSize::md);
+    connect(m_dictate, &QAbstractButton::clicked, this, &Composer::toggleDictation);
+    m_rowLayout->addWidget(m_dictate);
+    m_send = new CircleButton(&Lucide::named(u"arrow-up"), 18, QStringLiteral("Send"));
+    connect(m_send, &QAbstractButton::clicked, this, [this] {
+        if (m_conversation && m_conversation->busy())
+            stop();
+        else
+            send();
+    });
+    m_rowLayout->addWidget(m_send);
+    refreshRow();
+}
+
+QStringList Composer::addMenuItems() const {
+    QStringList items;
+    if (m_onRecord)
+        items << QStringLiteral("Record a séance");
+    items << QStringLiteral("Add a séance") << QStringLiteral("Add a note")
+          << QStringLiteral("Ask about a séance or note");
+    return items;
+}
+
+void Composer::runAddItem(const QString& label) {
+    if (label == QStringLiteral("Record a séance")) {
+        if (m_onRecord)
+            m_onRecord();
+    } else if (label == QStringLiteral("Add a séance")) {
+        setEntry(QStringLiteral("seance"));
+    } else if (label == QLatin1String("Add a note")) {
+        setEntry(QStringLiteral("note"));
+    } else if (label == QStringLiteral("Ask about a séance or note")) {
+        setPicking(true);
+    }
+}
+
+void Composer::refreshRow() {
+    const bool busy = m_conversation && m_conversation->busy();
+    const bool blank = m_field.text.trimmed().isEmpty();
+    if (busy) {
+        m_send->setIcon(nullptr);
+        m_send->setLabel(QStringLiteral("Stop"));
+        m_send->setColors(Palette::canvas, Palette::text);
+        m_send->setEnabled(true);
+    } else {
+        m_send->setIcon(&Lucide::named(u"arrow-up"));
+        m_send->setLabel(QStringLiteral("Send"));
+        m_send->setEnabled(!blank);
+        if (blank)
+            m_send->setColors(Palette::textFaint, Palette::fill);
+        else
+            m_send->setColors(Palette::onBrand, Palette::brand);
+    }
+    m_stopKey->setEnabled(busy);
+
+    const bool active = m_dictation->isActive();
+    const QString label = active ? QStringLiteral("Stop dictation") : QStringLiteral("Dictate");
+    const Lucide& mic = Lucide::named(active ? u"mic-off" : u"mic");
+    if (auto* circle = qobject_cast<CircleButton*>(m_dictate)) {
+        circle->setIcon(&mic);
+        circle->setLabel(label);
+        if (active)
+            circle->setColors(Palette::brandText, Palette::brandSoft);
+        else
+            circle->setColors(Palette::text, Palette::fill);
+    } else if (auto* icon = qobject_cast<IconButton*>(m_dictate)) {
+        icon->setIcon(mic);
+        icon->setLabel(label);
+        icon->setActive(active);
+    }
+
+    m_refusal->setText(refusalText());
+    m_refusal->setVisible(showsRefusal());
+    placeOverlays();
+}
+
+QString Composer::refusalText() const {
+    const auto& state = m_dictation->state();
+    return state.kind == DictationState::Kind::refused ? state.message : QString();
+}
+
+bool Composer::showsRefusal() const {
+    return !m_refusalCleared && m_dictation->state().kind == DictationState::Kind::refused;
+}
+
+void Composer::clearRefusal() {
+    // The dictation keeps its refused state until its next attempt; the line goes now.
+    m_refusalCleared = true;
+    refreshRow();
+}
+
+QStringList Composer::hintList() const {
+    QStringList hints{m_placeholder};
+    if (m_home) {
+        hints << QStringLiteral("Type @ to ask about a séance or note");
+        if (m_app.me() && m_app.me()->workspaces.size() >= 2)
+            hints << QStringLiteral("Type / to pick where to look");
+    }
+    return hints;
+}
+
+bool Composer::showsHints() const {
+    return m_field.text.trimmed().isEmpty() && !m_field.about;
+}
+
+void Composer::refreshHints() {
+    m_hints->setHints(hintList());
+    m_hints->setVisible(showsHints());
+    placeOverlays();
+}
+
+bool Composer::handleKey(FieldKey key) {
+    return m_menu->handleKey(key);
+}
+
+void Composer::send() {
+    const QString text = m_field.text.trimmed();
+    if (text.isEmpty() || !m_conversation || m_conversation->busy())
+        return;
+    if (m_dictation->isActive())
+        m_dictation->cancel();
+    std::optional<About> subject = m_field.about;
+    if (subject && !text.contains(subject->title))
+        subject.reset();
+    m_control.clear();
+    m_menu->clearFound();
+    if (m_onSend)
+        m_onSend(text);
+    else
+        m_conversation->send(text, std::nullopt, QString(), subject);
+}
+
+void Composer::stop() {
+    if (m_conversation && m_conversation->hasTask())
+        m_conversation->stop();
+}
+
+void Composer::toggleDictation() {
+    if (m_dictation->isActive()) {
+        [](QPointer<Dictation> dictation) -> QCoro::Task<> {
+            if (dictation)
+                co_await dictation->stop();
+        }(QPointer<Dictation>(m_dictation.get()));
+        return;
+    }
+    m_control.beginDictation();
+    [](QPointer<Dictation> dictation) -> QCoro::Task<> {
+        if (dictation)
+            co_await dictation->start();
+    }(QPointer<Dictation>(m_dictation.get()));
+}
+
+void Composer::takeSeed() {
+    if (!m_conversation || !m_conversation->seed())
+        return;
+    m_control.setText(*m_conversation->seed());
+    m_conversation->setSeed(std::nullopt);
+}
+
+void Composer::takeAsking() {
+    const QString asking = m_app.asking();
+    if (asking.isEmpty() || !m_entry.isEmpty())
+        return;
+    m_app.setAsking(QString());
+    if (asking == QLatin1String("voice")) {
+        if (!m_dictation->isActive())
+            toggleDictation();
+        return;
+    }
+    m_control.focus();
+}
+
+void Composer::setEntry(const QString& entry) {
+    if (m_entry == entry)
+        return;
+    m_entry = entry;
+    if (m_entryComposer) {
+        m_entryComposer->hide();
+        m_entryComposer->deleteLater();
+    }
+    if (!entry.isEmpty()) {
+        m_entryComposer = new EntryComposer(
+            m_app, entry, m_big, QStringLiteral("Back to the chat"),
+            [this](const QString& kind, const JSON& body) { keepEntry(kind, body); },
+            [this] { closeEntry(); });
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_entryComposer);
+        m_body->hide();
+        m_entryComposer->show();
+    } else {
+        m_body->show();
+    }
+    refreshPanel();
+}
+
+void Composer::keepEntry(const QString& kind, const JSON& body) {
+    if (m_conversation)
+        m_conversation->keeping().keep(kind, body, m_conversation->messages().size());
+}
+
+void Composer::closeEntry() {
+    setEntry(QString());
+    m_control.focus();
+}
+
+void Composer::setPicking(bool picking) {
+    if (m_picking == picking)
+        return;
+    m_picking = picking;
+    if (!picking) {
+        if (m_dialog)
+            m_dialog->dismiss();
+        return;
+    }
+    m_picker =
+        new AboutPicker([this](const QString& id, const QString& title) { pickFromDialog(id, title); });
+    m_dialog = new Dialog(this, QStringLiteral("Ask about"), std::nullopt, false, m_picker);
+    QPointer<Dialog> dialog = m_dialog;
+    connect(m_dialog, &Dialog::presentedChanged, this, [this, dialog](bool presented) {
+        if (presented)
+            return;
+        m_picking = false;
+        if (dialog)
+            dialog->deleteLater();
+    });
+    m_dialog->present();
+    // A window without a dialog host shows nothing; the composer is not left picking.
+    if (!m_dialog->isPresented()) {
+        m_picking = false;
+        m_dialog->deleteLater();
+    }
+}
+
+void Composer::pickFromDialog(const QString& id, const QString& title) {
+    setPicking(false);
+    m_control.insertAbout(id, title, 0, true);
+}
+
+QRectF Composer::cardRect() const {
+    return QRectF(rect()).adjusted(marginSide, marginTop, -marginSide, -marginBottom);
+}
+
+void Composer::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = Appearance::isDark(this);
+    const QRectF card = cardRect();
+    const double focus = m_focusLook.value();
+    if (focus < 1) {
+        p.setOpacity(1 - focus);
+        paintShadow(p, card, cardRadius, ShadowToken::md, dark);
+    }
+    if (focus > 0) {
+        p.setOpacity(focus);
+        paintShadow(p, card, cardRadius, ShadowToken::lg, dark);
+    }
+    p.setOpacity(1);
+    p.fillPath(roundedPath(card, cardRadius), Palette::surface.resolve(dark));
+    const QColor line = Palette::line.resolve(dark);
+    const QColor strong = Palette::lineStrong.resolve(dark);
+    const QColor border = QColor::fromRgbF(line.redF() + (strong.redF() - line.redF()) * focus,
+                                           line.greenF() + (strong.greenF() - line.greenF()) * focus,
+                                           line.blueF() + (strong.blueF() - line.blueF()) * focus);
+    p.setPen(QPen(border, 1));
+    p.drawPath(innerBorderPath(card, cardRadius));
+}
+
+void Composer::placeOverlays() {
+    if (m_hints && m_messageField) {
+        const QRect f = m_messageField->geometry();
+        const int line = int(std::ceil(QFontMetricsF(systemFont(15)).lineSpacing()));
+        m_hints->setGeometry(f.left(), f.top(), f.width(), line);
+        m_hints->raise();
+    }
+    if (m_refusal && m_row) {
+        m_refusal->adjustSize();
+        m_refusal->move(20, m_row->y() + 4 - 16 + 4);
+        m_refusal->raise();
+    }
+}
+
+void Composer::refreshPanel() {
+    if (!m_panel)
+        return;
+    const bool shown = m_focused && m_entry.isEmpty() && !m_menu->rows().isEmpty();
+    if (!shown) {
+        m_panel->hide();
+        return;
+    }
+    QWidget* host = m_panel->parentWidget();
+    const QRectF card = cardRect();
+    const QPoint topLeft = mapTo(host, card.topLeft().toPoint());
+    const QPoint topRight = mapTo(host, card.topRight().toPoint());
+    m_panel->place(topLeft.x(), topRight.x(), topLeft.y());
+    m_panel->raise();
+    m_panel->show();
+}
+
+void Composer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+    refreshPanel();
+}
+
+void Composer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const bool compact = isCompact(this);
+    if (compact != m_compact) {
+        m_compact = compact;
+        buildRow();
+    }
+    QWidget* host = window();
+    if (!m_panel || m_panel->parentWidget() != host) {
+        delete m_panel.data();
+        m_panel = new MenuPanel(*m_menu, host);
+        host->installEventFilter(this);
+    }
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        takeSeed();
+        m_control.focus();
+        takeAsking();
+    }
+    placeOverlays();
+    refreshPanel();
+}
+
+void Composer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_panel)
+        m_panel->hide();
+}
+
+bool Composer::eventFilter(QObject* watched, QEvent* event) {
+    if (m_panel && watched == m_panel->parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        refreshPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nolvar

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ask/Dictation.h"
+#include "ask/composer/AboutPicker.h"
+#include "ask/composer/ComposerMenu.h"
+#include "ask/composer/EntryComposer.h"
+#include "ask/composer/FieldControl.h"
+#include "ask/composer/FieldState.h"
+#include "ask/composer/MenuPanel.h"
+#include "design/Dialog.h"
+#include "design/Transition.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QShortcut;
+class QHBoxLayout;
+
+namespace nolvar {
+
+class AboutPicker;
+class AppModel;
+class CircleButton;
+class Conversation;
+class Dialog;
+class EntryComposer;
+class Hints;
+class IconButton;
+class LimitsRing;
+class MenuPanel;
+class MessageField;
+class TokenLabel;
+
+// The ask box: the message field with its subject chip and hints, the row of Add, usage ring, dictate and
+// Send or Stop, the "@" and "/" menu floating above, and, when asked, the entry composer in place of the
+// field. Questions go to its conversation, or to onSend when the owner gives one. Each composer has its own
+// field control and its own dictation.
+class Composer : public QWidget {
+    Q_OBJECT
+public:
+    Composer(AppModel& app, Conversation& conversation, bool big, const QString& placeholder, bool home,
+             std::function<void()> onRecord = {}, std::function<void(const QString&)> onSend = {},
+             QWidget* parent = nullptr, Dictation::Dependencies dictation = {});
+    ~Composer() override;
+
+    void send();
+    void stop();
+    void toggleDictation();
+    void clearRefusal();
+    bool handleKey(FieldKey key);
+
+    const FieldState& field() const { return m_field; }
+    bool isFocused() const { return m_focused; }
+    const QString& entry() const { return m_entry; }
+    void setEntry(const QString& entry);
+    bool isPicking() const { return m_picking; }
+    void setPicking(bool picking);
+    // The hints shown over the empty field, in turn.
+    QStringList hintList() const;
+    bool showsHints() const;
+    bool showsRefusal() const;
+    QString refusalText() const;
+
+    FieldControl& control() { return m_control; }
+    ComposerMenu& menu() { return *m_menu; }
+    Dictation& dictation() { return *m_dictation; }
+    MessageField* messageField() const { return m_messageField; }
+    MenuPanel* menuPanel() const { return m_panel; }
+    LimitsRing* ring() const { return m_ring; }
+    CircleButton* sendButton() const { return m_send; }
+    QAbstractButton* dictateButton() const { return m_dictate; }
+    QAbstractButton* addButton() const { return m_add; }
+    EntryComposer* entryComposer() const { return m_entryComposer; }
+    AboutPicker* aboutPicker() const { return m_picker; }
+    // The items of the Add menu, in order.
+    QStringList addMenuItems() const;
+    void runAddItem(const QString& label);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildRow();
+    void takeSeed();
+    void takeAsking();
+    void keepEntry(const QString& kind, const JSON& body);
+    void closeEntry();
+    void pickFromDialog(const QString& id, const QString& title);
+    void refreshRow();
+    void refreshHints();
+    void refreshPanel();
+    void placeOverlays();
+    QRectF cardRect() const;
+
+    AppModel& m_app;
+    QPointer<Conversation> m_conversation;
+    bool m_big;
+    QString m_placeholder;
+    bool m_home;
+    std::function<void()> m_onRecord;
+    std::function<void(const QString&)> m_onSend;
+
+    FieldState m_field;
+    FieldControl m_control;
+    std::unique_ptr<Dictation> m_dictation;
+    ComposerMenu* m_menu;
+    QString m_entry;
+    bool m_picking = false;
+    bool m_focused = false;
+    bool m_compact = false;
+    bool m_refusalCleared = false;
+    bool m_shownOnce = false;
+
+    QWidget* m_body = nullptr;
+    QWidget* m_fieldArea = nullptr;
+    MessageField* m_messageField = nullptr;
+    Hints* m_hints = nullptr;
+    QWidget* m_row = nullptr;
+    QHBoxLayout* m_rowLayout = nullptr;
+    QAbstractButton* m_add = nullptr;
+    LimitsRing* m_ring = nullptr;
+    QAbstractButton* m_dictate = nullptr;
+    CircleButton* m_send = nullptr;
+    QShortcut* m_stopKey = nullptr;
+    TokenLabel* m_refusal = nullptr;
+    QPointer<MenuPanel> m_panel;
+    QPointer<EntryComposer> m_entryComposer;
+    QPointer<Dialog> m_dialog;
+    QPointer<AboutPicker> m_picker;
+    Transition m_focusLook;
+};
+
+} // namespace nolvar

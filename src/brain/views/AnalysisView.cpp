@@ -1,0 +1,117 @@
+#include "brain/views/AnalysisView.h"
+
+#include "brain/views/FlowView.h"
+#include "brain/views/MindMapView.h"
+#include "design/BrandText.h"
+#include "design/Markdown.h"
+#include "design/RunLabel.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+BrandText lineStyle() {
+    return BrandText{TextStep::base};
+}
+
+RunLabel* runs(const QList<Markdown::Run>& runs) {
+    auto* label = new RunLabel(runs, lineStyle(), Palette::text);
+    return label;
+}
+
+} // namespace
+
+AnalysisView::AnalysisView(const QString& text, bool drawn, const std::optional<MindMap>& map,
+                           QWidget* parent)
+    : QWidget(parent), m_column(new QVBoxLayout(this)) {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(24);
+    setAnalysis(text, drawn, map);
+}
+
+void AnalysisView::setAnalysis(const QString& text, bool drawn, const std::optional<MindMap>& map) {
+    if (text == m_text && drawn == m_drawn && map == m_map && m_column->count() > 0)
+        return;
+    m_text = text;
+    m_drawn = drawn;
+    m_map = map;
+    rebuild();
+}
+
+QSize AnalysisView::minimumSizeHint() const {
+    // Wrapped text needs the height of the current width; a layout never squeezes it below that.
+    return {120, m_column->totalHeightForWidth(std::max(120, width()))};
+}
+
+void AnalysisView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() < m_column->totalHeightForWidth(width()))
+        updateGeometry();
+}
+
+QWidget* AnalysisView::itemView(const QString& text) {
+    const analysis::Item item = analysis::item(text, m_drawn);
+    if (const auto* link = std::get_if<analysis::Link>(&item))
+        return new LinkLine(*link);
+    if (const auto* flow = std::get_if<analysis::Flow>(&item))
+        return new FlowView(*flow);
+    if (const auto* term = std::get_if<analysis::TermLine>(&item))
+        return runs({{term->term, true}, {term->separator + term->explanation, false}});
+    return runs({{std::get<analysis::PlainLine>(item).text, false}});
+}
+
+void AnalysisView::rebuild() {
+    while (QLayoutItem* old = m_column->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    m_blocks = analysis::parse(m_text);
+    const std::optional<qsizetype> mapBlock = analysis::sectionIndex(m_map, m_blocks);
+    for (qsizetype b = 0; b < m_blocks.size(); ++b) {
+        const analysis::Block& block = m_blocks[b];
+        auto* box = new QWidget;
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        auto add = [&](QWidget* row, int gapBefore) {
+            if (rows->count() > 0)
+                rows->addSpacing(gapBefore);
+            rows->addWidget(row);
+        };
+        bool afterHead = false;
+        if (!block.head.isEmpty()) {
+            add(runs({{block.head, true}}), 0);
+            afterHead = true;
+        }
+        // Rows are 8 points apart; the heading's row is 2 points closer to what follows it.
+        auto gap = [&] {
+            const int g = afterHead ? 6 : 8;
+            afterHead = false;
+            return g;
+        };
+        for (const QString& line : block.intro)
+            add(runs({{line, false}}), gap());
+        const bool hasMap = mapBlock && *mapBlock == b;
+        if (hasMap) { // 16 points of padding above and below the map
+            if (rows->count() == 0) {
+                rows->addSpacing(16);
+                rows->addWidget(new MindMapView(*m_map));
+            } else {
+                add(new MindMapView(*m_map), gap() + 16);
+            }
+        }
+        bool mapAbove = hasMap;
+        for (const QString& item : block.items) {
+            add(itemView(item), gap() + (mapAbove ? 16 : 0));
+            mapAbove = false;
+        }
+        if (mapAbove)
+            rows->addSpacing(16);
+        m_column->addWidget(box);
+    }
+    m_column->addStretch(); // extra height goes below the last block, not between rows
+}
+
+} // namespace nolvar

@@ -1,0 +1,130 @@
+#include "brain/views/FreeText.h"
+
+#include "brain/views/PlainEditors.h"
+#include "design/Markdown.h"
+#include "design/RunLabel.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+BrandText FreeText::style(const Options& options) {
+    if (options.heading)
+        return BrandText{TextStep::xxxl, true};
+    return BrandText{options.step};
+}
+
+FreeText::FreeText(const QString& value, Options options, QWidget* parent)
+    : QWidget(parent), m_value(value), m_options(std::move(options)) {
+    const BrandText look = style(m_options);
+    const Token& color = (!m_options.heading && m_options.muted) ? Palette::textMuted : Palette::text;
+    m_display = new RunLabel({}, look, color, this);
+    m_display->setAccessibleName(m_options.label);
+    m_display->installEventFilter(this);
+    if (m_options.can)
+        m_display->setCursor(Qt::IBeamCursor);
+    m_editor = new GrowingEdit(look.font(), color, this);
+    m_editor->setReturnSubmits(m_options.single);
+    m_editor->setAccessibleName(m_options.label);
+    m_editor->hide();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_display);
+    column->addWidget(m_editor);
+    connect(m_editor, &GrowingEdit::returnPressed, this, [this] { m_editor->clearFocus(); });
+    connect(m_editor, &GrowingEdit::escaped, this, [this] {
+        m_editor->setText(m_value);
+        m_editor->clearFocus();
+    });
+    connect(m_editor, &GrowingEdit::focusLost, this, &FreeText::commit);
+    m_editor->setText(m_value);
+    refresh();
+}
+
+QString FreeText::draft() const {
+    return m_editor->text();
+}
+
+void FreeText::setValue(const QString& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    if (!m_editor->hasFocus())
+        m_editor->setText(value);
+    refresh();
+}
+
+void FreeText::refresh() {
+    // An empty value keeps one line's height and something to click.
+    m_display->setRuns({{m_value.isEmpty() ? QStringLiteral(" ") : m_value, false}});
+    m_display->setAccessibleDescription(m_value);
+    const bool editor = m_options.can && m_editing;
+    m_display->setVisible(!editor);
+    m_editor->setVisible(editor);
+    updateGeometry();
+}
+
+int FreeText::heightForWidth(int width) const {
+    return m_editing && m_options.can ? m_editor->heightForWidth(width) : m_display->heightForWidth(width);
+}
+
+QSize FreeText::minimumSizeHint() const {
+    // The height the current width needs: the block is fixed to its ideal height.
+    return {40, heightForWidth(std::max(40, width()))};
+}
+
+void FreeText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
+}
+
+void FreeText::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_editor->setText(m_value);
+    if (m_options.autoFocus)
+        beginEditing();
+}
+
+void FreeText::beginEditing() {
+    if (!m_options.can || m_editing)
+        return;
+    m_editor->setText(m_value);
+    m_editing = true;
+    refresh();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool FreeText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_display && m_options.can) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // A click opens the editor; a drag selects text as usual.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            (static_cast<QMouseEvent*>(event)->position().toPoint() - m_pressAt).manhattanLength() < 4)
+            beginEditing();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FreeText::commit() {
+    if (!m_editing)
+        return;
+    m_editing = false;
+    QString typed = m_editor->text();
+    if (m_options.single)
+        typed.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    typed = typed.trimmed();
+    if (typed != m_value.trimmed())
+        emit saved(typed); // the draft stays as typed until the new value comes in
+    else
+        m_editor->setText(m_value);
+    refresh();
+    emit done();
+}
+
+} // namespace nolvar

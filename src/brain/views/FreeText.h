@@ -1,0 +1,70 @@
+#pragma once
+
+#include "design/BrandText.h"
+#include "design/TextStep.h"
+
+#include <QWidget>
+
+namespace nolvar {
+
+class GrowingEdit;
+class RunLabel;
+
+// A block of the entry page's text that turns into an editor when clicked (title, summary, analysis,
+// people). The caller owns the value: an edit is reported once, when the editor loses the keyboard focus,
+// trimmed and only when it differs (saved), and every edit's end is reported (done). Escape puts the value
+// back; in a one-line block Return ends the edit and line feeds are saved as spaces.
+class FreeText : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        bool can = false;
+        QString label;
+        bool single = false;
+        bool heading = false;
+        TextStep step = TextStep::base;
+        bool muted = false;
+        bool autoFocus = false;
+    };
+    FreeText(const QString& value, Options options, QWidget* parent = nullptr);
+
+    QString value() const { return m_value; }
+    // The caller's new value; the draft follows it unless the editor holds the focus.
+    void setValue(const QString& value);
+    bool isEditing() const { return m_editing; }
+    QString draft() const;
+    GrowingEdit* editor() const { return m_editor; }
+    RunLabel* display() const { return m_display; }
+    // The text style of a block: the page heading, or a step in the plain or muted colour.
+    static BrandText style(const Options& options);
+
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // Starts editing as a click would (nothing when the block may not be edited).
+    void beginEditing();
+
+signals:
+    void saved(const QString& text);
+    void done();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void commit();
+    void refresh();
+
+    QString m_value;
+    Options m_options;
+    bool m_editing = false;
+    bool m_shown = false;
+    QPoint m_pressAt;
+    RunLabel* m_display;
+    GrowingEdit* m_editor;
+};
+
+} // namespace nolvar

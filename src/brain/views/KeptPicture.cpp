@@ -1,0 +1,106 @@
+#include "brain/views/KeptPicture.h"
+
+#include "brain/KeptPictures.h"
+#include "design/Palette.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace nolvar {
+
+KeptPicture::KeptPicture(const QString& path, bool fill, QWidget* parent)
+    : QWidget(parent), m_path(path), m_fill(fill), m_cache(&KeptPictures::shared()) {
+    QSizePolicy policy(QSizePolicy::Expanding, m_fill ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    policy.setHeightForWidth(!m_fill);
+    setSizePolicy(policy);
+}
+
+void KeptPicture::setPath(const QString& path) {
+    if (path == m_path)
+        return;
+    m_path = path; // the picture shown stays until the new one is here
+    if (isVisible())
+        load();
+}
+
+void KeptPicture::setCache(KeptPictures* cache) {
+    m_cache = cache;
+}
+
+QRectF KeptPicture::fittedPlaceholder(const QRectF& bounds) {
+    constexpr double ratio = 1.6;
+    QSizeF size(bounds.width(), bounds.width() / ratio);
+    if (size.height() > bounds.height())
+        size = QSizeF(bounds.height() * ratio, bounds.height());
+    return QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+QSize KeptPicture::sizeHint() const {
+    return {320, 200};
+}
+
+int KeptPicture::heightForWidth(int width) const {
+    if (!m_image.isNull() && m_image.width() > 0)
+        return int(std::ceil(double(width) * m_image.height() / m_image.width()));
+    return int(std::ceil(width / 1.6));
+}
+
+void KeptPicture::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void KeptPicture::load() {
+    if (m_loading == m_path && m_generation > 0)
+        return;
+    const quint64 generation = ++m_generation;
+    m_loading = m_path;
+    if (!m_cache)
+        return;
+    if (std::optional<QImage> cached = m_cache->find(m_path)) {
+        m_image = *cached;
+        updateGeometry();
+        update();
+        emit loaded();
+        return;
+    }
+    [](QPointer<KeptPicture> self, QPointer<KeptPictures> cache, quint64 generation,
+       QString path) -> QCoro::Task<> {
+        if (!cache)
+            co_return;
+        const std::optional<QImage> image = co_await cache->load(self.data(), path);
+        if (!self || generation != self->m_generation)
+            co_return; // gone, or another path asked for since
+        self->m_loading.clear();
+        if (!image)
+            co_return; // what is shown stays
+        self->m_image = *image;
+        self->updateGeometry();
+        self->update();
+        emit self->loaded();
+    }(QPointer<KeptPicture>(this), QPointer<KeptPictures>(m_cache), generation, m_path);
+}
+
+void KeptPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds(rect());
+    if (m_image.isNull()) {
+        p.fillRect(m_fill ? bounds : fittedPlaceholder(bounds), Palette::fill.on(this));
+        return;
+    }
+    const QSizeF image(m_image.size());
+    if (m_fill) {
+        const double scale = std::max(bounds.width() / image.width(), bounds.height() / image.height());
+        const QSizeF seen(bounds.width() / scale, bounds.height() / scale);
+        const QRectF source(QPointF((image.width() - seen.width()) / 2, (image.height() - seen.height()) / 2),
+                            seen);
+        p.drawImage(bounds, m_image, source);
+    } else {
+        const double scale = std::min(bounds.width() / image.width(), bounds.height() / image.height());
+        const QSizeF shown(image.width() * scale, image.height() * scale);
+        p.drawImage(QRectF(bounds.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
+    }
+}
+
+} // namespace nolvar

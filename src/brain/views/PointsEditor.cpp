@@ -1,0 +1,365 @@
+#include "brain/views/PointsEditor.h"
+
+#include "brain/views/PlainEditors.h"
+#include "brain/views/PointText.h"
+#include "design/BrandText.h"
+#include "design/ErasingText.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/PressStyle.h"
+#include "design/TickMark.h"
+#include "design/TokenLabel.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+BrandText pointStyle() {
+    return BrandText{TextStep::base};
+}
+
+// Where the first line's baseline sits in a text of the point style.
+double firstBaseline() {
+    const BrandText style = pointStyle();
+    return style.padding() + QFontMetricsF(style.font()).ascent();
+}
+
+// The tick of a linked task: a circle, or a green check when done.
+class TickButton : public QAbstractButton {
+public:
+    TickButton(bool done, QWidget* parent = nullptr) : QAbstractButton(parent), m_done(done), m_press(this) {
+        setFixedSize(16, 16);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_press.opacity());
+        paintIcon(p, Lucide::named(m_done ? u"circle-check" : u"circle"), QRectF(rect()), iconWeight,
+                  (m_done ? Palette::success : Palette::textFaint).on(this));
+    }
+
+private:
+    bool m_done;
+    PressStyle m_press;
+};
+
+class Dot : public QWidget {
+public:
+    explicit Dot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::accent.on(this));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+// One row's widgets: its mark, and its reading and editing forms, one of them shown.
+struct PointsEditor::RowView {
+    QWidget* row = nullptr;
+    QHBoxLayout* markBox = nullptr;
+    QWidget* mark = nullptr;
+    QWidget* reading = nullptr;
+    PointText* text = nullptr;
+    QWidget* quote = nullptr;
+    QWidget* erasing = nullptr;
+    QWidget* editing = nullptr;
+    GrowingEdit* field = nullptr;
+    PlainLineEdit* owner = nullptr;
+    bool editingShown = false;
+
+    // Whether one of the row's fields holds the keyboard focus (its mark does not count).
+    bool holds(const QWidget* focus) const {
+        return focus && (focus == field || field->isAncestorOf(focus) || (owner && focus == owner));
+    }
+};
+
+PointsEditor::PointsEditor(const QList<ActionItem>& items, Options options, QWidget* parent)
+    : QWidget(parent), m_items(items), m_options(std::move(options)), m_list(new QVBoxLayout(this)) {
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(m_options.owned ? 8 : 6);
+    connect(qApp, &QApplication::focusChanged, this, &PointsEditor::onFocusChanged);
+    m_rowsState = points::rowsFrom(items);
+    rebuild();
+}
+
+PointsEditor::~PointsEditor() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+void PointsEditor::setItems(const QList<ActionItem>& items) {
+    m_items = items;
+    if (m_focusInside)
+        return; // the user is typing: the rows stay
+    m_rowsState = points::rowsFrom(items);
+    rebuild();
+}
+
+void PointsEditor::setTasks(const QList<JSON>& tasks) {
+    m_tasks = tasks;
+    for (int i = 0; i < m_views.size(); ++i)
+        refreshRow(i);
+}
+
+void PointsEditor::setTicked(const std::optional<QString>& taskId) {
+    if (taskId == m_ticked)
+        return;
+    m_ticked = taskId;
+    for (int i = 0; i < m_views.size(); ++i)
+        refreshRow(i);
+}
+
+void PointsEditor::setTickAction(std::function<void(const JSON&)> action) {
+    m_onTick = std::move(action);
+    for (int i = 0; i < m_views.size(); ++i)
+        refreshRow(i);
+}
+
+void PointsEditor::setQuotes(std::function<std::optional<Quote>(const QString&)> quote,
+                             std::function<void(qint64)> jump) {
+    m_quote = std::move(quote);
+    m_onQuote = std::move(jump);
+    for (int i = 0; i < m_views.size(); ++i)
+        refreshRow(i);
+}
+
+GrowingEdit* PointsEditor::textField(int index) const {
+    if (index < 0 || index >= m_views.size() || !m_views[index]->editingShown)
+        return nullptr;
+    return m_views[index]->field;
+}
+
+PlainLineEdit* PointsEditor::ownerField(int index) const {
+    return index >= 0 && index < m_views.size() ? m_views[index]->owner : nullptr;
+}
+
+int PointsEditor::rowOf(quint64 id) const {
+    return int(m_ids.indexOf(id));
+}
+
+void PointsEditor::rebuild() {
+    for (RowView* view : m_views) {
+        view->row->hide();
+        view->row->deleteLater(); // never under a focus change that is still being delivered
+        delete view;
+    }
+    m_views.clear();
+    m_ids.clear();
+    for (int i = 0; i < m_rowsState.size(); ++i) {
+        m_ids.append(m_nextId++);
+        buildRow(i);
+    }
+}
+
+void PointsEditor::buildRow(int index) {
+    auto* view = new RowView;
+    const quint64 id = m_ids[index];
+    const points::Row& state = m_rowsState[index];
+    view->row = new QWidget;
+    auto* line = new QHBoxLayout(view->row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(m_options.owned ? 12 : 8);
+    view->markBox = new QHBoxLayout;
+    view->markBox->setContentsMargins(0, 0, 0, 0);
+    line->addLayout(view->markBox);
+
+    // Reading form: the text, then the quote behind it.
+    view->reading = new QWidget;
+    auto* readColumn = new QVBoxLayout(view->reading);
+    readColumn->setContentsMargins(0, 0, 0, 0);
+    readColumn->setSpacing(2);
+    view->text = new PointText;
+    if (m_options.can)
+        view->text->setCursor(Qt::IBeamCursor);
+    readColumn->addWidget(view->text);
+    connect(view->text, &PointText::clicked, this, [this, id] {
+        if (m_options.can)
+            editRow(rowOf(id));
+    });
+    line->addWidget(view->reading, 1);
+
+    // Editing form: the text field, and the owner's when the point had one.
+    view->editing = new QWidget;
+    auto* editLine = new QHBoxLayout(view->editing);
+    editLine->setContentsMargins(0, 0, 0, 0);
+    editLine->setSpacing(0);
+    const BrandText style = pointStyle();
+    view->field = new GrowingEdit(style.font(), Palette::text);
+    view->field->setReturnSubmits(true);
+    view->field->setAccessibleName(m_options.label);
+    view->field->setText(state.text);
+    editLine->addWidget(view->field, 1, Qt::AlignTop);
+    connect(view->field, &QTextEdit::textChanged, this, [this, id] {
+        const int i = rowOf(id);
+        if (i >= 0)
+            m_rowsState[i].text = m_views[i]->field->text();
+    });
+    connect(view->field, &GrowingEdit::returnPressed, this, [this, id] {
+        const int i = rowOf(id);
+        if (i >= 0)
+            insertAfter(i);
+    });
+    if (m_options.owned && (!state.owner.isEmpty() || state.had)) {
+        auto* dot = new TokenLabel(QStringLiteral(" \u00B7 "), style.font(), Palette::textMuted);
+        editLine->addWidget(dot, 0, Qt::AlignTop);
+        view->owner = new PlainLineEdit(style.font(), Palette::textMuted);
+        view->owner->setFitsText(true, 40);
+        view->owner->setAccessibleName(QStringLiteral("Owner"));
+        view->owner->setText(state.owner);
+        editLine->addWidget(view->owner, 0, Qt::AlignTop);
+        connect(view->owner, &QLineEdit::textChanged, this, [this, id](const QString& owner) {
+            const int i = rowOf(id);
+            if (i >= 0)
+                m_rowsState[i].owner = owner;
+        });
+    }
+    line->addWidget(view->editing, 1);
+    m_views.insert(index, view);
+    m_list->insertWidget(index, view->row);
+    refreshRow(index);
+}
+
+void PointsEditor::refreshRow(int index) {
+    RowView* view = m_views[index];
+    const points::Row& state = m_rowsState[index];
+    const std::optional<qsizetype> linked = points::linkedTask(state.text, m_tasks, m_options.owned);
+    const JSON task = linked ? m_tasks[*linked] : JSON();
+    const bool ticking = linked && m_ticked && *m_ticked == task["id"].text();
+    const bool done = linked && !ticking && !task["done_at"].text().isEmpty();
+
+    // The leading mark, placed against the first line's baseline.
+    if (view->mark) {
+        view->markBox->removeWidget(view->mark);
+        view->mark->hide();
+        view->mark->deleteLater();
+    }
+    const double baseline = firstBaseline();
+    if (linked && m_onTick) {
+        if (ticking) {
+            view->mark = new TickMark(16);
+        } else {
+            auto* tick = new TickButton(done);
+            connect(tick, &QAbstractButton::clicked, this, [this, task] {
+                if (m_onTick)
+                    m_onTick(task);
+            });
+            view->mark = tick;
+        }
+        view->mark->setContentsMargins(0, 0, 0, 0);
+        view->markBox->setContentsMargins(0, int(std::max(0.0, std::round(baseline + 3 - 16))), 0, 0);
+    } else if (m_options.owned) {
+        view->mark = new Dot;
+        view->markBox->setContentsMargins(0, int(std::round(baseline - 2 - 6)), 0, 0);
+    } else {
+        view->mark = new TokenLabel(QStringLiteral("\u2022"), pointStyle().font(), Palette::text);
+        view->markBox->setContentsMargins(0, int(std::round(pointStyle().padding())), 0, 0);
+    }
+    view->markBox->addWidget(view->mark, 0, Qt::AlignTop);
+
+    // Reading or editing form.
+    const bool editing = m_options.can && (view->holds(QApplication::focusWidget()) || state.text.isEmpty());
+    view->editingShown = editing;
+    view->editing->setVisible(editing);
+    view->reading->setVisible(!editing);
+    if (editing)
+        return;
+    const QString owner = m_options.owned ? state.owner : QString();
+    view->text->set(state.text, owner, done, ticking || done);
+    if (view->erasing) {
+        view->erasing->hide();
+        view->erasing->deleteLater();
+        view->erasing = nullptr;
+    }
+    view->text->setVisible(!ticking);
+    auto* column = static_cast<QVBoxLayout*>(view->reading->layout());
+    if (ticking) {
+        view->erasing = new ErasingText(view->text->shownText(), pointStyle().font(), Palette::textMuted);
+        column->insertWidget(0, view->erasing);
+    }
+    if (view->quote) {
+        view->quote->hide();
+        view->quote->deleteLater();
+        view->quote = nullptr;
+    }
+    if (m_quote && m_onQuote) {
+        if (const std::optional<Quote> quote = m_quote(state.text)) {
+            auto* button = new QuoteButton(quote->said);
+            const qint64 line = quote->line;
+            connect(button, &QAbstractButton::clicked, this, [this, line] {
+                if (m_onQuote)
+                    m_onQuote(line);
+            });
+            view->quote = button;
+            column->addWidget(button);
+        }
+    }
+}
+
+void PointsEditor::editRow(int index) {
+    if (index < 0 || index >= m_views.size() || !m_options.can)
+        return;
+    RowView* view = m_views[index];
+    view->reading->hide();
+    view->editing->show();
+    view->editingShown = true;
+    view->field->setFocus(Qt::MouseFocusReason);
+    view->field->moveCursor(QTextCursor::End);
+}
+
+void PointsEditor::insertAfter(int index) {
+    m_rowsState.insert(index + 1, points::Row{});
+    m_ids.insert(index + 1, m_nextId++);
+    buildRow(index + 1);
+    m_views[index + 1]->field->setFocus(Qt::OtherFocusReason);
+}
+
+void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
+    const bool inside =
+        std::any_of(m_views.begin(), m_views.end(), [now](const RowView* v) { return v->holds(now); });
+    const bool left = m_focusInside && !inside;
+    m_focusInside = inside;
+    // Forms follow the focus once this focus change has been delivered everywhere.
+    QTimer::singleShot(0, this, [this, left] {
+        if (left) {
+            commit();
+            return;
+        }
+        for (int i = 0; i < m_views.size(); ++i) {
+            const bool editing = m_options.can && (m_views[i]->holds(QApplication::focusWidget()) ||
+                                                   m_rowsState[i].text.isEmpty());
+            if (editing != m_views[i]->editingShown)
+                refreshRow(i);
+        }
+    });
+}
+
+void PointsEditor::commit() {
+    if (m_focusInside)
+        return; // the focus came back before this ran
+    const QList<ActionItem> items = points::commit(m_rowsState, m_options.owned, m_items);
+    if (!points::samePairs(items, m_items))
+        emit saved(items);
+    m_rowsState = points::rowsFrom(items);
+    rebuild();
+}
+
+} // namespace nolvar

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "brain/Memory.h"
+#include "brain/PointsCommit.h"
+#include "client/JSON.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace nolvar {
+
+class GrowingEdit;
+class PlainLineEdit;
+
+// The in-place editor of an entry's decisions or action points (with owners). A click on a point turns
+// it into a field, Return adds a point under it, and when the keyboard focus leaves the editor the list is
+// cleaned, split into items and reported once (saved), only when its (task, owner) pairs changed; points
+// that did not change keep their transcript quotes. An action point matching one of the entry's tasks
+// shows a tick that checks the task off; a point backed by a transcript line shows that quote.
+class PointsEditor : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        bool owned = false;
+        bool can = false;
+        QString label;
+    };
+    PointsEditor(const QList<ActionItem>& items, Options options, QWidget* parent = nullptr);
+    ~PointsEditor() override;
+
+    // The caller's items; the rows follow them unless the focus is inside the editor.
+    void setItems(const QList<ActionItem>& items);
+    const QList<ActionItem>& items() const { return m_items; }
+    void setTasks(const QList<JSON>& tasks);
+    // The task whose tick is under way.
+    void setTicked(const std::optional<QString>& taskId);
+    // Ticks a linked task; without it no tick is shown.
+    void setTickAction(std::function<void(const JSON& task)> action);
+    // The quote behind a point's text, and the jump to its line; a quote shows only with both.
+    void setQuotes(std::function<std::optional<Quote>(const QString& text)> quote,
+                   std::function<void(qint64 line)> jump);
+
+    const QList<points::Row>& rows() const { return m_rowsState; }
+    // The text field of row `index` (none while that row is read).
+    GrowingEdit* textField(int index) const;
+    PlainLineEdit* ownerField(int index) const;
+    bool hasFocusInside() const { return m_focusInside; }
+    // Opens row `index` for editing as a click on it would.
+    void editRow(int index);
+
+signals:
+    void saved(const QList<ActionItem>& items);
+
+private:
+    struct RowView;
+    void rebuild();
+    void buildRow(int index);
+    void refreshRow(int index);
+    void insertAfter(int index);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void commit();
+    int rowOf(quint64 id) const;
+
+    QList<ActionItem> m_items;
+    Options m_options;
+    QList<JSON> m_tasks;
+    std::optional<QString> m_ticked;
+    std::function<void(const JSON&)> m_onTick;
+    std::function<std::optional<Quote>(const QString&)> m_quote;
+    std::function<void(qint64)> m_onQuote;
+
+    QList<points::Row> m_rowsState;
+    QList<quint64> m_ids;
+    QList<RowView*> m_views;
+    quint64 m_nextId = 1;
+    bool m_focusInside = false;
+    QVBoxLayout* m_list;
+};
+
+} // namespace nolvar

@@ -1,0 +1,121 @@
+#include "brain/views/ProjectBlank.h"
+
+#include "brain/views/PlainEditors.h"
+#include "design/Badge.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace nolvar {
+
+namespace {
+constexpr int capsule = Badge::capsuleHeight;
+QFont badgeFont() {
+    return systemFont(11, semibold);
+}
+QFont quietFont() {
+    return systemFont(11);
+}
+} // namespace
+
+ProjectBlank::ProjectBlank(const QString& value, bool can, QWidget* parent)
+    : QAbstractButton(parent), m_value(value), m_can(can),
+      m_field(new PlainLineEdit(badgeFont(), Palette::brandText, this)) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_field->setFitsText(true, 40);
+    m_field->setAccessibleName(QStringLiteral("Project"));
+    m_field->hide();
+    connect(this, &QAbstractButton::clicked, this, &ProjectBlank::open);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_field->clearFocus(); });
+    connect(m_field, &PlainLineEdit::focusLost, this, &ProjectBlank::commit);
+    connect(m_field, &QLineEdit::textChanged, this, [this] {
+        updateGeometry();
+        resize(sizeHint());
+    });
+    refresh();
+}
+
+void ProjectBlank::setValue(const QString& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    refresh();
+}
+
+void ProjectBlank::open() {
+    if (!m_can || m_on)
+        return;
+    m_on = true;
+    m_field->setText(m_value);
+    refresh();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void ProjectBlank::commit() {
+    if (!m_on)
+        return;
+    m_on = false;
+    const QString typed = m_field->text().trimmed();
+    // Compared with the value as stored, so outer spaces of a stored project are cleaned on a visit.
+    if (typed != m_value)
+        emit saved(typed);
+    refresh();
+}
+
+void ProjectBlank::refresh() {
+    m_field->setVisible(m_on);
+    setEnabled(m_can);
+    setFocusPolicy(m_can && !m_on ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleName(m_value.isEmpty() ? QStringLiteral("Project") : QStringLiteral("Project: ") + m_value);
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+QSize ProjectBlank::sizeHint() const {
+    if (m_on)
+        return {m_field->sizeHint().width() + 16, capsule};
+    if (!m_value.isEmpty())
+        return {int(std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(m_value))) + 16, capsule};
+    if (!m_can)
+        return {0, 0};
+    return {12 + 4 + int(std::ceil(QFontMetricsF(quietFont()).horizontalAdvance(QStringLiteral("Project")))),
+            capsule};
+}
+
+void ProjectBlank::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    m_field->setGeometry(QRect(8, 0, width() - 16, capsule));
+}
+
+void ProjectBlank::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    if (m_on || !m_value.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::brandSoft.on(this));
+        p.drawPath(roundedPath(r, r.height() / 2));
+        if (!m_on) {
+            p.setFont(badgeFont());
+            p.setPen(Palette::brandText.on(this));
+            p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, m_value);
+        }
+        return;
+    }
+    if (!m_can)
+        return;
+    const QColor faint = Palette::textFaint.on(this);
+    paintIcon(p, Lucide::named(u"plus"), QRectF(0, (r.height() - 12) / 2, 12, 12), iconWeight, faint);
+    p.setFont(quietFont());
+    p.setPen(faint);
+    p.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Project"));
+}
+
+} // namespace nolvar

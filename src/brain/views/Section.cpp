@@ -1,0 +1,26 @@
+#include "brain/views/Section.h"
+
+#include "design/Fonts.h"
+#include "design/Palette.h"
+#include "design/TokenLabel.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+Section::Section(const QString& title, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_title(title), m_content(content) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 40);
+    column->setSpacing(12);
+    QFont font = systemFont(11, semibold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
+    font.setCapitalization(QFont::AllUppercase); // the title itself stays as given
+    auto* caption = new TokenLabel(title, font, Palette::textFaint);
+    caption->setAccessibleName(title);
+    column->addWidget(caption);
+    if (content)
+        column->addWidget(content);
+}
+
+} // namespace nolvar

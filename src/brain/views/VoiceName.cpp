@@ -1,0 +1,105 @@
+#include "brain/views/VoiceName.h"
+
+#include "brain/VoiceNaming.h"
+#include "brain/views/PlainEditors.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/TokenLabel.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+namespace nolvar {
+
+namespace {
+
+QFont nameFont() {
+    return systemFont(15, semibold);
+}
+
+// The menu's face: a muted chevron, no indicator, no frame.
+class ChevronButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isDown() ? 0.7 : 1.0);
+        paintIcon(p, Lucide::named(u"chevron-down"), QRectF(2, 2, 16, 16), iconWeight,
+                  Palette::textMuted.on(this));
+    }
+};
+
+} // namespace
+
+VoiceName::VoiceName(const QString& label, const QString& name, const QStringList& names, bool can,
+                     QWidget* parent)
+    : QWidget(parent), m_label(label), m_name(name), m_can(can) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (!can) {
+        m_text = new TokenLabel(name.isEmpty() ? label : name, nameFont(), Palette::text);
+        row->addWidget(m_text);
+        return;
+    }
+    m_field = new PlainLineEdit(nameFont(), Palette::text);
+    m_field->setPlaceholderText(label);
+    m_field->setAccessibleName(QStringLiteral("Name of ") + label);
+    m_field->setText(name);
+    row->addWidget(m_field, 1);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_field->clearFocus(); });
+    connect(m_field, &PlainLineEdit::escaped, this, [this] {
+        m_field->setText(m_name);
+        m_field->clearFocus();
+    });
+    connect(m_field, &PlainLineEdit::focusLost, this, &VoiceName::commit);
+    if (!names.isEmpty()) {
+        m_menu = new ChevronButton;
+        m_menu->setPopupMode(QToolButton::InstantPopup);
+        m_menu->setAccessibleName(QStringLiteral("Pick who ") + label + QStringLiteral(" is"));
+        m_menu->setCursor(Qt::PointingHandCursor);
+        auto* menu = new QMenu(m_menu);
+        for (const QString& option : names)
+            menu->addAction(option, this, [this, option] { pick(option); });
+        m_menu->setMenu(menu);
+        row->addWidget(m_menu, 0, Qt::AlignVCenter);
+    }
+}
+
+void VoiceName::setName(const QString& name) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    if (m_text)
+        m_text->setText(name.isEmpty() ? m_label : name);
+    if (m_field && !m_field->hasFocus())
+        m_field->setText(name);
+}
+
+void VoiceName::pick(const QString& name) {
+    if (!m_field)
+        return;
+    m_field->setText(name);
+    commit();
+}
+
+void VoiceName::commit() {
+    if (!m_field)
+        return;
+    const std::optional<QString> name = committedName(m_field->text(), m_name);
+    if (!name) {
+        m_field->setText(m_name);
+        return;
+    }
+    emit saved(*name); // the field keeps what was typed until the holder's new name arrives
+}
+
+} // namespace nolvar

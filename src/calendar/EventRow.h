@@ -1,0 +1,35 @@
+#pragma once
+
+#include "calendar/EventReading.h"
+#include "client/JSON.h"
+
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace nolvar {
+
+// One event of the calendar as it is drawn: its times in a fixed column, the title (wrapping) over its
+// facts, and, while a calendar is connected, the source's dot and name at the trailing end; a rounded
+// fill while hovered. The list that holds the rows measures each one with heightFor() and draws only
+// those in view.
+struct EventRow {
+    JSON event;
+    bool linked = true;
+    bool hover = false;
+    bool pressed = false;
+
+    static constexpr int padX = 12;
+    static constexpr int padY = 10;
+    static constexpr int timeWidth = 96;
+    static constexpr int gap = 12;
+    static constexpr double radius = 14;
+
+    int heightFor(int width) const;
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
+
+    friend bool operator==(const EventRow&, const EventRow&) = default;
+};
+
+} // namespace nolvar

@@ -1,0 +1,234 @@
+#include "calendar/GuestField.h"
+
+#include "calendar/GuestChip.h"
+#include "calendar/GuestRules.h"
+#include "calendar/GuestSuggestions.h"
+#include "calendar/MemberList.h"
+#include "design/FlowLayout.h"
+#include "design/InputField.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+#include "session/AppModel.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace nolvar {
+
+GuestField::GuestField(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_members(new MemberList(this)), m_flow(new FlowLayout(6, std::nullopt)),
+      m_edit(new QLineEdit), m_fade(new QGraphicsOpacityEffect(this)) {
+    setLayout(m_flow);
+    m_flow->setContentsMargins(8, 6, 8, 6);
+    m_edit->setFrame(false);
+    styleEditor(m_edit, 15);
+    m_edit->setMinimumWidth(128);
+    m_edit->setFixedHeight(28);
+    m_edit->setAccessibleName(QStringLiteral("Add someone"));
+    m_edit->installEventFilter(this);
+    setFocusProxy(m_edit);
+    m_fade->setOpacity(1);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { commit(); });
+    connect(m_edit, &QLineEdit::textEdited, this, &GuestField::onEdited);
+    connect(m_edit, &QLineEdit::textChanged, this, &GuestField::updateSuggestions);
+    connect(m_members, &MemberList::membersChanged, this, &GuestField::updateSuggestions);
+    connect(&m_app, &AppModel::meChanged, this, &GuestField::updateSuggestions);
+    rebuild();
+}
+
+GuestField::~GuestField() {
+    // The editor loses its focus as it is destroyed; that is no commit.
+    m_edit->removeEventFilter(this);
+    delete m_suggestions.data();
+}
+
+void GuestField::setGuests(JSONArray guests) {
+    if (guests == m_guests)
+        return;
+    m_guests = std::move(guests);
+    rebuild();
+    updateSuggestions();
+    emit guestsChanged();
+}
+
+void GuestField::setFrom(const QString& from) {
+    if (from == m_from)
+        return;
+    m_from = from;
+    rebuild();
+}
+
+void GuestField::setTeam(const QString& team) {
+    if (team == m_members->team())
+        return;
+    m_members->setTeam(team);
+    updateSuggestions();
+}
+
+const JSONArray& GuestField::members() const {
+    return m_members->members();
+}
+
+QString GuestField::meId() const {
+    return m_app.me() ? m_app.me()->account.id : QString();
+}
+
+QString GuestField::typed() const {
+    return m_edit->text();
+}
+
+bool GuestField::commit() {
+    if (const auto guest = committedGuest(members(), m_guests, meId(), m_edit->text())) {
+        JSONArray guests = m_guests;
+        guests.push_back(*guest);
+        m_edit->clear();
+        setGuests(std::move(guests));
+    }
+    return m_edit->text().trimmed().isEmpty();
+}
+
+void GuestField::addMember(const JSON& member) {
+    JSONArray guests = m_guests;
+    guests.push_back(memberGuest(member));
+    m_edit->clear();
+    setGuests(std::move(guests));
+}
+
+void GuestField::remove(qsizetype index) {
+    setGuests(withoutGuest(m_guests, index));
+}
+
+JSONArray GuestField::suggestions() const {
+    return guestSuggestions(members(), m_guests, meId(), m_edit->text());
+}
+
+bool GuestField::showsSuggestions() const {
+    return m_suggestions && m_suggestions->isVisible();
+}
+
+void GuestField::onEdited(const QString& text) {
+    if (!text.endsWith(QLatin1Char(',')))
+        return;
+    m_edit->setText(text.chopped(1));
+    commit();
+}
+
+void GuestField::rebuild() {
+    for (GuestChip* chip : m_chips)
+        delete chip;
+    m_chips.clear();
+    while (m_flow->count() > 0)
+        delete m_flow->takeAt(0);
+    const bool enabled = isEnabled();
+    if (!m_from.isEmpty()) {
+        auto* chip = new GuestChip(m_from, false, this);
+        m_flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    for (qsizetype i = 0; i < qsizetype(m_guests.size()); ++i) {
+        const JSON& guest = m_guests[size_t(i)];
+        auto* chip = new GuestChip(guestLabel(guest), enabled, this);
+        // The chip's own position, read when pressed: guests sharing an e-mail (or having none) stay apart.
+        connect(chip, &GuestChip::removeRequested, this, [this, chip] {
+            const qsizetype at = m_chips.indexOf(chip) - (m_from.isEmpty() ? 0 : 1);
+            remove(at);
+        });
+        m_flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    m_edit->setPlaceholderText(m_guests.empty() ? QStringLiteral("Name or email") : QString());
+    m_flow->addWidget(m_edit);
+    m_edit->setVisible(enabled);
+    m_fade->setEnabled(!enabled);
+    m_fade->setOpacity(enabled ? 1 : 0.6);
+    updateGeometry();
+    update();
+}
+
+void GuestField::updateSuggestions() {
+    const JSONArray shown = suggestions();
+    const bool show = isEnabled() && isVisible() && m_edit->hasFocus() && !shown.empty();
+    if (!show) {
+        if (m_suggestions)
+            m_suggestions->hide();
+        return;
+    }
+    if (!m_suggestions) {
+        m_suggestions = new GuestSuggestions(window());
+        connect(m_suggestions, &GuestSuggestions::picked, this, &GuestField::addMember);
+    }
+    m_suggestions->setMembers(shown);
+    m_suggestions->showUnder(this);
+}
+
+bool GuestField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn) {
+            update();
+            updateSuggestions();
+        } else if (event->type() == QEvent::FocusOut) {
+            update();
+            commit();
+            updateSuggestions();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GuestField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    painter.fillPath(roundedPath(box, 10), Palette::surface.on(this));
+    const bool focused = m_edit->hasFocus();
+    painter.setPen(QPen(focused ? Palette::accent.on(this) : Palette::lineStrong.on(this), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(innerBorderPath(box, 10));
+}
+
+void GuestField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        rebuild();
+}
+
+void GuestField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (showsSuggestions())
+        m_suggestions->showUnder(this);
+}
+
+void GuestField::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (showsSuggestions())
+        m_suggestions->showUnder(this);
+}
+
+void GuestField::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_suggestions)
+        m_suggestions->hide();
+}
+
+int GuestField::heightForWidth(int width) const {
+    return std::max(38, m_flow->heightForWidth(width));
+}
+
+QSize GuestField::sizeHint() const {
+    return {320, std::max(38, m_flow->heightForWidth(std::max(width(), 320)))};
+}
+
+QSize GuestField::minimumSizeHint() const {
+    return {160, 38};
+}
+
+} // namespace nolvar

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "calendar/GuestSuggestions.h"
+#include "client/JSON.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QLineEdit;
+
+namespace nolvar {
+
+class AppModel;
+class FlowLayout;
+class GuestChip;
+class MemberList;
+
+// The people of an event in one box: who it comes from, a chip per guest, and the text field where a
+// name or an address is typed. Return, a comma or leaving the field commits the text: a member of the
+// event's space named or addressed by it, else a well-formed address. While the field has the focus, the
+// members that match are suggested under it. Disabled, it shows the chips only, at 60% opacity.
+class GuestField : public QWidget {
+    Q_OBJECT
+public:
+    explicit GuestField(AppModel& app, QWidget* parent = nullptr);
+    ~GuestField() override;
+
+    const JSONArray& guests() const { return m_guests; }
+    void setGuests(JSONArray guests);
+    void setFrom(const QString& from);
+    // The space whose members are suggested; empty for none (nothing is loaded).
+    void setTeam(const QString& team);
+    const JSONArray& members() const;
+
+    // What is typed and not yet committed.
+    QString typed() const;
+    // Commits the typed text; true when nothing is left typed afterwards.
+    bool commit();
+    void addMember(const JSON& member);
+    // Takes off the guest at this position, and only it.
+    void remove(qsizetype index);
+    // The members suggested for what is typed now.
+    JSONArray suggestions() const;
+
+    QLineEdit* editor() const { return m_edit; }
+    QList<GuestChip*> chips() const { return m_chips; }
+    GuestSuggestions* suggestionList() const { return m_suggestions; }
+    bool showsSuggestions() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void guestsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuild();
+    void updateSuggestions();
+    void onEdited(const QString& text);
+    QString meId() const;
+
+    AppModel& m_app;
+    MemberList* m_members;
+    JSONArray m_guests;
+    QString m_from;
+    FlowLayout* m_flow;
+    QLineEdit* m_edit;
+    QList<GuestChip*> m_chips;
+    QGraphicsOpacityEffect* m_fade;
+    QPointer<GuestSuggestions> m_suggestions;
+};
+
+} // namespace nolvar

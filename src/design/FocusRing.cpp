@@ -1,0 +1,72 @@
+#include "design/FocusRing.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace nolvar {
+
+FocusRing::FocusRing(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+}
+
+FocusRing& FocusRing::shared() {
+    static FocusRing* ring = new FocusRing(QCoreApplication::instance());
+    return *ring;
+}
+
+QWidget* FocusRing::target() const {
+    return m_frame && m_frame->isVisible() ? m_frame->widget() : nullptr;
+}
+
+bool FocusRing::wantsRing(const QWidget* widget) {
+    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    // Text shows its caret, and the fields around it their focused border.
+    return !qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QTextEdit*>(widget) &&
+           !qobject_cast<const QPlainTextEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        follow(wantsRing(widget) ? widget : nullptr);
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        // The focus comes back to where it was: the ring stays as it was.
+        if (m_frame && m_frame->widget() != widget)
+            follow(nullptr);
+        break;
+    default:
+        follow(nullptr);
+        break;
+    }
+    return false;
+}
+
+void FocusRing::follow(QWidget* widget) {
+    if (!widget) {
+        if (m_frame)
+            m_frame->setWidget(nullptr);
+        return;
+    }
+    if (!m_frame) {
+        m_frame = new QFocusFrame(widget);
+        m_frame->setObjectName(QStringLiteral("nolvar-focus-ring"));
+    }
+    m_frame->setWidget(widget);
+    m_frame->show();
+}
+
+} // namespace nolvar

@@ -1,0 +1,227 @@
+#include "design/NolvarStyle.h"
+
+#include "design/Appearance.h"
+#include "design/FocusRing.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+} // namespace
+
+NolvarStyle::NolvarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void NolvarStyle::install() {
+    static const bool once = [] {
+        QApplication::setStyle(new NolvarStyle);
+        QApplication::setPalette(Palette::qtPalette(Appearance::shared().isDark()));
+        FocusRing::shared();
+        return true;
+    }();
+    (void)once;
+}
+
+QPalette NolvarStyle::standardPalette() const {
+    return Palette::qtPalette(Appearance::shared().isDark());
+}
+
+int NolvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return scrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return 32;
+    case PM_MenuPanelWidth:
+        return 1;
+    case PM_MenuHMargin:
+    case PM_MenuVMargin:
+        return menuPadding;
+    case PM_FocusFrameHMargin:
+    case PM_FocusFrameVMargin:
+        return focusMargin;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int NolvarStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                           QStyleHintReturn* returnData) const {
+    switch (hint) {
+    case SH_ScrollBar_Transient:
+        // The bars float over the content instead of taking a strip beside it.
+        return 1;
+    case SH_FocusFrame_AboveWidget:
+        return 1;
+    case SH_Menu_Mask:
+        if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData); mask && option) {
+            mask->region = QRegion(roundedPath(QRectF(option->rect), menuRadius).toFillPolygon().toPolygon());
+            return 1;
+        }
+        return 0;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+}
+
+QRect NolvarStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                                  const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    // No arrow buttons: the groove is the whole bar and the handle runs along all of it.
+    const QRect whole = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? whole.width() : whole.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int handle = length;
+    if (range > 0) {
+        handle = int(qint64(bar->pageStep) * length / (range + std::max(1, bar->pageStep)));
+        handle =
+            std::clamp(handle, std::min(length, pixelMetric(PM_ScrollBarSliderMin, bar, widget)), length);
+    }
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                              length - handle, bar->upsideDown);
+    auto along = [&](int from, int size) {
+        return horizontal ? QRect(whole.left() + from, whole.top(), size, whole.height())
+                          : QRect(whole.left(), whole.top() + from, whole.width(), size);
+    };
+    QRect rect;
+    switch (sub) {
+    case SC_ScrollBarGroove:
+        rect = whole;
+        break;
+    case SC_ScrollBarSlider:
+        rect = along(start, handle);
+        break;
+    case SC_ScrollBarSubPage:
+        rect = along(0, start);
+        break;
+    case SC_ScrollBarAddPage:
+        rect = along(start + handle, length - start - handle);
+        break;
+    default:
+        return QRect();
+    }
+    return visualRect(bar->direction, whole, rect);
+}
+
+QSize NolvarStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                    const QWidget* widget) const {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuItem) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && item->menuItemType != QStyleOptionMenuItem::Separator)
+            result.setHeight(std::max(result.height() + 6, 30));
+        result.setWidth(result.width() + 8);
+    }
+    return result;
+}
+
+void NolvarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     QPainter* painter, const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    if (bar->maximum <= bar->minimum)
+        return;
+    // Only the handle, thin and rounded; it thickens and darkens under the pointer.
+    const bool active = bar->state & (State_MouseOver | State_Sunken);
+    const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
+    const double thickness = active ? scrollBarExtent - 2 : scrollBarExtent / 2.0;
+    QRectF shape(handle);
+    if (bar->orientation == Qt::Horizontal)
+        shape = QRectF(shape.left() + 2, shape.bottom() + 1 - 2 - thickness, shape.width() - 4, thickness);
+    else
+        shape = QRectF(shape.right() + 1 - 2 - thickness, shape.top() + 2, thickness, shape.height() - 4);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withAlpha(Palette::textFaint.on(widget), active ? 0.9 : 0.6));
+    painter->drawRoundedRect(shape, thickness / 2, thickness / 2);
+    painter->restore();
+}
+
+void NolvarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const {
+    switch (element) {
+    case PE_PanelMenu:
+    case PE_FrameMenu: {
+        // A card: the surface, a hairline border and the rounded corners the menu's mask cuts.
+        if (element == PE_FrameMenu && qobject_cast<const QMenu*>(widget) == nullptr)
+            break;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF rect(option->rect);
+        if (element == PE_PanelMenu)
+            painter->fillPath(roundedPath(rect, menuRadius), Palette::surface.on(widget));
+        else
+            painter->strokePath(innerBorderPath(rect, menuRadius), QPen(Palette::line.on(widget), 1));
+        painter->restore();
+        return;
+    }
+    case PE_FrameFocusRect:
+        // Controls that draw Qt's dotted rectangle get the ring instead.
+        return;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    if (element == CE_FocusFrame) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF rect = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        const double radius =
+            std::min(controlRadius + focusMargin, std::min(rect.width(), rect.height()) / 2);
+        painter->setPen(QPen(Palette::brand.on(widget), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(roundedPath(rect, radius));
+        painter->restore();
+        return;
+    }
+    if (element == CE_MenuItem) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && item->menuItemType == QStyleOptionMenuItem::Separator) {
+            const int y = item->rect.center().y();
+            painter->fillRect(QRect(item->rect.left() + 4, y, item->rect.width() - 8, 1),
+                              Palette::line.on(widget));
+            return;
+        }
+        if (item && (item->state & State_Selected) && (item->state & State_Enabled)) {
+            // A rounded highlight inside the card's padding, then the row drawn on it as if not selected.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(roundedPath(QRectF(item->rect).adjusted(0, 1, 0, -1), 6),
+                              Palette::fill.on(widget));
+            painter->restore();
+            QStyleOptionMenuItem plain = *item;
+            plain.state &= ~State_Selected;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+} // namespace nolvar

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace nolvar {
+
+// The app's look for the Qt controls it does not paint itself, on top of Fusion: thin scroll bars that
+// float over their content without arrow buttons, menus padded and rounded like the design system's
+// cards with rounded highlights, and the keyboard focus ring that FocusRing draws around any control.
+class NolvarStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    NolvarStyle();
+
+    static constexpr int scrollBarExtent = 10;
+    static constexpr int menuRadius = 10;
+    static constexpr int menuPadding = 6;
+    static constexpr int focusMargin = 3;
+
+    // Makes this the application's style and starts the focus ring (once).
+    static void install();
+
+    QPalette standardPalette() const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+} // namespace nolvar

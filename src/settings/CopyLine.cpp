@@ -1,0 +1,86 @@
+#include "settings/CopyLine.h"
+
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "session/Toasts.h"
+#include "settings/PlainToast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nolvar {
+
+// The shown text: cut in the middle to the width it has, still selectable.
+class CopyLine::Text : public QLabel {
+public:
+    explicit Text(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFont(systemFont(13));
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    // The colour follows the theme; setting an equal palette again changes nothing, so this does not loop.
+    void paintEvent(QPaintEvent* event) override {
+        const QColor colour = Palette::text.on(this);
+        if (palette().color(QPalette::WindowText) != colour) {
+            QPalette colours = palette();
+            colours.setColor(QPalette::WindowText, colour);
+            setPalette(colours);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+CopyLine::CopyLine(Toasts& toasts, const QString& text, const QString& label, QWidget* parent)
+    : QWidget(parent), m_toasts(toasts), m_text(text), m_name(label), m_label(new Text(this)),
+      m_button(new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy ") + label, ControlSize::sm)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    layout->addWidget(m_label, 1);
+    layout->addWidget(m_button);
+    connect(m_button, &QAbstractButton::clicked, this, &CopyLine::copy);
+    m_label->setToolTip(text);
+    setAccessibleName(text);
+    updateShown();
+}
+
+QString CopyLine::toastText(const QString& label) {
+    if (label.isEmpty())
+        return QStringLiteral(" copied");
+    return label.left(1).toUpper() + label.mid(1) + QStringLiteral(" copied");
+}
+
+void CopyLine::copy() {
+    QApplication::clipboard()->setText(m_text, QClipboard::Clipboard);
+    showPlain(m_toasts, toastText(m_name));
+}
+
+void CopyLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(path, Palette::fill.on(this));
+}
+
+void CopyLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateShown();
+}
+
+void CopyLine::updateShown() {
+    const int width = std::max(10, m_label->width());
+    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideMiddle, width));
+}
+
+} // namespace nolvar

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "settings/LoginItem.h"
+
+#include <QWidget>
+
+namespace nolvar {
+
+class AppModel;
+class Calendrier;
+class HotKeyStatus;
+class MButton;
+class MSwitch;
+class Seance;
+class SelectField;
+class TokenLabel;
+
+// The settings of this computer, none of which travels to the service: the séance's language and call
+// capture, the chime, the calendar folder and its calendars, the three notification switches, the hot
+// key, open at login and the version. The séance, the calendar watcher and the hot key are followed live.
+class DeviceTab : public QWidget {
+    Q_OBJECT
+public:
+    DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys,
+              LoginItem login = LoginItem(), QWidget* parent = nullptr);
+
+    static inline const QString chimeMutedKey = QStringLiteral("chime.muted");
+
+    SelectField* languageField() const { return m_language; }
+    MSwitch* callsSwitch() const { return m_calls; }
+    MSwitch* soundsSwitch() const { return m_sounds; }
+    MSwitch* loginSwitch() const { return m_login; }
+    MButton* tryButton() const { return m_try; }
+    QWidget* calendarSection() const { return m_calendarRows; }
+    QList<MSwitch*> notificationSwitches() const { return m_notify; }
+
+    void setOpenAtLogin(bool on);
+    void setCalendarChosen(const QString& id, bool on);
+
+private:
+    QWidget* seanceSection();
+    QWidget* notificationSection();
+    QWidget* computerSection();
+    void followSeance();
+    void followCalendar();
+    void followHotKey();
+
+    AppModel& m_app;
+    Seance& m_seance;
+    Calendrier& m_calendar;
+    HotKeyStatus& m_hotKeys;
+    LoginItem m_loginItem;
+    SelectField* m_language = nullptr;
+    MSwitch* m_calls = nullptr;
+    MSwitch* m_sounds = nullptr;
+    MSwitch* m_login = nullptr;
+    MButton* m_try = nullptr;
+    TokenLabel* m_hotKeySub = nullptr;
+    QWidget* m_calendarRows = nullptr;
+    QList<MSwitch*> m_notify;
+};
+
+} // namespace nolvar

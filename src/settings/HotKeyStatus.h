@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+namespace nolvar {
+
+// What the device tab shows of the global hot key ⌃⌥Space and how "Try it" opens the quick-ask panel. The
+// hot-key layer plugs its own in; until then this default says the key is not registered and cannot show
+// the panel.
+class HotKeyStatus : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        // Registered: the key works.
+        works,
+        // Another app holds the key.
+        taken,
+        // Nothing registered it (no hot-key layer, or a desktop without global keys).
+        notRegistered,
+    };
+
+    using QObject::QObject;
+
+    virtual State state() const { return State::notRegistered; }
+    // Whether "Try it" can show the panel.
+    virtual bool canShow() const { return false; }
+    virtual void show() {}
+
+    // The row's second line for a state.
+    static QString subLine(State state);
+
+signals:
+    void stateChanged();
+};
+
+} // namespace nolvar

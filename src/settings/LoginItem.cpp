@@ -1,0 +1,77 @@
+#include "settings/LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace nolvar {
+
+LoginItem::LoginItem(QString executable)
+    : m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable)) {}
+
+QString LoginItem::entryPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/nolvar.desktop");
+}
+
+bool LoginItem::enabled() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    bool entry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            entry = line == QLatin1String("[Desktop Entry]");
+        else if (entry && (line == QLatin1String("Hidden=true") ||
+                           line == QLatin1String("X-GNOME-Autostart-enabled=false")))
+            return false;
+    }
+    return true;
+}
+
+bool LoginItem::setEnabled(bool on) {
+    const QString path = entryPath();
+    if (!on)
+        return !QFile::exists(path) || QFile::remove(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(entryText(m_executable));
+    return file.commit();
+}
+
+QString LoginItem::quotedExecArgument(const QString& argument) {
+    // Inside double quotes, backslash, quote, backtick and dollar take a backslash; the value is then
+    // escaped once more as a string value (backslash doubled), and "%" is doubled for the field codes.
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    // A line break would end the key; a path never holds one, but nothing from it may start a new line.
+    quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    quoted.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return quoted;
+}
+
+QByteArray LoginItem::entryText(const QString& executable) {
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Nolvar\n"
+                          "Exec=%1\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(quotedExecArgument(executable))
+        .toUtf8();
+}
+
+} // namespace nolvar

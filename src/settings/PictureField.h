@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QCoroTask>
+#include <QFileDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace nolvar {
+
+class AppModel;
+class MButton;
+
+// Changes or removes a picture the service keeps ("avatar", "logo"): the caller's picture as a button with
+// a camera on hover, "Change" and, when a picture is set, "Remove". A chosen file is read and squared off
+// the main thread and uploaded as a 256-pixel JPEG; `onDone` is awaited after an upload or a removal.
+class PictureField : public QWidget {
+    Q_OBJECT
+public:
+    using Done = std::function<QCoro::Task<>()>;
+
+    // The field takes ownership of `content`.
+    PictureField(AppModel& app, const QString& what, const QString& space, bool has, bool disabled,
+                 QWidget* content, Done onDone, QWidget* parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    MButton* changeButton() const { return m_change; }
+    MButton* removeButton() const { return m_remove; }
+    QAbstractButton* pictureButton() const;
+    // The file picker while it is open.
+    QFileDialog* picker() const { return m_picker; }
+
+    // Opens the file picker (a Qt dialog, so it does not block the window).
+    void choose();
+    // A file was chosen: it is read, squared and uploaded.
+    void fileChosen(const QString& path);
+    void remove();
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    class Face;
+    void setBusy(bool busy);
+    QCoro::Task<> upload(QString path);
+    QCoro::Task<> removeNow();
+
+    AppModel& m_app;
+    QString m_what;
+    QString m_space;
+    bool m_disabled;
+    Done m_onDone;
+    bool m_busy = false;
+    Face* m_face;
+    MButton* m_change = nullptr;
+    MButton* m_remove = nullptr;
+    QPointer<QFileDialog> m_picker;
+};
+
+} // namespace nolvar

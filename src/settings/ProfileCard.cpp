@@ -1,0 +1,274 @@
+#include "settings/ProfileCard.h"
+
+#include "client/API.h"
+#include "client/Reading.h"
+#include "design/Avatar.h"
+#include "design/Field.h"
+#include "design/Fonts.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/Palette.h"
+#include "design/SelectField.h"
+#include "session/AppModel.h"
+#include "settings/FieldGrid.h"
+#include "settings/FormCard.h"
+#include "settings/PictureField.h"
+#include "settings/PlainToast.h"
+#include "settings/ZoneField.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+// The e-mail as a read-only box: selectable text on the quiet fill.
+class ProfileCard::EmailBox : public QWidget {
+public:
+    EmailBox() : m_text(new QLabel(this)) {
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_text->setFont(systemFont(15));
+        setFixedHeight(38);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 0, 12, 0);
+        layout->addWidget(m_text);
+    }
+    void setText(const QString& text) {
+        m_text->setText(text);
+        setAccessibleName(text);
+    }
+    QString text() const { return m_text->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, Palette::fill.on(this));
+        painter.setPen(QPen(Palette::lineStrong.on(this), 1));
+        painter.drawPath(shape);
+        const QColor colour = Palette::textMuted.on(this);
+        if (m_text->palette().color(QPalette::WindowText) != colour) {
+            QPalette colours = m_text->palette();
+            colours.setColor(QPalette::WindowText, colour);
+            m_text->setPalette(colours);
+        }
+    }
+
+private:
+    QLabel* m_text;
+};
+
+ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_placeholder(new QWidget) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_placeholder->setFixedHeight(1);
+    layout->addWidget(m_placeholder);
+    connect(&app, &AppModel::meChanged, this, [this] {
+        if (!m_card)
+            return;
+        rebuildPicture();
+        updateCrafts();
+        updateSave();
+    });
+    load();
+}
+
+QString ProfileCard::firstCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count && finder.toNextBoundary() != -1)
+        ++seen;
+    if (seen < count || finder.position() < 0)
+        return text;
+    return text.left(finder.position());
+}
+
+QCoro::Task<> ProfileCard::load() {
+    QPointer<ProfileCard> self(this);
+    if (!m_app.me())
+        co_return;
+    const Me me = *m_app.me();
+    Result<JSON> reply = co_await API(this).get(QStringLiteral("/api/settings"), {}, me.personal);
+    if (!self)
+        co_return;
+    QString zone;
+    if (reply) {
+        const JSON settings = reply->member(QStringLiteral("settings"));
+        if (!readFlag(settings.member(QStringLiteral("timezoneAuto"))))
+            zone = readText(settings.member(QStringLiteral("timezone")));
+    }
+    if (!m_card)
+        build();
+    fill(me, zone);
+    emit loaded();
+}
+
+void ProfileCard::build() {
+    auto* column = new QWidget;
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(20);
+    m_pictureSlot = new QWidget;
+    auto* slotLayout = new QVBoxLayout(m_pictureSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_pictureSlot);
+
+    auto* fields = new QWidget;
+    auto* grid = new FieldGrid(fields);
+    m_name = new InputField;
+    m_name->setAccessibleName(QStringLiteral("Name"));
+    grid->addWidget(new Field(QStringLiteral("Name"), m_name));
+    m_email = new EmailBox;
+    grid->addWidget(new Field(QStringLiteral("Email"), m_email));
+    m_pronouns = new InputField;
+    m_pronouns->setAccessibleName(QStringLiteral("Pronouns"));
+    grid->addWidget(new Field(QStringLiteral("Pronouns"), m_pronouns));
+    m_craft = new SelectField;
+    m_craft->setAccessibleName(QStringLiteral("What you do"));
+    grid->addWidget(new Field(QStringLiteral("What you do"), m_craft));
+    m_timezone = new ZoneField(QStringLiteral("Time zone"), QString(), true);
+    grid->addWidget(m_timezone);
+    stack->addWidget(fields);
+
+    m_save = new MButton(QStringLiteral("Save"), nullptr, ButtonVariant::secondary, ControlSize::md);
+    stack->addWidget(m_save, 0, Qt::AlignLeft);
+
+    m_card = new FormCard(QStringLiteral("Profile"), column);
+    layout()->addWidget(m_card);
+    m_placeholder->hide();
+
+    connect(m_name, &InputField::textChanged, this, &ProfileCard::updateSave);
+    connect(m_pronouns, &InputField::textChanged, this, [this](const QString& text) {
+        const QString kept = firstCharacters(text, maxPronouns);
+        if (kept != text) {
+            m_pronouns->setText(kept);
+            return;
+        }
+        updateSave();
+    });
+    connect(m_craft, &SelectField::valueChanged, this, &ProfileCard::updateSave);
+    connect(m_timezone, &ZoneField::valueChanged, this, &ProfileCard::updateSave);
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        if (m_app.me() && m_zone)
+            save(*m_app.me(), *m_zone);
+    });
+}
+
+void ProfileCard::fill(const Me& me, const QString& zone) {
+    m_zone = zone;
+    m_email->setText(me.account.email);
+    updateCrafts();
+    m_name->setText(me.account.name);
+    m_pronouns->setText(me.account.pronouns);
+    m_craft->setValue(me.account.craft);
+    m_timezone->setValue(zone);
+    rebuildPicture();
+    updateSave();
+}
+
+void ProfileCard::rebuildPicture() {
+    if (!m_app.me() || !m_pictureSlot)
+        return;
+    const Me::Account& account = m_app.me()->account;
+    const QString key = account.avatar + QLatin1Char('\n') + account.name + QLatin1Char('\n') + account.email;
+    if (m_picture && key == m_pictureKey)
+        return;
+    // An upload under way keeps its field; the new picture shows once it is done.
+    if (m_picture && m_picture->busy())
+        return;
+    m_pictureKey = key;
+    delete m_picture.data();
+    QPointer<AppModel> app(&m_app);
+    auto* avatar = new Avatar(account.avatar, account.name.isEmpty() ? account.email : account.name, 64);
+    m_picture = new PictureField(m_app, QStringLiteral("avatar"), QString(), !account.avatar.isEmpty(), false,
+                                 avatar, [app]() -> QCoro::Task<> {
+                                     if (app)
+                                         co_await app->refresh();
+                                 });
+    m_pictureSlot->layout()->addWidget(m_picture);
+    // A profile that changed during an upload shows once the upload is done (queued: the field is still
+    // finishing its own work when it says so).
+    connect(
+        m_picture, &PictureField::busyChanged, this,
+        [this](bool busy) {
+            if (!busy)
+                rebuildPicture();
+        },
+        Qt::QueuedConnection);
+}
+
+void ProfileCard::updateCrafts() {
+    if (!m_craft || !m_app.me())
+        return;
+    QList<SelectOption> options = {{QString(), QStringLiteral("Not said")}};
+    for (const Craft& craft : m_app.me()->crafts)
+        options.append({craft.id, craft.label});
+    if (options != m_craft->options())
+        m_craft->setOptions(options);
+}
+
+bool ProfileCard::hasChanges() const {
+    if (!m_app.me() || !m_zone || !m_name)
+        return false;
+    const Me::Account& account = m_app.me()->account;
+    return m_name->text() != account.name || m_pronouns->text() != account.pronouns ||
+           m_craft->value().toString() != account.craft || m_timezone->value() != *m_zone;
+}
+
+void ProfileCard::updateSave() {
+    if (m_save)
+        m_save->setEnabled(hasChanges());
+}
+
+QCoro::Task<> ProfileCard::save(Me me, QString zone) {
+    QPointer<ProfileCard> self(this);
+    QPointer<AppModel> app(&m_app);
+    JSON patch = JSON(JSONObject());
+    if (m_name->text() != me.account.name)
+        patch.set(QStringLiteral("name"), m_name->text());
+    if (m_pronouns->text() != me.account.pronouns)
+        patch.set(QStringLiteral("pronouns"), m_pronouns->text());
+    if (m_craft->value().toString() != me.account.craft)
+        patch.set(QStringLiteral("craft"), m_craft->value().toString());
+    const QString timezone = m_timezone->value();
+
+    if (!patch.objectValue().empty()) {
+        const std::optional<Failure> failure = co_await app->updateMe(patch);
+        if (!self || !app)
+            co_return;
+        if (failure) {
+            app->toasts().showError(*failure);
+            co_return;
+        }
+    }
+    if (timezone != zone) {
+        const JSON body = timezone.isEmpty()
+                              ? JSON::object({{QStringLiteral("timezone"), ZoneField::systemZone()},
+                                              {QStringLiteral("timezone_auto"), QString()}})
+                              : JSON::object({{QStringLiteral("timezone"), timezone},
+                                              {QStringLiteral("timezone_auto"), QStringLiteral("off")}});
+        Result<JSON> reply = co_await API(self).put(QStringLiteral("/api/settings"), body, me.personal);
+        if (!self || !app)
+            co_return;
+        if (!reply) {
+            app->toasts().showError(reply.failure());
+            co_return;
+        }
+    }
+    co_await app->refresh();
+    if (!self || !app)
+        co_return;
+    co_await self->load();
+    if (!self || !app)
+        co_return;
+    showPlain(app->toasts(), QStringLiteral("Saved"));
+}
+
+} // namespace nolvar

@@ -1,0 +1,36 @@
+#include "shell/ServicePictures.h"
+
+#include "client/API.h"
+#include "client/Notices.h"
+#include "design/PictureCache.h"
+
+namespace nolvar {
+
+std::optional<QUrl> ServicePictures::address(const QString& path) const {
+    std::optional<QUrl> url = API::resolveURL(path);
+    if (url && !API::isLoadable(*url))
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<std::optional<QByteArray>> ServicePictures::load(QObject* owner, QUrl address) {
+    const Result<Download> result = co_await API(owner).download(address.toString(QUrl::FullyEncoded));
+    if (!result)
+        co_return std::nullopt;
+    co_return result->bytes;
+}
+
+void ServicePictures::install() {
+    static const bool once = [] {
+        PictureSource::setShared(std::make_shared<ServicePictures>());
+        PictureCache& cache = PictureCache::shared();
+        QObject::connect(&Notices::shared(), &Notices::posted, &cache, [&cache](const QString& name) {
+            if (name == Notices::signedOut)
+                cache.clear();
+        });
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace nolvar

@@ -1,0 +1,152 @@
+// The event editor and its guest field as widgets: what the form shows for new, existing and locked events,
+// guests taken off by position, and a typed guest that Save commits rather than drops.
+
+#include "calendar/EventForm.h"
+#include "calendar/GuestChip.h"
+#include "calendar/GuestField.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/Popover.h"
+#include "design/SelectField.h"
+#include "design/TimeField.h"
+#include "shell/ShellFixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+JSON parse(const char* text) {
+    return JSON::parse(QByteArray(text));
+}
+
+const char* const calendars = R"({"target":"","connections":[{"kind":"google","label":"Office",
+    "calendars":[{"id":"w","name":"Work","on":true,"writable":true}]}]})";
+
+} // namespace
+
+class EventFormTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        signInAs();
+        service.on("POST", "/api/events", standin::Reply::json(200, R"({"event":{}})"));
+        service.on("PATCH", "/api/events/:id", standin::Reply::json(200, R"({"event":{}})"));
+        service.clearLog();
+    }
+
+    std::unique_ptr<EventForm> form(const char* event) {
+        EventCallbacks callbacks{model.get(), [this] { ++saves; }, [this] { ++closes; }};
+        auto made = std::make_unique<EventForm>(*model, parse(event), parse(calendars), callbacks);
+        made->resize(448, 700);
+        made->show();
+        return made;
+    }
+
+    int saves = 0;
+    int closes = 0;
+};
+
+TEST_F(EventFormTest, WhatANewAnExistingAndALockedEventShow) {
+    auto fresh = form("{}");
+    EXPECT_EQ(fresh->saveButton()->text(), "Add");
+    EXPECT_FALSE(fresh->removeButton());
+    EXPECT_FALSE(fresh->saveButton()->isEnabled());
+    fresh->titleField()->setText(" \n ");
+    EXPECT_FALSE(fresh->saveButton()->isEnabled());
+    ASSERT_TRUE(fresh->forField()) << "the profile has a team space";
+    EXPECT_EQ(fresh->forField()->currentLabel(), "Personal");
+    EXPECT_FALSE(fresh->projectField()->isEnabled());
+    EXPECT_FALSE(fresh->toField()->isEnabled()) << "all day until a start is set";
+    EXPECT_TRUE(fresh->calendarField()->isEnabled());
+    EXPECT_EQ(fresh->guestField()->editor()->placeholderText(), "Name or email");
+
+    auto existing =
+        form(R"({"id":"e1","title":"Review","start_at":"2025-03-14T09:30","end_at":"2025-03-14T10:00",
+        "from":"Ann","guests":[{"name":"Bob","email":"bob@x.io"}]})");
+    EXPECT_EQ(existing->saveButton()->text(), "Save");
+    ASSERT_TRUE(existing->removeButton());
+    EXPECT_TRUE(existing->toField()->isEnabled());
+    ASSERT_EQ(existing->guestField()->chips().size(), 2);
+    EXPECT_FALSE(existing->guestField()->chips()[0]->removeButton()) << "the organiser stays";
+    ASSERT_TRUE(existing->guestField()->chips()[1]->removeButton());
+    EXPECT_EQ(existing->guestField()->chips()[1]->removeButton()->accessibleName(), "Take Bob off");
+    EXPECT_EQ(existing->guestField()->editor()->placeholderText(), "");
+
+    // Locked and declinable: only the calendar; a blank title does not hold the save back.
+    auto locked = form(R"({"id":"e2","title":"","locked":true,"declinable":1,"calendar":"google|w",
+        "guests":[{"name":"Bob","email":"bob@x.io"}]})");
+    EXPECT_FALSE(locked->titleField()->isEnabled());
+    EXPECT_FALSE(locked->fromField()->isEnabled());
+    EXPECT_TRUE(locked->calendarField()->isEnabled());
+    EXPECT_TRUE(locked->removeButton());
+    EXPECT_TRUE(locked->saveButton()->isEnabled());
+    EXPECT_FALSE(locked->guestField()->editor()->isVisible());
+    EXPECT_FALSE(locked->guestField()->chips()[0]->removeButton());
+    locked->save();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    EXPECT_EQ(service.requests()[0].body, R"({"calendar":"google|w"})");
+    ASSERT_TRUE(spinUntil([&] { return saves == 1 && closes == 1; }));
+
+    auto closed = form(R"({"id":"e3","title":"T","locked":"1"})");
+    EXPECT_FALSE(closed->removeButton());
+    EXPECT_FALSE(closed->calendarField()->isEnabled());
+}
+
+// Guests without an e-mail (or sharing one) are separate people: taking one off takes off that one.
+TEST_F(EventFormTest, TakingAGuestOffTakesOffThatOne) {
+    auto shown = form(R"({"id":"e1","title":"Review","start_at":"2025-03-14",
+        "guests":[{"name":"Ann"},{"name":"Bob"},{"name":"Cyd","email":"c@x.io"},{"name":"Cyd again","email":"c@x.io"}]})");
+    GuestField* guests = shown->guestField();
+    QAbstractButton* takeBob = guests->chips()[1]->removeButton();
+    ASSERT_TRUE(takeBob);
+    QTest::mouseClick(takeBob, Qt::LeftButton, {}, takeBob->rect().center());
+    QStringList left;
+    for (GuestChip* chip : guests->chips())
+        left.append(chip->label());
+    EXPECT_EQ(left, QStringList({"Ann", "Cyd", "Cyd again"}));
+    QAbstractButton* takeCyd = guests->chips()[1]->removeButton();
+    QTest::mouseClick(takeCyd, Qt::LeftButton, {}, takeCyd->rect().center());
+    ASSERT_EQ(shown->draft().guests.size(), 2u);
+    EXPECT_EQ(shown->draft().guests[1]["name"].text(), "Cyd again");
+}
+
+// Save takes what is typed in the guest field as a guest; text that is no guest stops the save.
+TEST_F(EventFormTest, SaveCommitsATypedGuest) {
+    auto shown = form("{}");
+    shown->titleField()->setText("Review");
+    GuestField* guests = shown->guestField();
+    guests->editor()->setText("Zed@Mail.io");
+    ASSERT_FALSE(guests->editor()->hasFocus());
+    shown->save();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.requests()[0].body))["guests"],
+              parse(R"([{"email":"zed@mail.io","name":"zed@mail.io"}])"));
+    ASSERT_TRUE(spinUntil([&] { return saves == 1 && closes == 1; }));
+
+    service.clearLog();
+    auto second = form("{}");
+    second->titleField()->setText("Review");
+    second->guestField()->editor()->setText("zed at mail");
+    second->save();
+    QTest::qWait(200);
+    EXPECT_TRUE(service.requests().empty());
+    ASSERT_FALSE(model->toasts().items().isEmpty());
+    EXPECT_EQ(model->toasts().items().last().text,
+              "\u201czed at mail\u201d isn't a member or an email address.");
+    EXPECT_EQ(second->guestField()->typed(), "zed at mail") << "nothing typed is lost";
+}
+
+TEST_F(EventFormTest, MovingTheStartMovesTheEnd) {
+    auto shown =
+        form(R"({"id":"e1","title":"Review","start_at":"2025-03-14T09:00","end_at":"2025-03-14T10:30"})");
+    shown->fromField()->editor()->setText("14:00");
+    QTest::keyClick(shown->fromField()->editor(), Qt::Key_Return);
+    EXPECT_EQ(shown->draft().time, "14:00");
+    EXPECT_EQ(shown->toField()->value(), "15:30");
+}

@@ -1,0 +1,311 @@
+// A new user's first run, as the README leads them through it, in the app's real main window on a real X
+// server against the real stand-in service: sign in through a browser that follows the door page and hands
+// the returned link to the desktop with xdg-open, whose handler (the app's desktop entry, installed as
+// scripts/run.sh installs it) is a second launch of the real app; then a séance in the default language,
+// a spoken file heard through the real recognition, Stop and Send.
+
+#include "app/AppScreens.h"
+#include "client/API.h"
+#include "client/Track.h"
+#include "design/Fonts.h"
+#include "design/MButton.h"
+#include "platform/BrowserOpener.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PocketSphinxTranscriber.h"
+#include "platform/SingleInstance.h"
+#include "platform/WavFileBackend.h"
+#include "seance/FakeNotificationSink.h"
+#include "seance/Lexicon.h"
+#include "seance/Seance.h"
+#include "seance/SeanceAudioEngine.h"
+#include "seance/SeanceSessionPort.h"
+#include "seance/SeanceSnapshot.h"
+#include "seance/screens/ListeningBar.h"
+#include "seance/screens/SeanceBar.h"
+#include "seance/screens/SeanceRailRow.h"
+#include "seance/screens/SeanceScreen.h"
+#include "seance/screens/TranscriptPanel.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "session/AppModel.h"
+#include "session/CalendarPort.h"
+#include "session/ProfileCache.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/Rail.h"
+#include "shell/RailRow.h"
+#include "shell/SignInScreen.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/MemoryTokenStore.h"
+#include "support/SpokenAudio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using C = SeanceState::Case;
+
+namespace {
+
+class NoMeeting : public CalendarPort {};
+
+void click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->isVisible());
+    ASSERT_TRUE(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+QString unescaped(QString value) {
+    return value.replace("&quot;", "\"")
+        .replace("&#39;", "'")
+        .replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&amp;", "&");
+}
+
+} // namespace
+
+class FirstRunDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        for (const char* folder : {"data", "config", "runtime"})
+            ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+        QFile::setPermissions(path("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        // The app's desktop entry in a private applications folder, made the handler of the scheme.
+        QProcess install;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", path("data"));
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        install.setProcessEnvironment(env);
+        install.start("bash", {QStringLiteral(NOLVAR_SOURCE_DIR) + "/scripts/install-desktop-entry.sh",
+                               QStringLiteral(NOLVAR_BINARY)});
+        ASSERT_TRUE(install.waitForFinished(30000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+        // Nothing known yet: no settings, no profile, no token; the real stand-in on a new database.
+        QSettings().clear();
+        ProfileCache::remove();
+        API::setTokenStore(store);
+        Track::shared().reset();
+        std::string error;
+        service = service::ServiceApp::create(path("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
+
+        // A voice reading on the microphone, silence on the computer's sound.
+        ASSERT_EQ(speak(home, "me", meVoice, meSentences).size(), size_t(meSentences.size()));
+        ASSERT_TRUE(runTool(
+            "sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", path("quiet.wav"), "trim", "0", "1"}));
+        WavFileBackend::Options files;
+        files.microphone = path("me.wav");
+        files.audio = path("quiet.wav");
+        files.pace = 1;
+        SeanceAudioEngine::Parts parts;
+        parts.backend = std::make_shared<WavFileBackend>(files);
+        parts.transcribers = {
+            std::make_shared<PocketSphinxTranscriber>(PocketSphinxTranscriber::defaultRoots()), nullptr};
+        auto* sink = new FakeNotificationSink;
+        sink->setParent(qApp);
+        static NoMeeting calendar;
+        Seance::Dependencies deps;
+        deps.audio = std::make_shared<SeanceAudioEngine>(std::move(parts));
+        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
+        deps.calendar = &calendar;
+        deps.lexicon = new Lexicon(qApp);
+        deps.snapshotPath = path("seance-en-cours.json");
+        Seance::configureShared(std::move(deps));
+
+        registerFonts();
+        storeTheme("light");
+    }
+
+    void TearDown() override {
+        BrowserOpener::setHandler({});
+        Seance& seance = Seance::shared();
+        if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
+            awaitVoid(seance.teardown(), 60000);
+        seance.clear();
+        SeanceSnapshot::remove(path("seance-en-cours.json"));
+        app.reset();
+        seancePort.reset();
+        instance.reset();
+        service.reset();
+        Track::shared().reset();
+        ProfileCache::remove();
+        QSettings().clear();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    QString path(const QString& name) const { return home.filePath(name); }
+
+    // The browser: it loads the door page, submits its form as the page's script does, and hands the link it
+    // is sent to the desktop. Gives the link, empty when the door failed.
+    QString followDoor(const QUrl& door) {
+        httplib::Client web("127.0.0.1", service->port());
+        const auto page = web.Get(door.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+        if (!page || page->status != 200)
+            return {};
+        httplib::Params form;
+        static const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+        for (auto it = field.globalMatch(QString::fromStdString(page->body)); it.hasNext();) {
+            const auto match = it.next();
+            form.emplace(match.captured(1).toStdString(), unescaped(match.captured(2)).toStdString());
+        }
+        const auto sent = web.Post("/app/auth/door", form);
+        if (!sent || sent->status != 303)
+            return {};
+        return QString::fromStdString(sent->get_header_value("Location"));
+    }
+
+    // xdg-open as a GNOME session runs it: the handler of the link's scheme, from the private folders.
+    void openOnTheDesktop(const QString& link) {
+        auto* opener = new QProcess(qApp);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", path("data"));
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.insert("XDG_RUNTIME_DIR", path("runtime"));
+        env.insert("XDG_CURRENT_DESKTOP", "GNOME");
+        // The second launch only hands the link over; it needs no window.
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        opener->setProcessEnvironment(env);
+        QObject::connect(opener, &QProcess::finished, opener, [this, opener](int code) {
+            openerExit = code;
+            openerOutput = opener->readAllStandardError();
+            opener->deleteLater();
+        });
+        opener->start("xdg-open", {link});
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::unique_ptr<service::ServiceApp> service;
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<SeanceSessionPort> seancePort;
+    std::unique_ptr<NolvarApp> app;
+    std::optional<int> openerExit;
+    QByteArray openerOutput;
+};
+
+TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
+    // The app as main() makes it, listening where a second launch of this user finds it.
+    instance = std::make_unique<SingleInstance>(QDir(path("runtime")).filePath("nolvar.socket"));
+    ASSERT_TRUE(instance->listen());
+    seancePort = std::make_unique<SeanceSessionPort>(Seance::shared());
+    app = std::make_unique<NolvarApp>();
+    app->model().setSeancePort(seancePort.get());
+    app->setScreens(std::make_unique<AppScreens>());
+    QObject::connect(instance.get(), &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
+    app->openMain();
+    MainWindow* window = &app->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedOut; }));
+    SignInScreen* signIn = window->root()->signInScreen();
+    ASSERT_TRUE(signIn);
+    EXPECT_TRUE(signIn->waitingText().isEmpty());
+
+    QList<QUrl> opened;
+    QString callback;
+    BrowserOpener::setHandler([&](const QUrl& url) {
+        opened << url;
+        // The browser works after the app has handed the page over.
+        QTimer::singleShot(300, qApp, [&, url] {
+            callback = followDoor(url);
+            if (!callback.isEmpty())
+                openOnTheDesktop(callback);
+        });
+        return true;
+    });
+    click(signIn->signInButton());
+    ASSERT_TRUE(spinUntil([&] { return signIn->busy() && !signIn->waitingText().isEmpty(); }, 5000));
+    EXPECT_EQ(signIn->waitingText(),
+              "Continue in your browser. Nolvar carries on here once you're signed in.");
+    shoot(window, "first-run-sign-in-waiting-light.png");
+    ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 30000))
+        << "xdg-open: " << (openerExit ? *openerExit : -1) << " " << openerOutput.toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].path(), "/app/auth/door");
+    EXPECT_TRUE(callback.startsWith("tesquaar://auth?code=")) << callback.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return openerExit.has_value(); }, 10000));
+    EXPECT_EQ(*openerExit, 0) << openerOutput.toStdString();
+    EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey).size(), 43);
+    // A new account is welcomed.
+    ASSERT_TRUE(app->model().me());
+    EXPECT_TRUE(app->model().me()->welcome);
+
+    // A séance in the language it starts with: this computer's model speaks English, not French.
+    ASSERT_TRUE(
+        spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
+    Rail* rail = window->root()->mainView()->rail();
+    auto* row = qobject_cast<SeanceRailRow*>(rail->seanceRow());
+    ASSERT_TRUE(row);
+    click(row->row());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::seance(); }));
+    auto screen = [&] {
+        return qobject_cast<SeanceScreen*>(window->root()->mainView()->placeView()->screen());
+    };
+    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    Seance& seance = Seance::shared();
+    EXPECT_EQ(seance.language(), SeanceLanguage::english);
+    EXPECT_FALSE(QSettings().contains("seance.language"));
+    SeanceBar* bar = screen()->bar();
+    click(bar->startButton());
+    ASSERT_TRUE(spinUntil([&] { return seance.state().is(C::listening); }, 60000))
+        << seance.state().message().toStdString();
+
+    // Heard as it is spoken; the first sentence too.
+    TranscriptPanel* panel = screen()->sidePanel();
+    const QStringList firstWords = words(meSentences[0]);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return recall(firstWords, words(seance.transcriptText(false))) >= 0.5 &&
+                   panel->rowTexts().size() >= 2;
+        },
+        60000))
+        << seance.transcriptText(false).toStdString();
+    shoot(window, "first-run-seance-listening-light.png");
+
+    click(bar->listeningBar()->stopButton());
+    ASSERT_TRUE(spinUntil([&] { return seance.state().is(C::idle); }, 60000));
+    ASSERT_TRUE(seance.hasUnsent());
+    click(bar->sendButton());
+    ASSERT_TRUE(spinUntil([&] { return !seance.hasUnsent() && seance.lines().isEmpty(); }, 60000))
+        << seance.state().message().toStdString();
+
+    // The stand-in keeps it as an entry of the Brain.
+    const auto rows = service->database().query("SELECT title, text FROM brain WHERE id <> 'welcome'");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u) << "place " << app->model().place().route().toStdString() << " toasts "
+                                << app->model().toasts().items().size() << " brain rows "
+                                << service->database().query("SELECT id FROM brain")->size();
+    const QString kept = QString::fromStdString(service::Database::text((*rows)[0][1]));
+    EXPECT_GE(recall(firstWords, words(kept)), 0.5) << kept.toStdString();
+    storeTheme("dark");
+    shoot(window, "first-run-sent-dark.png");
+    storeTheme("light");
+}

@@ -1,0 +1,390 @@
+// The settings as a person uses them in the app's real main window on a real X server, against the real
+// nolvar-service (its routes and SQLite state, in process): settings opened from the sidebar and from a
+// tesquaar://settings link, the name and time zone changed and saved, a profile picture picked, the séance
+// language switched to English and used by the next séance, open at login turned on, a routine paused and
+// another deleted, and every tab shot in light and dark.
+
+#include "app/AppScreens.h"
+#include "client/TokenStore.h"
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/MSwitch.h"
+#include "design/Picture.h"
+#include "design/SelectField.h"
+#include "platform/NotificationCenter.h"
+#include "seance/FakeNotificationSink.h"
+#include "seance/FakeSeanceAudio.h"
+#include "seance/Lexicon.h"
+#include "seance/Seance.h"
+#include "seance/SeanceSessionPort.h"
+#include "seance/screens/SeanceBar.h"
+#include "seance/screens/SeanceRailRow.h"
+#include "seance/screens/SeanceScreen.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "settings/AccountTab.h"
+#include "settings/DeviceTab.h"
+#include "settings/LoginItem.h"
+#include "settings/PictureField.h"
+#include "settings/ProfileCard.h"
+#include "settings/RoutinesPart.h"
+#include "settings/SettingsScreen.h"
+#include "settings/TabLink.h"
+#include "settings/ZoneField.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/Rail.h"
+#include "design/RailRow.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/ManualScheduler.h"
+#include "support/MemoryTokenStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using C = SeanceState::Case;
+
+namespace {
+
+class NoMeeting : public CalendarPort {};
+
+// Clicks a widget once it is shown and laid out.
+void click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000));
+    ASSERT_TRUE(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void pick(QMenu* menu, const QString& text) {
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 2000)) << text.toStdString();
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            chosen = a;
+    ASSERT_TRUE(chosen) << text.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 2000));
+}
+
+// The menu a click on a select field has just opened.
+QMenu* openMenuOf(QWidget* field) {
+    // The face inside the field takes the click.
+    click(field->findChild<QAbstractButton*>());
+    QMenu* found = nullptr;
+    spinUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+                    found = menu;
+            return found != nullptr;
+        },
+        2000);
+    return found;
+}
+
+template <typename T> T* shownChild(QWidget* root, const std::function<bool(T*)>& match) {
+    for (T* w : root->findChildren<T*>())
+        if (w->isVisible() && match(w))
+            return w;
+    return nullptr;
+}
+
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    // Fades and rises end first.
+    QTest::qWait(600);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+QString toastTexts(AppModel& app) {
+    QStringList texts;
+    for (const auto& t : app.toasts().items())
+        texts.append(t.text);
+    return texts.join(" | ");
+}
+
+bool hasToast(AppModel& app, const QString& text) {
+    for (const auto& t : app.toasts().items())
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class SettingsDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        audio = std::make_shared<FakeSeanceAudio>();
+        auto* sink = new FakeNotificationSink;
+        sink->setParent(qApp);
+        static NoMeeting calendar;
+        Seance::Dependencies deps;
+        deps.audio = audio;
+        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
+        deps.calendar = &calendar;
+        deps.lexicon = new Lexicon(qApp);
+        deps.snapshotPath = QDir::temp().filePath("nolvar-settings-display-seance.json");
+        Seance::configureShared(std::move(deps));
+        noMeeting = &calendar;
+    }
+
+    void SetUp() override {
+        std::string error;
+        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        // A team space besides the personal one, so the space picker has a choice.
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                    "'studio', 'team')"));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
+                    {std::string(service::ServiceApp::localAccount)}));
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
+        store->items.insert(
+            TokenStore::deviceTokenKey,
+            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
+        API::setTokenStore(store);
+        QSettings().clear();
+        ProfileCache::remove();
+        QFile::remove(LoginItem::entryPath());
+        registerFonts();
+        storeTheme("light");
+
+        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        app = std::make_unique<NolvarApp>(clock);
+        app->model().setSeancePort(port.get());
+        app->model().setCalendarPort(noMeeting);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        window = &app->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+    }
+
+    void TearDown() override {
+        Seance& seance = Seance::shared();
+        if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
+            awaitVoid(seance.teardown(), 30000);
+        seance.clear();
+        app.reset();
+        port.reset();
+        QFile::remove(LoginItem::entryPath());
+        QSettings().clear();
+        ProfileCache::remove();
+        storeTheme("light");
+        if (service)
+            service->stop();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    Rail* rail() const { return window->root()->mainView()->rail(); }
+    SettingsScreen* screen() const {
+        return qobject_cast<SettingsScreen*>(window->root()->mainView()->placeView()->screen());
+    }
+    template <typename T> T* tabView() const {
+        SettingsScreen* shown = screen();
+        return shown ? qobject_cast<T*>(shown->tabView()) : nullptr;
+    }
+    TabLink* link(const QString& label) const {
+        return screen()
+                   ? shownChild<TabLink>(screen()->strip(), [&](TabLink* l) { return l->text() == label; })
+                   : nullptr;
+    }
+    std::string query(const std::string& sql) {
+        const auto rows = service->database().query(sql);
+        return rows && !rows->empty() ? service::Database::text(rows->front()[0]) : std::string("<none>");
+    }
+
+    static inline std::shared_ptr<FakeSeanceAudio> audio;
+    static inline CalendarPort* noMeeting = nullptr;
+
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> service;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<SeanceSessionPort> port;
+    std::unique_ptr<NolvarApp> app;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
+    click(rail()->settingsRow());
+    ASSERT_TRUE(spinUntil([&] { return tabView<AccountTab>(); }));
+    EXPECT_EQ(app->model().place(), Place::settings("account"));
+    AccountTab* account = tabView<AccountTab>();
+    ProfileCard* card = account->profileCard();
+    ASSERT_TRUE(spinUntil([&] { return card->isLoaded() && account->passkeys() && account->devices(); }));
+    EXPECT_TRUE(spinUntil([&] { return link("Account") && link("Account")->isOn(); }));
+    EXPECT_EQ(account->passkeys()->size(), 1u);
+    ASSERT_EQ(account->devices()->size(), 1u);
+
+    // The name and the time zone, saved with one click.
+    QLineEdit* name = card->nameField()->editor();
+    click(name);
+    name->selectAll();
+    QTest::keyClicks(name, "Ada Lovelace");
+    card->zoneField()->setValue("Asia/Kolkata");
+    click(card->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return hasToast(app->model(), "Saved"); }, 10000))
+        << toastTexts(app->model()).toStdString();
+    EXPECT_EQ(query("SELECT name FROM accounts WHERE id = 'local'"), "Ada Lovelace");
+    EXPECT_EQ(query("SELECT value FROM space_settings WHERE space = 'personal-local' AND key = 'timezone'"),
+              "\"Asia/Kolkata\"");
+    EXPECT_EQ(app->model().me()->account.name, "Ada Lovelace");
+    EXPECT_EQ(card->zoneField()->value(), "Asia/Kolkata");
+    EXPECT_FALSE(card->saveButton()->isEnabled());
+
+    // A picture, picked in the file dialog, is squared and shows as the avatar.
+    QImage photo(600, 400, QImage::Format_RGB32);
+    photo.fill(QColor("#6E56CF"));
+    QPainter(&photo).fillRect(200, 100, 200, 200, QColor("#F5D90A"));
+    const QString path = dir.filePath("portrait.png");
+    ASSERT_TRUE(photo.save(path));
+    click(card->pictureField()->changeButton());
+    QFileDialog* picker = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (picker = card->pictureField()->picker()) && picker->isVisible(); }));
+    picker->selectFile(path);
+    static_cast<QDialog*>(picker)->accept();
+    ASSERT_TRUE(spinUntil([&] { return hasToast(app->model(), "Picture saved"); }, 10000));
+    EXPECT_TRUE(app->model().me()->account.avatar.startsWith("/api/pictures/"));
+    EXPECT_EQ(query("SELECT what FROM media WHERE owner = 'local'"), "avatar");
+    ASSERT_TRUE(spinUntil([&] { return card->pictureField() && card->pictureField()->removeButton(); }));
+    // The square comes back from the service and shows in the avatar.
+    EXPECT_TRUE(spinUntil([&] {
+        Picture* picture = card->pictureField()->pictureButton()->findChild<Picture*>();
+        return picture && picture->hasImage();
+    }));
+    shoot(window, "account-saved-light.png");
+}
+
+TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpenAtLogin) {
+    click(rail()->settingsRow());
+    ASSERT_TRUE(spinUntil([&] { return screen(); }));
+    SettingsScreen* kept = screen();
+    ASSERT_TRUE(app->model().openLink("tesquaar://settings?tab=device"));
+    ASSERT_TRUE(spinUntil([&] { return tabView<DeviceTab>(); }));
+    EXPECT_EQ(screen(), kept) << "the settings screen stays across tabs";
+    EXPECT_TRUE(spinUntil([&] { return link("This computer") && link("This computer")->isOn(); }));
+    EXPECT_FALSE(screen()->picker());
+    DeviceTab* device = tabView<DeviceTab>();
+
+    pick(openMenuOf(device->languageField()), "English");
+    EXPECT_EQ(Seance::shared().language(), SeanceLanguage::english);
+    EXPECT_EQ(QSettings().value("seance.language"), QVariant("en-GB"));
+
+    click(device->loginSwitch());
+    EXPECT_TRUE(device->loginSwitch()->isChecked());
+    QFile entry(LoginItem::entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=\""));
+    shoot(window, "device-changed-light.png");
+
+    // The next séance is transcribed in English.
+    auto* seanceRow = qobject_cast<SeanceRailRow*>(rail()->seanceRow());
+    ASSERT_TRUE(seanceRow);
+    click(seanceRow->row());
+    SeanceScreen* seance = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (seance = qobject_cast<SeanceScreen*>(window->root()->mainView()->placeView()->screen()));
+    }));
+    audio->log.clear();
+    click(seance->bar()->startButton());
+    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 10000));
+    EXPECT_TRUE(audio->log.contains("start Me en-GB")) << audio->log.join(" | ").toStdString();
+}
+
+TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
+    ASSERT_TRUE(app->model().openLink("tesquaar://settings?tab=nolvar"));
+    RoutinesPart* routines = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return screen() && screen()->tabView() &&
+               (routines = screen()->tabView()->findChild<RoutinesPart*>()) && routines->routines();
+    }));
+    // Two spaces: the picker shows; the personal space holds the routines.
+    ASSERT_TRUE(screen()->picker());
+    EXPECT_TRUE(
+        spinUntil([&] { return screen()->picker()->isVisible() && screen()->picker()->width() == 192; }));
+    EXPECT_EQ(screen()->route().chosen.id, "personal-local");
+    EXPECT_EQ(routines->routines()->size(), 2u);
+
+    click(
+        shownChild<MSwitch>(routines, [](MSwitch* s) { return s->accessibleName() == "Pause Monday plan"; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return shownChild<MSwitch>(routines,
+                                   [](MSwitch* s) { return s->accessibleName() == "Resume Monday plan"; });
+    }));
+    EXPECT_EQ(service->database().query("SELECT paused FROM routines WHERE id = 'rt-monday'")->front()[0],
+              service::Database::Value(std::int64_t(1)));
+
+    click(shownChild<IconButton>(routines,
+                                 [](IconButton* b) { return b->label() == "Delete Friday wrap-up"; }));
+    ASSERT_TRUE(spinUntil([&] { return routines->routines()->size() == 1u; }));
+    EXPECT_EQ(query("SELECT id FROM routines WHERE id = 'rt-friday'"), "<none>");
+    shoot(window, "nolvar-changed-light.png");
+
+    // Another space on the picker: a new tab view, with that space's (empty) list.
+    pick(openMenuOf(screen()->picker()), "Studio");
+    ASSERT_TRUE(spinUntil([&] {
+        RoutinesPart* part = screen()->tabView()->findChild<RoutinesPart*>();
+        return part && part != routines && part->routines() && part->routines()->empty();
+    }));
+    EXPECT_EQ(screen()->route().chosen.id, "team-studio");
+}
+
+TEST_F(SettingsDisplay, EveryTabInLightAndDark) {
+    ASSERT_TRUE(app->model().openLink("tesquaar://settings?tab=account"));
+    ASSERT_TRUE(spinUntil([&] { return tabView<AccountTab>(); }));
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        storeTheme(theme);
+        for (const SettingsTab& tab : SettingsTab::all()) {
+            TabLink* tabLink = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (tabLink = link(tab.label)); })) << tab.key.toStdString();
+            click(tabLink);
+            ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::settings(tab.key); }));
+            ASSERT_TRUE(spinUntil([&] {
+                TabLink* shown = link(tab.label);
+                return screen()->route().key == tab.key && shown && shown->isOn();
+            }));
+            if (tab.key == "account") {
+                ASSERT_TRUE(spinUntil([&] {
+                    auto* account = tabView<AccountTab>();
+                    return account && account->profileCard()->isLoaded() && account->devices();
+                }));
+            }
+            shoot(window, tab.key + "-" + theme + ".png");
+        }
+    }
+}
