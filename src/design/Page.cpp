@@ -228,16 +228,6 @@ protected:
         const int w = std::min(width(), maxColumnWidth + 2 * sidePadding);
         m_column->setGeometry((width() - w) / 2, 0, w, std::max(height(), heightForWidth(w)));
     }
-    // Content that grows after the page is shown (a list that loads) asks for room here: the scroll area
-    // hears of the new height and the column is laid out again.
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest && m_column) {
-            updateGeometry();
-            const int w = std::min(width(), maxColumnWidth + 2 * sidePadding);
-            m_column->setGeometry((width() - w) / 2, 0, w, std::max(height(), heightForWidth(w)));
-        }
-        return QWidget::event(event);
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Palette::canvas.on(this));

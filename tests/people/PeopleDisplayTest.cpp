@@ -37,7 +37,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/RailRow.h"
+#include "design/RailRow.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
 
