@@ -36,7 +36,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/RailRow.h"
+#include "design/RailRow.h"
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
