@@ -22,6 +22,7 @@
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -356,4 +357,36 @@ TEST_F(TasksScreenTest, TeamWorkspaceOffersThePersonalSpace) {
     EXPECT_NE(service.last("POST", "/api/tasks")->body.find(R"("space":"personal")"), std::string::npos);
     ASSERT_TRUE(spinUntil([&] { return screen->addRow()->title().isEmpty(); }));
     EXPECT_TRUE(screen->addRow()->personal()) << "the switch keeps its position";
+}
+
+// The list works from the keyboard: arrows move between lines, Space ticks, Return edits, Delete deletes.
+TEST_F(TasksScreenTest, TheListWorksFromTheKeyboard) {
+    open();
+    TaskListView* list = screen->list();
+    list->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return list->hasFocus() || QApplication::focusWidget() == list; }, 2000) ||
+                list->keyboardLine() == -1);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(list, &focusIn);
+    EXPECT_EQ(list->keyboardLine(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyboardLine(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyboardLine(), 1) << "the last line stays the last";
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->keyboardLine(), 0);
+
+    const QString first = list->rows()[0].id;
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->editDialog() != nullptr; }));
+    EXPECT_EQ(screen->editForm()->titleField()->text(), list->rows()[0].title);
+    screen->editDialog()->dismiss();
+
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().contains(first); }));
+    clock->advance(TasksScreen::tickWaitMs);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().isEmpty() && !list->contains(first); }));
+
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_TRUE(spinUntil([&] { return screen->tasks().isEmpty(); }));
 }
