@@ -16,6 +16,7 @@
 #include "design/MonthGrid.h"
 #include "design/Page.h"
 #include "design/Popover.h"
+#include "design/RailRow.h"
 #include "design/Segmented.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
@@ -37,7 +38,6 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "design/RailRow.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
 

@@ -15,6 +15,7 @@
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -218,6 +219,8 @@ TEST_F(PeopleScreenTest, LeavingWhileLoadingAndUndoingAfterwards) {
     screen->open(screen->people()[0]);
     screen->form()->remove();
     ASSERT_TRUE(spinUntil([&] { return lastToast() == "Removed Ann Lee"; }));
+    // The reload after the removal has landed, so every later request is the undo's.
+    ASSERT_TRUE(spinUntil([&] { return screen->people().size() == 1; }));
     const Toasts::Toast toast = model.toasts().items().last();
     delete screen;
     screen = nullptr;
@@ -227,4 +230,24 @@ TEST_F(PeopleScreenTest, LeavingWhileLoadingAndUndoingAfterwards) {
     QTest::qWait(100);
     EXPECT_EQ(service.count("GET", "/api/people"), loads);
     EXPECT_EQ(fake.people().size(), 2u);
+}
+
+// The grid works from the keyboard: arrows move between cards by column and row, Return opens one.
+TEST_F(PeopleScreenTest, TheGridWorksFromTheKeyboard) {
+    for (int i = 0; i < 4; ++i)
+        fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
+    open();
+    PeopleGrid* grid = screen->grid();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(grid, &focusIn);
+    EXPECT_EQ(grid->keyboardCard(), 0);
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->keyboardCard(), 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->keyboardCard(), 4);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->keyboardCard(), 4) << "no card below";
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
+    EXPECT_EQ(screen->form()->field("Name")->text(), grid->people()[4].name);
 }

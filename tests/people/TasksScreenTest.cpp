@@ -8,8 +8,10 @@
 #include "design/DayPicker.h"
 #include "design/DialogHost.h"
 #include "design/Empty.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/OwnToggle.h"
 #include "design/Popover.h"
 #include "people/FakeDirectory.h"
 #include "people/WidgetFeed.h"
@@ -20,6 +22,7 @@
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -191,8 +194,10 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
     waitLoad([&] { screen->setShowsDone(true); });
     fake.doneListDelayMs = 600;
     QSignalSpy loads(screen, &TasksScreen::loadFinished);
+    // Counted before: the request may reach the service before this thread looks again.
+    const int before = int(service.requests().size());
     screen->reload();
-    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 1, 5000));
+    ASSERT_TRUE(service.waitForRequests(before + 1, 5000));
     screen->setShowsDone(false);
     ASSERT_TRUE(spinUntil([&] { return loads.size() >= 2; }, 20000)) << [&] {
         std::string log = std::to_string(loads.size()) + " loads;";
@@ -299,9 +304,10 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
 TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     open();
     service.on("PATCH", "/api/tasks/:id", delayed(200, R"({"undo_id":"u-late"})", 300));
+    const int before = int(service.requests().size());
     screen->toggle(screen->tasks()[0]);
     screen->remove(screen->tasks()[1]);
-    ASSERT_TRUE(service.waitForRequests(int(service.requests().size()) + 2, 5000));
+    ASSERT_TRUE(service.waitForRequests(before + 2, 5000));
     delete screen;
     screen = nullptr;
     clock->advance(TasksScreen::tickWaitMs);
@@ -322,4 +328,65 @@ TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     toast.run();
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
     EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u-gone");
+}
+
+// In a team workspace the add row offers the personal space, and tasks kept there carry the lock.
+TEST_F(TasksScreenTest, TeamWorkspaceOffersThePersonalSpace) {
+    service.on(
+        "GET", "/api/me",
+        standin::Reply::json(200, R"({"account":{"id":"a1","email":"ada@example.com","name":"Ada"},)"
+                                  R"("personal":"p1","workspace":{"id":"w2","name":"Studio","kind":"team"},)"
+                                  R"("workspaces":[{"id":"p1","name":"Personal","kind":"personal"},)"
+                                  R"({"id":"w2","name":"Studio","kind":"team"}]})"));
+    service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[]})"));
+    ASSERT_TRUE(awaitVoid(model.boot()));
+    ASSERT_TRUE(model.me().has_value());
+    fake.addTask({{"id", "mine"}, {"title", "Private"}, {"workspace_id", "p1"}});
+    open();
+    EXPECT_TRUE(screen->list()->line("mine")->own);
+    EXPECT_FALSE(screen->list()->line("t1")->own);
+
+    OwnToggle* toggle = screen->addRow()->ownToggle();
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->label(), "In Studio");
+    QTest::mouseClick(toggle->button(), Qt::LeftButton);
+    EXPECT_EQ(toggle->label(), "In your personal space");
+    screen->addRow()->titleEdit()->setText("Secret");
+    screen->add();
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/tasks") == 1; }));
+    EXPECT_NE(service.last("POST", "/api/tasks")->body.find(R"("space":"personal")"), std::string::npos);
+    ASSERT_TRUE(spinUntil([&] { return screen->addRow()->title().isEmpty(); }));
+    EXPECT_TRUE(screen->addRow()->personal()) << "the switch keeps its position";
+}
+
+// The list works from the keyboard: arrows move between lines, Space ticks, Return edits, Delete deletes.
+TEST_F(TasksScreenTest, TheListWorksFromTheKeyboard) {
+    open();
+    TaskListView* list = screen->list();
+    list->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return list->hasFocus() || QApplication::focusWidget() == list; }, 2000) ||
+                list->keyboardLine() == -1);
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(list, &focusIn);
+    EXPECT_EQ(list->keyboardLine(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyboardLine(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyboardLine(), 1) << "the last line stays the last";
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->keyboardLine(), 0);
+
+    const QString first = list->rows()[0].id;
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->editDialog() != nullptr; }));
+    EXPECT_EQ(screen->editForm()->titleField()->text(), list->rows()[0].title);
+    screen->editDialog()->dismiss();
+
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().contains(first); }));
+    clock->advance(TasksScreen::tickWaitMs);
+    ASSERT_TRUE(spinUntil([&] { return screen->ticking().isEmpty() && !list->contains(first); }));
+
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_TRUE(spinUntil([&] { return screen->tasks().isEmpty(); }));
 }

@@ -1,16 +1,20 @@
 #include "people/views/PeopleGrid.h"
 
 #include "design/OwnMark.h"
+#include "design/Palette.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace nolvar {
 
 PeopleGrid::PeopleGrid(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -26,6 +30,8 @@ void PeopleGrid::setPeople(const QList<PersonRow>& people, const std::optional<M
     }
     m_hover = -1;
     m_pressed = -1;
+    if (m_focus >= m_people.size())
+        m_focus = m_people.isEmpty() ? -1 : int(m_people.size()) - 1;
     relayout();
 }
 
@@ -102,6 +108,15 @@ void PeopleGrid::paintEvent(QPaintEvent* event) {
             continue;
         const PersonCard look{m_people[i], m_own[i], i == m_hover, i == m_pressed};
         look.paint(painter, QRectF(m_frames[i]), this);
+        if (i == m_focus && hasFocus()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Palette::accent.on(this), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(m_frames[i]).adjusted(0.75, 0.75, -0.75, -0.75),
+                                    PersonCard::radius, PersonCard::radius);
+            painter.restore();
+        }
     }
 }
 
@@ -138,6 +153,61 @@ void PeopleGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && pressed >= 0 &&
         pressed == indexAt(event->position().toPoint()) && pressed < m_people.size())
         emit opened(m_people[pressed]);
+}
+
+void PeopleGrid::focusInEvent(QFocusEvent* event) {
+    if (m_focus < 0 && !m_people.isEmpty())
+        m_focus = 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void PeopleGrid::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void PeopleGrid::keyPressEvent(QKeyEvent* event) {
+    if (m_people.isEmpty())
+        return QWidget::keyPressEvent(event);
+    const int last = int(m_people.size()) - 1;
+    const int at = std::clamp(m_focus, 0, last);
+    int next = at;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        next = at + 1;
+        break;
+    case Qt::Key_Left:
+        next = at - 1;
+        break;
+    case Qt::Key_Down:
+        next = at + m_columns;
+        break;
+    case Qt::Key_Up:
+        next = at - m_columns;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit opened(m_people[at]);
+        return;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    if (next < 0 || next > last)
+        return;
+    m_focus = next;
+    // The card the keyboard is on stays in view of the page around the grid.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (area->widget() && next < m_frames.size()) {
+                const QPoint centre = mapTo(area->widget(), m_frames[next].center());
+                area->ensureVisible(centre.x(), centre.y(), 0, m_frames[next].height() / 2 + 8);
+            }
+            break;
+        }
+    }
+    update();
 }
 
 void PeopleGrid::leaveEvent(QEvent* event) {

@@ -27,6 +27,8 @@ public:
     const QList<PersonRow>& people() const { return m_people; }
     // The card of the person with this id in the grid's coordinates; empty when it is not shown.
     QRect cardRect(const QString& id) const;
+    // The card the keyboard is on (-1 for none): arrows move it, Return or Space opens it.
+    int keyboardCard() const { return m_focus; }
     // The card as it is drawn now, with its hover and press state.
     std::optional<PersonCard> card(const QString& id) const;
 
@@ -45,6 +47,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void relayout();
@@ -60,6 +65,7 @@ private:
     int m_columns = 3;
     int m_hover = -1;
     int m_pressed = -1;
+    int m_focus = -1;
 };
 
 } // namespace nolvar

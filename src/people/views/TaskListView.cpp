@@ -9,9 +9,11 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace nolvar {
 
@@ -36,6 +38,7 @@ QString todayKey() {
 TaskListView::TaskListView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -69,6 +72,8 @@ void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function
     m_items = items;
     m_hover = -1;
     m_pressed = -1;
+    if (m_focus >= m_rows.size())
+        m_focus = m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1;
     relayout();
 }
 
@@ -220,6 +225,15 @@ void TaskListView::paintEvent(QPaintEvent* event) {
                              item.header->toUpper());
         } else {
             lookAt(item.line).paint(painter, QRectF(item.rect), this);
+            if (item.line == m_focus && hasFocus()) {
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(item.rect).adjusted(0.75, 0.75, -0.75, -0.75),
+                                        TaskLine::radius, TaskLine::radius);
+                painter.restore();
+            }
         }
     }
 }
@@ -331,6 +345,63 @@ void TaskListView::showContextMenu(const QString& id, const QPoint& globalPos) {
                           emit self->deleteRequested(row);
                   });
     popup(menu, globalPos);
+}
+
+void TaskListView::focusInEvent(QFocusEvent* event) {
+    if (m_focus < 0 && !m_rows.isEmpty())
+        m_focus = 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TaskListView::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TaskListView::keyPressEvent(QKeyEvent* event) {
+    if (m_rows.isEmpty())
+        return QWidget::keyPressEvent(event);
+    const int last = int(m_rows.size()) - 1;
+    const int at = std::clamp(m_focus, 0, last);
+    const TaskRow row = m_rows[at];
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_focus = std::min(at + 1, last);
+        break;
+    case Qt::Key_Up:
+        m_focus = std::max(at - 1, 0);
+        break;
+    case Qt::Key_Space:
+        if (!m_ticking.contains(row.id))
+            emit toggleRequested(row);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit editRequested(row);
+        break;
+    case Qt::Key_Delete:
+        emit deleteRequested(row);
+        break;
+    case Qt::Key_Menu:
+        showOptions(row.id);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    m_focus = std::clamp(m_focus, 0, last);
+    // The line the keyboard is on stays in view of the page around the list.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            const QRect line = lineRect(m_rows[m_focus].id);
+            if (area->widget() && !line.isEmpty()) {
+                const QPoint centre = mapTo(area->widget(), line.center());
+                area->ensureVisible(centre.x(), centre.y(), 0, line.height() / 2 + 8);
+            }
+            break;
+        }
+    }
+    update();
 }
 
 void TaskListView::contextMenuEvent(QContextMenuEvent* event) {

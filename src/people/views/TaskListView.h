@@ -44,6 +44,9 @@ public:
     QRect tickRect(const QString& id) const;
     QRect optionsRect(const QString& id) const;
     QRect linkRect(const QString& id) const;
+    // The line the keyboard is on (-1 for none): arrows move it, Space ticks, Return edits, Delete deletes
+    // and the menu key opens the options.
+    int keyboardLine() const { return m_focus; }
     // The menu opened last, while it is open.
     QMenu* openMenu() const { return m_menu; }
     // Opens the options menu of a line under its button, or its context menu at a global point.
@@ -69,6 +72,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Item {
@@ -97,6 +103,7 @@ private:
     QTimer m_frames;
     int m_hover = -1;
     int m_pressed = -1;
+    int m_focus = -1;
     QPointer<QMenu> m_menu;
 };
 
