@@ -1,0 +1,253 @@
+#include "brain/screens/BrainRow.h"
+
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "design/Shapes.h"
+#include "shell/ProductLogo.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace nolvar {
+
+namespace {
+
+constexpr double markWidth = 44;
+constexpr double tileSide = 32;
+constexpr double markTop = 2;
+
+QFont titleFont() {
+    return systemFont(15, semibold);
+}
+QFont detailFont() {
+    return systemFont(13);
+}
+QFont badgeFont() {
+    return systemFont(11, semibold);
+}
+QFont sourceFont() {
+    return systemFont(11);
+}
+
+bool hasLogo(const QString& source) {
+    static const QStringList logos{"slack", "notion", "figma", "veskan", "tidwelt"};
+    return logos.contains(source);
+}
+
+// The summary on one line: line breaks read as spaces.
+QString flat(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+double titleLineHeight() {
+    return std::max(QFontMetricsF(titleFont()).height(), 20.0);
+}
+
+// A picture takes 44 points, the kind tile 32.
+double leadingWidth(const Memory& memory) {
+    return memory.picture.isEmpty() ? tileSide : markWidth;
+}
+
+double textWidthOf(const Memory& memory, double rowWidth) {
+    return std::max(0.0, rowWidth - 2 * BrainRow::padding - leadingWidth(memory) - 12);
+}
+
+} // namespace
+
+BrainRow::Detail BrainRow::detailOf(const Memory& memory) {
+    if (memory.summaryState == QLatin1String("pending"))
+        return Detail::bar;
+    if (!memory.summary.isEmpty())
+        return Detail::summary;
+    if (!memory.labels.isEmpty())
+        return Detail::labels;
+    if (!memory.summaryState.isEmpty())
+        return Detail::notSummarized;
+    return Detail::none;
+}
+
+QString BrainRow::detailText(const Memory& memory) {
+    switch (detailOf(memory)) {
+    case Detail::summary:
+        return flat(memory.summary);
+    case Detail::labels:
+        return memory.labels.join(QStringLiteral(", "));
+    case Detail::notSummarized:
+        return QStringLiteral("Not summarized");
+    default:
+        return {};
+    }
+}
+
+QString BrainRow::titleOf(const Memory& memory) {
+    return memory.title.isEmpty() ? QStringLiteral("Untitled") : memory.title;
+}
+
+double BrainRow::heightFor(const Memory& memory, double width) {
+    const QFontMetricsF detail(detailFont());
+    double text = titleLineHeight();
+    switch (detailOf(memory)) {
+    case Detail::bar:
+        text += 2 + 4 + SummaryBar::height();
+        break;
+    case Detail::summary:
+        text += 2 + (detail.horizontalAdvance(flat(memory.summary)) <= textWidthOf(memory, width) ? 1 : 2) *
+                        detail.lineSpacing();
+        break;
+    case Detail::labels:
+    case Detail::notSummarized:
+        text += 2 + detail.height();
+        break;
+    case Detail::none:
+        break;
+    }
+    return std::ceil(2 * padding + std::max(markTop + tileSide, text));
+}
+
+void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (hover)
+        painter.fillPath(roundedPath(rect, radius), Palette::surface.on(on));
+    if (pressed)
+        painter.setOpacity(0.7);
+    const QRectF content = rect.adjusted(padding, padding, -padding, -padding);
+
+    // The leading mark: the picture wins over the kind tile.
+    if (!memory.picture.isEmpty()) {
+        const QRectF frame(content.left(), content.top() + markTop, markWidth, tileSide);
+        const QPainterPath clip = roundedPath(frame, 10);
+        painter.save();
+        painter.setClipPath(clip);
+        painter.fillPath(clip, Palette::fill.on(on));
+        if (!picture.isNull()) {
+            const QSizeF scaled = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(frame.center().x() - scaled.width() / 2,
+                                     frame.center().y() - scaled.height() / 2, scaled.width(),
+                                     scaled.height()),
+                              picture);
+        }
+        painter.restore();
+        painter.setPen(QPen(Palette::line.on(on), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(innerBorderPath(frame, 10));
+    } else {
+        const bool note = memory.kind == QLatin1String("note");
+        const QRectF tile(content.left(), content.top() + markTop, tileSide, tileSide);
+        painter.fillPath(roundedPath(tile, 10), (note ? Palette::fill : Palette::brandSoft).on(on));
+        paintIcon(painter, Lucide::named(note ? u"notebook-pen" : u"file-audio"),
+                  QRectF(tile.center().x() - 8, tile.center().y() - 8, 16, 16), iconWeight,
+                  (note ? Palette::textMuted : Palette::brandText).on(on));
+    }
+
+    // The title line: the marks keep their size, the title is cut first.
+    const double x = content.left() + leadingWidth(memory) + 12;
+    const double width = std::max(0.0, content.right() - x);
+    const double lineHeight = titleLineHeight();
+    const double midY = content.top() + lineHeight / 2;
+    const QFontMetricsF titleMetrics(titleFont());
+    const QFontMetricsF badgeMetrics(badgeFont());
+    const QFontMetricsF sourceMetrics(sourceFont());
+    const std::optional<QString> source = sourceLabel(memory.source, memory.sourcePlace);
+    const QString sourceText = !source ? QString()
+                               : memory.source != QLatin1String("mac") && !memory.sourcePlace.isEmpty()
+                                   ? memory.sourcePlace
+                                   : *source;
+    double marks = 0;
+    if (own)
+        marks += 8 + 13;
+    const double badgeText = std::min(badgeMetrics.horizontalAdvance(memory.project), 160.0);
+    if (!memory.project.isEmpty())
+        marks += 8 + badgeText + 16;
+    const double sourceTextWidth = std::min(sourceMetrics.horizontalAdvance(sourceText), 160.0);
+    if (source)
+        marks += 8 + 14 + 6 + sourceTextWidth;
+    const QString title = titleOf(memory);
+    const double titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(0.0, width - marks));
+    painter.setFont(titleFont());
+    painter.setPen(Palette::text.on(on));
+    painter.drawText(QRectF(x, content.top(), titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title, Qt::ElideRight, titleWidth + 0.5));
+    double cursor = x + titleWidth;
+    if (own) {
+        cursor += 8;
+        paintIcon(painter, Lucide::named(u"lock"), QRectF(cursor, midY - 6.5, 13, 13), iconWeight,
+                  Palette::textFaint.on(on));
+        cursor += 13;
+    }
+    if (!memory.project.isEmpty()) {
+        cursor += 8;
+        const QRectF capsule(cursor, midY - 10, badgeText + 16, 20);
+        painter.fillPath(roundedPath(capsule, 10), Palette::brandSoft.on(on));
+        painter.setFont(badgeFont());
+        painter.setPen(Palette::brandText.on(on));
+        painter.drawText(capsule.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         badgeMetrics.elidedText(memory.project, Qt::ElideRight, badgeText + 0.5));
+        cursor = capsule.right();
+    }
+    if (source) {
+        cursor += 8;
+        const QRectF mark(cursor, midY - 7, 14, 14);
+        if (hasLogo(memory.source))
+            ProductLogo{memory.source, 14}.paint(painter, mark, on);
+        else
+            paintIcon(
+                painter,
+                Lucide::named(memory.source == QLatin1String("mac") ? u"app-window" : u"message-circle"),
+                mark, iconWeight, Palette::textMuted.on(on));
+        painter.setFont(sourceFont());
+        painter.setPen(Palette::textMuted.on(on));
+        painter.drawText(QRectF(mark.right() + 6, content.top(), sourceTextWidth + 1, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         sourceMetrics.elidedText(sourceText, Qt::ElideRight, sourceTextWidth + 0.5));
+    }
+
+    // The detail line.
+    const double top = content.top() + lineHeight + 2;
+    const QFont font = detailFont();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(Palette::textMuted.on(on));
+    switch (detailOf(memory)) {
+    case Detail::bar:
+        bar.paint(painter, QRectF(x, top + 4, width, SummaryBar::height()), on);
+        break;
+    case Detail::summary: {
+        const QString summary = flat(memory.summary);
+        if (metrics.horizontalAdvance(summary) <= width) {
+            painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             summary);
+            break;
+        }
+        QTextLayout layout(summary, font);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        layout.endLayout();
+        const int cut = first.textStart() + first.textLength();
+        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         summary.left(cut).trimmed());
+        painter.drawText(QRectF(x, top + metrics.lineSpacing(), width, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(summary.mid(cut).trimmed(), Qt::ElideRight, width));
+        break;
+    }
+    case Detail::labels:
+    case Detail::notSummarized:
+        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(detailText(memory), Qt::ElideRight, width));
+        break;
+    case Detail::none:
+        break;
+    }
+    painter.restore();
+}
+
+} // namespace nolvar

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "brain/Memory.h"
+#include "brain/screens/SummaryBar.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+class QWidget;
+
+namespace nolvar {
+
+// One entry of the Brain list as it is drawn: its picture (44 × 32) or kind tile, the title with the
+// personal lock, the project badge and the source mark, and one detail line: the summary bar while the
+// summary is pending, else the summary (two lines), else the labels, else "Not summarized". The list draws
+// only the rows in view and takes every click.
+struct BrainRow {
+    enum class Detail { bar, summary, labels, notSummarized, none };
+
+    Memory memory;
+    bool own = false;
+    bool hover = false;
+    bool pressed = false;
+    // The entry's picture once decoded; the kind tile stands in until then.
+    QImage picture;
+    SummaryBar bar;
+
+    static constexpr double padding = 12;
+    static constexpr double radius = 14;
+
+    static Detail detailOf(const Memory& memory);
+    // The detail line's text for the text cases.
+    static QString detailText(const Memory& memory);
+    static QString titleOf(const Memory& memory);
+    // The row's height at a width, padding included.
+    static double heightFor(const Memory& memory, double width);
+
+    void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
+};
+
+} // namespace nolvar
