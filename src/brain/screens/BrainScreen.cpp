@@ -353,7 +353,7 @@ void BrainScreen::rebuildReceipts() {
         auto* view = new ReceiptView(receipts[i], m_receipts);
         connect(view, &ReceiptView::openRequested, &m_model, &BrainModel::open);
         connect(view, &ReceiptView::retryRequested, this, [this, view] { retry(view->receipt()); });
-        m_receiptsLayout->addWidget(view);
+        m_receiptsLayout->addWidget(view, 0, Qt::AlignLeft);
     }
     for (qsizetype i = receipts.size(); i < views.size(); ++i)
         views[i]->deleteLater();

@@ -18,6 +18,27 @@
 
 namespace nolvar {
 
+namespace {
+
+// A brief's text: plain, selectable, wrapping, in the text colour of the appearance it is drawn in.
+class BodyLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QColor color = Palette::text.on(this);
+        if (palette().color(QPalette::WindowText) != color) {
+            QPalette p = palette();
+            p.setColor(QPalette::WindowText, color);
+            setPalette(p);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
 BriefView::BriefView(AppModel& app, double after, QWidget* parent)
     : QWidget(parent), m_app(app), m_after(after), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -109,15 +130,12 @@ void BriefView::rebuild() {
         day->setObjectName(QStringLiteral("day"));
         header->addWidget(day);
         column->addLayout(header);
-        auto* body = new QLabel;
+        auto* body = new BodyLabel;
         body->setTextFormat(Qt::PlainText);
         body->setText(brief["body"].text());
         body->setWordWrap(true);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         body->setFont(systemFont(15));
-        QPalette palette = body->palette();
-        palette.setColor(QPalette::WindowText, Palette::text.on(this));
-        body->setPalette(palette);
         body->setObjectName(QStringLiteral("body"));
         column->addWidget(body);
         m_layout->addWidget(row);
