@@ -54,11 +54,14 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
     m_sections = sections;
     m_entries.clear();
     m_own.clear();
+    m_summaryAdvance.clear();
     for (const BrainSection& section : sections)
         for (const Memory& memory : section.rows) {
             m_entries.append(memory);
             m_own.append(own ? own(memory.workspaceId) : false);
+            m_summaryAdvance.append(BrainRow::summaryAdvance(memory));
         }
+    m_laidWidth = -1;
     // Percentages of entries no longer pending are forgotten; the others keep their fill.
     QHash<QString, int> percent;
     QHash<QString, Fill> fills;
@@ -103,7 +106,7 @@ double BrainList::layOut(double width, QList<Line>* out) const {
             y += headerHeight + headerGap;
         }
         for (const Memory& memory : section.rows) {
-            const double height = BrainRow::heightFor(memory, width);
+            const double height = BrainRow::heightFor(memory, width, m_summaryAdvance[index]);
             if (out)
                 out->append({QString(), false, index, QRectF(0, y, width, height)});
             y += height;
@@ -114,6 +117,9 @@ double BrainList::layOut(double width, QList<Line>* out) const {
 }
 
 void BrainList::relayout() {
+    if (width() == m_laidWidth)
+        return;
+    m_laidWidth = width();
     m_lines.clear();
     m_lines.reserve(m_entries.size() + m_sections.size());
     const double height = layOut(width(), &m_lines);
@@ -124,10 +130,6 @@ void BrainList::relayout() {
     }
     m_height = height;
     update();
-}
-
-int BrainList::heightForWidth(int width) const {
-    return int(std::ceil(layOut(width, nullptr)));
 }
 
 QSize BrainList::sizeHint() const {
@@ -173,6 +175,8 @@ std::optional<BrainRow> BrainList::row(const QString& id) const {
         row.own = m_own[line.row];
         row.hover = m_hover == i;
         row.pressed = m_pressed == i && m_hover == i;
+        row.summaryLines =
+            BrainRow::summaryLinesAt(row.memory, line.rect.width(), m_summaryAdvance[line.row]);
         row.bar.percent = m_percent.value(id);
         row.bar.fill = fillOf(id);
         return row;
@@ -216,6 +220,7 @@ void BrainList::paintEvent(QPaintEvent* event) {
         row.own = m_own[line.row];
         row.hover = m_hover == i;
         row.pressed = m_pressed == i && m_hover == i;
+        row.summaryLines = BrainRow::summaryLinesAt(memory, line.rect.width(), m_summaryAdvance[line.row]);
         if (memory.summaryState == QLatin1String("pending")) {
             row.bar.percent = m_percent.value(memory.id);
             row.bar.fill = fillOf(memory.id);

@@ -55,8 +55,6 @@ public:
     bool isTicking() const { return m_tick.isActive(); }
 
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 signals:
     void openRequested(const QString& id);
@@ -91,6 +89,8 @@ private:
     QList<BrainSection> m_sections;
     QList<Memory> m_entries;
     QList<bool> m_own;
+    QList<double> m_summaryAdvance; // measured once per entry
+    double m_laidWidth = -1;
     QList<Line> m_lines;
     double m_height = 0;
     int m_hover = -1;

@@ -20,17 +20,21 @@ constexpr double markWidth = 44;
 constexpr double tileSide = 32;
 constexpr double markTop = 2;
 
-QFont titleFont() {
-    return systemFont(15, semibold);
+const QFont& titleFont() {
+    static const QFont font = systemFont(15, semibold);
+    return font;
 }
-QFont detailFont() {
-    return systemFont(13);
+const QFont& detailFont() {
+    static const QFont font = systemFont(13);
+    return font;
 }
-QFont badgeFont() {
-    return systemFont(11, semibold);
+const QFont& badgeFont() {
+    static const QFont font = systemFont(11, semibold);
+    return font;
 }
-QFont sourceFont() {
-    return systemFont(11);
+const QFont& sourceFont() {
+    static const QFont font = systemFont(11);
+    return font;
 }
 
 bool hasLogo(const QString& source) {
@@ -45,8 +49,23 @@ QString flat(const QString& text) {
     return out;
 }
 
+// Line heights, measured once: a long list asks for them for every row.
+struct LineHeights {
+    double title;
+    double detail;
+    double detailSpacing;
+    double bar;
+};
+
+const LineHeights& lineHeights() {
+    static const LineHeights heights{std::max(QFontMetricsF(titleFont()).height(), 20.0),
+                                     QFontMetricsF(detailFont()).height(),
+                                     QFontMetricsF(detailFont()).lineSpacing(), SummaryBar::height()};
+    return heights;
+}
+
 double titleLineHeight() {
-    return std::max(QFontMetricsF(titleFont()).height(), 20.0);
+    return lineHeights().title;
 }
 
 // A picture takes 44 points, the kind tile 32.
@@ -89,20 +108,46 @@ QString BrainRow::titleOf(const Memory& memory) {
     return memory.title.isEmpty() ? QStringLiteral("Untitled") : memory.title;
 }
 
+double BrainRow::summaryAdvance(const Memory& memory) {
+    if (memory.summary.isEmpty())
+        return 0;
+    static const QFontMetricsF metrics(detailFont());
+    // Shaping ten thousand summaries takes long; the sum of each character's advance is close enough to
+    // tell one line from two, and the row cuts its text to its width anyway. Other scripts are shaped.
+    static std::vector<float> advances(0x2000, -1.0f);
+    double sum = 0;
+    for (const QChar c : memory.summary) {
+        const char16_t code = c.unicode();
+        if (code >= advances.size() || c.isMark() || c.isSurrogate())
+            return metrics.horizontalAdvance(flat(memory.summary));
+        if (advances[code] < 0)
+            advances[code] = float(metrics.horizontalAdvance(code == u'\n' ? QChar(u' ') : c));
+        sum += advances[code];
+    }
+    return sum;
+}
+
+int BrainRow::summaryLinesAt(const Memory& memory, double width, double summaryAdvance) {
+    return summaryAdvance <= textWidthOf(memory, width) ? 1 : 2;
+}
+
 double BrainRow::heightFor(const Memory& memory, double width) {
-    const QFontMetricsF detail(detailFont());
-    double text = titleLineHeight();
+    return heightFor(memory, width, summaryAdvance(memory));
+}
+
+double BrainRow::heightFor(const Memory& memory, double width, double summaryAdvance) {
+    const LineHeights& lines = lineHeights();
+    double text = lines.title;
     switch (detailOf(memory)) {
     case Detail::bar:
-        text += 2 + 4 + SummaryBar::height();
+        text += 2 + 4 + lines.bar;
         break;
     case Detail::summary:
-        text += 2 + (detail.horizontalAdvance(flat(memory.summary)) <= textWidthOf(memory, width) ? 1 : 2) *
-                        detail.lineSpacing();
+        text += 2 + summaryLinesAt(memory, width, summaryAdvance) * lines.detailSpacing;
         break;
     case Detail::labels:
     case Detail::notSummarized:
-        text += 2 + detail.height();
+        text += 2 + lines.detail;
         break;
     case Detail::none:
         break;
@@ -152,9 +197,9 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     const double width = std::max(0.0, content.right() - x);
     const double lineHeight = titleLineHeight();
     const double midY = content.top() + lineHeight / 2;
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF badgeMetrics(badgeFont());
-    const QFontMetricsF sourceMetrics(sourceFont());
+    static const QFontMetricsF titleMetrics(titleFont());
+    static const QFontMetricsF badgeMetrics(badgeFont());
+    static const QFontMetricsF sourceMetrics(sourceFont());
     const std::optional<QString> source = sourceLabel(memory.source, memory.sourcePlace);
     const QString sourceText = !source ? QString()
                                : memory.source != QLatin1String("mac") && !memory.sourcePlace.isEmpty()
@@ -211,8 +256,8 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
 
     // The detail line.
     const double top = content.top() + lineHeight + 2;
-    const QFont font = detailFont();
-    const QFontMetricsF metrics(font);
+    const QFont& font = detailFont();
+    static const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(Palette::textMuted.on(on));
     switch (detailOf(memory)) {

@@ -27,6 +27,8 @@ struct BrainRow {
     // The entry's picture once decoded; the kind tile stands in until then.
     QImage picture;
     SummaryBar bar;
+    // How many lines the summary takes: decided by the list when it lays the rows out.
+    int summaryLines = 2;
 
     static constexpr double padding = 12;
     static constexpr double radius = 14;
@@ -37,6 +39,11 @@ struct BrainRow {
     static QString titleOf(const Memory& memory);
     // The row's height at a width, padding included.
     static double heightFor(const Memory& memory, double width);
+    // The same with the width of the summary on one line measured beforehand (lists measure it once).
+    static double heightFor(const Memory& memory, double width, double summaryAdvance);
+    // The width of the summary on one line.
+    static double summaryAdvance(const Memory& memory);
+    static int summaryLinesAt(const Memory& memory, double width, double summaryAdvance);
 
     void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
 };
