@@ -2,7 +2,7 @@
 // reply read, every entry made a Memory, cut into day sections, laid out and drawn), the frame time of
 // scrolling the whole list a page at a time, and the resident memory the list adds to an empty one. Each
 // measure is taken several times; the last three lines are the medians (and the 99th percentile of all
-// scroll frames).
+// scroll frames); the memory is the first run's.
 
 #include "brain/Memory.h"
 #include "brain/screens/BrainList.h"
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
         firstPaint.push_back(clock.nsecsElapsed() / 1e6);
         if (list->paintedRows() == 0)
             std::fprintf(stderr, "the list drew nothing\n");
-        memory.push_back(residentMB() - emptyMB);
+        // Later runs reuse what the allocator kept from the first; only the first tells the list's cost.
+        if (run == 0)
+            memory.push_back(residentMB() - emptyMB);
 
         QScrollBar* bar = area.verticalScrollBar();
         for (int y = 0; y <= bar->maximum(); y += area.viewport()->height()) {
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
     }
     std::sort(frames.begin(), frames.end());
     const double p99 = frames[std::min(frames.size() - 1, size_t(frames.size() * 0.99))];
+    std::printf("scroll_frame_median_ms: %.2f\n", frames[frames.size() / 2]);
     std::printf("first_paint_10k_ms: %.1f\n", median(firstPaint));
     std::printf("scroll_frame_p99_ms: %.2f\n", p99);
     std::printf("rss_10k_mb: %.1f\n", median(memory));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brain/Memory.h"
-#include "brain/screens/SummaryBar.h"
+#include "brain/views/SummaryBar.h"
 
 #include <QImage>
 #include <QRectF>

@@ -67,6 +67,11 @@ void BriefView::setQuery(const Query& query) {
         return;
     m_asked = true;
     m_query = query;
+    // The load of the old subject ends as a failure would: its briefs go.
+    if (m_loading && !m_briefs.empty()) {
+        m_briefs.clear();
+        rebuild();
+    }
     m_scope.cancel();
     load();
 }
@@ -81,12 +86,14 @@ QStringList BriefView::bodies() const {
 QCoro::Task<> BriefView::load() {
     QPointer<BriefView> self(this);
     const quint64 generation = ++m_generation;
+    m_loading = true;
     API::Query items;
     for (auto it = m_query.cbegin(); it != m_query.cend(); ++it)
         items.push_back({it.key(), it.value()});
     const Result<JSON> reply = co_await API(&m_scope).get(QStringLiteral("/api/brain/brief"), items);
     if (!self || generation != m_generation)
         co_return;
+    m_loading = false;
     m_briefs = reply ? readBriefs(*reply) : JSONArray{};
     rebuild();
     emit loadFinished();

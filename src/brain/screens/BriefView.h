@@ -52,6 +52,7 @@ private:
     double m_after;
     Query m_query;
     bool m_asked = false;
+    bool m_loading = false;
     JSONArray m_briefs;
     quint64 m_generation = 0;
     CallScope m_scope;

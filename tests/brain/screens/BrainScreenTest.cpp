@@ -273,6 +273,24 @@ TEST_F(BrainScreenTest, RowsDrawTheirDetailLine) {
     EXPECT_EQ(bar.text(), "Summarizing, 42%");
     bar.label = false;
     EXPECT_EQ(bar.text(), "42%");
+
+    // The entry page's bar: the bare percentage, creeping from the progress's report time.
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    Memory pending;
+    pending.summaryState = "pending";
+    pending.summaryProgress = {1, 4, at.addSecs(-6)};
+    SummaryBarView view(pending, false);
+    EXPECT_EQ(view.bar().text(), "30%");
+    view.tick(at.addSecs(9));
+    EXPECT_EQ(view.bar().text(), "38%");
+    EXPECT_EQ(view.accessibleName(), "Summarizing");
+    EXPECT_EQ(view.accessibleDescription(), "38%");
+    // Without a report time, from the entry's creation; without either, done over total only.
+    pending.summaryProgress = {0, 1, std::nullopt};
+    pending.createdAt = at.addSecs(-3).toString(Qt::ISODateWithMs);
+    EXPECT_EQ(SummaryBar::percentOf(pending, at), 10);
+    pending.createdAt.clear();
+    EXPECT_EQ(SummaryBar::percentOf(pending, at.addSecs(600)), 0);
 }
 
 TEST_F(BrainScreenTest, SegmentedFollowsItsValue) {

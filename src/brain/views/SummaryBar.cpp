@@ -1,7 +1,8 @@
-#include "brain/screens/SummaryBar.h"
+#include "brain/views/SummaryBar.h"
 
 #include "client/JSON.h"
 #include "design/Fonts.h"
+#include "design/Motion.h"
 #include "design/Palette.h"
 #include "design/TabularDigits.h"
 
@@ -65,6 +66,66 @@ void SummaryBar::paint(QPainter& painter, const QRectF& rect, const QWidget* on)
     drawTabular(painter, QRectF(x, rect.top(), textWidth + 1, rect.height()),
                 Qt::AlignLeft | Qt::AlignVCenter, shown);
     painter.restore();
+}
+
+SummaryBarView::SummaryBarView(const Memory& memory, bool label, QWidget* parent)
+    : QWidget(parent), m_memory(memory) {
+    m_bar.label = label;
+    m_bar.percent = SummaryBar::percentOf(memory, QDateTime::currentDateTimeUtc());
+    m_bar.fill = m_bar.percent / 100.0;
+    m_from = m_bar.fill;
+    setAccessibleName(QStringLiteral("Summarizing"));
+    setAccessibleDescription(QString::number(m_bar.percent) + QLatin1Char('%'));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_tick.setInterval(1000);
+    m_frame.setInterval(16);
+    connect(&m_tick, &QTimer::timeout, this, [this] { tick(QDateTime::currentDateTimeUtc()); });
+    connect(&m_frame, &QTimer::timeout, this, [this] {
+        const double t = std::clamp(m_moving.elapsed() / double(moveMs), 0.0, 1.0);
+        m_bar.fill = m_from + (m_bar.percent / 100.0 - m_from) * accelerateCurve().valueForProgress(t);
+        update();
+        if (t >= 1)
+            m_frame.stop();
+    });
+}
+
+void SummaryBarView::setMemory(const Memory& memory) {
+    m_memory = memory;
+    tick(QDateTime::currentDateTimeUtc());
+}
+
+void SummaryBarView::tick(const QDateTime& now) {
+    const int percent = SummaryBar::percentOf(m_memory, now);
+    if (percent == m_bar.percent)
+        return;
+    m_from = m_bar.fill;
+    m_bar.percent = percent;
+    setAccessibleDescription(QString::number(percent) + QLatin1Char('%'));
+    m_moving.start();
+    m_frame.start();
+}
+
+QSize SummaryBarView::sizeHint() const {
+    const double text = tabularAdvance(QFontMetricsF(systemFont(13)), m_bar.text());
+    return {int(std::ceil(SummaryBar::maxTrackWidth + SummaryBar::gap + text)),
+            int(std::ceil(SummaryBar::height()))};
+}
+
+void SummaryBarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_bar.paint(painter, QRectF(rect()), this);
+}
+
+void SummaryBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tick(QDateTime::currentDateTimeUtc());
+    m_tick.start();
+}
+
+void SummaryBarView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_tick.stop();
+    m_frame.stop();
 }
 
 } // namespace nolvar
