@@ -8,6 +8,7 @@
 #include "brain/screens/ProjectChip.h"
 #include "client/Me.h"
 #include "design/Appearance.h"
+#include "design/Compact.h"
 #include "design/Empty.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
@@ -107,8 +108,14 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     column->addWidget(m_receipts);
 
     m_filterBar = new QWidget;
-    m_filterFlow = new FlowLayout(12, 12, FlowAlignment::leading, m_filterBar);
-    m_filterFlow->addWidget(makeSearchBox());
+    m_filterColumn = new QVBoxLayout(m_filterBar);
+    m_filterColumn->setContentsMargins(0, 0, 0, 0);
+    m_filterColumn->setSpacing(12);
+    auto* flow = new QWidget;
+    m_filterFlow = new FlowLayout(12, 12, FlowAlignment::leading, flow);
+    m_filterColumn->addWidget(flow);
+    m_searchBox = makeSearchBox();
+    m_filterFlow->addWidget(m_searchBox);
     m_kindPicker = new Segmented(QList<SegmentOption>{{QString(), QStringLiteral("All")},
                                                       {QStringLiteral("seance"), QStringLiteral("Séances")},
                                                       {QStringLiteral("note"), QStringLiteral("Notes")}},
@@ -227,8 +234,42 @@ QWidget* BrainScreen::makeSearchBox() {
     return box;
 }
 
+void BrainScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeFilters();
+}
+
+void BrainScreen::arrangeFilters() {
+    const bool compact = isCompact(this);
+    if (compact == m_searchAbove)
+        return;
+    m_searchAbove = compact;
+    if (compact) {
+        // Above the filters, as wide as the page.
+        m_filterFlow->removeWidget(m_searchBox);
+        m_searchBox->setMinimumWidth(0);
+        m_searchBox->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_filterColumn->insertWidget(0, m_searchBox);
+        return;
+    }
+    m_filterColumn->removeWidget(m_searchBox);
+    m_searchBox->setMinimumWidth(240);
+    m_searchBox->setMaximumWidth(420);
+    QList<QWidget*> rest;
+    for (QWidget* w : {static_cast<QWidget*>(m_kindPicker), static_cast<QWidget*>(m_spacePicker),
+                       static_cast<QWidget*>(m_archive)})
+        if (w) {
+            m_filterFlow->removeWidget(w);
+            rest.append(w);
+        }
+    m_filterFlow->addWidget(m_searchBox);
+    for (QWidget* w : rest)
+        m_filterFlow->addWidget(w);
+}
+
 void BrainScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    arrangeFilters();
     if (m_shown)
         return;
     m_shown = true;

@@ -71,8 +71,12 @@ public:
     Empty* emptyState() const { return m_empty; }
     QWidget* listArea() const { return m_listArea; }
 
+    // Whether the search box stands above the filters (compact window) rather than among them.
+    bool searchAbove() const { return m_searchAbove; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeSearchBox();
@@ -83,6 +87,7 @@ private:
     void refreshList();
     void refreshExtras();
     void arrange();
+    void arrangeFilters();
 
     AppModel& m_app;
     BrainModel m_model;
@@ -99,6 +104,9 @@ private:
     QWidget* m_receipts = nullptr;
     QVBoxLayout* m_receiptsLayout = nullptr;
     QWidget* m_filterBar = nullptr;
+    QVBoxLayout* m_filterColumn = nullptr;
+    QWidget* m_searchBox = nullptr;
+    bool m_searchAbove = false;
     FlowLayout* m_filterFlow = nullptr;
     QLineEdit* m_search = nullptr;
     IconButton* m_clear = nullptr;

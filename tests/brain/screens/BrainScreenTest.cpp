@@ -10,6 +10,7 @@
 #include "brain/screens/GatheredColumn.h"
 #include "brain/screens/ProjectChip.h"
 #include "client/TokenStore.h"
+#include "design/Compact.h"
 #include "design/Empty.h"
 #include "design/IconButton.h"
 #include "design/Segmented.h"
@@ -408,6 +409,18 @@ TEST_F(BrainScreenTest, ScreenShowsStatesAndTakesAddRequests) {
     EXPECT_FALSE(screen.readingLine()->isVisible());
     EXPECT_EQ(screen.list()->headerTexts().size(), 2);
     EXPECT_FALSE(screen.spacePicker()) << "no space picker outside a team";
+    EXPECT_FALSE(screen.searchAbove());
+    EXPECT_EQ(screen.searchField()->parentWidget()->maximumWidth(), 420);
+
+    // A compact window puts the search above the filters, as wide as the page.
+    setCompact(&screen, true);
+    screen.resize(600, 800);
+    ASSERT_TRUE(spinUntil([&] { return screen.searchAbove(); }));
+    settle();
+    EXPECT_GT(screen.searchField()->parentWidget()->width(), 420);
+    setCompact(&screen, false);
+    screen.resize(1100, 800);
+    ASSERT_TRUE(spinUntil([&] { return !screen.searchAbove(); }));
 
     app.setAdding("note");
     EXPECT_EQ(screen.entry(), "note");
