@@ -87,6 +87,26 @@ int main(int argc, char** argv) {
     const QByteArray bytes = reply(count);
     std::printf("reply_bytes: %lld\n", static_cast<long long>(bytes.size()));
 
+    // What a frame costs with nothing to draw: the window's own painting and flush.
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(1000, 800);
+        area.setWidget(new BrainList);
+        area.show();
+        QCoreApplication::processEvents();
+        std::vector<double> bare;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            area.viewport()->repaint();
+            bare.push_back(frame.nsecsElapsed() / 1e6);
+        }
+        std::sort(bare.begin(), bare.end());
+        std::printf("empty_frame_median_ms: %.2f, p99 %.2f\n", bare[bare.size() / 2],
+                    bare[bare.size() * 99 / 100]);
+    }
+
     std::vector<double> firstPaint;
     std::vector<double> frames;
     std::vector<double> memory;

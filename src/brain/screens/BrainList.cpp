@@ -120,6 +120,7 @@ void BrainList::relayout() {
     if (width() == m_laidWidth)
         return;
     m_laidWidth = width();
+    m_texts.clear();
     m_lines.clear();
     m_lines.reserve(m_entries.size() + m_sections.size());
     const double height = layOut(width(), &m_lines);
@@ -221,6 +222,15 @@ void BrainList::paintEvent(QPaintEvent* event) {
         row.hover = m_hover == i;
         row.pressed = m_pressed == i && m_hover == i;
         row.summaryLines = BrainRow::summaryLinesAt(memory, line.rect.width(), m_summaryAdvance[line.row]);
+        if (!m_texts.contains(line.row)) {
+            // Bounded: a list scrolled end to end keeps the texts of the last rows it drew.
+            if (m_texts.size() > 1000)
+                m_texts.clear();
+            m_texts.insert(line.row,
+                           BrainRow::textsFor(memory, row.own, BrainRow::textWidth(memory, line.rect.width()),
+                                              row.summaryLines));
+        }
+        row.texts = m_texts.value(line.row);
         if (memory.summaryState == QLatin1String("pending")) {
             row.bar.percent = m_percent.value(memory.id);
             row.bar.fill = fillOf(memory.id);

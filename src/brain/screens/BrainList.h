@@ -89,7 +89,8 @@ private:
     QList<BrainSection> m_sections;
     QList<Memory> m_entries;
     QList<bool> m_own;
-    QList<double> m_summaryAdvance; // measured once per entry
+    QList<double> m_summaryAdvance;              // measured once per entry
+    mutable QHash<int, BrainRow::Texts> m_texts; // per entry, for the width laid out
     double m_laidWidth = -1;
     QList<Line> m_lines;
     double m_height = 0;

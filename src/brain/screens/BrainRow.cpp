@@ -7,7 +7,9 @@
 #include "design/Shapes.h"
 #include "shell/ProductLogo.h"
 
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -75,6 +77,49 @@ double leadingWidth(const Memory& memory) {
 
 double textWidthOf(const Memory& memory, double rowWidth) {
     return std::max(0.0, rowWidth - 2 * BrainRow::padding - leadingWidth(memory) - 12);
+}
+
+// Icons drawn once per name, colour, size and scale, then blitted: a list draws the same few icons in
+// every row, and stroking their paths each time costs more than the rest of a row.
+void paintCachedIcon(QPainter& painter, QStringView name, const QRectF& rect, const QColor& color) {
+    static QHash<QString, QPixmap> cache;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba()).arg(rect.width()).arg(scale);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pixmap(QSize(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale))));
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter icon(&pixmap);
+        icon.setRenderHint(QPainter::Antialiasing);
+        paintIcon(icon, Lucide::named(name), QRectF(QPointF(0, 0), rect.size()), iconWeight, color);
+        icon.end();
+        it = cache.insert(key, pixmap);
+    }
+    painter.drawPixmap(rect.topLeft(), *it);
+}
+
+// A product's logo, drawn once per kind, size, scale and appearance (it is read from the app's images).
+void paintCachedLogo(QPainter& painter, const QString& kind, const QRectF& rect, const QWidget* on) {
+    static QHash<QString, QPixmap> cache;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(kind)
+                            .arg(rect.width())
+                            .arg(scale)
+                            .arg(Palette::brandSoft.on(on).rgba());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pixmap(QSize(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale))));
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter logo(&pixmap);
+        ProductLogo{kind, rect.width()}.paint(logo, QRectF(QPointF(0, 0), rect.size()), on);
+        logo.end();
+        it = cache.insert(key, pixmap);
+    }
+    painter.drawPixmap(rect.topLeft(), *it);
 }
 
 } // namespace
@@ -155,6 +200,66 @@ double BrainRow::heightFor(const Memory& memory, double width, double summaryAdv
     return std::ceil(2 * padding + std::max(markTop + tileSide, text));
 }
 
+BrainRow::Texts BrainRow::textsFor(const Memory& memory, bool own, double width, int summaryLines) {
+    static const QFontMetricsF titleMetrics(titleFont());
+    static const QFontMetricsF badgeMetrics(badgeFont());
+    static const QFontMetricsF sourceMetrics(sourceFont());
+    static const QFontMetricsF detailMetrics(detailFont());
+    Texts t;
+    const std::optional<QString> source = sourceLabel(memory.source, memory.sourcePlace);
+    t.hasSource = source.has_value();
+    const QString sourceText = !source ? QString()
+                               : memory.source != QLatin1String("mac") && !memory.sourcePlace.isEmpty()
+                                   ? memory.sourcePlace
+                                   : *source;
+    double marks = 0;
+    if (own)
+        marks += 8 + 13;
+    t.badgeWidth = std::min(badgeMetrics.horizontalAdvance(memory.project), 160.0);
+    if (!memory.project.isEmpty()) {
+        marks += 8 + t.badgeWidth + 16;
+        t.project = badgeMetrics.elidedText(memory.project, Qt::ElideRight, t.badgeWidth + 0.5);
+    }
+    if (source) {
+        t.sourceWidth = std::min(sourceMetrics.horizontalAdvance(sourceText), 160.0);
+        marks += 8 + 14 + 6 + t.sourceWidth;
+        t.source = sourceMetrics.elidedText(sourceText, Qt::ElideRight, t.sourceWidth + 0.5);
+    }
+    const QString title = titleOf(memory);
+    t.titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(0.0, width - marks));
+    t.title = titleMetrics.elidedText(title, Qt::ElideRight, t.titleWidth + 0.5);
+
+    switch (detailOf(memory)) {
+    case Detail::summary: {
+        const QString summary = flat(memory.summary);
+        if (summaryLines == 1) {
+            t.first = detailMetrics.elidedText(summary, Qt::ElideRight, width);
+            break;
+        }
+        QTextLayout layout(summary, detailFont());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        layout.endLayout();
+        const int cut = first.textStart() + first.textLength();
+        t.first = summary.left(cut).trimmed();
+        t.second = detailMetrics.elidedText(summary.mid(cut).trimmed(), Qt::ElideRight, width);
+        break;
+    }
+    case Detail::labels:
+    case Detail::notSummarized:
+        t.first = detailMetrics.elidedText(detailText(memory), Qt::ElideRight, width);
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+double BrainRow::textWidth(const Memory& memory, double rowWidth) {
+    return textWidthOf(memory, rowWidth);
+}
+
 void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -187,9 +292,9 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
         const bool note = memory.kind == QLatin1String("note");
         const QRectF tile(content.left(), content.top() + markTop, tileSide, tileSide);
         painter.fillPath(roundedPath(tile, 10), (note ? Palette::fill : Palette::brandSoft).on(on));
-        paintIcon(painter, Lucide::named(note ? u"notebook-pen" : u"file-audio"),
-                  QRectF(tile.center().x() - 8, tile.center().y() - 8, 16, 16), iconWeight,
-                  (note ? Palette::textMuted : Palette::brandText).on(on));
+        paintCachedIcon(painter, note ? u"notebook-pen" : u"file-audio",
+                        QRectF(tile.center().x() - 8, tile.center().y() - 8, 16, 16),
+                        (note ? Palette::textMuted : Palette::brandText).on(on));
     }
 
     // The title line: the marks keep their size, the title is cut first.
@@ -197,61 +302,40 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     const double width = std::max(0.0, content.right() - x);
     const double lineHeight = titleLineHeight();
     const double midY = content.top() + lineHeight / 2;
-    static const QFontMetricsF titleMetrics(titleFont());
-    static const QFontMetricsF badgeMetrics(badgeFont());
-    static const QFontMetricsF sourceMetrics(sourceFont());
-    const std::optional<QString> source = sourceLabel(memory.source, memory.sourcePlace);
-    const QString sourceText = !source ? QString()
-                               : memory.source != QLatin1String("mac") && !memory.sourcePlace.isEmpty()
-                                   ? memory.sourcePlace
-                                   : *source;
-    double marks = 0;
-    if (own)
-        marks += 8 + 13;
-    const double badgeText = std::min(badgeMetrics.horizontalAdvance(memory.project), 160.0);
-    if (!memory.project.isEmpty())
-        marks += 8 + badgeText + 16;
-    const double sourceTextWidth = std::min(sourceMetrics.horizontalAdvance(sourceText), 160.0);
-    if (source)
-        marks += 8 + 14 + 6 + sourceTextWidth;
-    const QString title = titleOf(memory);
-    const double titleWidth = std::min(titleMetrics.horizontalAdvance(title), std::max(0.0, width - marks));
+    const Texts t = texts ? *texts : textsFor(memory, own, width, summaryLines);
+    const double titleWidth = t.titleWidth;
     painter.setFont(titleFont());
     painter.setPen(Palette::text.on(on));
     painter.drawText(QRectF(x, content.top(), titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(title, Qt::ElideRight, titleWidth + 0.5));
+                     t.title);
     double cursor = x + titleWidth;
     if (own) {
         cursor += 8;
-        paintIcon(painter, Lucide::named(u"lock"), QRectF(cursor, midY - 6.5, 13, 13), iconWeight,
-                  Palette::textFaint.on(on));
+        paintCachedIcon(painter, u"lock", QRectF(cursor, midY - 6.5, 13, 13), Palette::textFaint.on(on));
         cursor += 13;
     }
     if (!memory.project.isEmpty()) {
         cursor += 8;
-        const QRectF capsule(cursor, midY - 10, badgeText + 16, 20);
+        const QRectF capsule(cursor, midY - 10, t.badgeWidth + 16, 20);
         painter.fillPath(roundedPath(capsule, 10), Palette::brandSoft.on(on));
         painter.setFont(badgeFont());
         painter.setPen(Palette::brandText.on(on));
-        painter.drawText(capsule.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         badgeMetrics.elidedText(memory.project, Qt::ElideRight, badgeText + 0.5));
+        painter.drawText(capsule.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, t.project);
         cursor = capsule.right();
     }
-    if (source) {
+    if (t.hasSource) {
         cursor += 8;
         const QRectF mark(cursor, midY - 7, 14, 14);
         if (hasLogo(memory.source))
-            ProductLogo{memory.source, 14}.paint(painter, mark, on);
+            paintCachedLogo(painter, memory.source, mark, on);
         else
-            paintIcon(
-                painter,
-                Lucide::named(memory.source == QLatin1String("mac") ? u"app-window" : u"message-circle"),
-                mark, iconWeight, Palette::textMuted.on(on));
+            paintCachedIcon(painter,
+                            memory.source == QLatin1String("mac") ? u"app-window" : u"message-circle", mark,
+                            Palette::textMuted.on(on));
         painter.setFont(sourceFont());
         painter.setPen(Palette::textMuted.on(on));
-        painter.drawText(QRectF(mark.right() + 6, content.top(), sourceTextWidth + 1, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         sourceMetrics.elidedText(sourceText, Qt::ElideRight, sourceTextWidth + 0.5));
+        painter.drawText(QRectF(mark.right() + 6, content.top(), t.sourceWidth + 1, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, t.source);
     }
 
     // The detail line.
@@ -264,30 +348,13 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     case Detail::bar:
         bar.paint(painter, QRectF(x, top + 4, width, SummaryBar::height()), on);
         break;
-    case Detail::summary: {
-        const QString summary = flat(memory.summary);
-        if (metrics.horizontalAdvance(summary) <= width) {
-            painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             summary);
-            break;
-        }
-        QTextLayout layout(summary, font);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(width);
-        layout.endLayout();
-        const int cut = first.textStart() + first.textLength();
-        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         summary.left(cut).trimmed());
-        painter.drawText(QRectF(x, top + metrics.lineSpacing(), width, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(summary.mid(cut).trimmed(), Qt::ElideRight, width));
-        break;
-    }
+    case Detail::summary:
     case Detail::labels:
     case Detail::notSummarized:
-        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(detailText(memory), Qt::ElideRight, width));
+        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, t.first);
+        if (!t.second.isEmpty())
+            painter.drawText(QRectF(x, top + metrics.lineSpacing(), width, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, t.second);
         break;
     case Detail::none:
         break;

@@ -20,6 +20,19 @@ namespace nolvar {
 struct BrainRow {
     enum class Detail { bar, summary, labels, notSummarized, none };
 
+    // What the row writes, cut to its width: lists keep it while the width stays.
+    struct Texts {
+        QString title;
+        double titleWidth = 0;
+        QString project;
+        double badgeWidth = 0;
+        bool hasSource = false;
+        QString source;
+        double sourceWidth = 0;
+        QString first;  // the detail line, or the summary's first line
+        QString second; // the summary's second line
+    };
+
     Memory memory;
     bool own = false;
     bool hover = false;
@@ -29,6 +42,7 @@ struct BrainRow {
     SummaryBar bar;
     // How many lines the summary takes: decided by the list when it lays the rows out.
     int summaryLines = 2;
+    std::optional<Texts> texts;
 
     static constexpr double padding = 12;
     static constexpr double radius = 14;
@@ -44,6 +58,9 @@ struct BrainRow {
     // The width of the summary on one line.
     static double summaryAdvance(const Memory& memory);
     static int summaryLinesAt(const Memory& memory, double width, double summaryAdvance);
+    // The width of the text column in a row of `rowWidth`.
+    static double textWidth(const Memory& memory, double rowWidth);
+    static Texts textsFor(const Memory& memory, bool own, double textWidth, int summaryLines);
 
     void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
 };
