@@ -20,11 +20,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 using namespace nolvar;
+
+// The main thread's processor time: on a loaded machine wall time also counts the waits for a processor.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double residentMB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -109,6 +117,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> firstPaint;
     std::vector<double> frames;
+    std::vector<double> cpuFrames;
     std::vector<double> memory;
     for (int run = 0; run < runs; ++run) {
         QScrollArea area;
@@ -148,10 +157,12 @@ int main(int argc, char** argv) {
         for (int y = 0; y <= bar->maximum(); y += area.viewport()->height()) {
             QElapsedTimer frame;
             frame.start();
+            const double cpu = threadMs();
             bar->setValue(y);
             const double moved = frame.nsecsElapsed() / 1e6;
             area.viewport()->repaint();
             frames.push_back(frame.nsecsElapsed() / 1e6);
+            cpuFrames.push_back(threadMs() - cpu);
             if (run == 0 && y < 5 * area.viewport()->height())
                 std::printf("  frame: scroll %.2f ms, paint %.2f ms, %d rows\n", moved, frames.back() - moved,
                             list->paintedRows());
@@ -160,8 +171,12 @@ int main(int argc, char** argv) {
                     frames.size(), list->height());
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpuFrames.begin(), cpuFrames.end());
+    std::printf("scroll_frame_cpu_median_ms: %.2f, p99 %.2f\n", cpuFrames[cpuFrames.size() / 2],
+                cpuFrames[std::min(cpuFrames.size() - 1, size_t(cpuFrames.size() * 0.99))]);
     const double p99 = frames[std::min(frames.size() - 1, size_t(frames.size() * 0.99))];
-    std::printf("scroll_frame_median_ms: %.2f\n", frames[frames.size() / 2]);
+    std::printf("scroll_frame_median_ms: %.2f, p90 %.2f, p95 %.2f\n", frames[frames.size() / 2],
+                frames[frames.size() * 90 / 100], frames[frames.size() * 95 / 100]);
     std::printf("first_paint_10k_ms: %.1f\n", median(firstPaint));
     std::printf("scroll_frame_p99_ms: %.2f\n", p99);
     std::printf("rss_10k_mb: %.1f\n", median(memory));

@@ -122,6 +122,15 @@ void paintCachedLogo(QPainter& painter, const QString& kind, const QRectF& rect,
     painter.drawPixmap(rect.topLeft(), *it);
 }
 
+// One line of text, left-aligned and centred vertically in `rect`, drawn at its baseline: cheaper than
+// the rectangle form of drawText, which lays the text out again on every call. Texts are already cut.
+void drawLine(QPainter& painter, const QRectF& rect, const QString& text) {
+    const QFontMetricsF metrics(painter.font());
+    const double baseline =
+        rect.top() + (rect.height() - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(rect.left(), baseline), text);
+}
+
 } // namespace
 
 BrainRow::Detail BrainRow::detailOf(const Memory& memory) {
@@ -306,8 +315,7 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     const double titleWidth = t.titleWidth;
     painter.setFont(titleFont());
     painter.setPen(Palette::text.on(on));
-    painter.drawText(QRectF(x, content.top(), titleWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     t.title);
+    drawLine(painter, QRectF(x, content.top(), titleWidth + 1, lineHeight), t.title);
     double cursor = x + titleWidth;
     if (own) {
         cursor += 8;
@@ -320,7 +328,7 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
         painter.fillPath(roundedPath(capsule, 10), Palette::brandSoft.on(on));
         painter.setFont(badgeFont());
         painter.setPen(Palette::brandText.on(on));
-        painter.drawText(capsule.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, t.project);
+        drawLine(painter, capsule.adjusted(8, 0, -8, 0), t.project);
         cursor = capsule.right();
     }
     if (t.hasSource) {
@@ -334,8 +342,7 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
                             Palette::textMuted.on(on));
         painter.setFont(sourceFont());
         painter.setPen(Palette::textMuted.on(on));
-        painter.drawText(QRectF(mark.right() + 6, content.top(), t.sourceWidth + 1, lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, t.source);
+        drawLine(painter, QRectF(mark.right() + 6, content.top(), t.sourceWidth + 1, lineHeight), t.source);
     }
 
     // The detail line.
@@ -351,10 +358,9 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     case Detail::summary:
     case Detail::labels:
     case Detail::notSummarized:
-        painter.drawText(QRectF(x, top, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, t.first);
+        drawLine(painter, QRectF(x, top, width, metrics.height()), t.first);
         if (!t.second.isEmpty())
-            painter.drawText(QRectF(x, top + metrics.lineSpacing(), width, metrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, t.second);
+            drawLine(painter, QRectF(x, top + metrics.lineSpacing(), width, metrics.height()), t.second);
         break;
     case Detail::none:
         break;
