@@ -62,17 +62,6 @@ bool setUp(Database& db) {
          {std::int64_t(2), std::string("Deep thinking today"), 0.86, std::int64_t(5)}});
 }
 
-// "%", "_" and "\" stand for themselves in a LIKE pattern.
-std::string likePattern(const std::string& words) {
-    std::string pattern = "%";
-    for (const char c : words) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 } // namespace
 
 bool addComposerRoutes(ServiceApp& app, std::string& error) {
@@ -81,44 +70,8 @@ bool addComposerRoutes(ServiceApp& app, std::string& error) {
         return false;
     }
 
-    // Entries for the "@" menu and the about picker: by words in the title, else the newest, at most
-    // "limit" (1 to 100, 50 by default).
-    app.server().Get("/api/brain", [&app](const httplib::Request& request, httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const std::string q = QString::fromStdString(request.get_param_value("q")).trimmed().toStdString();
-        const bool ok = request.has_param("limit");
-        const int limit =
-            std::clamp(ok ? QString::fromStdString(request.get_param_value("limit")).toInt() : 50, 1, 100);
-        const auto rows = app.database().query(
-            "SELECT id, title, kind, meeting_date FROM brain WHERE title LIKE ? ESCAPE '\\' "
-            "ORDER BY meeting_date DESC, rowid DESC LIMIT ?",
-            {likePattern(q), std::int64_t(limit)});
-        if (!rows)
-            return ServiceApp::sendError(response, 500, "The Brain could not be read.");
-        QJsonArray memories;
-        for (const auto& row : *rows)
-            memories.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
-                                        {"title", QString::fromStdString(Database::text(row[1]))},
-                                        {"kind", QString::fromStdString(Database::text(row[2]))},
-                                        {"meeting_date", QString::fromStdString(Database::text(row[3]))}});
-        ServiceApp::sendJson(response, 200, QJsonObject{{"memories", memories}});
-    });
-
-    // Project names for the entry composer: the known projects and those of kept entries.
-    app.server().Get("/api/brain/projects", [&app](const httplib::Request& request,
-                                                   httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const auto rows = app.database().query("SELECT name FROM projects UNION SELECT project FROM brain "
-                                               "WHERE project <> '' ORDER BY 1");
-        if (!rows)
-            return ServiceApp::sendError(response, 500, "The projects could not be read.");
-        QJsonArray projects;
-        for (const auto& row : *rows)
-            projects.append(QJsonObject{{"name", QString::fromStdString(Database::text(row[0]))}});
-        ServiceApp::sendJson(response, 200, QJsonObject{{"projects", projects}});
-    });
+    // The Brain list and the projects with their counts are served with the list's filters
+    // (BrainListRoutes.cpp).
 
     // The plan's limits, each resetting at the end of its period counted from the start of the day (UTC).
     app.server().Get("/api/limits", [&app](const httplib::Request& request, httplib::Response& response) {

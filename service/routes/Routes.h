@@ -23,5 +23,8 @@ bool addPeopleRoutes(ServiceApp& app, std::string& error);
 bool addSettingsRoutes(ServiceApp& app, std::string& error);
 bool addEntryPartRoutes(ServiceApp& app, std::string& error);
 bool addFirstRunRoutes(ServiceApp& app, std::string& error);
+bool addBrainListRoutes(ServiceApp& app, std::string& error);
+// When a séance kept now has its summary written (ms since the epoch).
+long long brainSummaryDue();
 
 } // namespace nolvar::service

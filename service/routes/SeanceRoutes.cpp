@@ -4,6 +4,7 @@
 #include "../ServiceApp.h"
 #include "RouteKit.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUuid>
@@ -28,6 +29,10 @@ CREATE TABLE IF NOT EXISTS lexicon_corrections (
     meant TEXT NOT NULL,
     PRIMARY KEY (account, heard)
 ))";
+
+std::string nowText() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+}
 
 QString text(const Database::Value& value) {
     return QString::fromStdString(Database::text(value));
@@ -60,10 +65,10 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             QString title = body->value("title").toString().trimmed();
             if (title.isEmpty())
                 title = QStringLiteral("Note");
-            if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
-                                     "VALUES (?, ?, ?, 'note', ?, ?)",
+            if (!app.database().exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project) "
+                                     "VALUES (?, ?, ?, 'note', ?, ?, ?)",
                                      {id.toStdString(), title.toStdString(),
-                                      body->value("summary").toString().trimmed().toStdString(),
+                                      body->value("summary").toString().trimmed().toStdString(), nowText(),
                                       body->value("meeting_date").toString().toStdString(),
                                       body->value("project").toString().trimmed().toStdString()}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
@@ -83,11 +88,16 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             if (!part.isEmpty())
                 parts << part;
         }
-        if (!app.database().exec("INSERT INTO brain (id, title, text, kind, meeting_date, project) "
-                                 "VALUES (?, ?, ?, 'seance', ?, ?)",
+        // Its summary is written a little later, so a list shows it pending first.
+        QString day = body->value("meeting_date").toString();
+        if (day.isEmpty())
+            day = QDate::currentDate().toString(Qt::ISODate);
+        if (!app.database().exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
+                                 "summary_state, summary_due) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?)",
                                  {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(),
-                                  body->value("meeting_date").toString().toStdString(),
-                                  body->value("project").toString().trimmed().toStdString()}))
+                                  nowText(), day.toStdString(),
+                                  body->value("project").toString().trimmed().toStdString(),
+                                  std::int64_t(brainSummaryDue())}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"ok", true},

@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "brain/screens/BrainScreen.h"
 #include "calendar/CalendarScreen.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
@@ -12,6 +13,8 @@
 namespace nolvar {
 
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
+    if (place.kind == Place::Kind::brain)
+        return new BrainScreen(app, parent);
     if (place.kind == Place::Kind::calendar)
         return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)

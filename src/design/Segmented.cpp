@@ -11,12 +11,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
 
-QFont segmentFont() {
-    return systemFont(13, semibold);
+QFont segmentFont(bool chosen) {
+    return systemFont(13, chosen ? semibold : QFont::Normal);
 }
 
 } // namespace
@@ -30,6 +32,16 @@ Segmented::Segmented(const QStringList& labels, int selected, QWidget* parent)
         setAccessibleName(m_labels[m_selected]);
 }
 
+Segmented::Segmented(const QList<SegmentOption>& options, const QString& value, QWidget* parent)
+    : Segmented(QStringList(), -1, parent) {
+    for (const SegmentOption& option : options) {
+        m_labels.append(option.text);
+        m_values.append(option.value);
+    }
+    m_selected = int(m_values.indexOf(value));
+    setAccessibleName(m_selected >= 0 ? m_labels[m_selected] : QString());
+}
+
 void Segmented::setSelected(int index) {
     if (index < 0 || index >= m_labels.size() || index == m_selected)
         return;
@@ -37,10 +49,31 @@ void Segmented::setSelected(int index) {
     setAccessibleName(m_labels[index]);
     update();
     emit selectedChanged(index);
+    if (index < m_values.size())
+        emit valueChanged(m_values[index]);
+}
+
+QString Segmented::value() const {
+    return m_selected >= 0 && m_selected < m_values.size() ? m_values[m_selected] : QString();
+}
+
+void Segmented::setValue(const QString& value) {
+    const int index = int(m_values.indexOf(value));
+    if (index == m_selected)
+        return;
+    if (index >= 0) {
+        setSelected(index);
+        return;
+    }
+    m_selected = -1;
+    setAccessibleName(QString());
+    update();
 }
 
 int Segmented::segmentWidth(int index) const {
-    return QFontMetrics(segmentFont()).horizontalAdvance(m_labels[index]) + 28;
+    // Measured in the chosen weight, so a segment keeps its width when it is chosen.
+    const int text = QFontMetrics(segmentFont(true)).horizontalAdvance(m_labels[index]);
+    return std::min(text, maxTextWidth) + 24;
 }
 
 QRect Segmented::segmentRect(int index) const {
@@ -64,17 +97,20 @@ void Segmented::paintEvent(QPaintEvent*) {
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 10, 10);
     painter.fillPath(track, Palette::fill.resolve(dark));
-    painter.setFont(segmentFont());
     for (int i = 0; i < m_labels.size(); ++i) {
         const QRectF r = segmentRect(i);
-        if (i == m_selected) {
-            paintShadow(painter, r, 7, ShadowToken::sm, dark);
+        const bool chosen = i == m_selected;
+        if (chosen) {
+            paintShadow(painter, r, 10, ShadowToken::sm, dark);
             QPainterPath chip;
-            chip.addRoundedRect(r, 7, 7);
+            chip.addRoundedRect(r, 10, 10);
             painter.fillPath(chip, Palette::surface.resolve(dark));
         }
-        painter.setPen((i == m_selected ? Palette::text : Palette::textMuted).resolve(dark));
-        painter.drawText(r, Qt::AlignCenter, m_labels[i]);
+        const QFont font = segmentFont(chosen);
+        painter.setFont(font);
+        painter.setPen((chosen ? Palette::text : Palette::textMuted).resolve(dark));
+        const QString text = QFontMetrics(font).elidedText(m_labels[i], Qt::ElideRight, maxTextWidth);
+        painter.drawText(r, Qt::AlignCenter, text);
     }
     if (hasFocus()) {
         painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));

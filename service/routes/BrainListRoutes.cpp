@@ -1,0 +1,310 @@
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <httplib.h>
+
+#include <algorithm>
+
+namespace nolvar::service {
+
+namespace {
+
+// What the Brain list shows of an entry besides its title, text, kind, day and project. Columns are added
+// once to a table made before them. A pending summary is written once `summary_due` (ms since the epoch)
+// has passed, the next time the list or the gathered points are read.
+const char* const listColumns[][2] = {
+    {"summary", "ALTER TABLE brain ADD COLUMN summary TEXT NOT NULL DEFAULT ''"},
+    {"summary_state", "ALTER TABLE brain ADD COLUMN summary_state TEXT NOT NULL DEFAULT ''"},
+    {"summary_due", "ALTER TABLE brain ADD COLUMN summary_due INTEGER NOT NULL DEFAULT 0"},
+    {"created_at", "ALTER TABLE brain ADD COLUMN created_at TEXT NOT NULL DEFAULT ''"},
+    {"archived_at", "ALTER TABLE brain ADD COLUMN archived_at TEXT NOT NULL DEFAULT ''"},
+    {"workspace_id", "ALTER TABLE brain ADD COLUMN workspace_id TEXT NOT NULL DEFAULT 'personal-local'"},
+    {"labels", "ALTER TABLE brain ADD COLUMN labels TEXT NOT NULL DEFAULT '[]'"},
+    {"source", "ALTER TABLE brain ADD COLUMN source TEXT NOT NULL DEFAULT ''"},
+    {"source_place", "ALTER TABLE brain ADD COLUMN source_place TEXT NOT NULL DEFAULT ''"},
+};
+
+const char* const pointsSchema = R"(
+CREATE TABLE IF NOT EXISTS brain_points (
+    memory_id TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    text TEXT NOT NULL,
+    owner TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (memory_id, kind, position)
+))";
+
+const char* const briefsSchema = R"(
+CREATE TABLE IF NOT EXISTS briefs (
+    id TEXT PRIMARY KEY,
+    project TEXT NOT NULL DEFAULT '',
+    person TEXT NOT NULL DEFAULT '',
+    workspace_id TEXT NOT NULL,
+    body TEXT NOT NULL,
+    at TEXT NOT NULL
+))";
+
+// How long the stand-in takes to write a séance's summary, and in how many steps it reports it.
+constexpr qint64 summaryMs = 10000;
+constexpr qint64 summarySteps = 4;
+
+QString text(const Database::Value& value) {
+    return QString::fromStdString(Database::text(value));
+}
+
+bool hasColumn(Database& db, const std::string& name) {
+    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
+    return rows && std::any_of(rows->begin(), rows->end(),
+                               [&](const Database::Row& row) { return Database::text(row[0]) == name; });
+}
+
+std::string isoNow(qint64 offsetSeconds = 0) {
+    return QDateTime::currentDateTimeUtc().addSecs(offsetSeconds).toString(Qt::ISODate).toStdString();
+}
+
+bool seed(Database& db) {
+    const auto rows = db.query("SELECT COUNT(*) FROM brain_points");
+    if (!rows || rows->empty())
+        return false;
+    if (Database::integer(rows->front()[0]) > 0)
+        return true; // seeded before
+    const auto today = QDate::currentDate();
+    const auto day = [&](int back) { return today.addDays(-back).toString(Qt::ISODate).toStdString(); };
+    bool ok = db.exec("UPDATE brain SET created_at = ? WHERE created_at = ''", {isoNow(-86400 * 9)});
+    ok = ok && db.exec("UPDATE brain SET summary = ?, summary_state = 'ready', "
+                       "labels = '[\"launch\",\"plan\"]' WHERE id = 'weekly-sync'",
+                       {std::string("Ann and Bob agreed on the launch plan: the beta opens on the "
+                                    "first of the month, the press kit goes out a week before.")});
+    ok = ok && db.exec("UPDATE brain SET summary = ?, summary_state = 'ready', source = "
+                       "'slack', source_place = '#roadmap' WHERE id = 'roadmap-review'",
+                       {std::string("The spring roadmap, quarter by quarter, with the search work "
+                                    "moved ahead of the mobile app.")});
+    ok = ok && db.exec("UPDATE brain SET labels = '[\"books\",\"reading\"]' WHERE id = 'reading-list'");
+    ok = ok && db.exec("INSERT OR IGNORE INTO brain (id, title, text, kind, meeting_date, project, summary, "
+                       "summary_state, created_at, archived_at) VALUES ('old-offsite', 'Offsite notes', "
+                       "'Where we went and what we said.', 'note', ?, '', 'The offsite of last year.', "
+                       "'ready', ?, ?)",
+                       {day(40), isoNow(-86400 * 40), isoNow(-86400 * 30)});
+    ok = ok && db.execEach("INSERT OR IGNORE INTO brain_points (memory_id, position, kind, text, owner) "
+                           "VALUES (?, ?, ?, ?, ?)",
+                           {{std::string("weekly-sync"), std::int64_t(0), std::string("action"),
+                             std::string("Send the press kit to the printers"), std::string("Ann")},
+                            {std::string("weekly-sync"), std::int64_t(1), std::string("action"),
+                             std::string("Book the launch venue"), std::string("Bob")},
+                            {std::string("roadmap-review"), std::int64_t(0), std::string("action"),
+                             std::string("Write up the search plan"), std::string("")},
+                            {std::string("weekly-sync"), std::int64_t(0), std::string("decision"),
+                             std::string("The beta opens on the first of the month"), std::string("")},
+                            {std::string("roadmap-review"), std::int64_t(0), std::string("decision"),
+                             std::string("Search comes before the mobile app"), std::string("")}});
+    ok = ok &&
+         db.execEach("INSERT OR IGNORE INTO briefs (id, project, workspace_id, body, at) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     {{std::string("brief-launch"), std::string("Launch"), std::string("personal-local"),
+                       std::string("The launch is on track: the beta opens on the first of the month "
+                                   "and the press kit goes out a week before. The venue is still "
+                                   "to be booked."),
+                       isoNow(-3600)},
+                      {std::string("brief-roadmap"), std::string("Roadmap"), std::string("personal-local"),
+                       std::string("Search moved ahead of the mobile app for the spring."), isoNow(-86400)}});
+    return ok;
+}
+
+bool setUp(Database& db) {
+    for (const auto& column : listColumns)
+        if (!hasColumn(db, column[0]) && !db.exec(column[1]))
+            return false;
+    return db.exec(pointsSchema) && db.exec(briefsSchema) && seed(db);
+}
+
+// Writes the summaries whose time has come.
+void settleSummaries(Database& db) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    db.exec("UPDATE brain SET summary_state = 'ready', summary = CASE WHEN summary <> '' THEN summary "
+            "ELSE 'What was said in ' || title || ', in a few lines.' END "
+            "WHERE summary_state = 'pending' AND summary_due <= ?",
+            {std::int64_t(now)});
+}
+
+// "%", "_" and "\" stand for themselves in a LIKE pattern.
+std::string likePattern(const std::string& words) {
+    std::string pattern = "%";
+    for (const char c : words) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+QJsonArray jsonArray(const QString& textOfArray) {
+    return QJsonDocument::fromJson(textOfArray.toUtf8()).array();
+}
+
+QJsonObject memoryObject(const Database::Row& row) {
+    // id, title, text, kind, meeting_date, project, summary, summary_state, summary_due, created_at,
+    // archived_at, workspace_id, labels, source, source_place
+    QJsonObject memory{{"id", text(row[0])},
+                       {"title", text(row[1])},
+                       {"kind", text(row[3])},
+                       {"meeting_date", text(row[4])},
+                       {"project", text(row[5])},
+                       {"summary", text(row[6])},
+                       {"summary_state", text(row[7])},
+                       {"created_at", text(row[9])},
+                       {"archived_at", text(row[10])},
+                       {"workspace_id", text(row[11])},
+                       {"labels", jsonArray(text(row[12]))},
+                       {"source", text(row[13])},
+                       {"source_place", text(row[14])}};
+    if (text(row[7]) == QLatin1String("pending")) {
+        const qint64 due = Database::integer(row[8]);
+        const qint64 start = due - summaryMs;
+        const qint64 elapsed = std::clamp<qint64>(QDateTime::currentMSecsSinceEpoch() - start, 0, summaryMs);
+        const qint64 done = std::min(summarySteps - 1, elapsed * summarySteps / summaryMs);
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(start + done * summaryMs / summarySteps, Qt::UTC);
+        memory["summary_progress"] = QJsonObject{
+            {"done", done}, {"total", qint64(summarySteps)}, {"at", at.toString(Qt::ISODateWithMs)}};
+    }
+    return memory;
+}
+
+// The personal space of the account that asks, and whether an entry's space filter keeps it.
+std::string personalSpace(ServiceApp& app, const httplib::Request& request) {
+    return "personal-" + app.accountOf(request).value_or(ServiceApp::localAccount);
+}
+
+} // namespace
+
+bool addBrainListRoutes(ServiceApp& app, std::string& error) {
+    if (!setUp(app.database())) {
+        error = "Cannot set up the Brain list's tables: " + app.database().lastError();
+        return false;
+    }
+
+    // The Brain list, newest day first: by kind, project, space ("personal" or "workspace"), archive and
+    // words in the title or summary; at most "limit" (1 to 1000, 500 by default).
+    app.server().Get("/api/brain", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        settleSummaries(app.database());
+        std::string sql = "SELECT id, title, text, kind, meeting_date, project, summary, summary_state, "
+                          "summary_due, created_at, archived_at, workspace_id, labels, source, source_place "
+                          "FROM brain WHERE (title LIKE ? ESCAPE '\\' OR summary LIKE ? ESCAPE '\\')";
+        const std::string q = QString::fromStdString(request.get_param_value("q")).trimmed().toStdString();
+        std::vector<Database::Value> params{likePattern(q), likePattern(q)};
+        sql +=
+            request.get_param_value("archived") == "1" ? " AND archived_at <> ''" : " AND archived_at = ''";
+        if (const auto kind = request.get_param_value("kind"); !kind.empty()) {
+            sql += " AND kind = ?";
+            params.emplace_back(kind);
+        }
+        if (const auto project = request.get_param_value("project"); !project.empty()) {
+            sql += " AND project = ?";
+            params.emplace_back(project);
+        }
+        const auto space = request.get_param_value("space");
+        if (space == "personal" || space == "workspace") {
+            sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
+            params.emplace_back(personalSpace(app, request));
+        }
+        const int limit = std::clamp(request.has_param("limit")
+                                         ? QString::fromStdString(request.get_param_value("limit")).toInt()
+                                         : 500,
+                                     1, 1000);
+        sql += " ORDER BY meeting_date DESC, rowid DESC LIMIT ?";
+        params.emplace_back(std::int64_t(limit));
+        const auto rows = app.database().query(sql, params);
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The Brain could not be read.");
+        QJsonArray memories;
+        for (const auto& row : *rows)
+            memories.append(memoryObject(row));
+        ServiceApp::sendJson(response, 200, QJsonObject{{"memories", memories}});
+    });
+
+    // The projects, known ones and those of current entries, each with its count of current entries.
+    app.server().Get("/api/brain/projects", [&app](const httplib::Request& request,
+                                                   httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto rows = app.database().query(
+            "SELECT name, (SELECT COUNT(*) FROM brain b WHERE b.project = names.name AND b.archived_at = '') "
+            "FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
+            "ORDER BY 1");
+        if (!rows)
+            return ServiceApp::sendError(response, 500, "The projects could not be read.");
+        QJsonArray projects;
+        for (const auto& row : *rows)
+            projects.append(
+                QJsonObject{{"name", text(row[0])}, {"count", qint64(Database::integer(row[1]))}});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"projects", projects}});
+    });
+
+    // The action points and decisions of current entries, newest entries first.
+    app.server().Get(
+        "/api/brain/gathered", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            settleSummaries(app.database());
+            const auto rows = app.database().query(
+                "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b ON b.id = "
+                "p.memory_id "
+                "WHERE b.archived_at = '' ORDER BY b.meeting_date DESC, b.rowid DESC, p.position");
+            if (!rows)
+                return ServiceApp::sendError(response, 500, "The gathered points could not be read.");
+            QJsonArray actions;
+            QJsonArray decisions;
+            for (const auto& row : *rows) {
+                if (text(row[0]) == QLatin1String("action"))
+                    actions.append(QJsonObject{{"task", text(row[1])},
+                                               {"owner", text(row[2])},
+                                               {"title", text(row[3])},
+                                               {"memory_id", text(row[4])}});
+                else
+                    decisions.append(QJsonObject{
+                        {"text", text(row[1])}, {"title", text(row[3])}, {"memory_id", text(row[4])}});
+            }
+            ServiceApp::sendJson(response, 200, QJsonObject{{"actions", actions}, {"decisions", decisions}});
+        });
+
+    // The briefs of a project (within "space": "personal" or "workspace") or of a person, newest first.
+    app.server().Get(
+        "/api/brain/brief", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            std::string sql = "SELECT body, workspace_id, at FROM briefs WHERE project = ? AND person = ?";
+            std::vector<Database::Value> params{request.get_param_value("project"),
+                                                request.get_param_value("person")};
+            const auto space = request.get_param_value("space");
+            if (space == "personal" || space == "workspace") {
+                sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
+                params.emplace_back(personalSpace(app, request));
+            }
+            const auto rows = app.database().query(sql + " ORDER BY at DESC", params);
+            if (!rows)
+                return ServiceApp::sendError(response, 500, "The briefs could not be read.");
+            QJsonArray briefs;
+            if (!request.get_param_value("project").empty() || !request.get_param_value("person").empty())
+                for (const auto& row : *rows)
+                    briefs.append(QJsonObject{
+                        {"body", text(row[0])}, {"workspace_id", text(row[1])}, {"at", text(row[2])}});
+            ServiceApp::sendJson(response, 200, QJsonObject{{"briefs", briefs}});
+        });
+    return true;
+}
+
+// When a séance kept now is summarised: used by the séance's own path.
+long long brainSummaryDue() {
+    return QDateTime::currentMSecsSinceEpoch() + summaryMs;
+}
+
+} // namespace nolvar::service

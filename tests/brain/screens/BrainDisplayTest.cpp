@@ -1,0 +1,353 @@
+// The Brain as a person uses it in the app's real main window on a real X server, against the real
+// nolvar-service (its routes and SQLite state, in process): an empty Brain; a séance sent from the séance
+// screen that shows in the Brain with its summary bar until the service has written the summary; filters
+// by kind and project, a search, the gathered column beside and under the list, an entry opened from its
+// row, and a note kept from the Add menu. Screenshots, light and dark, land in the build folder.
+
+#include "app/AppScreens.h"
+#include "ask/ReceiptView.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/EntryComposer.h"
+#include "brain/screens/BrainList.h"
+#include "brain/screens/BrainScreen.h"
+#include "brain/screens/BriefView.h"
+#include "brain/screens/GatheredColumn.h"
+#include "brain/screens/ProjectChip.h"
+#include "client/TokenStore.h"
+#include "design/Empty.h"
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "design/RailRow.h"
+#include "design/Segmented.h"
+#include "design/TokenLabel.h"
+#include "platform/NotificationCenter.h"
+#include "seance/FakeNotificationSink.h"
+#include "seance/FakeSeanceAudio.h"
+#include "seance/Lexicon.h"
+#include "seance/Seance.h"
+#include "seance/SeanceSessionPort.h"
+#include "seance/screens/ListeningBar.h"
+#include "seance/screens/SeanceBar.h"
+#include "seance/screens/SeanceRailRow.h"
+#include "seance/screens/SeanceScreen.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/Rail.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/ManualScheduler.h"
+#include "support/MemoryTokenStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using C = SeanceState::Case;
+
+namespace {
+
+class NoMeeting : public CalendarPort {};
+
+void click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000));
+    ASSERT_TRUE(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void pick(QMenu* menu, const QString& text) {
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 2000)) << text.toStdString();
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            chosen = a;
+    ASSERT_TRUE(chosen) << text.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 2000));
+}
+
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QTest::qWait(200);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+} // namespace
+
+class BrainDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        audio = std::make_shared<FakeSeanceAudio>();
+        auto* sink = new FakeNotificationSink;
+        sink->setParent(qApp);
+        static NoMeeting calendar;
+        Seance::Dependencies deps;
+        deps.audio = audio;
+        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
+        deps.calendar = &calendar;
+        deps.lexicon = new Lexicon(qApp);
+        deps.snapshotPath = QDir::temp().filePath("nolvar-brain-display-seance.json");
+        Seance::configureShared(std::move(deps));
+        noMeeting = &calendar;
+    }
+
+    void SetUp() override {
+        std::string error;
+        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
+        store->items.insert(
+            TokenStore::deviceTokenKey,
+            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
+        API::setTokenStore(store);
+        QSettings().clear();
+        ProfileCache::remove();
+        registerFonts();
+        storeTheme("light");
+
+        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        app = std::make_unique<NolvarApp>(clock);
+        app->model().setSeancePort(port.get());
+        app->model().setCalendarPort(noMeeting);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        window = &app->window();
+        window->resize(1280, 860);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+    }
+
+    void TearDown() override {
+        Seance& seance = Seance::shared();
+        if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
+            awaitVoid(seance.teardown(), 30000);
+        seance.clear();
+        app.reset();
+        port.reset();
+        QSettings().clear();
+        ProfileCache::remove();
+        storeTheme("light");
+        if (service)
+            service->stop();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    Rail* rail() const { return window->root()->mainView()->rail(); }
+    QWidget* shownScreen() const { return window->root()->mainView()->placeView()->screen(); }
+    BrainScreen* brain() const { return qobject_cast<BrainScreen*>(shownScreen()); }
+
+    // Opens the Brain from the sidebar and waits for its first list.
+    BrainScreen* openBrain() {
+        click(rail()->navigationRows()[0]);
+        BrainScreen* screen = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (screen = brain()) && screen->model().isLoaded(); }, 10000));
+        EXPECT_EQ(app->model().place(), Place::brain());
+        return screen;
+    }
+    // Waits for the list loaded after an action.
+    // Waits for the list that an action asks for (a reply of an older load is never shown).
+    bool reloaded(BrainScreen* screen, const std::function<void()>& action) {
+        QSignalSpy shown(&screen->model(), &BrainModel::rowsChanged);
+        action();
+        const bool done = spinUntil([&] { return shown.size() > 0; }, 10000);
+        QTest::qWait(100);
+        return done;
+    }
+    QStringList titles(BrainScreen* screen) const {
+        QStringList out;
+        for (const Memory& m : screen->list()->entries())
+            out.append(m.title);
+        return out;
+    }
+    void shootBoth(BrainScreen* screen, const QString& name) {
+        for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            storeTheme(theme);
+            QTest::qWait(300);
+            screen->update();
+            shoot(window, name + "-" + theme + ".png");
+        }
+        storeTheme("light");
+    }
+
+    static inline std::shared_ptr<FakeSeanceAudio> audio;
+    static inline CalendarPort* noMeeting = nullptr;
+
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> service;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<SeanceSessionPort> port;
+    std::unique_ptr<NolvarApp> app;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(BrainDisplay, AnEmptyBrainSaysSo) {
+    ASSERT_TRUE(service->database().exec("DELETE FROM brain"));
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->emptyState() && screen->emptyState()->isVisible(); }));
+    EXPECT_EQ(screen->emptyState()->titleLabel()->text(), "The Brain is empty");
+    EXPECT_FALSE(screen->list()->isVisible());
+    EXPECT_FALSE(screen->gathered()->isVisible());
+    shootBoth(screen, "empty");
+}
+
+TEST_F(BrainDisplay, ASentSeanceShowsItsSummaryBarUntilTheSummaryIsWritten) {
+    // A séance from the séance screen, sent to the Brain.
+    auto* seanceRow = qobject_cast<SeanceRailRow*>(rail()->seanceRow());
+    ASSERT_TRUE(seanceRow);
+    click(seanceRow->row());
+    SeanceScreen* seance = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (seance = qobject_cast<SeanceScreen*>(shownScreen())); }));
+    click(seance->bar()->startButton());
+    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 10000));
+    audio->channel("Me")->handler("we ship the beta on the first of the month", true, 1, 4);
+    click(seance->bar()->listeningBar()->stopButton());
+    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::idle); }, 30000));
+    click(seance->bar()->sendButton());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place().kind == Place::Kind::entry; }, 30000));
+    const QString id = app->model().place().payload.value_or(QString());
+    ASSERT_FALSE(id.isEmpty());
+
+    // The Brain, from the sidebar: the new entry first, its summary being written.
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->list()->row(id).has_value(); }, 10000));
+    EXPECT_EQ(screen->list()->entries().first().id, id);
+    EXPECT_EQ(BrainRow::detailOf(screen->list()->row(id)->memory), BrainRow::Detail::bar);
+    EXPECT_TRUE(screen->model().isPolling());
+    EXPECT_TRUE(screen->list()->isTicking());
+    ASSERT_TRUE(screen->gatheredBeside());
+    shootBoth(screen, "full");
+
+    // The service writes the summary; the next poll shows it and the polling ends.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto row = screen->list()->row(id);
+            return row && BrainRow::detailOf(row->memory) == BrainRow::Detail::summary;
+        },
+        40000));
+    EXPECT_FALSE(screen->model().isPolling());
+    EXPECT_FALSE(screen->list()->isTicking());
+    shoot(window, "summarized-light.png");
+
+    // The entry opens from its row (its page is the shell's until the entry page lands).
+    const QRectF rect = *screen->list()->rowRect(id);
+    QTest::mouseClick(screen->list(), Qt::LeftButton, {}, rect.center().toPoint());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::entry(id); }));
+}
+
+TEST_F(BrainDisplay, FiltersSearchAndTheGatheredColumn) {
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->chips().size() == 3 && screen->gathered()->isVisible(); }));
+    EXPECT_EQ(titles(screen),
+              (QStringList{"Weekly sync", "Roadmap review", "Reading list", "Welcome to Nolvar"}));
+    EXPECT_TRUE(screen->gatheredBeside());
+    EXPECT_EQ(screen->gathered()->actionLines().size(), 3);
+
+    // Notes only.
+    Segmented* kinds = screen->kindPicker();
+    ASSERT_TRUE(reloaded(
+        screen, [&] { QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->segmentRect(2).center()); }));
+    EXPECT_EQ(titles(screen), (QStringList{"Reading list", "Welcome to Nolvar"}));
+    ASSERT_TRUE(reloaded(
+        screen, [&] { QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->segmentRect(0).center()); }));
+
+    // A project: its brief above the list.
+    ProjectChip* launch = nullptr;
+    for (ProjectChip* chip : screen->chips())
+        if (chip->name() == "Launch")
+            launch = chip;
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->count(), 1);
+    ASSERT_TRUE(reloaded(screen, [&] { click(launch); }));
+    EXPECT_EQ(titles(screen), QStringList{"Weekly sync"});
+    ASSERT_TRUE(spinUntil([&] { return screen->brief()->isVisible(); }, 10000));
+    shootBoth(screen, "project");
+
+    // A search: one group without days, no gathered column and no brief.
+    ASSERT_TRUE(reloaded(screen, [&] { click(screen->chips()[1]); })); // the chip in force clears it
+    EXPECT_TRUE(screen->model().project().isEmpty());
+    ASSERT_TRUE(reloaded(screen, [&] {
+        click(screen->searchField());
+        QTest::keyClicks(screen->searchField(), "roadmap");
+    }));
+    ASSERT_TRUE(spinUntil([&] { return titles(screen) == QStringList{"Roadmap review"}; }, 10000));
+    EXPECT_TRUE(screen->list()->headerTexts().isEmpty());
+    EXPECT_FALSE(screen->gathered()->isVisible());
+    shootBoth(screen, "search");
+    ASSERT_TRUE(reloaded(screen, [&] {
+        click(screen->searchField());
+        screen->searchField()->selectAll();
+        QTest::keyClicks(screen->searchField(), "nothing like it");
+    }));
+    ASSERT_TRUE(spinUntil([&] { return screen->emptyState()->isVisible(); }, 10000));
+    EXPECT_EQ(screen->emptyState()->titleLabel()->text(), "Nothing found");
+    ASSERT_TRUE(reloaded(screen, [&] { click(screen->clearButton()); }));
+    ASSERT_TRUE(spinUntil([&] { return screen->gathered()->isVisible(); }, 10000));
+
+    // A narrow window puts the gathered column under the list.
+    window->resize(820, 860);
+    ASSERT_TRUE(spinUntil([&] { return !screen->gatheredBeside(); }, 5000));
+    shootBoth(screen, "gathered-below");
+    window->resize(1280, 860);
+    ASSERT_TRUE(spinUntil([&] { return screen->gatheredBeside(); }, 5000));
+
+    // A gathered action point opens its entry.
+    click(screen->gathered()->lineWidgets().first());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::entry("weekly-sync"); }));
+}
+
+TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    click(screen->addButton());
+    pick(screen->addMenu(), "Add a note");
+    ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->isVisible(); }));
+    EXPECT_EQ(screen->entry(), "note");
+    click(screen->composer()->textField());
+    QTest::keyClicks(screen->composer()->textField(), "Call the venue about the launch dinner");
+    shoot(window, "composer-light.png");
+    ASSERT_TRUE(spinUntil([&] { return screen->composer()->canKeep(); }));
+    const int before = screen->model().loadsStarted();
+    click(screen->composer()->keepButton());
+    ASSERT_TRUE(spinUntil([&] { return !screen->composer() && screen->entry().isEmpty(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return screen->receiptViews().size() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return screen->keeping().receipts().first().state == "done" &&
+                   screen->model().loadsStarted() > before;
+        },
+        20000));
+    ASSERT_TRUE(spinUntil([&] { return screen->list()->entries().size() == 5; }, 10000));
+    shoot(window, "kept-light.png");
+}

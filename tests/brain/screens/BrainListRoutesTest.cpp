@@ -1,0 +1,108 @@
+// The Brain's paths in nolvar-service: the list by its filters, a séance's summary written after its
+// delay, the projects with their counts, the gathered points and the briefs.
+
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "tests/service/Http.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using nolvar::service::ServiceApp;
+using nolvar::test::receive;
+
+namespace {
+
+class BrainListRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        std::string error;
+        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(m_app) << error;
+        ASSERT_TRUE(m_app->start(0, error)) << error;
+        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
+    }
+    QJsonObject call(const std::string& method, const std::string& target, const std::string& body = {}) {
+        const auto got =
+            receive(m_app->port(), method, target, body, {{"Authorization", "Bearer " + m_token}});
+        EXPECT_TRUE(got.ok);
+        EXPECT_EQ(got.status, 200) << target;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(got.body())).object();
+    }
+    QStringList titles(const std::string& target) {
+        QStringList out;
+        for (const auto& m : call("GET", target)["memories"].toArray())
+            out << m.toObject()["title"].toString();
+        return out;
+    }
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServiceApp> m_app;
+    std::string m_token;
+};
+
+TEST_F(BrainListRoutesTest, ListsByFilters) {
+    auto& db = m_app->database();
+    ASSERT_TRUE(db.exec("UPDATE brain SET workspace_id = 'team-studio' WHERE id = 'roadmap-review'"));
+    const QList<std::pair<std::string, QStringList>> cases = {
+        {"/api/brain", {"Weekly sync", "Roadmap review", "Reading list", "Welcome to Nolvar"}},
+        {"/api/brain?kind=note", {"Reading list", "Welcome to Nolvar"}},
+        {"/api/brain?kind=seance&project=Launch", {"Weekly sync"}},
+        {"/api/brain?archived=1", {"Offsite notes"}},
+        {"/api/brain?space=personal", {"Weekly sync", "Reading list", "Welcome to Nolvar"}},
+        {"/api/brain?space=workspace", {"Roadmap review"}},
+        // Words in the title or the summary; typed text is only ever a value.
+        {"/api/brain?q=quarter", {"Roadmap review"}},
+        {"/api/brain?q=%27%20OR%201%3D1%20--", {}},
+        {"/api/brain?q=C%2B%2B", {}},
+    };
+    for (const auto& [target, expected] : cases)
+        EXPECT_EQ(titles(target), expected) << target;
+
+    QStringList projects;
+    for (const auto& p : call("GET", "/api/brain/projects")["projects"].toArray())
+        projects << p.toObject()["name"].toString() + ":" + QString::number(p.toObject()["count"].toInt());
+    EXPECT_EQ(projects, (QStringList{"Hiring:0", "Launch:1", "Roadmap:1"}));
+}
+
+TEST_F(BrainListRoutesTest, ASentSeanceIsSummarizedAfterItsDelay) {
+    const QJsonObject kept = call("POST", "/api/brain",
+                                  R"({"kind":"seance","title":"Standup","transcript":"[00:01] Me: hello",)"
+                                  R"("meeting_date":"2026-12-13"})");
+    const QString id = kept["memory"].toObject()["id"].toString();
+    ASSERT_FALSE(id.isEmpty());
+    QJsonObject entry = call("GET", "/api/brain?kind=seance")["memories"].toArray().first().toObject();
+    EXPECT_EQ(entry["id"].toString(), id);
+    EXPECT_EQ(entry["summary_state"].toString(), "pending");
+    EXPECT_EQ(entry["summary_progress"].toObject()["total"].toInt(), 4);
+    EXPECT_FALSE(entry["created_at"].toString().isEmpty());
+
+    // Its time has come: the next read writes the summary.
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {id.toStdString()}));
+    entry = call("GET", "/api/brain?kind=seance")["memories"].toArray().first().toObject();
+    EXPECT_EQ(entry["summary_state"].toString(), "ready");
+    EXPECT_EQ(entry["summary"].toString(), "What was said in Standup, in a few lines.");
+    EXPECT_FALSE(entry.contains("summary_progress"));
+}
+
+TEST_F(BrainListRoutesTest, GatheredPointsAndBriefs) {
+    const QJsonObject gathered = call("GET", "/api/brain/gathered");
+    ASSERT_EQ(gathered["actions"].toArray().size(), 3);
+    const QJsonObject first = gathered["actions"].toArray().first().toObject();
+    EXPECT_EQ(first["task"].toString(), "Send the press kit to the printers");
+    EXPECT_EQ(first["owner"].toString(), "Ann");
+    EXPECT_EQ(first["memory_id"].toString(), "weekly-sync");
+    EXPECT_EQ(gathered["decisions"].toArray().size(), 2);
+
+    EXPECT_EQ(call("GET", "/api/brain/brief?project=Launch")["briefs"].toArray().size(), 1);
+    EXPECT_EQ(call("GET", "/api/brain/brief?project=Launch&space=workspace")["briefs"].toArray().size(), 0);
+    EXPECT_EQ(call("GET", "/api/brain/brief?project=Hiring")["briefs"].toArray().size(), 0);
+    EXPECT_EQ(call("GET", "/api/brain/brief")["briefs"].toArray().size(), 0) << "no subject, no brief";
+}
+
+} // namespace
