@@ -59,8 +59,7 @@ QString decodeUtf8(const char* data, qsizetype size) {
             *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
         } else {
-            const char32_t cp =
-                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            const char32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *o++ = QChar::highSurrogate(cp);
             *o++ = QChar::lowSurrogate(cp);
             p += 4;
@@ -70,15 +69,14 @@ QString decodeUtf8(const char* data, qsizetype size) {
     return out;
 }
 
-bool lessKey(const JSONObject::Member& a, const JSONObject::Member& b) {
-    return a.first < b.first;
-}
+bool lessKey(const JSONObject::Member& a, const JSONObject::Member& b) { return a.first < b.first; }
 
 // Sorts members by key; of equal keys the one entered last wins.
 void sortMembers(std::vector<JSONObject::Member>& members) {
     if (std::is_sorted(members.begin(), members.end(), lessKey) &&
-        std::adjacent_find(members.begin(), members.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }) == members.end())
+        std::adjacent_find(members.begin(), members.end(), [](const auto& a, const auto& b) {
+            return a.first == b.first;
+        }) == members.end())
         return;
     std::stable_sort(members.begin(), members.end(), lessKey);
     std::vector<JSONObject::Member> unique;
@@ -709,13 +707,9 @@ JSON::JSON(Array a) : m_value(std::make_shared<const Array>(std::move(a))) {}
 
 JSON::JSON(Object o) : m_value(std::make_shared<const Object>(std::move(o))) {}
 
-JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> pairs) {
-    return JSON(Object(pairs));
-}
+JSON JSON::object(std::initializer_list<std::pair<QString, JSON>> pairs) { return JSON(Object(pairs)); }
 
-JSON JSON::array(std::initializer_list<JSON> items) {
-    return JSON(Array(items));
-}
+JSON JSON::array(std::initializer_list<JSON> items) { return JSON(Array(items)); }
 
 JSON JSON::fromStrings(const QStringList& list) {
     Array items;
@@ -725,9 +719,7 @@ JSON JSON::fromStrings(const QStringList& list) {
     return JSON(std::move(items));
 }
 
-JSON JSON::parse(const QByteArray& utf8) {
-    return parse(utf8.constData(), utf8.size());
-}
+JSON JSON::parse(const QByteArray& utf8) { return parse(utf8.constData(), utf8.size()); }
 
 JSON JSON::parse(const char* data, qsizetype size) {
     if (!data || size <= 0)

@@ -11,9 +11,7 @@ using namespace nolvar;
 
 namespace {
 
-JSON parse(const char* text) {
-    return JSON::parse(QByteArray(text));
-}
+JSON parse(const char* text) { return JSON::parse(QByteArray(text)); }
 
 } // namespace
 
@@ -37,16 +35,15 @@ TEST(JSONParse, ReadsEveryCaseAndScalarsAtTopLevel) {
 }
 
 TEST(JSONParse, BadDocumentsGiveNull) {
-    const char* bad[] = {"",          "   ",        "words",       "{\"a\":1",    "[1,2",  "[1,]",
-                         "{\"a\" 1}", "01",         "1.",          "-",           ".5",    "1e",
-                         "\"abc",     "\"\\x\"",    "\"\\ud800\"", "\"\\udc00\"", "tru",   "nul",
-                         "[1] [2]",   "{\"a\":1,}", "\"a\tb\"",    "1e999",       "{1:2}", "[\"\\u12\"]"};
+    const char* bad[] = {"",           "   ",         "words",       "{\"a\":1",    "[1,2",      "[1,]",
+                         "{\"a\" 1}",  "01",          "1.",          "-",          ".5",        "1e",
+                         "\"abc",      "\"\\x\"",     "\"\\ud800\"", "\"\\udc00\"", "tru",      "nul",
+                         "[1] [2]",    "{\"a\":1,}",  "\"a\tb\"",    "1e999",      "{1:2}",     "[\"\\u12\"]"};
     for (const char* text : bad)
         EXPECT_TRUE(parse(text).isNull()) << text;
     // Invalid UTF-8: a stray continuation byte, an overlong form, an encoded surrogate, a cut sequence.
-    const QByteArray utf8[] = {QByteArray("\"\x80\""), QByteArray("\"\xC0\xAF\""),
-                               QByteArray("\"\xED\xA0\x80\""), QByteArray("\"\xE2\x82\""),
-                               QByteArray("[\"ok\",\xff]")};
+    const QByteArray utf8[] = {QByteArray("\"\x80\""), QByteArray("\"\xC0\xAF\""), QByteArray("\"\xED\xA0\x80\""),
+                               QByteArray("\"\xE2\x82\""), QByteArray("[\"ok\",\xff]")};
     for (const QByteArray& text : utf8)
         EXPECT_TRUE(JSON::parse(text).isNull()) << text.toHex().constData();
 }
@@ -78,8 +75,9 @@ TEST(JSONEncode, CompactEscapedAndShortest) {
                            {"a", QString::fromUtf8("q\"\\/\n\x01é")},
                            {"c", nullptr},
                            {"d", false}});
-    EXPECT_EQ(v.encoded(), QByteArray(R"({"a":"q\"\\\/\n\u0001)") + "\xC3\xA9" +
-                               R"(","b":[1,2.5,0.1,0,1e+15,999999999999999],"c":null,"d":false})");
+    EXPECT_EQ(v.encoded(),
+              QByteArray(R"({"a":"q\"\\\/\n\u0001)") + "\xC3\xA9" +
+                  R"(","b":[1,2.5,0.1,0,1e+15,999999999999999],"c":null,"d":false})");
 }
 
 TEST(JSONEncode, NonFiniteAnywhereGivesNull) {
@@ -181,9 +179,8 @@ TEST(JSONAccessors, Dates) {
     ASSERT_TRUE(plain && fraction);
     EXPECT_EQ(plain->msecsTo(*fraction), 250);
     EXPECT_EQ(JSON("2025-03-01T10:30:00+01:00").date(), plain);
-    const JSON none[] = {JSON("2025-03-01"), JSON("2025-03-01T09:30:00"),  JSON(""),
-                         JSON(1740821400),   JSON("2025-02-30T09:30:00Z"), JSON("2025-03-01T09:30:00.Z"),
-                         JSON(true)};
+    const JSON none[] = {JSON("2025-03-01"), JSON("2025-03-01T09:30:00"), JSON(""), JSON(1740821400),
+                         JSON("2025-02-30T09:30:00Z"), JSON("2025-03-01T09:30:00.Z"), JSON(true)};
     for (const JSON& v : none)
         EXPECT_FALSE(v.date()) << v.encoded().constData();
 }
@@ -211,8 +208,7 @@ TEST(JSONEquality, NumbersStringsAndHashes) {
     EXPECT_FALSE(JSON("a") == JSON("b"));
     EXPECT_FALSE(JSON(1) == JSON("1"));
     EXPECT_FALSE(JSON::object({{"a", 1}}) == JSON::object({{"a", 1}, {"b", 2}}));
-    EXPECT_EQ(qHash(parse(R"({"b":[1,"x"],"a":true})")),
-              qHash(JSON::object({{"a", true}, {"b", JSON::array({1, "x"})}})));
+    EXPECT_EQ(qHash(parse(R"({"b":[1,"x"],"a":true})")), qHash(JSON::object({{"a", true}, {"b", JSON::array({1, "x"})}})));
 }
 
 TEST(JSONEdits, CopyOnWriteKeepsOtherCopies) {

@@ -47,8 +47,7 @@ void settleRises(QWidget* window) {
     timer.start();
     auto running = [window] {
         const auto rises = window->findChildren<Rise*>();
-        return std::any_of(rises.begin(), rises.end(),
-                           [](const Rise* rise) { return rise->isRunning(); });
+        return std::any_of(rises.begin(), rises.end(), [](const Rise* rise) { return rise->isRunning(); });
     };
     while (running() && timer.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
