@@ -4,9 +4,10 @@
 #include "client/AppInfo.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace nolvar {
 
@@ -97,8 +98,8 @@ void Track::flushNow() {
     ++m_sending;
     [](JSON b, QPointer<Track> self) -> QCoro::Task<> {
         co_await API().post(QStringLiteral("/api/analytics"), std::move(b));
-        if (self)
-            --self->m_sending;
+        if (self && --self->m_sending == 0)
+            emit self->allSent();
     }(body, QPointer<Track>(this));
     if (!m_queue.empty())
         startTimedFlush(followUpDelayMs);
@@ -138,10 +139,12 @@ void Track::flushAtQuit() {
     // What is left after 50 goes too, at once: there is no later.
     while (!m_queue.empty())
         flushNow();
-    const QDeadlineTimer deadline(quitWaitMs);
-    while (m_sending > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
-                                        int(std::max<qint64>(deadline.remainingTime(), 1)));
+    if (m_sending == 0)
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(quitWaitMs, &wait, &QEventLoop::quit);
+    connect(this, &Track::allSent, &wait, &QEventLoop::quit);
+    wait.exec();
 }
 
 } // namespace nolvar

@@ -44,6 +44,10 @@ public:
     const std::vector<Event>& queue() const { return m_queue; }
     const QString& consent() const { return m_consent; }
 
+signals:
+    // Every batch under way has had its answer.
+    void allSent();
+
 private:
     Track();
     void queueEvent(const QString& name, const JSONObject& props);

@@ -53,8 +53,9 @@ public:
     QList<MenuBarItem> currentItems() const;
     // Runs an entry by its id.
     void trigger(const QString& id);
-    // Puts the icon in the tray; false when the desktop has no tray yet. The icon appears when a tray starts
-    // later.
+    // Puts the icon in the tray; false when the desktop has no tray yet. The icon appears when a tray of the
+    // XEmbed kind starts later; one that only speaks StatusNotifierItem must run before, as Qt looks for it
+    // once per process.
     bool showInTray();
 
 public slots:
