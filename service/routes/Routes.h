@@ -23,5 +23,6 @@ bool addPeopleRoutes(ServiceApp& app, std::string& error);
 bool addSettingsRoutes(ServiceApp& app, std::string& error);
 bool addEntryPartRoutes(ServiceApp& app, std::string& error);
 bool addFirstRunRoutes(ServiceApp& app, std::string& error);
+bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -64,6 +64,11 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     text->setFont(systemFont(15));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMaximumWidth(560);
+    // A wrapping label asks for little width; give it its longest line, up to the bubble's limit.
+    int longest = 0;
+    for (const QString& line : message.text.split(QLatin1Char('\n')))
+        longest = std::max(longest, QFontMetrics(text->font()).horizontalAdvance(line));
+    text->setMinimumWidth(std::min(560, longest + 4));
     inner->addWidget(text);
     column->addWidget(m_bubble, 0, Qt::AlignRight);
 
