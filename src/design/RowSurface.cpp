@@ -19,7 +19,9 @@ RowSurface::RowSurface(const QString& badge, const QString& text, QWidget* paren
     setAttribute(Qt::WA_Hover);
 }
 
-QSize RowSurface::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 64, 44}; }
+QSize RowSurface::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 64, 44};
+}
 
 void RowSurface::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);

@@ -26,9 +26,11 @@ protected:
         ASSERT_TRUE(m_app->start(0, error)) << error;
         m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
     }
-    QJsonObject call(const std::string& method, const std::string& target, const std::string& body, int status) {
-        const auto got = receive(m_app->port(), method, target, body,
-                                 {{"Authorization", "Bearer " + m_token}, {"Content-Type", "application/json"}});
+    QJsonObject call(const std::string& method, const std::string& target, const std::string& body,
+                     int status) {
+        const auto got =
+            receive(m_app->port(), method, target, body,
+                    {{"Authorization", "Bearer " + m_token}, {"Content-Type", "application/json"}});
         EXPECT_TRUE(got.ok);
         EXPECT_EQ(got.status, status) << method << " " << target << " " << got.body();
         return QJsonDocument::fromJson(QByteArray::fromStdString(got.body())).object();
@@ -41,8 +43,9 @@ protected:
 TEST_F(ChatScreenRoutesTest, HomeCardsUndoAndShareLinks) {
     EXPECT_EQ(call("GET", "/api/home", "", 200)["chips"].toArray().size(), 4);
 
-    const QJsonObject done = call("POST", "/api/ask/card",
-                                  R"({"id":"k1","action":"confirm","chat":"welcome-chat","payload":{"title":"Call Ana"}})", 200);
+    const QJsonObject done =
+        call("POST", "/api/ask/card",
+             R"({"id":"k1","action":"confirm","chat":"welcome-chat","payload":{"title":"Call Ana"}})", 200);
     EXPECT_EQ(done["text"].toString(), QString::fromUtf8("Added “Call Ana”"));
     const std::string undo = done["undo_id"].toString().toStdString();
     ASSERT_FALSE(undo.empty());
@@ -54,17 +57,20 @@ TEST_F(ChatScreenRoutesTest, HomeCardsUndoAndShareLinks) {
     call("POST", "/api/undo/unknown", R"({})", 404);
 
     EXPECT_TRUE(call("GET", "/api/chats/welcome-chat/share", "", 200)["share"].isNull());
-    const QJsonObject made =
-        call("POST", "/api/chats/welcome-chat/share", R"({"visibility":"public","expires":"7"})", 200)["share"].toObject();
+    const QJsonObject made = call("POST", "/api/chats/welcome-chat/share",
+                                  R"({"visibility":"public","expires":"7"})", 200)["share"]
+                                 .toObject();
     EXPECT_TRUE(made["url"].toString().contains("/s/"));
     EXPECT_EQ(made["visibility"].toString(), "public");
     EXPECT_FALSE(made["expires_at"].toString().isEmpty());
     // "keep" leaves the end as it is; the link stays the same.
-    const QJsonObject kept =
-        call("POST", "/api/chats/welcome-chat/share", R"({"visibility":"private","expires":"keep"})", 200)["share"].toObject();
+    const QJsonObject kept = call("POST", "/api/chats/welcome-chat/share",
+                                  R"({"visibility":"private","expires":"keep"})", 200)["share"]
+                                 .toObject();
     EXPECT_EQ(kept["url"], made["url"]);
     EXPECT_EQ(kept["expires_at"], made["expires_at"]);
-    EXPECT_EQ(call("GET", "/api/chats/welcome-chat/share", "", 200)["share"].toObject()["visibility"], "private");
+    EXPECT_EQ(call("GET", "/api/chats/welcome-chat/share", "", 200)["share"].toObject()["visibility"],
+              "private");
     call("POST", "/api/chats/welcome-chat/share", R"({"visibility":"everyone","expires":"1"})", 400);
     call("GET", "/api/chats/not-mine/share", "", 404);
     call("DELETE", "/api/chats/welcome-chat/share", "", 200);

@@ -114,7 +114,9 @@ QString ActionCard::summary() const {
     return parts.join(QStringLiteral(" · "));
 }
 
-void ActionCard::setValue(const QString& key, const QString& value) { m_values.insert(key, value); }
+void ActionCard::setValue(const QString& key, const QString& value) {
+    m_values.insert(key, value);
+}
 
 void ActionCard::setBusy(const QString& busy) {
     if (busy == m_busy)
@@ -152,7 +154,8 @@ void ActionCard::act(const QString& action) {
                               {QStringLiteral("action"), action},
                               {QStringLiteral("chat"), m_chatId}});
     body.set(QStringLiteral("payload"), payload);
-    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString action, JSON body) -> QCoro::Task<> {
+    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString action,
+                  JSON body) -> QCoro::Task<> {
         auto reply = co_await app->api().post(QStringLiteral("/api/ask/card"), body);
         if (!self || !app)
             co_return;
@@ -178,7 +181,8 @@ void ActionCard::undo() {
     if (!m_busy.isEmpty() || m_undo.isEmpty())
         return;
     setBusy(QStringLiteral("undo"));
-    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString path, JSON body) -> QCoro::Task<> {
+    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString path,
+                  JSON body) -> QCoro::Task<> {
         auto reply = co_await app->api().post(path, body);
         if (!self || !app)
             co_return;
@@ -189,13 +193,14 @@ void ActionCard::undo() {
         app->toasts().showError(reply.failure());
         self->setBusy(QString());
     };
-    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app), QStringLiteral("/api/undo/") + API::segment(m_undo),
+    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app),
+        QStringLiteral("/api/undo/") + API::segment(m_undo),
         JSON::object({{QStringLiteral("chat"), m_chatId}}));
 }
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_state == QLatin1String("open") &&
-        !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_state == QLatin1String("open") && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
         act(QStringLiteral("confirm"));
         return;
     }
@@ -211,14 +216,14 @@ void ActionCard::rebuild() {
     if (m_state != QLatin1String("open")) {
         QWidget* trailing = nullptr;
         if (m_state == QLatin1String("done") && !m_undo.isEmpty()) {
-            m_undoButton = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"), ButtonVariant::ghost,
-                                       ControlSize::sm);
+            m_undoButton = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"),
+                                       ButtonVariant::ghost, ControlSize::sm);
             connect(m_undoButton, &QAbstractButton::clicked, this, [this] { undo(); });
             trailing = m_undoButton;
         }
         const auto tone = m_state == QLatin1String("done") ? Settled::Tone::done : Settled::Tone::off;
-        m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), settledText(m_state, m_receipt), trailing,
-                             this);
+        m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), settledText(m_state, m_receipt),
+                             trailing, this);
         m_column->addWidget(m_body);
         return;
     }
@@ -259,7 +264,8 @@ void ActionCard::rebuild() {
         } else {
             auto* edit = new QLineEdit(m_values.value(key), grid);
             edit->setPlaceholderText(field.hint);
-            connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) { setValue(key, text); });
+            connect(edit, &QLineEdit::textChanged, this,
+                    [this, key](const QString& text) { setValue(key, text); });
             editor = edit;
         }
         gridLayout->addWidget(editor, row++, 1);

@@ -2,8 +2,8 @@
 
 #include "client/Card.h"
 
-#include <QMap>
 #include "design/MButton.h"
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 

@@ -29,8 +29,8 @@
 
 namespace nolvar {
 
-AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last, bool docked,
-                       std::function<void(const QString&)> onOpenEntry, QWidget* parent)
+AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last,
+                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent)
     : QWidget(parent), m_app(app), m_conversation(&conversation), m_message(message), m_last(last),
       m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)) {
     m_column = new QVBoxLayout(this);
@@ -96,18 +96,20 @@ void AnswerView::rebuild() {
         }
         const qint64 index = m_message.index;
         QPointer<Conversation> conversation = m_conversation;
-        m_card = new ActionCard(m_app, *m_message.card, m_conversation ? m_conversation->id().value_or(QString()) : QString(),
-                                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
-                                    if (conversation)
-                                        conversation->updateCard(index, state, receipt, undo);
-                                },
-                                m_body);
+        m_card = new ActionCard(
+            m_app, *m_message.card, m_conversation ? m_conversation->id().value_or(QString()) : QString(),
+            [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
+                if (conversation)
+                    conversation->updateCard(index, state, receipt, undo);
+            },
+            m_body);
         m_card->setMaximumWidth(576);
         column->addWidget(m_card);
         return;
     }
 
-    m_text = new MarkdownView(m_message.text, TextStep::base, m_message.error ? Palette::danger : Palette::text, m_body);
+    m_text = new MarkdownView(m_message.text, TextStep::base,
+                              m_message.error ? Palette::danger : Palette::text, m_body);
     column->addWidget(m_text);
 
     if (!m_message.sources.isEmpty()) {
@@ -151,10 +153,11 @@ void AnswerView::rebuild() {
         };
         connect(add(u"copy", QStringLiteral("Copy"), false, false), &QAbstractButton::clicked, this,
                 [this] { copy(); });
-        connect(add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy), &QAbstractButton::clicked, this, [this] {
-            if (m_conversation)
-                m_conversation->regenerate(m_message.index, m_message.level);
-        });
+        connect(add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy), &QAbstractButton::clicked, this,
+                [this] {
+                    if (m_conversation)
+                        m_conversation->regenerate(m_message.index, m_message.level);
+                });
         if (!m_message.level.isEmpty() && !m_message.up.isEmpty()) {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
@@ -212,7 +215,8 @@ void AnswerView::rebuild() {
         buttons->setSpacing(4);
         auto* notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm);
         auto* always = new MButton(QStringLiteral("Always"), nullptr, ButtonVariant::ghost, ControlSize::sm);
-        auto* shareButton = new MButton(QStringLiteral("Share"), nullptr, ButtonVariant::secondary, ControlSize::sm);
+        auto* shareButton =
+            new MButton(QStringLiteral("Share"), nullptr, ButtonVariant::secondary, ControlSize::sm);
         buttons->addWidget(notNow);
         buttons->addWidget(always);
         buttons->addWidget(shareButton);
@@ -307,8 +311,8 @@ void AnswerView::share(bool always) {
 }
 
 void AnswerView::thinkHarder(const QString& level) {
-    Track::event(QStringLiteral("think_harder"),
-                 JSONObject{{QStringLiteral("from"), JSON(m_message.level)}, {QStringLiteral("to"), JSON(level)}});
+    Track::event(QStringLiteral("think_harder"), JSONObject{{QStringLiteral("from"), JSON(m_message.level)},
+                                                            {QStringLiteral("to"), JSON(level)}});
     if (m_conversation)
         m_conversation->regenerate(m_message.index, level);
 }

@@ -3,15 +3,15 @@
 #include "ask/Consent.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "design/Appearance.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
+#include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
-#include "design/Appearance.h"
-#include "design/Icon.h"
 #include "session/AppModel.h"
 #include "shell/Welcome.h"
 
@@ -26,7 +26,8 @@ namespace {
 // A compact home's chip: a full-width row of icon and text, 44 points high, its whole rectangle pressable.
 class ChipRowButton : public QAbstractButton {
 public:
-    ChipRowButton(const Lucide& icon, const QString& text, QWidget* parent) : QAbstractButton(parent), m_icon(&icon) {
+    ChipRowButton(const Lucide& icon, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), m_icon(&icon) {
         setText(text);
         setAccessibleName(text);
         setFont(systemFont(15));
@@ -57,7 +58,8 @@ private:
 } // namespace
 
 ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent)
-    : QWidget(parent), m_app(app), m_conversation(conversation), m_compact(compact), m_hooks(std::move(hooks)) {
+    : QWidget(parent), m_app(app), m_conversation(conversation), m_compact(compact),
+      m_hooks(std::move(hooks)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -91,7 +93,8 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     m_chipBox = new QWidget(column);
     m_receiptSlot = new QVBoxLayout;
     m_receiptSlot->setContentsMargins(0, compact ? 16 : 20, 0, 0);
-    m_composer = new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true, m_hooks.onRecord);
+    m_composer =
+        new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true, m_hooks.onRecord);
 
     if (compact) {
         rows->addStretch(1);
@@ -141,7 +144,9 @@ QString ChatHome::bannerFor(const AppModel& app) {
     return {};
 }
 
-void ChatHome::setHello(const QString& hello) { m_hello->setText(hello); }
+void ChatHome::setHello(const QString& hello) {
+    m_hello->setText(hello);
+}
 
 void ChatHome::setChips(const QList<Chip>& chips) {
     m_chips = chips;

@@ -66,7 +66,9 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     lifecycle();
 }
 
-ChatScreen::~ChatScreen() { m_conversation->storeOnChanged({}); }
+ChatScreen::~ChatScreen() {
+    m_conversation->storeOnChanged({});
+}
 
 bool ChatScreen::showsHome() const {
     return !m_conversation->id() && m_conversation->messages().isEmpty() && !m_conversation->opening();
@@ -193,7 +195,8 @@ void ChatScreen::loadChips() {
 }
 
 void ChatScreen::tapChip(const Chip& chip) {
-    Track::event(QStringLiteral("chip_tapped"), JSONObject{{QStringLiteral("kind"), JSON(QStringLiteral("home"))}});
+    Track::event(QStringLiteral("chip_tapped"),
+                 JSONObject{{QStringLiteral("kind"), JSON(QStringLiteral("home"))}});
     m_conversation->send(chip.text);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ask/screens/ChatShareForm.h"
 #include "client/Chip.h"
 #include "client/JSON.h"
-#include "ask/screens/ChatShareForm.h"
 #include "design/Dialog.h"
 #include "shell/PlaceScreens.h"
 

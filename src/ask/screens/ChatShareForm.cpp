@@ -48,15 +48,16 @@ void toast(AppModel& app, const QString& text, bool danger = false) {
 
 } // namespace
 
-ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed, QWidget* parent)
+ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
+                             QWidget* parent)
     : QWidget(parent), m_app(app), m_chatId(chatId), m_onClosed(std::move(onClosed)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const bool team = app.me() && app.me()->workspace.kind == QLatin1String("team");
     m_visibility = new SelectField(
-        {{QStringLiteral("private"),
-          team ? QStringLiteral("People in this workspace, signed in") : QStringLiteral("Only you, signed in")},
+        {{QStringLiteral("private"), team ? QStringLiteral("People in this workspace, signed in")
+                                          : QStringLiteral("Only you, signed in")},
          {QStringLiteral("public"), QStringLiteral("Anyone with the link")}},
         QStringLiteral("private"));
     column->addWidget(new Field(QStringLiteral("Who can open it"), m_visibility));
@@ -90,9 +91,13 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     load();
 }
 
-QString ChatShareForm::path() const { return QStringLiteral("/api/chats/") + API::segment(m_chatId) + "/share"; }
+QString ChatShareForm::path() const {
+    return QStringLiteral("/api/chats/") + API::segment(m_chatId) + "/share";
+}
 
-QString ChatShareForm::linkText() const { return m_share.isObject() ? m_share["url"].text() : QString(); }
+QString ChatShareForm::linkText() const {
+    return m_share.isObject() ? m_share["url"].text() : QString();
+}
 
 void ChatShareForm::refresh() {
     const QVariant expires = m_expiry->value();
@@ -120,9 +125,11 @@ void ChatShareForm::setBusy(bool busy) {
     refresh();
 }
 
-JSON ChatShareForm::saveBody(const QString& visibility, const QString& expires, const JSON& share, bool loaded) {
+JSON ChatShareForm::saveBody(const QString& visibility, const QString& expires, const JSON& share,
+                             bool loaded) {
     // Without a link a kept end means none; but only a load that answered tells there is no link.
-    const QString sent = loaded && share.isNull() && expires == QLatin1String("keep") ? QStringLiteral("never") : expires;
+    const QString sent =
+        loaded && share.isNull() && expires == QLatin1String("keep") ? QStringLiteral("never") : expires;
     return JSON::object({{QStringLiteral("visibility"), visibility}, {QStringLiteral("expires"), sent}});
 }
 
@@ -144,7 +151,8 @@ void ChatShareForm::save() {
     if (m_busy)
         return;
     setBusy(true);
-    auto run = [](QPointer<ChatShareForm> self, QPointer<AppModel> app, QString path, JSON body) -> QCoro::Task<> {
+    auto run = [](QPointer<ChatShareForm> self, QPointer<AppModel> app, QString path,
+                  JSON body) -> QCoro::Task<> {
         auto reply = co_await app->api().post(path, body);
         if (!self || !app)
             co_return;

@@ -23,7 +23,8 @@ class TokenLabel;
 class ChatShareForm : public QWidget {
     Q_OBJECT
 public:
-    ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed, QWidget* parent = nullptr);
+    ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
+                  QWidget* parent = nullptr);
 
     const JSON& share() const { return m_share; }
     bool isLoaded() const { return m_loaded; }

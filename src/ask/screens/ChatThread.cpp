@@ -49,7 +49,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(12, 12, 12, 0);
     bar->addStretch(1);
-    m_share = new MButton(QStringLiteral("Share"), &Lucide::named(u"link-2"), ButtonVariant::ghost, ControlSize::sm);
+    m_share = new MButton(QStringLiteral("Share"), &Lucide::named(u"link-2"), ButtonVariant::ghost,
+                          ControlSize::sm);
     bar->addWidget(m_share);
     connect(m_share, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.onShare)
@@ -80,7 +81,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     thinking->setContentsMargins(0, 0, 0, 32);
     thinking->setSpacing(10);
     thinking->addWidget(new Thinking(18, 60, m_thinking));
-    thinking->addWidget(new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted));
+    thinking->addWidget(
+        new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted));
     thinking->addStretch(1);
     m_thinking->hide();
     m_rows->addWidget(m_live);
@@ -101,10 +103,11 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_dock = new QVBoxLayout(dockColumn);
     m_dock->setContentsMargins(20, 0, 20, 12);
     m_dock->setSpacing(0);
-    m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false, m_hooks.onRecord,
-                              {}, dockColumn);
+    m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
+                              m_hooks.onRecord, {}, dockColumn);
     m_dock->addWidget(m_composer);
-    auto* footer = new TokenLabel(QStringLiteral("Nolvar can make mistakes."), systemFont(11), Palette::textFaint);
+    auto* footer =
+        new TokenLabel(QStringLiteral("Nolvar can make mistakes."), systemFont(11), Palette::textFaint);
     footer->setAlignment(Qt::AlignHCenter);
     m_dock->addSpacing(8);
     m_dock->addWidget(footer);
@@ -148,7 +151,9 @@ void ChatThread::setCompact(bool compact) {
     syncBar();
 }
 
-bool ChatThread::showsShareBar() const { return m_conversation && m_conversation->id() && !m_compact; }
+bool ChatThread::showsShareBar() const {
+    return m_conversation && m_conversation->id() && !m_compact;
+}
 
 void ChatThread::syncBar() {
     m_bar->setVisible(showsShareBar());
@@ -217,14 +222,16 @@ void ChatThread::syncRows() {
         if (message.role == QLatin1String("u")) {
             QPointer<Conversation> conversation = m_conversation;
             const qint64 index = message.index;
-            row.view = new QuestionView(m_app, message, m_conversation->busy(),
-                                        [conversation, index](const QString& text) {
-                                            if (conversation)
-                                                conversation->editAndResend(index, text);
-                                        },
-                                        m_column);
+            row.view = new QuestionView(
+                m_app, message, m_conversation->busy(),
+                [conversation, index](const QString& text) {
+                    if (conversation)
+                        conversation->editAndResend(index, text);
+                },
+                m_column);
         } else {
-            row.view = new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
+            row.view =
+                new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
         }
         const int at = base + int(m_items.size()) * 2;
         m_rows->insertWidget(at, row.view);
@@ -323,12 +330,12 @@ void ChatThread::syncDock() {
         if (card) {
             const qint64 index = follow->index;
             QPointer<Conversation> conversation = m_conversation;
-            m_card = new ActionCard(m_app, *card, m_conversation->id().value_or(QString()),
-                                    [conversation, index](const QString& state, const QString& receipt,
-                                                          const QString& undo) {
-                                        if (conversation)
-                                            conversation->updateCard(index, state, receipt, undo);
-                                    });
+            m_card = new ActionCard(
+                m_app, *card, m_conversation->id().value_or(QString()),
+                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
+                    if (conversation)
+                        conversation->updateCard(index, state, receipt, undo);
+                });
             m_dock->insertWidget(0, m_card);
             m_card->setContentsMargins(0, 0, 0, 12);
         }

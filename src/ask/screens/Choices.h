@@ -14,7 +14,8 @@ class RowSurface;
 class Choices : public QWidget {
     Q_OBJECT
 public:
-    Choices(const QStringList& choices, std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
+    Choices(const QStringList& choices, std::function<void(const QString&)> onPick,
+            QWidget* parent = nullptr);
 
     const QStringList& choices() const { return m_choices; }
     QList<RowSurface*> rows() const { return m_rows; }

@@ -112,8 +112,9 @@ QStringList QuestionView::knownScopes(const AppModel& app) {
     if (app.me())
         for (const auto& space : app.me()->workspaces)
             known << space.handle.toLower();
-    known << QStringLiteral("me") << QStringLiteral("personal") << QStringLiteral("perso") << QStringLiteral("moi")
-          << QStringLiteral("all") << QStringLiteral("everything") << QStringLiteral("tout");
+    known << QStringLiteral("me") << QStringLiteral("personal") << QStringLiteral("perso")
+          << QStringLiteral("moi") << QStringLiteral("all") << QStringLiteral("everything")
+          << QStringLiteral("tout");
     return known;
 }
 
@@ -186,7 +187,9 @@ void QuestionView::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
 }
 
-void QuestionView::leaveEvent(QEvent* event) { QWidget::leaveEvent(event); }
+void QuestionView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+}
 
 void QuestionView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

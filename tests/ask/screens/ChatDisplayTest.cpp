@@ -83,11 +83,10 @@ protected:
         service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
         service.on("GET", "/api/limits", standin::Reply::json(200, R"({"label":"Pro","rows":[]})"));
         service.on("GET", "/api/home",
-                   standin::Reply::json(
-                       200, R"({"chips":[{"icon":"calendar","text":"What is on my week?"},)"
-                            R"({"icon":"list-todo","text":"What do I owe people?"},)"
-                            R"({"icon":"brain","text":"Sum up the last séance"},)"
-                            R"({"icon":"sparkles","text":"Draft a follow-up email"}]})"));
+                   standin::Reply::json(200, R"({"chips":[{"icon":"calendar","text":"What is on my week?"},)"
+                                             R"({"icon":"list-todo","text":"What do I owe people?"},)"
+                                             R"({"icon":"brain","text":"Sum up the last séance"},)"
+                                             R"({"icon":"sparkles","text":"Draft a follow-up email"}]})"));
 
         app = std::make_unique<NolvarApp>(clock);
         app->setScreens(std::make_unique<AppScreens>());
@@ -136,33 +135,34 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     both("home-wide");
 
     // Ask from the home; the answer streams in pieces and is drawn at most once a frame.
-    service.on("POST", "/api/ask",
-               standin::Reply::events(
-                   streamOf(firstAnswer, 400,
-                            JSON::object({{"done", true},
-                                          {"text", ChatThread::withoutTrailingChoices(firstAnswer)},
-                                          {"chat", JSON::object({{"id", "c9"}, {"title", "Beta"}})},
-                                          {"choices", JSON::array({"Draft the email", "Make a task"})},
-                                          {"level", "fast"},
-                                          {"thought", 4.2},
-                                          {"up", JSON::array({JSON::object({{"level", "deep"},
-                                                                            {"label", "Deep"},
-                                                                            {"times", 3}})})},
-                                          {"sources", JSON::array({JSON::object({{"id", "m1"},
-                                                                                 {"title", "Weekly sync"},
-                                                                                 {"day", "2026-03-05"}}),
-                                                                   JSON::object({{"id", "m2"},
-                                                                                 {"title", "Pricing notes"}})})}})
-                                .encoded()
-                                .toStdString()),
-                   4));
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events(
+            streamOf(firstAnswer, 400,
+                     JSON::object(
+                         {{"done", true},
+                          {"text", ChatThread::withoutTrailingChoices(firstAnswer)},
+                          {"chat", JSON::object({{"id", "c9"}, {"title", "Beta"}})},
+                          {"choices", JSON::array({"Draft the email", "Make a task"})},
+                          {"level", "fast"},
+                          {"thought", 4.2},
+                          {"up",
+                           JSON::array({JSON::object({{"level", "deep"}, {"label", "Deep"}, {"times", 3}})})},
+                          {"sources",
+                           JSON::array(
+                               {JSON::object({{"id", "m1"}, {"title", "Weekly sync"}, {"day", "2026-03-05"}}),
+                                JSON::object({{"id", "m2"}, {"title", "Pricing notes"}})})}})
+                         .encoded()
+                         .toStdString()),
+            4));
     MessageField* field = chat->home()->composer()->messageField();
     field->setFocus();
     QTest::keyClicks(field, "What did we decide about the beta?");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !chat->showsHome(); }));
     ChatThread* thread = chat->thread();
-    ASSERT_TRUE(spinUntil([&] { return thread->liveView()->isVisible() && !thread->liveView()->text().isEmpty(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return thread->liveView()->isVisible() && !thread->liveView()->text().isEmpty(); }));
     shoot(window, "streaming-light.png");
     ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
     EXPECT_LT(thread->liveRenders(), 400);
@@ -180,22 +180,23 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     both("thread");
 
     // A quick reply asks again; the answer proposes an action card in the dock.
-    service.on("POST", "/api/ask",
-               standin::Reply::events({JSON::object(
-                                           {{"done", true},
-                                            {"text", ""},
-                                            {"card", JSON::object({{"id", "k1"},
-                                                                   {"verb", "create_task"},
-                                                                   {"title", "Add a task: Email the pilot teams"},
-                                                                   {"confirm", "Add task"},
-                                                                   {"fields", JSON::array({JSON::object(
-                                                                                  {{"key", "title"},
-                                                                                   {"label", "Task"},
-                                                                                   {"value", "Email the pilot teams"}})})},
-                                                                   {"warnings", JSON::array({"Ben is away until Monday."})},
-                                                                   {"state", "open"}})}})
-                                           .encoded()
-                                           .toStdString()}));
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events(
+            {JSON::object({{"done", true},
+                           {"text", ""},
+                           {"card", JSON::object({{"id", "k1"},
+                                                  {"verb", "create_task"},
+                                                  {"title", "Add a task: Email the pilot teams"},
+                                                  {"confirm", "Add task"},
+                                                  {"fields", JSON::array({JSON::object(
+                                                                 {{"key", "title"},
+                                                                  {"label", "Task"},
+                                                                  {"value", "Email the pilot teams"}})})},
+                                                  {"warnings", JSON::array({"Ben is away until Monday."})},
+                                                  {"state", "open"}})}})
+                 .encoded()
+                 .toStdString()}));
     QTest::mouseClick(thread->choices()->rows().at(1), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 2; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["question"],
@@ -287,15 +288,18 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
 
     // The share form makes a link and copies it.
     service.on("GET", "/api/chats/:id/share", standin::Reply::json(200, R"({"share":null})"));
-    service.on("POST", "/api/chats/:id/share",
-               standin::Reply::json(200, R"({"share":{"url":"https://nolvar.example/s/abc","visibility":"private",)"
-                                         R"("expires_at":null}})"));
+    service.on(
+        "POST", "/api/chats/:id/share",
+        standin::Reply::json(200, R"({"share":{"url":"https://nolvar.example/s/abc","visibility":"private",)"
+                                  R"("expires_at":null}})"));
     QTest::mouseClick(thread->shareButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return chat->shareForm() && chat->shareForm()->isLoaded(); }));
     both("share-form");
     QTest::mouseClick(chat->shareForm()->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::clipboard()->text() == "https://nolvar.example/s/abc"; }));
-    const JSON made = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/chats/:id/share")->body));
+    ASSERT_TRUE(
+        spinUntil([&] { return QGuiApplication::clipboard()->text() == "https://nolvar.example/s/abc"; }));
+    const JSON made =
+        JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/chats/:id/share")->body));
     EXPECT_EQ(made["expires"], JSON("never"));
     EXPECT_EQ(service.last("POST", "/api/chats/:id/share")->path, "/api/chats/c9/share");
     both("share-made");
@@ -305,20 +309,23 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
 TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     JSON msgs = JSON::array({});
     for (int i = 0; i < 30; ++i) {
-        msgs.append(JSON::object({{"role", "u"}, {"text", QStringLiteral("Question %1: what changed in week %1?").arg(i)}}));
+        msgs.append(JSON::object(
+            {{"role", "u"}, {"text", QStringLiteral("Question %1: what changed in week %1?").arg(i)}}));
         msgs.append(JSON::object(
             {{"role", "m"},
-             {"text", QStringLiteral("In week %1 the team **closed %2 tasks** and moved the launch review.\n\n"
-                                     "- Notes from the sync\n- The pricing table")
-                          .arg(i)
-                          .arg(i * 3)}}));
+             {"text",
+              QStringLiteral("In week %1 the team **closed %2 tasks** and moved the launch review.\n\n"
+                             "- Notes from the sync\n- The pricing table")
+                  .arg(i)
+                  .arg(i * 3)}}));
     }
-    service.on("GET", "/api/chats/:id",
-               standin::Reply::json(200, JSON::object({{"chat", JSON::object({{"id", "c1"},
-                                                                               {"title", "Quarterly plan"},
-                                                                               {"msgs", msgs}})}})
-                                             .encoded()
-                                             .toStdString()));
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(
+            200, JSON::object(
+                     {{"chat", JSON::object({{"id", "c1"}, {"title", "Quarterly plan"}, {"msgs", msgs}})}})
+                     .encoded()
+                     .toStdString()));
     app->model().setPlace(Place::chat("c1"));
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
