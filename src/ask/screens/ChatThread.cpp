@@ -27,6 +27,10 @@ namespace {
 constexpr int columnWidth = 760;
 // One frame of a 60 Hz display: however many pieces arrive, the live answer is drawn once per frame.
 constexpr int frameMs = 16;
+// How many rows a thread makes at a time: the end when it opens, more as the reader scrolls up.
+constexpr qsizetype rowWindow = 60;
+// The live answer's settled part is frozen in chunks of about this many characters.
+constexpr qsizetype chunkChars = 1500;
 
 // Views are dropped later: the press that changed the thread may still be running inside one of them.
 void drop(QWidget* view) {
@@ -73,9 +77,14 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_rows = new QVBoxLayout(m_column);
     m_rows->setContentsMargins(20, 48, 20, 40);
     m_rows->setSpacing(0);
-    m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_column);
+    m_liveBox = new QWidget(m_column);
+    m_liveChunks = new QVBoxLayout(m_liveBox);
+    m_liveChunks->setContentsMargins(0, 0, 0, 32);
+    m_liveChunks->setSpacing(8);
+    m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_liveBox);
     m_live->setObjectName(QStringLiteral("liveAnswer"));
-    m_live->hide();
+    m_liveChunks->addWidget(m_live);
+    m_liveBox->hide();
     m_thinking = new QWidget(m_column);
     auto* thinking = new QHBoxLayout(m_thinking);
     thinking->setContentsMargins(0, 0, 0, 32);
@@ -85,12 +94,16 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted));
     thinking->addStretch(1);
     m_thinking->hide();
-    m_rows->addWidget(m_live);
+    m_rows->addWidget(m_liveBox);
     m_rows->addWidget(m_thinking);
     m_rows->addStretch(1);
     m_scroller->setWidget(holder);
     stack->addWidget(m_scroller, 1);
 
+    connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value < 400)
+            growUp();
+    });
     m_opening = new Thinking(48, 300, m_scroller->viewport());
     m_opening->hide();
 
@@ -181,67 +194,107 @@ QuestionView* ChatThread::question(qint64 index) const {
     return nullptr;
 }
 
+ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<FollowUp>& follow) {
+    const qsizetype count = m_conversation->messages().size();
+    const bool last = message.index == count - 1;
+    const bool docked = follow && follow->kind == FollowUp::Kind::openCard && follow->index == message.index;
+    Row row;
+    row.identity = message.identity();
+    if (message.role == QLatin1String("u")) {
+        QPointer<Conversation> conversation = m_conversation;
+        const qint64 index = message.index;
+        row.view = new QuestionView(
+            m_app, message, m_conversation->busy(),
+            [conversation, index](const QString& text) {
+                if (conversation)
+                    conversation->editAndResend(index, text);
+            },
+            m_column);
+    } else {
+        row.view =
+            new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
+    }
+    row.receipts = m_hooks.receipts ? m_hooks.receipts(message.index + 1) : nullptr;
+    if (!row.receipts) {
+        row.receipts = new QWidget(m_column);
+        row.receipts->setMaximumHeight(0);
+    }
+    return row;
+}
+
 void ChatThread::syncRows() {
     if (!m_conversation)
         return;
     const QList<Message>& messages = m_conversation->messages();
     const auto follow = m_conversation->followUp();
-    qsizetype keep = 0;
     // A row stays while it stands for the same message; an edited question at the same place is new.
-    const auto same = [&](qsizetype i) {
-        if (m_items[i].identity != messages[i].identity())
+    const auto same = [&](qsizetype k) {
+        const Message& message = messages[m_first + k];
+        if (m_items[k].identity != message.identity())
             return false;
-        auto* question = qobject_cast<QuestionView*>(m_items[i].view);
-        return !question || question->message() == messages[i];
+        auto* question = qobject_cast<QuestionView*>(m_items[k].view);
+        return !question || question->message() == message;
     };
-    while (keep < m_items.size() && keep < messages.size() && same(keep))
-        ++keep;
+    qsizetype keep = 0;
+    if (m_first <= messages.size())
+        while (keep < m_items.size() && m_first + keep < messages.size() && same(keep))
+            ++keep;
     while (m_items.size() > keep) {
         Row row = m_items.takeLast();
         drop(row.view);
         drop(row.receipts);
     }
+    // A thread shown anew starts with its end; earlier rows are made as the reader scrolls up to them.
+    if (m_items.isEmpty())
+        m_first = std::max<qsizetype>(0, messages.size() - rowWindow);
     if (!m_topReceipts && m_hooks.receipts) {
         m_topReceipts = m_hooks.receipts(0);
         if (m_topReceipts)
             m_rows->insertWidget(0, m_topReceipts);
     }
     const int base = m_topReceipts ? 1 : 0;
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const Message& message = messages[i];
-        const bool last = message.index == messages.size() - 1;
+    for (qsizetype k = 0; k < keep; ++k) {
+        const Message& message = messages[m_first + k];
         const bool docked =
             follow && follow->kind == FollowUp::Kind::openCard && follow->index == message.index;
-        if (i < keep) {
-            if (auto* answer = qobject_cast<AnswerView*>(m_items[i].view))
-                answer->setMessage(message, last, docked);
-            continue;
-        }
-        Row row;
-        row.identity = message.identity();
-        if (message.role == QLatin1String("u")) {
-            QPointer<Conversation> conversation = m_conversation;
-            const qint64 index = message.index;
-            row.view = new QuestionView(
-                m_app, message, m_conversation->busy(),
-                [conversation, index](const QString& text) {
-                    if (conversation)
-                        conversation->editAndResend(index, text);
-                },
-                m_column);
-        } else {
-            row.view =
-                new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
-        }
+        if (auto* answer = qobject_cast<AnswerView*>(m_items[k].view))
+            answer->setMessage(message, message.index == messages.size() - 1, docked);
+    }
+    for (qsizetype i = m_first + m_items.size(); i < messages.size(); ++i) {
+        Row row = makeRow(messages[i], follow);
         const int at = base + int(m_items.size()) * 2;
         m_rows->insertWidget(at, row.view);
-        row.receipts = m_hooks.receipts ? m_hooks.receipts(message.index + 1) : nullptr;
-        if (!row.receipts)
-            row.receipts = new QWidget(m_column);
-        row.receipts->setMaximumHeight(row.receipts->layout() ? QWIDGETSIZE_MAX : 0);
         m_rows->insertWidget(at + 1, row.receipts);
         m_items << row;
     }
+}
+
+void ChatThread::growUp() {
+    if (m_first <= 0 || m_growing || !m_conversation)
+        return;
+    m_growing = true;
+    const QList<Message>& messages = m_conversation->messages();
+    const auto follow = m_conversation->followUp();
+    const qsizetype from = std::max<qsizetype>(0, m_first - rowWindow);
+    const int base = m_topReceipts ? 1 : 0;
+    QList<Row> added;
+    for (qsizetype i = from; i < m_first; ++i) {
+        Row row = makeRow(messages[i], follow);
+        const int at = base + int(added.size()) * 2;
+        m_rows->insertWidget(at, row.view);
+        m_rows->insertWidget(at + 1, row.receipts);
+        added << row;
+    }
+    m_items = added + m_items;
+    m_first = from;
+    // Keep what the reader looks at in place: the new rows push the range, the position follows.
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    const int before = bar->maximum() - bar->value();
+    m_column->adjustSize();
+    QTimer::singleShot(0, this, [this, bar, before] {
+        bar->setValue(bar->maximum() - before);
+        m_growing = false;
+    });
 }
 
 void ChatThread::refreshReceipts() {
@@ -260,7 +313,7 @@ void ChatThread::refreshReceipts() {
         m_rows->insertWidget(0, m_topReceipts);
     const int base = m_topReceipts ? 1 : 0;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        QWidget* receipts = m_hooks.receipts(m_conversation->messages().value(i).index + 1);
+        QWidget* receipts = m_hooks.receipts(m_conversation->messages().value(m_first + i).index + 1);
         if (!receipts) {
             receipts = new QWidget(m_column);
             receipts->setMaximumHeight(0);
@@ -292,19 +345,49 @@ void ChatThread::syncLive() {
                         (m_scroller->viewport()->height() - m_opening->height()) / 2);
     if (!writing) {
         m_frame.stop();
-        m_live->hide();
-        m_live->setText(QString());
+        m_liveBox->hide();
+        clearLive();
         return;
     }
     if (!m_frame.isActive())
         m_frame.start();
 }
 
+void ChatThread::clearLive() {
+    while (m_liveChunks->count() > 1) {
+        QLayoutItem* item = m_liveChunks->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    m_frozenText.clear();
+    m_live->setText(QString());
+}
+
+QString ChatThread::liveText() const {
+    return m_frozenText + m_live->text();
+}
+
+bool ChatThread::showsLive() const {
+    return m_liveBox->isVisible();
+}
+
 void ChatThread::renderLive() {
     if (!m_conversation || !m_conversation->busy() || !m_conversation->live())
         return;
-    m_live->setText(withoutTrailingChoices(*m_conversation->live()));
-    m_live->show();
+    const QString text = withoutTrailingChoices(*m_conversation->live());
+    if (!text.startsWith(m_frozenText))
+        clearLive();
+    // Finished paragraphs are frozen into chunks that are never parsed or laid out again; only the tail
+    // after them follows the stream, so a frame costs the same early and late in a long answer.
+    const qsizetype cut = text.lastIndexOf(QStringLiteral("\n\n"));
+    if (cut > m_frozenText.size() + chunkChars) {
+        auto* chunk = new MarkdownView(text.mid(m_frozenText.size(), cut - m_frozenText.size()),
+                                       TextStep::base, Palette::text, m_liveBox);
+        m_liveChunks->insertWidget(m_liveChunks->count() - 1, chunk);
+        m_frozenText = text.left(cut + 2);
+    }
+    m_live->setText(text.mid(m_frozenText.size()));
+    m_liveBox->show();
     ++m_liveRenders;
     scrollToEnd();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ask/FollowUp.h"
 #include "ask/screens/ActionCard.h"
 #include "ask/screens/Choices.h"
+#include "client/Message.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,7 +46,10 @@ public:
     MButton* shareButton() const { return m_share; }
     bool showsShareBar() const;
     QScrollArea* scroller() const { return m_scroller; }
+    // The tail of the live answer (the part after its frozen chunks) and the whole live text shown.
     MarkdownView* liveView() const { return m_live; }
+    QString liveText() const;
+    bool showsLive() const;
     QWidget* thinkingRow() const { return m_thinking; }
     ActionCard* dockedCard() const { return m_card; }
     Choices* choices() const { return m_choices; }
@@ -64,9 +69,12 @@ private:
         QWidget* receipts = nullptr;
     };
 
+    Row makeRow(const Message& message, const std::optional<FollowUp>& follow);
     void syncRows();
+    void growUp();
     void syncLive();
     void renderLive();
+    void clearLive();
     void syncDock();
     void syncBar();
     void refreshReceipts();
@@ -82,8 +90,13 @@ private:
     QWidget* m_column = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_topReceipts = nullptr;
-    QList<Row> m_items;
-    MarkdownView* m_live = nullptr;
+    QList<Row> m_items; // rows of the messages from m_first on
+    qsizetype m_first = 0;
+    bool m_growing = false;
+    QWidget* m_liveBox = nullptr;
+    QVBoxLayout* m_liveChunks = nullptr;
+    QString m_frozenText;
+    MarkdownView* m_live = nullptr; // the tail of the live answer
     QWidget* m_thinking = nullptr;
     QWidget* m_opening = nullptr;
     QWidget* m_dockSlot = nullptr;

@@ -161,8 +161,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !chat->showsHome(); }));
     ChatThread* thread = chat->thread();
-    ASSERT_TRUE(
-        spinUntil([&] { return thread->liveView()->isVisible() && !thread->liveView()->text().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return thread->showsLive() && !thread->liveText().isEmpty(); }));
     shoot(window, "streaming-light.png");
     ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
     EXPECT_LT(thread->liveRenders(), 400);
