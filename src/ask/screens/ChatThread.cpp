@@ -100,9 +100,22 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_scroller->setWidget(holder);
     stack->addWidget(m_scroller, 1);
 
-    connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value < 400)
+    QScrollBar* scrollBar = m_scroller->verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        // The thread follows its end until the reader scrolls away from it.
+        m_pinned = value >= scrollBar->maximum() - 8;
+        if (value < 400 && !m_pinned)
             growUp();
+    });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this, scrollBar](int, int maximum) {
+        if (m_fromEnd) {
+            const int fromEnd = *m_fromEnd;
+            m_fromEnd.reset();
+            m_growing = false;
+            scrollBar->setValue(maximum - fromEnd);
+        } else if (m_pinned) {
+            scrollBar->setValue(maximum);
+        }
     });
     m_opening = new Thinking(48, 300, m_scroller->viewport());
     m_opening->hide();
@@ -289,12 +302,7 @@ void ChatThread::growUp() {
     m_first = from;
     // Keep what the reader looks at in place: the new rows push the range, the position follows.
     QScrollBar* bar = m_scroller->verticalScrollBar();
-    const int before = bar->maximum() - bar->value();
-    m_column->adjustSize();
-    QTimer::singleShot(0, this, [this, bar, before] {
-        bar->setValue(bar->maximum() - before);
-        m_growing = false;
-    });
+    m_fromEnd = bar->maximum() - bar->value();
 }
 
 void ChatThread::refreshReceipts() {
@@ -442,8 +450,9 @@ void ChatThread::syncDock() {
 }
 
 void ChatThread::scrollToEnd() {
+    m_pinned = true;
     QScrollBar* bar = m_scroller->verticalScrollBar();
-    QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+    bar->setValue(bar->maximum());
 }
 
 } // namespace nolvar

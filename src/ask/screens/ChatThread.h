@@ -93,6 +93,8 @@ private:
     QList<Row> m_items; // rows of the messages from m_first on
     qsizetype m_first = 0;
     bool m_growing = false;
+    bool m_pinned = true;         // following the end
+    std::optional<int> m_fromEnd; // after rows were made above: the distance to keep from the end
     QWidget* m_liveBox = nullptr;
     QVBoxLayout* m_liveChunks = nullptr;
     QString m_frozenText;

@@ -35,6 +35,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -307,7 +309,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
 
 TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     JSON msgs = JSON::array({});
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 40; ++i) {
         msgs.append(JSON::object(
             {{"role", "u"}, {"text", QStringLiteral("Question %1: what changed in week %1?").arg(i)}}));
         msgs.append(JSON::object(
@@ -328,8 +330,15 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     app->model().setPlace(Place::chat("c1"));
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 60; }, 10000));
+    // A long chat opens at its end with its last rows made; scrolling up makes the earlier ones.
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 80; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 60; }));
+    QScrollBar* bar = chat->thread()->scroller()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
     both("long-thread");
+    bar->setValue(0);
+    ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 80; }));
+    ASSERT_TRUE(spinUntil([&] { return bar->value() > 0; })) << "the rows in view stay in view";
 
     // A chat that is gone says so and goes to a new chat.
     service.on("GET", "/api/chats/:id", standin::Reply::json(404, R"({"error":"Not found"})"));
