@@ -39,6 +39,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addSettingsRoutes,
         addEntryPartRoutes,
         addFirstRunRoutes,
+        addChatScreenRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -26,5 +26,6 @@ bool addFirstRunRoutes(ServiceApp& app, std::string& error);
 bool addBrainListRoutes(ServiceApp& app, std::string& error);
 // When a séance kept now has its summary written (ms since the epoch).
 long long brainSummaryDue();
+bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

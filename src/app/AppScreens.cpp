@@ -1,6 +1,7 @@
 #include "app/AppScreens.h"
 
 #include "brain/screens/BrainScreen.h"
+#include "ask/screens/ChatScreen.h"
 #include "calendar/CalendarScreen.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
@@ -15,6 +16,8 @@ namespace nolvar {
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
     if (place.kind == Place::Kind::brain)
         return new BrainScreen(app, parent);
+    if (place.kind == Place::Kind::chat)
+        return new ChatScreen(app, place.payload, chat, parent);
     if (place.kind == Place::Kind::calendar)
         return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)
@@ -31,6 +34,10 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
 void AppScreens::follow(QWidget* screen, const Place& place) {
     if (auto* settings = qobject_cast<SettingsScreen*>(screen); settings && place.kind == Place::Kind::settings) {
         settings->setTab(place.payload.value_or(QString()));
+        return;
+    }
+    if (auto* chat = qobject_cast<ChatScreen*>(screen); chat && place.kind == Place::Kind::chat) {
+        chat->setChatId(place.payload);
         return;
     }
     PlaceScreens::follow(screen, place);

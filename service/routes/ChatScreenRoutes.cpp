@@ -1,0 +1,183 @@
+// What the chat screen asks of the service besides the question itself: the home's suggestion chips, the
+// decision on an action card and its undo, and a chat's share link.
+
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+#include "ChatStore.h"
+#include "RouteKit.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <httplib.h>
+
+namespace nolvar::service {
+
+namespace {
+
+const char* const decisionsSchema = R"(
+CREATE TABLE IF NOT EXISTS card_decisions (
+    undo_id TEXT PRIMARY KEY,
+    account TEXT NOT NULL,
+    card TEXT NOT NULL,
+    chat TEXT NOT NULL,
+    undone INTEGER NOT NULL DEFAULT 0
+))";
+const char* const sharesSchema = R"(
+CREATE TABLE IF NOT EXISTS chat_shares (
+    chat TEXT PRIMARY KEY,
+    token TEXT NOT NULL,
+    visibility TEXT NOT NULL,
+    expires_at TEXT
+))";
+
+std::string newToken() {
+    return QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
+
+QJsonObject shareObject(ServiceApp& app, const Database::Row& row) {
+    const std::string expires = Database::text(row[2]);
+    return QJsonObject{
+        {"url", QString::fromStdString(app.origin() + "/s/" + Database::text(row[0]))},
+        {"visibility", QString::fromStdString(Database::text(row[1]))},
+        {"expires_at", expires.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(expires))}};
+}
+
+std::optional<Database::Row> shareOf(ServiceApp& app, const std::string& chat) {
+    const auto rows =
+        app.database().query("SELECT token, visibility, expires_at FROM chat_shares WHERE chat = ?", {chat});
+    if (!rows || rows->empty())
+        return std::nullopt;
+    return rows->front();
+}
+
+} // namespace
+
+bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
+    if (!app.database().exec(decisionsSchema) || !app.database().exec(sharesSchema)) {
+        error = "Cannot set up the chat screen tables: " + app.database().lastError();
+        return false;
+    }
+
+    app.server().Get("/api/home", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        ServiceApp::sendJson(
+            response, 200,
+            QJsonObject{{"chips",
+                         QJsonArray{QJsonObject{{"icon", "calendar"}, {"text", "What is on my week?"}},
+                                    QJsonObject{{"icon", "list-todo"}, {"text", "What do I owe people?"}},
+                                    QJsonObject{{"icon", "brain"}, {"text", "Sum up my last séance"}},
+                                    QJsonObject{{"icon", "sparkles"}, {"text", "Remind me to follow up"}}}}});
+    });
+
+    app.server().Post("/api/ask/card", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const auto body = jsonObject(request.body);
+        const QString card = body ? body->value("id").toString() : QString();
+        const QString action = body ? body->value("action").toString() : QString();
+        if (card.isEmpty() || (action != "confirm" && action != "cancel"))
+            return ServiceApp::sendError(response, 400, "That card needs an id and a decision.");
+        const std::string account = app.accountOf(request).value_or("");
+        const std::string chat = body->value("chat").toString().toStdString();
+        if (!chat.empty() && !chatstore::owns(app.database(), chat, account))
+            return ServiceApp::sendError(response, 404, "Not found");
+        if (action == "cancel")
+            return ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+        const std::string undo = newToken();
+        if (!app.database().exec(
+                "INSERT INTO card_decisions (undo_id, account, card, chat) VALUES (?, ?, ?, ?)",
+                {undo, account, card.toStdString(), chat}))
+            return ServiceApp::sendError(response, 500, "The action could not be carried out.");
+        const QString title = body->value("payload").toObject().value("title").toString().trimmed();
+        ServiceApp::sendJson(
+            response, 200,
+            QJsonObject{{"text", title.isEmpty() ? QStringLiteral("Done") : "Added “" + title + "”"},
+                        {"undo_id", QString::fromStdString(undo)}});
+    });
+
+    app.server().Post(
+        R"(/api/undo/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            const std::string undo = request.matches[1];
+            const std::string account = app.accountOf(request).value_or("");
+            const auto rows = app.database().query(
+                "SELECT undone FROM card_decisions WHERE undo_id = ? AND account = ?", {undo, account});
+            if (!rows || rows->empty())
+                return ServiceApp::sendError(response, 404, "Not found");
+            if (Database::text(rows->front()[0]) == "1")
+                return ServiceApp::sendError(response, 409, "That was already undone.");
+            if (!app.database().exec("UPDATE card_decisions SET undone = 1 WHERE undo_id = ?", {undo}))
+                return ServiceApp::sendError(response, 500, "It could not be undone.");
+            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+        });
+
+    const auto owned = [&app](const httplib::Request& request,
+                              httplib::Response& response) -> std::optional<std::string> {
+        if (!app.authorised(request, response))
+            return std::nullopt;
+        const std::string chat = request.matches[1];
+        if (!chatstore::owns(app.database(), chat, app.accountOf(request).value_or(""))) {
+            ServiceApp::sendError(response, 404, "Not found");
+            return std::nullopt;
+        }
+        return chat;
+    };
+
+    app.server().Get(R"(/api/chats/([^/]+)/share)", [&app, owned](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+        const auto chat = owned(request, response);
+        if (!chat)
+            return;
+        const auto share = shareOf(app, *chat);
+        ServiceApp::sendJson(
+            response, 200,
+            QJsonObject{{"share", share ? QJsonValue(shareObject(app, *share)) : QJsonValue()}});
+    });
+
+    app.server().Post(R"(/api/chats/([^/]+)/share)", [&app, owned](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+        const auto chat = owned(request, response);
+        if (!chat)
+            return;
+        const auto body = jsonObject(request.body);
+        const QString visibility = body ? body->value("visibility").toString() : QString();
+        const QString expires = body ? body->value("expires").toString() : QString();
+        static const QStringList ends{"keep", "1", "7", "30", "90", "never"};
+        if ((visibility != "private" && visibility != "public") || !ends.contains(expires))
+            return ServiceApp::sendError(response, 400,
+                                         "Choose who can open the link and when it stops working.");
+        const auto existing = shareOf(app, *chat);
+        std::string end = existing ? Database::text((*existing)[2]) : std::string();
+        if (expires == "never")
+            end.clear();
+        else if (expires != "keep")
+            end =
+                QDateTime::currentDateTimeUtc().addDays(expires.toInt()).toString(Qt::ISODate).toStdString();
+        const std::string token = existing ? Database::text((*existing)[0]) : newToken();
+        if (!app.database().exec("INSERT OR REPLACE INTO chat_shares (chat, token, visibility, expires_at) "
+                                 "VALUES (?, ?, ?, ?)",
+                                 {*chat, token, visibility.toStdString(), end}))
+            return ServiceApp::sendError(response, 500, "The link could not be made.");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"share", shareObject(app, *shareOf(app, *chat))}});
+    });
+
+    app.server().Delete(R"(/api/chats/([^/]+)/share)",
+                        [&app, owned](const httplib::Request& request, httplib::Response& response) {
+                            const auto chat = owned(request, response);
+                            if (!chat)
+                                return;
+                            if (!app.database().exec("DELETE FROM chat_shares WHERE chat = ?", {*chat}))
+                                return ServiceApp::sendError(response, 500, "The link could not be removed.");
+                            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+                        });
+    return true;
+}
+
+} // namespace nolvar::service

@@ -1,0 +1,306 @@
+#include "ask/screens/ActionCard.h"
+
+#include "client/API.h"
+#include "design/Appearance.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/Palette.h"
+#include "design/Settled.h"
+#include "design/TokenLabel.h"
+#include "session/AppModel.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// The open card's face: a surface with a hairline border.
+class CardFace : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Appearance::isDark(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(path, Palette::surface.resolve(dark));
+        painter.setPen(QPen(Palette::line.resolve(dark), 1));
+        painter.drawPath(path);
+    }
+};
+
+} // namespace
+
+ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
+                       QWidget* parent)
+    : QWidget(parent), m_app(app), m_card(card), m_chatId(chatId), m_onSettled(std::move(onSettled)) {
+    for (const auto& field : card.fields)
+        if (!m_values.contains(field.key))
+            m_values.insert(field.key, field.value);
+    m_state = card.state;
+    m_receipt = card.receipt;
+    m_undo = card.undoId;
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    setFocusPolicy(Qt::StrongFocus);
+    rebuild();
+}
+
+QString ActionCard::verbIcon(const QString& verb) {
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("complete_task"), QStringLiteral("check")},
+        {QStringLiteral("create_memory"), QStringLiteral("brain")},
+        {QStringLiteral("create_routine"), QStringLiteral("repeat")},
+        {QStringLiteral("change_routine"), QStringLiteral("repeat")},
+        {QStringLiteral("pause_routine"), QStringLiteral("pause")},
+        {QStringLiteral("resume_routine"), QStringLiteral("play")},
+        {QStringLiteral("create_task"), QStringLiteral("list-todo")},
+        {QStringLiteral("create_event"), QStringLiteral("calendar-plus")},
+    };
+    return icons.value(verb, QStringLiteral("check"));
+}
+
+QString ActionCard::fieldSummary(const Card::Field& field, const QString& value) {
+    if (field.edit == QLatin1String("textarea"))
+        return {};
+    if (field.edit == QLatin1String("select")) {
+        for (const auto& choice : field.choices)
+            if (choice.v == value)
+                return choice.t;
+        return {};
+    }
+    if (field.edit == QLatin1String("date"))
+        return shortDayLabel(value, dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()));
+    if (field.edit == QLatin1String("days"))
+        return weekdaysText(value, QStringLiteral("en"));
+    if (value.isEmpty())
+        return {};
+    return field.suffix.isEmpty() ? value : value + QLatin1Char(' ') + field.suffix;
+}
+
+QString ActionCard::settledText(const QString& state, const QString& receipt) {
+    if (state == QLatin1String("off"))
+        return QStringLiteral("Cancelled");
+    if (!receipt.isEmpty())
+        return receipt;
+    if (state == QLatin1String("failed"))
+        return QStringLiteral("That didn't work");
+    return QStringLiteral("Done");
+}
+
+QString ActionCard::summary() const {
+    QStringList parts;
+    for (const auto& field : m_card.fields) {
+        const QString part = fieldSummary(field, m_values.value(field.key));
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+void ActionCard::setValue(const QString& key, const QString& value) {
+    m_values.insert(key, value);
+}
+
+void ActionCard::setBusy(const QString& busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (m_confirm) {
+        m_confirm->setLoading(m_busy == QLatin1String("confirm"));
+        m_confirm->setEnabled(m_busy.isEmpty());
+    }
+    if (m_cancel)
+        m_cancel->setEnabled(m_busy.isEmpty());
+    if (m_undoButton)
+        m_undoButton->setLoading(m_busy == QLatin1String("undo"));
+}
+
+void ActionCard::settle(const QString& state, const QString& receipt, const QString& undo) {
+    m_state = state;
+    m_receipt = receipt;
+    m_undo = undo;
+    m_busy.clear();
+    rebuild();
+    if (m_onSettled)
+        m_onSettled(state, receipt, undo);
+}
+
+void ActionCard::act(const QString& action) {
+    // One decision at a time: a second press, or the other button, waits for the first reply.
+    if (!m_busy.isEmpty() || m_state != QLatin1String("open"))
+        return;
+    setBusy(action);
+    JSON payload = JSON::object({});
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        payload.set(it.key(), JSON(it.value()));
+    JSON body = JSON::object({{QStringLiteral("id"), m_card.id},
+                              {QStringLiteral("action"), action},
+                              {QStringLiteral("chat"), m_chatId}});
+    body.set(QStringLiteral("payload"), payload);
+    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString action,
+                  JSON body) -> QCoro::Task<> {
+        auto reply = co_await app->api().post(QStringLiteral("/api/ask/card"), body);
+        if (!self || !app)
+            co_return;
+        if (reply.ok()) {
+            if (action == QLatin1String("confirm"))
+                self->settle(QStringLiteral("done"), (*reply)["text"].text(), (*reply)["undo_id"].text());
+            else
+                self->settle(QStringLiteral("off"), {}, {});
+            co_return;
+        }
+        app->toasts().showError(reply.failure());
+        const Failure& failure = reply.failure();
+        if (!failure.isCancelled() && failure.error().status() == 409) {
+            self->settle(QStringLiteral("off"), {}, {});
+            co_return;
+        }
+        self->setBusy(QString());
+    };
+    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app), action, body);
+}
+
+void ActionCard::undo() {
+    if (!m_busy.isEmpty() || m_undo.isEmpty())
+        return;
+    setBusy(QStringLiteral("undo"));
+    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString path,
+                  JSON body) -> QCoro::Task<> {
+        auto reply = co_await app->api().post(path, body);
+        if (!self || !app)
+            co_return;
+        if (reply.ok()) {
+            self->settle(QStringLiteral("undone"), QStringLiteral("Undone"), {});
+            co_return;
+        }
+        app->toasts().showError(reply.failure());
+        self->setBusy(QString());
+    };
+    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app),
+        QStringLiteral("/api/undo/") + API::segment(m_undo),
+        JSON::object({{QStringLiteral("chat"), m_chatId}}));
+}
+
+void ActionCard::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_state == QLatin1String("open") && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        act(QStringLiteral("confirm"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ActionCard::rebuild() {
+    if (m_body)
+        m_body->deleteLater();
+    m_confirm = nullptr;
+    m_cancel = nullptr;
+    m_undoButton = nullptr;
+    if (m_state != QLatin1String("open")) {
+        QWidget* trailing = nullptr;
+        if (m_state == QLatin1String("done") && !m_undo.isEmpty()) {
+            m_undoButton = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"),
+                                       ButtonVariant::ghost, ControlSize::sm);
+            connect(m_undoButton, &QAbstractButton::clicked, this, [this] { undo(); });
+            trailing = m_undoButton;
+        }
+        const auto tone = m_state == QLatin1String("done") ? Settled::Tone::done : Settled::Tone::off;
+        m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), settledText(m_state, m_receipt),
+                             trailing, this);
+        m_column->addWidget(m_body);
+        return;
+    }
+    auto* face = new CardFace(this);
+    m_body = face;
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto* title = new TokenLabel(m_card.title, systemFont(15, QFont::DemiBold), Palette::text, face);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* line = new TokenLabel(summary(), systemFont(13), Palette::textMuted, face);
+    line->setWordWrap(true);
+    column->addWidget(line);
+
+    auto* grid = new QWidget(face);
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 4, 0, 4);
+    int row = 0;
+    for (const auto& field : m_card.fields) {
+        gridLayout->addWidget(new TokenLabel(field.label, systemFont(13), Palette::textMuted, grid), row, 0);
+        QWidget* editor = nullptr;
+        const QString key = field.key;
+        if (field.edit == QLatin1String("select")) {
+            auto* box = new QComboBox(grid);
+            for (const auto& choice : field.choices)
+                box->addItem(choice.t, choice.v);
+            box->setCurrentIndex(std::max(0, box->findData(m_values.value(key))));
+            connect(box, &QComboBox::currentIndexChanged, this,
+                    [this, box, key] { setValue(key, box->currentData().toString()); });
+            editor = box;
+        } else if (field.edit == QLatin1String("textarea")) {
+            auto* area = new QPlainTextEdit(m_values.value(key), grid);
+            area->setFixedHeight(72);
+            connect(area, &QPlainTextEdit::textChanged, this,
+                    [this, area, key] { setValue(key, area->toPlainText()); });
+            editor = area;
+        } else {
+            auto* edit = new QLineEdit(m_values.value(key), grid);
+            edit->setPlaceholderText(field.hint);
+            connect(edit, &QLineEdit::textChanged, this,
+                    [this, key](const QString& text) { setValue(key, text); });
+            editor = edit;
+        }
+        gridLayout->addWidget(editor, row++, 1);
+    }
+    grid->setVisible(m_review);
+    column->addWidget(grid);
+
+    for (const auto& warning : m_card.warnings) {
+        auto* label = new TokenLabel(warning, systemFont(13), Palette::warning, face);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (!m_card.fields.isEmpty()) {
+        auto* review = new MButton(m_review ? QStringLiteral("Done") : QStringLiteral("Review"), nullptr,
+                                   ButtonVariant::ghost, ControlSize::sm);
+        connect(review, &QAbstractButton::clicked, this, [this, grid, review, line] {
+            m_review = !m_review;
+            grid->setVisible(m_review);
+            review->setText(m_review ? QStringLiteral("Done") : QStringLiteral("Review"));
+            line->setText(summary());
+        });
+        buttons->addWidget(review);
+    }
+    buttons->addStretch(1);
+    m_cancel = new MButton(m_card.cancel, nullptr, ButtonVariant::ghost, ControlSize::sm);
+    m_confirm = new MButton(m_card.confirm, nullptr, ButtonVariant::primary, ControlSize::sm);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { act(QStringLiteral("cancel")); });
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] { act(QStringLiteral("confirm")); });
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+    m_column->addWidget(face);
+}
+
+} // namespace nolvar

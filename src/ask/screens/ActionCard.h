@@ -1,0 +1,76 @@
+#pragma once
+
+#include "client/Card.h"
+
+#include "design/MButton.h"
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace nolvar {
+
+class AppModel;
+class MButton;
+
+// An action the assistant proposes: open, it shows the title, a summary of the values, the fields to edit
+// under Review, the warnings and Cancel and Confirm; decided, it collapses into a settled row that offers
+// Undo while an undo id is known. One decision runs at a time: both buttons stay disabled until its reply.
+// Return confirms only while the focus is inside the card, so Return in the composer still sends.
+class ActionCard : public QWidget {
+    Q_OBJECT
+public:
+    using OnSettled = std::function<void(const QString& state, const QString& receipt, const QString& undo)>;
+
+    ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
+               QWidget* parent = nullptr);
+
+    const QString& state() const { return m_state; }
+    const QString& receipt() const { return m_receipt; }
+    const QString& undoId() const { return m_undo; }
+    const QString& busy() const { return m_busy; }
+    const QMap<QString, QString>& values() const { return m_values; }
+    void setValue(const QString& key, const QString& value);
+
+    void act(const QString& action);
+    void undo();
+
+    MButton* confirmButton() const { return m_confirm; }
+    MButton* cancelButton() const { return m_cancel; }
+    MButton* undoButton() const { return m_undoButton; }
+
+    static QString verbIcon(const QString& verb);
+    // The short wording of one field's value in the summary line.
+    static QString fieldSummary(const Card::Field& field, const QString& value);
+    static QString settledText(const QString& state, const QString& receipt);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void settle(const QString& state, const QString& receipt, const QString& undo);
+    void setBusy(const QString& busy);
+    void rebuild();
+    QString summary() const;
+
+    AppModel& m_app;
+    Card m_card;
+    QString m_chatId;
+    OnSettled m_onSettled;
+    QMap<QString, QString> m_values;
+    QString m_state;
+    QString m_receipt;
+    QString m_undo;
+    QString m_busy;
+    bool m_review = false;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_body = nullptr;
+    QPointer<MButton> m_confirm;
+    QPointer<MButton> m_cancel;
+    QPointer<MButton> m_undoButton;
+};
+
+} // namespace nolvar

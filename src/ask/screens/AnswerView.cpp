@@ -1,0 +1,337 @@
+#include "ask/screens/AnswerView.h"
+
+#include "ask/Conversation.h"
+#include "ask/screens/ActionCard.h"
+#include "client/Track.h"
+#include "design/Badge.h"
+#include "design/ChipButton.h"
+#include "design/FlowLayout.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/IconButton.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/MarkdownView.h"
+#include "design/Palette.h"
+#include "design/TokenLabel.h"
+#include "session/AppModel.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nolvar {
+
+AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last,
+                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent)
+    : QWidget(parent), m_app(app), m_conversation(&conversation), m_message(message), m_last(last),
+      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+QString AnswerView::thoughtText(std::optional<double> seconds) {
+    if (!seconds || !(*seconds > 0))
+        return {};
+    if (*seconds < 10)
+        return QString::asprintf("%.1f s", *seconds);
+    return QString::number(qint64(std::round(*seconds))) + QStringLiteral(" s");
+}
+
+QString AnswerView::backText(const std::optional<QDateTime>& resetsAt, const QDateTime& now) {
+    if (!resetsAt || *resetsAt <= now)
+        return QStringLiteral("Back soon");
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QDateTime local = resetsAt->toLocalTime();
+    if (now.secsTo(*resetsAt) < 72000)
+        return QStringLiteral("Back at ") + british.toString(local, QStringLiteral("HH:mm"));
+    return QStringLiteral("Back ") + british.toString(local, QStringLiteral("dddd"));
+}
+
+void AnswerView::setMessage(const Message& message, bool last, bool docked) {
+    if (message == m_message && last == m_last && docked == m_docked)
+        return;
+    m_message = message;
+    m_last = last;
+    m_docked = docked;
+    rebuild();
+}
+
+IconButton* AnswerView::button(const QString& label) const {
+    for (IconButton* button : m_buttons)
+        if (button->label() == label)
+            return button;
+    return nullptr;
+}
+
+void AnswerView::rebuild() {
+    if (m_body) {
+        // The press that asked for this may still be running inside the old body.
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    m_column->addWidget(m_body);
+    m_text = nullptr;
+    m_card = nullptr;
+    m_shareAsk = nullptr;
+    m_buttons.clear();
+    m_pills.clear();
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 32);
+    column->setSpacing(0);
+
+    if (m_message.card) {
+        if (m_docked) {
+            column->setContentsMargins(0, 0, 0, 0);
+            return;
+        }
+        const qint64 index = m_message.index;
+        QPointer<Conversation> conversation = m_conversation;
+        m_card = new ActionCard(
+            m_app, *m_message.card, m_conversation ? m_conversation->id().value_or(QString()) : QString(),
+            [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
+                if (conversation)
+                    conversation->updateCard(index, state, receipt, undo);
+            },
+            m_body);
+        m_card->setMaximumWidth(576);
+        column->addWidget(m_card);
+        return;
+    }
+
+    m_text = new MarkdownView(m_message.text, TextStep::base,
+                              m_message.error ? Palette::danger : Palette::text, m_body);
+    column->addWidget(m_text);
+
+    if (!m_message.sources.isEmpty()) {
+        auto* pills = new QWidget(m_body);
+        auto* flow = new FlowLayout(6);
+        pills->setLayout(flow);
+        for (const auto& source : m_message.sources) {
+            QString title = source.title;
+            if (!source.day.isEmpty())
+                title += QStringLiteral(" · ") + dayMonthText(source.day);
+            auto* pill = new ChipButton(&Lucide::named(u"file-text"), title, false, pills);
+            const QString id = source.id;
+            connect(pill, &QAbstractButton::clicked, this, [this, id] {
+                if (m_onOpenEntry && !id.isEmpty())
+                    m_onOpenEntry(id);
+            });
+            flow->addWidget(pill);
+            m_pills << pill;
+        }
+        column->addSpacing(12);
+        column->addWidget(pills);
+    }
+
+    const bool signedIn = m_app.me().has_value();
+    if (signedIn && m_app.me()->account.showModel && !m_message.modelLabel.isEmpty() && !m_message.error) {
+        column->addSpacing(8);
+        column->addWidget(new TokenLabel(m_message.modelLabel, systemFont(11), Palette::textMuted, m_body));
+    }
+
+    if (!m_message.error) {
+        column->addSpacing(8);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(2);
+        const bool busy = m_conversation && m_conversation->busy();
+        const auto add = [&](const char16_t* icon, const QString& label, bool active, bool disabled) {
+            auto* button = new IconButton(Lucide::named(icon), label, ControlSize::sm, active);
+            button->setEnabled(!disabled);
+            row->addWidget(button);
+            m_buttons << button;
+            return button;
+        };
+        connect(add(u"copy", QStringLiteral("Copy"), false, false), &QAbstractButton::clicked, this,
+                [this] { copy(); });
+        connect(add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy), &QAbstractButton::clicked, this,
+                [this] {
+                    if (m_conversation)
+                        m_conversation->regenerate(m_message.index, m_message.level);
+                });
+        if (!m_message.level.isEmpty() && !m_message.up.isEmpty()) {
+            IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
+            connect(harder, &QAbstractButton::clicked, this, [this, harder] {
+                QMenu menu(this);
+                menu.setObjectName(QStringLiteral("thinkHarder"));
+                for (const auto& level : m_message.up) {
+                    if (level.times) {
+                        const QString text = level.label + QStringLiteral(" — About ") +
+                                             QString::number(*level.times) + QStringLiteral("× usage");
+                        QAction* action = menu.addAction(
+                            level.level == QLatin1String("deep") ? QStringLiteral("⚠ ") + text : text);
+                        const QString name = level.level;
+                        connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
+                    } else {
+                        menu.addAction(level.label + QStringLiteral(" — ") +
+                                       backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
+                            ->setEnabled(false);
+                    }
+                }
+                menu.exec(harder->mapToGlobal(QPoint(0, harder->height())));
+            });
+        }
+        IconButton* keepButton =
+            add(m_message.kept ? u"bookmark-check" : u"bookmark",
+                m_message.kept ? QStringLiteral("Kept in the Brain") : QStringLiteral("Keep in the Brain"),
+                m_message.kept, m_message.kept || m_keeping);
+        connect(keepButton, &QAbstractButton::clicked, this, [this] { keep(); });
+        connect(add(u"thumbs-up", QStringLiteral("Good answer"), m_message.rating == 1, false),
+                &QAbstractButton::clicked, this, [this] { rate(1); });
+        connect(add(u"thumbs-down", QStringLiteral("Not right"), m_message.rating == -1, false),
+                &QAbstractButton::clicked, this, [this] { rate(-1); });
+        const QString thought = thoughtText(m_message.thought);
+        if (!thought.isEmpty()) {
+            row->addSpacing(8);
+            row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+
+    if (m_asking && m_message.rating != 0 && signedIn && !m_app.me()->account.improve) {
+        m_shareAsk = new QWidget(m_body);
+        m_shareAsk->setObjectName(QStringLiteral("shareAsk"));
+        auto* ask = new QVBoxLayout(m_shareAsk);
+        ask->setContentsMargins(0, 8, 0, 0);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(8);
+        header->addWidget(new Badge(Badge::Tone::brand, QStringLiteral("Beta")));
+        auto* question = new TokenLabel(QStringLiteral("Share this chat so the team can improve Nolvar?"),
+                                        systemFont(13), Palette::text);
+        question->setWordWrap(true);
+        header->addWidget(question, 1);
+        ask->addLayout(header);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(4);
+        auto* notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm);
+        auto* always = new MButton(QStringLiteral("Always"), nullptr, ButtonVariant::ghost, ControlSize::sm);
+        auto* shareButton =
+            new MButton(QStringLiteral("Share"), nullptr, ButtonVariant::secondary, ControlSize::sm);
+        buttons->addWidget(notNow);
+        buttons->addWidget(always);
+        buttons->addWidget(shareButton);
+        buttons->addStretch(1);
+        ask->addLayout(buttons);
+        connect(notNow, &QAbstractButton::clicked, this, [this] { setAsking(false); });
+        connect(always, &QAbstractButton::clicked, this, [this] { share(true); });
+        connect(shareButton, &QAbstractButton::clicked, this, [this] { share(false); });
+        column->addWidget(m_shareAsk);
+    }
+}
+
+void AnswerView::setAsking(bool asking) {
+    if (asking == m_asking)
+        return;
+    m_asking = asking;
+    rebuild();
+}
+
+void AnswerView::rate(qint64 rating) {
+    if (!m_conversation)
+        return;
+    // The conversation's change rebuilds the row through setMessage; the request's flag rides along.
+    m_asking = m_conversation->rate(m_message.index, rating);
+    rebuild();
+}
+
+void AnswerView::copy() {
+    QGuiApplication::clipboard()->setText(m_message.text);
+    Toasts::Toast toast;
+    toast.text = QStringLiteral("Copied");
+    m_app.toasts().present(toast);
+}
+
+void AnswerView::keep() {
+    // A second press while the first keep is on its way would store the answer twice.
+    if (m_keeping || m_message.kept || !m_conversation)
+        return;
+    m_keeping = true;
+    if (IconButton* button = this->button(QStringLiteral("Keep in the Brain")))
+        button->setEnabled(false);
+    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation, QPointer<AppModel> app,
+                  qint64 index) -> QCoro::Task<> {
+        const std::optional<Failure> failure = co_await conversation->keep(index);
+        if (app) {
+            if (failure) {
+                app->toasts().showError(*failure);
+            } else {
+                Toasts::Toast toast;
+                toast.text = QString::fromUtf8("Kept in the Brain");
+                app->toasts().present(toast);
+            }
+        }
+        if (!self)
+            co_return;
+        self->m_keeping = false;
+        self->rebuild();
+    };
+    run(QPointer<AnswerView>(this), m_conversation, QPointer<AppModel>(&m_app), m_message.index);
+}
+
+void AnswerView::share(bool always) {
+    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation, QPointer<AppModel> app,
+                  qint64 index, bool always, JSON consent) -> QCoro::Task<> {
+        if (always) {
+            const std::optional<Failure> refused = co_await app->updateMe(consent);
+            if (refused) {
+                if (app)
+                    app->toasts().showError(*refused);
+                if (self)
+                    self->setAsking(false);
+                co_return;
+            }
+        }
+        if (!conversation)
+            co_return;
+        const std::optional<Failure> failure = co_await conversation->shareRating(index);
+        if (app) {
+            if (failure) {
+                app->toasts().showError(*failure);
+            } else {
+                Toasts::Toast toast;
+                toast.text = QString::fromUtf8("Thank you");
+                app->toasts().present(toast);
+            }
+        }
+        if (self)
+            self->setAsking(false);
+    };
+    run(QPointer<AnswerView>(this), m_conversation, QPointer<AppModel>(&m_app), m_message.index, always,
+        JSON::object({{QStringLiteral("improve"), JSON(true)}}));
+}
+
+void AnswerView::thinkHarder(const QString& level) {
+    Track::event(QStringLiteral("think_harder"), JSONObject{{QStringLiteral("from"), JSON(m_message.level)},
+                                                            {QStringLiteral("to"), JSON(level)}});
+    if (m_conversation)
+        m_conversation->regenerate(m_message.index, level);
+}
+
+void AnswerView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_message.card)
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+    menu.addAction(QStringLiteral("Ask again"), this, [this] {
+        if (m_conversation)
+            m_conversation->regenerate(m_message.index, m_message.level);
+    });
+    for (const auto& level : m_message.up)
+        if (level.times) {
+            const QString name = level.level;
+            menu.addAction(level.label, this, [this, name] { thinkHarder(name); });
+        }
+    menu.exec(event->globalPos());
+}
+
+} // namespace nolvar

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "client/Message.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace nolvar {
+
+class ActionCard;
+class AppModel;
+class Conversation;
+class IconButton;
+class MarkdownView;
+
+// One answer of a thread: its markdown text, its sources, the model label, the actions row (Copy, Ask
+// again, Think harder, Keep, Good answer, Not right, time taken) and, after a rating, the request to share
+// the chat. An answer with a card shows the card alone (nothing when the card is docked).
+class AnswerView : public QWidget {
+    Q_OBJECT
+public:
+    AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last, bool docked,
+               std::function<void(const QString&)> onOpenEntry, QWidget* parent = nullptr);
+
+    const Message& message() const { return m_message; }
+    // Shows a changed message in place; the share request and a keep on its way stay.
+    void setMessage(const Message& message, bool last, bool docked);
+    bool isAsking() const { return m_asking; }
+    MarkdownView* text() const { return m_text; }
+    ActionCard* card() const { return m_card; }
+    IconButton* button(const QString& label) const;
+    QWidget* shareAsk() const { return m_shareAsk; }
+    QList<QAbstractButton*> sourcePills() const { return m_pills; }
+
+    void rate(qint64 rating);
+    void keep();
+    void thinkHarder(const QString& level);
+
+    // "4.2 s" under ten seconds, whole seconds from there on; empty for none.
+    static QString thoughtText(std::optional<double> seconds);
+    // When a used-up level comes back, worded against `now`.
+    static QString backText(const std::optional<QDateTime>& resetsAt, const QDateTime& now);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void rebuild();
+    void copy();
+    void share(bool always);
+    void setAsking(bool asking);
+
+    AppModel& m_app;
+    QPointer<Conversation> m_conversation;
+    Message m_message;
+    bool m_last;
+    bool m_docked;
+    std::function<void(const QString&)> m_onOpenEntry;
+    bool m_asking = false;
+    bool m_keeping = false;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_body = nullptr;
+    MarkdownView* m_text = nullptr;
+    ActionCard* m_card = nullptr;
+    QWidget* m_shareAsk = nullptr;
+    QList<IconButton*> m_buttons;
+    QList<QAbstractButton*> m_pills;
+};
+
+} // namespace nolvar

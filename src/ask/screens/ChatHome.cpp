@@ -1,0 +1,216 @@
+#include "ask/screens/ChatHome.h"
+
+#include "ask/Consent.h"
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "design/Appearance.h"
+#include "design/BrandMark.h"
+#include "design/BrandText.h"
+#include "design/ChipButton.h"
+#include "design/FlowLayout.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/Lucide.h"
+#include "design/Palette.h"
+#include "session/AppModel.h"
+#include "shell/Welcome.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// A compact home's chip: a full-width row of icon and text, 44 points high, its whole rectangle pressable.
+class ChipRowButton : public QAbstractButton {
+public:
+    ChipRowButton(const Lucide& icon, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), m_icon(&icon) {
+        setText(text);
+        setAccessibleName(text);
+        setFont(systemFont(15));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 40, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor muted = Palette::textMuted.resolve(Appearance::isDark(this));
+        if (isDown())
+            painter.setOpacity(0.6);
+        paintIcon(painter, *m_icon, QRectF(0, (height() - 20) / 2.0, 20, 20), 1.75, muted);
+        painter.setPen(muted);
+        painter.setFont(font());
+        const QRectF textRect(32, 0, width() - 32, height());
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    }
+
+private:
+    const Lucide* m_icon;
+};
+
+} // namespace
+
+ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_app(app), m_conversation(conversation), m_compact(compact),
+      m_hooks(std::move(hooks)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(holder);
+    column->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 720);
+    centre->addWidget(column);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(20, compact ? 0 : 40, 20, compact ? 0 : 20);
+    rows->setSpacing(0);
+    scroller->setWidget(holder);
+    outer->addWidget(scroller, 1);
+
+    BrandText style;
+    style.heading = true;
+    style.step = compact ? TextStep::xxl : TextStep::x4;
+    m_hello = new BrandLabel(QString(), style, column);
+    m_hello->setObjectName(QStringLiteral("greeting"));
+    m_hello->setAlignment(Qt::AlignHCenter);
+    m_hello->setWordWrap(true);
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, compact ? 24 : 0, 0, compact ? 0 : 20);
+    m_chipBox = new QWidget(column);
+    m_receiptSlot = new QVBoxLayout;
+    m_receiptSlot->setContentsMargins(0, compact ? 16 : 20, 0, 0);
+    m_composer =
+        new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true, m_hooks.onRecord);
+
+    if (compact) {
+        rows->addStretch(1);
+        rows->addSpacing(24);
+        rows->addWidget(new Mark(36, false, column), 0, Qt::AlignHCenter);
+        rows->addSpacing(16);
+        rows->addWidget(m_hello);
+        rows->addLayout(m_bannerSlot);
+        rows->addSpacing(24);
+        rows->addStretch(1);
+        auto* chipRows = new QVBoxLayout(m_chipBox);
+        chipRows->setContentsMargins(8, 0, 8, 16);
+        chipRows->setSpacing(0);
+        rows->addWidget(m_chipBox);
+        rows->addLayout(m_receiptSlot);
+        auto* dock = new QVBoxLayout;
+        dock->setContentsMargins(12, 0, 12, 8);
+        dock->addWidget(m_composer);
+        outer->addLayout(dock);
+    } else {
+        rows->addStretch(1);
+        rows->addWidget(m_hello);
+        rows->addSpacing(32);
+        rows->addLayout(m_bannerSlot);
+        auto* flow = new FlowLayout(8, std::nullopt, FlowAlignment::center);
+        m_chipBox->setLayout(flow);
+        m_chipBox->setContentsMargins(0, 0, 0, 20);
+        rows->addWidget(m_chipBox);
+        rows->addWidget(m_composer);
+        rows->addLayout(m_receiptSlot);
+        rows->addStretch(1);
+        rows->addSpacing(40);
+    }
+    connect(&app, &AppModel::meChanged, this, [this] { syncBanner(); });
+    connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { syncReceipts(); });
+    syncBanner();
+    syncReceipts();
+}
+
+QString ChatHome::bannerFor(const AppModel& app) {
+    if (!app.me())
+        return {};
+    if (app.me()->account.analytics.isEmpty())
+        return QStringLiteral("consent");
+    if (app.me()->welcome)
+        return QStringLiteral("welcome");
+    return {};
+}
+
+void ChatHome::setHello(const QString& hello) {
+    m_hello->setText(hello);
+}
+
+void ChatHome::setChips(const QList<Chip>& chips) {
+    m_chips = chips;
+    for (QAbstractButton* button : std::as_const(m_chipButtons)) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_chipButtons.clear();
+    for (const Chip& chip : chips) {
+        QAbstractButton* button = nullptr;
+        if (m_compact) {
+            button = new ChipRowButton(chipIcon(chip.icon), chip.text, m_chipBox);
+        } else {
+            button = new ChipButton(&chipIcon(chip.icon), chip.text, false, m_chipBox);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, chip] {
+            if (m_hooks.onChip)
+                m_hooks.onChip(chip);
+        });
+        m_chipBox->layout()->addWidget(button);
+        m_chipButtons << button;
+    }
+    syncBanner();
+}
+
+void ChatHome::syncBanner() {
+    const QString kind = bannerFor(m_app);
+    if (kind != m_bannerKind) {
+        m_bannerKind = kind;
+        if (m_banner) {
+            m_banner->hide();
+            m_banner->deleteLater();
+            m_banner = nullptr;
+        }
+        if (kind == QLatin1String("consent")) {
+            m_banner = new Consent(&m_app);
+        } else if (kind == QLatin1String("welcome")) {
+            auto* welcome = new Welcome(m_app);
+            connect(welcome, &Welcome::tried, this, [this](const QString& text) {
+                if (m_hooks.onTry)
+                    m_hooks.onTry(text);
+            });
+            connect(welcome, &Welcome::asked, this, [this](const QString& text) {
+                if (m_hooks.onAsk)
+                    m_hooks.onAsk(text);
+            });
+            m_banner = welcome;
+        }
+        if (m_banner)
+            m_bannerSlot->addWidget(m_banner);
+    }
+    m_chipBox->setVisible(m_bannerKind.isEmpty() && !m_chips.isEmpty());
+}
+
+void ChatHome::syncReceipts() {
+    if (m_receipts) {
+        m_receipts->hide();
+        m_receipts->deleteLater();
+        m_receipts = nullptr;
+    }
+    if (m_hooks.receipts)
+        m_receipts = m_hooks.receipts(0);
+    if (m_receipts)
+        m_receiptSlot->addWidget(m_receipts);
+}
+
+} // namespace nolvar

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "client/Chip.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace nolvar {
+
+class AppModel;
+class BrandLabel;
+class Composer;
+class Conversation;
+
+// The chat screen for a new chat with nothing in it: the greeting, then the consent banner, the welcome
+// card or the suggestion chips, the composer in its home form and the receipts of what was kept from here.
+// Compact: the chips are full-width rows over a composer docked at the bottom; wide: a centred column
+// with the chips flowing in wrapped rows above a big composer.
+class ChatHome : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const Chip&)> onChip;
+        std::function<void(const QString&)> onTry;
+        std::function<void(const QString&)> onAsk;
+        std::function<void()> onRecord;
+        std::function<QWidget*(qint64 position)> receipts;
+    };
+
+    ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent = nullptr);
+
+    bool isCompact() const { return m_compact; }
+    void setHello(const QString& hello);
+    void setChips(const QList<Chip>& chips);
+    Composer* composer() const { return m_composer; }
+    QList<QAbstractButton*> chipButtons() const { return m_chipButtons; }
+    // "consent", "welcome" or "" for none.
+    QString banner() const { return m_bannerKind; }
+
+    static QString bannerFor(const AppModel& app);
+
+private:
+    void syncBanner();
+    void syncReceipts();
+
+    AppModel& m_app;
+    Conversation& m_conversation;
+    bool m_compact;
+    Hooks m_hooks;
+    QList<Chip> m_chips;
+    BrandLabel* m_hello = nullptr;
+    QVBoxLayout* m_bannerSlot = nullptr;
+    QWidget* m_banner = nullptr;
+    QString m_bannerKind = QStringLiteral("?");
+    QWidget* m_chipBox = nullptr;
+    QList<QAbstractButton*> m_chipButtons;
+    QVBoxLayout* m_receiptSlot = nullptr;
+    QWidget* m_receipts = nullptr;
+    Composer* m_composer = nullptr;
+};
+
+} // namespace nolvar

@@ -1,0 +1,258 @@
+#include "ask/screens/ChatScreen.h"
+
+#include "ask/Conversation.h"
+#include "ask/ReceiptView.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "client/Notices.h"
+#include "client/Track.h"
+#include "design/Compact.h"
+#include "design/Dialog.h"
+#include "design/Format.h"
+#include "session/AppModel.h"
+#include "session/Place.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// Narrower than this, the home docks its composer at the bottom and the thread drops its Share bar.
+constexpr int compactWidth = 640;
+
+} // namespace
+
+ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent)
+    : QWidget(parent), m_app(app), m_chatId(std::move(chatId)), m_actions(std::move(actions)),
+      m_conversation(new Conversation(this)) {
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    ChatThread::Hooks hooks;
+    hooks.onShare = [this] { setSharing(true); };
+    hooks.onRecord = m_actions.onRecord;
+    hooks.onOpenEntry = m_actions.onOpenEntry;
+    hooks.receipts = [this](qint64 position) { return receipts(position); };
+    m_thread = new ChatThread(app, *m_conversation, hooks, this);
+    m_stack->addWidget(m_thread);
+    m_compact = isCompact(this);
+    buildHome();
+
+    connect(m_conversation, &Conversation::idChanged, this, [this] {
+        followChatId();
+        arrange();
+    });
+    connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
+    connect(m_conversation, &Conversation::openingChanged, this, [this] { arrange(); });
+    connect(&app, &AppModel::newChatTokenChanged, this, [this] { startNewChat(); });
+    connect(&Notices::shared(), &Notices::posted, this, [this](const QString& name) {
+        // The palette asks the open chat to share itself.
+        if (name == Notices::shareChat && isVisible() && m_conversation->id())
+            setSharing(true);
+    });
+    QPointer<AppModel> model(&app);
+    m_conversation->storeOnChanged([model] {
+        auto reload = [](QPointer<AppModel> app) -> QCoro::Task<> {
+            if (app)
+                co_await app->loadRecents();
+        };
+        reload(model);
+    });
+    arrange();
+    lifecycle();
+}
+
+ChatScreen::~ChatScreen() {
+    m_conversation->storeOnChanged({});
+}
+
+bool ChatScreen::showsHome() const {
+    return !m_conversation->id() && m_conversation->messages().isEmpty() && !m_conversation->opening();
+}
+
+void ChatScreen::arrange() {
+    m_stack->setCurrentWidget(showsHome() ? static_cast<QWidget*>(m_home) : m_thread);
+    m_thread->setCompact(m_compact);
+}
+
+void ChatScreen::buildHome() {
+    const bool focused = m_home && m_home->isVisible();
+    if (m_home) {
+        m_stack->removeWidget(m_home);
+        m_home->hide();
+        m_home->deleteLater();
+    }
+    ChatHome::Hooks hooks;
+    hooks.onChip = [this](const Chip& chip) { tapChip(chip); };
+    hooks.onTry = [this](const QString& text) { m_conversation->setSeed(text); };
+    hooks.onAsk = [this](const QString& text) { m_conversation->send(text); };
+    hooks.onRecord = m_actions.onRecord;
+    hooks.receipts = [this](qint64 position) { return receipts(position); };
+    m_home = new ChatHome(m_app, *m_conversation, m_compact, hooks, this);
+    m_home->setHello(m_hello);
+    m_home->setChips(m_chips);
+    m_stack->addWidget(m_home);
+    (void)focused;
+    arrange();
+}
+
+void ChatScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool compact = isCompact(this) || width() < compactWidth;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    buildHome();
+}
+
+void ChatScreen::setChatId(const std::optional<QString>& chatId) {
+    if (chatId == m_chatId)
+        return;
+    m_chatId = chatId;
+    lifecycle();
+}
+
+void ChatScreen::greet() {
+    const QString name = m_app.me() ? m_app.me()->account.name : QString();
+    const bool firstVisit = m_app.me() && m_app.me()->welcome;
+    m_hello = greeting(name, firstVisit, QDateTime::currentDateTime());
+    m_home->setHello(m_hello);
+}
+
+void ChatScreen::lifecycle() {
+    const quint64 run = ++m_run;
+    if (m_chatId) {
+        if (m_conversation->id() == m_chatId)
+            return;
+        auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
+            const bool loaded = co_await self->m_conversation->open(id);
+            // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere.
+            if (!self || self->m_run != run || loaded)
+                co_return;
+            Toasts::Toast toast;
+            toast.text = QStringLiteral("That chat is gone.");
+            toast.danger = true;
+            self->m_app.toasts().present(toast);
+            self->m_app.setPlace(Place::chat());
+        };
+        open(QPointer<ChatScreen>(this), run, *m_chatId);
+        return;
+    }
+    if (m_conversation->id() || !m_conversation->messages().isEmpty())
+        m_conversation->reset();
+    greet();
+    loadChips();
+}
+
+void ChatScreen::startNewChat() {
+    ++m_run;
+    m_conversation->reset();
+    greet();
+    loadChips();
+}
+
+void ChatScreen::followChatId() {
+    const auto& id = m_conversation->id();
+    if (!id || id == m_chatId)
+        return;
+    m_app.setPlace(Place::chat(*id));
+}
+
+QList<Chip> ChatScreen::readChips(const JSON& reply) {
+    JSON list;
+    if (reply.isObject()) {
+        list = reply["chips"];
+        if (list.isString())
+            list = JSON::parse(list.stringValue());
+    }
+    QList<Chip> chips;
+    if (!list.isArray())
+        return chips;
+    for (const JSON& element : list.arrayValue()) {
+        Chip chip;
+        if (element.isObject()) {
+            chip.icon = element["icon"].text();
+            chip.text = element["text"].text();
+        }
+        chips << chip;
+    }
+    return chips;
+}
+
+void ChatScreen::loadChips() {
+    auto load = [](QPointer<ChatScreen> self, QPointer<AppModel> app) -> QCoro::Task<> {
+        auto reply = co_await app->api().get(QStringLiteral("/api/home"));
+        if (!self || !reply.ok())
+            co_return;
+        self->m_chips = readChips(*reply);
+        self->m_home->setChips(self->m_chips);
+    };
+    load(QPointer<ChatScreen>(this), QPointer<AppModel>(&m_app));
+}
+
+void ChatScreen::tapChip(const Chip& chip) {
+    Track::event(QStringLiteral("chip_tapped"),
+                 JSONObject{{QStringLiteral("kind"), JSON(QStringLiteral("home"))}});
+    m_conversation->send(chip.text);
+}
+
+QWidget* ChatScreen::receipts(qint64 position) {
+    QList<Keeping::Receipt> here;
+    for (const auto& receipt : m_conversation->keeping().receipts())
+        if (receipt.at == position)
+            here << receipt;
+    if (here.isEmpty())
+        return nullptr;
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(8);
+    const Qt::Alignment align = m_conversation->messages().isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft;
+    for (const auto& receipt : here) {
+        auto* view = new ReceiptView(receipt, box);
+        connect(view, &ReceiptView::openRequested, this, [this](const QString& memoryId) {
+            if (m_actions.onOpenEntry && !memoryId.isEmpty())
+                m_actions.onOpenEntry(memoryId);
+        });
+        const Keeping::Receipt copy = receipt;
+        connect(view, &ReceiptView::retryRequested, this,
+                [this, copy] { m_conversation->keeping().keep(copy.kind, copy.body, copy.at, copy.id); });
+        column->addWidget(view, 0, align);
+    }
+    return box;
+}
+
+void ChatScreen::setSharing(bool sharing) {
+    // A chat without an id has no link to make yet.
+    if (sharing && !m_conversation->id())
+        return;
+    if (sharing == m_sharing)
+        return;
+    m_sharing = sharing;
+    if (sharing) {
+        m_form = new ChatShareForm(m_app, *m_conversation->id(), [this] { setSharing(false); });
+        m_dialog = new Dialog(this, QStringLiteral("Share"), std::nullopt, false, m_form);
+        connect(m_dialog, &Dialog::presentedChanged, this, [this](bool presented) {
+            if (!presented)
+                setSharing(false);
+        });
+        m_dialog->present();
+        if (!m_dialog->isPresented()) {
+            m_sharing = false;
+            m_dialog->deleteLater();
+        }
+        return;
+    }
+    if (m_dialog) {
+        Dialog* dialog = m_dialog;
+        m_dialog = nullptr;
+        dialog->dismiss();
+        dialog->deleteLater();
+    }
+}
+
+} // namespace nolvar

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ask/screens/ChatShareForm.h"
+#include "client/Chip.h"
+#include "client/JSON.h"
+#include "design/Dialog.h"
+#include "shell/PlaceScreens.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedLayout;
+
+namespace nolvar {
+
+class AppModel;
+class ChatHome;
+class ChatShareForm;
+class ChatThread;
+class Conversation;
+class Dialog;
+
+// The chat place: one conversation for as long as the screen lives, shown as the home while the chat is
+// new and empty, else as the thread. It follows the place's chat id (open a stored chat, or start anew),
+// moves the place to the chat's id once the first answer brings one, loads the home's suggestion chips
+// and shows the Share dialog.
+class ChatScreen : public QWidget {
+    Q_OBJECT
+public:
+    ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent = nullptr);
+    ~ChatScreen() override;
+
+    Conversation& conversation() { return *m_conversation; }
+    const std::optional<QString>& chatId() const { return m_chatId; }
+    // The place names another chat (or a new one): open it, or start a new chat.
+    void setChatId(const std::optional<QString>& chatId);
+    bool showsHome() const;
+    ChatHome* home() const { return m_home; }
+    ChatThread* thread() const { return m_thread; }
+    const QList<Chip>& chips() const { return m_chips; }
+    const QString& hello() const { return m_hello; }
+    bool isSharing() const { return m_sharing; }
+    void setSharing(bool sharing);
+    ChatShareForm* shareForm() const { return m_form; }
+
+    // The chips of a /api/home reply; any unexpected shape gives none.
+    static QList<Chip> readChips(const JSON& reply);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void lifecycle();
+    void startNewChat();
+    void followChatId();
+    void greet();
+    void loadChips();
+    void tapChip(const Chip& chip);
+    QWidget* receipts(qint64 position);
+    void arrange();
+    void buildHome();
+
+    AppModel& m_app;
+    std::optional<QString> m_chatId;
+    ChatActions m_actions;
+    Conversation* m_conversation;
+    QList<Chip> m_chips;
+    QString m_hello;
+    bool m_sharing = false;
+    bool m_compact = false;
+    quint64 m_run = 0; // bumped for every lifecycle run: an older run's load no longer speaks
+    QStackedLayout* m_stack = nullptr;
+    ChatHome* m_home = nullptr;
+    ChatThread* m_thread = nullptr;
+    QPointer<Dialog> m_dialog;
+    QPointer<ChatShareForm> m_form;
+};
+
+} // namespace nolvar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "client/JSON.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+
+namespace nolvar {
+
+class AppModel;
+class IconButton;
+class MButton;
+class SelectField;
+class TokenLabel;
+
+// The Share dialog's body: who can open the chat's link and when it stops working, the link itself with
+// Copy, and Make a link / Save and copy or Remove the link. The chat id is never empty here: the screen
+// offers sharing only once the chat has one.
+class ChatShareForm : public QWidget {
+    Q_OBJECT
+public:
+    ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
+                  QWidget* parent = nullptr);
+
+    const JSON& share() const { return m_share; }
+    bool isLoaded() const { return m_loaded; }
+    bool isBusy() const { return m_busy; }
+    SelectField* visibilityField() const { return m_visibility; }
+    SelectField* expiryField() const { return m_expiry; }
+    MButton* saveButton() const { return m_save; }
+    MButton* removeButton() const { return m_remove; }
+    QString linkText() const;
+
+    void load();
+    void save();
+    void remove();
+    void copyLink();
+
+    // The body a save posts: an unloaded form never turns "keep" into "never".
+    static JSON saveBody(const QString& visibility, const QString& expires, const JSON& share, bool loaded);
+
+private:
+    void setShare(const JSON& share);
+    void setBusy(bool busy);
+    void refresh();
+    QString path() const;
+
+    AppModel& m_app;
+    QString m_chatId;
+    std::function<void()> m_onClosed;
+    JSON m_share;
+    bool m_loaded = false;
+    bool m_busy = false;
+    SelectField* m_visibility = nullptr;
+    SelectField* m_expiry = nullptr;
+    QWidget* m_linkRow = nullptr;
+    TokenLabel* m_link = nullptr;
+    MButton* m_remove = nullptr;
+    MButton* m_save = nullptr;
+};
+
+} // namespace nolvar

@@ -1,0 +1,458 @@
+#include "ask/screens/ChatThread.h"
+
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "ask/screens/ActionCard.h"
+#include "ask/screens/AnswerView.h"
+#include "ask/screens/Choices.h"
+#include "ask/screens/QuestionView.h"
+#include "design/Fonts.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/MarkdownView.h"
+#include "design/Palette.h"
+#include "design/Thinking.h"
+#include "design/TokenLabel.h"
+
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+constexpr int columnWidth = 760;
+// One frame of a 60 Hz display: however many pieces arrive, the live answer is drawn once per frame.
+constexpr int frameMs = 16;
+// How many rows a thread makes at a time: the end when it opens, more as the reader scrolls up.
+constexpr qsizetype rowWindow = 60;
+// The live answer's settled part is frozen in chunks of about this many characters.
+constexpr qsizetype chunkChars = 1500;
+
+// Views are dropped later: the press that changed the thread may still be running inside one of them.
+void drop(QWidget* view) {
+    if (!view)
+        return;
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+} // namespace
+
+ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_app(app), m_conversation(&conversation), m_hooks(std::move(hooks)) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(12, 12, 12, 0);
+    bar->addStretch(1);
+    m_share = new MButton(QStringLiteral("Share"), &Lucide::named(u"link-2"), ButtonVariant::ghost,
+                          ControlSize::sm);
+    bar->addWidget(m_share);
+    connect(m_share, &QAbstractButton::clicked, this, [this] {
+        if (m_hooks.onShare)
+            m_hooks.onShare();
+    });
+    stack->addWidget(m_bar);
+
+    m_scroller = new QScrollArea(this);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(holder);
+    m_column->setMaximumWidth(columnWidth);
+    centre->addWidget(m_column);
+    m_rows = new QVBoxLayout(m_column);
+    m_rows->setContentsMargins(20, 48, 20, 40);
+    m_rows->setSpacing(0);
+    m_liveBox = new QWidget(m_column);
+    m_liveChunks = new QVBoxLayout(m_liveBox);
+    m_liveChunks->setContentsMargins(0, 0, 0, 32);
+    m_liveChunks->setSpacing(8);
+    m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_liveBox);
+    m_live->setObjectName(QStringLiteral("liveAnswer"));
+    m_liveChunks->addWidget(m_live);
+    m_liveBox->hide();
+    m_thinking = new QWidget(m_column);
+    auto* thinking = new QHBoxLayout(m_thinking);
+    thinking->setContentsMargins(0, 0, 0, 32);
+    thinking->setSpacing(10);
+    thinking->addWidget(new Thinking(18, 60, m_thinking));
+    thinking->addWidget(
+        new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted));
+    thinking->addStretch(1);
+    m_thinking->hide();
+    m_rows->addWidget(m_liveBox);
+    m_rows->addWidget(m_thinking);
+    m_rows->addStretch(1);
+    m_scroller->setWidget(holder);
+    stack->addWidget(m_scroller, 1);
+
+    QScrollBar* scrollBar = m_scroller->verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        // The thread follows its end until the reader scrolls away from it.
+        m_pinned = value >= scrollBar->maximum() - 8;
+        if (value < 400 && !m_pinned)
+            growUp();
+    });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this, scrollBar](int, int maximum) {
+        if (m_fromEnd) {
+            const int fromEnd = *m_fromEnd;
+            m_fromEnd.reset();
+            m_growing = false;
+            scrollBar->setValue(maximum - fromEnd);
+        } else if (m_pinned) {
+            scrollBar->setValue(maximum);
+        }
+    });
+    m_opening = new Thinking(48, 300, m_scroller->viewport());
+    m_opening->hide();
+
+    m_dockSlot = new QWidget(this);
+    auto* dockCentre = new QHBoxLayout(m_dockSlot);
+    dockCentre->setContentsMargins(0, 0, 0, 0);
+    auto* dockColumn = new QWidget(m_dockSlot);
+    dockColumn->setMaximumWidth(columnWidth);
+    dockCentre->addWidget(dockColumn);
+    m_dock = new QVBoxLayout(dockColumn);
+    m_dock->setContentsMargins(20, 0, 20, 12);
+    m_dock->setSpacing(0);
+    m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
+                              m_hooks.onRecord, {}, dockColumn);
+    m_dock->addWidget(m_composer);
+    auto* footer =
+        new TokenLabel(QStringLiteral("Nolvar can make mistakes."), systemFont(11), Palette::textFaint);
+    footer->setAlignment(Qt::AlignHCenter);
+    m_dock->addSpacing(8);
+    m_dock->addWidget(footer);
+    stack->addWidget(m_dockSlot);
+
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(frameMs);
+    connect(&m_frame, &QTimer::timeout, this, [this] { renderLive(); });
+
+    connect(&conversation, &Conversation::messagesChanged, this, [this] {
+        syncRows();
+        syncDock();
+        scrollToEnd();
+    });
+    connect(&conversation, &Conversation::busyChanged, this, [this] {
+        syncLive();
+        syncDock();
+        syncBar();
+        for (const Row& row : m_items)
+            if (auto* question = qobject_cast<QuestionView*>(row.view))
+                question->setBusy(m_conversation->busy());
+    });
+    connect(&conversation, &Conversation::liveChanged, this, [this] { syncLive(); });
+    connect(&conversation, &Conversation::idChanged, this, [this] {
+        syncBar();
+        m_rows->setContentsMargins(20, m_conversation->id() ? 24 : 48, 20, 40);
+    });
+    connect(&conversation, &Conversation::openingChanged, this, [this] { syncLive(); });
+    connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { refreshReceipts(); });
+    syncRows();
+    syncLive();
+    syncDock();
+    syncBar();
+    m_rows->setContentsMargins(20, conversation.id() ? 24 : 48, 20, 40);
+}
+
+void ChatThread::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    syncBar();
+}
+
+bool ChatThread::showsShareBar() const {
+    return m_conversation && m_conversation->id() && !m_compact;
+}
+
+void ChatThread::syncBar() {
+    m_bar->setVisible(showsShareBar());
+    m_share->setEnabled(m_conversation && !m_conversation->busy());
+}
+
+QList<QWidget*> ChatThread::rows() const {
+    QList<QWidget*> views;
+    for (const Row& row : m_items)
+        views << row.view;
+    return views;
+}
+
+AnswerView* ChatThread::lastAnswer() const {
+    for (auto it = m_items.crbegin(); it != m_items.crend(); ++it)
+        if (auto* answer = qobject_cast<AnswerView*>(it->view))
+            return answer;
+    return nullptr;
+}
+
+QuestionView* ChatThread::question(qint64 index) const {
+    for (const Row& row : m_items)
+        if (auto* view = qobject_cast<QuestionView*>(row.view); view && view->message().index == index)
+            return view;
+    return nullptr;
+}
+
+ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<FollowUp>& follow) {
+    const qsizetype count = m_conversation->messages().size();
+    const bool last = message.index == count - 1;
+    const bool docked = follow && follow->kind == FollowUp::Kind::openCard && follow->index == message.index;
+    Row row;
+    row.identity = message.identity();
+    if (message.role == QLatin1String("u")) {
+        QPointer<Conversation> conversation = m_conversation;
+        const qint64 index = message.index;
+        row.view = new QuestionView(
+            m_app, message, m_conversation->busy(),
+            [conversation, index](const QString& text) {
+                if (conversation)
+                    conversation->editAndResend(index, text);
+            },
+            m_column);
+    } else {
+        row.view =
+            new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
+    }
+    row.receipts = m_hooks.receipts ? m_hooks.receipts(message.index + 1) : nullptr;
+    if (!row.receipts) {
+        row.receipts = new QWidget(m_column);
+        row.receipts->setMaximumHeight(0);
+    }
+    return row;
+}
+
+void ChatThread::syncRows() {
+    if (!m_conversation)
+        return;
+    const QList<Message>& messages = m_conversation->messages();
+    const auto follow = m_conversation->followUp();
+    // A row stays while it stands for the same message; an edited question at the same place is new.
+    const auto same = [&](qsizetype k) {
+        const Message& message = messages[m_first + k];
+        if (m_items[k].identity != message.identity())
+            return false;
+        auto* question = qobject_cast<QuestionView*>(m_items[k].view);
+        return !question || question->message() == message;
+    };
+    qsizetype keep = 0;
+    if (m_first <= messages.size())
+        while (keep < m_items.size() && m_first + keep < messages.size() && same(keep))
+            ++keep;
+    while (m_items.size() > keep) {
+        Row row = m_items.takeLast();
+        drop(row.view);
+        drop(row.receipts);
+    }
+    // A thread shown anew starts with its end; earlier rows are made as the reader scrolls up to them.
+    if (m_items.isEmpty())
+        m_first = std::max<qsizetype>(0, messages.size() - rowWindow);
+    if (!m_topReceipts && m_hooks.receipts) {
+        m_topReceipts = m_hooks.receipts(0);
+        if (m_topReceipts)
+            m_rows->insertWidget(0, m_topReceipts);
+    }
+    const int base = m_topReceipts ? 1 : 0;
+    for (qsizetype k = 0; k < keep; ++k) {
+        const Message& message = messages[m_first + k];
+        const bool docked =
+            follow && follow->kind == FollowUp::Kind::openCard && follow->index == message.index;
+        if (auto* answer = qobject_cast<AnswerView*>(m_items[k].view))
+            answer->setMessage(message, message.index == messages.size() - 1, docked);
+    }
+    for (qsizetype i = m_first + m_items.size(); i < messages.size(); ++i) {
+        Row row = makeRow(messages[i], follow);
+        const int at = base + int(m_items.size()) * 2;
+        m_rows->insertWidget(at, row.view);
+        m_rows->insertWidget(at + 1, row.receipts);
+        m_items << row;
+    }
+}
+
+void ChatThread::growUp() {
+    if (m_first <= 0 || m_growing || !m_conversation)
+        return;
+    m_growing = true;
+    const QList<Message>& messages = m_conversation->messages();
+    const auto follow = m_conversation->followUp();
+    const qsizetype from = std::max<qsizetype>(0, m_first - rowWindow);
+    const int base = m_topReceipts ? 1 : 0;
+    QList<Row> added;
+    for (qsizetype i = from; i < m_first; ++i) {
+        Row row = makeRow(messages[i], follow);
+        const int at = base + int(added.size()) * 2;
+        m_rows->insertWidget(at, row.view);
+        m_rows->insertWidget(at + 1, row.receipts);
+        added << row;
+    }
+    m_items = added + m_items;
+    m_first = from;
+    // Keep what the reader looks at in place: the new rows push the range, the position follows.
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    m_fromEnd = bar->maximum() - bar->value();
+}
+
+void ChatThread::refreshReceipts() {
+    if (!m_hooks.receipts)
+        return;
+    if (m_topReceipts) {
+        drop(m_topReceipts);
+        m_topReceipts = nullptr;
+    }
+    for (Row& row : m_items) {
+        drop(row.receipts);
+        row.receipts = nullptr;
+    }
+    m_topReceipts = m_hooks.receipts(0);
+    if (m_topReceipts)
+        m_rows->insertWidget(0, m_topReceipts);
+    const int base = m_topReceipts ? 1 : 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        QWidget* receipts = m_hooks.receipts(m_conversation->messages().value(m_first + i).index + 1);
+        if (!receipts) {
+            receipts = new QWidget(m_column);
+            receipts->setMaximumHeight(0);
+        }
+        m_items[i].receipts = receipts;
+        m_rows->insertWidget(base + int(i) * 2 + 1, receipts);
+    }
+}
+
+QString ChatThread::withoutTrailingChoices(const QString& live) {
+    static const QRegularExpression trailing(QStringLiteral("\\n*[ \\t]*\\**choices\\**:[^\\n]*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString text = live;
+    const auto match = trailing.match(text);
+    if (match.hasMatch() && match.capturedEnd() == text.size())
+        text.truncate(match.capturedStart());
+    return text;
+}
+
+void ChatThread::syncLive() {
+    if (!m_conversation)
+        return;
+    const bool busy = m_conversation->busy();
+    const bool writing = busy && m_conversation->live() && !m_conversation->live()->isEmpty();
+    m_thinking->setVisible(busy && !writing);
+    m_opening->setVisible(m_conversation->opening() && m_conversation->messages().isEmpty());
+    if (m_opening->isVisible())
+        m_opening->move((m_scroller->viewport()->width() - m_opening->width()) / 2,
+                        (m_scroller->viewport()->height() - m_opening->height()) / 2);
+    if (!writing) {
+        m_frame.stop();
+        m_liveBox->hide();
+        clearLive();
+        return;
+    }
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void ChatThread::clearLive() {
+    while (m_liveChunks->count() > 1) {
+        QLayoutItem* item = m_liveChunks->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    m_frozenText.clear();
+    m_live->setText(QString());
+}
+
+QString ChatThread::liveText() const {
+    return m_frozenText + m_live->text();
+}
+
+bool ChatThread::showsLive() const {
+    return m_liveBox->isVisible();
+}
+
+void ChatThread::renderLive() {
+    if (!m_conversation || !m_conversation->busy() || !m_conversation->live())
+        return;
+    const QString text = withoutTrailingChoices(*m_conversation->live());
+    if (!text.startsWith(m_frozenText))
+        clearLive();
+    // Finished paragraphs are frozen into chunks that are never parsed or laid out again; only the tail
+    // after them follows the stream, so a frame costs the same early and late in a long answer.
+    const qsizetype cut = text.lastIndexOf(QStringLiteral("\n\n"));
+    if (cut > m_frozenText.size() + chunkChars) {
+        auto* chunk = new MarkdownView(text.mid(m_frozenText.size(), cut - m_frozenText.size()),
+                                       TextStep::base, Palette::text, m_liveBox);
+        m_liveChunks->insertWidget(m_liveChunks->count() - 1, chunk);
+        m_frozenText = text.left(cut + 2);
+    }
+    m_live->setText(text.mid(m_frozenText.size()));
+    m_liveBox->show();
+    ++m_liveRenders;
+    scrollToEnd();
+}
+
+void ChatThread::syncDock() {
+    if (!m_conversation)
+        return;
+    const auto follow = m_conversation->followUp();
+    // The open card of an answer, by the card's id; a settled card leaves the dock.
+    QString cardKey;
+    const Card* card = nullptr;
+    if (follow && follow->kind == FollowUp::Kind::openCard) {
+        for (const Message& message : m_conversation->messages())
+            if (message.index == follow->index && message.card) {
+                card = &*message.card;
+                cardKey = message.card->id + QLatin1Char('#') + QString::number(message.index);
+            }
+    }
+    if (cardKey != m_cardKey) {
+        drop(m_card);
+        m_card = nullptr;
+        m_cardKey = cardKey;
+        if (card) {
+            const qint64 index = follow->index;
+            QPointer<Conversation> conversation = m_conversation;
+            m_card = new ActionCard(
+                m_app, *card, m_conversation->id().value_or(QString()),
+                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
+                    if (conversation)
+                        conversation->updateCard(index, state, receipt, undo);
+                });
+            m_dock->insertWidget(0, m_card);
+            m_card->setContentsMargins(0, 0, 0, 12);
+        }
+    }
+    const QStringList choices =
+        follow && follow->kind == FollowUp::Kind::choices ? follow->choices : QStringList();
+    if (choices != m_choiceList) {
+        drop(m_choices);
+        m_choices = nullptr;
+        m_choiceList = choices;
+        if (!choices.isEmpty()) {
+            QPointer<Conversation> conversation = m_conversation;
+            m_choices = new Choices(choices, [conversation](const QString& text) {
+                if (conversation)
+                    conversation->send(text);
+            });
+            m_choices->setContentsMargins(0, 0, 0, 12);
+            m_dock->insertWidget(m_card ? 1 : 0, m_choices);
+        }
+    }
+}
+
+void ChatThread::scrollToEnd() {
+    m_pinned = true;
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+} // namespace nolvar

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ask/FollowUp.h"
+#include "ask/screens/ActionCard.h"
+#include "ask/screens/Choices.h"
+#include "client/Message.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nolvar {
+
+class ActionCard;
+class AnswerView;
+class AppModel;
+class Choices;
+class Composer;
+class Conversation;
+class MButton;
+class MarkdownView;
+class QuestionView;
+
+// The thread arrangement of the chat screen: the Share bar, the scrolling column of questions, answers
+// and keep receipts that follows its end while an answer streams, and the dock with the open card or the
+// quick replies, the composer and the footer. The live answer is re-rendered at most once per frame.
+class ChatThread : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> onShare;
+        std::function<void()> onRecord;
+        std::function<void(const QString&)> onOpenEntry;
+        std::function<QWidget*(qint64 position)> receipts;
+    };
+
+    ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, QWidget* parent = nullptr);
+
+    void setCompact(bool compact);
+    Composer* composer() const { return m_composer; }
+    MButton* shareButton() const { return m_share; }
+    bool showsShareBar() const;
+    QScrollArea* scroller() const { return m_scroller; }
+    // The tail of the live answer (the part after its frozen chunks) and the whole live text shown.
+    MarkdownView* liveView() const { return m_live; }
+    QString liveText() const;
+    bool showsLive() const;
+    QWidget* thinkingRow() const { return m_thinking; }
+    ActionCard* dockedCard() const { return m_card; }
+    Choices* choices() const { return m_choices; }
+    QList<QWidget*> rows() const;
+    AnswerView* lastAnswer() const;
+    QuestionView* question(qint64 index) const;
+    // How many times the live answer was rendered since the screen was made (for measuring).
+    int liveRenders() const { return m_liveRenders; }
+
+    // The live text without a quick-reply line that stands last.
+    static QString withoutTrailingChoices(const QString& live);
+
+private:
+    struct Row {
+        QString identity;
+        QWidget* view = nullptr;
+        QWidget* receipts = nullptr;
+    };
+
+    Row makeRow(const Message& message, const std::optional<FollowUp>& follow);
+    void syncRows();
+    void growUp();
+    void syncLive();
+    void renderLive();
+    void clearLive();
+    void syncDock();
+    void syncBar();
+    void refreshReceipts();
+    void scrollToEnd();
+
+    AppModel& m_app;
+    QPointer<Conversation> m_conversation;
+    Hooks m_hooks;
+    bool m_compact = false;
+    QWidget* m_bar = nullptr;
+    MButton* m_share = nullptr;
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QWidget* m_topReceipts = nullptr;
+    QList<Row> m_items; // rows of the messages from m_first on
+    qsizetype m_first = 0;
+    bool m_growing = false;
+    bool m_pinned = true;         // following the end
+    std::optional<int> m_fromEnd; // after rows were made above: the distance to keep from the end
+    QWidget* m_liveBox = nullptr;
+    QVBoxLayout* m_liveChunks = nullptr;
+    QString m_frozenText;
+    MarkdownView* m_live = nullptr; // the tail of the live answer
+    QWidget* m_thinking = nullptr;
+    QWidget* m_opening = nullptr;
+    QWidget* m_dockSlot = nullptr;
+    QVBoxLayout* m_dock = nullptr;
+    QPointer<ActionCard> m_card;
+    QString m_cardKey;
+    QPointer<Choices> m_choices;
+    QStringList m_choiceList;
+    Composer* m_composer = nullptr;
+    QTimer m_frame;
+    int m_liveRenders = 0;
+};
+
+} // namespace nolvar

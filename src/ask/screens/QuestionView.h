@@ -1,0 +1,64 @@
+#pragma once
+
+#include "client/Message.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTextEdit;
+
+namespace nolvar {
+
+class AppModel;
+class IconButton;
+class MButton;
+class TokenLabel;
+
+// One question of a thread: a bubble on the trailing side with the asked text (its known "/" scope words
+// highlighted) and the subject line, with Copy and Edit under it. Edit turns the bubble into an editor
+// whose Send hands the trimmed text to onEdit.
+class QuestionView : public QWidget {
+    Q_OBJECT
+public:
+    QuestionView(AppModel& app, const Message& message, bool busy, std::function<void(const QString&)> onEdit,
+                 QWidget* parent = nullptr);
+
+    const Message& message() const { return m_message; }
+    void setBusy(bool busy);
+    bool isEditing() const { return m_editing; }
+    void startEditing();
+    QTextEdit* editor() const { return m_editor; }
+    MButton* sendButton() const { return m_send; }
+    IconButton* editButton() const { return m_edit; }
+
+    // The question as rich text: plain text escaped, known scope words lower-cased, semibold and coloured.
+    static QString highlighted(const QString& text, const QStringList& known, const QColor& brand);
+    static QStringList knownScopes(const AppModel& app);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void copy();
+    void finishEditing(bool send);
+    void refresh();
+
+    AppModel& m_app;
+    Message m_message;
+    bool m_busy;
+    bool m_editing = false;
+    std::function<void(const QString&)> m_onEdit;
+    QWidget* m_bubble = nullptr;
+    TokenLabel* m_text = nullptr;
+    QWidget* m_actions = nullptr;
+    IconButton* m_edit = nullptr;
+    QWidget* m_editorBox = nullptr;
+    QTextEdit* m_editor = nullptr;
+    MButton* m_send = nullptr;
+};
+
+} // namespace nolvar

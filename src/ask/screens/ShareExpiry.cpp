@@ -1,0 +1,22 @@
+#include "ask/screens/ShareExpiry.h"
+
+#include "design/Format.h"
+
+namespace nolvar {
+
+QList<ShareExpiry> shareExpiryChoices(const JSON& share) {
+    QString keep = QStringLiteral("Never");
+    if (!share.isNull()) {
+        const std::optional<QDateTime> ends = share.isObject() ? share["expires_at"].date() : std::nullopt;
+        keep = ends ? QStringLiteral("As it is (") + dayMonthTextOfDate(*ends) + QLatin1Char(')')
+                    : QStringLiteral("As it is (never)");
+    }
+    return {{QStringLiteral("keep"), keep},
+            {QStringLiteral("1"), QStringLiteral("In a day")},
+            {QStringLiteral("7"), QStringLiteral("In a week")},
+            {QStringLiteral("30"), QStringLiteral("In a month")},
+            {QStringLiteral("90"), QStringLiteral("In three months")},
+            {QStringLiteral("never"), QStringLiteral("Never")}};
+}
+
+} // namespace nolvar

@@ -1,0 +1,358 @@
+// The chat place as a person uses it in the app's real main window on a real X server, against the
+// stand-in service: ask from the home and watch the answer stream with its sources, pick a quick reply,
+// confirm an action card and undo it, rate and share, keep an answer, edit a question and think harder,
+// make a share link; then a long stored chat and the compact home. Screenshots land in the build folder,
+// light and dark.
+
+#include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/screens/ActionCard.h"
+#include "ask/screens/AnswerView.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/screens/Choices.h"
+#include "ask/screens/QuestionView.h"
+#include "client/TokenStore.h"
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "design/MarkdownView.h"
+#include "design/RowSurface.h"
+#include "session/AppModel.h"
+#include "session/Place.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/ShellFixture.h"
+#include "shell/Theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTest::qWait(350);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// An answer in many pieces, then its last event.
+std::vector<std::string> streamOf(const QString& text, int pieces, const std::string& last) {
+    std::vector<std::string> events;
+    const int step = std::max<int>(1, int(text.size()) / pieces);
+    for (int at = 0; at < text.size(); at += step)
+        events.push_back(JSON::object({{"d", text.mid(at, step)}}).encoded().toStdString());
+    events.push_back(last);
+    return events;
+}
+
+const QString firstAnswer =
+    QStringLiteral("## What we decided\n\nWe ship the **beta** on Friday, after one more review.\n\n"
+                   "- Ben drafts the email to the pilot teams\n- Ana checks the pricing table\n"
+                   "- Everyone reads the release notes\n\n| Who | What |\n|---|---|\n| Ben | Email |\n"
+                   "| Ana | Pricing |\n\nChoices: Draft the email | Make a task");
+
+} // namespace
+
+class ChatDisplay : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        registerFonts();
+        storeTheme("light");
+        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
+        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+        service.on("GET", "/api/limits", standin::Reply::json(200, R"({"label":"Pro","rows":[]})"));
+        service.on("GET", "/api/home",
+                   standin::Reply::json(200, R"({"chips":[{"icon":"calendar","text":"What is on my week?"},)"
+                                             R"({"icon":"list-todo","text":"What do I owe people?"},)"
+                                             R"({"icon":"brain","text":"Sum up the last séance"},)"
+                                             R"({"icon":"sparkles","text":"Draft a follow-up email"}]})"));
+
+        app = std::make_unique<NolvarApp>(clock);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        window = &app->window();
+        window->resize(1100, 760);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        ASSERT_TRUE(spinUntil([&] { return screen() != nullptr && screen()->isVisible(); }));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+    }
+    void TearDown() override {
+        storeTheme("light");
+        app.reset();
+        ShellFixture::TearDown();
+    }
+    ChatScreen* screen() const {
+        auto* root = window->root();
+        if (!root || !root->mainView() || !root->mainView()->placeView())
+            return nullptr;
+        return qobject_cast<ChatScreen*>(root->mainView()->placeView()->screen());
+    }
+    void both(const QString& name) {
+        shoot(window, name + "-light.png");
+        storeTheme("dark");
+        shoot(window, name + "-dark.png");
+        storeTheme("light");
+    }
+    IconButton* action(AnswerView* answer, const QString& label) {
+        IconButton* button = answer ? answer->button(label) : nullptr;
+        EXPECT_TRUE(button) << label.toStdString();
+        return button;
+    }
+
+    std::unique_ptr<NolvarApp> app;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
+    ChatScreen* chat = screen();
+    ASSERT_TRUE(spinUntil([&] { return chat->home()->chipButtons().size() == 4; }));
+    EXPECT_TRUE(chat->showsHome());
+    EXPECT_FALSE(chat->hello().isEmpty());
+    both("home-wide");
+
+    // Ask from the home; the answer streams in pieces and is drawn at most once a frame.
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events(
+            streamOf(firstAnswer, 400,
+                     JSON::object(
+                         {{"done", true},
+                          {"text", ChatThread::withoutTrailingChoices(firstAnswer)},
+                          {"chat", JSON::object({{"id", "c9"}, {"title", "Beta"}})},
+                          {"choices", JSON::array({"Draft the email", "Make a task"})},
+                          {"level", "fast"},
+                          {"thought", 4.2},
+                          {"up",
+                           JSON::array({JSON::object({{"level", "deep"}, {"label", "Deep"}, {"times", 3}})})},
+                          {"sources",
+                           JSON::array(
+                               {JSON::object({{"id", "m1"}, {"title", "Weekly sync"}, {"day", "2026-03-05"}}),
+                                JSON::object({{"id", "m2"}, {"title", "Pricing notes"}})})}})
+                         .encoded()
+                         .toStdString()),
+            4));
+    MessageField* field = chat->home()->composer()->messageField();
+    field->setFocus();
+    QTest::keyClicks(field, "What did we decide about the beta?");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !chat->showsHome(); }));
+    ChatThread* thread = chat->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->showsLive() && !thread->liveText().isEmpty(); }));
+    shoot(window, "streaming-light.png");
+    ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
+    EXPECT_LT(thread->liveRenders(), 400);
+    EXPECT_GT(thread->liveRenders(), 0);
+    // The first answer brought the chat's id: the place names it and the Share bar shows.
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::chat("c9"); }));
+    EXPECT_EQ(screen(), chat);
+    EXPECT_TRUE(thread->showsShareBar());
+    AnswerView* answer = thread->lastAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->sourcePills().size(), 2);
+    EXPECT_FALSE(answer->text()->text().contains("Choices:"));
+    ASSERT_TRUE(thread->choices());
+    EXPECT_EQ(thread->choices()->choices(), (QStringList{"Draft the email", "Make a task"}));
+    both("thread");
+
+    // A quick reply asks again; the answer proposes an action card in the dock.
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events(
+            {JSON::object({{"done", true},
+                           {"text", ""},
+                           {"card", JSON::object({{"id", "k1"},
+                                                  {"verb", "create_task"},
+                                                  {"title", "Add a task: Email the pilot teams"},
+                                                  {"confirm", "Add task"},
+                                                  {"fields", JSON::array({JSON::object(
+                                                                 {{"key", "title"},
+                                                                  {"label", "Task"},
+                                                                  {"value", "Email the pilot teams"}})})},
+                                                  {"warnings", JSON::array({"Ben is away until Monday."})},
+                                                  {"state", "open"}})}})
+                 .encoded()
+                 .toStdString()}));
+    QTest::mouseClick(thread->choices()->rows().at(1), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 2; }));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["question"],
+              JSON("Make a task"));
+    ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }, 10000));
+    ActionCard* card = thread->dockedCard();
+    both("card-open");
+
+    // Confirm: both buttons wait for the reply; the card settles with Undo, and Undo goes through.
+    service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added","undo_id":"u/1"})", 400));
+    QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->cancelButton()->isEnabled());
+    QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() == nullptr; }));
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+    const JSON sent = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(sent["action"], JSON("confirm"));
+    EXPECT_EQ(sent["chat"], JSON("c9"));
+    EXPECT_EQ(sent["payload"]["title"], JSON("Email the pilot teams"));
+    AnswerView* settled = thread->lastAnswer();
+    ASSERT_TRUE(settled && settled->card());
+    EXPECT_EQ(settled->card()->state(), "done");
+    ASSERT_TRUE(settled->card()->undoButton());
+    both("card-settled");
+    service.on("POST", "/api/undo/:id", standin::Reply::json(200, R"({"ok":true})"));
+    QTest::mouseClick(settled->card()->undoButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/undo/:id") == 1; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u%2F1");
+    ASSERT_TRUE(spinUntil([&] {
+        AnswerView* now = thread->lastAnswer();
+        return now && now->card() && now->card()->state() == "undone";
+    }));
+
+    // Rate the first answer and share the exchange from the request that follows.
+    service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
+    AnswerView* first = qobject_cast<AnswerView*>(thread->rows().at(1));
+    ASSERT_TRUE(first);
+    QTest::mouseClick(action(first, "Good answer"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return first->shareAsk() != nullptr; }));
+    both("rated");
+    MButton* shareIt = nullptr;
+    for (auto* button : first->shareAsk()->findChildren<MButton*>())
+        if (button->text() == "Share")
+            shareIt = button;
+    ASSERT_TRUE(shareIt);
+    QTest::mouseClick(shareIt, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto last = service.last("POST", "/api/ask/rate");
+        return last && JSON::parse(QByteArray::fromStdString(last->body))["share"] == JSON(true);
+    }));
+    ASSERT_TRUE(spinUntil([&] { return first->shareAsk() == nullptr; }));
+
+    // Keep: a double press posts once.
+    service.on("POST", "/api/ask/keep", delayed(200, R"({"ok":true,"memory":{"id":"n7"}})", 300));
+    IconButton* keep = action(first, "Keep in the Brain");
+    QTest::mouseClick(keep, Qt::LeftButton);
+    first->keep();
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().at(1).kept; }));
+    QTest::qWait(200);
+    EXPECT_EQ(service.count("POST", "/api/ask/keep"), 1);
+
+    // Edit the question and send it again from that point.
+    service.on("POST", "/api/ask",
+               standin::Reply::events({R"({"done":true,"text":"The beta ships on Friday.","level":"fast",)"
+                                       R"("up":[{"level":"deep","label":"Deep","times":3}]})"}));
+    QuestionView* question = thread->question(0);
+    ASSERT_TRUE(question);
+    QTest::mouseClick(question->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(question->isEditing());
+    question->editor()->setPlainText("When does the beta ship?");
+    QTest::mouseClick(question->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 3; }));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["question"],
+              JSON("When does the beta ship?"));
+    ASSERT_TRUE(spinUntil([&] {
+        return !chat->conversation().busy() && thread->question(0) &&
+               thread->question(0)->message().text == "When does the beta ship?";
+    }));
+
+    // Think harder regenerates at the deeper level.
+    AnswerView* fresh = thread->lastAnswer();
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->button("Think harder"));
+    fresh->thinkHarder("deep");
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 4; }));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["level"],
+              JSON("deep"));
+    ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }));
+
+    // The share form makes a link and copies it.
+    service.on("GET", "/api/chats/:id/share", standin::Reply::json(200, R"({"share":null})"));
+    service.on(
+        "POST", "/api/chats/:id/share",
+        standin::Reply::json(200, R"({"share":{"url":"https://nolvar.example/s/abc","visibility":"private",)"
+                                  R"("expires_at":null}})"));
+    QTest::mouseClick(thread->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return chat->shareForm() && chat->shareForm()->isLoaded(); }));
+    both("share-form");
+    QTest::mouseClick(chat->shareForm()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([&] { return QGuiApplication::clipboard()->text() == "https://nolvar.example/s/abc"; }));
+    const JSON made =
+        JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/chats/:id/share")->body));
+    EXPECT_EQ(made["expires"], JSON("never"));
+    EXPECT_EQ(service.last("POST", "/api/chats/:id/share")->path, "/api/chats/c9/share");
+    both("share-made");
+    chat->setSharing(false);
+}
+
+TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
+    JSON msgs = JSON::array({});
+    for (int i = 0; i < 40; ++i) {
+        msgs.append(JSON::object(
+            {{"role", "u"}, {"text", QStringLiteral("Question %1: what changed in week %1?").arg(i)}}));
+        msgs.append(JSON::object(
+            {{"role", "m"},
+             {"text",
+              QStringLiteral("In week %1 the team **closed %2 tasks** and moved the launch review.\n\n"
+                             "- Notes from the sync\n- The pricing table")
+                  .arg(i)
+                  .arg(i * 3)}}));
+    }
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(
+            200, JSON::object(
+                     {{"chat", JSON::object({{"id", "c1"}, {"title", "Quarterly plan"}, {"msgs", msgs}})}})
+                     .encoded()
+                     .toStdString()));
+    app->model().setPlace(Place::chat("c1"));
+    ChatScreen* chat = screen();
+    ASSERT_TRUE(chat);
+    // A long chat opens at its end with its last rows made; scrolling up makes the earlier ones.
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 80; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 60; }));
+    QScrollBar* bar = chat->thread()->scroller()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    both("long-thread");
+    bar->setValue(0);
+    ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 80; }));
+    ASSERT_TRUE(spinUntil([&] { return bar->value() > 0; })) << "the rows in view stay in view";
+
+    // A chat that is gone says so and goes to a new chat.
+    service.on("GET", "/api/chats/:id", standin::Reply::json(404, R"({"error":"Not found"})"));
+    app->model().setPlace(Place::chat("gone"));
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::chat(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& toast : app->model().toasts().items())
+            if (toast.text == "That chat is gone.")
+                return true;
+        return false;
+    }));
+
+    window->resize(520, 760);
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->home() && screen()->home()->isCompact(); }));
+    ASSERT_TRUE(spinUntil([&] { return screen()->home()->chipButtons().size() == 4; }));
+    both("home-compact");
+}

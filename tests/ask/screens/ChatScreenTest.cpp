@@ -1,0 +1,230 @@
+// The chat screen's parts on the offscreen platform against the stand-in service: the wording and reading
+// rules as tables, then the faults it must not have: one card decision at a time, a refused or failed
+// decision, a link removal that failed, a save without a link, a cancelled chat load, and Share before the
+// chat has an id.
+
+#include "ask/screens/ChatScreen.h"
+#include "ask/Conversation.h"
+#include "ask/screens/ActionCard.h"
+#include "ask/screens/AnswerView.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/screens/QuestionView.h"
+#include "ask/screens/ShareExpiry.h"
+#include "client/TokenStore.h"
+#include "design/MButton.h"
+#include "design/SelectField.h"
+#include "session/AppModel.h"
+#include "session/Place.h"
+#include "shell/ShellFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+bool hasToast(AppModel& app, const QString& text) {
+    for (const auto& toast : app.toasts().items())
+        if (toast.text == text)
+            return true;
+    return false;
+}
+
+Card taskCard() {
+    return Card::from(
+        JSON::parse(QByteArray(R"({"id":"k1","verb":"create_task","title":"Add a task",)"
+                               R"("fields":[{"key":"title","label":"Task","value":"Call Ana"},)"
+                               R"({"key":"title","label":"Again","value":"ignored"}],"state":"open"})")));
+}
+
+} // namespace
+
+TEST(ChatWording, ReadingRules) {
+    const std::vector<std::pair<const char*, QStringList>> chips = {
+        {R"({"chips":[{"icon":"calendar","text":"Week"}]})", {"calendar|Week"}},
+        {R"({"chips":"[{\"icon\":\"x\",\"text\":\"From text\"}]"})", {"x|From text"}},
+        {R"({"chips":{"icon":"x"}})", {}},
+        {R"({"chips":[{"text":12},"plain",null]})", {"|12", "|", "|"}},
+        {R"(["not an object"])", {}},
+        {R"({})", {}},
+    };
+    for (const auto& [reply, expected] : chips) {
+        QStringList got;
+        for (const Chip& chip : ChatScreen::readChips(JSON::parse(QByteArray(reply))))
+            got << chip.icon + "|" + chip.text;
+        EXPECT_EQ(got, expected) << reply;
+    }
+
+    const std::vector<std::pair<QString, QString>> live = {
+        {"Sure.\n\nChoices: A | B", "Sure."},
+        {"Sure.\n**CHOICES**: A", "Sure."},
+        {"Sure.\nchoices: A\nmore text", "Sure.\nchoices: A\nmore text"},
+        {"\n\nChoices: A", ""},
+        {"No quick replies here", "No quick replies here"},
+    };
+    for (const auto& [text, expected] : live)
+        EXPECT_EQ(ChatThread::withoutTrailingChoices(text), expected) << text.toStdString();
+
+    EXPECT_EQ(AnswerView::thoughtText(0.04), "0.0 s");
+    EXPECT_EQ(AnswerView::thoughtText(4.24), "4.2 s");
+    EXPECT_EQ(AnswerView::thoughtText(9.96), "10.0 s");
+    EXPECT_EQ(AnswerView::thoughtText(10.5), "11 s");
+    EXPECT_EQ(AnswerView::thoughtText(0), "");
+    EXPECT_EQ(AnswerView::thoughtText(std::nullopt), "");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(AnswerView::backText(std::nullopt, now), "Back soon");
+    EXPECT_EQ(AnswerView::backText(now.addSecs(-5), now), "Back soon");
+    EXPECT_TRUE(AnswerView::backText(now.addSecs(3600), now).startsWith("Back at "));
+    EXPECT_FALSE(AnswerView::backText(now.addDays(3), now).startsWith("Back at "));
+
+    const QStringList known{"me", "studio"};
+    const QColor brand(0, 0x67, 0xff);
+    EXPECT_TRUE(QuestionView::highlighted("/ME, please", known, brand).contains(">/me</span>"));
+    for (const char* plain : {"a/me", "/me/x", "/me- x", "/other"})
+        EXPECT_FALSE(QuestionView::highlighted(plain, known, brand).contains("<span")) << plain;
+    EXPECT_EQ(QuestionView::highlighted("<b>x</b>", known, brand), "&lt;b&gt;x&lt;/b&gt;");
+
+    EXPECT_EQ(shareExpiryChoices(JSON()).front().label, "Never");
+    EXPECT_EQ(shareExpiryChoices(JSON::object({})).front().label, "As it is (never)");
+    EXPECT_TRUE(shareExpiryChoices(JSON::parse(QByteArray(R"({"expires_at":"2026-03-05T10:00:00Z"})")))
+                    .front()
+                    .label.startsWith("As it is (5 Mar"));
+    EXPECT_EQ(shareExpiryChoices(JSON()).size(), 6);
+
+    // Only a load that answered says there is no link; a failed load never turns "keep" into "never".
+    EXPECT_EQ(ChatShareForm::saveBody("private", "keep", JSON(), true)["expires"], JSON("never"));
+    EXPECT_EQ(ChatShareForm::saveBody("private", "keep", JSON(), false)["expires"], JSON("keep"));
+    EXPECT_EQ(ChatShareForm::saveBody("public", "7", JSON(), true)["expires"], JSON("7"));
+    EXPECT_EQ(ChatShareForm::saveBody("public", "keep", JSON::object({{"url", "u"}}), true)["expires"],
+              JSON("keep"));
+}
+
+class ChatScreenTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        signInAs();
+        service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
+        service.on("GET", "/api/limits", standin::Reply::json(200, R"({"rows":[]})"));
+    }
+};
+
+TEST_F(ChatScreenTest, ACardSendsOneDecisionAtATime) {
+    QStringList settled;
+    ActionCard card(*model, taskCard(), "c/9",
+                    [&](const QString& state, const QString& receipt, const QString& undo) {
+                        settled << state + "|" + receipt + "|" + undo;
+                    });
+    EXPECT_EQ(card.values().value("title"), "Call Ana");
+
+    service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added","undo_id":"u/1"})", 300));
+    card.act("confirm");
+    card.act("cancel");
+    card.act("confirm");
+    EXPECT_FALSE(card.cancelButton()->isEnabled());
+    EXPECT_EQ(card.busy(), "confirm");
+    ASSERT_TRUE(spinUntil([&] { return card.state() == "done"; }));
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+    const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(body["chat"], JSON("c/9"));
+    EXPECT_EQ(body["payload"]["title"], JSON("Call Ana"));
+    EXPECT_EQ(settled, QStringList{"done|Task added|u/1"});
+
+    service.on("POST", "/api/undo/:id", standin::Reply::json(200, "{}"));
+    card.undo();
+    ASSERT_TRUE(spinUntil([&] { return card.state() == "undone"; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u%2F1");
+    EXPECT_EQ(settled.last(), "undone|Undone|");
+}
+
+TEST_F(ChatScreenTest, ARefusedDecisionSettlesOffAndAFailedOneStaysOpen) {
+    QStringList settled;
+    ActionCard card(*model, taskCard(), "c9",
+                    [&](const QString& state, const QString&, const QString&) { settled << state; });
+    service.on("POST", "/api/ask/card", standin::Reply::json(500, R"({"error":"Try again later."})"));
+    card.act("confirm");
+    ASSERT_TRUE(spinUntil([&] { return card.busy().isEmpty(); }));
+    EXPECT_EQ(card.state(), "open");
+    EXPECT_TRUE(settled.isEmpty());
+    EXPECT_TRUE(card.confirmButton()->isEnabled());
+    EXPECT_TRUE(card.cancelButton()->isEnabled());
+    EXPECT_TRUE(hasToast(*model, "Try again later."));
+
+    service.on("POST", "/api/ask/card", standin::Reply::json(409, R"({"error":"Already done."})"));
+    card.act("confirm");
+    ASSERT_TRUE(spinUntil([&] { return card.state() == "off"; }));
+    EXPECT_EQ(settled, QStringList{"off"});
+    EXPECT_EQ(ActionCard::settledText("off", ""), "Cancelled");
+}
+
+TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {
+    service.on(
+        "GET", "/api/chats/:id/share",
+        standin::Reply::json(200, R"({"share":{"url":"https://x.example/s/1","visibility":"public"}})"));
+    int closed = 0;
+    ChatShareForm form(*model, "c9", [&] { ++closed; });
+    ASSERT_TRUE(spinUntil([&] { return form.isLoaded(); }));
+    EXPECT_EQ(form.linkText(), "https://x.example/s/1");
+    EXPECT_EQ(form.visibilityField()->value().toString(), "public");
+
+    // A removal that failed keeps the form, and says so.
+    service.on("DELETE", "/api/chats/:id/share",
+               standin::Reply::json(500, R"({"error":"Could not remove."})"));
+    form.remove();
+    ASSERT_TRUE(spinUntil([&] { return !form.isBusy(); }));
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(hasToast(*model, "Link removed"));
+    EXPECT_TRUE(hasToast(*model, "Could not remove."));
+
+    // A save whose reply holds no link leaves the clipboard alone.
+    QGuiApplication::clipboard()->setText("before");
+    service.on("POST", "/api/chats/:id/share",
+               standin::Reply::json(200, R"({"share":{"visibility":"public"}})"));
+    form.save();
+    ASSERT_TRUE(
+        spinUntil([&] { return service.count("POST", "/api/chats/:id/share") == 1 && !form.isBusy(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_FALSE(hasToast(*model, "Link copied"));
+
+    service.on("DELETE", "/api/chats/:id/share", standin::Reply::json(200, "{}"));
+    form.remove();
+    ASSERT_TRUE(spinUntil([&] { return closed == 1; }));
+    EXPECT_TRUE(hasToast(*model, "Link removed"));
+}
+
+TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
+    service.on("GET", "/api/chats/:id", [](const standin::Recorded& request) {
+        if (request.path == "/api/chats/slow") {
+            standin::Reply reply = standin::Reply::json(404, R"({"error":"Not found"})");
+            reply.delayMs = 400;
+            return reply;
+        }
+        return standin::Reply::json(200,
+                                    R"({"chat":{"id":"b","title":"B","msgs":[{"role":"u","text":"hi"}]}})");
+    });
+    ChatScreen screen(*model, std::nullopt, {});
+    EXPECT_FALSE(screen.isSharing());
+    screen.setSharing(true);
+    EXPECT_FALSE(screen.isSharing()) << "a chat without an id has nothing to share";
+    EXPECT_FALSE(screen.thread()->showsShareBar());
+
+    model->setPlace(Place::chat("slow"));
+    screen.setChatId(QString("slow"));
+    model->setPlace(Place::chat("b"));
+    screen.setChatId(QString("b"));
+    ASSERT_TRUE(spinUntil([&] { return screen.conversation().id() == std::optional<QString>("b"); }));
+    QTest::qWait(700);
+    EXPECT_EQ(model->place(), Place::chat("b"));
+    EXPECT_FALSE(hasToast(*model, "That chat is gone."));
+
+    // A chat that really is gone says so and goes to a new chat.
+    screen.setChatId(QString("slow"));
+    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }));
+    EXPECT_EQ(model->place(), Place::chat());
+}
