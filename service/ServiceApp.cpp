@@ -37,6 +37,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addPeopleRoutes,
         addSettingsRoutes,
         addEntryPartRoutes,
+        addEntryRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -22,5 +22,6 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error);
 bool addPeopleRoutes(ServiceApp& app, std::string& error);
 bool addSettingsRoutes(ServiceApp& app, std::string& error);
 bool addEntryPartRoutes(ServiceApp& app, std::string& error);
+bool addEntryRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service
