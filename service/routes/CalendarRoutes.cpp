@@ -376,7 +376,7 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
 
     // Undo of a removal. Each area that offers undo names the table it restores in; only those are known.
     app.server().Post(
-        R"(/api/undo/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+        R"(/api/undo/(undo-[^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
             if (!app.authorised(request, response))
                 return;
             const auto account = app.accountOf(request).value_or("");

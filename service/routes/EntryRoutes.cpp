@@ -103,7 +103,8 @@ bool writeFields(Database& db, const std::string& id, const QJsonObject& fields)
 
 // "Name: words" → the speaker and the words; no speaker for a line without such a prefix.
 std::pair<QString, QString> speakerOf(const QString& line) {
-    static const QRegularExpression prefix(QStringLiteral(R"(^(?:\[[^\]]*\]\s*)?([^:\[\]]{1,30}):\s*(.*)$)"));
+    // One expression per call: handlers run on several threads at once.
+    const QRegularExpression prefix(QStringLiteral(R"(^(?:\[[^\]]*\]\s*)?([^:\[\]]{1,30}):\s*(.*)$)"));
     const auto match = prefix.match(line);
     if (!match.hasMatch())
         return {QString(), line.trimmed()};
@@ -119,7 +120,9 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
     QJsonArray actions;
     QStringList people;
     for (int i = 0; i < lines.size(); ++i) {
-        const auto [speaker, words] = speakerOf(lines[i]);
+        const std::pair<QString, QString> parts = speakerOf(lines[i]);
+        const QString speaker = parts.first;
+        const QString words = parts.second;
         if (words.isEmpty())
             continue;
         said << words;
@@ -135,9 +138,14 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
     if (summary.isEmpty())
         summary = QStringLiteral("Nothing was said.");
     entry.fields.insert("summary", summary);
-    entry.fields.insert("key_takeaways", QStringLiteral("## What stood out\n") +
-                                             (said.isEmpty() ? QStringLiteral("- Nothing yet")
-                                                             : QStringLiteral("- ") + said.first()));
+    QStringList analysis{QStringLiteral("What stood out")};
+    for (const QString& line : said.mid(0, 3))
+        analysis << QStringLiteral("- ") + line;
+    if (said.isEmpty())
+        analysis << QStringLiteral("- Nothing was said yet");
+    analysis << QString() << QStringLiteral("Who spoke")
+             << QStringLiteral("- Voices: ") + people.join(QStringLiteral(", "));
+    entry.fields.insert("key_takeaways", analysis.join(QLatin1Char('\n')));
     entry.fields.insert("decisions", decisions);
     entry.fields.insert("action_items", actions);
     entry.fields.insert("people", QJsonArray::fromStringList(people));
@@ -163,21 +171,23 @@ QJsonArray voicesOf(Database& db, const std::string& id, const QString& transcri
                                .value_or(std::vector<Database::Row>{}))
         names.insert(QString::fromStdString(Database::text(row[0])),
                      QString::fromStdString(Database::text(row[1])));
-    QStringList order;
-    QMap<QString, QStringList> said;
+    QList<QPair<QString, QStringList>> said; // in the order the voices first speak
     for (const QString& line : transcript.split(QLatin1Char('\n'))) {
-        const auto [speaker, words] = speakerOf(line);
-        if (speaker.isEmpty() || words.isEmpty())
+        const std::pair<QString, QString> parts = speakerOf(line);
+        if (parts.first.isEmpty() || parts.second.isEmpty())
             continue;
-        if (!order.contains(speaker))
-            order << speaker;
-        said[speaker] << words;
+        auto voice =
+            std::find_if(said.begin(), said.end(), [&](const auto& v) { return v.first == parts.first; });
+        if (voice == said.end()) {
+            said.append({parts.first, QStringList()});
+            voice = said.end() - 1;
+        }
+        voice->second.append(parts.second);
     }
     QJsonArray voices;
-    for (const QString& label : order)
-        voices.append(QJsonObject{{"label", label},
-                                  {"name", names.value(label)},
-                                  {"said", QJsonArray::fromStringList(said.value(label))}});
+    for (const auto& [label, lines] : said)
+        voices.append(QJsonObject{
+            {"label", label}, {"name", names.value(label)}, {"said", QJsonArray::fromStringList(lines)}});
     return voices;
 }
 
@@ -425,7 +435,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "The share must be a JSON object.");
         const QString visibility = body->value("visibility").toString();
         const QString expires = body->value("expires").toString();
-        static const QStringList expiries{"keep", "1", "7", "30", "90", "never"};
+        const QStringList expiries{"keep", "1", "7", "30", "90", "never"};
         if ((visibility != QLatin1String("private") && visibility != QLatin1String("public")) ||
             !expiries.contains(expires))
             return ServiceApp::sendError(response, 400, "Choose who can open it and when it stops working.");
@@ -485,7 +495,8 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             if (entry->fields.value(key).isString())
                 entry->fields.insert(key, swap(entry->fields.value(key).toString()));
         const QString title = swap(QString::fromStdString(entry->title));
-        const QString text = swap(QString::fromStdString(entry->text));
+        // The row's text mirrors the transcript and notes: replaced, not counted again.
+        const QString text = QString::fromStdString(entry->text).replace(find, by);
         auto& db = app.database();
         if (!writeFields(db, id, entry->fields) ||
             !db.exec("UPDATE brain SET title = ?, text = ? WHERE id = ?",

@@ -25,7 +25,11 @@ EntryDialogs::EntryDialogs(EntryModel& model, QWidget* owner) : QObject(owner), 
     bind(m_export, QStringLiteral("export"));
     bind(m_replace, QStringLiteral("replace"));
     bind(m_delete, QStringLiteral("delete"));
-    const auto dismiss = [this] { m_model.setDialog(QString()); };
+    // A dialog closes after the click that closes it is over, never under the button's own event.
+    const auto dismiss = [this] {
+        QMetaObject::invokeMethod(
+            &m_model, [model = &m_model] { model->setDialog(QString()); }, Qt::QueuedConnection);
+    };
     connect(m_shareForm, &ShareForm::closeRequested, this, dismiss);
     connect(m_replaceForm, &ReplaceForm::closeRequested, this, dismiss);
     connect(m_keep, &QAbstractButton::clicked, this, dismiss);

@@ -159,7 +159,11 @@ ExportForm::ExportForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_
                              ControlSize::md);
     buttons->addWidget(m_download);
     column->addLayout(buttons);
-    connect(m_download, &QAbstractButton::clicked, this, [this] { m_model.setDialog(answer()); });
+    // The answer closes this dialog: after the click is over, never under the button's own event.
+    connect(m_download, &QAbstractButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            &m_model, [model = &m_model, text = answer()] { model->setDialog(text); }, Qt::QueuedConnection);
+    });
 }
 
 void ExportForm::reset() {

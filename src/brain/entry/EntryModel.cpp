@@ -249,8 +249,8 @@ void EntryModel::summarize() {
 QCoro::Task<> EntryModel::summarizeTask() {
     QPointer<EntryModel> self(this);
     setSummarizing(true);
-    const Result<JSON> reply =
-        co_await m_api.post(path(QString::fromUtf8("/summarize")), JSON(JSON::Object{}), {}, summarizeTimeout);
+    const Result<JSON> reply = co_await m_api.post(path(QString::fromUtf8("/summarize")),
+                                                   JSON(JSON::Object{}), {}, summarizeTimeout);
     if (!self)
         co_return;
     if (reply) {
@@ -335,7 +335,8 @@ void EntryModel::move(bool toWorkspace) {
 QCoro::Task<> EntryModel::moveTask(bool toWorkspace) {
     QPointer<EntryModel> self(this);
     JSON body(JSON::Object{});
-    body.set(QString::fromUtf8("space"), toWorkspace ? QString::fromUtf8("workspace") : QString::fromUtf8("personal"));
+    body.set(QString::fromUtf8("space"),
+             toWorkspace ? QString::fromUtf8("workspace") : QString::fromUtf8("personal"));
     const Result<JSON> reply = co_await m_api.patch(path(), body);
     if (!self)
         co_return;
@@ -358,7 +359,8 @@ void EntryModel::archive(bool wasArchived) {
 QCoro::Task<> EntryModel::archiveTask(bool wasArchived) {
     QPointer<EntryModel> self(this);
     const Result<JSON> reply = co_await m_api.post(
-        path(wasArchived ? QString::fromUtf8("/unarchive") : QString::fromUtf8("/archive")), JSON(JSON::Object{}));
+        path(wasArchived ? QString::fromUtf8("/unarchive") : QString::fromUtf8("/archive")),
+        JSON(JSON::Object{}));
     if (!self)
         co_return;
     if (!reply) {
