@@ -277,7 +277,8 @@ void EntryModel::tick(const JSON& task) {
 QCoro::Task<> EntryModel::tickTask(JSON task) {
     QPointer<EntryModel> self(this);
     const bool done = task["done_at"].text().isEmpty();
-    setTicked(done ? std::optional<QString>(task["id"].text()) : std::nullopt);
+    // No conditional expressions of class type in coroutines: g++ 12 destroys their temporaries twice.
+    tickStarted(task, done);
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("done"), done);
     const Result<JSON> reply =
@@ -335,8 +336,7 @@ void EntryModel::move(bool toWorkspace) {
 QCoro::Task<> EntryModel::moveTask(bool toWorkspace) {
     QPointer<EntryModel> self(this);
     JSON body(JSON::Object{});
-    body.set(QString::fromUtf8("space"),
-             toWorkspace ? QString::fromUtf8("workspace") : QString::fromUtf8("personal"));
+    body.set(QString::fromUtf8("space"), spaceName(toWorkspace));
     const Result<JSON> reply = co_await m_api.patch(path(), body);
     if (!self)
         co_return;
@@ -344,9 +344,7 @@ QCoro::Task<> EntryModel::moveTask(bool toWorkspace) {
         m_app.toasts().showError(reply.failure());
         co_return;
     }
-    const auto& me = m_app.me();
-    toast(toWorkspace ? QString::fromUtf8("Moved to ") + (me ? me->workspace.name : QString())
-                      : QString::fromUtf8("Moved to your personal space"));
+    movedToast(toWorkspace);
     co_await loadTask();
 }
 
@@ -358,16 +356,14 @@ void EntryModel::archive(bool wasArchived) {
 
 QCoro::Task<> EntryModel::archiveTask(bool wasArchived) {
     QPointer<EntryModel> self(this);
-    const Result<JSON> reply = co_await m_api.post(
-        path(wasArchived ? QString::fromUtf8("/unarchive") : QString::fromUtf8("/archive")),
-        JSON(JSON::Object{}));
+    const Result<JSON> reply = co_await m_api.post(archivePath(wasArchived), JSON(JSON::Object{}));
     if (!self)
         co_return;
     if (!reply) {
         m_app.toasts().showError(reply.failure());
         co_return;
     }
-    toast(wasArchived ? QString::fromUtf8("Back in the Brain") : QString::fromUtf8("Archived"));
+    archivedToast(wasArchived);
     co_await loadTask();
 }
 
@@ -559,12 +555,41 @@ QCoro::Task<> EntryModel::exportTask(QString request) {
         m_app.toasts().showError(reply.failure());
         co_return;
     }
-    const QString title = loaded() ? memory().title : QString::fromUtf8("Nolvar");
+    const QString title = exportTitle();
     TextFile file = TextFile::exported(reply->bytes, title, parts.format);
     if (!reply->fileName.isEmpty())
         file.name = reply->fileName;
     m_exportFile = file;
     emit exportFileChanged();
+}
+
+void EntryModel::tickStarted(const JSON& task, bool done) {
+    if (done)
+        setTicked(task["id"].text());
+    else
+        setTicked(std::nullopt);
+}
+
+QString EntryModel::spaceName(bool toWorkspace) {
+    return toWorkspace ? QStringLiteral("workspace") : QStringLiteral("personal");
+}
+
+void EntryModel::movedToast(bool toWorkspace) {
+    const auto& me = m_app.me();
+    toast(toWorkspace ? QStringLiteral("Moved to ") + (me ? me->workspace.name : QString())
+                      : QStringLiteral("Moved to your personal space"));
+}
+
+QString EntryModel::archivePath(bool wasArchived) const {
+    return path(wasArchived ? QStringLiteral("/unarchive") : QStringLiteral("/archive"));
+}
+
+void EntryModel::archivedToast(bool wasArchived) {
+    toast(wasArchived ? QStringLiteral("Back in the Brain") : QStringLiteral("Archived"));
+}
+
+QString EntryModel::exportTitle() const {
+    return loaded() ? memory().title : QStringLiteral("Nolvar");
 }
 
 } // namespace nolvar

@@ -148,6 +148,12 @@ private:
     void followPending();
     void toast(const QString& text);
     void tickToast(bool done, const QString& title, const QString& undoId);
+    void tickStarted(const JSON& task, bool done);
+    static QString spaceName(bool toWorkspace);
+    void movedToast(bool toWorkspace);
+    QString archivePath(bool wasArchived) const;
+    void archivedToast(bool wasArchived);
+    QString exportTitle() const;
 
     AppModel& m_app;
     QString m_id;

@@ -300,7 +300,20 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(spinUntil([&] { return model->pending(); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return !model->pending() && shown->summaryText(); }, 30000));
 
-    if (qEnvironmentVariableIsEmpty("SKIP_REPLACE")) {
+    // Following the quote of an action point opens the transcript and lights its line.
+    EXPECT_FALSE(shown->transcriptLines()->isVisible());
+    const auto quote = model->memory().quote(model->memory().actionItems.first().task);
+    ASSERT_TRUE(quote);
+    model->openQuote(quote->line);
+    ASSERT_TRUE(
+        spinUntil([&] { return shown->transcriptLines()->isVisible() && model->lit() == quote->line; }));
+    EXPECT_EQ(shown->transcriptLines()->lit(), quote->line);
+    QTest::qWait(400);
+    EXPECT_GT(shown->verticalScrollBar()->value(), 0);
+    shootBoth(window, "seance-quote");
+    click(shown->transcriptToggle());
+    ASSERT_TRUE(spinUntil([&] { return !shown->transcriptLines()->isVisible(); }));
+
     // Replace a mis-heard word from the More menu.
     shown->openMoreMenu();
     choose(shown->moreMenu(), "Replace a word");
@@ -317,7 +330,6 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
     ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.transcript.contains("from Nolvar look"); }));
 
-    }
     // Put it in a project.
     ProjectBlank* project = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -332,7 +344,6 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     QTest::keyClick(project->field(), Qt::Key_Return);
     ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.project == "Launch"; }));
 
-    if (qEnvironmentVariableIsEmpty("SKIP_SHARE")) {
     // Share it with a link.
     click(shown->shareButton());
     ShareForm* share = shown->dialogs()->shareForm();
@@ -349,8 +360,6 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
     ASSERT_TRUE(spinUntil([&] { return shown->shareButton() && shown->shareButton()->text() == "Shared"; }));
 
-    }
-    if (qEnvironmentVariableIsEmpty("SKIP_EXPORT")) {
     // Export it to a file and read the file back.
     shown->setNativeSaveDialog(false);
     click(shown->exportButton());
@@ -375,7 +384,6 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     EXPECT_TRUE(written.readAll().startsWith("# Beta launch plan"));
     EXPECT_FALSE(model->exportFile());
 
-    }
     // Archive it, then delete it for good after the confirmation.
     shown->openMoreMenu();
     choose(shown->moreMenu(), "Archive");
@@ -405,7 +413,7 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     EXPECT_TRUE(rows->empty());
 }
 
-TEST_F(EntryDisplay, ANoteAndAQuoteJump) {
+TEST_F(EntryDisplay, ANoteAndItsRelatedRow) {
     const QString id = keep(JSON::object({{"kind", "note"},
                                           {"title", "Ideas for the launch"},
                                           {"summary", "A short film, a live demo and a waiting list."}}));
