@@ -152,7 +152,13 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
     entry.fields.insert("summary_state", "ready");
     entry.fields.remove("summary_due");
     // The first action point becomes a task of the account's workspace.
-    if (!actions.isEmpty()) {
+    const auto made =
+        actions.isEmpty()
+            ? std::nullopt
+            : app.database().query("SELECT 1 FROM tasks WHERE memory_id = ? AND title = ? AND deleted = 0",
+                                   {id, actions.first().toObject().value("task").toString().toStdString()});
+    // A summary written again makes no second task of the same point.
+    if (!actions.isEmpty() && made && made->empty()) {
         const Spaces spaces = spacesOf(app, account);
         const QJsonObject first = actions.first().toObject();
         app.database().exec("INSERT INTO tasks (id, workspace, title, owner, memory_id, memory_title, said) "
