@@ -707,7 +707,6 @@ void EntryPage::followTranscript() {
         return;
     const bool shown = m_model->showTranscript();
     m_toggle->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show the transcript"));
-    m_toggle->setIcon(&Lucide::named(shown ? u"chevron-up" : u"chevron-down"));
     m_lines->setVisible(shown);
 }
 
