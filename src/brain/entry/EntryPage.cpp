@@ -30,16 +30,19 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -199,6 +202,16 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     connect(m_model, &EntryModel::showTranscriptChanged, this, &EntryPage::followTranscript);
     connect(m_model, &EntryModel::litChanged, this, &EntryPage::followLit);
     connect(m_model, &EntryModel::exportFileChanged, this, &EntryPage::offerExport);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_rebuildLater)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_rebuildLater)
+                        rebuild();
+                },
+                Qt::QueuedConnection);
+    });
     rebuild();
     m_model->load();
 }
@@ -246,7 +259,21 @@ QStringList EntryPage::sectionTitles() const {
     return titles;
 }
 
+bool EntryPage::typingInside() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && m_column->isAncestorOf(focus) &&
+           (qobject_cast<QTextEdit*>(focus) || qobject_cast<QLineEdit*>(focus)) &&
+           !qobject_cast<TranscriptLines*>(focus);
+}
+
 void EntryPage::rebuild() {
+    // A reload (the summary poll) never takes away what is being typed: the page follows once the
+    // editor lets go of the focus.
+    if (typingInside()) {
+        m_rebuildLater = true;
+        return;
+    }
+    m_rebuildLater = false;
     const int scrolled = verticalScrollBar()->value();
     clear();
     if (m_model->failed()) {

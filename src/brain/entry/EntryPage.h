@@ -71,6 +71,7 @@ public:
 
 private:
     void rebuild();
+    bool typingInside() const;
     void clear();
     QWidget* toolbar();
     QWidget* header();
@@ -95,6 +96,7 @@ private:
     QVBoxLayout* m_blocks;
     QVariantAnimation m_scroll;
     bool m_nativeSave = true;
+    bool m_rebuildLater = false;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;
 

@@ -3,10 +3,14 @@
 
 #include "brain/entry/EntryPage.h"
 #include "brain/entry/EntryModel.h"
+#include "brain/views/FreeText.h"
+#include "brain/views/PlainEditors.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "shell/ShellFixture.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -114,4 +118,23 @@ TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {
     EXPECT_EQ(page->model()->failed(), std::optional<QString>("This entry is gone from the Brain."));
     page->failureButton()->click();
     EXPECT_EQ(model->place(), Place::brain());
+}
+
+TEST_F(EntryPageTest, AReloadWaitsWhileSomethingIsTyped) {
+    show(R"({"memory":{"title":"Draft","summary_state":"pending"},"can_write":true})");
+    QApplication::setActiveWindow(page.get());
+    FreeText* title = page->titleText();
+    title->beginEditing();
+    title->editor()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title->editor(); }));
+    service.on("GET", "/api/brain/:id", Reply::json(200, R"({"memory":{"title":"Later"},"can_write":true})"));
+    page->model()->load();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->memory().title == "Later"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->titleText(), title);
+    EXPECT_TRUE(title->isEditing());
+    // Once the editor lets go, the page follows the reply.
+    page->column()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return page->titleText() != title; }));
+    EXPECT_EQ(page->titleText()->value(), "Later");
 }
