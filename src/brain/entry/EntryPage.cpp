@@ -202,7 +202,7 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     connect(m_model, &EntryModel::showTranscriptChanged, this, &EntryPage::followTranscript);
     connect(m_model, &EntryModel::litChanged, this, &EntryPage::followLit);
     connect(m_model, &EntryModel::exportFileChanged, this, &EntryPage::offerExport);
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (m_rebuildLater)
             QMetaObject::invokeMethod(
                 this,
@@ -217,6 +217,8 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
 }
 
 EntryPage::~EntryPage() {
+    // QWidget's own destructor moves the focus away, after this page's members are gone.
+    disconnect(m_focusWatch);
     if (m_menu)
         delete m_menu;
 }

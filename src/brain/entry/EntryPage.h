@@ -97,6 +97,7 @@ private:
     QVariantAnimation m_scroll;
     bool m_nativeSave = true;
     bool m_rebuildLater = false;
+    QMetaObject::Connection m_focusWatch;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;
 
