@@ -72,7 +72,7 @@ void click(QWidget* widget) {
 void shoot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
     QDir().mkpath(folder);
-    QTest::qWait(150);
+    QTest::qWait(500); // past the dialogs' entrance and exit
     EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
 }
 
