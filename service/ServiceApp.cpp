@@ -40,6 +40,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addEntryPartRoutes,
         addFirstRunRoutes,
         addChatScreenRoutes,
+        addEntryRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

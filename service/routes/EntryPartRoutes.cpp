@@ -37,8 +37,8 @@ bool entryExists(ServiceApp& app, const std::string& id) {
 
 } // namespace
 
-// The picture kept with an entry (stored as sent, served under the entry's path) and the names given to
-// the voices heard in a séance.
+// The picture kept with an entry (stored as sent, served under the entry's path) and the table of the names
+// given to the voices heard in a séance (named through PATCH /api/brain/<id>, EntryRoutes).
 bool addEntryPartRoutes(ServiceApp& app, std::string& error) {
     if (!app.database().exec(picturesSchema) || !app.database().exec(voicesSchema)) {
         error = "Cannot set up the entry picture and voice tables: " + app.database().lastError();
@@ -81,34 +81,6 @@ bool addEntryPartRoutes(ServiceApp& app, std::string& error) {
         response.set_content(bytes.toStdString(), Database::text(rows->front()[0]));
     });
 
-    // Naming a voice: {"voices": {label: name}}, exactly one member; an empty name forgets the name.
-    app.server().Patch(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request,
-                                                       httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const std::string id = request.matches[1];
-        const auto body = jsonObject(request.body);
-        if (!body || body->size() != 1 || !body->value("voices").isObject())
-            return ServiceApp::sendError(response, 400,
-                                         "Send one voice's name as {\"voices\": {voice: name}}.");
-        const QJsonObject voices = body->value("voices").toObject();
-        if (voices.size() != 1 || !voices.begin().value().isString())
-            return ServiceApp::sendError(response, 400,
-                                         "Send one voice's name as {\"voices\": {voice: name}}.");
-        if (!entryExists(app, id))
-            return ServiceApp::sendError(response, 404, "Not found");
-        const std::string label = voices.begin().key().toStdString();
-        const std::string name = voices.begin().value().toString().trimmed().toStdString();
-        const bool ok =
-            name.empty() ? app.database().exec("DELETE FROM brain_voices WHERE memory_id = ? AND label = ?",
-                                               {id, label})
-                         : app.database().exec("INSERT OR REPLACE INTO brain_voices (memory_id, label, name) "
-                                               "VALUES (?, ?, ?)",
-                                               {id, label, name});
-        if (!ok)
-            return ServiceApp::sendError(response, 500, "The name could not be kept.");
-        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-    });
     return true;
 }
 

@@ -27,5 +27,6 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error);
 // When a séance kept now has its summary written (ms since the epoch).
 long long brainSummaryDue();
 bool addChatScreenRoutes(ServiceApp& app, std::string& error);
+bool addEntryRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

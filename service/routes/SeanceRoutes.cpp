@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "EntryStore.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -72,6 +73,7 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
                                       body->value("meeting_date").toString().toStdString(),
                                       body->value("project").toString().trimmed().toStdString()}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
+            rememberEntry(app.database(), id.toStdString(), *body);
             return ServiceApp::sendJson(
                 response, 200,
                 QJsonObject{{"ok", true}, {"memory", QJsonObject{{"id", id}, {"title", title}, {"kind", "note"}}}});
@@ -99,25 +101,13 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
                                   body->value("project").toString().trimmed().toStdString(),
                                   std::int64_t(brainSummaryDue())}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
+        rememberEntry(app.database(), id.toStdString(), *body);
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"ok", true},
                                          {"memory", QJsonObject{{"id", id},
                                                                 {"title", title},
                                                                 {"kind", "seance"},
                                                                 {"summary_state", "pending"}}}});
-    });
-
-    app.server().Post(R"(/api/brain/([^/]+)/summarize)", [&app](const httplib::Request& request,
-                                                                httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const auto rows =
-            app.database().query("SELECT id FROM brain WHERE id = ?", {std::string(request.matches[1])});
-        if (!rows)
-            return ServiceApp::sendError(response, 500, "The entry could not be read.");
-        if (rows->empty())
-            return ServiceApp::sendError(response, 404, "Not found");
-        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}, {"summary_state", "ready"}});
     });
 
     app.server().Get("/api/lexicon", [&app](const httplib::Request& request, httplib::Response& response) {

@@ -2,6 +2,7 @@
 
 #include "brain/screens/BrainScreen.h"
 #include "ask/screens/ChatScreen.h"
+#include "brain/entry/EntryPage.h"
 #include "calendar/CalendarScreen.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
@@ -26,6 +27,8 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
         return new TasksScreen(app, Scheduler::system(), nullptr, parent);
     if (place.kind == Place::Kind::people)
         return new PeopleScreen(app, parent);
+    if (place.kind == Place::Kind::entry)
+        return new EntryPage(app, place.payload.value_or(QString()), Scheduler::system(), parent);
     if (place.kind == Place::Kind::settings)
         return new SettingsScreen(app, place.payload.value_or(QString()), {}, parent);
     return PlaceScreens::make(place, app, chat, parent);

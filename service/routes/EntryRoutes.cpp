@@ -1,0 +1,549 @@
+// The page of one Brain entry: the entry with its tasks, voices, share link and related entries, its
+// one-key corrections, summary, share link, word replacement, archive, follow-up cards and deletion.
+
+#include "EntryStore.h"
+#include "Routes.h"
+
+#include "../Database.h"
+#include "../ServiceApp.h"
+#include "RouteKit.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <httplib.h>
+
+namespace nolvar::service {
+
+namespace {
+
+const char* const schema[] = {R"(
+CREATE TABLE IF NOT EXISTS brain_entries (
+    memory_id TEXT PRIMARY KEY,
+    fields TEXT NOT NULL
+))",
+                              R"(
+CREATE TABLE IF NOT EXISTS brain_shares (
+    memory_id TEXT PRIMARY KEY,
+    visibility TEXT NOT NULL,
+    transcript INTEGER NOT NULL,
+    expires_at TEXT NOT NULL,
+    url TEXT NOT NULL
+))"};
+
+// How long a séance's summary stays pending.
+constexpr qint64 summaryMs = 6000;
+
+QString now() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject parsed(const std::string& text) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+std::string encoded(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+struct Spaces {
+    std::string current;
+    std::string personal;
+};
+
+Spaces spacesOf(ServiceApp& app, const std::string& account) {
+    Spaces spaces;
+    if (const auto rows = app.database().query("SELECT workspace FROM accounts WHERE id = ?", {account});
+        rows && !rows->empty())
+        spaces.current = Database::text(rows->front()[0]);
+    if (const auto rows =
+            app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
+                                 "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
+                                 {account});
+        rows && !rows->empty())
+        spaces.personal = Database::text(rows->front()[0]);
+    if (spaces.current.empty())
+        spaces.current = spaces.personal;
+    return spaces;
+}
+
+struct Entry {
+    std::string title;
+    std::string text;
+    QJsonObject fields;
+};
+
+std::optional<Entry> readEntry(Database& db, const std::string& id) {
+    const auto rows = db.query("SELECT b.title, b.text, e.fields FROM brain b LEFT JOIN brain_entries e "
+                               "ON e.memory_id = b.id WHERE b.id = ?",
+                               {id});
+    if (!rows || rows->empty())
+        return std::nullopt;
+    Entry entry{Database::text(rows->front()[0]), Database::text(rows->front()[1]),
+                parsed(Database::text(rows->front()[2]))};
+    if (entry.fields.isEmpty()) {
+        // Entries kept before their fields were: a typed note whose text is its summary.
+        entry.fields = QJsonObject{{"kind", "note"},
+                                   {"summary", QString::fromStdString(entry.text)},
+                                   {"summary_state", "ready"},
+                                   {"created_at", now()},
+                                   {"meeting_date", QDate::currentDate().toString(Qt::ISODate)}};
+    }
+    return entry;
+}
+
+bool writeFields(Database& db, const std::string& id, const QJsonObject& fields) {
+    return db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
+                   {id, encoded(fields)});
+}
+
+// "Name: words" → the speaker and the words; no speaker for a line without such a prefix.
+std::pair<QString, QString> speakerOf(const QString& line) {
+    // One expression per call: handlers run on several threads at once.
+    const QRegularExpression prefix(QStringLiteral(R"(^(?:\[[^\]]*\]\s*)?([^:\[\]]{1,30}):\s*(.*)$)"));
+    const auto match = prefix.match(line);
+    if (!match.hasMatch())
+        return {QString(), line.trimmed()};
+    return {match.captured(1).trimmed(), match.captured(2).trimmed()};
+}
+
+// The stand-in's summary: the first words as the summary, sentences that decide as decisions, sentences
+// that promise as action points (with their speaker and line), the speakers as the people.
+void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
+    const QStringList lines = entry.fields.value("transcript").toString().split(QLatin1Char('\n'));
+    QStringList said;
+    QJsonArray decisions;
+    QJsonArray actions;
+    QStringList people;
+    for (int i = 0; i < lines.size(); ++i) {
+        const std::pair<QString, QString> parts = speakerOf(lines[i]);
+        const QString speaker = parts.first;
+        const QString words = parts.second;
+        if (words.isEmpty())
+            continue;
+        said << words;
+        if (!speaker.isEmpty() && !people.contains(speaker))
+            people << speaker;
+        const QString lower = words.toLower();
+        if (lower.contains(QLatin1String("decide")) || lower.contains(QLatin1String("agree")))
+            decisions.append(words);
+        else if (lower.contains(QLatin1String("will ")) || lower.contains(QLatin1String("i'll ")))
+            actions.append(QJsonObject{{"task", words}, {"owner", speaker}, {"said", words}, {"line", i}});
+    }
+    QString summary = said.mid(0, 3).join(QLatin1Char(' '));
+    if (summary.isEmpty())
+        summary = QStringLiteral("Nothing was said.");
+    entry.fields.insert("summary", summary);
+    QStringList analysis{QStringLiteral("What stood out")};
+    for (const QString& line : said.mid(0, 3))
+        analysis << QStringLiteral("- ") + line;
+    if (said.isEmpty())
+        analysis << QStringLiteral("- Nothing was said yet");
+    analysis << QString() << QStringLiteral("Who spoke")
+             << QStringLiteral("- Voices: ") + people.join(QStringLiteral(", "));
+    entry.fields.insert("key_takeaways", analysis.join(QLatin1Char('\n')));
+    entry.fields.insert("decisions", decisions);
+    entry.fields.insert("action_items", actions);
+    entry.fields.insert("people", QJsonArray::fromStringList(people));
+    entry.fields.insert("summary_state", "ready");
+    entry.fields.remove("summary_due");
+    // The first action point becomes a task of the account's workspace.
+    const auto made =
+        actions.isEmpty()
+            ? std::nullopt
+            : app.database().query("SELECT 1 FROM tasks WHERE memory_id = ? AND title = ? AND deleted = 0",
+                                   {id, actions.first().toObject().value("task").toString().toStdString()});
+    // A summary written again makes no second task of the same point.
+    if (!actions.isEmpty() && made && made->empty()) {
+        const Spaces spaces = spacesOf(app, account);
+        const QJsonObject first = actions.first().toObject();
+        app.database().exec("INSERT INTO tasks (id, workspace, title, owner, memory_id, memory_title, said) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            {"t" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString(),
+                             spaces.current, first.value("task").toString().toStdString(),
+                             first.value("owner").toString().toStdString(), id, entry.title,
+                             first.value("said").toString().toStdString()});
+    }
+    writeFields(app.database(), id, entry.fields);
+}
+
+QJsonArray voicesOf(Database& db, const std::string& id, const QString& transcript) {
+    QMap<QString, QString> names;
+    for (const auto& row : db.query("SELECT label, name FROM brain_voices WHERE memory_id = ?", {id})
+                               .value_or(std::vector<Database::Row>{}))
+        names.insert(QString::fromStdString(Database::text(row[0])),
+                     QString::fromStdString(Database::text(row[1])));
+    QList<QPair<QString, QStringList>> said; // in the order the voices first speak
+    for (const QString& line : transcript.split(QLatin1Char('\n'))) {
+        const std::pair<QString, QString> parts = speakerOf(line);
+        if (parts.first.isEmpty() || parts.second.isEmpty())
+            continue;
+        auto voice =
+            std::find_if(said.begin(), said.end(), [&](const auto& v) { return v.first == parts.first; });
+        if (voice == said.end()) {
+            said.append({parts.first, QStringList()});
+            voice = said.end() - 1;
+        }
+        voice->second.append(parts.second);
+    }
+    QJsonArray voices;
+    for (const auto& [label, lines] : said)
+        voices.append(QJsonObject{
+            {"label", label}, {"name", names.value(label)}, {"said", QJsonArray::fromStringList(lines)}});
+    return voices;
+}
+
+QJsonValue shareOf(Database& db, const std::string& id) {
+    const auto rows = db.query(
+        "SELECT visibility, transcript, expires_at, url FROM brain_shares WHERE memory_id = ?", {id});
+    if (!rows || rows->empty())
+        return QJsonValue::Null;
+    const auto& row = rows->front();
+    QJsonObject share{{"visibility", QString::fromStdString(Database::text(row[0]))},
+                      {"transcript", Database::integer(row[1]) != 0},
+                      {"url", QString::fromStdString(Database::text(row[3]))}};
+    const std::string expires = Database::text(row[2]);
+    share.insert("expires_at",
+                 expires.empty() ? QJsonValue::Null : QJsonValue(QString::fromStdString(expires)));
+    return share;
+}
+
+QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
+    auto& db = app.database();
+    if (entry.fields.value("summary_state").toString() == QLatin1String("pending") &&
+        QDateTime::currentMSecsSinceEpoch() >= qint64(entry.fields.value("summary_due").toDouble()))
+        writeSummary(app, id, entry, account);
+    QJsonObject memory = entry.fields;
+    memory.insert("id", QString::fromStdString(id));
+    memory.insert("title", QString::fromStdString(entry.title));
+    if (!memory.contains("workspace_id"))
+        memory.insert("workspace_id", QString::fromStdString(spacesOf(app, account).current));
+    if (memory.value("summary_state").toString() == QLatin1String("pending"))
+        memory.insert("summary_progress", QJsonObject{{"done", 1}, {"total", 3}});
+
+    QJsonArray tasks;
+    for (const auto& row :
+         db.query("SELECT id, title, done_at FROM tasks WHERE memory_id = ? AND deleted = 0 "
+                  "ORDER BY created_at",
+                  {id})
+             .value_or(std::vector<Database::Row>{}))
+        tasks.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                                 {"title", QString::fromStdString(Database::text(row[1]))},
+                                 {"done_at", QString::fromStdString(Database::text(row[2]))}});
+    QJsonArray related;
+    for (const auto& row : db.query("SELECT b.id, b.title, e.fields FROM brain b LEFT JOIN brain_entries e "
+                                    "ON e.memory_id = b.id WHERE b.id <> ? ORDER BY b.rowid DESC LIMIT 3",
+                                    {id})
+                               .value_or(std::vector<Database::Row>{}))
+        related.append(
+            QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                        {"title", QString::fromStdString(Database::text(row[1]))},
+                        {"meeting_date", parsed(Database::text(row[2])).value("meeting_date").toString()}});
+    std::string author;
+    if (const auto rows = db.query("SELECT name FROM accounts WHERE id = ?", {account});
+        rows && !rows->empty())
+        author = Database::text(rows->front()[0]);
+    return QJsonObject{{"memory", memory},
+                       {"can_write", true},
+                       {"mine", true},
+                       {"drawn", false},
+                       {"author", QString::fromStdString(author)},
+                       {"share", shareOf(db, id)},
+                       {"voices", voicesOf(db, id, memory.value("transcript").toString())},
+                       {"tasks", tasks},
+                       {"trail", QJsonArray{}},
+                       {"related", related}};
+}
+
+// The keys one correction may carry, and whether each is a text.
+const char* const textKeys[] = {"summary", "key_takeaways", "notes", "meeting_date", "project"};
+
+} // namespace
+
+void rememberEntry(Database& db, const std::string& id, const QJsonObject& body) {
+    const bool note = body.value("kind").toString() == QLatin1String("note");
+    QJsonObject fields{{"kind", note ? "note" : "seance"},
+                       {"created_at", now()},
+                       {"meeting_date", QDate::currentDate().toString(Qt::ISODate)}};
+    for (const char* key : {"transcript", "notes", "picture_text", "page_url", "page_title", "source"})
+        if (body.value(key).isString())
+            fields.insert(key, body.value(key).toString());
+    if (body.value("seen").isString())
+        fields.insert("picture_seen", body.value("seen").toString());
+    if (body.value("labels").isArray())
+        fields.insert("labels", body.value("labels"));
+    if (note) {
+        fields.insert("summary", body.value("summary").toString().trimmed());
+        fields.insert("summary_state", "ready");
+    } else {
+        fields.insert("summary_state", "pending");
+        fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + summaryMs));
+    }
+    writeFields(db, id, fields);
+}
+
+bool addEntryRoutes(ServiceApp& app, std::string& error) {
+    for (const char* statement : schema) {
+        if (!app.database().exec(statement)) {
+            error = "Cannot set up the entry tables: " + app.database().lastError();
+            return false;
+        }
+    }
+    auto& server = app.server();
+
+    server.Get(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        auto entry = readEntry(app.database(), id);
+        if (!entry)
+            return ServiceApp::sendError(response, 404, "This entry is gone from the Brain.");
+        ServiceApp::sendJson(response, 200, reply(app, id, *entry, app.accountOf(request).value_or("")));
+    });
+
+    // One correction: exactly one key. A voice's name goes to the names of the voices.
+    server.Patch(
+        R"(/api/brain/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            const std::string id = request.matches[1];
+            const auto body = jsonObject(request.body);
+            if (!body || body->size() != 1)
+                return ServiceApp::sendError(response, 400, "Send one change at a time.");
+            auto entry = readEntry(app.database(), id);
+            if (!entry)
+                return ServiceApp::sendError(response, 404, "Not found");
+            auto& db = app.database();
+            const QString key = body->begin().key();
+            const QJsonValue value = body->begin().value();
+            bool ok = true;
+            if (key == QLatin1String("voices")) {
+                const QJsonObject voices = value.toObject();
+                if (!value.isObject() || voices.size() != 1 || !voices.begin().value().isString())
+                    return ServiceApp::sendError(response, 400,
+                                                 "Send one voice's name as {\"voices\": {voice: name}}.");
+                const std::string label = voices.begin().key().toStdString();
+                const std::string name = voices.begin().value().toString().trimmed().toStdString();
+                ok = name.empty()
+                         ? db.exec("DELETE FROM brain_voices WHERE memory_id = ? AND label = ?", {id, label})
+                         : db.exec("INSERT OR REPLACE INTO brain_voices (memory_id, label, name) "
+                                   "VALUES (?, ?, ?)",
+                                   {id, label, name});
+            } else if (key == QLatin1String("title")) {
+                const QString title = value.toString().trimmed();
+                if (!value.isString() || title.isEmpty())
+                    return ServiceApp::sendError(response, 400, "Give the entry a title.");
+                ok = db.exec("UPDATE brain SET title = ? WHERE id = ?", {title.toStdString(), id});
+            } else if (std::find(std::begin(textKeys), std::end(textKeys), key.toStdString()) !=
+                       std::end(textKeys)) {
+                if (!value.isString())
+                    return ServiceApp::sendError(response, 400, "That change must be a text.");
+                entry->fields.insert(key, value.toString().trimmed());
+                ok = writeFields(db, id, entry->fields);
+            } else if (key == QLatin1String("decisions") || key == QLatin1String("action_items")) {
+                if (!value.isArray())
+                    return ServiceApp::sendError(response, 400, "That change must be a list.");
+                entry->fields.insert(key, value);
+                ok = writeFields(db, id, entry->fields);
+            } else if (key == QLatin1String("people")) {
+                if (!value.isString())
+                    return ServiceApp::sendError(response, 400, "Send the people as one text.");
+                QStringList people;
+                for (const QString& name :
+                     value.toString().split(QRegularExpression(QStringLiteral("[,;\n]")), Qt::SkipEmptyParts))
+                    if (!name.trimmed().isEmpty())
+                        people << name.trimmed();
+                entry->fields.insert("people", QJsonArray::fromStringList(people));
+                ok = writeFields(db, id, entry->fields);
+            } else if (key == QLatin1String("space")) {
+                const Spaces spaces = spacesOf(app, app.accountOf(request).value_or(""));
+                if (value.toString() != QLatin1String("personal") &&
+                    value.toString() != QLatin1String("workspace"))
+                    return ServiceApp::sendError(response, 400, "The space is personal or workspace.");
+                entry->fields.insert("workspace_id",
+                                     QString::fromStdString(value.toString() == QLatin1String("personal")
+                                                                ? spaces.personal
+                                                                : spaces.current));
+                ok = writeFields(db, id, entry->fields);
+            } else {
+                return ServiceApp::sendError(response, 400, "That part of an entry cannot be changed.");
+            }
+            if (!ok)
+                return ServiceApp::sendError(response, 500, "The change could not be kept.");
+            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+        });
+
+    server.Delete(R"(/api/brain/([^/]+))",
+                  [&app](const httplib::Request& request, httplib::Response& response) {
+                      if (!app.authorised(request, response))
+                          return;
+                      const std::string id = request.matches[1];
+                      auto& db = app.database();
+                      if (!readEntry(db, id))
+                          return ServiceApp::sendError(response, 404, "Not found");
+                      const bool ok = db.execEach("DELETE FROM brain WHERE id = ?", {{id}}) &&
+                                      db.exec("DELETE FROM brain_entries WHERE memory_id = ?", {id}) &&
+                                      db.exec("DELETE FROM brain_shares WHERE memory_id = ?", {id}) &&
+                                      db.exec("DELETE FROM brain_voices WHERE memory_id = ?", {id});
+                      if (!ok)
+                          return ServiceApp::sendError(response, 500, "The entry could not be deleted.");
+                      ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+                  });
+
+    // A new summary: pending again for a few seconds (a note is summarised at once).
+    server.Post(R"(/api/brain/([^/]+)/summarize)", [&app](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        auto entry = readEntry(app.database(), id);
+        if (!entry)
+            return ServiceApp::sendError(response, 404, "Not found");
+        if (entry->fields.value("kind").toString() != QLatin1String("note")) {
+            entry->fields.insert("summary_state", "pending");
+            entry->fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + summaryMs));
+            writeFields(app.database(), id, entry->fields);
+        }
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
+
+    for (const char* verb : {"archive", "unarchive"}) {
+        const bool archive = std::string(verb) == "archive";
+        server.Post(std::string(R"(/api/brain/([^/]+)/)") + verb,
+                    [&app, archive](const httplib::Request& request, httplib::Response& response) {
+                        if (!app.authorised(request, response))
+                            return;
+                        const std::string id = request.matches[1];
+                        auto entry = readEntry(app.database(), id);
+                        if (!entry)
+                            return ServiceApp::sendError(response, 404, "Not found");
+                        if (archive)
+                            entry->fields.insert("archived_at", now());
+                        else
+                            entry->fields.remove("archived_at");
+                        if (!writeFields(app.database(), id, entry->fields))
+                            return ServiceApp::sendError(response, 500, "The entry could not be changed.");
+                        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+                    });
+    }
+
+    server.Post(R"(/api/brain/([^/]+)/share)", [&app](const httplib::Request& request,
+                                                      httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        const auto body = jsonObject(request.body);
+        if (!body)
+            return ServiceApp::sendError(response, 400, "The share must be a JSON object.");
+        const QString visibility = body->value("visibility").toString();
+        const QString expires = body->value("expires").toString();
+        const QStringList expiries{"keep", "1", "7", "30", "90", "never"};
+        if ((visibility != QLatin1String("private") && visibility != QLatin1String("public")) ||
+            !expiries.contains(expires))
+            return ServiceApp::sendError(response, 400, "Choose who can open it and when it stops working.");
+        if (!readEntry(app.database(), id))
+            return ServiceApp::sendError(response, 404, "Not found");
+        auto& db = app.database();
+        const QJsonValue before = shareOf(db, id);
+        std::string url = before.isObject() ? before["url"].toString().toStdString() : std::string();
+        if (url.empty())
+            url = app.origin() + "/s/" + ServiceApp::randomKey().substr(0, 16);
+        std::string expiresAt =
+            before.isObject() ? before["expires_at"].toString().toStdString() : std::string();
+        if (expires == QLatin1String("never"))
+            expiresAt.clear();
+        else if (expires != QLatin1String("keep"))
+            expiresAt =
+                QDateTime::currentDateTimeUtc().addDays(expires.toInt()).toString(Qt::ISODate).toStdString();
+        if (!db.exec(
+                "INSERT OR REPLACE INTO brain_shares (memory_id, visibility, transcript, expires_at, url) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {id, visibility.toStdString(), std::int64_t(body->value("transcript").toBool() ? 1 : 0),
+                 expiresAt, url}))
+            return ServiceApp::sendError(response, 500, "The link could not be kept.");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}, {"share", shareOf(db, id)}});
+    });
+
+    server.Delete(R"(/api/brain/([^/]+)/share)",
+                  [&app](const httplib::Request& request, httplib::Response& response) {
+                      if (!app.authorised(request, response))
+                          return;
+                      if (!app.database().exec("DELETE FROM brain_shares WHERE memory_id = ?",
+                                               {std::string(request.matches[1])}))
+                          return ServiceApp::sendError(response, 500, "The link could not be removed.");
+                      ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+                  });
+
+    // Replaces a word everywhere in the entry's texts, as typed (case-sensitive); the count of places.
+    server.Post(R"(/api/brain/([^/]+)/replace)", [&app](const httplib::Request& request,
+                                                        httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        const auto body = jsonObject(request.body);
+        if (!body || body->value("find").toString().trimmed().isEmpty())
+            return ServiceApp::sendError(response, 400, "Say which word was heard.");
+        auto entry = readEntry(app.database(), id);
+        if (!entry)
+            return ServiceApp::sendError(response, 404, "Not found");
+        const QString find = body->value("find").toString();
+        const QString by = body->value("replace").toString();
+        qint64 count = 0;
+        const auto swap = [&](QString text) {
+            count += text.count(find);
+            return text.replace(find, by);
+        };
+        for (const char* key : {"transcript", "summary", "key_takeaways", "notes"})
+            if (entry->fields.value(key).isString())
+                entry->fields.insert(key, swap(entry->fields.value(key).toString()));
+        const QString title = swap(QString::fromStdString(entry->title));
+        // The row's text mirrors the transcript and notes: replaced, not counted again.
+        const QString text = QString::fromStdString(entry->text).replace(find, by);
+        auto& db = app.database();
+        if (!writeFields(db, id, entry->fields) ||
+            !db.exec("UPDATE brain SET title = ?, text = ? WHERE id = ?",
+                     {title.toStdString(), text.toStdString(), id}))
+            return ServiceApp::sendError(response, 500, "The words could not be replaced.");
+        if (body->value("dictionary").toBool() && count > 0)
+            db.exec("INSERT OR REPLACE INTO lexicon_corrections (account, heard, meant) VALUES (?, ?, ?)",
+                    {app.accountOf(request).value_or(""), find.trimmed().toStdString(),
+                     by.trimmed().toStdString()});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}, {"count", count}});
+    });
+
+    // Follow-up cards: one task card per action point that is no task yet.
+    server.Get(R"(/api/brain/([^/]+)/cards)", [&app](const httplib::Request& request,
+                                                     httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        auto entry = readEntry(app.database(), id);
+        if (!entry)
+            return ServiceApp::sendError(response, 404, "Not found");
+        QStringList tasks;
+        for (const auto& row : app.database()
+                                   .query("SELECT title FROM tasks WHERE memory_id = ? AND deleted = 0", {id})
+                                   .value_or(std::vector<Database::Row>{}))
+            tasks << QString::fromStdString(Database::text(row[0])).simplified().toLower();
+        QJsonArray cards;
+        for (const auto& item : entry->fields.value("action_items").toArray()) {
+            const QString task = item.toObject().value("task").toString();
+            if (task.isEmpty() || tasks.contains(task.simplified().toLower()))
+                continue;
+            cards.append(QJsonObject{{"id", "card-" + QUuid::createUuid().toString(QUuid::Id128).left(12)},
+                                     {"verb", "task.add"},
+                                     {"title", task},
+                                     {"confirm", "Add the task"},
+                                     {"cancel", "Not now"},
+                                     {"state", "open"}});
+        }
+        ServiceApp::sendJson(response, 200, QJsonObject{{"cards", cards}});
+    });
+    return true;
+}
+
+} // namespace nolvar::service

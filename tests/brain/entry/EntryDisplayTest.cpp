@@ -1,0 +1,444 @@
+// The entry page as a person uses it in the app's real main window on a real X server, against
+// nolvar-service with its state in SQLite: a séance kept the way the séance screen sends it is opened from
+// its app link, its summary is written while the page waits, then it is renamed, its summary, a decision
+// and an action point's owner corrected, a task ticked and the tick undone, a voice named and the summary
+// asked for again, a word replaced, a project set, a share link made, the entry exported to a file that is
+// read back, archived and deleted after its confirmation. A note and the failure view are shown too.
+// Screenshots, light and dark, land in the build folder.
+
+#include "app/AppScreens.h"
+#include "brain/entry/EntryDialogs.h"
+#include "brain/entry/EntryForms.h"
+#include "brain/entry/EntryModel.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/entry/TranscriptLines.h"
+#include "brain/views/EntryVoices.h"
+#include "brain/views/FreeText.h"
+#include "brain/views/PlainEditors.h"
+#include "brain/views/PointsEditor.h"
+#include "brain/views/ProjectBlank.h"
+#include "brain/views/RowSurfaceFlat.h"
+#include "brain/views/VoiceName.h"
+#include "client/TokenStore.h"
+#include "client/Track.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/Fonts.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/ToastRow.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "shell/MacRoot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/ManualScheduler.h"
+#include "support/MemoryTokenStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// Clicks a widget once it shows: a page rebuilt after a reload shows its new widgets a moment later.
+void click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 5000));
+    ASSERT_TRUE(widget->isVisible());
+    ASSERT_TRUE(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void shoot(QWidget* widget, const QString& name) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    QTest::qWait(500); // past the dialogs' entrance and exit
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// The same picture light and dark.
+void shootBoth(QWidget* widget, const QString& name) {
+    shoot(widget, name + "-light.png");
+    storeTheme("dark");
+    shoot(widget, name + "-dark.png");
+    storeTheme("light");
+}
+
+// Chooses an entry of a menu that has just opened.
+void choose(QMenu* menu, const QString& text) {
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 3000)) << text.toStdString();
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            chosen = action;
+    ASSERT_TRUE(chosen) << text.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 3000));
+}
+
+const char* const transcript = "Ana: Welcome to the planning séance.\n"
+                               "Ben: We agree to ship the beta in May.\n"
+                               "Ana: I will send the deck to the team.\n"
+                               "Ben: The numbers from Nolvarr look good.\n"
+                               "Ana: Ben will book the room for the launch.\n"
+                               "Ben: Thanks, that is all for today.";
+
+} // namespace
+
+class EntryDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('studio', 'Studio', 'team')"));
+        ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account) VALUES ('studio', 'local')"));
+        ASSERT_TRUE(
+            db.exec("UPDATE accounts SET name = 'Ada Lovelace', workspace = 'studio' WHERE id = 'local'"));
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
+        store->items.insert(TokenStore::deviceTokenKey, QString::fromStdString(service->issueToken(
+                                                            service::ServiceApp::localAccount, "tests")));
+        API::setTokenStore(store);
+        Track::shared().setScheduler(clock);
+        Track::shared().reset();
+        QSettings().clear();
+        ProfileCache::remove();
+        registerFonts();
+        storeTheme("light");
+
+        app = std::make_unique<NolvarApp>(clock);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        window = &app->window();
+        window->resize(1280, 900);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 15000));
+        ASSERT_TRUE(
+            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+    }
+
+    void TearDown() override {
+        app.reset();
+        service.reset();
+        Track::shared().reset();
+        ProfileCache::remove();
+        QSettings().clear();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    // Keeps an entry through the same request the séance screen's "Send to the Brain" and the note box send.
+    QString keep(const JSON& body) {
+        const auto reply = await(API().post("/api/brain", body));
+        EXPECT_TRUE(reply && reply->ok());
+        return reply && reply->ok() ? (**reply)["memory"]["id"].text() : QString();
+    }
+
+    EntryPage* page() const {
+        return qobject_cast<EntryPage*>(window->root()->mainView()->placeView()->screen());
+    }
+
+    // Opens the entry from its app link, as the desktop hands it to the app.
+    EntryPage* openLink(const QString& id) {
+        EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
+        EXPECT_TRUE(spinUntil([&] { return page() && page()->model()->id() == id; }, 5000));
+        EntryPage* shown = page();
+        if (shown) {
+            EXPECT_TRUE(
+                spinUntil([&] { return shown->model()->loaded() || shown->model()->failed(); }, 10000));
+        }
+        return shown;
+    }
+
+    QStringList toastTexts() const {
+        QStringList texts;
+        for (const auto& toast : app->model().toasts().items())
+            texts << toast.text;
+        return texts;
+    }
+
+    // Ends an edit the way a person does: the focus goes elsewhere.
+    void leave(EntryPage* shown) {
+        shown->column()->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+
+    bool saved(EntryPage* shown, std::function<bool(const Memory&)> check) {
+        return spinUntil([&] { return check(shown->model()->memory()); }, 10000);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> service;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<NolvarApp> app;
+    MainWindow* window = nullptr;
+};
+
+TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
+    const QString id = keep(JSON::object({{"kind", "seance"},
+                                          {"title", "Planning séance"},
+                                          {"transcript", transcript},
+                                          {"notes", "Bring the launch numbers."}}));
+    ASSERT_FALSE(id.isEmpty());
+    EntryPage* shown = openLink(id);
+    ASSERT_TRUE(shown);
+    EntryModel* model = shown->model();
+    EXPECT_TRUE(model->pending());
+    shootBoth(window, "seance-summarizing");
+
+    // The page asks again every 4 s until the service has written the summary.
+    ASSERT_TRUE(spinUntil([&] { return !model->pending() && shown->summaryText(); }, 30000));
+    EXPECT_EQ(shown->sectionTitles(),
+              (QStringList{"Summary", "Analysis", "Decisions", "Action points", "People", "Follow up",
+                           "Notes typed during it", "Voices", "Transcript", "Also in the Brain"}));
+
+    // Rename it.
+    FreeText* title = shown->titleText();
+    title->beginEditing();
+    ASSERT_TRUE(title->isEditing());
+    QTest::keyClick(title->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title->editor(), "Beta launch plan");
+    QTest::keyClick(title->editor(), Qt::Key_Return);
+    ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.title == "Beta launch plan"; }));
+
+    // Correct the summary.
+    FreeText* summary = shown->summaryText();
+    ASSERT_TRUE(summary);
+    summary->beginEditing();
+    QTest::keyClick(summary->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(summary->editor(), "We set the beta for May and split the work.");
+    leave(shown);
+    ASSERT_TRUE(saved(
+        shown, [](const Memory& m) { return m.summary == "We set the beta for May and split the work."; }));
+
+    // A decision and an action point's owner.
+    shown->decisions()->editRow(0);
+    GrowingEdit* decision = shown->decisions()->textField(0);
+    ASSERT_TRUE(decision);
+    QTest::keyClick(decision, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(decision, "Ship the beta in May");
+    leave(shown);
+    ASSERT_TRUE(
+        saved(shown, [](const Memory& m) { return m.decisions == QStringList{"Ship the beta in May"}; }));
+    ASSERT_GE(shown->actionPoints()->items().size(), 2);
+    shown->actionPoints()->editRow(1);
+    PlainLineEdit* owner = shown->actionPoints()->ownerField(1);
+    ASSERT_TRUE(owner);
+    owner->selectAll();
+    QTest::keyClicks(owner, "Cy");
+    leave(shown);
+    ASSERT_TRUE(saved(
+        shown, [](const Memory& m) { return m.actionItems.size() > 1 && m.actionItems[1].owner == "Cy"; }));
+
+    // Tick the task made from the first action point, then undo it from the toast.
+    ASSERT_TRUE(spinUntil([&] { return !model->tasks().isEmpty(); }));
+    QAbstractButton* tick = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        if (shown->actionPoints())
+            for (QAbstractButton* button : shown->actionPoints()->findChildren<QAbstractButton*>())
+                if (button->accessibleName() == "Mark done" && button->isVisible())
+                    tick = button;
+        return tick != nullptr;
+    }));
+    click(tick);
+    ASSERT_TRUE(spinUntil(
+        [&] { return toastTexts().contains("Ticked off: I will send the deck to the team."); }, 10000));
+    EXPECT_FALSE(model->tasks().first()["done_at"].text().isEmpty());
+    ToastRow* undo = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (ToastRow* row : window->findChildren<ToastRow*>())
+            if (row->actionButton() && row->actionButton()->isVisible())
+                undo = row;
+        return undo != nullptr;
+    }));
+    shoot(window, "seance-ticked-light.png");
+    QTest::qWait(600);
+    click(undo->actionButton());
+    ASSERT_TRUE(spinUntil([&] { return model->tasks().first()["done_at"].text().isEmpty(); }, 10000));
+
+    // Name a voice, then ask for the summary again.
+    ASSERT_TRUE(shown->voices());
+    VoiceName* voice = shown->voices()->nameViews().first();
+    click(voice->field());
+    QTest::keyClicks(voice->field(), "Ana Moreau");
+    QTest::keyClick(voice->field(), Qt::Key_Return);
+    leave(shown);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return shown->voices() && shown->voices()->againButton() &&
+                   shown->voices()->againButton()->isVisible();
+        },
+        10000));
+    EXPECT_EQ(model->voices().first()["name"].text(), "Ana Moreau");
+    click(shown->voices()->againButton());
+    ASSERT_TRUE(spinUntil([&] { return model->pending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !model->pending() && shown->summaryText(); }, 30000));
+
+    // Following the quote of an action point opens the transcript and lights its line.
+    EXPECT_FALSE(shown->transcriptLines()->isVisible());
+    const auto quote = model->memory().quote(model->memory().actionItems.first().task);
+    ASSERT_TRUE(quote);
+    model->openQuote(quote->line);
+    ASSERT_TRUE(
+        spinUntil([&] { return shown->transcriptLines()->isVisible() && model->lit() == quote->line; }));
+    EXPECT_EQ(shown->transcriptLines()->lit(), quote->line);
+    QTest::qWait(400);
+    EXPECT_GT(shown->verticalScrollBar()->value(), 0);
+    shootBoth(window, "seance-quote");
+    click(shown->transcriptToggle());
+    ASSERT_TRUE(spinUntil([&] { return !shown->transcriptLines()->isVisible(); }));
+
+    // Replace a mis-heard word from the More menu.
+    shown->openMoreMenu();
+    choose(shown->moreMenu(), "Replace a word");
+    ReplaceForm* replace = shown->dialogs()->replaceForm();
+    ASSERT_TRUE(spinUntil([&] { return replace->isVisible(); }));
+    EXPECT_FALSE(replace->replaceButton()->isEnabled());
+    click(replace->find()->editor());
+    QTest::keyClicks(replace->find()->editor(), "Nolvarr");
+    click(replace->by()->editor());
+    QTest::keyClicks(replace->by()->editor(), "Nolvar");
+    shootBoth(window, "dialog-replace");
+    click(replace->replaceButton());
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Replaced 1 time"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
+    ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.transcript.contains("from Nolvar look"); }));
+
+    // Put it in a project.
+    ProjectBlank* project = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (ProjectBlank* blank : shown->column()->findChildren<ProjectBlank*>())
+            if (blank->isVisible())
+                project = blank;
+        return project != nullptr;
+    }));
+    click(project);
+    ASSERT_TRUE(spinUntil([&] { return project->field() && project->field()->isVisible(); }));
+    QTest::keyClicks(project->field(), "Launch");
+    QTest::keyClick(project->field(), Qt::Key_Return);
+    ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.project == "Launch"; }));
+
+    // Share it with a link.
+    click(shown->shareButton());
+    ShareForm* share = shown->dialogs()->shareForm();
+    ASSERT_TRUE(spinUntil([&] { return share->isVisible(); }));
+    EXPECT_EQ(share->saveButton()->text(), "Make a link");
+    shootBoth(window, "dialog-share");
+    click(share->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Link copied"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return share->linkRow()->isVisible(); }, 10000));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("/s/"));
+    EXPECT_EQ(share->saveButton()->text(), "Save and copy");
+    shootBoth(window, "dialog-share-link");
+    shown->dialogs()->share()->dismiss();
+    ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return shown->shareButton() && shown->shareButton()->text() == "Shared"; }));
+
+    // Export it to a file and read the file back.
+    shown->setNativeSaveDialog(false);
+    click(shown->exportButton());
+    ExportForm* exporting = shown->dialogs()->exportForm();
+    ASSERT_TRUE(spinUntil([&] { return exporting->isVisible(); }));
+    shootBoth(window, "dialog-export");
+    click(exporting->downloadButton());
+    ASSERT_TRUE(spinUntil([&] { return shown->saveDialog() && shown->saveDialog()->isVisible(); }, 10000));
+    EXPECT_EQ(model->dialog(), "");
+    const QString file = dir.filePath("beta.md");
+    QFileDialog* save = shown->saveDialog();
+    EXPECT_TRUE(save->selectedFiles().value(0).endsWith("Beta launch plan.md"));
+    save->setDirectory(dir.path());
+    auto* name = save->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name);
+    name->selectAll();
+    QTest::keyClicks(name, "beta.md");
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(file); }));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("# Beta launch plan"));
+    EXPECT_FALSE(model->exportFile());
+
+    // Archive it, then delete it for good after the confirmation.
+    shown->openMoreMenu();
+    choose(shown->moreMenu(), "Archive");
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Archived"); }, 10000));
+    ASSERT_TRUE(saved(shown, [](const Memory& m) { return !m.archivedAt.isEmpty(); }));
+    shown->verticalScrollBar()->setValue(0);
+    shootBoth(window, "seance-long");
+    shown->verticalScrollBar()->setValue(shown->verticalScrollBar()->maximum() / 2);
+    shootBoth(window, "seance-long-middle");
+
+    shown->openMoreMenu();
+    choose(shown->moreMenu(), "Delete");
+    Dialog* confirm = shown->dialogs()->remove();
+    ASSERT_TRUE(
+        spinUntil([&] { return confirm->isPresented() && confirm->card() && confirm->card()->isVisible(); }));
+    shootBoth(window, "dialog-delete");
+    click(shown->dialogs()->keepButton());
+    ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
+    shown->openMoreMenu();
+    choose(shown->moreMenu(), "Delete");
+    ASSERT_TRUE(spinUntil([&] { return shown->dialogs()->deleteButton()->isVisible(); }));
+    click(shown->dialogs()->deleteButton());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::brain(); }, 10000));
+    EXPECT_TRUE(toastTexts().contains("Deleted for good"));
+    const auto rows = service->database().query("SELECT id FROM brain WHERE id = ?", {id.toStdString()});
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());
+}
+
+TEST_F(EntryDisplay, ANoteAndItsRelatedRow) {
+    const QString id = keep(JSON::object({{"kind", "note"},
+                                          {"title", "Ideas for the launch"},
+                                          {"summary", "A short film, a live demo and a waiting list."}}));
+    EntryPage* shown = openLink(id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sectionTitles(), (QStringList{"Note", "Also in the Brain"}));
+    shootBoth(window, "note");
+    // Its menu starts with "Replace a word": a note is not summarised again.
+    shown->openMoreMenu();
+    ASSERT_TRUE(spinUntil([&] { return shown->moreMenu()->isVisible(); }));
+    EXPECT_EQ(shown->moreMenu()->actions().first()->text(), "Replace a word");
+    shown->moreMenu()->close();
+
+    // A related row opens that entry.
+    ASSERT_FALSE(shown->relatedRows().isEmpty());
+    click(shown->relatedRows().first());
+    ASSERT_TRUE(spinUntil([&] { return page() && page() != shown; }));
+}
+
+TEST_F(EntryDisplay, AFailedLoadShowsTheWayBack) {
+    EntryPage* shown = openLink("gone-entry");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->model()->failed());
+    EXPECT_EQ(*shown->model()->failed(), "This entry is gone from the Brain.");
+    shootBoth(window, "failure");
+    click(shown->failureButton());
+    ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::brain(); }));
+}
