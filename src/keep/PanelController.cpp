@@ -68,6 +68,8 @@ void PanelController::makePanel() {
     m_panel->resize(int(PanelPlacement::width), int(PanelPlacement::initialHeight));
     auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes the content's height only through setHeight, so its bottom edge stays put.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_view = new PanelView(m_quick, ceiling, m_panel);
     layout->addWidget(m_view, 0, Qt::AlignBottom);
     connect(m_view, &PanelView::heightChanged, this, [this](int height) { setHeight(height); });

@@ -102,9 +102,14 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
+    // The card shows through the transcript.
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_scroll->setPalette(clear);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
-    m_column->setAttribute(Qt::WA_TranslucentBackground);
+    m_column->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(12, 8, 12, 0);
     column->setSpacing(0);
@@ -157,6 +162,9 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     connect(&m_quick, &QuickAsk::holdingChanged, this, &PanelView::refresh);
     connect(&m_quick, &QuickAsk::shownChanged, this, &PanelView::rebuildComposer);
 
+    // The ask box reads the app model; it goes with it.
+    if (AppModel* app = m_quick.app())
+        connect(app, &QObject::destroyed, this, [this] { delete m_composer.data(); });
     rebuildRows();
     rebuildComposer();
 }
@@ -198,8 +206,13 @@ void PanelView::rebuildRows() {
     }
     for (const Message& message : m_quick.conversation().messages()) {
         if (message.role == QLatin1String("u")) {
-            auto* bubble = new QuestionBubble(message.text, m_column);
-            m_rows->addWidget(bubble, 0, Qt::AlignRight);
+            // A row of its own, so the wrapped bubble is measured at the width it gets.
+            auto* row = new QWidget(m_column);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addStretch(1);
+            line->addWidget(new QuestionBubble(message.text, row));
+            m_rows->addWidget(row);
         } else {
             m_rows->addWidget(new MarkdownView(message.text, TextStep::base, Palette::text, m_column));
         }
@@ -266,7 +279,11 @@ void PanelView::scheduleMeasure() {
 
 void PanelView::measure() {
     m_column->layout()->activate();
-    const int tall = m_column->sizeHint().height();
+    // Wrapped text is as tall as the width it is laid out at.
+    QLayout* column = m_column->layout();
+    const int width = m_card->width();
+    const int tall =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
     m_scroll->setFixedHeight(std::min(m_ceiling, tall));
     layout()->activate();
     const int height = sizeHint().height();
