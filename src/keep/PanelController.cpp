@@ -124,7 +124,7 @@ bool PanelController::mayResign() const {
         return false;
     if (m_quick.conversation().busy() || m_quick.conversation().followUp())
         return false;
-    if (m_quick.dictation().isActive() || m_quick.holding())
+    if (m_quick.dictation().isActive() || m_quick.holding() || m_quick.keepHoldsPanel())
         return false;
     return true;
 }

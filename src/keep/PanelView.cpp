@@ -7,8 +7,10 @@
 #include "design/MarkdownView.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
+#include "keep/KeepDock.h"
 #include "keep/ListeningRow.h"
 #include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -135,6 +137,12 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     card->addWidget(m_scroll);
     card->addSpacing(12);
 
+    if (ScreenKeep* keep = m_quick.keep()) {
+        m_dock = new KeepDock(*keep, this);
+        outer->addWidget(m_dock);
+        outer->addSpacing(12);
+        connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
+    }
     m_bottom = new QVBoxLayout;
     m_bottom->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_bottom);
@@ -178,6 +186,8 @@ bool PanelView::isListening() const {
 }
 
 QString PanelView::placeholder() const {
+    if (m_quick.noteMode())
+        return QStringLiteral("Add a note");
     return hasContent() ? QStringLiteral("Reply to Nolvar") : QStringLiteral("Ask Nolvar");
 }
 
@@ -239,6 +249,8 @@ void PanelView::refresh() {
     layout()->setContentsMargins(pad, pad, pad, pad);
     m_card->setFixedWidth(inner);
     m_listening->setFixedWidth(inner);
+    if (m_dock)
+        m_dock->setFixedWidth(inner);
     if (m_composer)
         m_composer->setFixedWidth(inner);
     m_title->setText(title());

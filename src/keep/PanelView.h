@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace nolvar {
 
 class IconButton;
+class KeepDock;
 class ListeningRow;
 class MarkdownView;
 class QuickAsk;
@@ -36,6 +37,7 @@ public:
 
     Composer* composer() const { return m_composer; }
     ListeningRow* listeningRow() const { return m_listening; }
+    KeepDock* keepDock() const { return m_dock; }
     IconButton* openButton() const { return m_open; }
     IconButton* newChatButton() const { return m_newChat; }
     QScrollArea* transcript() const { return m_scroll; }
@@ -71,6 +73,7 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_thinkingRow = nullptr;
     MarkdownView* m_live = nullptr;
+    KeepDock* m_dock = nullptr;
     QVBoxLayout* m_bottom = nullptr;
     QPointer<Composer> m_composer;
     ListeningRow* m_listening = nullptr;

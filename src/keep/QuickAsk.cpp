@@ -82,8 +82,12 @@ void QuickAsk::show() {
     }
     PanelPort& shown = panel();
     // A hidden panel comes back with an empty chat unless an answer streams or waits for a decision.
-    if (!shown.isVisible() && !m_conversation->busy() && !m_conversation->followUp())
-        m_conversation->reset();
+    if (!shown.isVisible()) {
+        if (!m_conversation->busy() && !m_conversation->followUp() && !keepHoldsPanel())
+            m_conversation->reset();
+        if (m_resetKeep)
+            m_resetKeep();
+    }
     bumpShown();
     shown.show();
 }

@@ -16,6 +16,7 @@ namespace nolvar {
 
 class Conversation;
 class PanelPort;
+class ScreenKeep;
 
 // Quick ask: the Ctrl+Alt+Space hot key, the quick-ask conversation and its dictation, and whether the
 // floating panel shows, hides or the main window opens instead. A tap (released within 0.4 s) shows the
@@ -56,6 +57,19 @@ public:
     // The panel it shows; made on first use unless one was given.
     PanelPort& panel();
     void setPanel(PanelPort* panel) { m_panel = panel; }
+    bool panelExists() const { return m_panel || m_ownPanel; }
+    // What the screen keep tells: whether its card keeps the chat and the panel, how to clear a finished
+    // card, and whether the ask box takes a note for it.
+    void setKeepHooks(std::function<bool()> holdsPanel, std::function<void()> resetKeep,
+                      std::function<bool()> noteMode) {
+        m_keepHoldsPanel = std::move(holdsPanel);
+        m_resetKeep = std::move(resetKeep);
+        m_noteMode = std::move(noteMode);
+    }
+    bool keepHoldsPanel() const { return m_keepHoldsPanel && m_keepHoldsPanel(); }
+    bool noteMode() const { return m_noteMode && m_noteMode(); }
+    ScreenKeep* keep() const { return m_keep; }
+    void setKeep(ScreenKeep* keep) { m_keep = keep; }
     // Milliseconds on a monotonic clock; tests give their own.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
@@ -79,6 +93,10 @@ private:
     PanelPort* m_panel = nullptr;
     std::unique_ptr<PanelPort> m_ownPanel;
     std::function<qint64()> m_now;
+    std::function<bool()> m_keepHoldsPanel;
+    std::function<void()> m_resetKeep;
+    std::function<bool()> m_noteMode;
+    ScreenKeep* m_keep = nullptr;
     QElapsedTimer m_clock;
     bool m_holding = false;
     qint64 m_shown = 0;
