@@ -52,7 +52,8 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
     if (place.kind == Place::Kind::people)
         return new PeopleScreen(app, parent);
     if (place.kind == Place::Kind::settings)
-        return new SettingsScreen(app, place.payload.value_or(QString()), {.hotKeys = &quickAskStatus()}, parent);
+        return new SettingsScreen(app, place.payload.value_or(QString()), {.hotKeys = &quickAskStatus()},
+                                  parent);
     return PlaceScreens::make(place, app, chat, parent);
 }
 
