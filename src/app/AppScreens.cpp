@@ -4,6 +4,7 @@
 #include "ask/screens/ChatScreen.h"
 #include "brain/entry/EntryPage.h"
 #include "calendar/CalendarScreen.h"
+#include "keep/QuickAsk.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
 #include "seance/Seance.h"
@@ -13,6 +14,36 @@
 #include "settings/SettingsScreen.h"
 
 namespace nolvar {
+
+namespace {
+
+// The device tab's view of the quick-ask hot key.
+class QuickAskStatus final : public HotKeyStatus {
+public:
+    QuickAskStatus() {
+        connect(&QuickAsk::shared(), &QuickAsk::shortcutWorksChanged, this, &HotKeyStatus::stateChanged);
+    }
+    State state() const override {
+        const HotKey* key = QuickAsk::shared().hotKey();
+        if (key && key->registered())
+            return State::works;
+        if (key && key->refusal() == HotKey::Refusal::taken)
+            return State::taken;
+        return State::notRegistered;
+    }
+    bool canShow() const override {
+        const AppModel* app = QuickAsk::shared().app();
+        return app && app->phase() == AppModel::Phase::signedIn;
+    }
+    void show() override { QuickAsk::shared().show(); }
+};
+
+HotKeyStatus& quickAskStatus() {
+    static QuickAskStatus* status = new QuickAskStatus;
+    return *status;
+}
+
+} // namespace
 
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
     if (place.kind == Place::Kind::brain)
@@ -30,7 +61,8 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
     if (place.kind == Place::Kind::entry)
         return new EntryPage(app, place.payload.value_or(QString()), Scheduler::system(), parent);
     if (place.kind == Place::Kind::settings)
-        return new SettingsScreen(app, place.payload.value_or(QString()), {}, parent);
+        return new SettingsScreen(app, place.payload.value_or(QString()), {.hotKeys = &quickAskStatus()},
+                                  parent);
     return PlaceScreens::make(place, app, chat, parent);
 }
 

@@ -4,6 +4,8 @@
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
 #include "people/WidgetFeed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
     };
     nolvar::NotchController::shared().setReturn(&app.model(), [&app] { app.openMain(); });
     nolvar::NotchController::shared().start();
+    nolvar::QuickAsk::shared().start(app.model(), [&app] { app.openMain(); });
+    nolvar::ScreenKeep::shared().follow();
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);
     QObject::connect(&nolvar::NotificationCenter::shared(), &nolvar::NotificationCenter::activated, &app,

@@ -1,0 +1,43 @@
+#include "keep/KeyPanel.h"
+
+#include <QMouseEvent>
+
+namespace nolvar {
+
+KeyPanel::KeyPanel(QWidget* parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("Nolvar"));
+}
+
+void KeyPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    m_grab = event->globalPosition().toPoint() - pos();
+    event->accept();
+}
+
+void KeyPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - m_grab);
+    if (onUserMove)
+        onUserMove();
+    event->accept();
+}
+
+void KeyPanel::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KeyPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && onResign)
+        onResign();
+}
+
+} // namespace nolvar

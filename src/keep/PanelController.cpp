@@ -1,0 +1,152 @@
+#include "keep/PanelController.h"
+
+#include "ask/Conversation.h"
+#include "keep/KeyPanel.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+const QString originKey = QStringLiteral("panel-origin-bottom");
+
+std::optional<QRectF> visibleOf(QScreen* screen) {
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return QRectF(screen->availableGeometry());
+}
+
+} // namespace
+
+PanelController::PanelController(QuickAsk& quick, QObject* parent) : QObject(parent), m_quick(quick) {}
+
+PanelController::~PanelController() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    delete m_panel.data();
+}
+
+bool PanelController::isVisible() const {
+    return m_panel && m_panel->isVisible();
+}
+
+void PanelController::show() {
+    if (!m_panel)
+        makePanel();
+    QList<QRectF> visibles;
+    for (QScreen* screen : QGuiApplication::screens())
+        visibles.append(QRectF(screen->availableGeometry()));
+    const auto saved = PanelPlacement::validAnchor(QSettings().value(originKey).toString(), visibles);
+    m_anchor = saved ? *saved : PanelPlacement::defaultAnchor(visibleOf(nullptr));
+    place();
+    m_shownAt.start();
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void PanelController::hide() {
+    if (m_panel)
+        m_panel->hide();
+}
+
+void PanelController::makePanel() {
+    m_panel = new KeyPanel;
+    m_panel->resize(int(PanelPlacement::width), int(PanelPlacement::initialHeight));
+    auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes the content's height only through setHeight, so its bottom edge stays put.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_view = new PanelView(m_quick, ceiling, m_panel);
+    layout->addWidget(m_view, 0, Qt::AlignBottom);
+    connect(m_view, &PanelView::heightChanged, this, [this](int height) { setHeight(height); });
+    m_panel->onUserMove = [this] { userMoved(); };
+    m_panel->onResign = [this] { resigned(); };
+    qApp->installEventFilter(this);
+}
+
+void PanelController::place() {
+    if (!m_panel)
+        return;
+    m_placing = true;
+    const QSizeF size = m_panel->size();
+    const QPointF corner = PanelPlacement::topLeft(m_anchor, size, visibleOf(m_panel->screen()));
+    m_panel->move(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))));
+    m_lastSize = size;
+    QTimer::singleShot(0, this, [this] { m_placing = false; });
+}
+
+void PanelController::setHeight(double height) {
+    QTimer::singleShot(0, this, [self = QPointer<PanelController>(this), height] {
+        if (self)
+            self->applyHeight(height);
+    });
+}
+
+void PanelController::applyHeight(double height) {
+    if (!m_panel || height <= 0 || std::abs(m_panel->height() - height) < 1)
+        return;
+    const QRect frame = m_panel->geometry();
+    const int h = int(std::lround(height));
+    m_placing = true;
+    m_panel->setGeometry(frame.x(), frame.y() + frame.height() - h, frame.width(), h);
+    place();
+}
+
+void PanelController::userMoved() {
+    if (m_placing || !isVisible())
+        return;
+    const QSizeF size = m_panel->size();
+    if (size != m_lastSize) {
+        m_lastSize = size;
+        return;
+    }
+    const QRect frame = m_panel->geometry();
+    m_anchor = QPointF(frame.x(), frame.y() + frame.height());
+    QSettings().setValue(originKey, PanelPlacement::text(m_anchor));
+}
+
+bool PanelController::mayResign() const {
+    if (m_shownAt.isValid() && m_shownAt.elapsed() <= graceMs)
+        return false;
+    if (m_quick.conversation().busy() || m_quick.conversation().followUp())
+        return false;
+    if (m_quick.dictation().isActive() || m_quick.holding() || m_quick.keepHoldsPanel())
+        return false;
+    return true;
+}
+
+void PanelController::resigned() {
+    if (mayResign())
+        hide();
+}
+
+bool PanelController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && widget && m_panel && widget->window() == m_panel.data() &&
+            m_panel->isVisible()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                hide();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace nolvar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "keep/KeyPanel.h"
+#include "keep/PanelPlacement.h"
+#include "keep/PanelPort.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+namespace nolvar {
+
+class PanelView;
+class QuickAsk;
+
+// The floating quick-ask panel: made on first show, placed where the user last dragged it (or centred
+// near the bottom of the screen), following its content's height with the bottom edge fixed, hidden on Esc
+// and when it loses the focus while nothing goes on in it. The corner the user dragged it to is kept
+// under "panel-origin-bottom". Main thread.
+class PanelController : public QObject, public PanelPort {
+    Q_OBJECT
+public:
+    static constexpr qint64 graceMs = 600;
+    static constexpr int ceiling = 460;
+
+    explicit PanelController(QuickAsk& quick, QObject* parent = nullptr);
+    ~PanelController() override;
+
+    bool isVisible() const override;
+    void show() override;
+    void hide() override;
+    // The content's height; applied on the next turn of the event loop.
+    void setHeight(double height);
+
+    KeyPanel* panel() const { return m_panel; }
+    PanelView* view() const { return m_view; }
+    QPointF anchor() const { return m_anchor; }
+    // Whether losing the focus now would hide the panel.
+    bool mayResign() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makePanel();
+    void place();
+    void applyHeight(double height);
+    void userMoved();
+    void resigned();
+
+    QuickAsk& m_quick;
+    QPointer<KeyPanel> m_panel;
+    PanelView* m_view = nullptr;
+    QPointF m_anchor;
+    bool m_placing = false;
+    QSizeF m_lastSize;
+    QElapsedTimer m_shownAt;
+};
+
+} // namespace nolvar

@@ -1,0 +1,343 @@
+#include "keep/PanelView.h"
+
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "design/IconButton.h"
+#include "design/Lucide.h"
+#include "design/MarkdownView.h"
+#include "design/Palette.h"
+#include "design/Thinking.h"
+#include "keep/KeepDock.h"
+#include "keep/ListeningRow.h"
+#include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nolvar {
+
+namespace {
+
+QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
+    QFont font;
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    return font;
+}
+
+// A question of the chat: plain text in a soft bubble on the right.
+class QuestionBubble : public QLabel {
+public:
+    QuestionBubble(const QString& text, QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setFont(pixelFont(15));
+        setContentsMargins(14, 8, 14, 8);
+        setMaximumWidth(440);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::fill.on(this));
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+        painter.end();
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, Palette::text.on(this));
+        setPalette(colours);
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
+    : QWidget(parent), m_quick(quick), m_ceiling(ceiling) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(margin, margin, margin, margin);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_card = new QWidget(this);
+    m_card->setFixedWidth(contentWidth);
+    auto* card = new QVBoxLayout(m_card);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+    outer->addWidget(m_card);
+
+    m_titleBar = new QWidget(m_card);
+    auto* bar = new QHBoxLayout(m_titleBar);
+    bar->setContentsMargins(8, 0, 0, 4);
+    bar->setSpacing(4);
+    m_title = new QLabel(m_titleBar);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(pixelFont(13, QFont::DemiBold));
+    bar->addWidget(m_title, 1);
+    bar->addSpacing(8);
+    m_open = new IconButton(Lucide::named(u"app-window"), QStringLiteral("Open in window"), ControlSize::sm,
+                            false, ButtonVariant::ghost, m_titleBar);
+    m_newChat = new IconButton(Lucide::named(u"square-pen"), QStringLiteral("New chat"), ControlSize::sm,
+                               false, ButtonVariant::ghost, m_titleBar);
+    bar->addWidget(m_open);
+    bar->addWidget(m_newChat);
+    card->addWidget(m_titleBar);
+    connect(m_open, &QAbstractButton::clicked, this, [this] { m_quick.openInWindow(); });
+    connect(m_newChat, &QAbstractButton::clicked, this, [this] { m_quick.conversation().reset(); });
+
+    m_scroll = new QScrollArea(m_card);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    // The card shows through the transcript.
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_scroll->setPalette(clear);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column = new QWidget;
+    m_column->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(12, 8, 12, 0);
+    column->setSpacing(0);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(12);
+    column->addLayout(m_rows);
+    m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_column);
+    m_live->setContentsMargins(0, 12, 0, 24);
+    column->addWidget(m_live);
+    m_thinkingRow = new QWidget(m_column);
+    auto* thinking = new QHBoxLayout(m_thinkingRow);
+    thinking->setContentsMargins(0, 12, 0, 24);
+    thinking->setSpacing(10);
+    thinking->addWidget(new Thinking(32, 300, m_thinkingRow));
+    auto* thinkingText = new QLabel(QStringLiteral("Nolvar is thinking"), m_thinkingRow);
+    thinkingText->setFont(pixelFont(13));
+    thinkingText->setObjectName(QStringLiteral("thinkingText"));
+    thinking->addWidget(thinkingText);
+    thinking->addStretch(1);
+    column->addWidget(m_thinkingRow);
+    column->addStretch(1);
+    m_scroll->setWidget(m_column);
+    card->addWidget(m_scroll);
+    card->addSpacing(12);
+
+    if (ScreenKeep* keep = m_quick.keep()) {
+        m_dock = new KeepDock(*keep, this);
+        outer->addWidget(m_dock);
+        outer->addSpacing(12);
+        connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
+    }
+    m_bottom = new QVBoxLayout;
+    m_bottom->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_bottom);
+    m_listening = new ListeningRow(this);
+    m_listening->setFixedWidth(contentWidth);
+    m_bottom->addWidget(m_listening);
+
+    Conversation& chat = m_quick.conversation();
+    connect(&chat, &Conversation::messagesChanged, this, [this] {
+        rebuildRows();
+        refresh();
+        scrollToEnd();
+    });
+    connect(&chat, &Conversation::liveChanged, this, [this] {
+        refreshLive();
+        scrollToEnd();
+    });
+    connect(&chat, &Conversation::busyChanged, this, &PanelView::refresh);
+    connect(&chat, &Conversation::titleChanged, this, &PanelView::refresh);
+    connect(&chat, &Conversation::idChanged, this, &PanelView::refresh);
+    Dictation& dictation = m_quick.dictation();
+    connect(&dictation, &Dictation::stateChanged, this, &PanelView::refresh);
+    connect(&dictation, &Dictation::transcriptChanged, this, &PanelView::refresh);
+    connect(&dictation, &Dictation::levelChanged, this, &PanelView::refresh);
+    connect(&m_quick, &QuickAsk::holdingChanged, this, &PanelView::refresh);
+    connect(&m_quick, &QuickAsk::shownChanged, this, &PanelView::rebuildComposer);
+
+    // The ask box reads the app model; it goes with it.
+    if (AppModel* app = m_quick.app())
+        connect(app, &QObject::destroyed, this, [this] { delete m_composer.data(); });
+    rebuildRows();
+    rebuildComposer();
+}
+
+bool PanelView::hasContent() const {
+    return !m_quick.conversation().messages().isEmpty() || m_quick.conversation().busy();
+}
+
+bool PanelView::isListening() const {
+    return m_quick.dictation().isActive();
+}
+
+QString PanelView::placeholder() const {
+    if (m_quick.noteMode())
+        return QStringLiteral("Add a note");
+    return hasContent() ? QStringLiteral("Reply to Nolvar") : QStringLiteral("Ask Nolvar");
+}
+
+QString PanelView::title() const {
+    const QString& title = m_quick.conversation().title();
+    return title.isEmpty() ? QStringLiteral("New chat") : title;
+}
+
+void PanelView::rebuildComposer() {
+    AppModel* app = m_quick.app();
+    if (!app)
+        return;
+    delete m_composer.data();
+    m_composerPlaceholder = placeholder();
+    m_composer =
+        new Composer(*app, m_quick.conversation(), false, m_composerPlaceholder, false, {}, {}, this);
+    m_composer->setFixedWidth(hasContent() ? contentWidth - 24 : contentWidth);
+    m_bottom->insertWidget(0, m_composer);
+    refresh();
+}
+
+void PanelView::rebuildRows() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Message& message : m_quick.conversation().messages()) {
+        if (message.role == QLatin1String("u")) {
+            // A row of its own, so the wrapped bubble is measured at the width it gets.
+            auto* row = new QWidget(m_column);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addStretch(1);
+            line->addWidget(new QuestionBubble(message.text, row));
+            m_rows->addWidget(row);
+        } else {
+            m_rows->addWidget(new MarkdownView(message.text, TextStep::base, Palette::text, m_column));
+        }
+    }
+}
+
+void PanelView::refreshLive() {
+    const Conversation& chat = m_quick.conversation();
+    const bool streaming = chat.busy() && chat.live() && !chat.live()->isEmpty();
+    if (streaming)
+        m_live->setText(*chat.live());
+    m_live->setVisible(streaming);
+    m_thinkingRow->setVisible(chat.busy() && !streaming);
+    scheduleMeasure();
+}
+
+void PanelView::refresh() {
+    const Conversation& chat = m_quick.conversation();
+    const bool content = hasContent();
+    m_card->setVisible(content);
+    // With a chat the card pads everything 12 points inside the same 600 point width.
+    const int inner = content ? contentWidth - 24 : contentWidth;
+    const int pad = content ? margin + 12 : margin;
+    layout()->setContentsMargins(pad, pad, pad, pad);
+    m_card->setFixedWidth(inner);
+    m_listening->setFixedWidth(inner);
+    if (m_dock)
+        m_dock->setFixedWidth(inner);
+    if (m_composer)
+        m_composer->setFixedWidth(inner);
+    m_title->setText(title());
+    m_open->setEnabled(chat.id().has_value());
+    m_newChat->setEnabled(!chat.busy());
+    refreshLive();
+
+    const bool listening = isListening();
+    const Dictation& dictation = m_quick.dictation();
+    m_listening->setContent(dictation.transcript(),
+                            m_quick.holding() ? QStringLiteral("Listening, let go to ask")
+                                              : QStringLiteral("Listening"),
+                            dictation.level());
+    m_listening->setVisible(listening);
+    if (m_composer) {
+        // A new placeholder needs a new ask box; only while nothing is typed in it.
+        if (placeholder() != m_composerPlaceholder && m_composer->field().text.isEmpty()) {
+            QTimer::singleShot(0, this, [this] {
+                if (placeholder() != m_composerPlaceholder)
+                    rebuildComposer();
+            });
+        }
+        m_composer->setVisible(!listening);
+    }
+    update();
+    scheduleMeasure();
+}
+
+void PanelView::scheduleMeasure() {
+    if (m_measureQueued)
+        return;
+    m_measureQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_measureQueued = false;
+        measure();
+    });
+}
+
+void PanelView::measure() {
+    m_column->layout()->activate();
+    // Wrapped text is as tall as the width it is laid out at.
+    QLayout* column = m_column->layout();
+    const int width = m_card->width();
+    const int tall =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    m_scroll->setFixedHeight(std::min(m_ceiling, tall));
+    layout()->activate();
+    const int height = sizeHint().height();
+    if (height != m_reported) {
+        m_reported = height;
+        emit heightChanged(height);
+    }
+}
+
+void PanelView::scrollToEnd() {
+    QTimer::singleShot(0, this, [self = QPointer<PanelView>(this)] {
+        if (self)
+            self->m_scroll->verticalScrollBar()->setValue(self->m_scroll->verticalScrollBar()->maximum());
+    });
+}
+
+bool PanelView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest)
+        scheduleMeasure();
+    return QWidget::event(event);
+}
+
+void PanelView::paintEvent(QPaintEvent*) {
+    if (!hasContent())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The canvas card under the title bar, transcript and ask box, inside the transparent margin.
+    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    QPainterPath shape;
+    shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    painter.fillPath(shape, Palette::canvas.on(this));
+    painter.setPen(QPen(Palette::line.on(this), 1));
+    painter.drawPath(shape);
+    QPalette colours = m_title->palette();
+    colours.setColor(QPalette::WindowText, Palette::text.on(this));
+    m_title->setPalette(colours);
+    if (auto* thinking = findChild<QLabel*>(QStringLiteral("thinkingText"))) {
+        QPalette muted = thinking->palette();
+        muted.setColor(QPalette::WindowText, Palette::textMuted.on(this));
+        thinking->setPalette(muted);
+    }
+}
+
+} // namespace nolvar

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ask/composer/Composer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nolvar {
+
+class IconButton;
+class KeepDock;
+class ListeningRow;
+class MarkdownView;
+class QuickAsk;
+class Thinking;
+
+// Everything the quick-ask panel shows, from top to bottom: the chat's title bar and transcript (growing to
+// `ceiling` and scrolling beyond) on the canvas card, then the ask box, or the listening row while the
+// user speaks. The ask box is made anew whenever the controller bumps `shown`. It reports its own height,
+// the 32 point margin included, after every layout.
+class PanelView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 600;
+    static constexpr int margin = 32;
+
+    PanelView(QuickAsk& quick, int ceiling, QWidget* parent = nullptr);
+
+    bool hasContent() const;
+    bool isListening() const;
+    QString placeholder() const;
+    QString title() const;
+
+    Composer* composer() const { return m_composer; }
+    ListeningRow* listeningRow() const { return m_listening; }
+    KeepDock* keepDock() const { return m_dock; }
+    IconButton* openButton() const { return m_open; }
+    IconButton* newChatButton() const { return m_newChat; }
+    QScrollArea* transcript() const { return m_scroll; }
+    // The answer being written, while it streams.
+    MarkdownView* liveView() const { return m_live; }
+    int reportedHeight() const { return m_reported; }
+
+signals:
+    void heightChanged(int height);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void rebuildComposer();
+    void rebuildRows();
+    void refresh();
+    void refreshLive();
+    void scheduleMeasure();
+    void measure();
+    void scrollToEnd();
+
+    QuickAsk& m_quick;
+    int m_ceiling;
+    QWidget* m_card = nullptr;
+    QWidget* m_titleBar = nullptr;
+    QLabel* m_title = nullptr;
+    IconButton* m_open = nullptr;
+    IconButton* m_newChat = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QWidget* m_thinkingRow = nullptr;
+    MarkdownView* m_live = nullptr;
+    KeepDock* m_dock = nullptr;
+    QVBoxLayout* m_bottom = nullptr;
+    QPointer<Composer> m_composer;
+    ListeningRow* m_listening = nullptr;
+    QString m_composerPlaceholder;
+    bool m_measureQueued = false;
+    int m_reported = 0;
+};
+
+} // namespace nolvar

@@ -1,0 +1,345 @@
+#include "keep/ScreenKeep.h"
+
+#include "client/API.h"
+#include "keep/PanelPort.h"
+#include "keep/QuickAsk.h"
+#include "keep/Reading.h"
+#include "keep/Selection.h"
+#include "platform/HotKey.h"
+#include "session/AppModel.h"
+#include "session/Place.h"
+#include "session/Toasts.h"
+
+#include <QBuffer>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+qsizetype graphemes(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+void plainToast(AppModel* app, const QString& text, bool danger = false) {
+    if (!app)
+        return;
+    Toasts::Toast toast;
+    toast.text = text;
+    toast.danger = danger;
+    app->toasts().show(toast);
+}
+
+} // namespace
+
+ScreenKeep::ScreenKeep(QuickAsk& quick, QObject* parent) : QObject(parent), m_quick(quick) {
+    m_quick.setKeepHooks([this] { return holdsPanel(); }, [this] { reset(); },
+                         [this] { return m_step == Step::reading || m_step == Step::card; });
+    m_quick.setKeep(this);
+}
+
+ScreenKeep::~ScreenKeep() {
+    m_quick.setKeepHooks({}, {}, {});
+    m_quick.setKeep(nullptr);
+}
+
+ScreenKeep& ScreenKeep::shared() {
+    static ScreenKeep* instance = new ScreenKeep(QuickAsk::shared());
+    return *instance;
+}
+
+void ScreenKeep::follow() {
+    AppModel* app = m_quick.app();
+    if (!app)
+        return;
+    auto apply = [this, app] {
+        const bool on = app->phase() == AppModel::Phase::signedIn && app->me() &&
+                        app->me()->previews.contains(QStringLiteral("context"));
+        setEnabled(on);
+    };
+    connect(app, &AppModel::meChanged, this, apply);
+    connect(app, &AppModel::phaseChanged, this, apply);
+    apply();
+}
+
+void ScreenKeep::setEnabled(bool on) {
+    if (on && !m_hotKey) {
+        m_hotKey = std::make_unique<HotKey>(
+            keysym, hotKeyId, [] { ScreenKeep::shared().keep(); }, nullptr);
+        m_hotKey->registerKey();
+    } else if (!on && m_hotKey) {
+        m_hotKey->unregisterKey();
+        m_hotKey.reset();
+    }
+}
+
+void ScreenKeep::keep() {
+    if (m_picking)
+        return;
+    AppModel* app = m_quick.app();
+    if (!app || !app->me() || !app->me()->previews.contains(QStringLiteral("context")))
+        return;
+    setPicking(true);
+    if (m_quick.panelExists())
+        m_quick.panel().hide();
+    run();
+}
+
+QCoro::Task<std::optional<ScreenKeep::Grab>> ScreenKeep::pickRegion() {
+    auto selection = std::make_unique<Selection>();
+    const std::optional<Picked> picked = co_await selection->pick();
+    if (!picked)
+        co_return std::nullopt;
+    co_return Grab{*picked, selection->capture(picked->rect)};
+}
+
+QCoro::Task<> ScreenKeep::run() {
+    QPointer<ScreenKeep> self(this);
+    Grabber grabber = m_grabber ? m_grabber : Grabber(&ScreenKeep::pickRegion);
+    const std::optional<Grab> grab = co_await grabber();
+    if (!self)
+        co_return;
+    if (!grab || grab->image.isNull()) {
+        if (grab)
+            plainToast(m_quick.app(), QStringLiteral("Nolvar couldn't take that picture. Try again."));
+        setPicking(false);
+        co_return;
+    }
+    m_pendingNote.reset();
+    m_readingImage = grab->image;
+    setStep(Step::reading);
+    setDest(QStringLiteral("personal"));
+    m_quick.show();
+
+    const Reading::Result read = co_await Reading::read(grab->image);
+    if (!self)
+        co_return;
+    const std::optional<QByteArray> jpeg = encodeJPEG(grab->image);
+    if (!jpeg) {
+        setStep(Step::none);
+        plainToast(m_quick.app(), QStringLiteral("That picture is too large to keep. Try a smaller part."));
+        m_pendingNote.reset();
+        setPicking(false);
+        co_return;
+    }
+    m_capture = Capture{grab->image, *jpeg, grab->picked.app, read.text, read.labels};
+    emit captureChanged();
+    setStep(Step::card);
+    setPicking(false);
+    if (const auto note = std::exchange(m_pendingNote, std::nullopt))
+        save(*note);
+}
+
+QString ScreenKeep::pickTitle(const Capture& capture) {
+    for (const QString& line : capture.text.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype n = graphemes(line);
+        if (n >= 8 && n <= 80 && line.contains(u' '))
+            return line;
+    }
+    if (!capture.app.isEmpty())
+        return capture.app;
+    return QStringLiteral("Part of your screen");
+}
+
+QImage ScreenKeep::downscale(const QImage& image, int maxSide) {
+    const int longer = std::max(image.width(), image.height());
+    if (longer <= 0)
+        return image;
+    const double s = double(maxSide) / longer;
+    if (s >= 1)
+        return image;
+    const QSize size(int(std::trunc(image.width() * s)), int(std::trunc(image.height() * s)));
+    if (size.isEmpty())
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::optional<QByteArray> ScreenKeep::encodeJPEG(const QImage& image, qsizetype limit) {
+    const int longer = std::max(image.width(), image.height());
+    if (longer <= 0)
+        return std::nullopt;
+    std::optional<QByteArray> best;
+    auto round = [&](int side) {
+        const QImage scaled = downscale(image, side);
+        for (const int quality : {80, 70, 60}) {
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            if (!scaled.save(&buffer, "JPEG", quality) || data.isEmpty())
+                continue;
+            if (!best || data.size() < best->size())
+                best = data;
+            if (data.size() <= std::min(quickBytes, limit))
+                return true;
+        }
+        return false;
+    };
+    // A small picture is tried at its own size rather than not at all.
+    if (longer < 800) {
+        if (round(longer))
+            return best;
+    } else {
+        for (double side = std::min(longer, 2000); side >= 800; side *= 0.8)
+            if (round(int(side)))
+                return best;
+    }
+    if (best && best->size() <= limit)
+        return best;
+    return std::nullopt;
+}
+
+void ScreenKeep::save(const QString& note) {
+    if (m_step == Step::reading) {
+        m_pendingNote = note;
+        return;
+    }
+    AppModel* app = m_quick.app();
+    if (!m_capture || !app || !app->me() || m_step == Step::keeping)
+        return;
+    store(note);
+}
+
+QCoro::Task<> ScreenKeep::store(QString note) {
+    QPointer<ScreenKeep> self(this);
+    QPointer<AppModel> app(m_quick.app());
+    const Me me = *app->me();
+    std::optional<Space> team;
+    if (m_dest != QLatin1String("personal"))
+        for (const Space& space : me.workspaces)
+            if (space.id == m_dest && space.kind == QLatin1String("team"))
+                team = space;
+    const QString where = team ? team->name : QStringLiteral("Personal");
+    const Capture capture = *m_capture;
+    setStep(Step::keeping);
+
+    JSON labels = JSON::array({});
+    for (const QString& label : capture.labels)
+        labels.append(label);
+    const JSON body = JSON::object({
+        {"capture", true},
+        {"kind", "note"},
+        {"title", pickTitle(capture)},
+        {"summary", note.trimmed()},
+        {"picture_text", capture.text},
+        {"labels", labels},
+        {"app", capture.app},
+        {"seen", ""},
+        {"page_url", ""},
+        {"page_title", ""},
+        {"title_by", ""},
+        {"space", team ? "workspace" : "personal"},
+    });
+    const Result<JSON> posted =
+        co_await API(this).post(QStringLiteral("/api/brain"), body, team ? team->id : QString(), 120);
+    if (!self)
+        co_return;
+    if (!posted) {
+        setStep(Step::card);
+        if (app)
+            app->toasts().showError(posted.failure());
+        co_return;
+    }
+    const QString id = (*posted)["memory"]["id"].text();
+    if (id.isEmpty()) {
+        // A reply without the entry's id names nothing to attach the picture to, or to take back.
+        setStep(Step::card);
+        plainToast(app, QStringLiteral("Nolvar couldn't keep that. Try again."), true);
+        co_return;
+    }
+    const QString path = QStringLiteral("/api/brain/") + API::segment(id);
+    const Result<JSON> put = co_await API(this).upload(path + QStringLiteral("/picture"), capture.jpeg,
+                                                       QStringLiteral("image/jpeg"));
+    if (!self)
+        co_return;
+    if (!put) {
+        const Result<JSON> removed = co_await API(this).del(path);
+        (void)removed;
+        if (!self)
+            co_return;
+        setStep(Step::card);
+        if (app)
+            app->toasts().showError(put.failure());
+        co_return;
+    }
+    m_keptId = id;
+    m_keptWhere = where;
+    setStep(Step::kept);
+}
+
+void ScreenKeep::undo(const QString& id) {
+    if (id.isEmpty())
+        return;
+    remove(id);
+}
+
+QCoro::Task<> ScreenKeep::remove(QString id) {
+    QPointer<ScreenKeep> self(this);
+    QPointer<AppModel> app(m_quick.app());
+    const Result<JSON> removed = co_await API(this).del(QStringLiteral("/api/brain/") + API::segment(id));
+    if (!self)
+        co_return;
+    if (!removed) {
+        if (app)
+            app->toasts().showError(removed.failure());
+        co_return;
+    }
+    if (m_step == Step::kept && m_keptId == id)
+        setStep(Step::card);
+}
+
+void ScreenKeep::discard() {
+    m_capture.reset();
+    m_pendingNote.reset();
+    emit captureChanged();
+    setStep(Step::none);
+    if (m_quick.panelExists())
+        m_quick.panel().hide();
+}
+
+void ScreenKeep::reset() {
+    if (m_step == Step::kept)
+        setStep(Step::none);
+}
+
+void ScreenKeep::openKept() {
+    if (m_step != Step::kept)
+        return;
+    const QString id = m_keptId;
+    if (m_quick.panelExists())
+        m_quick.panel().hide();
+    if (AppModel* app = m_quick.app(); app && !id.isEmpty())
+        app->setPlace(Place::entry(id));
+    reset();
+    m_quick.openMain();
+}
+
+void ScreenKeep::setDest(const QString& dest) {
+    if (m_dest == dest)
+        return;
+    m_dest = dest;
+    emit destChanged();
+}
+
+void ScreenKeep::setStep(Step step) {
+    if (m_step == step)
+        return;
+    m_step = step;
+    emit stepChanged();
+}
+
+void ScreenKeep::setPicking(bool picking) {
+    if (m_picking == picking)
+        return;
+    m_picking = picking;
+    emit pickingChanged();
+}
+
+} // namespace nolvar

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "keep/SelectionRules.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nolvar {
+
+class HotKey;
+class QuickAsk;
+
+// Keeping a part of the screen in the Brain: Ctrl+Alt+S picks a region, the picture is read on this
+// computer, encoded as a JPEG and shown as a keep card in the quick-ask panel; from there it is kept (with
+// an optional note), sent to a team space or dropped. Main thread; one shared instance.
+//
+// This build has no on-device description model and no page reader: a capture's `seen` texts and page
+// are always empty, as they are whenever those are unavailable.
+class ScreenKeep : public QObject {
+    Q_OBJECT
+public:
+    enum class Step { none, reading, card, keeping, kept };
+
+    struct Capture {
+        QImage image;
+        QByteArray jpeg;
+        QString app;
+        QString text;
+        QStringList labels;
+    };
+    // What the picker gives: the pick and its picture.
+    struct Grab {
+        Picked picked;
+        QImage image;
+    };
+    using Grabber = std::function<QCoro::Task<std::optional<Grab>>()>;
+
+    static constexpr quint32 keysym = 0x73; // s
+    static constexpr quint32 hotKeyId = 2;
+    static constexpr qsizetype quickBytes = 153600;
+    static constexpr qsizetype maxBytes = 358400;
+
+    explicit ScreenKeep(QuickAsk& quick, QObject* parent = nullptr);
+    ~ScreenKeep() override;
+
+    static ScreenKeep& shared();
+
+    // Follows the signed-in profile: Ctrl+Alt+S is on while its previews hold "context".
+    void follow();
+    void setEnabled(bool on);
+    void keep();
+    // A note typed while the picture is still being read waits for the card; it is never lost.
+    void save(const QString& note);
+    void undo(const QString& id);
+    void discard();
+    void reset();
+    void openKept();
+
+    Step step() const { return m_step; }
+    const QImage& readingImage() const { return m_readingImage; }
+    const std::optional<Capture>& capture() const { return m_capture; }
+    const QString& dest() const { return m_dest; }
+    void setDest(const QString& dest);
+    bool picking() const { return m_picking; }
+    const QString& keptId() const { return m_keptId; }
+    const QString& keptWhere() const { return m_keptWhere; }
+    const HotKey* hotKey() const { return m_hotKey.get(); }
+    // Whether the keep card needs the panel to stay (reading or card).
+    bool holdsPanel() const { return m_step == Step::reading || m_step == Step::card; }
+
+    // Where pictures come from; the region picker when none is given.
+    void setGrabber(Grabber grabber) { m_grabber = std::move(grabber); }
+
+    static QString pickTitle(const Capture& capture);
+    // At most 2000 pixels on the longer side, smaller and more compressed until it fits; pictures under 800
+    // pixels are tried at their own size. None when nothing fits in `limit` bytes.
+    static std::optional<QByteArray> encodeJPEG(const QImage& image, qsizetype limit = maxBytes);
+    static QImage downscale(const QImage& image, int maxSide);
+
+signals:
+    void stepChanged();
+    void captureChanged();
+    void destChanged();
+    void pickingChanged();
+
+private:
+    void setStep(Step step);
+    void setPicking(bool picking);
+    QCoro::Task<> run();
+    QCoro::Task<> store(QString note);
+    QCoro::Task<> remove(QString id);
+    static QCoro::Task<std::optional<Grab>> pickRegion();
+
+    QuickAsk& m_quick;
+    Step m_step = Step::none;
+    QImage m_readingImage;
+    std::optional<Capture> m_capture;
+    QString m_dest = QStringLiteral("personal");
+    bool m_picking = false;
+    QString m_keptId;
+    QString m_keptWhere;
+    std::optional<QString> m_pendingNote;
+    std::unique_ptr<HotKey> m_hotKey;
+    Grabber m_grabber;
+};
+
+} // namespace nolvar

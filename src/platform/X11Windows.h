@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+namespace nolvar {
+
+// The application windows on an X screen, front to back, as the region picker needs them: shown, of the
+// normal or dialog kind, with their frame on the root window in device pixels, their class name and owner
+// process (0 when they name none). Read from the window manager's stacking list, or, with no window
+// manager, from the root window's children. Empty without an X server.
+struct X11Window {
+    quint32 id = 0;
+    QRect frame;
+    QString app;
+    qint32 pid = 0;
+    friend bool operator==(const X11Window&, const X11Window&) = default;
+};
+
+struct X11Windows {
+    static QList<X11Window> frontToBack();
+    // The class name of the active window (the application in front); empty when none.
+    static QString activeApp();
+};
+
+} // namespace nolvar

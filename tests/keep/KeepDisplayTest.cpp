@@ -1,0 +1,156 @@
+// Screen keep in the running app under Xvfb: Ctrl+Alt+S sent by xdotool opens the region picker, a region
+// dragged over a window showing known text is read back exactly on the keep card, and "Keep" sends the
+// entry and its JPEG to the stand-in service. Screenshots of the card's faces, light and dark.
+
+#include "app/AppScreens.h"
+#include "client/TokenStore.h"
+#include "design/Fonts.h"
+#include "design/MButton.h"
+#include "keep/KeepDock.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
+#include "keep/Selection.h"
+#include "keep/ShadeWindow.h"
+#include "platform/HotKey.h"
+#include "platform/TextReader.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/ShellFixture.h"
+#include "shell/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+bool xdotool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForStarted(5000))
+        return false;
+    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+void shoot(QWidget* panel, const QString& name, bool dark) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    QTest::qWait(600);
+    QImage image(panel->size(), QImage::Format_ARGB32);
+    image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, panel->grab());
+    painter.end();
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+void both(QWidget* panel, const QString& name) {
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel, name + (dark ? "-dark.png" : "-light.png"), dark);
+    }
+    storeTheme("light");
+}
+
+} // namespace
+
+class KeepDisplay : public ShellFixture {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "xdotool sends the hot key";
+        ShellFixture::SetUp();
+        registerFonts();
+        storeTheme("light");
+        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
+        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+        service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":"k1"}})"));
+        service.on("PUT", "/api/brain/k1/picture", standin::Reply::json(200, "{}"));
+        app = std::make_unique<NolvarApp>(clock);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+    }
+    void TearDown() override {
+        storeTheme("light");
+        app.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<NolvarApp> app;
+};
+
+TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
+    QuickAsk& quick = QuickAsk::shared();
+    quick.start(app->model(), [this] { app->openMain(); });
+    ScreenKeep& keep = ScreenKeep::shared();
+    keep.follow();
+    ASSERT_TRUE(spinUntil([&] { return keep.hotKey() && keep.hotKey()->registered(); }));
+
+    QLabel page(QStringLiteral("Renew the studio lease by June\nAsk Dana about the new desks"));
+    page.setWindowFlag(Qt::FramelessWindowHint);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    page.setFont(font);
+    page.setMargin(30);
+    page.setStyleSheet(QStringLiteral("background: white; color: black;"));
+    page.setGeometry(100, 80, 520, 160);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::qWait(300);
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+    ShadeWindow* shade = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<ShadeWindow*>(w); s && s->isVisible())
+                shade = s;
+        return shade != nullptr;
+    }));
+    EXPECT_TRUE(keep.picking());
+    QTest::mousePress(shade, Qt::LeftButton, {}, QPoint(105, 85));
+    QTest::mouseMove(shade, QPoint(400, 180));
+    QTest::mouseMove(shade, QPoint(615, 235));
+    QTest::mouseRelease(shade, Qt::LeftButton, {}, QPoint(615, 235));
+
+    auto* panel = dynamic_cast<PanelController*>(&quick.panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && keep.step() != ScreenKeep::Step::none; }));
+    EXPECT_EQ(panel->view()->placeholder(), "Add a note");
+    ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::card; }, 30000));
+    ASSERT_TRUE(keep.capture());
+    if (TextReader::isAvailable()) {
+        EXPECT_EQ(keep.capture()->text, "Renew the studio lease by June\nAsk Dana about the new desks");
+        EXPECT_EQ(panel->view()->keepDock()->titleText(), "Renew the studio lease by June");
+    }
+    both(panel->panel(), QStringLiteral("keep-card"));
+
+    QTest::mouseClick(panel->view()->keepDock()->keepButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::kept; }));
+    const auto posted = service.last("POST", "/api/brain");
+    ASSERT_TRUE(posted);
+    const JSON body = JSON::parse(QByteArray::fromStdString(posted->body));
+    if (TextReader::isAvailable()) {
+        EXPECT_EQ(body["picture_text"].text(),
+                  "Renew the studio lease by June\nAsk Dana about the new desks");
+    }
+    const auto put = service.last("PUT", "/api/brain/k1/picture");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(put->body), "JPEG").size(), QSize(510, 150));
+    both(panel->panel(), QStringLiteral("keep-kept"));
+    keep.setEnabled(false);
+}

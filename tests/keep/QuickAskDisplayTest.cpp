@@ -1,0 +1,253 @@
+// Quick ask in the running app under Xvfb: Ctrl+Alt+Space sent by xdotool opens the floating panel, a
+// question typed in it is answered by the local service, a held key dictates a spoken recording, and the
+// key's grab is refused when another client holds the combination. Screenshots, light and dark, land in
+// <build>/screenshots/quick-ask.
+
+#include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "client/TokenStore.h"
+#include "design/Fonts.h"
+#include "design/MarkdownView.h"
+#include "keep/ListeningRow.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "platform/HotKey.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PocketSphinxTranscriber.h"
+#include "platform/WavFileBackend.h"
+#include "seance/FakeNotificationSink.h"
+#include "seance/FakeSeanceAudio.h"
+#include "seance/Lexicon.h"
+#include "seance/Seance.h"
+#include "seance/SeanceSessionPort.h"
+#include "service/ServiceApp.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/ManualScheduler.h"
+#include "support/MemoryTokenStore.h"
+#include "support/SpokenAudio.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+class NoMeeting : public CalendarPort {};
+
+// Runs xdotool with `args` and waits for it while the app keeps handling events.
+bool xdotool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForStarted(5000))
+        return false;
+    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The panel as it looks on a desktop: over a plain backdrop, so its transparent margin reads.
+void shoot(QWidget* panel, const QString& name, bool dark) {
+    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    QTest::qWait(600);
+    QImage image(panel->size(), QImage::Format_ARGB32);
+    image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, panel->grab());
+    painter.end();
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+} // namespace
+
+class QuickAskDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto* sink = new FakeNotificationSink;
+        sink->setParent(qApp);
+        static NoMeeting calendar;
+        Seance::Dependencies deps;
+        deps.audio = std::make_shared<FakeSeanceAudio>();
+        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
+        deps.calendar = &calendar;
+        deps.lexicon = new Lexicon(qApp);
+        deps.snapshotPath = QDir::temp().filePath("nolvar-quick-ask-display-seance.json");
+        Seance::configureShared(std::move(deps));
+    }
+
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "xdotool sends the hot key";
+        std::string error;
+        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
+        store->items.insert(
+            TokenStore::deviceTokenKey,
+            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
+        API::setTokenStore(store);
+        QSettings().clear();
+        ProfileCache::remove();
+        registerFonts();
+        storeTheme("light");
+
+        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        app = std::make_unique<NolvarApp>(clock);
+        app->model().setSeancePort(port.get());
+        static NoMeeting noMeeting;
+        app->model().setCalendarPort(&noMeeting);
+        app->setScreens(std::make_unique<AppScreens>());
+        app->openMain();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+    }
+
+    void TearDown() override {
+        app.reset();
+        port.reset();
+        QSettings().clear();
+        ProfileCache::remove();
+        storeTheme("light");
+        if (service)
+            service->stop();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> service;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<SeanceSessionPort> port;
+    std::unique_ptr<NolvarApp> app;
+};
+
+TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
+    // A spoken question for the hold, played by the shared dictation's file microphone.
+    const bool canSpeak = !QStandardPaths::findExecutable("espeak-ng").isEmpty() &&
+                          !QStandardPaths::findExecutable("sox").isEmpty();
+    auto transcriber = std::make_shared<PocketSphinxTranscriber>(PocketSphinxTranscriber::defaultRoots());
+    Dictation::Dependencies spoken;
+    if (canSpeak && transcriber->isAvailable() && !speak(dir, "me", meVoice, {meSentences[0]}).empty()) {
+        WavFileBackend::Options options;
+        options.microphone = dir.filePath("me.wav");
+        spoken.audio = std::make_shared<WavFileBackend>(options);
+        spoken.transcriber = transcriber;
+        spoken.preferredLanguages = [] { return QStringList{"en-GB"}; };
+        spoken.chime = [] {};
+    }
+    QuickAsk::configureShared(spoken);
+    QuickAsk& quick = QuickAsk::shared();
+    quick.start(app->model(), [this] { app->openMain(); });
+    ASSERT_TRUE(quick.shortcutWorks());
+
+    // Another client holds Ctrl+Alt+S: that key is refused, and Ctrl+Alt+Space still works.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        // The keycode of "s" in the server's table.
+        int sCode = 0;
+        auto cookie = xcb_get_keyboard_mapping(other, xcb_get_setup(other)->min_keycode,
+                                               xcb_get_setup(other)->max_keycode -
+                                                   xcb_get_setup(other)->min_keycode + 1);
+        auto* reply = xcb_get_keyboard_mapping_reply(other, cookie, nullptr);
+        ASSERT_TRUE(reply);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        for (int k = 0; !sCode && k <= xcb_get_setup(other)->max_keycode - xcb_get_setup(other)->min_keycode;
+             ++k)
+            if (syms[k * reply->keysyms_per_keycode] == 0x73)
+                sCode = xcb_get_setup(other)->min_keycode + k;
+        free(reply);
+        ASSERT_NE(sCode, 0);
+        xcb_grab_key(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, xcb_keycode_t(sCode),
+                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    }
+    int keeps = 0;
+    HotKey keep(0x73, 2, [&] { ++keeps; }, {});
+    keep.registerKey();
+    EXPECT_FALSE(keep.registered());
+    EXPECT_EQ(keep.refusal(), HotKey::Refusal::taken);
+    xcb_disconnect(other);
+
+    // A tap opens the panel, ready to type in.
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+space"}));
+    auto* panel = dynamic_cast<PanelController*>(&quick.panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && !quick.holding(); }));
+    PanelView* view = panel->view();
+    ASSERT_TRUE(spinUntil([&] { return view->composer() && view->composer()->isVisible(); }));
+    EXPECT_EQ(view->placeholder(), "Ask Nolvar");
+    EXPECT_EQ(keeps, 0);
+    // Placed centred near the bottom of the screen, the card inside the visible area.
+    const QRect screen = panel->panel()->screen()->availableGeometry();
+    EXPECT_EQ(panel->panel()->width(), 664);
+    EXPECT_NEAR(panel->panel()->x(), screen.center().x() - 332, 2);
+    EXPECT_LE(panel->panel()->geometry().bottom(), screen.bottom() + 32);
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel->panel(), QStringLiteral("asking-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+
+    // A typed question is answered in the panel, which grows upwards from a fixed bottom edge.
+    const int bottom = panel->panel()->geometry().bottom();
+    const int shortHeight = panel->panel()->height();
+    view->composer()->control().setText(QStringLiteral("What is on my plate today?"));
+    view->composer()->send();
+    ASSERT_TRUE(spinUntil(
+        [&] { return quick.conversation().messages().size() == 2 && !quick.conversation().busy(); }, 15000));
+    EXPECT_TRUE(quick.conversation().messages().at(1).text.contains("What is on my plate today?"));
+    ASSERT_TRUE(spinUntil([&] { return panel->panel()->height() > shortHeight + 40; }));
+    EXPECT_NEAR(panel->panel()->geometry().bottom(), bottom, 2);
+    EXPECT_EQ(view->placeholder(), "Reply to Nolvar");
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel->panel(), QStringLiteral("answering-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+
+    // Esc in the panel hides it.
+    panel->panel()->activateWindow();
+    QTest::keyClick(view->composer()->messageField(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+
+    // A hold dictates while the key is down and sends what was heard at the release.
+    if (!spoken.audio)
+        GTEST_SKIP() << "no spoken recording for the hold";
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+space"}));
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && quick.holding(); }));
+    ASSERT_TRUE(spinUntil([&] { return view->listeningRow()->isVisible(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !quick.dictation().transcript().isEmpty(); }, 20000));
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel->panel(), QStringLiteral("listening-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+    spinUntil([&] { return recall(words(meSentences[0]), words(quick.dictation().transcript())) > 0.6; },
+              20000);
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+space"}));
+    ASSERT_TRUE(spinUntil([&] { return quick.conversation().messages().size() == 2; }, 20000));
+    EXPECT_GT(recall(words(meSentences[0]), words(quick.conversation().messages().at(0).text)), 0.3)
+        << quick.conversation().messages().at(0).text.toStdString();
+    EXPECT_TRUE(panel->isVisible());
+}

@@ -1,0 +1,64 @@
+// On-device reading: Tesseract reads known lines drawn at screen sizes, dark on light and light on dark;
+// the label rule for a classifier's observations.
+
+#include "keep/Reading.h"
+#include "platform/TextReader.h"
+#include "support/Await.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+QImage drawn(const QStringList& lines, bool dark, int px) {
+    QImage image(520, 40 + lines.size() * (px * 2), QImage::Format_RGB32);
+    image.fill(dark ? QColor(0x12, 0x17, 0x20) : Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(px);
+    painter.setFont(font);
+    painter.setPen(dark ? QColor(0xf7, 0xfa, 0xff) : Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(20, 20 + px + i * px * 2, lines.at(i));
+    return image;
+}
+
+} // namespace
+
+TEST(ReadingTest, ReadsScreenTextLineByLine) {
+    if (!TextReader::isAvailable())
+        GTEST_SKIP() << "no Tesseract English model";
+    const QStringList lines = {"Quarterly plan for the studio", "Ship the new onboarding in May",
+                               "Budget review on Friday"};
+    for (const bool dark : {false, true}) {
+        for (const int px : {14, 20}) {
+            const auto result = await(Reading::read(drawn(lines, dark, px)), 30000);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->text, lines.join(u'\n')) << "dark " << dark << ", " << px << " px";
+            EXPECT_TRUE(result->labels.isEmpty());
+        }
+    }
+    // Nothing to read: the empty text, and no failure.
+    QImage blank(200, 80, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const auto none = await(Reading::read(blank), 30000);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text, QString());
+    EXPECT_EQ(await(Reading::read(QImage()), 30000)->text, QString());
+}
+
+TEST(ReadingTest, LabelsKeepTheFiveMostConfidentAtOrAboveThreshold) {
+    using O = Reading::Observation;
+    EXPECT_EQ(Reading::labels({{"golden_retriever", 0.9f}, {"dog", 0.3f}, {"cat", 0.29f}}),
+              (QStringList{"Golden retriever", "Dog"}));
+    EXPECT_EQ(Reading::labels({O{"a", 0.5f}, O{"b", 0.9f}, O{"c", 0.5f}, O{"d", 0.4f}, O{"e", 0.95f},
+                               O{"f", 0.6f}, O{"g", 0.31f}}),
+              (QStringList{"E", "B", "F", "A", "C"}));
+    EXPECT_TRUE(Reading::labels({}).isEmpty());
+    EXPECT_EQ(Reading::labels({{"", 0.8f}}), QStringList{""});
+}

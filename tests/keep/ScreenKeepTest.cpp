@@ -1,0 +1,179 @@
+// Screen keep against the stand-in service, with pictures handed in place of the region picker: the card,
+// the twelve-key keep and its picture, a reply without an entry id, a failed picture upload, a note typed
+// while the picture is still read, small and unfittable pictures.
+
+#include "keep/ScreenKeep.h"
+#include "keep/PanelPort.h"
+#include "keep/QuickAsk.h"
+#include "platform/TextReader.h"
+#include "shell/ShellFixture.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using standin::Reply;
+
+namespace {
+
+class FakePanel : public PanelPort {
+public:
+    bool isVisible() const override { return visible; }
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    bool visible = false;
+};
+
+QImage note(const QStringList& lines) {
+    QImage image(480, 140, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(20, 40 + i * 36, lines.at(i));
+    return image;
+}
+
+QImage noise(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            row[x] = random->generate() | 0xff000000u;
+    }
+    return image;
+}
+
+JSON bodyOf(const standin::Recorded& request) {
+    return JSON::parse(QByteArray::fromStdString(request.body));
+}
+
+class ScreenKeepTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        signInAs(shellProfile("member", R"(["context"])"));
+        quick = std::make_unique<QuickAsk>();
+        quick->setPanel(&panel);
+        quick->start(*model, [] {});
+        keep = std::make_unique<ScreenKeep>(*quick);
+        keep->setGrabber([this]() -> QCoro::Task<std::optional<ScreenKeep::Grab>> {
+            co_return ScreenKeep::Grab{Picked{QRectF(0, 0, 480, 140), QStringLiteral("Notes"), 0}, picture};
+        });
+    }
+    void TearDown() override {
+        keep.reset();
+        quick.reset();
+        ShellFixture::TearDown();
+    }
+    void keepToCard() {
+        keep->keep();
+        ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }, 30000));
+    }
+    bool hasToast(const QString& text) {
+        for (const auto& t : model->toasts().items())
+            if (t.text == text)
+                return true;
+        return false;
+    }
+
+    FakePanel panel;
+    std::unique_ptr<QuickAsk> quick;
+    std::unique_ptr<ScreenKeep> keep;
+    QImage picture = note({"Plan the studio launch", "Call the printer on Monday"});
+};
+
+} // namespace
+
+TEST_F(ScreenKeepTest, KeepsThePictureWithItsTextAndNote) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"id":"m1"}})"));
+    service.on("PUT", "/api/brain/m1/picture", Reply::json(200, "{}"));
+    keepToCard();
+    EXPECT_TRUE(panel.visible);
+    EXPECT_FALSE(keep->picking());
+    ASSERT_TRUE(keep->capture());
+    if (TextReader::isAvailable()) {
+        EXPECT_EQ(keep->capture()->text, "Plan the studio launch\nCall the printer on Monday");
+    }
+    EXPECT_EQ(ScreenKeep::pickTitle(*keep->capture()),
+              TextReader::isAvailable() ? QStringLiteral("Plan the studio launch") : QStringLiteral("Notes"));
+
+    keep->save(QStringLiteral("  for the launch \n"));
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
+    EXPECT_EQ(keep->keptId(), "m1");
+    EXPECT_EQ(keep->keptWhere(), "Personal");
+    const JSON body = bodyOf(*service.last("POST", "/api/brain"));
+    EXPECT_EQ(body.objectValue().size(), 12);
+    EXPECT_TRUE(body["capture"].boolValue());
+    EXPECT_EQ(body["kind"].text(), "note");
+    EXPECT_EQ(body["summary"].text(), "for the launch");
+    EXPECT_EQ(body["app"].text(), "Notes");
+    EXPECT_EQ(body["space"].text(), "personal");
+    EXPECT_EQ(body["title_by"].text(), "");
+    const auto put = service.last("PUT", "/api/brain/m1/picture");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->header("content-type").value_or(""), "image/jpeg");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(put->body), "JPEG").size(), QSize(480, 140))
+        << "a small picture is kept at its own size";
+
+    // Undo takes the entry back and offers the same card again.
+    service.on("DELETE", "/api/brain/m1", Reply::json(200, "{}"));
+    keep->undo(keep->keptId());
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }));
+    EXPECT_EQ(service.count("DELETE", "/api/brain/m1"), 1);
+}
+
+TEST_F(ScreenKeepTest, AReplyWithoutAnIdSendsNoPictureAndRemovesNothing) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"title":"x"}})"));
+    keepToCard();
+    keep->save(QString());
+    ASSERT_TRUE(spinUntil(
+        [&] { return keep->step() == ScreenKeep::Step::card && model->toasts().items().size() > 0; }));
+    EXPECT_TRUE(hasToast("Nolvar couldn't keep that. Try again."));
+    EXPECT_EQ(service.count("PUT", "/api/brain//picture"), 0);
+    EXPECT_EQ(service.count("DELETE", "/api/brain/"), 0);
+    EXPECT_EQ(service.count("DELETE", "/api/brain"), 0);
+    EXPECT_TRUE(keep->capture()) << "the card can be kept again";
+}
+
+TEST_F(ScreenKeepTest, AFailedPictureRemovesTheEntry) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"id":"m2"}})"));
+    service.on("PUT", "/api/brain/m2/picture", Reply::json(500, R"({"error":"Disk full."})"));
+    service.on("DELETE", "/api/brain/m2", Reply::json(200, "{}"));
+    keepToCard();
+    keep->save(QString());
+    ASSERT_TRUE(spinUntil([&] { return service.count("DELETE", "/api/brain/m2") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }));
+}
+
+TEST_F(ScreenKeepTest, ANoteTypedWhileReadingWaitsForTheCard) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"id":"m3"}})"));
+    service.on("PUT", "/api/brain/m3/picture", Reply::json(200, "{}"));
+    keep->keep();
+    ASSERT_EQ(keep->step(), ScreenKeep::Step::reading);
+    EXPECT_TRUE(quick->noteMode());
+    keep->keep(); // a second press while picking is ignored
+    keep->save(QStringLiteral("typed early"));
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }, 30000));
+    EXPECT_EQ(service.count("POST", "/api/brain"), 1);
+    EXPECT_EQ(bodyOf(*service.last("POST", "/api/brain"))["summary"].text(), "typed early");
+}
+
+TEST_F(ScreenKeepTest, PicturesAreEncodedAtTheirOwnSizeOrSmaller) {
+    EXPECT_TRUE(ScreenKeep::encodeJPEG(note({"small"})));
+    const auto large = ScreenKeep::encodeJPEG(note({"x"}).scaled(3000, 900));
+    ASSERT_TRUE(large);
+    EXPECT_LE(QImage::fromData(*large, "JPEG").width(), 2000);
+    // Nothing fits: none, at every size tried.
+    EXPECT_FALSE(ScreenKeep::encodeJPEG(noise(900), 20000));
+    EXPECT_EQ(ScreenKeep::downscale(note({"a"}), 240).size(), QSize(240, 70));
+}
