@@ -1,5 +1,5 @@
 // The consent banner over the app state and the stand-in service.
-#include "ask/Consent.h"
+#include "ask/views/Consent.h"
 
 #include "Pictures.h"
 #include "design/ChipButton.h"

@@ -1,6 +1,6 @@
 // The keep queue against the stand-in service, and the receipt lines it shows.
 #include "ask/Keeping.h"
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 
 #include "Pictures.h"
 #include "design/Lucide.h"

@@ -1,6 +1,6 @@
 #include "ask/screens/ChatHome.h"
 
-#include "ask/Consent.h"
+#include "ask/views/Consent.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "design/Appearance.h"

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatScreen.h"
 
 #include "ask/Conversation.h"
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"

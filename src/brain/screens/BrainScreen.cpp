@@ -1,6 +1,6 @@
 #include "brain/screens/BrainScreen.h"
 
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 #include "ask/composer/EntryComposer.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BriefView.h"

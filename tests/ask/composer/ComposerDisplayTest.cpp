@@ -6,7 +6,7 @@
 
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"

@@ -5,7 +5,7 @@
 // row, and a note kept from the Add menu. Screenshots, light and dark, land in the build folder.
 
 #include "app/AppScreens.h"
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/EntryComposer.h"
 #include "brain/screens/BrainList.h"

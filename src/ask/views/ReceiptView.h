@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ask/Keeping.h"
-#include "ask/ReceiptLine.h"
+#include "ask/views/ReceiptLine.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ask/ReceiptView.h"
+#include "ask/views/ReceiptView.h"
 
 #include "design/Lucide.h"
 #include "design/MButton.h"

@@ -1,4 +1,4 @@
-#include "ask/ReceiptLine.h"
+#include "ask/views/ReceiptLine.h"
 
 namespace nolvar {
 

@@ -1,4 +1,4 @@
-#include "ask/Consent.h"
+#include "ask/views/Consent.h"
 
 #include "client/AppInfo.h"
 #include "design/BrandText.h"
