@@ -1,5 +1,6 @@
 #include "ask/screens/ActionCard.h"
 
+#include "ask/screens/CardFieldInput.h"
 #include "client/API.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -11,15 +12,13 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
-#include <QComboBox>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -60,6 +59,13 @@ ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, O
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
     rebuild();
+}
+
+// Closing the window can make a field editor commit while the base class deletes it, after the values
+// are gone.
+ActionCard::~ActionCard() {
+    for (CardFieldInput* input : findChildren<CardFieldInput*>())
+        disconnect(input, nullptr, this, nullptr);
 }
 
 QString ActionCard::verbIcon(const QString& verb) {
@@ -200,7 +206,7 @@ void ActionCard::undo() {
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        m_state == QLatin1String("open") && !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        m_state == QLatin1String("open") && !qobject_cast<QTextEdit*>(focusWidget())) {
         act(QStringLiteral("confirm"));
         return;
     }
@@ -245,29 +251,10 @@ void ActionCard::rebuild() {
     int row = 0;
     for (const auto& field : m_card.fields) {
         gridLayout->addWidget(new TokenLabel(field.label, systemFont(13), Palette::textMuted, grid), row, 0);
-        QWidget* editor = nullptr;
         const QString key = field.key;
-        if (field.edit == QLatin1String("select")) {
-            auto* box = new QComboBox(grid);
-            for (const auto& choice : field.choices)
-                box->addItem(choice.t, choice.v);
-            box->setCurrentIndex(std::max(0, box->findData(m_values.value(key))));
-            connect(box, &QComboBox::currentIndexChanged, this,
-                    [this, box, key] { setValue(key, box->currentData().toString()); });
-            editor = box;
-        } else if (field.edit == QLatin1String("textarea")) {
-            auto* area = new QPlainTextEdit(m_values.value(key), grid);
-            area->setFixedHeight(72);
-            connect(area, &QPlainTextEdit::textChanged, this,
-                    [this, area, key] { setValue(key, area->toPlainText()); });
-            editor = area;
-        } else {
-            auto* edit = new QLineEdit(m_values.value(key), grid);
-            edit->setPlaceholderText(field.hint);
-            connect(edit, &QLineEdit::textChanged, this,
-                    [this, key](const QString& text) { setValue(key, text); });
-            editor = edit;
-        }
+        auto* editor = new CardFieldInput(field, m_card.lang, m_values.value(key), grid);
+        connect(editor, &CardFieldInput::valueChanged, this,
+                [this, key](const QString& value) { setValue(key, value); });
         gridLayout->addWidget(editor, row++, 1);
     }
     grid->setVisible(m_review);

@@ -27,6 +27,7 @@ public:
 
     ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
                QWidget* parent = nullptr);
+    ~ActionCard() override;
 
     const QString& state() const { return m_state; }
     const QString& receipt() const { return m_receipt; }
