@@ -15,6 +15,7 @@
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/screens/Choices.h"
+#include "ask/screens/DaysField.h"
 #include "ask/screens/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
@@ -184,18 +185,31 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     service.on(
         "POST", "/api/ask",
         standin::Reply::events(
-            {JSON::object({{"done", true},
-                           {"text", ""},
-                           {"card", JSON::object({{"id", "k1"},
-                                                  {"verb", "create_task"},
-                                                  {"title", "Add a task: Email the pilot teams"},
-                                                  {"confirm", "Add task"},
-                                                  {"fields", JSON::array({JSON::object(
-                                                                 {{"key", "title"},
-                                                                  {"label", "Task"},
-                                                                  {"value", "Email the pilot teams"}})})},
-                                                  {"warnings", JSON::array({"Ben is away until Monday."})},
-                                                  {"state", "open"}})}})
+            {JSON::object(
+                 {{"done", true},
+                  {"text", ""},
+                  {"card",
+                   JSON::object(
+                       {{"id", "k1"},
+                        {"verb", "create_task"},
+                        {"title", "Add a task: Email the pilot teams"},
+                        {"confirm", "Add task"},
+                        {"fields",
+                         JSON::array(
+                             {JSON::object(
+                                  {{"key", "title"}, {"label", "Task"}, {"value", "Email the pilot teams"}}),
+                              JSON::object({{"key", "due"},
+                                            {"label", "Due"},
+                                            {"edit", "date"},
+                                            {"value", "2026-03-16"}}),
+                              JSON::object(
+                                  {{"key", "at"}, {"label", "At"}, {"edit", "time"}, {"value", "09:30"}}),
+                              JSON::object({{"key", "days"},
+                                            {"label", "Repeat"},
+                                            {"edit", "days"},
+                                            {"value", "1,3,5"}})})},
+                        {"warnings", JSON::array({"Ben is away until Monday."})},
+                        {"state", "open"}})}})
                  .encoded()
                  .toStdString()}));
     QTest::mouseClick(thread->choices()->rows().at(1), Qt::LeftButton);
@@ -205,6 +219,20 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }, 10000));
     ActionCard* card = thread->dockedCard();
     both("card-open");
+
+    // Review shows each field's editor; a weekday chip edits the days in place.
+    MButton* review = nullptr;
+    for (auto* button : card->findChildren<MButton*>())
+        if (button->text() == "Review")
+            review = button;
+    ASSERT_TRUE(review);
+    QTest::mouseClick(review, Qt::LeftButton);
+    auto* days = card->findChild<DaysField*>();
+    ASSERT_TRUE(days && days->isVisible());
+    QTest::mouseClick(days->chip(2), Qt::LeftButton);
+    EXPECT_EQ(card->values().value("days"), "1,2,3,5");
+    both("card-review");
+    QTest::mouseClick(review, Qt::LeftButton);
 
     // Confirm: both buttons wait for the reply; the card settles with Undo, and Undo goes through.
     service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added","undo_id":"u/1"})", 400));
@@ -217,6 +245,8 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     EXPECT_EQ(sent["action"], JSON("confirm"));
     EXPECT_EQ(sent["chat"], JSON("c9"));
     EXPECT_EQ(sent["payload"]["title"], JSON("Email the pilot teams"));
+    EXPECT_EQ(sent["payload"]["due"], JSON("2026-03-16"));
+    EXPECT_EQ(sent["payload"]["days"], JSON("1,2,3,5"));
     AnswerView* settled = thread->lastAnswer();
     ASSERT_TRUE(settled && settled->card());
     EXPECT_EQ(settled->card()->state(), "done");
