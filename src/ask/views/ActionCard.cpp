@@ -1,4 +1,4 @@
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 
 #include "client/API.h"
 #include "design/Appearance.h"
