@@ -541,8 +541,9 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             if (task.isEmpty() || tasks.contains(task.simplified().toLower()))
                 continue;
             // Kept, so that the decision, which names no chat, finds its entry.
-            const QString card = "card-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            if (!followups::propose(app.database(), card.toStdString(), account, id, task))
+            const QString card =
+                QString::fromStdString(followups::propose(app.database(), account, id, task));
+            if (card.isEmpty())
                 return ServiceApp::sendError(response, 500, "The follow-ups could not be proposed.");
             cards.append(QJsonObject{
                 {"id", card},

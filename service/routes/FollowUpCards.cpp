@@ -31,10 +31,20 @@ bool setUp(Database& db) {
     return db.exec(schema);
 }
 
-bool propose(Database& db, const std::string& card, const std::string& account, const std::string& entry,
-             const QString& title) {
-    return db.exec("INSERT INTO followup_cards (id, account, memory_id, title) VALUES (?, ?, ?, ?)",
-                   {card, account, entry, title.toStdString()});
+std::string propose(Database& db, const std::string& account, const std::string& entry,
+                    const QString& title) {
+    // Asking again offers the same open cards, so undecided ones do not pile up.
+    const auto open =
+        db.query("SELECT id FROM followup_cards WHERE account = ? AND memory_id = ? AND title = ? "
+                 "AND state = 'open' LIMIT 1",
+                 {account, entry, title.toStdString()});
+    if (open && !open->empty())
+        return Database::text(open->front()[0]);
+    const std::string card = newId("card-");
+    if (!db.exec("INSERT INTO followup_cards (id, account, memory_id, title) VALUES (?, ?, ?, ?)",
+                 {card, account, entry, title.toStdString()}))
+        return {};
+    return card;
 }
 
 bool decide(ServiceApp& app, const std::string& account, const std::string& card, const QString& action,

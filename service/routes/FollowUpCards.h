@@ -21,9 +21,9 @@ class ServiceApp;
 namespace followups {
 
 bool setUp(Database& db);
-// Keeps a proposed task card of an entry for the account.
-bool propose(Database& db, const std::string& card, const std::string& account, const std::string& entry,
-             const QString& title);
+// The id of the account's open task card for an action point of an entry: the one proposed before, or a
+// new one kept now; empty when it cannot be kept.
+std::string propose(Database& db, const std::string& account, const std::string& entry, const QString& title);
 // A decision on a kept card; false when the card is not one of the account's follow-up cards.
 bool decide(ServiceApp& app, const std::string& account, const std::string& card, const QString& action,
             const QJsonObject& payload, httplib::Response& response);

@@ -84,6 +84,9 @@ TEST_F(ChatScreenRoutesTest, AFollowUpCardMakesItsTaskAndItsUndoTakesItBack) {
     const QJsonObject card = cards[0].toObject();
     EXPECT_EQ(card["title"].toString(), "Call  Ana");
     const std::string id = card["id"].toString().toStdString();
+    // Asked again, the undecided card is the same one.
+    EXPECT_EQ(call("GET", "/api/brain/welcome/cards", "", 200)["cards"].toArray()[0].toObject()["id"],
+              card["id"]);
     const auto taskTitles = [this] {
         QStringList titles;
         for (const auto& task : call("GET", "/api/brain/welcome", "", 200)["tasks"].toArray())
@@ -107,6 +110,7 @@ TEST_F(ChatScreenRoutesTest, AFollowUpCardMakesItsTaskAndItsUndoTakesItBack) {
     const QJsonArray again = call("GET", "/api/brain/welcome/cards", "", 200)["cards"].toArray();
     ASSERT_EQ(again.size(), 1);
     const std::string second = again[0].toObject()["id"].toString().toStdString();
+    EXPECT_NE(second, id);
     call("POST", "/api/ask/card", R"({"id":")" + second + R"(","action":"cancel","chat":""})", 200);
     call("POST", "/api/ask/card", R"({"id":")" + second + R"(","action":"confirm","chat":""})", 409);
     EXPECT_FALSE(taskTitles().contains("Call  Ana"));
