@@ -6,6 +6,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "ChatStore.h"
+#include "FollowUpCards.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -87,6 +88,10 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         const std::string chat = body->value("chat").toString().toStdString();
         if (!chat.empty() && !chatstore::owns(app.database(), chat, account))
             return ServiceApp::sendError(response, 404, "Not found");
+        // A card of an entry's follow-ups comes without a chat.
+        if (chat.empty() && followups::decide(app, account, card.toStdString(), action,
+                                              body->value("payload").toObject(), response))
+            return;
         if (action == "cancel")
             return ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
         const std::string undo = newToken();
@@ -107,6 +112,8 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
                 return;
             const std::string undo = request.matches[1];
             const std::string account = app.accountOf(request).value_or("");
+            if (followups::undo(app, account, undo, response))
+                return;
             const auto rows = app.database().query(
                 "SELECT undone FROM card_decisions WHERE undo_id = ? AND account = ?", {undo, account});
             if (!rows || rows->empty())

@@ -2,6 +2,7 @@
 // one-key corrections, summary, share link, word replacement, archive, follow-up cards and deletion.
 
 #include "EntryStore.h"
+#include "FollowUpCards.h"
 #include "Routes.h"
 
 #include "../Database.h"
@@ -293,6 +294,10 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             return false;
         }
     }
+    if (!followups::setUp(app.database())) {
+        error = "Cannot set up the follow-up cards: " + app.database().lastError();
+        return false;
+    }
     auto& server = app.server();
 
     server.Get(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
@@ -529,17 +534,25 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
                                    .query("SELECT title FROM tasks WHERE memory_id = ? AND deleted = 0", {id})
                                    .value_or(std::vector<Database::Row>{}))
             tasks << QString::fromStdString(Database::text(row[0])).simplified().toLower();
+        const std::string account = app.accountOf(request).value_or("");
         QJsonArray cards;
         for (const auto& item : entry->fields.value("action_items").toArray()) {
             const QString task = item.toObject().value("task").toString();
             if (task.isEmpty() || tasks.contains(task.simplified().toLower()))
                 continue;
-            cards.append(QJsonObject{{"id", "card-" + QUuid::createUuid().toString(QUuid::Id128).left(12)},
-                                     {"verb", "task.add"},
-                                     {"title", task},
-                                     {"confirm", "Add the task"},
-                                     {"cancel", "Not now"},
-                                     {"state", "open"}});
+            // Kept, so that the decision, which names no chat, finds its entry.
+            const QString card =
+                QString::fromStdString(followups::propose(app.database(), account, id, task));
+            if (card.isEmpty())
+                return ServiceApp::sendError(response, 500, "The follow-ups could not be proposed.");
+            cards.append(QJsonObject{
+                {"id", card},
+                {"verb", "create_task"},
+                {"title", task},
+                {"confirm", "Add the task"},
+                {"cancel", "Not now"},
+                {"fields", QJsonArray{QJsonObject{{"key", "title"}, {"label", "Task"}, {"value", task}}}},
+                {"state", "open"}});
         }
         ServiceApp::sendJson(response, 200, QJsonObject{{"cards", cards}});
     });

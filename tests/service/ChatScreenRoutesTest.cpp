@@ -1,5 +1,5 @@
 // The chat screen's paths on the standalone service: home chips, a card's decision and its undo, and a
-// chat's share link through its life.
+// chat's share link through its life; an entry's follow-up card, decided without a chat, makes its task.
 
 #include "service/ServiceApp.h"
 #include "tests/service/Http.h"
@@ -75,6 +75,45 @@ TEST_F(ChatScreenRoutesTest, HomeCardsUndoAndShareLinks) {
     call("GET", "/api/chats/not-mine/share", "", 404);
     call("DELETE", "/api/chats/welcome-chat/share", "", 200);
     EXPECT_TRUE(call("GET", "/api/chats/welcome-chat/share", "", 200)["share"].isNull());
+}
+
+TEST_F(ChatScreenRoutesTest, AFollowUpCardMakesItsTaskAndItsUndoTakesItBack) {
+    call("PATCH", "/api/brain/welcome", R"({"action_items":[{"task":"Call  Ana"}]})", 200);
+    const QJsonArray cards = call("GET", "/api/brain/welcome/cards", "", 200)["cards"].toArray();
+    ASSERT_EQ(cards.size(), 1);
+    const QJsonObject card = cards[0].toObject();
+    EXPECT_EQ(card["title"].toString(), "Call  Ana");
+    const std::string id = card["id"].toString().toStdString();
+    // Asked again, the undecided card is the same one.
+    EXPECT_EQ(call("GET", "/api/brain/welcome/cards", "", 200)["cards"].toArray()[0].toObject()["id"],
+              card["id"]);
+    const auto taskTitles = [this] {
+        QStringList titles;
+        for (const auto& task : call("GET", "/api/brain/welcome", "", 200)["tasks"].toArray())
+            titles << task.toObject()["title"].toString();
+        return titles;
+    };
+
+    const QJsonObject done = call(
+        "POST", "/api/ask/card",
+        R"({"id":")" + id + R"(","action":"confirm","chat":"","payload":{"title":"Call Ana today"}})", 200);
+    EXPECT_EQ(done["text"].toString(), QString::fromUtf8("Added “Call Ana today”"));
+    EXPECT_TRUE(taskTitles().contains("Call Ana today"));
+    // A card is decided once.
+    call("POST", "/api/ask/card", R"({"id":")" + id + R"(","action":"cancel","chat":""})", 409);
+    const std::string undo = done["undo_id"].toString().toStdString();
+    call("POST", "/api/undo/" + undo, R"({"chat":""})", 200);
+    EXPECT_FALSE(taskTitles().contains("Call Ana today"));
+    call("POST", "/api/undo/" + undo, R"({"chat":""})", 409);
+
+    // The point is loose again: a new card; putting it aside makes nothing.
+    const QJsonArray again = call("GET", "/api/brain/welcome/cards", "", 200)["cards"].toArray();
+    ASSERT_EQ(again.size(), 1);
+    const std::string second = again[0].toObject()["id"].toString().toStdString();
+    EXPECT_NE(second, id);
+    call("POST", "/api/ask/card", R"({"id":")" + second + R"(","action":"cancel","chat":""})", 200);
+    call("POST", "/api/ask/card", R"({"id":")" + second + R"(","action":"confirm","chat":""})", 409);
+    EXPECT_FALSE(taskTitles().contains("Call  Ana"));
 }
 
 } // namespace

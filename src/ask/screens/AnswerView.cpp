@@ -1,7 +1,7 @@
 #include "ask/screens/AnswerView.h"
 
 #include "ask/Conversation.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "client/Track.h"
 #include "design/Badge.h"
 #include "design/ChipButton.h"

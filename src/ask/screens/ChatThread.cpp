@@ -2,7 +2,7 @@
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "ask/screens/AnswerView.h"
 #include "ask/screens/Choices.h"
 #include "ask/screens/QuestionView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ask/FollowUp.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "ask/screens/Choices.h"
 #include "client/Message.h"
 

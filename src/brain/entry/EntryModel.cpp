@@ -373,6 +373,23 @@ void EntryModel::loadCards() {
     cardsTask();
 }
 
+void EntryModel::settleCard(const QString& cardId, const QString& state, const QString& receipt,
+                            const QString& undoId) {
+    if (!m_cards)
+        return;
+    for (Card& card : *m_cards) {
+        if (card.id != cardId)
+            continue;
+        if (card.state == state && card.receipt == receipt && card.undoId == undoId)
+            return;
+        card.state = state;
+        card.receipt = receipt;
+        card.undoId = undoId;
+        emit cardSettled(cardId);
+        return;
+    }
+}
+
 QCoro::Task<> EntryModel::cardsTask() {
     QPointer<EntryModel> self(this);
     setBusy(QString::fromUtf8("cards"));

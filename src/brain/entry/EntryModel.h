@@ -92,6 +92,10 @@ public:
     void move(bool toWorkspace);
     void archive(bool wasArchived);
     void loadCards();
+    // A follow-up card's decision, as its card reports it: kept so that the card shows it when it is
+    // drawn again. Nothing for a card that is not in the list or when nothing changed.
+    void settleCard(const QString& cardId, const QString& state, const QString& receipt,
+                    const QString& undoId);
     // The voices block's name action: true when the name was saved.
     QCoro::Task<bool> nameVoice(QString voice, QString name);
     // Opens the transcript and lights the line after a moment; it goes out 2.4 s later.
@@ -110,6 +114,7 @@ signals:
     void failedChanged();
     void dialogChanged();
     void cardsChanged();
+    void cardSettled(const QString& cardId);
     void busyChanged();
     void summarizingChanged();
     void tickedChanged();

@@ -1,5 +1,6 @@
 #include "brain/entry/EntryPage.h"
 
+#include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
 #include "brain/entry/EntryDialogs.h"
 #include "brain/entry/EntryModel.h"
@@ -29,6 +30,8 @@
 #include "design/Summarizing.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -185,6 +188,9 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     connect(m_model, &EntryModel::dataChanged, this, &EntryPage::rebuild);
     connect(m_model, &EntryModel::failedChanged, this, &EntryPage::rebuild);
     connect(m_model, &EntryModel::summarizingChanged, this, &EntryPage::rebuild);
+    m_cardShelf = new QWidget(this);
+    m_cardShelf->hide();
+    connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::dropStaleCardViews);
     connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::rebuild);
     connect(m_model, &EntryModel::editingChanged, this, &EntryPage::rebuild);
     connect(m_model, &EntryModel::tickedChanged, this, [this] {
@@ -223,7 +229,41 @@ EntryPage::~EntryPage() {
         delete m_menu;
 }
 
+void EntryPage::keepCardViews() {
+    for (const auto& view : std::as_const(m_cardViews))
+        if (view)
+            view->setParent(m_cardShelf);
+}
+
+void EntryPage::dropStaleCardViews() {
+    const auto& cards = m_model->cards();
+    for (auto it = m_cardViews.begin(); it != m_cardViews.end();) {
+        const QString id = it.key();
+        const bool listed = cards && std::any_of(cards->cbegin(), cards->cend(),
+                                                 [&id](const Card& card) { return card.id == id; });
+        if (listed && it.value()) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        it = m_cardViews.erase(it);
+    }
+}
+
+QList<ActionCard*> EntryPage::followUpCards() const {
+    QList<ActionCard*> shown;
+    const auto& cards = m_model->cards();
+    if (!cards)
+        return shown;
+    for (const Card& card : *cards)
+        if (ActionCard* view = m_cardViews.value(card.id); view && view->parentWidget() != m_cardShelf)
+            shown << view;
+    return shown;
+}
+
 void EntryPage::clear() {
+    keepCardViews();
     while (QLayoutItem* item = m_blocks->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -705,10 +745,22 @@ QWidget* EntryPage::followUpContent() {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    for (const Card& card : *cards)
-        column->addWidget(row({new Icon(Lucide::named(u"check"), 15, 1.75, Palette::textFaint),
-                               label(card.title, 13, Palette::text)},
-                              8));
+    for (const Card& card : *cards) {
+        QPointer<ActionCard>& view = m_cardViews[card.id];
+        if (!view) {
+            QPointer<EntryModel> model(m_model);
+            const QString id = card.id;
+            // Follow-ups belong to no chat: the decision names none.
+            view = new ActionCard(
+                m_app, card, QString(),
+                [model, id](const QString& state, const QString& receipt, const QString& undo) {
+                    if (model)
+                        model->settleCard(id, state, receipt, undo);
+                });
+        }
+        column->addWidget(view);
+        view->show();
+    }
     return list;
 }
 

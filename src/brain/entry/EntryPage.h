@@ -2,6 +2,7 @@
 
 #include "client/Scheduler.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVariantAnimation>
@@ -14,6 +15,7 @@ class QVBoxLayout;
 
 namespace nolvar {
 
+class ActionCard;
 class AppModel;
 class EntryDialogs;
 class EntryModel;
@@ -63,6 +65,8 @@ public:
     MButton* transcriptToggle() const { return m_toggle; }
     TranscriptLines* transcriptLines() const { return m_lines; }
     MButton* cardsButton() const { return m_cardsButton; }
+    // The follow-up cards shown now, in the service's order.
+    QList<ActionCard*> followUpCards() const;
     MButton* failureButton() const { return m_failureBack; }
     QList<RowSurfaceFlat*> keptRows() const { return m_keptRows; }
     QList<RowSurfaceFlat*> relatedRows() const { return m_relatedRows; }
@@ -84,6 +88,8 @@ private:
     QWidget* relatedRow(const JSON& item);
     void add(QWidget* block, int spaceAfter);
     void addSection(const QString& title, QWidget* content);
+    void keepCardViews();
+    void dropStaleCardViews();
     void followLit();
     void followTranscript();
     void offerExport();
@@ -117,6 +123,10 @@ private:
     QList<RowSurfaceFlat*> m_keptRows;
     QList<RowSurfaceFlat*> m_relatedRows;
     QList<Section*> m_sections;
+    // The follow-up cards live across rebuilds, keyed by card id, so that a decision under way, its
+    // edits and its settled face outlast a reload of the entry; between two layouts they wait here.
+    QHash<QString, QPointer<ActionCard>> m_cardViews;
+    QWidget* m_cardShelf = nullptr;
 };
 
 } // namespace nolvar

@@ -8,7 +8,7 @@
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "ask/screens/AnswerView.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"

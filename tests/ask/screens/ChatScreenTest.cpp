@@ -5,7 +5,7 @@
 
 #include "ask/screens/ChatScreen.h"
 #include "ask/Conversation.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "ask/screens/AnswerView.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"

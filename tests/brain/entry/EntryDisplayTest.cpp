@@ -7,6 +7,7 @@
 // Screenshots, light and dark, land in the build folder.
 
 #include "app/AppScreens.h"
+#include "ask/views/ActionCard.h"
 #include "brain/entry/EntryDialogs.h"
 #include "brain/entry/EntryForms.h"
 #include "brain/entry/EntryModel.h"
@@ -281,6 +282,29 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     QTest::qWait(600);
     click(undo->actionButton());
     ASSERT_TRUE(spinUntil([&] { return model->tasks().first()["done_at"].text().isEmpty(); }, 10000));
+
+    // Turn the loose action point into a task through its card, then undo it.
+    const auto tasksOfEntry = [&] {
+        const auto rows = service->database().query(
+            "SELECT title FROM tasks WHERE memory_id = ? AND deleted = 0", {id.toStdString()});
+        return rows ? rows->size() : 0;
+    };
+    const size_t tasksBefore = tasksOfEntry();
+    click(shown->cardsButton());
+    ASSERT_TRUE(spinUntil([&] { return !shown->followUpCards().isEmpty(); }, 10000));
+    ActionCard* card = shown->followUpCards().first();
+    ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->confirmButton()->isVisible(); }));
+    QTest::qWait(200);
+    shown->ensureWidgetVisible(card, 50, 200);
+    shootBoth(window, "seance-follow-up");
+    click(card->confirmButton());
+    ASSERT_TRUE(spinUntil([&] { return card->state() == "done"; }, 10000));
+    EXPECT_EQ(model->cards()->first().state, "done");
+    EXPECT_EQ(tasksOfEntry(), tasksBefore + 1);
+    shoot(window, "seance-follow-up-done-light.png");
+    click(card->undoButton());
+    ASSERT_TRUE(spinUntil([&] { return card->state() == "undone"; }, 10000));
+    EXPECT_EQ(tasksOfEntry(), tasksBefore);
 
     // Name a voice, then ask for the summary again.
     ASSERT_TRUE(shown->voices());

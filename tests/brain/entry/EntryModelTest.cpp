@@ -182,6 +182,29 @@ TEST_F(EntryModelTest, SummarizeClearsTheCardsAndReloads) {
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), 2);
 }
 
+TEST_F(EntryModelTest, ASettledCardIsKeptOnlyForACardOfTheList) {
+    service.on("GET", "/api/brain/:id/cards", Reply::json(200, R"({"cards":[{"id":"c1","title":"Add"}]})"));
+    EntryModel& page = open();
+    int settled = 0;
+    QObject::connect(&page, &EntryModel::cardSettled, [&](const QString& id) {
+        EXPECT_EQ(id, "c1");
+        ++settled;
+    });
+    // Before the cards are asked for there is nothing to keep.
+    page.settleCard("c1", "done", "Added", "u1");
+    EXPECT_FALSE(page.cards().has_value());
+    page.loadCards();
+    ASSERT_TRUE(spinUntil([&] { return page.cards().has_value(); }));
+    page.settleCard("c9", "done", "Added", "u1");
+    page.settleCard("c1", "done", "Added", "u1");
+    page.settleCard("c1", "done", "Added", "u1");
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(page.cards()->at(0).state, "done");
+    EXPECT_EQ(page.cards()->at(0).undoId, "u1");
+    // Neither a decision nor its report reloads the entry.
+    EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
+}
+
 TEST_F(EntryModelTest, TicksSayWhatChangedAfterTheReload) {
     service.on("PATCH", "/api/tasks/:id", Reply::json(200, R"({"id":"t1","undo_id":"task-u1"})"));
     service.on("POST", "/api/undo/:id", Reply::json(409, R"({"error":"Too late"})"));

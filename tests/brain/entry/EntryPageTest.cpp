@@ -1,7 +1,9 @@
 // The entry page's blocks from the stand-in's replies, on the offscreen platform: which blocks show, in
-// which order, for a reader and a writer, a note, a kept piece of the screen and a reply without an entry.
+// which order, for a reader and a writer, a note, a kept piece of the screen and a reply without an entry;
+// the follow-up cards with their decisions, read from the request log.
 
 #include "brain/entry/EntryPage.h"
+#include "ask/views/ActionCard.h"
 #include "brain/entry/EntryModel.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/PlainEditors.h"
@@ -17,6 +19,17 @@
 using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;
+
+namespace {
+
+bool hasToast(AppModel& app, const QString& text) {
+    for (const auto& toast : app.toasts().items())
+        if (toast.text == text)
+            return true;
+    return false;
+}
+
+} // namespace
 
 class EntryPageTest : public ShellFixture {
 protected:
@@ -137,4 +150,88 @@ TEST_F(EntryPageTest, AReloadWaitsWhileSomethingIsTyped) {
     page->column()->setFocus();
     ASSERT_TRUE(spinUntil([&] { return page->titleText() != title; }));
     EXPECT_EQ(page->titleText()->value(), "Later");
+}
+
+TEST_F(EntryPageTest, AFollowUpCardDecidesOnceOutlastsAReloadAndReportsBack) {
+    const std::string reply =
+        R"({"memory":{"summary":"S","action_items":[{"task":"Call Ana"},{"task":"Book"}]},
+                                  "can_write":true})";
+    show(reply);
+    service.on("GET", "/api/brain/:id/cards",
+               Reply::json(200, R"({"cards":[{"id":"c/1","verb":"create_task","title":"Call Ana",
+                   "fields":[{"key":"title","label":"Task","value":"Call Ana"}]},{"id":"c2","title":"Book"}]})"));
+    ASSERT_TRUE(page->cardsButton());
+    page->cardsButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return page->followUpCards().size() == 2; }));
+    EXPECT_FALSE(page->cardsButton());
+    ActionCard* card = page->followUpCards()[0];
+    card->setValue("title", "Call Ana on Monday");
+
+    // One decision at a time; a reload while it runs keeps the card and its answer.
+    service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Added","undo_id":"u/1"})", 400));
+    card->confirmButton()->click();
+    card->cancelButton()->click();
+    service.on(
+        "GET", "/api/brain/:id",
+        Reply::json(200, R"({"memory":{"title":"Later","summary":"S","action_items":[{"task":"Call Ana"},
+                                   {"task":"Book"}]},"can_write":true})"));
+    page->model()->load();
+    ASSERT_TRUE(spinUntil([&] { return page->titleText() && page->titleText()->value() == "Later"; }));
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/brain/:id") == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return card->state() == "done"; }));
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+    const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(body["id"], JSON("c/1"));
+    EXPECT_EQ(body["action"], JSON("confirm"));
+    EXPECT_EQ(body["chat"], JSON(""));
+    EXPECT_EQ(body["payload"]["title"], JSON("Call Ana on Monday"));
+    EXPECT_EQ(page->followUpCards().value(0), card);
+    EXPECT_TRUE(card->isVisible());
+    const Card& kept = page->model()->cards()->at(0);
+    EXPECT_EQ(kept.state, "done");
+    EXPECT_EQ(kept.receipt, "Added");
+    EXPECT_EQ(kept.undoId, "u/1");
+    // The page neither reloads nor drops the card for a decision.
+    EXPECT_EQ(service.count("GET", "/api/brain/:id"), 2);
+
+    service.on("POST", "/api/undo/:id", Reply::json(200, "{}"));
+    ASSERT_TRUE(card->undoButton());
+    card->undoButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->cards()->at(0).state == "undone"; }));
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u%2F1");
+    EXPECT_EQ(service.last("POST", "/api/undo/:id")->body, R"({"chat":""})");
+
+    // Asking for the summary again brings the button back and lets the cards go.
+    service.on("POST", "/api/brain/:id/summarize", Reply::json(200, R"({"ok":true})"));
+    QPointer<ActionCard> gone(card);
+    page->model()->summarize();
+    ASSERT_TRUE(spinUntil([&] { return page->cardsButton() != nullptr && !gone; }));
+    EXPECT_TRUE(page->followUpCards().isEmpty());
+}
+
+TEST_F(EntryPageTest, AFailedFollowUpDecisionKeepsTheCardOpenWithItsError) {
+    show(R"({"memory":{"summary":"S","action_items":[{"task":"Call Ana"}]},"can_write":true})");
+    service.on("GET", "/api/brain/:id/cards",
+               Reply::json(200, R"({"cards":"[{\"id\":\"c1\",\"title\":\"Call Ana\"}]"})"));
+    page->cardsButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return page->followUpCards().size() == 1; }));
+    ActionCard* card = page->followUpCards()[0];
+    service.on("POST", "/api/ask/card", Reply::json(500, R"({"error":"The task could not be added."})"));
+    card->confirmButton()->click();
+    ASSERT_TRUE(
+        spinUntil([&] { return service.count("POST", "/api/ask/card") == 1 && card->busy().isEmpty(); }));
+    EXPECT_EQ(card->state(), "open");
+    EXPECT_TRUE(card->confirmButton()->isEnabled());
+    EXPECT_TRUE(card->cancelButton()->isEnabled());
+    EXPECT_TRUE(hasToast(*model, "The task could not be added."));
+    EXPECT_EQ(page->model()->cards()->at(0).state, "open");
+
+    // Cancelling is a decision of its own, reported back as "off".
+    service.on("POST", "/api/ask/card", Reply::json(200, R"({"ok":true})"));
+    card->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->cards()->at(0).state == "off"; }));
+    const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(body["action"], JSON("cancel"));
+    EXPECT_EQ(body["chat"], JSON(""));
+    EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
 }

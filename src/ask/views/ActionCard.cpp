@@ -1,4 +1,4 @@
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 
 #include "ask/screens/CardFieldInput.h"
 #include "client/API.h"
