@@ -1,6 +1,6 @@
 #include "ask/views/ActionCard.h"
 
-#include "ask/screens/CardFieldInput.h"
+#include "ask/views/CardFieldInput.h"
 #include "client/API.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"

@@ -2,9 +2,9 @@
 // value round trip: what the service sent stays as it is until the user edits, and an edit comes back in
 // the field's wire form. Then the same through a whole card, down to the decision's payload.
 
-#include "ask/screens/CardFieldInput.h"
+#include "ask/views/CardFieldInput.h"
 #include "ask/screens/ActionCard.h"
-#include "ask/screens/DaysField.h"
+#include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
 #include "design/MButton.h"
 #include "design/Palette.h"

@@ -15,7 +15,7 @@
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/screens/Choices.h"
-#include "ask/screens/DaysField.h"
+#include "ask/views/DaysField.h"
 #include "ask/screens/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"

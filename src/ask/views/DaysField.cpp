@@ -1,4 +1,4 @@
-#include "ask/screens/DaysField.h"
+#include "ask/views/DaysField.h"
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"

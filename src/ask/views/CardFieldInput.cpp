@@ -1,6 +1,6 @@
-#include "ask/screens/CardFieldInput.h"
+#include "ask/views/CardFieldInput.h"
 
-#include "ask/screens/DaysField.h"
+#include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
