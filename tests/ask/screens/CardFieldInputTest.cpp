@@ -3,7 +3,7 @@
 // the field's wire form. Then the same through a whole card, down to the decision's payload.
 
 #include "ask/views/CardFieldInput.h"
-#include "ask/screens/ActionCard.h"
+#include "ask/views/ActionCard.h"
 #include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
 #include "design/MButton.h"
