@@ -274,7 +274,9 @@ QCoro::Task<QString> Dictation::stop() {
         auto finish = std::make_shared<Finish>();
         m_finish = finish;
         m_settle.start();
-        co_await FinishWait{finish};
+        // A named awaiter: g++ 12 destroys a temporary one twice, which releases `finish` once too often.
+        FinishWait wait{finish};
+        co_await wait;
         if (!self || m_attempt != attempt)
             co_return QString();
     }

@@ -1,5 +1,7 @@
 #include "keep/PanelView.h"
 
+#include "design/Appearance.h"
+
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "design/IconButton.h"
@@ -46,6 +48,8 @@ public:
         setContentsMargins(14, 8, 14, 8);
         setMaximumWidth(440);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
+        followAppearance();
+        connect(&Appearance::shared(), &Appearance::changed, this, [this] { followAppearance(); });
     }
 
 protected:
@@ -56,10 +60,16 @@ protected:
         painter.setBrush(Palette::fill.on(this));
         painter.drawRoundedRect(QRectF(rect()), 16, 16);
         painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    // The text colour is set here, never while painting: a new palette re-lays the selectable text's
+    // document, which must not change under the paint that uses it.
+    void followAppearance() {
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, Palette::text.on(this));
         setPalette(colours);
-        QLabel::paintEvent(event);
     }
 };
 
