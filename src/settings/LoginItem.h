@@ -16,8 +16,8 @@ public:
     // Writes or removes the entry; false when the file could not be written or removed.
     bool setEnabled(bool on);
 
-    // The entry's text for an executable path; the Exec line quotes the path as the Desktop Entry
-    // specification asks, so spaces, quotes, "$" or "%" in it cannot change the command.
+    // The entry's text for an executable path; the Exec line quotes the path as freedesktop.org's desktop
+    // entry rules ask, so spaces, quotes, "$" or "%" in it cannot change the command.
     static QByteArray entryText(const QString& executable);
     // One argument of an Exec key, quoted and escaped.
     static QString quotedExecArgument(const QString& argument);

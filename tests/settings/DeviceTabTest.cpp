@@ -55,7 +55,7 @@ QString subOf(QWidget* root, const QString& title) {
     return {};
 }
 
-// The Exec value read back as the Desktop Entry specification reads it: the string escapes, then the
+// The Exec value read back as a desktop reads it (freedesktop.org's rules): the string escapes, then the
 // quoting of one argument, then "%%".
 QString execArgument(const QByteArray& entry) {
     QString exec;
