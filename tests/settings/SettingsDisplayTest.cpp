@@ -44,6 +44,7 @@
 #include "design/RailRow.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MenuPick.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 
@@ -76,18 +77,6 @@ void click(QWidget* widget) {
     ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000));
     ASSERT_TRUE(widget->isEnabled());
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void pick(QMenu* menu, const QString& text) {
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 2000)) << text.toStdString();
-    QAction* chosen = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            chosen = a;
-    ASSERT_TRUE(chosen) << text.toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 2000));
 }
 
 // The menu a click on a select field has just opened.

@@ -41,6 +41,7 @@
 #include "shell/Rail.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/MenuPick.h"
 #include "support/SpokenAudio.h"
 
 #include <QApplication>
@@ -72,18 +73,6 @@ void click(QWidget* widget) {
 }
 
 // Clicks the entry of a menu that a click has just opened.
-void pick(QMenu* menu, const QString& text) {
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 2000)) << text.toStdString();
-    QAction* chosen = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            chosen = a;
-    ASSERT_TRUE(chosen) << text.toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 2000));
-}
-
 // The footer button of a dialog with this title.
 MButton* footerButton(Dialog* dialog, const QString& title) {
     if (!dialog || !dialog->card())
