@@ -39,20 +39,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
-# A test executable that needs a real X server: it runs under Xvfb when xvfb-run is installed.
+# A test executable that needs a real X server: it runs on an X server of its own when Xvfb is
+# installed.
 function(nolvar_add_display_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE nolvar_test_support ${ARG_LINKS} GTest::gtest GTest::gmock)
   nolvar_warnings(${name})
   nolvar_test_code_options(${name})
-  find_program(XVFB_RUN xvfb-run)
-  if(XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}>)
+  find_program(XVFB Xvfb)
+  if(XVFB)
+    add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  # xvfb-run -a can hand two runs starting together the same display number: one X server at a time.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;NOLVAR_TESTING=1" TIMEOUT 300
-                                          RESOURCE_LOCK xvfb)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;NOLVAR_TESTING=1" TIMEOUT 300)
 endfunction()
