@@ -18,13 +18,10 @@ using nolvar::test::FakeAtspi;
 
 namespace {
 
-class PageConsentTest : public ::testing::Test {
+class PageConsentTest : public test::FakeAtspiTest {
 protected:
     void SetUp() override {
-        if (!test::PrivateBus::installed())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString failed = fake.start();
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        FakeAtspiTest::SetUp();
         QSettings().remove(QLatin1String(PageConsent::askedKey));
         QSettings().remove(QLatin1String(PageConsent::allowedKey));
         window.resize(900, 700);
@@ -38,7 +35,6 @@ protected:
     bool trusted(PageConsent& c) { return test::await(c.trusted()).value_or(true); }
     bool asked() const { return QSettings().value(QLatin1String(PageConsent::askedKey)).toBool(); }
 
-    FakeAtspi fake;
     QWidget window;
     DialogHost host{&window};
 };

@@ -20,13 +20,12 @@ const QChar mark(0xFFFC);
 
 // A browser with two windows: "left" on the left half of the screen and "right" on the right half, each
 // with a tab bar, a hidden background tab and the showing page.
-class BrowserPageTest : public ::testing::Test {
+class BrowserPageTest : public test::FakeAtspiTest {
 protected:
     void SetUp() override {
-        if (!test::PrivateBus::installed())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString failed = fake.start();
-        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        FakeAtspiTest::SetUp();
+        if (!ready())
+            return;
         using Node = FakeAtspi::Node;
         fake.nodes[QStringLiteral("root")] = Node{FakeAtspi::application,
                                                   QStringLiteral("Firefox"),
@@ -65,8 +64,6 @@ protected:
         return test::await(BrowserPage::read(qint32(::getpid()), rect, fake.session, deadlineMs), 30000)
             .value_or(BrowserPage::Outcome{{}, QStringLiteral("the read never ended")});
     }
-
-    FakeAtspi fake;
 };
 
 TEST_F(BrowserPageTest, ReadsTheWindowThatCoversMostOfTheRegion) {
@@ -229,7 +226,8 @@ TEST(BrowserPage, CleanURL) {
         {"https://example.com/a?token=1&SESSION=2#frag", "https://example.com/a"},
         {"https://user:pw@example.com/p#section", "https://example.com/p"},
         {"HTTP://Example.com/x", "http://example.com/x"},
-        {"https://example.com/?jwt=a&otp=b&credentials=c&secret_thing=d&keep=e", "https://example.com/?keep=e"},
+        {"https://example.com/?jwt=a&otp=b&credentials=c&secret_thing=d&keep=e",
+         "https://example.com/?keep=e"},
         {"https://example.com/?jwt=a&otp=b", "https://example.com/"},
         {"https://example.com/?a%5Fkey=1&b=2", "https://example.com/?b=2"},
         {"ftp://example.com/file", ""},

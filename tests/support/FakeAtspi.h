@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -197,6 +199,20 @@ private:
     PrivateBus m_bus;
     QDBusConnection m_appBus{QStringLiteral("none")};
     std::unique_ptr<Served> m_launcher, m_registry, m_app;
+};
+
+// A test with the fake accessibility up; skipped where no bus daemon is installed.
+class FakeAtspiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivateBus::installed())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        const QString failed = fake.start();
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    }
+    bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    FakeAtspi fake;
 };
 
 } // namespace nolvar::test
