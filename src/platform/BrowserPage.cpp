@@ -50,7 +50,6 @@ const QChar embedded(0xFFFC);
 struct Ref {
     QString service;
     QString path;
-    friend bool operator==(const Ref&, const Ref&) = default;
 };
 
 bool isReply(const QDBusMessage& m) {
