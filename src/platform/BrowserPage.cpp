@@ -164,6 +164,8 @@ QCoro::Task<std::optional<QDBusConnection>> connectTo(QString address, int timeo
         co_return existing;
     if (timeoutMs <= 0)
         co_return std::nullopt;
+    // A connection that dropped keeps its name, and a new one of that name would be the dropped one.
+    QDBusConnection::disconnectFromBus(name);
     auto connected = Latch<bool>::make();
     QThreadPool::globalInstance()->start([connected, address, name] {
         const bool ok = QDBusConnection::connectToBus(address, name).isConnected();
@@ -373,7 +375,9 @@ private:
         if (!goOn(depth))
             co_return;
         const DBusCall listing = send(node.ref, accessible, QStringLiteral("GetChildren"));
-        const QList<Ref> childRefs = refsOf(co_await listing.wait());
+        // No more children are asked about than the walk may still look at.
+        const QList<Ref> childRefs =
+            refsOf(co_await listing.wait()).mid(0, std::max(0, BrowserPage::maxElements - m_elements));
         QStringList pieces;
         if (node.text && node.length > 0) {
             const DBusCall text = textOf(node, int(childRefs.size()));
