@@ -19,7 +19,8 @@ struct AccessibilityBus {
     static constexpr int defaultTimeoutMs = 1000;
 
     // The bus address; none when no launcher answers.
-    static QCoro::Task<std::optional<QString>> address(QDBusConnection session, int timeoutMs = defaultTimeoutMs);
+    static QCoro::Task<std::optional<QString>> address(QDBusConnection session,
+                                                       int timeoutMs = defaultTimeoutMs);
     // Whether the switch is on; none when no launcher answers.
     static QCoro::Task<std::optional<bool>> isOn(QDBusConnection session, int timeoutMs = defaultTimeoutMs);
     // Turns the switch on; whether the launcher took it.

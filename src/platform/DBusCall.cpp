@@ -12,7 +12,8 @@ DBusCall::DBusCall(QDBusConnection bus, const QDBusMessage& call, int timeoutMs)
     }
     // A disconnected bus gives a call that never finishes: answer it here.
     if (!bus.isConnected()) {
-        m_reply->set(call.createErrorReply(QDBusError::Disconnected, QStringLiteral("Not connected to the bus.")));
+        m_reply->set(
+            call.createErrorReply(QDBusError::Disconnected, QStringLiteral("Not connected to the bus.")));
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), QCoreApplication::instance());
