@@ -4,6 +4,7 @@
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "keep/PageConsent.h"
 #include "keep/QuickAsk.h"
 #include "keep/ScreenKeep.h"
 #include "people/WidgetFeed.h"
@@ -16,6 +17,8 @@
 #include "seance/SeanceSessionPort.h"
 #include "seance/screens/NotchController.h"
 #include "session/AppModel.h"
+#include "shell/MacRoot.h"
+#include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 
 #include <QApplication>
@@ -82,6 +85,11 @@ int main(int argc, char** argv) {
     nolvar::NotchController::shared().start();
     nolvar::QuickAsk::shared().start(app.model(), [&app] { app.openMain(); });
     nolvar::ScreenKeep::shared().follow();
+    // The question before reading browser pages shows in the main window, brought forward.
+    nolvar::ScreenKeep::shared().consent().setWindow([&app]() -> QWidget* {
+        app.openMain();
+        return app.window().root();
+    });
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);
     QObject::connect(&nolvar::NotificationCenter::shared(), &nolvar::NotificationCenter::activated, &app,

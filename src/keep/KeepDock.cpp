@@ -176,7 +176,7 @@ void KeepDock::refresh() {
         const ScreenKeep::Capture& capture = *m_keep.capture();
         m_thumb->setPixmap(thumbnail(capture.image, QSize(120, 90), ratio));
         m_title->setText(ScreenKeep::pickTitle(capture));
-        m_source->setText(capture.app.isEmpty() ? QStringLiteral("Your screen") : capture.app);
+        m_source->setText(ScreenKeep::sourceText(capture));
         QString text = capture.text;
         text.replace(u'\n', u' ');
         m_text->setText(text.left(160));

@@ -1,6 +1,7 @@
 #include "keep/ScreenKeep.h"
 
 #include "client/API.h"
+#include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
 #include "keep/Reading.h"
@@ -12,6 +13,7 @@
 
 #include <QBuffer>
 #include <QTextBoundaryFinder>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,19 @@ qsizetype graphemes(const QString& text) {
     return count;
 }
 
+// The first `count` graphemes of `text`.
+QString leftGraphemes(const QString& text, qsizetype count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype at = 0;
+    for (qsizetype n = 0; n < count; ++n) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            return text;
+        at = next;
+    }
+    return text.left(at);
+}
+
 void plainToast(AppModel* app, const QString& text, bool danger = false) {
     if (!app)
         return;
@@ -39,7 +54,8 @@ void plainToast(AppModel* app, const QString& text, bool danger = false) {
 
 } // namespace
 
-ScreenKeep::ScreenKeep(QuickAsk& quick, QObject* parent) : QObject(parent), m_quick(quick) {
+ScreenKeep::ScreenKeep(QuickAsk& quick, QObject* parent)
+    : QObject(parent), m_quick(quick), m_consent(std::make_unique<PageConsent>()) {
     m_quick.setKeepHooks([this] { return holdsPanel(); }, [this] { reset(); },
                          [this] { return m_step == Step::reading || m_step == Step::card; });
     m_quick.setKeep(this);
@@ -118,7 +134,13 @@ QCoro::Task<> ScreenKeep::run() {
     setDest(QStringLiteral("personal"));
     m_quick.show();
 
-    const Reading::Result read = co_await Reading::read(grab->image);
+    // The words and the page are read at the same time.
+    const QCoro::Task<Reading::Result> reading = Reading::read(grab->image);
+    const QCoro::Task<BrowserPage::Result> paging =
+        m_pageReader ? m_pageReader(grab->picked)
+                     : readPage(QPointer<PageConsent>(m_consent.get()), grab->picked);
+    const Reading::Result read = co_await reading;
+    const BrowserPage::Result page = co_await paging;
     if (!self)
         co_return;
     const std::optional<QByteArray> jpeg = encodeJPEG(grab->image);
@@ -129,7 +151,7 @@ QCoro::Task<> ScreenKeep::run() {
         setPicking(false);
         co_return;
     }
-    m_capture = Capture{grab->image, *jpeg, grab->picked.app, read.text, read.labels};
+    m_capture = Capture{grab->image, *jpeg, grab->picked.app, read.text, read.labels, page};
     emit captureChanged();
     setStep(Step::card);
     setPicking(false);
@@ -137,7 +159,20 @@ QCoro::Task<> ScreenKeep::run() {
         save(*note);
 }
 
+QCoro::Task<BrowserPage::Result> ScreenKeep::readPage(QPointer<PageConsent> consent, Picked picked) {
+    // Only a browser's window is read, and only then is the user asked.
+    if (!consent || !BrowserPage::isBrowser(picked.pid))
+        co_return BrowserPage::Result();
+    const bool trusted = co_await consent->trusted();
+    if (!trusted)
+        co_return BrowserPage::Result();
+    const BrowserPage::Outcome outcome = co_await BrowserPage::read(picked.pid, picked.rect);
+    co_return outcome.page;
+}
+
 QString ScreenKeep::pickTitle(const Capture& capture) {
+    if (!capture.page.title.isEmpty())
+        return leftGraphemes(capture.page.title, 120);
     for (const QString& line : capture.text.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype n = graphemes(line);
         if (n >= 8 && n <= 80 && line.contains(u' '))
@@ -146,6 +181,15 @@ QString ScreenKeep::pickTitle(const Capture& capture) {
     if (!capture.app.isEmpty())
         return capture.app;
     return QStringLiteral("Part of your screen");
+}
+
+QString ScreenKeep::sourceText(const Capture& capture) {
+    const QUrl url(capture.page.url, QUrl::StrictMode);
+    QString host = url.isValid() ? url.host(QUrl::FullyEncoded) : QString();
+    host.remove(QStringLiteral("www."));
+    if (!host.isEmpty())
+        return host;
+    return capture.app.isEmpty() ? QStringLiteral("Your screen") : capture.app;
 }
 
 QImage ScreenKeep::downscale(const QImage& image, int maxSide) {
@@ -232,8 +276,8 @@ QCoro::Task<> ScreenKeep::store(QString note) {
         {"labels", labels},
         {"app", capture.app},
         {"seen", ""},
-        {"page_url", ""},
-        {"page_title", ""},
+        {"page_url", capture.page.url},
+        {"page_title", capture.page.title},
         {"title_by", ""},
         {"space", team ? "workspace" : "personal"},
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keep/SelectionRules.h"
+#include "platform/BrowserPage.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -16,14 +17,16 @@
 namespace nolvar {
 
 class HotKey;
+class PageConsent;
 class QuickAsk;
 
 // Keeping a part of the screen in the Brain: Ctrl+Alt+S picks a region, the picture is read on this
 // computer, encoded as a JPEG and shown as a keep card in the quick-ask panel; from there it is kept (with
 // an optional note), sent to a team space or dropped. Main thread; one shared instance.
 //
-// This build has no on-device description model and no page reader: a capture's `seen` texts and page
-// are always empty, as they are whenever those are unavailable.
+// Over a browser's window the page behind the region is read too (its address, title and text), once the
+// user has allowed it. This build has no on-device description model: a capture's `seen` texts are always
+// empty, as they are whenever it is unavailable.
 class ScreenKeep : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
         QString app;
         QString text;
         QStringList labels;
+        BrowserPage::Result page;
     };
     // What the picker gives: the pick and its picture.
     struct Grab {
@@ -42,6 +46,8 @@ public:
         QImage image;
     };
     using Grabber = std::function<QCoro::Task<std::optional<Grab>>()>;
+    // Reads the page behind a pick; empty when it is not a browser's or may not be read.
+    using PageReader = std::function<QCoro::Task<BrowserPage::Result>(Picked)>;
 
     static constexpr quint32 keysym = 0x73; // s
     static constexpr quint32 hotKeyId = 2;
@@ -78,8 +84,14 @@ public:
 
     // Where pictures come from; the region picker when none is given.
     void setGrabber(Grabber grabber) { m_grabber = std::move(grabber); }
+    // How pages are read; through the desktop's accessibility, with the user's consent, when none is given.
+    void setPageReader(PageReader reader) { m_pageReader = std::move(reader); }
+    PageConsent& consent() { return *m_consent; }
 
     static QString pickTitle(const Capture& capture);
+    // Where the capture came from, as the card names it: the page's host without "www.", else the app's
+    // name, else "Your screen".
+    static QString sourceText(const Capture& capture);
     // At most 2000 pixels on the longer side, smaller and more compressed until it fits; pictures under 800
     // pixels are tried at their own size. None when nothing fits in `limit` bytes.
     static std::optional<QByteArray> encodeJPEG(const QImage& image, qsizetype limit = maxBytes);
@@ -98,6 +110,7 @@ private:
     QCoro::Task<> store(QString note);
     QCoro::Task<> remove(QString id);
     static QCoro::Task<std::optional<Grab>> pickRegion();
+    static QCoro::Task<BrowserPage::Result> readPage(QPointer<PageConsent> consent, Picked picked);
 
     QuickAsk& m_quick;
     Step m_step = Step::none;
@@ -110,6 +123,8 @@ private:
     std::optional<QString> m_pendingNote;
     std::unique_ptr<HotKey> m_hotKey;
     Grabber m_grabber;
+    PageReader m_pageReader;
+    std::unique_ptr<PageConsent> m_consent;
 };
 
 } // namespace nolvar

@@ -1,10 +1,8 @@
 #include "platform/FreedesktopNotifications.h"
 
-#include "platform/Latch.h"
+#include "platform/DBusCall.h"
 
-#include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QPointer>
@@ -14,18 +12,6 @@
 namespace nolvar {
 
 namespace {
-
-// Sends a call and resumes with its reply message; the watcher belongs to the application, not the caller.
-QCoro::Task<QDBusMessage> callAsync(QDBusConnection bus, QDBusMessage call) {
-    auto latch = Latch<QDBusMessage>::make();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [latch](QDBusPendingCallWatcher* w) {
-                         latch->set(w->reply());
-                         w->deleteLater();
-                     });
-    co_return co_await latch->wait();
-}
 
 QDBusMessage method(const QString& name) {
     return QDBusMessage::createMethodCall(QString::fromLatin1(FreedesktopNotifications::service),
@@ -55,7 +41,7 @@ FreedesktopNotifications::FreedesktopNotifications(QObject* parent, QDBusConnect
 QCoro::Task<bool> FreedesktopNotifications::available() {
     if (!m_bus.isConnected())
         co_return false;
-    const QDBusMessage reply = co_await callAsync(m_bus, method(QStringLiteral("GetServerInformation")));
+    const QDBusMessage reply = co_await DBusCall::call(m_bus, method(QStringLiteral("GetServerInformation")));
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -76,7 +62,7 @@ QCoro::Task<quint32> FreedesktopNotifications::show(NotificationRequest request,
     call << QStringLiteral("Nolvar") << uint(0) << QString() << request.content.title << request.content.body
          << actionList << hints << int(-1);
     QPointer<FreedesktopNotifications> self(this);
-    const QDBusMessage reply = co_await callAsync(m_bus, call);
+    const QDBusMessage reply = co_await DBusCall::call(m_bus, call);
     if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return quint32(0);
     const quint32 id = reply.arguments().constFirst().toUInt();

@@ -4,9 +4,11 @@
 
 #include "app/AppScreens.h"
 #include "client/TokenStore.h"
+#include "design/Dialog.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "keep/KeepDock.h"
+#include "keep/PageConsent.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
@@ -15,16 +17,19 @@
 #include "keep/ShadeWindow.h"
 #include "platform/HotKey.h"
 #include "platform/TextReader.h"
+#include "shell/MacRoot.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/FakeAtspi.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -153,4 +158,27 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(put->body), "JPEG").size(), QSize(510, 150));
     both(panel->panel(), QStringLiteral("keep-kept"));
     keep.setEnabled(false);
+}
+
+TEST_F(KeepDisplay, TheQuestionBeforeReadingPagesShowsInTheMainWindow) {
+    if (!PrivateBus::installed())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    FakeAtspi fake;
+    const QString failed = fake.start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QSettings().remove(QLatin1String(PageConsent::askedKey));
+    QSettings().remove(QLatin1String(PageConsent::allowedKey));
+    PageConsent consent(fake.session);
+    consent.setWindow([this]() -> QWidget* {
+        app->openMain();
+        return app->window().root();
+    });
+    EXPECT_FALSE(await(consent.trusted()).value_or(true));
+    ASSERT_TRUE(consent.dialog() && consent.dialog()->isPresented());
+    both(&app->window(), QStringLiteral("page-question"));
+    EXPECT_EQ(fake.switchSets, 0);
+    QTest::mouseClick(consent.allowButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return fake.enabled; }));
+    EXPECT_EQ(fake.switchSets, 1);
+    EXPECT_TRUE(await(consent.trusted()).value_or(false));
 }

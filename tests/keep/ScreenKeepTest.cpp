@@ -3,6 +3,7 @@
 // while the picture is still read, small and unfittable pictures.
 
 #include "keep/ScreenKeep.h"
+#include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
 #include "platform/TextReader.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,10 @@ TEST_F(ScreenKeepTest, KeepsThePictureWithItsTextAndNote) {
     EXPECT_EQ(body["app"].text(), "Notes");
     EXPECT_EQ(body["space"].text(), "personal");
     EXPECT_EQ(body["title_by"].text(), "");
+    // Not a browser's window: no page, and nobody was asked about reading one.
+    EXPECT_EQ(body["page_url"].text(), "");
+    EXPECT_EQ(body["page_title"].text(), "");
+    EXPECT_FALSE(QSettings().contains(QLatin1String(PageConsent::askedKey)));
     const auto put = service.last("PUT", "/api/brain/m1/picture");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->header("content-type").value_or(""), "image/jpeg");
@@ -130,6 +136,56 @@ TEST_F(ScreenKeepTest, KeepsThePictureWithItsTextAndNote) {
     keep->undo(keep->keptId());
     ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }));
     EXPECT_EQ(service.count("DELETE", "/api/brain/m1"), 1);
+}
+
+TEST_F(ScreenKeepTest, ThePageBehindTheRegionGoesWithTheKeep) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"id":"m4"}})"));
+    service.on("PUT", "/api/brain/m4/picture", Reply::json(200, "{}"));
+    // 130 user-perceived characters of two code points each.
+    const QString title = QStringLiteral("e\u0301").repeated(130);
+    static QList<Picked> read;
+    read.clear();
+    keep->setGrabber([this]() -> QCoro::Task<std::optional<ScreenKeep::Grab>> {
+        co_return ScreenKeep::Grab{Picked{QRectF(10, 20, 480, 140), QStringLiteral("Firefox"), 4242},
+                                   picture};
+    });
+    keep->setPageReader([title](Picked picked) -> QCoro::Task<BrowserPage::Result> {
+        read.append(picked);
+        co_return BrowserPage::Result{QStringLiteral("https://www.example.com/plan?q=1"), title,
+                                      QStringLiteral("The whole page")};
+    });
+    keepToCard();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first(), (Picked{QRectF(10, 20, 480, 140), QStringLiteral("Firefox"), 4242}));
+    EXPECT_EQ(keep->capture()->page.text, "The whole page");
+    EXPECT_EQ(ScreenKeep::pickTitle(*keep->capture()), QStringLiteral("e\u0301").repeated(120));
+    EXPECT_EQ(ScreenKeep::sourceText(*keep->capture()), "example.com");
+    keep->save(QString());
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
+    const JSON body = bodyOf(*service.last("POST", "/api/brain"));
+    EXPECT_EQ(body.objectValue().size(), 12);
+    EXPECT_EQ(body["page_url"].text(), "https://www.example.com/plan?q=1");
+    EXPECT_EQ(body["page_title"].text(), title);
+    EXPECT_EQ(body["title"].text(), QStringLiteral("e\u0301").repeated(120));
+}
+
+TEST(ScreenKeepSource, NamesThePageHostTheAppOrTheScreen) {
+    const struct {
+        const char* url;
+        const char* app;
+        const char* source;
+    } cases[] = {
+        {"https://www.example.com/a", "Firefox", "example.com"},
+        {"https://docs.www.example.org/", "Firefox", "docs.example.org"},
+        {"", "Notes", "Notes"},
+        {"", "", "Your screen"},
+    };
+    for (const auto& c : cases) {
+        ScreenKeep::Capture capture;
+        capture.app = QString::fromUtf8(c.app);
+        capture.page.url = QString::fromUtf8(c.url);
+        EXPECT_EQ(ScreenKeep::sourceText(capture), QString::fromUtf8(c.source)) << c.url << c.app;
+    }
 }
 
 TEST_F(ScreenKeepTest, AReplyWithoutAnIdSendsNoPictureAndRemovesNothing) {
