@@ -12,9 +12,9 @@ function(nolvar_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   nolvar_warnings(${name})
-  if(NOLVAR_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
-  endif()
+  set_property(GLOBAL APPEND PROPERTY NOLVAR_LIBRARIES ${name})
+  # A deferred call reads its arguments when it runs, so the name is written into it now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _nolvar_store_header_key [[${name}]])")
 endfunction()
 
 # What every test executable shares: the support library, GoogleTest and the suite's precompiled header.
