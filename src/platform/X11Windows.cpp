@@ -110,4 +110,15 @@ QString X11Windows::activeApp() {
     return active.isEmpty() || !active.first() ? QString() : wmClass(c, active.first());
 }
 
+bool X11Windows::hasSystemTray() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S0");
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    auto reply = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 } // namespace nolvar

@@ -22,6 +22,8 @@ struct X11Windows {
     static QList<X11Window> frontToBack();
     // The class name of the active window (the application in front); empty when none.
     static QString activeApp();
+    // Whether a system tray of the XEmbed kind runs: something owns the first screen's tray selection.
+    static bool hasSystemTray();
 };
 
 } // namespace nolvar

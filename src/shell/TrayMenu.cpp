@@ -1,5 +1,7 @@
 #include "shell/TrayMenu.h"
 
+#include "platform/TrayHostWatch.h"
+
 #include "client/AppInfo.h"
 #include "design/BrandMark.h"
 #include "design/MenuItem.h"
@@ -7,6 +9,7 @@
 #include "shell/ShellHooks.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHashFunctions>
 #include <QMenu>
 #include <QPainter>
@@ -138,16 +141,31 @@ void TrayMenu::trigger(const QString& id) {
 }
 
 bool TrayMenu::showInTray() {
-    if (!m_tray)
+    if (m_tray)
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    // Away from X11 Qt always speaks StatusNotifierItem and registers whenever a host comes.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         makeIcon();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    }
+    // On X11 Qt chooses between StatusNotifierItem and XEmbed once, when the first icon is made: it waits
+    // for a host of either kind.
+    if (!m_hostWatch) {
+        m_hostWatch = new TrayHostWatch(this);
+        connect(m_hostWatch, &TrayHostWatch::found, this, [this] {
+            if (!m_tray)
+                makeIcon();
+        });
+        m_hostWatch->start();
+    }
+    return m_tray != nullptr;
 }
 
 void TrayMenu::makeIcon() {
     m_tray = new QSystemTrayIcon(trayIcon(), this);
     m_tray->setToolTip(QStringLiteral("Nolvar"));
     m_tray->setContextMenu(m_menu);
-    // Shown even without a tray: Qt watches for a tray that starts later and puts the icon in it then.
+    // Shown even if the tray goes away: Qt puts the icon back in the next one.
     m_tray->show();
 }
 

@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 
 namespace nolvar {
 
+class TrayHostWatch;
 class AppModel;
 struct ShellHooks;
 
@@ -53,9 +54,8 @@ public:
     QList<MenuBarItem> currentItems() const;
     // Runs an entry by its id.
     void trigger(const QString& id);
-    // Puts the icon in the tray; false when the desktop has no tray yet. The icon appears when a tray of the
-    // XEmbed kind starts later; one that only speaks StatusNotifierItem must run before, as Qt looks for it
-    // once per process.
+    // Puts the icon in the tray; false when the desktop has no tray yet, in which case the icon appears as
+    // soon as a tray of either kind (StatusNotifierItem or XEmbed) starts.
     bool showInTray();
 
 public slots:
@@ -70,6 +70,7 @@ private:
     std::function<void()> m_openMain;
     QMenu* m_menu;
     QPointer<QSystemTrayIcon> m_tray;
+    TrayHostWatch* m_hostWatch = nullptr;
     QList<MenuBarItem> m_items;
     bool m_built = false;
 };
