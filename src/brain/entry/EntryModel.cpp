@@ -294,6 +294,8 @@ QCoro::Task<> EntryModel::tickTask(JSON task) {
     co_await loadTask();
     if (!self)
         co_return;
+    // The reloaded task now says whether it is done; a tick left under way would outlive an undo.
+    setTicked(std::nullopt);
     tickToast(done, task["title"].text(), undoId);
 }
 

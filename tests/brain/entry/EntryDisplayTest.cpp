@@ -282,6 +282,13 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     QTest::qWait(600);
     click(undo->actionButton());
     ASSERT_TRUE(spinUntil([&] { return model->tasks().first()["done_at"].text().isEmpty(); }, 10000));
+    // The point is drawn open again, with its tick back.
+    EXPECT_TRUE(spinUntil([&] {
+        for (QAbstractButton* button : shown->actionPoints()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == "Mark done" && button->isVisible())
+                return true;
+        return false;
+    })) << "the undone point still shows as ticked";
 
     // Turn the loose action point into a task through its card, then undo it.
     const auto tasksOfEntry = [&] {

@@ -215,6 +215,7 @@ TEST_F(EntryModelTest, TicksSayWhatChangedAfterTheReload) {
     ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
     EXPECT_EQ(service.last("PATCH", "/api/tasks/:id")->body, R"({"done":true})");
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), 2);
+    EXPECT_FALSE(page.ticked()) << "the reloaded task tells the tick's state from here";
     const auto toast = model->toasts().items().last();
     EXPECT_EQ(toast.text, "Ticked off: Send the deck");
     EXPECT_EQ(toast.action, std::optional<QString>("Undo"));
