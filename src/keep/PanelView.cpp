@@ -4,6 +4,7 @@
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/views/FollowUpDock.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MarkdownView.h"
@@ -153,6 +154,10 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         outer->addSpacing(12);
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
     }
+    if (AppModel* app = m_quick.app()) {
+        m_followUp = new FollowUpDock(*app, m_quick.conversation(), this);
+        outer->addWidget(m_followUp);
+    }
     m_bottom = new QVBoxLayout;
     m_bottom->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_bottom);
@@ -182,7 +187,10 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
 
     // The ask box reads the app model; it goes with it.
     if (AppModel* app = m_quick.app())
-        connect(app, &QObject::destroyed, this, [this] { delete m_composer.data(); });
+        connect(app, &QObject::destroyed, this, [this] {
+            delete m_composer.data();
+            delete m_followUp.data();
+        });
     rebuildRows();
     rebuildComposer();
 }
@@ -261,6 +269,11 @@ void PanelView::refresh() {
     m_listening->setFixedWidth(inner);
     if (m_dock)
         m_dock->setFixedWidth(inner);
+    if (m_followUp) {
+        m_followUp->setFixedWidth(inner);
+        // The keep card wins over the follow-up.
+        m_followUp->setVisible(!m_quick.keep() || m_quick.keep()->step() == ScreenKeep::Step::none);
+    }
     if (m_composer)
         m_composer->setFixedWidth(inner);
     m_title->setText(title());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ask/composer/Composer.h"
+#include "ask/views/FollowUpDock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,8 +21,9 @@ class Thinking;
 
 // Everything the quick-ask panel shows, from top to bottom: the chat's title bar and transcript (growing to
 // `ceiling` and scrolling beyond) on the canvas card, then the ask box, or the listening row while the
-// user speaks. The ask box is made anew whenever the controller bumps `shown`. It reports its own height,
-// the 32 point margin included, after every layout.
+// user speaks. Between them, the keep card of a screen keep or else what the last answer waits for. The ask
+// box is made anew whenever the controller bumps `shown`. It reports its own height, the 32 point margin
+// included, after every layout.
 class PanelView : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
     Composer* composer() const { return m_composer; }
     ListeningRow* listeningRow() const { return m_listening; }
     KeepDock* keepDock() const { return m_dock; }
+    // The open action card or the quick replies of the last answer; none without an app model.
+    FollowUpDock* followUp() const { return m_followUp; }
     IconButton* openButton() const { return m_open; }
     IconButton* newChatButton() const { return m_newChat; }
     QScrollArea* transcript() const { return m_scroll; }
@@ -74,6 +78,7 @@ private:
     QWidget* m_thinkingRow = nullptr;
     MarkdownView* m_live = nullptr;
     KeepDock* m_dock = nullptr;
+    QPointer<FollowUpDock> m_followUp;
     QVBoxLayout* m_bottom = nullptr;
     QPointer<Composer> m_composer;
     ListeningRow* m_listening = nullptr;

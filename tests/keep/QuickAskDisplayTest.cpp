@@ -6,9 +6,13 @@
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/Choices.h"
+#include "ask/views/FollowUpDock.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
 #include "design/MarkdownView.h"
+#include "design/RowSurface.h"
 #include "keep/ListeningRow.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
@@ -225,6 +229,48 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
         shoot(panel->panel(), QStringLiteral("answering-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
+
+    // An answer that offers quick replies shows them under the transcript; a pick is the next question.
+    view->composer()->control().setText(QStringLiteral("Which one should I choose?"));
+    view->composer()->send();
+    ASSERT_TRUE(spinUntil([&] { return view->followUp()->choices() != nullptr; }, 15000));
+    Choices* choices = view->followUp()->choices();
+    EXPECT_EQ(choices->choices(), (QStringList{"The first one", "The second one"}));
+    ASSERT_TRUE(spinUntil([&] { return choices->isVisible(); }));
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel->panel(), QStringLiteral("choices-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+    QTest::mouseClick(choices->rows().at(1), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] { return quick.conversation().messages().size() == 6 && !quick.conversation().busy(); }, 15000));
+    EXPECT_EQ(quick.conversation().messages().at(4).text, "The second one");
+    EXPECT_FALSE(view->followUp()->choices());
+
+    // An answer that proposes an action waits for the card's decision in the panel; confirmed, the card
+    // keeps both buttons disabled until the reply, then settles on the conversation and leaves.
+    view->composer()->control().setText(QStringLiteral("Add a task to email Ana"));
+    view->composer()->send();
+    ASSERT_TRUE(spinUntil([&] { return view->followUp()->card() != nullptr; }, 15000));
+    ActionCard* card = view->followUp()->card();
+    ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->confirmButton(); }));
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        shoot(panel->panel(), QStringLiteral("card-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+    QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
+    // The reply needs the event loop, so the card still waits for it here.
+    EXPECT_FALSE(card->cancelButton()->isEnabled());
+    EXPECT_EQ(card->busy(), "confirm");
+    ASSERT_TRUE(spinUntil([&] { return view->followUp()->card() == nullptr; }, 15000));
+    const Message& settled = quick.conversation().messages().last();
+    ASSERT_TRUE(settled.card);
+    EXPECT_EQ(settled.card->state, "done");
+    EXPECT_EQ(settled.card->receipt, "Added \u201CAdd a task to email Ana\u201D");
+    EXPECT_FALSE(settled.card->undoId.isEmpty());
+    EXPECT_FALSE(quick.conversation().followUp());
 
     // Esc in the panel hides it.
     panel->panel()->activateWindow();

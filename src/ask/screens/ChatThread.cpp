@@ -2,10 +2,9 @@
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
-#include "ask/views/ActionCard.h"
 #include "ask/screens/AnswerView.h"
-#include "ask/screens/Choices.h"
 #include "ask/screens/QuestionView.h"
+#include "ask/views/ActionCard.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -129,6 +128,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_dock = new QVBoxLayout(dockColumn);
     m_dock->setContentsMargins(20, 0, 20, 12);
     m_dock->setSpacing(0);
+    m_followUp = new FollowUpDock(app, conversation, dockColumn);
+    m_dock->addWidget(m_followUp);
     m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
                               m_hooks.onRecord, {}, dockColumn);
     m_dock->addWidget(m_composer);
@@ -145,12 +146,10 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
 
     connect(&conversation, &Conversation::messagesChanged, this, [this] {
         syncRows();
-        syncDock();
         scrollToEnd();
     });
     connect(&conversation, &Conversation::busyChanged, this, [this] {
         syncLive();
-        syncDock();
         syncBar();
         for (const Row& row : m_items)
             if (auto* question = qobject_cast<QuestionView*>(row.view))
@@ -165,7 +164,6 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { refreshReceipts(); });
     syncRows();
     syncLive();
-    syncDock();
     syncBar();
     m_rows->setContentsMargins(20, conversation.id() ? 24 : 48, 20, 40);
 }
@@ -398,55 +396,6 @@ void ChatThread::renderLive() {
     m_liveBox->show();
     ++m_liveRenders;
     scrollToEnd();
-}
-
-void ChatThread::syncDock() {
-    if (!m_conversation)
-        return;
-    const auto follow = m_conversation->followUp();
-    // The open card of an answer, by the card's id; a settled card leaves the dock.
-    QString cardKey;
-    const Card* card = nullptr;
-    if (follow && follow->kind == FollowUp::Kind::openCard) {
-        for (const Message& message : m_conversation->messages())
-            if (message.index == follow->index && message.card) {
-                card = &*message.card;
-                cardKey = message.card->id + QLatin1Char('#') + QString::number(message.index);
-            }
-    }
-    if (cardKey != m_cardKey) {
-        drop(m_card);
-        m_card = nullptr;
-        m_cardKey = cardKey;
-        if (card) {
-            const qint64 index = follow->index;
-            QPointer<Conversation> conversation = m_conversation;
-            m_card = new ActionCard(
-                m_app, *card, m_conversation->id().value_or(QString()),
-                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
-                    if (conversation)
-                        conversation->updateCard(index, state, receipt, undo);
-                });
-            m_dock->insertWidget(0, m_card);
-            m_card->setContentsMargins(0, 0, 0, 12);
-        }
-    }
-    const QStringList choices =
-        follow && follow->kind == FollowUp::Kind::choices ? follow->choices : QStringList();
-    if (choices != m_choiceList) {
-        drop(m_choices);
-        m_choices = nullptr;
-        m_choiceList = choices;
-        if (!choices.isEmpty()) {
-            QPointer<Conversation> conversation = m_conversation;
-            m_choices = new Choices(choices, [conversation](const QString& text) {
-                if (conversation)
-                    conversation->send(text);
-            });
-            m_choices->setContentsMargins(0, 0, 0, 12);
-            m_dock->insertWidget(m_card ? 1 : 0, m_choices);
-        }
-    }
 }
 
 void ChatThread::scrollToEnd() {

@@ -2,7 +2,8 @@
 
 #include "ask/FollowUp.h"
 #include "ask/views/ActionCard.h"
-#include "ask/screens/Choices.h"
+#include "ask/views/Choices.h"
+#include "ask/views/FollowUpDock.h"
 #include "client/Message.h"
 
 #include <QPointer>
@@ -51,8 +52,8 @@ public:
     QString liveText() const;
     bool showsLive() const;
     QWidget* thinkingRow() const { return m_thinking; }
-    ActionCard* dockedCard() const { return m_card; }
-    Choices* choices() const { return m_choices; }
+    ActionCard* dockedCard() const { return m_followUp->card(); }
+    Choices* choices() const { return m_followUp->choices(); }
     QList<QWidget*> rows() const;
     AnswerView* lastAnswer() const;
     QuestionView* question(qint64 index) const;
@@ -75,7 +76,6 @@ private:
     void syncLive();
     void renderLive();
     void clearLive();
-    void syncDock();
     void syncBar();
     void refreshReceipts();
     void scrollToEnd();
@@ -103,10 +103,7 @@ private:
     QWidget* m_opening = nullptr;
     QWidget* m_dockSlot = nullptr;
     QVBoxLayout* m_dock = nullptr;
-    QPointer<ActionCard> m_card;
-    QString m_cardKey;
-    QPointer<Choices> m_choices;
-    QStringList m_choiceList;
+    FollowUpDock* m_followUp = nullptr;
     Composer* m_composer = nullptr;
     QTimer m_frame;
     int m_liveRenders = 0;

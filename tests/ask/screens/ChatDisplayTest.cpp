@@ -14,7 +14,7 @@
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
-#include "ask/screens/Choices.h"
+#include "ask/views/Choices.h"
 #include "ask/views/DaysField.h"
 #include "ask/screens/QuestionView.h"
 #include "client/TokenStore.h"

@@ -1,4 +1,4 @@
-#include "ask/screens/Choices.h"
+#include "ask/views/Choices.h"
 
 #include "design/RowSurface.h"
 

@@ -1,0 +1,83 @@
+#include "ask/views/FollowUpDock.h"
+
+#include "ask/Conversation.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/Choices.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+// Dropped later: the press that settled the card or picked the reply is still running inside the view.
+void drop(QWidget* view) {
+    if (!view)
+        return;
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+} // namespace
+
+FollowUpDock::FollowUpDock(AppModel& app, Conversation& conversation, QWidget* parent)
+    : QWidget(parent), m_app(app), m_conversation(&conversation) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    connect(&conversation, &Conversation::messagesChanged, this, &FollowUpDock::sync);
+    connect(&conversation, &Conversation::busyChanged, this, &FollowUpDock::sync);
+    sync();
+}
+
+void FollowUpDock::sync() {
+    if (!m_conversation)
+        return;
+    const auto follow = m_conversation->followUp();
+    // The open card of an answer, by the card's id and the answer's place; a settled card leaves.
+    QString cardKey;
+    const Card* card = nullptr;
+    if (follow && follow->kind == FollowUp::Kind::openCard) {
+        for (const Message& message : m_conversation->messages())
+            if (message.index == follow->index && message.card) {
+                card = &*message.card;
+                cardKey = message.card->id + QLatin1Char('#') + QString::number(message.index);
+            }
+    }
+    if (cardKey != m_cardKey) {
+        drop(m_card);
+        m_card = nullptr;
+        m_cardKey = cardKey;
+        if (card) {
+            const qint64 index = follow->index;
+            QPointer<Conversation> conversation = m_conversation;
+            m_card = new ActionCard(
+                m_app, *card, m_conversation->id().value_or(QString()),
+                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
+                    if (conversation)
+                        conversation->updateCard(index, state, receipt, undo);
+                });
+            m_card->setContentsMargins(0, 0, 0, 12);
+            m_column->insertWidget(0, m_card);
+        }
+    }
+    const QStringList choices =
+        follow && follow->kind == FollowUp::Kind::choices ? follow->choices : QStringList();
+    if (choices != m_choiceList) {
+        drop(m_choices);
+        m_choices = nullptr;
+        m_choiceList = choices;
+        if (!choices.isEmpty()) {
+            QPointer<Conversation> conversation = m_conversation;
+            m_choices = new Choices(choices, [conversation](const QString& text) {
+                if (conversation)
+                    conversation->send(text);
+            });
+            m_choices->setContentsMargins(0, 0, 0, 12);
+            m_column->addWidget(m_choices);
+        }
+    }
+}
+
+} // namespace nolvar
