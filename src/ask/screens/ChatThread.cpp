@@ -5,6 +5,7 @@
 #include "ask/screens/AnswerView.h"
 #include "ask/screens/QuestionView.h"
 #include "ask/views/ActionCard.h"
+#include "design/DropLater.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -30,15 +31,6 @@ constexpr int frameMs = 16;
 constexpr qsizetype rowWindow = 60;
 // The live answer's settled part is frozen in chunks of about this many characters.
 constexpr qsizetype chunkChars = 1500;
-
-// Views are dropped later: the press that changed the thread may still be running inside one of them.
-void drop(QWidget* view) {
-    if (!view)
-        return;
-    view->hide();
-    view->setParent(nullptr);
-    view->deleteLater();
-}
 
 } // namespace
 
@@ -252,8 +244,8 @@ void ChatThread::syncRows() {
             ++keep;
     while (m_items.size() > keep) {
         Row row = m_items.takeLast();
-        drop(row.view);
-        drop(row.receipts);
+        dropLater(row.view);
+        dropLater(row.receipts);
     }
     // A thread shown anew starts with its end; earlier rows are made as the reader scrolls up to them.
     if (m_items.isEmpty())
@@ -307,11 +299,11 @@ void ChatThread::refreshReceipts() {
     if (!m_hooks.receipts)
         return;
     if (m_topReceipts) {
-        drop(m_topReceipts);
+        dropLater(m_topReceipts);
         m_topReceipts = nullptr;
     }
     for (Row& row : m_items) {
-        drop(row.receipts);
+        dropLater(row.receipts);
         row.receipts = nullptr;
     }
     m_topReceipts = m_hooks.receipts(0);

@@ -3,23 +3,11 @@
 #include "ask/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Choices.h"
+#include "design/DropLater.h"
 
 #include <QVBoxLayout>
 
 namespace nolvar {
-
-namespace {
-
-// Dropped later: the press that settled the card or picked the reply is still running inside the view.
-void drop(QWidget* view) {
-    if (!view)
-        return;
-    view->hide();
-    view->setParent(nullptr);
-    view->deleteLater();
-}
-
-} // namespace
 
 FollowUpDock::FollowUpDock(AppModel& app, Conversation& conversation, QWidget* parent)
     : QWidget(parent), m_app(app), m_conversation(&conversation) {
@@ -46,7 +34,7 @@ void FollowUpDock::sync() {
             }
     }
     if (cardKey != m_cardKey) {
-        drop(m_card);
+        dropLater(m_card);
         m_card = nullptr;
         m_cardKey = cardKey;
         if (card) {
@@ -65,7 +53,7 @@ void FollowUpDock::sync() {
     const QStringList choices =
         follow && follow->kind == FollowUp::Kind::choices ? follow->choices : QStringList();
     if (choices != m_choiceList) {
-        drop(m_choices);
+        dropLater(m_choices);
         m_choices = nullptr;
         m_choiceList = choices;
         if (!choices.isEmpty()) {
