@@ -1,5 +1,7 @@
 #include "keep/KeyPanel.h"
 
+#include "platform/X11Windows.h"
+
 #include <QMouseEvent>
 
 namespace nolvar {
@@ -38,6 +40,13 @@ void KeyPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && onResign)
         onResign();
+}
+
+void KeyPanel::showEvent(QShowEvent* event) {
+    // Sent before the window is mapped, which is when the window manager reads the states.
+    if (!event->spontaneous())
+        X11Windows::floatEverywhere(quint32(winId()));
+    QWidget::showEvent(event);
 }
 
 } // namespace nolvar

@@ -6,9 +6,9 @@
 
 namespace nolvar {
 
-// The quick-ask panel window: frameless, always on top, a tool window kept off the task bar, with a
-// transparent background around its card. Dragging its background moves it; it tells its owner when the
-// user moved it, and when it lost the focus.
+// The quick-ask panel window: frameless, always on top, on every desktop, kept off the task bar and the
+// pager, with a transparent background around its card. Dragging its background moves it; it tells its
+// owner when the user moved it, and when it lost the focus.
 class KeyPanel : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool m_dragging = false;

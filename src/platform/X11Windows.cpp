@@ -24,8 +24,10 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto reply = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
+// Only an atom the server knows, unless `make`: reading needs no new one, writing may.
+xcb_atom_t atom(xcb_connection_t* c, const char* name, bool make = false) {
+    auto reply = own(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, make ? 0 : 1, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -119,6 +121,27 @@ bool X11Windows::hasSystemTray() {
         return false;
     auto reply = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+void X11Windows::floatEverywhere(quint32 window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return;
+    // Merged with what is there: the toolkit adds its own states (above others) when it maps the window.
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE", true);
+    QList<quint32> states = cardinals(c, window, state, XCB_ATOM_ATOM);
+    for (const char* name :
+         {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t wanted = atom(c, name, true);
+        if (wanted != XCB_ATOM_NONE && !states.contains(wanted))
+            states.append(wanted);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.constData());
+    const quint32 everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP", true), XCB_ATOM_CARDINAL,
+                        32, 1, &everyDesktop);
+    xcb_flush(c);
 }
 
 } // namespace nolvar

@@ -24,6 +24,10 @@ struct X11Windows {
     static QString activeApp();
     // Whether a system tray of the XEmbed kind runs: something owns the first screen's tray selection.
     static bool hasSystemTray();
+    // Asks the window manager to keep a window on every desktop and off the task bar and the pager. Takes
+    // effect when the window is next mapped, so it goes before every show: a withdrawn window loses its
+    // states. Nothing without an X server.
+    static void floatEverywhere(quint32 window);
 };
 
 } // namespace nolvar

@@ -48,6 +48,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstring>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace nolvar;
@@ -78,6 +81,49 @@ void shoot(QWidget* panel, const QString& name, bool dark) {
     painter.drawPixmap(0, 0, panel->grab());
     painter.end();
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// The names of a window's _NET_WM_STATE atoms and its _NET_WM_DESKTOP, read over a connection of its own.
+struct WindowHints {
+    QStringList states;
+    std::optional<quint32> desktop;
+};
+
+WindowHints hintsOf(quint32 window) {
+    WindowHints hints;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return hints;
+    }
+    auto property = [&](const char* name, xcb_atom_t type) -> QList<quint32> {
+        QList<quint32> values;
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+        if (!atom)
+            return values;
+        auto* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, type, 0, 64), nullptr);
+        free(atom);
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                values.append(data[i]);
+        }
+        free(reply);
+        return values;
+    };
+    for (const quint32 state : property("_NET_WM_STATE", XCB_ATOM_ATOM)) {
+        auto* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, state), nullptr);
+        if (name)
+            hints.states << QString::fromLatin1(xcb_get_atom_name_name(name),
+                                                xcb_get_atom_name_name_length(name));
+        free(name);
+    }
+    const QList<quint32> desktop = property("_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    if (!desktop.isEmpty())
+        hints.desktop = desktop.first();
+    xcb_disconnect(c);
+    return hints;
 }
 
 } // namespace
@@ -207,6 +253,13 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     EXPECT_EQ(panel->panel()->width(), 664);
     EXPECT_NEAR(panel->panel()->x(), screen.center().x() - 332, 2);
     EXPECT_LE(panel->panel()->geometry().bottom(), screen.bottom() + 32);
+    // On every desktop, off the task bar and the pager, and still above other windows.
+    const WindowHints hints = hintsOf(quint32(panel->panel()->winId()));
+    for (const char* state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                              "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE"})
+        EXPECT_TRUE(hints.states.contains(QLatin1String(state)))
+            << state << " in " << hints.states.join(' ').toStdString();
+    EXPECT_EQ(hints.desktop, 0xFFFFFFFFu);
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
         shoot(panel->panel(), QStringLiteral("asking-%1.png").arg(dark ? "dark" : "light"), dark);
