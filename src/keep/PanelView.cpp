@@ -1,6 +1,8 @@
 #include "keep/PanelView.h"
 
 #include "design/Appearance.h"
+#include "design/FadeIn.h"
+#include "design/Transition.h"
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace nolvar {
 
@@ -80,6 +83,7 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     : QWidget(parent), m_quick(quick), m_ceiling(ceiling) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_canvas = new Transition(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(margin, margin, margin, margin);
     outer->setSpacing(0);
@@ -272,7 +276,7 @@ void PanelView::refresh() {
     if (m_followUp) {
         m_followUp->setFixedWidth(inner);
         // The keep card wins over the follow-up.
-        m_followUp->setVisible(!m_quick.keep() || m_quick.keep()->step() == ScreenKeep::Step::none);
+        m_followUp->setVisible(!keepShown());
     }
     if (m_composer)
         m_composer->setFixedWidth(inner);
@@ -298,8 +302,34 @@ void PanelView::refresh() {
         }
         m_composer->setVisible(!listening);
     }
+    ease(content, listening, keepShown());
     update();
     scheduleMeasure();
+}
+
+bool PanelView::keepShown() const {
+    return m_quick.keep() && m_quick.keep()->step() != ScreenKeep::Step::none;
+}
+
+void PanelView::ease(bool content, bool listening, bool keep) {
+    const std::array<bool, 3> face{content, listening, keep};
+    // The first look is drawn as it is.
+    if (!m_face) {
+        m_face = face;
+        m_canvas->setTarget(content ? 1 : 0, false);
+        return;
+    }
+    const std::array<bool, 3> before = *std::exchange(m_face, face);
+    if (content != before[0])
+        m_canvas->setTarget(content ? 1 : 0);
+    if (listening != before[1]) {
+        if (QWidget* bottom = listening ? static_cast<QWidget*>(m_listening) : m_composer.data())
+            fadeIn(bottom);
+    }
+    if (keep != before[2]) {
+        if (QWidget* middle = keep ? static_cast<QWidget*>(m_dock) : m_followUp.data())
+            fadeIn(middle);
+    }
 }
 
 void PanelView::scheduleMeasure() {
@@ -342,17 +372,21 @@ bool PanelView::event(QEvent* event) {
 }
 
 void PanelView::paintEvent(QPaintEvent*) {
+    const double shown = m_canvas->value();
+    if (shown > 0) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(shown);
+        // The canvas card under the title bar, transcript and ask box, inside the transparent margin.
+        const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+        QPainterPath shape;
+        shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        painter.fillPath(shape, Palette::canvas.on(this));
+        painter.setPen(QPen(Palette::line.on(this), 1));
+        painter.drawPath(shape);
+    }
     if (!hasContent())
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The canvas card under the title bar, transcript and ask box, inside the transparent margin.
-    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    QPainterPath shape;
-    shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    painter.fillPath(shape, Palette::canvas.on(this));
-    painter.setPen(QPen(Palette::line.on(this), 1));
-    painter.drawPath(shape);
     QPalette colours = m_title->palette();
     colours.setColor(QPalette::WindowText, Palette::text.on(this));
     m_title->setPalette(colours);

@@ -4,7 +4,10 @@
 #include "ask/views/FollowUpDock.h"
 
 #include <QPointer>
+
 #include <QWidget>
+#include <array>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -18,6 +21,7 @@ class ListeningRow;
 class MarkdownView;
 class QuickAsk;
 class Thinking;
+class Transition;
 
 // Everything the quick-ask panel shows, from top to bottom: the chat's title bar and transcript (growing to
 // `ceiling` and scrolling beyond) on the canvas card, then the ask box, or the listening row while the
@@ -64,6 +68,9 @@ private:
     void scheduleMeasure();
     void measure();
     void scrollToEnd();
+    bool keepShown() const;
+    // Eases in what changed face: the canvas card, the bottom row, the middle row.
+    void ease(bool content, bool listening, bool keep);
 
     QuickAsk& m_quick;
     int m_ceiling;
@@ -84,6 +91,8 @@ private:
     ListeningRow* m_listening = nullptr;
     QString m_composerPlaceholder;
     bool m_measureQueued = false;
+    Transition* m_canvas = nullptr;            // how much of the canvas card shows
+    std::optional<std::array<bool, 3>> m_face; // content, listening, keep shown, as last drawn
     int m_reported = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "seance/screens/SeanceBar.h"
 
-#include "design/Ease.h"
+#include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -12,38 +12,14 @@
 #include "seance/screens/CenteredColumnLayout.h"
 #include "seance/screens/ListeningBar.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace nolvar {
 
 using C = SeanceState::Case;
-
-namespace {
-
-// Fades a widget in with the quick ease; the effect renders through a pixmap, so it goes once done.
-void fadeIn(QWidget* widget) {
-    auto* effect = new QGraphicsOpacityEffect;
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    const Ease& ease = quickEase();
-    auto* fade = new QVariantAnimation(widget);
-    setUnitEase(*fade, ease);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, effect,
-                     [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
-    // A newer fade replaces the effect (deleting this one); only a fade whose effect remains removes it.
-    QObject::connect(fade, &QVariantAnimation::finished, widget, [widget, effect = QPointer(effect)] {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-} // namespace
 
 SeanceBar::SeanceBar(Seance& seance, QWidget* parent)
     : QWidget(parent), m_seance(seance), m_column(new QWidget(this)),
