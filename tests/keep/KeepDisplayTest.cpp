@@ -3,6 +3,8 @@
 // entry and its JPEG to the stand-in service. Screenshots of the card's faces, light and dark.
 
 #include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/views/FollowUpDock.h"
 #include "client/TokenStore.h"
 #include "design/Dialog.h"
 #include "design/Fonts.h"
@@ -102,6 +104,13 @@ protected:
 TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     QuickAsk& quick = QuickAsk::shared();
     quick.start(app->model(), [this] { app->openMain(); });
+    // The last answer offers quick replies: the keep card will stand in their place while it shows.
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events({R"({"done":true,"text":"Which one?","chat":{"id":"c1","title":"Desks"},)"
+                                R"("choices":["The studio","The office"]})"}));
+    quick.conversation().send(QStringLiteral("Which desks?"));
+    ASSERT_TRUE(spinUntil([&] { return quick.conversation().followUp().has_value(); }, 10000));
     ScreenKeep& keep = ScreenKeep::shared();
     keep.follow();
     ASSERT_TRUE(spinUntil([&] { return keep.hotKey() && keep.hotKey()->registered(); }));
@@ -143,6 +152,8 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
         EXPECT_EQ(panel->view()->keepDock()->titleText(), "Renew the studio lease by June");
     }
     both(panel->panel(), QStringLiteral("keep-card"));
+    ASSERT_TRUE(panel->view()->followUp() && panel->view()->followUp()->choices());
+    EXPECT_FALSE(panel->view()->followUp()->isVisible());
 
     QTest::mouseClick(panel->view()->keepDock()->keepButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::kept; }));
@@ -157,6 +168,11 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     ASSERT_TRUE(put);
     EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(put->body), "JPEG").size(), QSize(510, 150));
     both(panel->panel(), QStringLiteral("keep-kept"));
+    EXPECT_FALSE(panel->view()->followUp()->isVisible());
+    // Once the keep is done with, the quick replies are back.
+    keep.reset();
+    EXPECT_TRUE(panel->view()->followUp()->isVisible());
+    EXPECT_EQ(panel->view()->followUp()->choices()->choices(), (QStringList{"The studio", "The office"}));
     keep.setEnabled(false);
 }
 
