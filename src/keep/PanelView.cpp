@@ -1,12 +1,14 @@
 #include "keep/PanelView.h"
 
-#include "design/Appearance.h"
 #include "design/FadeIn.h"
 #include "design/Transition.h"
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
+#include "ask/views/QuestionView.h"
+#include "design/DropLater.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MarkdownView.h"
@@ -40,42 +42,6 @@ QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
     font.setWeight(weight);
     return font;
 }
-
-// A question of the chat: plain text in a soft bubble on the right.
-class QuestionBubble : public QLabel {
-public:
-    QuestionBubble(const QString& text, QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setWordWrap(true);
-        setFont(pixelFont(15));
-        setContentsMargins(14, 8, 14, 8);
-        setMaximumWidth(440);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        followAppearance();
-        connect(&Appearance::shared(), &Appearance::changed, this, [this] { followAppearance(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::fill.on(this));
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-
-private:
-    // The text colour is set here, never while painting: a new palette re-lays the selectable text's
-    // document, which must not change under the paint that uses it.
-    void followAppearance() {
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, Palette::text.on(this));
-        setPalette(colours);
-    }
-};
 
 } // namespace
 
@@ -171,7 +137,7 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
 
     Conversation& chat = m_quick.conversation();
     connect(&chat, &Conversation::messagesChanged, this, [this] {
-        rebuildRows();
+        syncRows();
         refresh();
         scrollToEnd();
     });
@@ -179,7 +145,10 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         refreshLive();
         scrollToEnd();
     });
-    connect(&chat, &Conversation::busyChanged, this, &PanelView::refresh);
+    connect(&chat, &Conversation::busyChanged, this, [this] {
+        syncRows();
+        refresh();
+    });
     connect(&chat, &Conversation::titleChanged, this, &PanelView::refresh);
     connect(&chat, &Conversation::idChanged, this, &PanelView::refresh);
     Dictation& dictation = m_quick.dictation();
@@ -194,8 +163,9 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         connect(app, &QObject::destroyed, this, [this] {
             delete m_composer.data();
             delete m_followUp.data();
+            qDeleteAll(std::exchange(m_rowViews, {}));
         });
-    rebuildRows();
+    syncRows();
     rebuildComposer();
 }
 
@@ -231,23 +201,57 @@ void PanelView::rebuildComposer() {
     refresh();
 }
 
-void PanelView::rebuildRows() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const Message& message : m_quick.conversation().messages()) {
-        if (message.role == QLatin1String("u")) {
-            // A row of its own, so the wrapped bubble is measured at the width it gets.
-            auto* row = new QWidget(m_column);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addStretch(1);
-            line->addWidget(new QuestionBubble(message.text, row));
-            m_rows->addWidget(row);
-        } else {
-            m_rows->addWidget(new MarkdownView(message.text, TextStep::base, Palette::text, m_column));
+void PanelView::syncRows() {
+    AppModel* app = m_quick.app();
+    if (!app)
+        return;
+    Conversation& chat = m_quick.conversation();
+    const QList<Message>& messages = chat.messages();
+    const auto follow = chat.followUp();
+    // A row stays while it stands for the same message; an edited question at the same place is new.
+    const auto same = [&](qsizetype k) {
+        if (auto* question = qobject_cast<QuestionView*>(m_rowViews[k]))
+            return question->message() == messages[k];
+        auto* answer = qobject_cast<AnswerView*>(m_rowViews[k]);
+        return answer && answer->message().identity() == messages[k].identity();
+    };
+    qsizetype kept = 0;
+    while (kept < m_rowViews.size() && kept < messages.size() && same(kept))
+        ++kept;
+    // Dropped later: the press that changed the chat may still be running inside one of them.
+    while (m_rowViews.size() > kept)
+        dropLater(m_rowViews.takeLast());
+    for (qsizetype k = 0; k < messages.size(); ++k) {
+        const Message& message = messages[k];
+        const bool last = message.index == messages.size() - 1;
+        // The open card stands in the middle row, so its answer leaves it out.
+        const bool docked =
+            follow && follow->kind == FollowUp::Kind::openCard && follow->index == message.index;
+        if (k < kept) {
+            if (auto* question = qobject_cast<QuestionView*>(m_rowViews[k]))
+                question->setBusy(chat.busy());
+            else if (auto* answer = qobject_cast<AnswerView*>(m_rowViews[k]))
+                answer->setMessage(message, last, docked);
+            continue;
         }
+        QWidget* view = nullptr;
+        if (message.role == QLatin1String("u")) {
+            QPointer<Conversation> conversation = &chat;
+            const qint64 index = message.index;
+            view = new QuestionView(
+                *app, message, chat.busy(),
+                [conversation, index](const QString& text) {
+                    if (conversation)
+                        conversation->editAndResend(index, text);
+                },
+                m_column);
+        } else {
+            view = new AnswerView(
+                *app, chat, message, last, docked, [this](const QString& id) { m_quick.openEntry(id); },
+                m_column);
+        }
+        m_rows->addWidget(view);
+        m_rowViews.append(view);
     }
 }
 

@@ -23,11 +23,11 @@ class QuickAsk;
 class Thinking;
 class Transition;
 
-// Everything the quick-ask panel shows, from top to bottom: the chat's title bar and transcript (growing to
-// `ceiling` and scrolling beyond) on the canvas card, then the ask box, or the listening row while the
-// user speaks. Between them, the keep card of a screen keep or else what the last answer waits for. The ask
-// box is made anew whenever the controller bumps `shown`. It reports its own height, the 32 point margin
-// included, after every layout.
+// Everything the quick-ask panel shows, from top to bottom: the chat's title bar and transcript (the chat
+// screen's own question and answer views, growing to `ceiling` and scrolling beyond) on the canvas card, then
+// the ask box, or the listening row while the user speaks. Between them, the keep card of a screen keep or
+// else what the last answer waits for. The ask box is made anew whenever the controller bumps `shown`. It
+// reports its own height, the 32 point margin included, after every layout.
 class PanelView : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,8 @@ public:
     IconButton* openButton() const { return m_open; }
     IconButton* newChatButton() const { return m_newChat; }
     QScrollArea* transcript() const { return m_scroll; }
+    // The question and answer views, one a message, in order.
+    const QList<QWidget*>& rows() const { return m_rowViews; }
     // The answer being written, while it streams.
     MarkdownView* liveView() const { return m_live; }
     int reportedHeight() const { return m_reported; }
@@ -62,7 +64,7 @@ protected:
 
 private:
     void rebuildComposer();
-    void rebuildRows();
+    void syncRows();
     void refresh();
     void refreshLive();
     void scheduleMeasure();
@@ -82,6 +84,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    QList<QWidget*> m_rowViews; // one a message, in order
     QWidget* m_thinkingRow = nullptr;
     MarkdownView* m_live = nullptr;
     KeepDock* m_dock = nullptr;

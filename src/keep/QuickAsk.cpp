@@ -101,6 +101,14 @@ void QuickAsk::openInWindow() {
     openMain();
 }
 
+void QuickAsk::openEntry(const QString& id) {
+    if (m_panel || m_ownPanel)
+        panel().hide();
+    if (m_app)
+        m_app->setPlace(Place::entry(id));
+    openMain();
+}
+
 void QuickAsk::press() {
     ++m_press;
     m_pressedAt = m_now ? m_now() : m_clock.elapsed();

@@ -41,6 +41,8 @@ public:
     void start(AppModel& app, std::function<void()> openMain);
     void show();
     void openInWindow();
+    // An answer's Brain entry, in the main window; the panel steps aside.
+    void openEntry(const QString& id);
     void press();
     void release();
 

@@ -7,10 +7,13 @@
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
 #include "ask/views/Choices.h"
 #include "ask/views/FollowUpDock.h"
+#include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
+#include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/RowSurface.h"
 #include "keep/ListeningRow.h"
@@ -45,6 +48,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <xcb/xcb.h>
 
@@ -324,6 +328,25 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     EXPECT_EQ(settled.card->receipt, "Added \u201CAdd a task to email Ana\u201D");
     EXPECT_FALSE(settled.card->undoId.isEmpty());
     EXPECT_FALSE(quick.conversation().followUp());
+
+    // A question edited in the panel is asked again in its place.
+    auto* question = qobject_cast<QuestionView*>(view->rows().at(6));
+    ASSERT_TRUE(question);
+    question->startEditing();
+    question->editor()->setPlainText(QStringLiteral("What about tomorrow?"));
+    QTest::mouseClick(question->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto& messages = quick.conversation().messages();
+            return messages.size() == 8 && messages.at(6).text == "What about tomorrow?" &&
+                   !quick.conversation().busy();
+        },
+        15000));
+    ASSERT_TRUE(spinUntil([&] { return view->rows().size() == 8; }));
+    auto* answer = qobject_cast<AnswerView*>(view->rows().at(7));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->text()->text().contains("What about tomorrow?"));
+    EXPECT_FALSE(view->followUp()->card());
 
     // Esc in the panel hides it.
     panel->panel()->activateWindow();

@@ -146,6 +146,13 @@ TEST_F(QuickAskTest, HiddenPanelComesBackEmptyUnlessAnAnswerStreams) {
     EXPECT_FALSE(panel.visible);
     EXPECT_EQ(model->place(), Place::chat("c9"));
     EXPECT_EQ(opened, 1);
+
+    // An answer's Brain entry opens in the main window the same way.
+    panel.visible = true;
+    quick->openEntry("m1");
+    EXPECT_FALSE(panel.visible);
+    EXPECT_EQ(model->place(), Place::entry("m1"));
+    EXPECT_EQ(opened, 2);
 }
 
 // A hold dictates from a spoken recording; while an answer still streams, the heard question waits in a

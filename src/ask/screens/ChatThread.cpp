@@ -2,8 +2,8 @@
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
-#include "ask/screens/AnswerView.h"
-#include "ask/screens/QuestionView.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/QuestionView.h"
 #include "ask/views/ActionCard.h"
 #include "design/DropLater.h"
 #include "design/Fonts.h"

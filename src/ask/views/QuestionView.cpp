@@ -1,4 +1,4 @@
-#include "ask/screens/QuestionView.h"
+#include "ask/views/QuestionView.h"
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"

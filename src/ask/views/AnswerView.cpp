@@ -1,4 +1,4 @@
-#include "ask/screens/AnswerView.h"
+#include "ask/views/AnswerView.h"
 
 #include "ask/Conversation.h"
 #include "ask/views/ActionCard.h"
