@@ -13,6 +13,7 @@
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
+#include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/RowSurface.h"
@@ -346,6 +347,9 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     auto* answer = qobject_cast<AnswerView*>(view->rows().at(7));
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->text()->text().contains("What about tomorrow?"));
+    // Made while its request was still ending, the answer can be asked again once it has.
+    ASSERT_TRUE(answer->button("Ask again"));
+    EXPECT_TRUE(answer->button("Ask again")->isEnabled());
     EXPECT_FALSE(view->followUp()->card());
 
     // Esc in the panel hides it.

@@ -36,6 +36,13 @@ AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message&
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    // An answer is often made while its request is still ending: asking again waits only for that.
+    connect(&conversation, &Conversation::busyChanged, this, [this] {
+        const bool busy = m_conversation && m_conversation->busy();
+        for (const QString& label : {QStringLiteral("Ask again"), QStringLiteral("Think harder")})
+            if (IconButton* again = button(label))
+                again->setEnabled(!busy);
+    });
 }
 
 QString AnswerView::thoughtText(std::optional<double> seconds) {
