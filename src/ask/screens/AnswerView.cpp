@@ -26,13 +26,15 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
 AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last,
-                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent)
+                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent,
+                       MarkdownView* streamed)
     : QWidget(parent), m_app(app), m_conversation(&conversation), m_message(message), m_last(last),
-      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)) {
+      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)), m_text(streamed) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -73,14 +75,18 @@ IconButton* AnswerView::button(const QString& label) const {
 }
 
 void AnswerView::rebuild() {
-    if (m_body) {
-        // The press that asked for this may still be running inside the old body.
-        m_body->hide();
-        m_body->deleteLater();
-    }
+    // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
+    MarkdownView* kept = std::exchange(m_text, nullptr);
+    QWidget* old = m_body;
     m_body = new QWidget(this);
+    if (kept)
+        kept->setParent(m_body);
+    if (old) {
+        // The press that asked for this may still be running inside the old body.
+        old->hide();
+        old->deleteLater();
+    }
     m_column->addWidget(m_body);
-    m_text = nullptr;
     m_card = nullptr;
     m_shareAsk = nullptr;
     m_buttons.clear();
@@ -89,6 +95,11 @@ void AnswerView::rebuild() {
     column->setContentsMargins(0, 0, 0, 32);
     column->setSpacing(0);
 
+    const Token& textColor = m_message.error ? Palette::danger : Palette::text;
+    if (kept && (m_message.card || kept->color() != textColor)) {
+        delete kept;
+        kept = nullptr;
+    }
     if (m_message.card) {
         if (m_docked) {
             column->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +119,8 @@ void AnswerView::rebuild() {
         return;
     }
 
-    m_text = new MarkdownView(m_message.text, TextStep::base,
-                              m_message.error ? Palette::danger : Palette::text, m_body);
+    m_text = kept ? kept : new MarkdownView(QString(), TextStep::base, textColor, m_body);
+    m_text->setText(m_message.text);
     column->addWidget(m_text);
 
     if (!m_message.sources.isEmpty()) {

@@ -24,8 +24,11 @@ class MarkdownView;
 class AnswerView : public QWidget {
     Q_OBJECT
 public:
+    // `streamed`, when given, is the view that showed the answer while it streamed: it is kept as the
+    // answer's text rather than built again.
     AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last, bool docked,
-               std::function<void(const QString&)> onOpenEntry, QWidget* parent = nullptr);
+               std::function<void(const QString&)> onOpenEntry, QWidget* parent = nullptr,
+               MarkdownView* streamed = nullptr);
 
     const Message& message() const { return m_message; }
     // Shows a changed message in place; the share request and a keep on its way stay.
