@@ -195,6 +195,17 @@ int gaps(qsizetype blocks) {
     return blockGap * std::max(0, int(blocks) - 1);
 }
 
+// Blocks of `sizes` stacked with their gaps: as wide as the widest.
+QSize stacked(const QList<QSize>& sizes) {
+    int width = 0;
+    int height = 0;
+    for (const QSize& size : sizes) {
+        width = std::max(width, size.width());
+        height += size.height();
+    }
+    return {width, height + gaps(sizes.size())};
+}
+
 } // namespace
 
 void MarkdownView::forgetFrom(qsizetype index) {
@@ -249,24 +260,12 @@ int MarkdownView::heightForWidth(int width) const {
 
 QSize MarkdownView::sizeHint() const {
     measureHints();
-    int width = 0;
-    int height = 0;
-    for (const QSize& hint : m_hints) {
-        width = std::max(width, hint.width());
-        height += hint.height();
-    }
-    return {width, height + gaps(m_hints.size())};
+    return stacked(m_hints);
 }
 
 QSize MarkdownView::minimumSizeHint() const {
     measureHints();
-    int width = 0;
-    int height = 0;
-    for (const QSize& least : m_least) {
-        width = std::max(width, least.width());
-        height += least.height();
-    }
-    return {width, height + gaps(m_least.size())};
+    return stacked(m_least);
 }
 
 bool MarkdownView::event(QEvent* event) {
