@@ -234,6 +234,10 @@ ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<
         row.view = new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry,
                                   m_column, streamed);
     }
+    // Made at the width the column will give it: showing a row lays it out before the column places it,
+    // and a long answer measured at a width it never has is measured for nothing.
+    const QMargins margins = m_rows->contentsMargins();
+    row.view->resize(std::max(1, m_column->width() - margins.left() - margins.right()), row.view->height());
     row.receipts = m_hooks.receipts ? m_hooks.receipts(message.index + 1) : nullptr;
     if (!row.receipts) {
         row.receipts = new QWidget(m_column);
