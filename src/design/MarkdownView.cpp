@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 namespace nolvar {
 
@@ -275,9 +276,15 @@ bool MarkdownView::event(QEvent* event) {
         // or, when setText changed none, any of them (their font changed).
         const qsizetype from = std::max<qsizetype>(0, m_changedFrom);
         m_changedFrom = -1;
+        const auto measures = [this] {
+            return std::tuple(heightForWidth(width()), sizeHint(), minimumSizeHint());
+        };
+        const auto before = measures();
         forgetFrom(from);
         placeBlocks(from);
-        updateGeometry();
+        // Most often setText has already measured the change and told the layout above.
+        if (measures() != before)
+            updateGeometry();
         break;
     }
     case QEvent::FontChange:
