@@ -8,6 +8,7 @@
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/HoverFade.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -77,6 +78,7 @@ IconButton* AnswerView::button(const QString& label) const {
 void AnswerView::rebuild() {
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
     MarkdownView* kept = std::exchange(m_text, nullptr);
+    delete std::exchange(m_fade, nullptr);
     QWidget* old = m_body;
     m_body = new QWidget(this);
     if (kept)
@@ -152,8 +154,13 @@ void AnswerView::rebuild() {
 
     if (!m_message.error) {
         column->addSpacing(8);
-        auto* row = new QHBoxLayout;
+        auto* actions = new QWidget(m_body);
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
+        // The newest answer always shows its actions; older ones while the pointer is over them.
+        m_fade = new HoverFade(this, actions);
+        m_fade->setAlways(m_last);
         const bool busy = m_conversation && m_conversation->busy();
         const auto add = [&](const char16_t* icon, const QString& label, bool active, bool disabled) {
             auto* button = new IconButton(Lucide::named(icon), label, ControlSize::sm, active);
@@ -206,7 +213,7 @@ void AnswerView::rebuild() {
             row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
         }
         row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(actions);
     }
 
     if (m_asking && m_message.rating != 0 && signedIn && !m_app.me()->account.improve) {

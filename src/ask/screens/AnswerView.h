@@ -15,6 +15,7 @@ namespace nolvar {
 class ActionCard;
 class AppModel;
 class Conversation;
+class HoverFade;
 class IconButton;
 class MarkdownView;
 
@@ -35,6 +36,8 @@ public:
     void setMessage(const Message& message, bool last, bool docked);
     bool isAsking() const { return m_asking; }
     MarkdownView* text() const { return m_text; }
+    // The actions row's fade (none for an error or a card).
+    HoverFade* actionsFade() const { return m_fade; }
     ActionCard* card() const { return m_card; }
     IconButton* button(const QString& label) const;
     QWidget* shareAsk() const { return m_shareAsk; }
@@ -71,6 +74,7 @@ private:
     MarkdownView* m_text = nullptr;
     ActionCard* m_card = nullptr;
     QWidget* m_shareAsk = nullptr;
+    HoverFade* m_fade = nullptr;
     QList<IconButton*> m_buttons;
     QList<QAbstractButton*> m_pills;
 };
