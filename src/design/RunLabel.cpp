@@ -166,7 +166,13 @@ int RunLabel::heightForWidth(int width) const {
     if (m_natural && width >= m_natural->width())
         return int(std::ceil(m_natural->height()));
     double height = 0;
-    layoutAt(width, &height);
+    if (!m_layout || m_layoutWidth == width || width == this->width()) {
+        layoutAt(width, &height);
+    } else {
+        // Measured on the side: the layout kept is the one at the label's own width, which paints it.
+        const double spacing = m_style.lineSpacing();
+        height = layOutLines(*shaped(), width, spacing, spacing * 0.5).bottom;
+    }
     if (m_heights.size() == m_heights.capacity())
         m_heights.remove(0);
     m_heights.append({width, int(std::ceil(height))});
