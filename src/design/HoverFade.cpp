@@ -2,6 +2,7 @@
 
 #include "design/Ease.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
@@ -16,6 +17,14 @@ HoverFade::HoverFade(QWidget* area, QWidget* target)
     connect(&m_fade, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { apply(value.toDouble()); });
     area->installEventFilter(this);
+    // A focus ring on a control nobody can see would float on nothing.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool focus = now && m_target && m_target->isAncestorOf(now);
+        if (focus != m_focus) {
+            m_focus = focus;
+            sync(true);
+        }
+    });
     sync(false);
 }
 
@@ -41,7 +50,7 @@ bool HoverFade::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HoverFade::sync(bool animate) {
-    const double goal = m_always || m_hover ? 1.0 : 0.0;
+    const double goal = m_always || m_hover || m_focus ? 1.0 : 0.0;
     m_fade.stop();
     if (!animate) {
         apply(goal);

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace nolvar {
 
-// Shows `target` only while the pointer is over `area`, or always once asked to: it fades in and out with
-// the quick ease-out and keeps its place in the layout while transparent (a message's actions row).
+// Shows `target` only while the pointer is over `area` or the keyboard focus is in `target`, or always once
+// asked to: it fades in and out with the quick ease-out and keeps its place in the layout while transparent
+// (a message's actions row).
 class HoverFade : public QObject {
 public:
     HoverFade(QWidget* area, QWidget* target);
@@ -31,6 +32,7 @@ private:
     QVariantAnimation m_fade;
     bool m_always = false;
     bool m_hover = false;
+    bool m_focus = false;
 };
 
 } // namespace nolvar

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -14,9 +15,9 @@ using nolvar::test::spinUntil;
 
 namespace {
 
-// A message's actions row: transparent until the pointer is over the message, fading in and out, in its
-// place all along; a row asked to show always stays.
-TEST(HoverFade, showsTheRowWhileThePointerIsOverTheArea) {
+// A message's actions row: transparent until the pointer is over the message or a control of the row has
+// the keyboard focus, fading in and out, in its place all along; a row asked to show always stays.
+TEST(HoverFade, showsTheRowWhileThePointerIsOverTheAreaOrTheFocusInTheRow) {
     QWidget area;
     auto* column = new QVBoxLayout(&area);
     auto* row = new QWidget;
@@ -36,6 +37,16 @@ TEST(HoverFade, showsTheRowWhileThePointerIsOverTheArea) {
     EXPECT_LT(fade->opacity(), 1.0); // it fades in, not at once
     EXPECT_TRUE(spinUntil([&] { return fade->opacity() == 1.0; }));
     send(QEvent::Leave);
+    EXPECT_TRUE(spinUntil([&] { return fade->opacity() == 0.0; }));
+
+    // A control of the row with the keyboard focus shows it.
+    auto* button = new QPushButton(QStringLiteral("Copy"), row);
+    button->show();
+    area.activateWindow();
+    button->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return button->hasFocus(); }));
+    EXPECT_TRUE(spinUntil([&] { return fade->opacity() == 1.0; }));
+    button->clearFocus();
     EXPECT_TRUE(spinUntil([&] { return fade->opacity() == 0.0; }));
 
     fade->setAlways(true);
