@@ -8,6 +8,7 @@
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/HoverFade.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -26,13 +27,15 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
 AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last,
-                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent)
+                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent,
+                       MarkdownView* streamed)
     : QWidget(parent), m_app(app), m_conversation(&conversation), m_message(message), m_last(last),
-      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)) {
+      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)), m_text(streamed) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -73,14 +76,19 @@ IconButton* AnswerView::button(const QString& label) const {
 }
 
 void AnswerView::rebuild() {
-    if (m_body) {
-        // The press that asked for this may still be running inside the old body.
-        m_body->hide();
-        m_body->deleteLater();
-    }
+    // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
+    MarkdownView* kept = std::exchange(m_text, nullptr);
+    delete std::exchange(m_fade, nullptr);
+    QWidget* old = m_body;
     m_body = new QWidget(this);
+    if (kept)
+        kept->setParent(m_body);
+    if (old) {
+        // The press that asked for this may still be running inside the old body.
+        old->hide();
+        old->deleteLater();
+    }
     m_column->addWidget(m_body);
-    m_text = nullptr;
     m_card = nullptr;
     m_shareAsk = nullptr;
     m_buttons.clear();
@@ -89,6 +97,11 @@ void AnswerView::rebuild() {
     column->setContentsMargins(0, 0, 0, 32);
     column->setSpacing(0);
 
+    const Token& textColor = m_message.error ? Palette::danger : Palette::text;
+    if (kept && (m_message.card || kept->color() != textColor)) {
+        delete kept;
+        kept = nullptr;
+    }
     if (m_message.card) {
         if (m_docked) {
             column->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +121,8 @@ void AnswerView::rebuild() {
         return;
     }
 
-    m_text = new MarkdownView(m_message.text, TextStep::base,
-                              m_message.error ? Palette::danger : Palette::text, m_body);
+    m_text = kept ? kept : new MarkdownView(QString(), TextStep::base, textColor, m_body);
+    m_text->setText(m_message.text);
     column->addWidget(m_text);
 
     if (!m_message.sources.isEmpty()) {
@@ -141,8 +154,13 @@ void AnswerView::rebuild() {
 
     if (!m_message.error) {
         column->addSpacing(8);
-        auto* row = new QHBoxLayout;
+        auto* actions = new QWidget(m_body);
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
+        // The newest answer always shows its actions; older ones while the pointer is over them.
+        m_fade = new HoverFade(this, actions);
+        m_fade->setAlways(m_last);
         const bool busy = m_conversation && m_conversation->busy();
         const auto add = [&](const char16_t* icon, const QString& label, bool active, bool disabled) {
             auto* button = new IconButton(Lucide::named(icon), label, ControlSize::sm, active);
@@ -195,7 +213,7 @@ void AnswerView::rebuild() {
             row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
         }
         row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(actions);
     }
 
     if (m_asking && m_message.rating != 0 && signedIn && !m_app.me()->account.improve) {

@@ -165,6 +165,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(spinUntil([&] { return !chat->showsHome(); }));
     ChatThread* thread = chat->thread();
     ASSERT_TRUE(spinUntil([&] { return thread->showsLive() && !thread->liveText().isEmpty(); }));
+    const QPointer<MarkdownView> streamedView = thread->liveView();
     shoot(window, "streaming-light.png");
     ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
     EXPECT_LT(thread->liveRenders(), 400);
@@ -177,6 +178,10 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->sourcePills().size(), 2);
     EXPECT_FALSE(answer->text()->text().contains("Choices:"));
+    // The answer keeps the blocks that streamed rather than laying the whole text out again.
+    EXPECT_EQ(answer->text(), streamedView.data());
+    EXPECT_EQ(answer->text()->blocks(), Markdown::parse(ChatThread::withoutTrailingChoices(firstAnswer)));
+    EXPECT_NE(thread->liveView(), streamedView.data());
     ASSERT_TRUE(thread->choices());
     EXPECT_EQ(thread->choices()->choices(), (QStringList{"Draft the email", "Make a task"}));
     both("thread");
