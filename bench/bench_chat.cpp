@@ -8,6 +8,7 @@
 #include "client/JSON.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
+#include "design/NolvarStyle.h"
 #include "service/StandIn.h"
 #include "session/AppModel.h"
 
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     API::setTokenStore(std::make_shared<MemoryStore>());
     registerFonts();
+    // The app's own style: its overlay scroll bars paint differently from Qt's default ones.
+    NolvarStyle::install();
     service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
     service.on("GET", "/api/limits", standin::Reply::json(200, R"({"rows":[]})"));
     service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[]})"));
