@@ -1,5 +1,7 @@
 #include "ask/screens/AnswerView.h"
 
+#include "design/MenuItem.h"
+
 #include "ask/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "client/Track.h"
@@ -13,6 +15,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
+#include "design/MenuItem.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -68,6 +71,11 @@ void AnswerView::setMessage(const Message& message, bool last, bool docked) {
     rebuild();
 }
 
+void AnswerView::setBusy(bool busy) {
+    for (IconButton* button : std::as_const(m_waitWhileBusy))
+        button->setEnabled(!busy);
+}
+
 IconButton* AnswerView::button(const QString& label) const {
     for (IconButton* button : m_buttons)
         if (button->label() == label)
@@ -92,6 +100,7 @@ void AnswerView::rebuild() {
     m_card = nullptr;
     m_shareAsk = nullptr;
     m_buttons.clear();
+    m_waitWhileBusy.clear();
     m_pills.clear();
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 32);
@@ -171,26 +180,30 @@ void AnswerView::rebuild() {
         };
         connect(add(u"copy", QStringLiteral("Copy"), false, false), &QAbstractButton::clicked, this,
                 [this] { copy(); });
-        connect(add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy), &QAbstractButton::clicked, this,
-                [this] {
-                    if (m_conversation)
-                        m_conversation->regenerate(m_message.index, m_message.level);
-                });
+        IconButton* again = add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy);
+        m_waitWhileBusy << again;
+        connect(again, &QAbstractButton::clicked, this, [this] {
+            if (m_conversation)
+                m_conversation->regenerate(m_message.index, m_message.level);
+        });
         if (!m_message.level.isEmpty() && !m_message.up.isEmpty()) {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
+            m_waitWhileBusy << harder;
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
                 QMenu menu(this);
                 menu.setObjectName(QStringLiteral("thinkHarder"));
                 for (const auto& level : m_message.up) {
+                    // Two lines each: the level, then its cost or when it returns.
                     if (level.times) {
-                        const QString text = level.label + QStringLiteral(" — About ") +
-                                             QString::number(*level.times) + QStringLiteral("× usage");
-                        QAction* action = menu.addAction(
-                            level.level == QLatin1String("deep") ? QStringLiteral("⚠ ") + text : text);
+                        QAction* action =
+                            menu.addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
+                                           QString::number(*level.times) + QStringLiteral("× usage"));
+                        if (level.level == QLatin1String("deep"))
+                            action->setIcon(menuIcon(Lucide::named(u"triangle-alert"), 16));
                         const QString name = level.level;
                         connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
                     } else {
-                        menu.addAction(level.label + QStringLiteral(" — ") +
+                        menu.addAction(menuText(level.label) + QLatin1Char('\n') +
                                        backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
                             ->setEnabled(false);
                     }

@@ -34,6 +34,8 @@ public:
     const Message& message() const { return m_message; }
     // Shows a changed message in place; the share request and a keep on its way stay.
     void setMessage(const Message& message, bool last, bool docked);
+    // Ask again and Think harder wait while the conversation runs a request.
+    void setBusy(bool busy);
     bool isAsking() const { return m_asking; }
     MarkdownView* text() const { return m_text; }
     // The actions row's fade (none for an error or a card).
@@ -76,6 +78,7 @@ private:
     QWidget* m_shareAsk = nullptr;
     HoverFade* m_fade = nullptr;
     QList<IconButton*> m_buttons;
+    QList<IconButton*> m_waitWhileBusy;
     QList<QAbstractButton*> m_pills;
 };
 

@@ -151,9 +151,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         syncLive();
         syncDock();
         syncBar();
-        for (const Row& row : m_items)
+        for (const Row& row : m_items) {
             if (auto* question = qobject_cast<QuestionView*>(row.view))
                 question->setBusy(m_conversation->busy());
+            else if (auto* answer = qobject_cast<AnswerView*>(row.view))
+                answer->setBusy(m_conversation->busy());
+        }
     });
     connect(&conversation, &Conversation::liveChanged, this, [this] { syncLive(); });
     connect(&conversation, &Conversation::idChanged, this, [this] {

@@ -8,15 +8,15 @@
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
-#include "ask/views/ActionCard.h"
 #include "ask/screens/AnswerView.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/screens/Choices.h"
-#include "ask/views/DaysField.h"
 #include "ask/screens/QuestionView.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/DaysField.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -32,14 +32,17 @@
 #include "shell/PlaceView.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/MenuPick.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -312,11 +315,23 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
                thread->question(0)->message().text == "When does the beta ship?";
     }));
 
-    // Think harder regenerates at the deeper level.
+    // Think harder lists its levels in a menu, two lines each, and regenerates at the one picked.
     AnswerView* fresh = thread->lastAnswer();
     ASSERT_TRUE(fresh);
     ASSERT_TRUE(fresh->button("Think harder"));
-    fresh->thinkHarder("deep");
+    EXPECT_TRUE(fresh->button("Think harder")->isEnabled()) << "still disabled after the answer ended";
+    EXPECT_TRUE(fresh->button("Ask again")->isEnabled());
+    QStringList levels;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu && menu->objectName() == "thinkHarder");
+        for (QAction* action : menu->actions())
+            levels.append(action->text());
+        shoot(menu, "think-harder-menu-light.png");
+        pick(menu, "Deep\nAbout 3× usage");
+    });
+    QTest::mouseClick(fresh->button("Think harder"), Qt::LeftButton);
+    EXPECT_EQ(levels, QStringList{"Deep\nAbout 3× usage"});
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 4; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["level"],
               JSON("deep"));
