@@ -8,6 +8,7 @@
 #include "client/JSON.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
+#include "design/NolvarStyle.h"
 #include "service/StandIn.h"
 #include "session/AppModel.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace nolvar;
 
@@ -49,19 +51,40 @@ QString longAnswer() {
     return text;
 }
 
+// The main thread's processor time in ms: unlike the clock, it leaves out the time other programs on a
+// busy machine took from it.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Frames {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
 // Runs the event loop until `done`, timing each pass that drew a new live answer.
-template <typename Done> std::vector<double> framesUntil(ChatThread& thread, Done done) {
-    std::vector<double> frames;
+template <typename Done> Frames framesUntil(ChatThread& thread, Done done) {
+    Frames frames;
     QElapsedTimer limit;
     limit.start();
     while (!done() && limit.elapsed() < 120000) {
         const int before = thread.liveRenders();
         QElapsedTimer pass;
         pass.start();
+        const double cpu = threadMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double ms = double(pass.nsecsElapsed()) / 1e6;
-        if (thread.liveRenders() != before)
-            frames.push_back(ms);
+        if (thread.liveRenders() == before)
+            continue;
+        // A pass that ran past its 5 ms leaves the layout and paint the new answer asked for to a later
+        // pass: the frame is not on screen until they ran, so they count in it.
+        for (int flush = 0; flush < 3; ++flush) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+        frames.wall.push_back(double(pass.nsecsElapsed()) / 1e6);
+        frames.cpu.push_back(threadMs() - cpu);
     }
     return frames;
 }
@@ -78,6 +101,8 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     API::setTokenStore(std::make_shared<MemoryStore>());
     registerFonts();
+    // The app's own style: its overlay scroll bars paint differently from Qt's default ones.
+    NolvarStyle::install();
     service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
     service.on("GET", "/api/limits", standin::Reply::json(200, R"({"rows":[]})"));
     service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[]})"));
@@ -100,14 +125,21 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     screen->conversation().send(QStringLiteral("Write the long summary"));
-    std::vector<double> frames =
-        framesUntil(*screen->thread(), [&] { return !screen->conversation().busy(); });
-    std::sort(frames.begin(), frames.end());
-    const double p99 =
-        frames.empty() ? 0 : frames[std::min(frames.size() - 1, size_t(double(frames.size()) * 0.99))];
-    const double p50 = frames.empty() ? 0 : frames[frames.size() / 2];
+    Frames frames = framesUntil(*screen->thread(), [&] { return !screen->conversation().busy(); });
+    // The value below which 99 in 100 frames stay, and the median.
+    const auto spread = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        if (times.empty())
+            return std::pair<double, double>(0, 0);
+        return std::pair(times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))],
+                         times[times.size() / 2]);
+    };
+    const auto [p99, p50] = spread(frames.wall);
+    const auto [cpuP99, cpuP50] = spread(frames.cpu);
     std::printf("stream: %zu pieces, %zu frames drew the live answer, median %.2f ms\n", events.size() - 1,
-                frames.size(), p50);
+                frames.wall.size(), p50);
+    std::printf("stream main thread's processor time per frame: median %.2f ms, p99 %.2f ms\n", cpuP50,
+                cpuP99);
 
     JSON msgs = JSON::array({});
     for (int i = 0; i < 200; ++i) {

@@ -6,9 +6,13 @@
 
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <tuple>
 
 namespace nolvar {
 
@@ -32,25 +36,41 @@ QWidget* padded(QWidget* block) {
 
 MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step, const Token& color,
                            QWidget* parent)
-    : QWidget(parent) {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(4);
-    const BrandText style = bodyStyle(step);
-    const QFontMetricsF metrics(style.font());
-    double markerWidth = 12;
-    for (int i = 0; i < items.size(); ++i)
-        markerWidth = std::max(markerWidth, metrics.horizontalAdvance(marker(i, ordered)));
-    for (int i = 0; i < items.size(); ++i) {
-        auto* mark = new RunLabel({Markdown::Run{marker(i, ordered), false}}, style, color);
-        mark->setFixedWidth(int(std::ceil(markerWidth)));
+    : QWidget(parent), m_grid(new QGridLayout(this)), m_style(bodyStyle(step)), m_color(color),
+      m_ordered(ordered) {
+    m_grid->setContentsMargins(4, 0, 0, 0);
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(4);
+    m_grid->setColumnStretch(1, 1);
+    setItems(items, ordered);
+}
+
+bool MarkdownList::setItems(const QStringList& items, bool ordered) {
+    if (items.size() < m_items.size() || ordered != m_ordered)
+        return false;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (items[i] != m_items[i])
+            m_texts[i]->setRuns(Markdown::attributed(items[i]));
+    for (qsizetype i = m_items.size(); i < items.size(); ++i) {
+        auto* mark = new RunLabel({Markdown::Run{marker(int(i), ordered), false}}, m_style, m_color);
         mark->setAlignment(Qt::AlignRight);
-        auto* text = new RunLabel(Markdown::attributed(items[i]), style, color);
-        grid->addWidget(mark, i, 0);
-        grid->addWidget(text, i, 1);
+        auto* text = new RunLabel(Markdown::attributed(items[i]), m_style, m_color);
+        m_grid->addWidget(mark, int(i), 0);
+        m_grid->addWidget(text, int(i), 1);
+        mark->show();
+        text->show();
+        m_marks.append(mark);
+        m_texts.append(text);
     }
-    grid->setColumnStretch(1, 1);
+    // The marker column is as wide as the widest marker, at least 12 points.
+    const QFontMetricsF metrics(m_style.font());
+    for (qsizetype i = m_items.size(); i < items.size(); ++i)
+        m_markerWidth =
+            std::max(m_markerWidth, int(std::ceil(metrics.horizontalAdvance(marker(int(i), ordered)))));
+    for (RunLabel* mark : m_marks)
+        mark->setFixedWidth(m_markerWidth);
+    m_items = items;
+    return true;
 }
 
 QString MarkdownList::marker(int index, bool ordered) {
@@ -59,9 +79,9 @@ QString MarkdownList::marker(int index, bool ordered) {
 
 MarkdownView::MarkdownView(const QString& text, TextStep step, const Token& color, QWidget* parent)
     : QWidget(parent), m_step(step), m_color(color) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setText(text);
 }
 
@@ -78,34 +98,207 @@ QWidget* MarkdownView::makeBlock(const Markdown::Block& block) {
     return padded(new TableBlock(block.head, block.rows));
 }
 
+namespace {
+
+// Where the text after the last blank line that has ended (by a line feed) begins, looking no further
+// back than `from`; `from` when there is none.
+qsizetype afterLastBlankLine(const QString& text, qsizetype from) {
+    qsizetype end = text.lastIndexOf(QLatin1Char('\n'));
+    while (end >= from) {
+        const qsizetype start = end > 0 ? text.lastIndexOf(QLatin1Char('\n'), end - 1) + 1 : 0;
+        if (start < from)
+            break;
+        const QString line = text.mid(start, end - start).remove(QLatin1Char('\r'));
+        if (Markdown::isBlank(line))
+            return end + 1;
+        end = start - 1;
+    }
+    return from;
+}
+
+} // namespace
+
+bool MarkdownView::updateBlock(QWidget* widget, const Markdown::Block& was, const Markdown::Block& block) {
+    if (was.kind != block.kind)
+        return false;
+    switch (block.kind) {
+    case Markdown::Block::Kind::paragraph:
+        static_cast<RunLabel*>(widget)->setRuns(Markdown::attributed(block.lines.join(QLatin1Char('\n'))));
+        return true;
+    case Markdown::Block::Kind::list:
+        return static_cast<MarkdownList*>(widget)->setItems(block.items, block.ordered);
+    case Markdown::Block::Kind::table:
+        break;
+    }
+    auto* table = widget->findChild<TableBlock*>(QString(), Qt::FindDirectChildrenOnly);
+    return table && table->setCells(block.head, block.rows);
+}
+
 void MarkdownView::setText(const QString& text) {
     if (text == m_text && !m_widgets.isEmpty())
         return;
+    // The blocks before the settled part's end stay when the new text starts with that part.
+    qsizetype keepChars = 0;
+    qsizetype keepBlocks = 0;
+    if (m_settledChars > 0 &&
+        QStringView(text).left(m_settledChars) == QStringView(m_text).left(m_settledChars)) {
+        keepChars = m_settledChars;
+        keepBlocks = m_settledBlocks;
+    }
     m_text = text;
-    const QList<Markdown::Block> blocks = Markdown::parse(text);
-    for (int i = 0; i < blocks.size(); ++i) {
+    const qsizetype settled = afterLastBlankLine(text, keepChars);
+    QList<Markdown::Block> blocks = m_blocks.first(keepBlocks);
+    blocks += Markdown::parse(text.mid(keepChars, settled - keepChars));
+    m_settledChars = settled;
+    m_settledBlocks = blocks.size();
+    blocks += Markdown::parse(text.mid(settled));
+    for (qsizetype i = keepBlocks; i < blocks.size(); ++i) {
         if (i < m_blocks.size() && blocks[i] == m_blocks[i])
             continue;
-        // A growing paragraph keeps its label.
-        if (i < m_blocks.size() && blocks[i].kind == Markdown::Block::Kind::paragraph &&
-            m_blocks[i].kind == Markdown::Block::Kind::paragraph) {
-            static_cast<RunLabel*>(m_widgets[i])
-                ->setRuns(Markdown::attributed(blocks[i].lines.join(QLatin1Char('\n'))));
+        if (i < m_blocks.size() && updateBlock(m_widgets[i], m_blocks[i], blocks[i]))
             continue;
-        }
         QWidget* fresh = makeBlock(blocks[i]);
+        fresh->setParent(this);
+        // Given a size before it shows, so showing does not measure it for one of its own.
+        fresh->resize(width(), 0);
+        fresh->show();
         if (i < m_widgets.size()) {
-            m_layout->replaceWidget(m_widgets[i], fresh);
             delete m_widgets[i];
             m_widgets[i] = fresh;
         } else {
-            m_layout->addWidget(fresh);
             m_widgets.append(fresh);
         }
     }
     while (m_widgets.size() > blocks.size())
         delete m_widgets.takeLast();
-    m_blocks = blocks;
+    // Only blocks from the first one that changed on move or change size.
+    qsizetype changed = keepBlocks;
+    while (changed < std::min(blocks.size(), m_blocks.size()) && blocks[changed] == m_blocks[changed])
+        ++changed;
+    m_blocks = std::move(blocks);
+    forgetFrom(changed);
+    m_changedFrom = m_changedFrom < 0 ? changed : std::min(m_changedFrom, changed);
+    placeBlocks(changed);
+    updateGeometry();
+}
+
+namespace {
+
+constexpr int blockGap = 8;
+
+int blockHeight(const QWidget* block, int width) {
+    const int height = block->hasHeightForWidth() ? block->heightForWidth(width) : block->sizeHint().height();
+    return std::clamp(height, std::max(block->minimumHeight(), block->minimumSizeHint().height()),
+                      block->maximumHeight());
+}
+
+int gaps(qsizetype blocks) {
+    return blockGap * std::max(0, int(blocks) - 1);
+}
+
+// Blocks of `sizes` stacked with their gaps: as wide as the widest.
+QSize stacked(const QList<QSize>& sizes) {
+    int width = 0;
+    int height = 0;
+    for (const QSize& size : sizes) {
+        width = std::max(width, size.width());
+        height += size.height();
+    }
+    return {width, height + gaps(sizes.size())};
+}
+
+} // namespace
+
+void MarkdownView::forgetFrom(qsizetype index) {
+    for (Widths& at : m_heights)
+        if (at.heights.size() > index)
+            at.heights.resize(index);
+    if (m_hints.size() > index)
+        m_hints.resize(index);
+    if (m_least.size() > index)
+        m_least.resize(index);
+}
+
+const QList<int>& MarkdownView::heightsAt(int width) const {
+    auto at =
+        std::find_if(m_heights.begin(), m_heights.end(), [&](const Widths& w) { return w.width == width; });
+    if (at == m_heights.end()) {
+        if (m_heights.size() == 4)
+            m_heights.removeFirst();
+        m_heights.append(Widths{width, {}});
+        at = m_heights.end() - 1;
+    }
+    for (qsizetype i = at->heights.size(); i < m_widgets.size(); ++i)
+        at->heights.append(blockHeight(m_widgets[i], width));
+    return at->heights;
+}
+
+void MarkdownView::measureHints() const {
+    for (qsizetype i = m_hints.size(); i < m_widgets.size(); ++i)
+        m_hints.append(m_widgets[i]->sizeHint());
+    for (qsizetype i = m_least.size(); i < m_widgets.size(); ++i)
+        m_least.append(m_widgets[i]->minimumSizeHint().expandedTo(m_widgets[i]->minimumSize()));
+}
+
+void MarkdownView::placeBlocks(qsizetype from) {
+    int y = 0;
+    if (from > 0 && from <= m_widgets.size())
+        y = m_widgets[from - 1]->geometry().bottom() + 1 + blockGap;
+    else
+        from = 0;
+    const int w = width();
+    const QList<int>& heights = heightsAt(w);
+    for (qsizetype i = from; i < m_widgets.size(); ++i) {
+        m_widgets[i]->setGeometry(0, y, w, heights[i]);
+        y += heights[i] + blockGap;
+    }
+}
+
+int MarkdownView::heightForWidth(int width) const {
+    const QList<int>& heights = heightsAt(width);
+    return std::accumulate(heights.begin(), heights.end(), 0) + gaps(heights.size());
+}
+
+QSize MarkdownView::sizeHint() const {
+    measureHints();
+    return stacked(m_hints);
+}
+
+QSize MarkdownView::minimumSizeHint() const {
+    measureHints();
+    return stacked(m_least);
+}
+
+bool MarkdownView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::LayoutRequest: {
+        // A block asked for a new size: one that setText changed (a growing paragraph, list or table),
+        // or, when setText changed none, any of them (their font changed).
+        const qsizetype from = std::max<qsizetype>(0, m_changedFrom);
+        m_changedFrom = -1;
+        const auto measures = [this] {
+            return std::tuple(heightForWidth(width()), sizeHint(), minimumSizeHint());
+        };
+        const auto before = measures();
+        forgetFrom(from);
+        placeBlocks(from);
+        // Most often setText has already measured the change and told the layout above.
+        if (measures() != before)
+            updateGeometry();
+        break;
+    }
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        forgetFrom(0);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void MarkdownView::resizeEvent(QResizeEvent*) {
+    placeBlocks(0);
 }
 
 } // namespace nolvar

@@ -13,6 +13,7 @@
 #include <QStyleOption>
 
 #include <cmath>
+#include <optional>
 
 namespace nolvar {
 
@@ -121,8 +122,51 @@ QRect NolvarStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     return visualRect(bar->direction, whole, rect);
 }
 
+namespace {
+
+// Two-line menu items: the lines, the smaller font of the second and where the text starts.
+struct TwoLines {
+    static constexpr int padding = 12;
+    static constexpr int iconSize = 16;
+    static constexpr int lineGap = 2;
+    static constexpr int verticalPadding = 7;
+
+    QString title;
+    QString second;
+    QFont titleFont;
+    QFont secondFont;
+    int textLeft = padding;
+
+    static std::optional<TwoLines> of(const QStyleOptionMenuItem* item) {
+        if (!item || item->menuItemType == QStyleOptionMenuItem::Separator || !item->text.contains(u'\n'))
+            return std::nullopt;
+        TwoLines lines;
+        const qsizetype cut = item->text.indexOf(u'\n');
+        lines.title = item->text.left(cut);
+        lines.second = item->text.mid(cut + 1);
+        lines.titleFont = item->font;
+        lines.secondFont = item->font;
+        lines.secondFont.setPointSizeF(item->font.pointSizeF() * NolvarStyle::secondLineScale);
+        if (item->maxIconWidth > 0)
+            lines.textLeft += iconSize + 8;
+        return lines;
+    }
+
+    QSize size() const {
+        const QFontMetrics first(titleFont);
+        const QFontMetrics under(secondFont);
+        const int width = std::max(first.horizontalAdvance(title), under.horizontalAdvance(second));
+        return {textLeft + width + padding, verticalPadding * 2 + first.height() + lineGap + under.height()};
+    }
+};
+
+} // namespace
+
 QSize NolvarStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                     const QWidget* widget) const {
+    if (type == CT_MenuItem)
+        if (const auto lines = TwoLines::of(qstyleoption_cast<const QStyleOptionMenuItem*>(option)))
+            return lines->size();
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_MenuItem) {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -208,13 +252,45 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
                               Palette::line.on(widget));
             return;
         }
-        if (item && (item->state & State_Selected) && (item->state & State_Enabled)) {
+        const bool highlighted = item && (item->state & State_Selected) && (item->state & State_Enabled);
+        if (highlighted) {
             // A rounded highlight inside the card's padding, then the row drawn on it as if not selected.
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->fillPath(roundedPath(QRectF(item->rect).adjusted(0, 1, 0, -1), 6),
                               Palette::fill.on(widget));
             painter->restore();
+        }
+        if (const auto lines = TwoLines::of(item)) {
+            const bool enabled = item->state & State_Enabled;
+            const QRect rect = item->rect;
+            const QFontMetrics first(lines->titleFont);
+            const QFontMetrics under(lines->secondFont);
+            const int top =
+                rect.top() + (rect.height() - first.height() - TwoLines::lineGap - under.height()) / 2;
+            painter->save();
+            if (!item->icon.isNull()) {
+                const QRect slot(rect.left() + TwoLines::padding,
+                                 rect.top() + (rect.height() - TwoLines::iconSize) / 2, TwoLines::iconSize,
+                                 TwoLines::iconSize);
+                item->icon.paint(painter, slot, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+            }
+            const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextSingleLine;
+            const int width = rect.right() - TwoLines::padding - (rect.left() + lines->textLeft);
+            const QColor faint = Palette::textFaint.on(widget);
+            painter->setFont(lines->titleFont);
+            painter->setPen(enabled ? Palette::text.on(widget) : faint);
+            painter->drawText(QRect(rect.left() + lines->textLeft, top, width, first.height()), flags,
+                              lines->title);
+            painter->setFont(lines->secondFont);
+            painter->setPen(faint);
+            painter->drawText(QRect(rect.left() + lines->textLeft, top + first.height() + TwoLines::lineGap,
+                                    width, under.height()),
+                              flags, lines->second);
+            painter->restore();
+            return;
+        }
+        if (highlighted) {
             QStyleOptionMenuItem plain = *item;
             plain.state &= ~State_Selected;
             QProxyStyle::drawControl(element, &plain, painter, widget);

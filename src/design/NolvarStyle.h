@@ -20,6 +20,10 @@ public:
     // Makes this the application's style and starts the focus ring (once).
     static void install();
 
+    // A menu item whose text holds a line break shows two lines: its title, and under it a second line in
+    // the faint text colour and a smaller size.
+    static constexpr double secondLineScale = 0.88;
+
     QPalette standardPalette() const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;

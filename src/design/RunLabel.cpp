@@ -17,6 +17,22 @@
 
 namespace nolvar {
 
+namespace {
+
+// Whether every line of `layout` ends where the text ends or at a line break: nothing was wrapped.
+bool unwrapped(const QTextLayout& layout) {
+    const QString& text = layout.text();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int end = line.textStart() + line.textLength();
+        if (end < text.size() && (end == 0 || text[end - 1] != QChar::LineSeparator))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
     : QWidget(parent), m_style(style), m_color(color) {
     m_plain = style.font();
@@ -67,33 +83,40 @@ void RunLabel::setAlignment(Qt::Alignment alignment) {
 void RunLabel::invalidate() {
     m_layout.reset();
     m_layoutWidth = -1;
+    m_heights.clear();
+    m_natural.reset();
     updateGeometry();
     update();
 }
 
+std::unique_ptr<QTextLayout> RunLabel::shaped() const {
+    // A line feed is a line break in a paragraph; the layout wants the Unicode line separator.
+    QString shown = m_text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(shown, m_plain);
+    QList<QTextLayout::FormatRange> formats;
+    int at = 0;
+    for (const auto& run : m_runs) {
+        if (run.bold && !run.text.isEmpty()) {
+            QTextLayout::FormatRange range;
+            range.start = at;
+            range.length = int(run.text.size());
+            range.format.setFont(m_bold);
+            formats.append(range);
+        }
+        at += int(run.text.size());
+    }
+    layout->setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(m_alignment);
+    layout->setTextOption(option);
+    return layout;
+}
+
 QTextLayout& RunLabel::layoutAt(double width, double* height) const {
     if (!m_layout || m_layoutWidth != width) {
-        // A line feed is a line break in a paragraph; the layout wants the Unicode line separator.
-        QString shown = m_text;
-        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        m_layout = std::make_unique<QTextLayout>(shown, m_plain);
-        QList<QTextLayout::FormatRange> formats;
-        int at = 0;
-        for (const auto& run : m_runs) {
-            if (run.bold && !run.text.isEmpty()) {
-                QTextLayout::FormatRange range;
-                range.start = at;
-                range.length = int(run.text.size());
-                range.format.setFont(m_bold);
-                formats.append(range);
-            }
-            at += int(run.text.size());
-        }
-        m_layout->setFormats(formats);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setAlignment(m_alignment);
-        m_layout->setTextOption(option);
+        m_layout = shaped();
         const double spacing = m_style.lineSpacing();
         m_layoutWidth = width;
         m_layoutHeight = layOutLines(*m_layout, width, spacing, spacing * 0.5).bottom;
@@ -103,31 +126,57 @@ QTextLayout& RunLabel::layoutAt(double width, double* height) const {
     return *m_layout;
 }
 
+QSizeF RunLabel::natural() const {
+    if (!m_natural && m_layout && unwrapped(*m_layout)) {
+        // Text that fits the width it was laid out at lies on the same lines at any greater width.
+        double widest = 0;
+        for (int i = 0; i < m_layout->lineCount(); ++i)
+            widest = std::max(widest, m_layout->lineAt(i).naturalTextWidth());
+        m_natural = QSizeF(widest, m_layoutHeight);
+    }
+    if (!m_natural) {
+        // Laid out on its own, so the layout kept for painting at the label's width stays.
+        const auto layout = shaped();
+        const double spacing = m_style.lineSpacing();
+        const TextLines lines = layOutLines(*layout, 1e6, spacing, spacing * 0.5);
+        m_natural = QSizeF(lines.widest, lines.bottom);
+    }
+    return *m_natural;
+}
+
 double RunLabel::naturalWidth() const {
-    QTextLayout& layout = layoutAt(1e6);
-    double widest = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
-    return widest;
+    return natural().width();
 }
 
 QSize RunLabel::sizeHint() const {
-    const double width = naturalWidth();
-    double height = 0;
-    layoutAt(1e6, &height);
-    return {int(std::ceil(width)), int(std::ceil(height))};
+    const QSizeF size = natural();
+    return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
 }
 
 QSize RunLabel::minimumSizeHint() const {
-    double height = 0;
-    layoutAt(1e6, &height);
-    return {0, int(std::ceil(height))};
+    return {0, int(std::ceil(natural().height()))};
 }
 
 int RunLabel::heightForWidth(int width) const {
+    width = std::max(1, width);
+    for (const auto& [known, height] : m_heights)
+        if (known == width)
+            return height;
+    // Text that fits on its lines at this width is as tall as on one line.
+    if (m_natural && width >= m_natural->width())
+        return int(std::ceil(m_natural->height()));
     double height = 0;
-    layoutAt(std::max(1, width), &height);
-    return int(std::ceil(height));
+    if (!m_layout || m_layoutWidth == width || width == this->width()) {
+        layoutAt(width, &height);
+    } else {
+        // Measured on the side: the layout kept is the one at the label's own width, which paints it.
+        const double spacing = m_style.lineSpacing();
+        height = layOutLines(*shaped(), width, spacing, spacing * 0.5).bottom;
+    }
+    if (m_heights.size() == m_heights.capacity())
+        m_heights.remove(0);
+    m_heights.append({width, int(std::ceil(height))});
+    return m_heights.last().second;
 }
 
 void RunLabel::paintEvent(QPaintEvent*) {

@@ -4,9 +4,11 @@
 #include "design/Markdown.h"
 #include "design/Palette.h"
 
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QTextLayout;
 
@@ -51,8 +53,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The text shaped with its fonts and formats, not yet laid out.
+    std::unique_ptr<QTextLayout> shaped() const;
     // Lays the text out at `width` (kept until the width, text or style changes); returns its height.
     QTextLayout& layoutAt(double width, double* height = nullptr) const;
+    // The text on one line: its width and height (kept until the text or style changes).
+    QSizeF natural() const;
     int positionAt(const QPointF& point) const;
     void invalidate();
 
@@ -66,6 +72,10 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable double m_layoutWidth = -1;
     mutable double m_layoutHeight = 0;
+    // Layouts ask for the height at a few widths in turn; each answer is kept so that none lays the
+    // text out again while it stays the same.
+    mutable QVarLengthArray<QPair<int, int>, 4> m_heights;
+    mutable std::optional<QSizeF> m_natural;
     int m_anchor = -1;
     int m_cursor = -1;
 };

@@ -28,28 +28,36 @@ constexpr double cornerRadius = 10;
 // Lays its cells out itself: column widths from the widest cell (capped), row heights from the tallest.
 class TableBlock::Grid : public QWidget {
 public:
-    Grid(const QStringList& head, const QList<QStringList>& rows, QWidget* parent) : QWidget(parent) {
-        const int columns = int(head.size());
-        const BrandText style{TextStep::sm, false, QFont::Normal};
-        auto addRow = [&](const QStringList& cells, bool header) {
-            QList<RunLabel*> labels;
-            for (int c = 0; c < columns; ++c) {
-                const QString text = c < cells.size() ? cells[c] : QString();
-                auto* label = new RunLabel(Markdown::attributed(text), style,
-                                           header ? Palette::textMuted : Palette::text, this);
-                const QFont font = systemFont(13, header ? semibold : QFont::Normal);
-                label->setFonts(font, systemFont(13, semibold));
-                labels.append(label);
-            }
-            m_cells.append(labels);
-        };
+    Grid(const QStringList& head, const QList<QStringList>& rows, QWidget* parent)
+        : QWidget(parent), m_head(head) {
         addRow(head, true);
-        for (const QStringList& row : rows)
-            addRow(row, false);
-        relayout();
+        setRows(rows);
+    }
+
+    bool setCells(const QStringList& head, const QList<QStringList>& rows) {
+        if (head != m_head || rows.size() < m_rows.size())
+            return false;
+        setRows(rows);
+        return true;
     }
 
     QList<QList<RunLabel*>> cells() const { return m_cells; }
+
+    void setRows(const QList<QStringList>& rows) {
+        const int columns = int(m_head.size());
+        for (qsizetype r = 0; r < m_rows.size(); ++r)
+            for (int c = 0; c < columns; ++c)
+                if (const QString text = rows[r].value(c); text != m_rows[r].value(c))
+                    m_cells[r + 1][c]->setRuns(Markdown::attributed(text));
+        for (qsizetype r = m_rows.size(); r < rows.size(); ++r) {
+            addRow(rows[r], false);
+            for (RunLabel* label : m_cells.last())
+                label->show();
+        }
+        m_rows = rows;
+        relayout();
+    }
+
     QSize sizeHint() const override { return m_size; }
 
     void relayout() {
@@ -99,6 +107,20 @@ protected:
     }
 
 private:
+    void addRow(const QStringList& cells, bool header) {
+        const BrandText style{TextStep::sm, false, QFont::Normal};
+        QList<RunLabel*> labels;
+        for (int c = 0; c < m_head.size(); ++c) {
+            auto* label = new RunLabel(Markdown::attributed(cells.value(c)), style,
+                                       header ? Palette::textMuted : Palette::text, this);
+            label->setFonts(systemFont(13, header ? semibold : QFont::Normal), systemFont(13, semibold));
+            labels.append(label);
+        }
+        m_cells.append(labels);
+    }
+
+    QStringList m_head;
+    QList<QStringList> m_rows;
     QList<QList<RunLabel*>> m_cells;
     QList<int> m_widths;
     QList<int> m_heights;
@@ -113,13 +135,21 @@ TableBlock::TableBlock(const QStringList& head, const QList<QStringList>& rows, 
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Transparent without a style sheet: one would restyle every cell, slowly, as a table grows.
+    m_scroll->setAutoFillBackground(false);
     m_grid = new Grid(head, rows, nullptr);
     m_scroll->setWidget(m_grid);
     m_grid->setAutoFillBackground(false); // setWidget turns it on
     Outline::attach(this, Palette::line, cornerRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(m_grid->sizeHint().height());
+}
+
+bool TableBlock::setCells(const QStringList& head, const QList<QStringList>& rows) {
+    if (!m_grid->setCells(head, rows))
+        return false;
+    setFixedHeight(m_grid->sizeHint().height());
+    return true;
 }
 
 QList<QList<RunLabel*>> TableBlock::cellLabels() const {

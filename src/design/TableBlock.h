@@ -20,6 +20,10 @@ public:
 
     static constexpr int maxCellWidth = 260;
 
+    // Updates the cells that changed and adds new rows, keeping the other cells' labels. False, leaving
+    // the table as it was, when the header changed or rows were taken away.
+    bool setCells(const QStringList& head, const QList<QStringList>& rows);
+
     // The cell labels row by row (the header first), each row as wide as the header.
     QList<QList<RunLabel*>> cellLabels() const;
     // The grid's natural size (its columns' widths and rows' heights).

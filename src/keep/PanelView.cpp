@@ -230,8 +230,10 @@ void PanelView::syncRows() {
         if (k < kept) {
             if (auto* question = qobject_cast<QuestionView*>(m_rowViews[k]))
                 question->setBusy(chat.busy());
-            else if (auto* answer = qobject_cast<AnswerView*>(m_rowViews[k]))
+            else if (auto* answer = qobject_cast<AnswerView*>(m_rowViews[k])) {
                 answer->setMessage(message, last, docked);
+                answer->setBusy(chat.busy());
+            }
             continue;
         }
         QWidget* view = nullptr;

@@ -7,11 +7,13 @@
 #include "keep/Reading.h"
 #include "keep/Selection.h"
 #include "platform/HotKey.h"
+#include "platform/ScreenshotPortal.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/Toasts.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -109,6 +111,18 @@ void ScreenKeep::keep() {
 }
 
 QCoro::Task<std::optional<ScreenKeep::Grab>> ScreenKeep::pickRegion() {
+    // Without an X server the app cannot shade the screens itself: the desktop's portal frames the picture.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QCoro::Task<ScreenshotPortal::Outcome> taking = ScreenshotPortal::take();
+        const ScreenshotPortal::Outcome taken = co_await taking;
+        if (taken.cancelled)
+            co_return std::nullopt;
+        if (!taken.reason.isEmpty())
+            qWarning("Screen keep: %s", qPrintable(taken.reason));
+        Picked picked;
+        picked.rect = QRectF(QPointF(0, 0), taken.image.deviceIndependentSize());
+        co_return Grab{picked, taken.image};
+    }
     auto selection = std::make_unique<Selection>();
     const std::optional<Picked> picked = co_await selection->pick();
     if (!picked)

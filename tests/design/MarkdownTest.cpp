@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace nolvar;
@@ -158,6 +160,130 @@ TEST(MarkdownView, paragraphLineBreaksAndWrappedItemsKeepTheirHeight) {
     const auto labels = view.blockWidgets()[1]->findChildren<RunLabel*>();
     for (const RunLabel* label : labels)
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a view shows, block by block: its kind, the text of each label in it, and where it stands.
+QStringList shown(const MarkdownView& view) {
+    QStringList lines;
+    for (const QWidget* block : view.blockWidgets()) {
+        QString line = QString::fromLatin1(block->metaObject()->className()) + QLatin1Char(' ');
+        line += QStringLiteral("%1,%2 %3x%4:")
+                    .arg(block->x())
+                    .arg(block->y())
+                    .arg(block->width())
+                    .arg(block->height());
+        QList<const RunLabel*> labels;
+        if (const auto* label = qobject_cast<const RunLabel*>(block))
+            labels << label;
+        else if (const auto* table = block->findChild<TableBlock*>())
+            for (const auto& row : table->cellLabels())
+                for (const RunLabel* cell : row)
+                    labels << cell;
+        else
+            for (const RunLabel* label : block->findChildren<RunLabel*>())
+                labels << label;
+        for (const RunLabel* label : labels)
+            line += QStringLiteral(" [%1 %2]").arg(label->text()).arg(label->height());
+        lines << line;
+    }
+    return lines;
+}
+
+const QString streamed = QStringLiteral(
+    "## Plan\r\n\r\nThe team **agreed** on the plan\nand its risks.\n\n"
+    "- one **bold** item\n- two\n* three\n\n"
+    "1. first\n2) second\n3. third\n4. fourth\n5. fifth\n6. sixth\n7. seventh\n8. eighth\n9. ninth\n10. "
+    "tenth\n"
+    "| Who | What |\n|---|:--:|\n| Ana | Pricing |\n| Ben | Email | extra |\n| Cy |\n"
+    "After the table, no blank line.\n \t \n"
+    "| not | a table |\ntext under it\n\n"
+    "Last paragraph with a long line that wraps when the view is narrow enough to need it, and more.");
+
+// A view fed a streamed answer piece by piece, at random cuts, shows what a view given the whole text at
+// once shows, and after each piece holds the blocks of the text so far.
+TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
+    MarkdownView whole(streamed);
+    whole.resize(420, whole.heightForWidth(420));
+    whole.show();
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        MarkdownView grown;
+        grown.resize(420, 10);
+        grown.show();
+        qsizetype at = 0;
+        while (at < streamed.size()) {
+            at = std::min(streamed.size(), at + qsizetype(random() % 40) + 1);
+            grown.setText(streamed.left(at));
+            ASSERT_EQ(grown.blocks(), Markdown::parse(streamed.left(at))) << "seed " << seed << " at " << at;
+            if (random() % 4 == 0)
+                QCoreApplication::processEvents();
+        }
+        grown.resize(420, grown.heightForWidth(420));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grown.heightForWidth(420), whole.heightForWidth(420)) << "seed " << seed;
+        EXPECT_EQ(grown.heightForWidth(200), whole.heightForWidth(200)) << "seed " << seed;
+        EXPECT_EQ(grown.sizeHint(), whole.sizeHint()) << "seed " << seed;
+        EXPECT_EQ(shown(grown), shown(whole)) << "seed " << seed;
+    }
+}
+
+// Text that does not extend the last one (an edit, a shorter text, another answer) is shown as if new.
+TEST(MarkdownView, changedTextShowsAsTextSetAtOnce) {
+    const QStringList texts{
+        streamed,
+        streamed.left(200),
+        QStringLiteral("- one\n- two\n\n| A | B |\n|--|--|\n| x | y |\n\nend"),
+        QStringLiteral("- one\n\n| A | C |\n|--|--|\n| x |\n\nend"),
+        QStringLiteral("1. one\n\nend"),
+        QString(),
+        streamed,
+    };
+    MarkdownView view;
+    view.resize(420, 10);
+    view.show();
+    for (const QString& text : texts) {
+        view.setText(text);
+        MarkdownView fresh(text);
+        for (MarkdownView* v : {&view, &fresh})
+            v->resize(420, v->heightForWidth(420));
+        fresh.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.blocks(), Markdown::parse(text));
+        EXPECT_EQ(view.heightForWidth(420), fresh.heightForWidth(420)) << text.left(30).toStdString();
+        EXPECT_EQ(shown(view), shown(fresh)) << text.left(30).toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Layouts ask a label for its size hint and its height at several widths, in any order; each answer is
+// the one a label asked only that shows.
+TEST(RunLabel, measuresTheSameInAnyOrder) {
+    const QList<Markdown::Run> runs{
+        {QStringLiteral("A line long enough to wrap at narrow widths, with "), false},
+        {QStringLiteral("a bold end"), true},
+        {QStringLiteral("\nand a second line"), false}};
+    const auto alone = [&](int width) {
+        return RunLabel(runs, BrandText{}, Palette::text).heightForWidth(width);
+    };
+    const QSize hint = RunLabel(runs, BrandText{}, Palette::text).sizeHint();
+    // Around the one-line width too, where the text only just fits or only just wraps.
+    const QList<int> widths{1000, 80, hint.width() - 5, 300, hint.width(), 1000, 150, 80, 2000};
+    RunLabel asked(runs, BrandText{}, Palette::text);
+    for (int i = 0; i < 2; ++i) {
+        for (int width : widths)
+            EXPECT_EQ(asked.heightForWidth(width), alone(width)) << width;
+        EXPECT_EQ(asked.sizeHint(), hint);
+    }
+    EXPECT_GT(alone(80), alone(1000));
 }
 
 } // namespace

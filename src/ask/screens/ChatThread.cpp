@@ -29,8 +29,6 @@ constexpr int columnWidth = 760;
 constexpr int frameMs = 16;
 // How many rows a thread makes at a time: the end when it opens, more as the reader scrolls up.
 constexpr qsizetype rowWindow = 60;
-// The live answer's settled part is frozen in chunks of about this many characters.
-constexpr qsizetype chunkChars = 1500;
 
 } // namespace
 
@@ -69,12 +67,10 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_rows->setContentsMargins(20, 48, 20, 40);
     m_rows->setSpacing(0);
     m_liveBox = new QWidget(m_column);
-    m_liveChunks = new QVBoxLayout(m_liveBox);
-    m_liveChunks->setContentsMargins(0, 0, 0, 32);
-    m_liveChunks->setSpacing(8);
-    m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_liveBox);
-    m_live->setObjectName(QStringLiteral("liveAnswer"));
-    m_liveChunks->addWidget(m_live);
+    auto* liveLayout = new QVBoxLayout(m_liveBox);
+    liveLayout->setContentsMargins(0, 0, 0, 32);
+    liveLayout->setSpacing(0);
+    m_live = makeLiveView();
     m_liveBox->hide();
     m_thinking = new QWidget(m_column);
     auto* thinking = new QHBoxLayout(m_thinking);
@@ -89,6 +85,9 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_rows->addWidget(m_thinking);
     m_rows->addStretch(1);
     m_scroller->setWidget(holder);
+    // The canvas behind shows through: setWidget turned the fill on, and it would paint the whole view
+    // again on every frame of a streamed answer.
+    holder->setAutoFillBackground(false);
     stack->addWidget(m_scroller, 1);
 
     QScrollBar* scrollBar = m_scroller->verticalScrollBar();
@@ -143,9 +142,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     connect(&conversation, &Conversation::busyChanged, this, [this] {
         syncLive();
         syncBar();
-        for (const Row& row : m_items)
+        for (const Row& row : m_items) {
             if (auto* question = qobject_cast<QuestionView*>(row.view))
                 question->setBusy(m_conversation->busy());
+            else if (auto* answer = qobject_cast<AnswerView*>(row.view))
+                answer->setBusy(m_conversation->busy());
+        }
     });
     connect(&conversation, &Conversation::liveChanged, this, [this] { syncLive(); });
     connect(&conversation, &Conversation::idChanged, this, [this] {
@@ -214,9 +216,21 @@ ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<
             },
             m_column);
     } else {
-        row.view =
-            new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry, m_column);
+        // The answer that just streamed keeps the live view and its blocks: a long one is not laid out
+        // again the moment it ends.
+        MarkdownView* streamed = nullptr;
+        if (last && m_liveBox->isVisible() && !message.card && !message.error) {
+            streamed = m_live;
+            streamed->setObjectName(QString());
+            m_live = makeLiveView();
+        }
+        row.view = new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry,
+                                  m_column, streamed);
     }
+    // Made at the width the column will give it: showing a row lays it out before the column places it,
+    // and a long answer measured at a width it never has is measured for nothing.
+    const QMargins margins = m_rows->contentsMargins();
+    row.view->resize(std::max(1, m_column->width() - margins.left() - margins.right()), row.view->height());
     row.receipts = m_hooks.receipts ? m_hooks.receipts(message.index + 1) : nullptr;
     if (!row.receipts) {
         row.receipts = new QWidget(m_column);
@@ -325,7 +339,12 @@ QString ChatThread::withoutTrailingChoices(const QString& live) {
     static const QRegularExpression trailing(QStringLiteral("\\n*[ \\t]*\\**choices\\**:[^\\n]*$"),
                                              QRegularExpression::CaseInsensitiveOption);
     QString text = live;
-    const auto match = trailing.match(text);
+    // A match holds no line break but the ones before its line: the search starts there, not at the top
+    // of a long answer.
+    qsizetype from = text.lastIndexOf(QLatin1Char('\n')) + 1;
+    while (from > 0 && text[from - 1] == QLatin1Char('\n'))
+        --from;
+    const auto match = trailing.match(text, from);
     if (match.hasMatch() && match.capturedEnd() == text.size())
         text.truncate(match.capturedStart());
     return text;
@@ -351,18 +370,19 @@ void ChatThread::syncLive() {
         m_frame.start();
 }
 
+MarkdownView* ChatThread::makeLiveView() {
+    auto* view = new MarkdownView(QString(), TextStep::base, Palette::text, m_liveBox);
+    view->setObjectName(QStringLiteral("liveAnswer"));
+    m_liveBox->layout()->addWidget(view);
+    return view;
+}
+
 void ChatThread::clearLive() {
-    while (m_liveChunks->count() > 1) {
-        QLayoutItem* item = m_liveChunks->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    m_frozenText.clear();
     m_live->setText(QString());
 }
 
 QString ChatThread::liveText() const {
-    return m_frozenText + m_live->text();
+    return m_live->text();
 }
 
 bool ChatThread::showsLive() const {
@@ -372,19 +392,9 @@ bool ChatThread::showsLive() const {
 void ChatThread::renderLive() {
     if (!m_conversation || !m_conversation->busy() || !m_conversation->live())
         return;
-    const QString text = withoutTrailingChoices(*m_conversation->live());
-    if (!text.startsWith(m_frozenText))
-        clearLive();
-    // Finished paragraphs are frozen into chunks that are never parsed or laid out again; only the tail
-    // after them follows the stream, so a frame costs the same early and late in a long answer.
-    const qsizetype cut = text.lastIndexOf(QStringLiteral("\n\n"));
-    if (cut > m_frozenText.size() + chunkChars) {
-        auto* chunk = new MarkdownView(text.mid(m_frozenText.size(), cut - m_frozenText.size()),
-                                       TextStep::base, Palette::text, m_liveBox);
-        m_liveChunks->insertWidget(m_liveChunks->count() - 1, chunk);
-        m_frozenText = text.left(cut + 2);
-    }
-    m_live->setText(text.mid(m_frozenText.size()));
+    // The view parses only what follows the blocks that have ended and updates the growing block in
+    // place, so a frame costs the same early and late in a long answer.
+    m_live->setText(withoutTrailingChoices(*m_conversation->live()));
     m_liveBox->show();
     ++m_liveRenders;
     scrollToEnd();

@@ -47,7 +47,7 @@ public:
     MButton* shareButton() const { return m_share; }
     bool showsShareBar() const;
     QScrollArea* scroller() const { return m_scroller; }
-    // The tail of the live answer (the part after its frozen chunks) and the whole live text shown.
+    // The live answer and its text shown.
     MarkdownView* liveView() const { return m_live; }
     QString liveText() const;
     bool showsLive() const;
@@ -75,6 +75,7 @@ private:
     void growUp();
     void syncLive();
     void renderLive();
+    MarkdownView* makeLiveView();
     void clearLive();
     void syncBar();
     void refreshReceipts();
@@ -96,9 +97,7 @@ private:
     bool m_pinned = true;         // following the end
     std::optional<int> m_fromEnd; // after rows were made above: the distance to keep from the end
     QWidget* m_liveBox = nullptr;
-    QVBoxLayout* m_liveChunks = nullptr;
-    QString m_frozenText;
-    MarkdownView* m_live = nullptr; // the tail of the live answer
+    MarkdownView* m_live = nullptr;
     QWidget* m_thinking = nullptr;
     QWidget* m_opening = nullptr;
     QWidget* m_dockSlot = nullptr;

@@ -1,5 +1,7 @@
 #include "ask/views/AnswerView.h"
 
+#include "design/MenuItem.h"
+
 #include "ask/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "client/Track.h"
@@ -8,10 +10,12 @@
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/HoverFade.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
+#include "design/MenuItem.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -26,23 +30,18 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
 AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last,
-                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent)
+                       bool docked, std::function<void(const QString&)> onOpenEntry, QWidget* parent,
+                       MarkdownView* streamed)
     : QWidget(parent), m_app(app), m_conversation(&conversation), m_message(message), m_last(last),
-      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)) {
+      m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)), m_text(streamed) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    // An answer is often made while its request is still ending: asking again waits only for that.
-    connect(&conversation, &Conversation::busyChanged, this, [this] {
-        const bool busy = m_conversation && m_conversation->busy();
-        for (const QString& label : {QStringLiteral("Ask again"), QStringLiteral("Think harder")})
-            if (IconButton* again = button(label))
-                again->setEnabled(!busy);
-    });
 }
 
 QString AnswerView::thoughtText(std::optional<double> seconds) {
@@ -72,6 +71,11 @@ void AnswerView::setMessage(const Message& message, bool last, bool docked) {
     rebuild();
 }
 
+void AnswerView::setBusy(bool busy) {
+    for (IconButton* button : std::as_const(m_waitWhileBusy))
+        button->setEnabled(!busy);
+}
+
 IconButton* AnswerView::button(const QString& label) const {
     for (IconButton* button : m_buttons)
         if (button->label() == label)
@@ -80,22 +84,33 @@ IconButton* AnswerView::button(const QString& label) const {
 }
 
 void AnswerView::rebuild() {
-    if (m_body) {
-        // The press that asked for this may still be running inside the old body.
-        m_body->hide();
-        m_body->deleteLater();
-    }
+    // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
+    MarkdownView* kept = std::exchange(m_text, nullptr);
+    delete std::exchange(m_fade, nullptr);
+    QWidget* old = m_body;
     m_body = new QWidget(this);
+    if (kept)
+        kept->setParent(m_body);
+    if (old) {
+        // The press that asked for this may still be running inside the old body.
+        old->hide();
+        old->deleteLater();
+    }
     m_column->addWidget(m_body);
-    m_text = nullptr;
     m_card = nullptr;
     m_shareAsk = nullptr;
     m_buttons.clear();
+    m_waitWhileBusy.clear();
     m_pills.clear();
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 32);
     column->setSpacing(0);
 
+    const Token& textColor = m_message.error ? Palette::danger : Palette::text;
+    if (kept && (m_message.card || kept->color() != textColor)) {
+        delete kept;
+        kept = nullptr;
+    }
     if (m_message.card) {
         if (m_docked) {
             column->setContentsMargins(0, 0, 0, 0);
@@ -115,8 +130,8 @@ void AnswerView::rebuild() {
         return;
     }
 
-    m_text = new MarkdownView(m_message.text, TextStep::base,
-                              m_message.error ? Palette::danger : Palette::text, m_body);
+    m_text = kept ? kept : new MarkdownView(QString(), TextStep::base, textColor, m_body);
+    m_text->setText(m_message.text);
     column->addWidget(m_text);
 
     if (!m_message.sources.isEmpty()) {
@@ -148,8 +163,13 @@ void AnswerView::rebuild() {
 
     if (!m_message.error) {
         column->addSpacing(8);
-        auto* row = new QHBoxLayout;
+        auto* actions = new QWidget(m_body);
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
+        // The newest answer always shows its actions; older ones while the pointer is over them.
+        m_fade = new HoverFade(this, actions);
+        m_fade->setAlways(m_last);
         const bool busy = m_conversation && m_conversation->busy();
         const auto add = [&](const char16_t* icon, const QString& label, bool active, bool disabled) {
             auto* button = new IconButton(Lucide::named(icon), label, ControlSize::sm, active);
@@ -160,26 +180,30 @@ void AnswerView::rebuild() {
         };
         connect(add(u"copy", QStringLiteral("Copy"), false, false), &QAbstractButton::clicked, this,
                 [this] { copy(); });
-        connect(add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy), &QAbstractButton::clicked, this,
-                [this] {
-                    if (m_conversation)
-                        m_conversation->regenerate(m_message.index, m_message.level);
-                });
+        IconButton* again = add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy);
+        m_waitWhileBusy << again;
+        connect(again, &QAbstractButton::clicked, this, [this] {
+            if (m_conversation)
+                m_conversation->regenerate(m_message.index, m_message.level);
+        });
         if (!m_message.level.isEmpty() && !m_message.up.isEmpty()) {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
+            m_waitWhileBusy << harder;
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
                 QMenu menu(this);
                 menu.setObjectName(QStringLiteral("thinkHarder"));
                 for (const auto& level : m_message.up) {
+                    // Two lines each: the level, then its cost or when it returns.
                     if (level.times) {
-                        const QString text = level.label + QStringLiteral(" — About ") +
-                                             QString::number(*level.times) + QStringLiteral("× usage");
-                        QAction* action = menu.addAction(
-                            level.level == QLatin1String("deep") ? QStringLiteral("⚠ ") + text : text);
+                        QAction* action =
+                            menu.addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
+                                           QString::number(*level.times) + QStringLiteral("× usage"));
+                        if (level.level == QLatin1String("deep"))
+                            action->setIcon(menuIcon(Lucide::named(u"triangle-alert"), 16));
                         const QString name = level.level;
                         connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
                     } else {
-                        menu.addAction(level.label + QStringLiteral(" — ") +
+                        menu.addAction(menuText(level.label) + QLatin1Char('\n') +
                                        backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
                             ->setEnabled(false);
                     }
@@ -202,7 +226,7 @@ void AnswerView::rebuild() {
             row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
         }
         row->addStretch(1);
-        column->addLayout(row);
+        column->addWidget(actions);
     }
 
     if (m_asking && m_message.rating != 0 && signedIn && !m_app.me()->account.improve) {

@@ -15,6 +15,7 @@ namespace nolvar {
 class ActionCard;
 class AppModel;
 class Conversation;
+class HoverFade;
 class IconButton;
 class MarkdownView;
 
@@ -24,14 +25,21 @@ class MarkdownView;
 class AnswerView : public QWidget {
     Q_OBJECT
 public:
+    // `streamed`, when given, is the view that showed the answer while it streamed: it is kept as the
+    // answer's text rather than built again.
     AnswerView(AppModel& app, Conversation& conversation, const Message& message, bool last, bool docked,
-               std::function<void(const QString&)> onOpenEntry, QWidget* parent = nullptr);
+               std::function<void(const QString&)> onOpenEntry, QWidget* parent = nullptr,
+               MarkdownView* streamed = nullptr);
 
     const Message& message() const { return m_message; }
     // Shows a changed message in place; the share request and a keep on its way stay.
     void setMessage(const Message& message, bool last, bool docked);
+    // Ask again and Think harder wait while the conversation runs a request.
+    void setBusy(bool busy);
     bool isAsking() const { return m_asking; }
     MarkdownView* text() const { return m_text; }
+    // The actions row's fade (none for an error or a card).
+    HoverFade* actionsFade() const { return m_fade; }
     ActionCard* card() const { return m_card; }
     IconButton* button(const QString& label) const;
     QWidget* shareAsk() const { return m_shareAsk; }
@@ -68,7 +76,9 @@ private:
     MarkdownView* m_text = nullptr;
     ActionCard* m_card = nullptr;
     QWidget* m_shareAsk = nullptr;
+    HoverFade* m_fade = nullptr;
     QList<IconButton*> m_buttons;
+    QList<IconButton*> m_waitWhileBusy;
     QList<QAbstractButton*> m_pills;
 };
 

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/HoverFade.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -102,6 +103,8 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     row->addWidget(copyButton);
     row->addWidget(m_edit);
     column->addWidget(m_actions, 0, Qt::AlignRight);
+    // Shown while the pointer is over the question, keeping its place otherwise.
+    m_fade = new HoverFade(this, m_actions);
     connect(copyButton, &QAbstractButton::clicked, this, [this] { copy(); });
     connect(m_edit, &QAbstractButton::clicked, this, [this] { startEditing(); });
     refresh();

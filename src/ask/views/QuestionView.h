@@ -11,6 +11,7 @@ class QTextEdit;
 namespace nolvar {
 
 class AppModel;
+class HoverFade;
 class IconButton;
 class MButton;
 class TokenLabel;
@@ -31,6 +32,7 @@ public:
     QTextEdit* editor() const { return m_editor; }
     MButton* sendButton() const { return m_send; }
     IconButton* editButton() const { return m_edit; }
+    HoverFade* actionsFade() const { return m_fade; }
 
     // The question as rich text: plain text escaped, known scope words lower-cased, semibold and coloured.
     static QString highlighted(const QString& text, const QStringList& known, const QColor& brand);
@@ -55,6 +57,7 @@ private:
     QWidget* m_bubble = nullptr;
     TokenLabel* m_text = nullptr;
     QWidget* m_actions = nullptr;
+    HoverFade* m_fade = nullptr; // the actions row's
     IconButton* m_edit = nullptr;
     QWidget* m_editorBox = nullptr;
     QTextEdit* m_editor = nullptr;

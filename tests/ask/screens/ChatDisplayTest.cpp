@@ -32,14 +32,17 @@
 #include "shell/PlaceView.h"
 #include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/MenuPick.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(spinUntil([&] { return !chat->showsHome(); }));
     ChatThread* thread = chat->thread();
     ASSERT_TRUE(spinUntil([&] { return thread->showsLive() && !thread->liveText().isEmpty(); }));
+    const QPointer<MarkdownView> streamedView = thread->liveView();
     shoot(window, "streaming-light.png");
     ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
     EXPECT_LT(thread->liveRenders(), 400);
@@ -177,6 +181,10 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->sourcePills().size(), 2);
     EXPECT_FALSE(answer->text()->text().contains("Choices:"));
+    // The answer keeps the blocks that streamed rather than laying the whole text out again.
+    EXPECT_EQ(answer->text(), streamedView.data());
+    EXPECT_EQ(answer->text()->blocks(), Markdown::parse(ChatThread::withoutTrailingChoices(firstAnswer)));
+    EXPECT_NE(thread->liveView(), streamedView.data());
     ASSERT_TRUE(thread->choices());
     EXPECT_EQ(thread->choices()->choices(), (QStringList{"Draft the email", "Make a task"}));
     both("thread");
@@ -307,11 +315,23 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
                thread->question(0)->message().text == "When does the beta ship?";
     }));
 
-    // Think harder regenerates at the deeper level.
+    // Think harder lists its levels in a menu, two lines each, and regenerates at the one picked.
     AnswerView* fresh = thread->lastAnswer();
     ASSERT_TRUE(fresh);
     ASSERT_TRUE(fresh->button("Think harder"));
-    fresh->thinkHarder("deep");
+    EXPECT_TRUE(fresh->button("Think harder")->isEnabled()) << "still disabled after the answer ended";
+    EXPECT_TRUE(fresh->button("Ask again")->isEnabled());
+    QStringList levels;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu && menu->objectName() == "thinkHarder");
+        for (QAction* action : menu->actions())
+            levels.append(action->text());
+        shoot(menu, "think-harder-menu-light.png");
+        pick(menu, "Deep\nAbout 3× usage");
+    });
+    QTest::mouseClick(fresh->button("Think harder"), Qt::LeftButton);
+    EXPECT_EQ(levels, QStringList{"Deep\nAbout 3× usage"});
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 4; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["level"],
               JSON("deep"));
