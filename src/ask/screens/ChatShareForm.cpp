@@ -2,13 +2,13 @@
 
 #include "ask/screens/ShareExpiry.h"
 #include "client/API.h"
-#include "design/Appearance.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/RoundedFill.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -17,27 +17,11 @@
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace nolvar {
 
 namespace {
-
-class LinkRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, Palette::fill.resolve(Appearance::isDark(this)));
-    }
-};
 
 void toast(AppModel& app, const QString& text, bool danger = false) {
     Toasts::Toast toast;
@@ -64,7 +48,7 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     m_expiry = new SelectField({}, QStringLiteral("keep"));
     column->addWidget(new Field(QStringLiteral("It stops working"), m_expiry));
 
-    m_linkRow = new LinkRow(this);
+    m_linkRow = new RoundedFill(10, Palette::fill, this);
     auto* link = new QHBoxLayout(m_linkRow);
     link->setContentsMargins(12, 8, 12, 8);
     link->setSpacing(8);

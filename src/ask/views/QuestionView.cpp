@@ -7,6 +7,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/RoundedFill.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
@@ -16,32 +17,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace nolvar {
-
-namespace {
-
-// The bubble: a rounded fill behind the question.
-class Bubble : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 18, 18);
-        painter.fillPath(path, Palette::fill.resolve(Appearance::isDark(this)));
-    }
-};
-
-} // namespace
 
 QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
                            std::function<void(const QString&)> onEdit, QWidget* parent)
@@ -50,7 +30,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(4);
 
-    m_bubble = new Bubble(this);
+    m_bubble = new RoundedFill(18, Palette::fill, this);
     auto* inner = new QVBoxLayout(m_bubble);
     inner->setContentsMargins(16, 10, 16, 10);
     inner->setSpacing(6);

@@ -10,6 +10,7 @@
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Palette.h"
+#include "design/RoundedFill.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -18,8 +19,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -44,21 +43,6 @@ QList<SelectOption> options(const QList<QPair<QString, QString>>& pairs) {
     return list;
 }
 
-// The link on its quiet rounded surface.
-class LinkRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, Palette::fill.on(this));
-    }
-};
-
 } // namespace
 
 ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -75,7 +59,7 @@ ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_transcript = new MSwitch(QStringLiteral("Include the transcript"));
     column->addWidget(switchRow(QStringLiteral("Include the transcript"), m_transcript));
 
-    m_linkRow = new LinkRow;
+    m_linkRow = new RoundedFill(10, Palette::fill);
     auto* link = new QHBoxLayout(m_linkRow);
     link->setContentsMargins(12, 8, 12, 8);
     link->setSpacing(8);
