@@ -1,13 +1,12 @@
 #include "platform/ScreenshotPortal.h"
 
+#include "client/OffThread.h"
 #include "platform/DBusCall.h"
 #include "platform/Latch.h"
 
-#include <QCoreApplication>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QImageReader>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -70,20 +69,6 @@ private:
     std::shared_ptr<Latch<Response>> m_latch = Latch<Response>::make();
 };
 
-// Reads the picture off the main thread.
-QCoro::Task<QImage> readImage(QString file) {
-    auto latch = Latch<QImage>::make();
-    QThreadPool::globalInstance()->start([latch, file] {
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [latch, image] { latch->set(image); }, Qt::QueuedConnection);
-    });
-    auto wait = latch->wait();
-    co_return co_await wait;
-}
-
 } // namespace
 
 QCoro::Task<ScreenshotPortal::Outcome> ScreenshotPortal::take(QDBusConnection bus, int answerWithinMs) {
@@ -138,7 +123,12 @@ QCoro::Task<ScreenshotPortal::Outcome> ScreenshotPortal::take(QDBusConnection bu
         outcome.reason = QStringLiteral("The screenshot portal gave no picture file.");
         co_return outcome;
     }
-    QCoro::Task<QImage> reading = readImage(uri.toLocalFile());
+    // The picture is read off the main thread.
+    auto reading = offThread([file = uri.toLocalFile()] {
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        return reader.read();
+    });
     outcome.image = co_await reading;
     if (outcome.image.isNull())
         outcome.reason = QStringLiteral("The screenshot portal's picture could not be read.");
