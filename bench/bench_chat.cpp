@@ -60,31 +60,42 @@ double threadMs() {
 }
 
 struct Frames {
-    std::vector<double> wall;
-    std::vector<double> cpu;
+    std::vector<double> whole;   // all the main thread did for the frame
+    std::vector<double> drawing; // the pass that drew it and the layout and paint that followed
 };
 
-// Runs the event loop until `done`, timing each pass that drew a new live answer.
+// Runs the event loop until `done`. A frame is the main thread's work from the end of one frame that drew
+// the live answer to the end of the next: the pieces read and parsed in between, the render, and every
+// layout and paint it caused. The wait for the first piece is the request, not a frame.
 template <typename Done> Frames framesUntil(ChatThread& thread, Done done) {
     Frames frames;
     QElapsedTimer limit;
     limit.start();
+    double since = 0;
+    bool first = true;
     while (!done() && limit.elapsed() < 120000) {
         const int before = thread.liveRenders();
-        QElapsedTimer pass;
-        pass.start();
-        const double cpu = threadMs();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (thread.liveRenders() == before)
-            continue;
-        // A pass that ran past its 5 ms leaves the layout and paint the new answer asked for to a later
-        // pass: the frame is not on screen until they ran, so they count in it.
-        for (int flush = 0; flush < 3; ++flush) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const double start = threadMs();
+        // One pass, asleep until there is something to do: a spinning loop would count as the thread's work.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const bool drew = thread.liveRenders() != before;
+        if (drew) {
+            // Layout and paint the render asked for belong to its frame even if the pass left them.
+            for (int flush = 0; flush < 3; ++flush) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            }
         }
-        frames.wall.push_back(double(pass.nsecsElapsed()) / 1e6);
-        frames.cpu.push_back(threadMs() - cpu);
+        const double pass = threadMs() - start;
+        since += pass;
+        if (!drew)
+            continue;
+        if (!first) {
+            frames.whole.push_back(since);
+            frames.drawing.push_back(pass);
+        }
+        first = false;
+        since = 0;
     }
     return frames;
 }
@@ -134,12 +145,13 @@ int main(int argc, char** argv) {
         return std::pair(times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))],
                          times[times.size() / 2]);
     };
-    const auto [p99, p50] = spread(frames.wall);
-    const auto [cpuP99, cpuP50] = spread(frames.cpu);
-    std::printf("stream: %zu pieces, %zu frames drew the live answer, median %.2f ms\n", events.size() - 1,
-                frames.wall.size(), p50);
-    std::printf("stream main thread's processor time per frame: median %.2f ms, p99 %.2f ms\n", cpuP50,
-                cpuP99);
+    const auto [p99, p50] = spread(frames.whole);
+    const auto [drawP99, drawP50] = spread(frames.drawing);
+    std::printf("stream: %zu pieces, %zu frames drew the live answer after the first\n", events.size() - 1,
+                frames.whole.size());
+    std::printf("stream main thread's processor time per frame: median %.2f ms, p99 %.2f ms\n", p50, p99);
+    std::printf("stream of which drawing (render, layout, paint): median %.2f ms, p99 %.2f ms\n", drawP50,
+                drawP99);
 
     JSON msgs = JSON::array({});
     for (int i = 0; i < 200; ++i) {

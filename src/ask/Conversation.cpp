@@ -77,6 +77,15 @@ void Conversation::setLive(const std::optional<QString>& live) {
     emit liveChanged();
 }
 
+void Conversation::growLive(const QString& streamed, const QString& delta) {
+    // In place: comparing and copying the whole answer for every piece made a long stream quadratic.
+    if (m_live)
+        m_live->append(delta);
+    else
+        m_live = streamed;
+    emit liveChanged();
+}
+
 void Conversation::setOpening(bool opening) {
     if (opening == m_opening)
         return;
@@ -159,7 +168,7 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         }
         streamed += delta;
         if (m_thread == thread)
-            setLive(streamed);
+            growLive(streamed, delta);
     }
 
     const bool cancelled = m_cancelled.contains(request);

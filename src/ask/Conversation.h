@@ -97,6 +97,7 @@ private:
     void setMessages(QList<Message> messages);
     void setBusy(bool busy);
     void setLive(const std::optional<QString>& live);
+    void growLive(const QString& streamed, const QString& delta);
     void setOpening(bool opening);
     void applyChat(const JSON& chat);
     void runChanged();

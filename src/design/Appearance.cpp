@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QHash>
 #include <QSettings>
 #include <QWidget>
 
@@ -21,7 +22,12 @@ const char* const portalPath = "/org/freedesktop/portal/desktop";
 const char* const portalInterface = "org.freedesktop.portal.Settings";
 const char* const appearanceNamespace = "org.freedesktop.appearance";
 const char* const interfaceNamespace = "org.gnome.desktop.interface";
-const char* const forcedProperty = "nolvarAppearance";
+// Widgets given a scheme of their own, and whether it is dark. Every painted view asks on each paint, so
+// the walk up its parents looks here rather than through each parent's properties.
+QHash<const QWidget*, bool>& forcedSchemes() {
+    static QHash<const QWidget*, bool> forced;
+    return forced;
+}
 const char* const themeKey = "nolvar-theme";
 // A portal that does not answer within this time is taken as absent.
 constexpr int portalTimeoutMs = 3000;
@@ -146,11 +152,11 @@ void Appearance::setReducedMotion(bool reduced) {
 }
 
 bool Appearance::isDark(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant forced = w->property(forcedProperty);
-        if (forced.isValid())
-            return forced.toString() == QLatin1String("dark");
-    }
+    const QHash<const QWidget*, bool>& forced = forcedSchemes();
+    if (!forced.isEmpty())
+        for (const QWidget* w = widget; w; w = w->parentWidget())
+            if (const auto at = forced.constFind(w); at != forced.cend())
+                return *at;
     return shared().isDark();
 }
 
@@ -158,11 +164,13 @@ void Appearance::force(QWidget* widget, std::optional<ColorScheme> scheme) {
     if (!widget)
         return;
     if (!scheme) {
-        widget->setProperty(forcedProperty, QVariant());
+        forcedSchemes().remove(widget);
         widget->setPalette(QPalette());
     } else {
         const bool dark = *scheme == ColorScheme::dark;
-        widget->setProperty(forcedProperty, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        if (!forcedSchemes().contains(widget))
+            QObject::connect(widget, &QObject::destroyed, [widget] { forcedSchemes().remove(widget); });
+        forcedSchemes().insert(widget, dark);
         widget->setPalette(Palette::qtPalette(dark));
     }
     widget->update();

@@ -48,6 +48,10 @@ int NolvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
         return scrollBarExtent;
     case PM_ScrollBarSliderMin:
         return 32;
+    case PM_ScrollView_ScrollBarOverlap:
+        if (widget && widget->property("besideContent").toBool())
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     case PM_MenuPanelWidth:
         return 1;
     case PM_MenuHMargin:

@@ -10,9 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nolvar {
@@ -127,19 +127,39 @@ private:
     QSize m_size;
 };
 
+// Clips the grid to the rounded box and slides it sideways under a horizontal wheel. A scroll area would
+// do the same at many times the cost, and a streamed answer makes a table in most frames.
+class TableBlock::Clip : public QWidget {
+public:
+    Clip(Grid* grid, QWidget* parent) : QWidget(parent), m_grid(grid) { grid->setParent(this); }
+
+    // Keeps the grid's left edge within what its width allows.
+    void place(int x) { m_grid->move(std::clamp(x, std::min(0, width() - m_grid->width()), 0), 0); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        const int dx = event->pixelDelta().isNull() ? event->angleDelta().x() / 2 : event->pixelDelta().x();
+        if (dx == 0 || m_grid->width() <= width()) {
+            event->ignore(); // the thread scrolls instead
+            return;
+        }
+        place(m_grid->x() + dx);
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        place(m_grid->x());
+        QPainterPath box = roundedPath(QRectF(rect()), cornerRadius);
+        setMask(QRegion(box.toFillPolygon().toPolygon()));
+    }
+
+private:
+    Grid* m_grid;
+};
+
 TableBlock::TableBlock(const QStringList& head, const QList<QStringList>& rows, QWidget* parent)
     : QWidget(parent) {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // Transparent without a style sheet: one would restyle every cell, slowly, as a table grows.
-    m_scroll->setAutoFillBackground(false);
     m_grid = new Grid(head, rows, nullptr);
-    m_scroll->setWidget(m_grid);
-    m_grid->setAutoFillBackground(false); // setWidget turns it on
+    m_clip = new Clip(m_grid, this);
     Outline::attach(this, Palette::line, cornerRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(m_grid->sizeHint().height());
@@ -149,6 +169,7 @@ bool TableBlock::setCells(const QStringList& head, const QList<QStringList>& row
     if (!m_grid->setCells(head, rows))
         return false;
     setFixedHeight(m_grid->sizeHint().height());
+    m_clip->place(m_grid->x());
     return true;
 }
 
@@ -169,10 +190,7 @@ QSize TableBlock::minimumSizeHint() const {
 }
 
 void TableBlock::resizeEvent(QResizeEvent*) {
-    m_scroll->setGeometry(rect());
-    // Clip the scrolling grid to the rounded box.
-    QPainterPath box = roundedPath(QRectF(rect()), cornerRadius);
-    m_scroll->setMask(QRegion(box.toFillPolygon().toPolygon()));
+    m_clip->setGeometry(rect());
 }
 
 } // namespace nolvar

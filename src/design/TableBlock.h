@@ -37,8 +37,9 @@ protected:
 
 private:
     class Grid;
+    class Clip;
     Grid* m_grid;
-    QScrollArea* m_scroll;
+    Clip* m_clip;
 };
 
 } // namespace nolvar

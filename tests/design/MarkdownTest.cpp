@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QWheelEvent>
 
 #include <random>
 
@@ -142,6 +143,37 @@ TEST(TableBlock, cellsAreCappedAt260) {
     const auto cells = table.cellLabels();
     EXPECT_LE(cells[1][0]->width(), 260 - 24);
     EXPECT_GT(cells[1][0]->height(), cells[0][0]->height()); // it wraps
+}
+
+// A table wider than its block slides sideways under a horizontal wheel, no further than its edges; a
+// vertical wheel is left to the thread around it.
+TEST(TableBlock, aWideTableSlidesSideways) {
+    const QString cell(80, QLatin1Char('w'));
+    TableBlock table({cell, cell, cell}, {{cell, cell, cell}});
+    table.resize(300, table.sizeHint().height());
+    table.show();
+    const int gridWidth = table.gridSize().width();
+    ASSERT_GT(gridWidth, 300);
+    RunLabel* first = table.cellLabels()[0][0];
+    const auto left = [&] { return first->mapTo(&table, QPoint()).x(); };
+    const int start = left();
+    const auto wheel = [&](QPoint angle) {
+        QWheelEvent event(QPointF(10, 10), table.mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // The cells' grid's holder takes the wheel: the cells let it through to it.
+        QCoreApplication::sendEvent(first->parentWidget()->parentWidget(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(wheel(QPoint(-120, 0)));
+    EXPECT_EQ(left(), start - 60);
+    for (int i = 0; i < 40; ++i)
+        wheel(QPoint(-120, 0));
+    EXPECT_EQ(left(), start - (gridWidth - 300));
+    for (int i = 0; i < 40; ++i)
+        wheel(QPoint(120, 0));
+    EXPECT_EQ(left(), start);
+    EXPECT_FALSE(wheel(QPoint(0, -120)));
+    EXPECT_EQ(left(), start);
 }
 
 } // namespace

@@ -437,10 +437,28 @@ QRectF Composer::cardRect() const {
 
 void Composer::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
-    const QRectF card = cardRect();
     const double focus = m_focusLook.value();
+    if (focus > 0 && focus < 1) {
+        paintChrome(p, dark, focus);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const ChromeKey key{size(), dark, focus >= 1, dpr};
+    if (key != m_chromeKey || m_chrome.isNull()) {
+        m_chrome = QPixmap((QSizeF(size()) * dpr).toSize());
+        m_chrome.setDevicePixelRatio(dpr);
+        m_chrome.fill(Qt::transparent);
+        QPainter chrome(&m_chrome);
+        paintChrome(chrome, dark, focus);
+        m_chromeKey = key;
+    }
+    p.drawPixmap(0, 0, m_chrome);
+}
+
+void Composer::paintChrome(QPainter& p, bool dark, double focus) const {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
     if (focus < 1) {
         p.setOpacity(1 - focus);
         paintShadow(p, card, cardRadius, ShadowToken::md, dark);

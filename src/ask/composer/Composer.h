@@ -11,6 +11,7 @@
 #include "design/Transition.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -136,6 +137,18 @@ private:
     QPointer<Dialog> m_dialog;
     QPointer<AboutPicker> m_picker;
     Transition m_focusLook;
+    // The card's shadow, fill and border at rest, drawn once per size, scheme and focus: the caret and the
+    // hints repaint small parts of the card many times a second.
+    struct ChromeKey {
+        QSize size;
+        bool dark = false;
+        bool focused = false;
+        qreal dpr = 0;
+        bool operator==(const ChromeKey&) const = default;
+    };
+    void paintChrome(QPainter& painter, bool dark, double focus) const;
+    ChromeKey m_chromeKey;
+    QPixmap m_chrome;
 };
 
 } // namespace nolvar

@@ -2,9 +2,9 @@
 
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"
-#include "ask/views/ActionCard.h"
 #include "design/DropLater.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
@@ -14,7 +14,10 @@
 #include "design/Thinking.h"
 #include "design/TokenLabel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +26,22 @@
 namespace nolvar {
 
 namespace {
+
+// The thread's scrolling content: opaque, in the canvas colour, and unchanged where it stands when it
+// grows, so that following the end moves what is on screen instead of painting all of it again.
+class Backdrop : public QWidget {
+public:
+    Backdrop() {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_StaticContents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Palette::canvas.on(this));
+    }
+};
 
 constexpr int columnWidth = 760;
 // One frame of a 60 Hz display: however many pieces arrive, the live answer is drawn once per frame.
@@ -56,17 +75,21 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->viewport()->setAutoFillBackground(false);
-    auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
+    m_holder = new Backdrop;
+    // A bar floating over the content would stop Qt from moving it on screen as it scrolls.
+    m_scroller->verticalScrollBar()->setProperty("besideContent", true);
+    auto* holder = m_holder;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(holder);
     m_column->setMaximumWidth(columnWidth);
+    m_column->setAttribute(Qt::WA_StaticContents);
     centre->addWidget(m_column);
     m_rows = new QVBoxLayout(m_column);
     m_rows->setContentsMargins(20, 48, 20, 40);
     m_rows->setSpacing(0);
     m_liveBox = new QWidget(m_column);
+    m_liveBox->setAttribute(Qt::WA_StaticContents);
     auto* liveLayout = new QVBoxLayout(m_liveBox);
     liveLayout->setContentsMargins(0, 0, 0, 32);
     liveLayout->setSpacing(0);
@@ -85,9 +108,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_rows->addWidget(m_thinking);
     m_rows->addStretch(1);
     m_scroller->setWidget(holder);
-    // The canvas behind shows through: setWidget turned the fill on, and it would paint the whole view
-    // again on every frame of a streamed answer.
-    holder->setAutoFillBackground(false);
+    holder->setAutoFillBackground(false); // it paints itself
     stack->addWidget(m_scroller, 1);
 
     QScrollBar* scrollBar = m_scroller->verticalScrollBar();
@@ -103,7 +124,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
             m_fromEnd.reset();
             m_growing = false;
             scrollBar->setValue(maximum - fromEnd);
-        } else if (m_pinned) {
+        } else if (m_pinned && !m_holdFollow) {
             scrollBar->setValue(maximum);
         }
     });
@@ -373,6 +394,7 @@ void ChatThread::syncLive() {
 MarkdownView* ChatThread::makeLiveView() {
     auto* view = new MarkdownView(QString(), TextStep::base, Palette::text, m_liveBox);
     view->setObjectName(QStringLiteral("liveAnswer"));
+    view->setAttribute(Qt::WA_StaticContents);
     m_liveBox->layout()->addWidget(view);
     return view;
 }
@@ -397,6 +419,19 @@ void ChatThread::renderLive() {
     m_live->setText(withoutTrailingChoices(*m_conversation->live()));
     m_liveBox->show();
     ++m_liveRenders;
+    // The grown answer reaches the scroll range one level at a time, through posted layout requests; left
+    // to the event loop, the levels it meets after a paint paint the frame again. They settle here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the blocks' own
+    for (QWidget* level : {static_cast<QWidget*>(m_live), m_liveBox, m_column, m_holder})
+        QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+    // Following the end, what changed is painted where it stands before the view scrolls: Qt then moves
+    // the rest on screen and paints only the strip that comes into view, where anything still waiting
+    // to be painted would make it paint the whole view.
+    m_holdFollow = m_pinned;
+    QCoreApplication::sendPostedEvents(m_scroller->viewport(), QEvent::LayoutRequest);
+    m_holdFollow = false;
+    if (m_pinned)
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     scrollToEnd();
 }
 

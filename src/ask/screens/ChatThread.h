@@ -88,6 +88,7 @@ private:
     QWidget* m_bar = nullptr;
     MButton* m_share = nullptr;
     QScrollArea* m_scroller = nullptr;
+    QWidget* m_holder = nullptr;
     QWidget* m_column = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_topReceipts = nullptr;
@@ -95,6 +96,7 @@ private:
     qsizetype m_first = 0;
     bool m_growing = false;
     bool m_pinned = true;         // following the end
+    bool m_holdFollow = false;    // the range grows, but the view scrolls only once that was painted
     std::optional<int> m_fromEnd; // after rows were made above: the distance to keep from the end
     QWidget* m_liveBox = nullptr;
     MarkdownView* m_live = nullptr;

@@ -8,12 +8,12 @@
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
-#include "ask/views/ActionCard.h"
-#include "ask/views/AnswerView.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
 #include "ask/views/Choices.h"
 #include "ask/views/DaysField.h"
 #include "ask/views/QuestionView.h"
@@ -38,6 +38,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -355,6 +356,43 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     EXPECT_EQ(service.last("POST", "/api/chats/:id/share")->path, "/api/chats/c9/share");
     both("share-made");
     chat->setSharing(false);
+}
+
+// Following the end of a long answer moves what is already on screen rather than drawing it again: what
+// the window shows must stay what it would draw afresh, with no strip left behind.
+TEST_F(ChatDisplay, FollowsALongAnswerWithNothingStaleOnScreen) {
+    QString text;
+    for (int part = 0; part < 24; ++part)
+        text += QStringLiteral("Part %1 of the plan, with **owners** for each risk.\n\n- One\n- Two\n\n"
+                               "| Who | What |\n|---|---|\n| Ana | Pricing |\n\n")
+                    .arg(part);
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events(
+            streamOf(text, 600, JSON::object({{"done", true}, {"text", text}}).encoded().toStdString()), 4));
+    ChatScreen* chat = screen();
+    chat->conversation().send(QStringLiteral("Write the plan"));
+    ChatThread* thread = chat->thread();
+    QScrollBar* bar = thread->scroller()->verticalScrollBar();
+    for (int check = 0; check < 3; ++check) {
+        const int shown = thread->liveRenders();
+        ASSERT_TRUE(spinUntil([&] { return thread->liveRenders() >= shown + 12; }, 20000));
+        ASSERT_GT(bar->maximum(), 0) << "the answer is long enough to scroll";
+        EXPECT_EQ(bar->value(), bar->maximum());
+        // Everything asked for is drawn and sent to the X server before both pictures are taken.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QImage onScreen =
+            window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (onScreen != drawn) {
+            const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+            onScreen.save(folder + QStringLiteral("/stale-on-screen.png"));
+            drawn.save(folder + QStringLiteral("/stale-drawn.png"));
+        }
+        EXPECT_EQ(onScreen, drawn) << "check " << check;
+    }
+    ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
 }
 
 TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
