@@ -5,7 +5,6 @@
 #include "design/TableBlock.h"
 
 #include <QFontMetricsF>
-#include <QGridLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -34,14 +33,20 @@ QWidget* padded(QWidget* block) {
 
 } // namespace
 
+namespace {
+
+constexpr int listIndent = 4;
+constexpr int markGap = 8;
+constexpr int itemGap = 4;
+
+} // namespace
+
 MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step, const Token& color,
                            QWidget* parent)
-    : QWidget(parent), m_grid(new QGridLayout(this)), m_style(bodyStyle(step)), m_color(color),
-      m_ordered(ordered) {
-    m_grid->setContentsMargins(4, 0, 0, 0);
-    m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(4);
-    m_grid->setColumnStretch(1, 1);
+    : QWidget(parent), m_style(bodyStyle(step)), m_color(color), m_ordered(ordered) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setItems(items, ordered);
 }
 
@@ -51,26 +56,76 @@ bool MarkdownList::setItems(const QStringList& items, bool ordered) {
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (items[i] != m_items[i])
             m_texts[i]->setRuns(Markdown::attributed(items[i]));
+    // The list places its items itself: a grid layout would measure every item again each time one is
+    // added, and a streamed list gains one in most frames.
+    const QFontMetricsF metrics(m_style.font());
+    for (qsizetype i = m_items.size(); i < items.size(); ++i)
+        m_markerWidth =
+            std::max(m_markerWidth, int(std::ceil(metrics.horizontalAdvance(marker(int(i), ordered)))));
     for (qsizetype i = m_items.size(); i < items.size(); ++i) {
-        auto* mark = new RunLabel({Markdown::Run{marker(int(i), ordered), false}}, m_style, m_color);
+        auto* mark = new RunLabel({Markdown::Run{marker(int(i), ordered), false}}, m_style, m_color, this);
         mark->setAlignment(Qt::AlignRight);
-        auto* text = new RunLabel(Markdown::attributed(items[i]), m_style, m_color);
-        m_grid->addWidget(mark, int(i), 0);
-        m_grid->addWidget(text, int(i), 1);
+        auto* text = new RunLabel(Markdown::attributed(items[i]), m_style, m_color, this);
+        // Given a size before they show, so that showing does not measure them for one of their own.
+        mark->resize(m_markerWidth, 1);
+        text->resize(std::max(1, width() - textLeft()), 1);
         mark->show();
         text->show();
         m_marks.append(mark);
         m_texts.append(text);
     }
-    // The marker column is as wide as the widest marker, at least 12 points.
-    const QFontMetricsF metrics(m_style.font());
-    for (qsizetype i = m_items.size(); i < items.size(); ++i)
-        m_markerWidth =
-            std::max(m_markerWidth, int(std::ceil(metrics.horizontalAdvance(marker(int(i), ordered)))));
-    for (RunLabel* mark : m_marks)
-        mark->setFixedWidth(m_markerWidth);
     m_items = items;
+    place();
+    updateGeometry();
     return true;
+}
+
+int MarkdownList::textLeft() const {
+    return listIndent + m_markerWidth + markGap;
+}
+
+int MarkdownList::rowHeight(qsizetype index, int width) const {
+    return std::max(m_marks[index]->heightForWidth(m_markerWidth),
+                    m_texts[index]->heightForWidth(std::max(1, width - textLeft())));
+}
+
+int MarkdownList::heightForWidth(int width) const {
+    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
+    for (qsizetype i = 0; i < m_texts.size(); ++i)
+        height += rowHeight(i, width);
+    return height;
+}
+
+QSize MarkdownList::sizeHint() const {
+    int width = 0;
+    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
+    for (qsizetype i = 0; i < m_texts.size(); ++i) {
+        const QSize text = m_texts[i]->sizeHint();
+        width = std::max(width, text.width());
+        height += std::max(m_marks[i]->sizeHint().height(), text.height());
+    }
+    return {textLeft() + width, height};
+}
+
+QSize MarkdownList::minimumSizeHint() const {
+    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
+    for (qsizetype i = 0; i < m_texts.size(); ++i)
+        height += std::max(m_marks[i]->minimumSizeHint().height(), m_texts[i]->minimumSizeHint().height());
+    return {textLeft(), height};
+}
+
+void MarkdownList::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void MarkdownList::place() {
+    int y = 0;
+    for (qsizetype i = 0; i < m_texts.size(); ++i) {
+        const int height = rowHeight(i, width());
+        m_marks[i]->setGeometry(listIndent, y, m_markerWidth, height);
+        m_texts[i]->setGeometry(textLeft(), y, std::max(1, width() - textLeft()), height);
+        y += height + itemGap;
+    }
 }
 
 QString MarkdownList::marker(int index, bool ordered) {

@@ -7,8 +7,6 @@
 
 #include <QWidget>
 
-class QGridLayout;
-
 namespace nolvar {
 
 class RunLabel;
@@ -86,8 +84,21 @@ public:
     // The marker of item `index`: "•", or its position from 1 followed by ".".
     static QString marker(int index, bool ordered);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QGridLayout* m_grid;
+    // Where the items' text begins: the indent, the marker column and the gap after it.
+    int textLeft() const;
+    int rowHeight(qsizetype index, int width) const;
+    // Places the markers and the items' text at the list's width.
+    void place();
+
     BrandText m_style;
     Token m_color;
     bool m_ordered;

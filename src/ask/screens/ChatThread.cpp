@@ -430,8 +430,11 @@ void ChatThread::renderLive() {
     m_holdFollow = m_pinned;
     QCoreApplication::sendPostedEvents(m_scroller->viewport(), QEvent::LayoutRequest);
     m_holdFollow = false;
-    if (m_pinned)
+    if (m_pinned) {
+        // New blocks ask for their first paint with a posted event: taken now, they are painted once.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+    }
     scrollToEnd();
 }
 
