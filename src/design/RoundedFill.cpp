@@ -12,7 +12,7 @@ void RoundedFill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    path.addRoundedRect(QRectF(contentsRect()), m_radius, m_radius);
     painter.fillPath(path, m_colour.on(this));
 }
 

@@ -6,7 +6,8 @@
 
 namespace nolvar {
 
-// One colour in a rounded rectangle behind the widget's children: a question's bubble, a link's quiet row.
+// One colour in a rounded rectangle behind the widget's children, within its contents margins: a
+// question's bubble, a link's quiet row, the quick replies.
 class RoundedFill : public QWidget {
     Q_OBJECT
 public:

@@ -1,26 +1,22 @@
 #include "design/RowSurface.h"
 
 #include "design/Appearance.h"
-#include "design/Fonts.h"
 #include "design/Palette.h"
+#include "design/Shapes.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace nolvar {
 
-RowSurface::RowSurface(const QString& badge, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_badge(badge) {
-    setText(text);
-    setAccessibleName(text);
+RowSurface::RowSurface(QWidget* parent) : QAbstractButton(parent), m_press(this) {
     setCursor(Qt::PointingHandCursor);
-    setFont(systemFont(15));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached with the keyboard only: a click needs no focus ring left behind.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
-QSize RowSurface::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text()) + 64, 44};
+bool RowSurface::isLit() const {
+    return isDown() || underMouse();
 }
 
 void RowSurface::enterEvent(QEnterEvent* event) {
@@ -36,31 +32,16 @@ void RowSurface::leaveEvent(QEvent* event) {
 void RowSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_press.opacity());
     const bool dark = Appearance::isDark(this);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    QColor fill = Palette::surface.resolve(dark);
-    if (isDown() || underMouse())
-        fill = Palette::fill.resolve(dark);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(Palette::line.resolve(dark), 1));
-    painter.drawPath(path);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (isLit())
+        painter.fillPath(roundedPath(shape, 14), Palette::surface.resolve(dark));
     if (hasFocus()) {
         painter.setPen(QPen(Palette::brand.resolve(dark), 2));
-        painter.drawPath(path);
+        painter.drawPath(roundedPath(shape.adjusted(0.5, 0.5, -0.5, -0.5), 14));
     }
-    const QRectF badgeRect(12, (height() - 22) / 2.0, 22, 22);
-    QPainterPath badge;
-    badge.addRoundedRect(badgeRect, 6, 6);
-    painter.fillPath(badge, Palette::fill.resolve(dark));
-    painter.setFont(systemFont(12, QFont::DemiBold));
-    painter.setPen(Palette::textMuted.resolve(dark));
-    painter.drawText(badgeRect, Qt::AlignCenter, m_badge);
-    painter.setFont(font());
-    painter.setPen(Palette::text.resolve(dark));
-    const QRectF textRect(badgeRect.right() + 12, 0, width() - badgeRect.right() - 24, height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    paintContent(painter, dark);
 }
 
 } // namespace nolvar

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "design/PressStyle.h"
+
 #include <QAbstractButton>
+
+class QPainter;
 
 namespace nolvar {
 
-// A pressable row on a soft surface (radius 14): a small number badge and one line of text. Hover and
-// press deepen the fill. Used for quick replies and numbered pickers.
+// A full-width row that lights up under the pointer and dims while pressed: behind its content a rounded
+// rectangle (radius 14) in the surface colour while hovered or pressed, and nothing otherwise, so the
+// container behind shows through; the whole row at 70 % opacity while pressed. Subclasses paint the
+// content in paintContent().
 class RowSurface : public QAbstractButton {
     Q_OBJECT
 public:
-    RowSurface(const QString& badge, const QString& text, QWidget* parent = nullptr);
+    explicit RowSurface(QWidget* parent = nullptr);
 
-    QString badge() const { return m_badge; }
-    QSize sizeHint() const override;
+    bool isLit() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) final;
+    virtual void paintContent(QPainter& painter, bool dark) = 0;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    QString m_badge;
+    PressStyle m_press;
 };
 
 } // namespace nolvar

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "design/RoundedFill.h"
+
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -9,9 +10,9 @@ namespace nolvar {
 
 class RowSurface;
 
-// The quick replies the last answer offers: numbered rows; a press, or the row's number key while the
-// focus is in the list, picks its text.
-class Choices : public QWidget {
+// The quick replies the last answer offers: numbered rows on a rounded fill that rises into place when it
+// first shows; a press on a row picks its text.
+class Choices : public RoundedFill {
     Q_OBJECT
 public:
     Choices(const QStringList& choices, std::function<void(const QString&)> onPick,

@@ -5,14 +5,18 @@
 
 #include "ask/screens/ChatScreen.h"
 #include "ask/Conversation.h"
-#include "ask/views/ActionCard.h"
-#include "ask/views/AnswerView.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
-#include "ask/views/QuestionView.h"
 #include "ask/screens/ShareExpiry.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/Choices.h"
+#include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/MButton.h"
+#include "design/Palette.h"
+#include "design/Rise.h"
+#include "design/RowSurface.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
@@ -103,6 +107,39 @@ TEST(ChatWording, ReadingRules) {
     EXPECT_EQ(ChatShareForm::saveBody("public", "7", JSON(), true)["expires"], JSON("7"));
     EXPECT_EQ(ChatShareForm::saveBody("public", "keep", JSON::object({{"url", "u"}}), true)["expires"],
               JSON("keep"));
+}
+
+// Quick replies are numbered from 1 in order and hand over the text of the row picked, even a repeated
+// one; a row shows no fill of its own until it is under the pointer or pressed, and keeps it while pressed
+// after the pointer left.
+TEST(ChatChoices, NumberRowsAndLightOnlyWhenPressedOrHovered) {
+    QStringList picked;
+    Choices choices({"Draft the email", "Make a task", "Draft the email"},
+                    [&](const QString& text) { picked << text; });
+    choices.resize(400, choices.sizeHint().height());
+    choices.show();
+    ASSERT_EQ(choices.rows().size(), 3);
+    QTest::mouseClick(choices.rows()[2], Qt::LeftButton);
+    EXPECT_EQ(picked, QStringList{"Draft the email"});
+    Choices one({"Yes"}, nullptr);
+    EXPECT_EQ(one.rows().size(), 1);
+    QTest::mouseClick(one.rows()[0], Qt::LeftButton); // no handler: nothing happens
+
+    // The list rises into place when it first shows; the look is read once it stands.
+    ASSERT_TRUE(test::spinUntil([&] { return !Rise::apply(&choices)->isRunning(); }));
+    RowSurface* row = choices.rows()[1];
+    // Between the number and the text, where the row paints only its surface.
+    const QPoint probe = row->mapTo(&choices, QPoint(30, 3));
+    const auto shade = [&] { return choices.grab().toImage().pixelColor(probe); };
+    const QColor fill = Palette::fill.on(&choices);
+    const QColor surface = Palette::surface.on(&choices);
+    ASSERT_NE(fill, surface);
+    EXPECT_FALSE(row->isLit());
+    EXPECT_EQ(shade(), fill) << "an idle row lets the list's fill show through";
+    row->setDown(true);
+    EXPECT_TRUE(row->isLit());
+    EXPECT_EQ(shade(), surface.toRgb()) << "a pressed row keeps its surface with the pointer away";
+    row->setDown(false);
 }
 
 class ChatScreenTest : public ShellFixture {
