@@ -82,6 +82,7 @@ void RunLabel::setAlignment(Qt::Alignment alignment) {
 
 void RunLabel::invalidate() {
     m_layout.reset();
+    m_onOneLine.reset();
     m_layoutWidth = -1;
     m_heights.clear();
     m_natural.reset();
@@ -116,10 +117,17 @@ std::unique_ptr<QTextLayout> RunLabel::shaped() const {
 
 QTextLayout& RunLabel::layoutAt(double width, double* height) const {
     if (!m_layout || m_layoutWidth != width) {
-        m_layout = shaped();
-        const double spacing = m_style.lineSpacing();
+        if (m_onOneLine && m_natural && width >= m_natural->width() &&
+            (m_alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft) {
+            // Text that fits keeps the lines it was measured on: shaping it again would give the same.
+            m_layout = std::move(m_onOneLine);
+            m_layoutHeight = m_natural->height();
+        } else {
+            m_layout = shaped();
+            const double spacing = m_style.lineSpacing();
+            m_layoutHeight = layOutLines(*m_layout, width, spacing, spacing * 0.5).bottom;
+        }
         m_layoutWidth = width;
-        m_layoutHeight = layOutLines(*m_layout, width, spacing, spacing * 0.5).bottom;
     }
     if (height)
         *height = m_layoutHeight;
@@ -135,10 +143,11 @@ QSizeF RunLabel::natural() const {
         m_natural = QSizeF(widest, m_layoutHeight);
     }
     if (!m_natural) {
-        // Laid out on its own, so the layout kept for painting at the label's width stays.
-        const auto layout = shaped();
+        // Laid out on its own, so the layout kept for painting at the label's width stays; kept too, for
+        // a width it fits in.
+        m_onOneLine = shaped();
         const double spacing = m_style.lineSpacing();
-        const TextLines lines = layOutLines(*layout, 1e6, spacing, spacing * 0.5);
+        const TextLines lines = layOutLines(*m_onOneLine, 1e6, spacing, spacing * 0.5);
         m_natural = QSizeF(lines.widest, lines.bottom);
     }
     return *m_natural;

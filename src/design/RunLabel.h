@@ -76,6 +76,7 @@ private:
     // text out again while it stays the same.
     mutable QVarLengthArray<QPair<int, int>, 4> m_heights;
     mutable std::optional<QSizeF> m_natural;
+    mutable std::unique_ptr<QTextLayout> m_onOneLine; // the text laid out to measure m_natural
     int m_anchor = -1;
     int m_cursor = -1;
 };

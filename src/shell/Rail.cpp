@@ -129,7 +129,7 @@ Rail::Rail(AppModel& app, QWidget* trailing, QWidget* parent)
 void Rail::setSeanceRow(QWidget* row) {
     if (!row)
         return;
-    layout()->replaceWidget(m_seance, row);
+    delete layout()->replaceWidget(m_seance, row); // the layout hands back the old item
     delete m_seance;
     m_seance = row;
     // A row of its own that navigates by itself still closes the sidebar's transient states.

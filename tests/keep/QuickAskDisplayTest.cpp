@@ -178,6 +178,9 @@ protected:
 
     void TearDown() override {
         app.reset();
+        // Requests the app left running end on the event loop once their owners are gone.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
         port.reset();
         QSettings().clear();
         ProfileCache::remove();

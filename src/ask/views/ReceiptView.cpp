@@ -41,7 +41,7 @@ void ReceiptView::rebuild() {
     }
     auto* settled = new Settled(line.tone, Lucide::named(line.icon), line.text, action, this);
     if (m_settled) {
-        layout()->replaceWidget(m_settled, settled);
+        delete layout()->replaceWidget(m_settled, settled); // the layout hands back the old item
         delete m_settled;
     } else {
         layout()->addWidget(settled);
