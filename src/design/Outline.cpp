@@ -1,10 +1,10 @@
 #include "design/Outline.h"
 
-#include "design/Shapes.h"
-
 #include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace nolvar {
 
@@ -32,11 +32,26 @@ bool Outline::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Outline::paintEvent(QPaintEvent*) {
+    // The rounded border of innerBorderPath, drawn as four straight lines and four arcs: stroking the
+    // whole path each time a table in a streamed answer is painted cost more than the cells inside it.
     QPainter p(this);
+    const QColor color = m_color.on(this);
+    const double w = width();
+    const double h = height();
+    const double r = std::max(0.0, std::min({m_radius - 0.5, (w - 1) / 2, (h - 1) / 2}));
+    p.fillRect(QRectF(0.5 + r, 0, w - 1 - 2 * r, 1), color);
+    p.fillRect(QRectF(0.5 + r, h - 1, w - 1 - 2 * r, 1), color);
+    p.fillRect(QRectF(0, 0.5 + r, 1, h - 1 - 2 * r), color);
+    p.fillRect(QRectF(w - 1, 0.5 + r, 1, h - 1 - 2 * r), color);
+    if (r <= 0)
+        return;
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_color.on(this), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(innerBorderPath(QRectF(rect()), m_radius));
+    p.setPen(QPen(color, 1));
+    const double d = 2 * r;
+    p.drawArc(QRectF(0.5, 0.5, d, d), 90 * 16, 90 * 16);
+    p.drawArc(QRectF(w - 0.5 - d, 0.5, d, d), 0, 90 * 16);
+    p.drawArc(QRectF(0.5, h - 0.5 - d, d, d), 180 * 16, 90 * 16);
+    p.drawArc(QRectF(w - 0.5 - d, h - 0.5 - d, d, d), 270 * 16, 90 * 16);
 }
 
 } // namespace nolvar
