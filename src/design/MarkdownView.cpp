@@ -119,6 +119,9 @@ void MarkdownList::resizeEvent(QResizeEvent*) {
 }
 
 void MarkdownList::place() {
+    // Not yet given a size: its items are measured once it has its width.
+    if (!testAttribute(Qt::WA_Resized))
+        return;
     int y = 0;
     for (qsizetype i = 0; i < m_texts.size(); ++i) {
         const int height = rowHeight(i, width());
