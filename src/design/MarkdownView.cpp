@@ -216,7 +216,7 @@ void MarkdownView::setText(const QString& text) {
         if (i < m_blocks.size() && updateBlock(m_widgets[i], m_blocks[i], blocks[i]))
             continue;
         QWidget* fresh = makeBlock(blocks[i]);
-        fresh->setParent(this);
+        fresh->setParent(pageFor(i));
         // Given a size before it shows, so showing does not measure it for one of its own.
         fresh->resize(width(), 0);
         fresh->show();
@@ -229,6 +229,8 @@ void MarkdownView::setText(const QString& text) {
     }
     while (m_widgets.size() > blocks.size())
         delete m_widgets.takeLast();
+    while (m_pages.size() > (m_widgets.size() + pageSize - 1) / pageSize)
+        delete m_pages.takeLast();
     // Only blocks from the first one that changed on move or change size.
     qsizetype changed = keepBlocks;
     while (changed < std::min(blocks.size(), m_blocks.size()) && blocks[changed] == m_blocks[changed])
@@ -298,17 +300,51 @@ void MarkdownView::measureHints() const {
         m_least.append(m_widgets[i]->minimumSizeHint().expandedTo(m_widgets[i]->minimumSize()));
 }
 
+// Hands a block's request for a new size to its view, which places the blocks again from this page on.
+class MarkdownView::Page : public QWidget {
+public:
+    Page(MarkdownView* view, qsizetype first) : QWidget(view), m_view(view), m_first(first) {
+        // It paints nothing: growing, it has only its new part painted, by the blocks there.
+        setAttribute(Qt::WA_StaticContents);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            m_view->relayout(m_first);
+        return QWidget::event(event);
+    }
+
+private:
+    MarkdownView* m_view;
+    qsizetype m_first;
+};
+
+QWidget* MarkdownView::pageFor(qsizetype index) {
+    while (m_pages.size() <= index / pageSize) {
+        auto* page = new Page(this, m_pages.size() * pageSize);
+        page->resize(width(), 0);
+        page->show();
+        m_pages.append(page);
+    }
+    return m_pages[index / pageSize];
+}
+
 void MarkdownView::placeBlocks(qsizetype from) {
+    const qsizetype first = std::clamp<qsizetype>(from, 0, m_widgets.size()) / pageSize;
     int y = 0;
-    if (from > 0 && from <= m_widgets.size())
-        y = m_widgets[from - 1]->geometry().bottom() + 1 + blockGap;
-    else
-        from = 0;
+    if (first > 0 && first <= m_pages.size())
+        y = m_pages[first - 1]->geometry().bottom() + 1 + blockGap;
     const int w = width();
     const QList<int>& heights = heightsAt(w);
-    for (qsizetype i = from; i < m_widgets.size(); ++i) {
-        m_widgets[i]->setGeometry(0, y, w, heights[i]);
-        y += heights[i] + blockGap;
+    for (qsizetype p = first; p < m_pages.size(); ++p) {
+        const int top = y;
+        const qsizetype end = std::min(m_widgets.size(), (p + 1) * pageSize);
+        for (qsizetype i = p * pageSize; i < end; ++i) {
+            m_widgets[i]->setGeometry(0, y - top, w, heights[i]);
+            y += heights[i] + blockGap;
+        }
+        m_pages[p]->setGeometry(0, top, w, std::max(0, y - blockGap - top));
     }
 }
 
@@ -329,22 +365,9 @@ QSize MarkdownView::minimumSizeHint() const {
 
 bool MarkdownView::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::LayoutRequest: {
-        // A block asked for a new size: one that setText changed (a growing paragraph, list or table),
-        // or, when setText changed none, any of them (their font changed).
-        const qsizetype from = std::max<qsizetype>(0, m_changedFrom);
-        m_changedFrom = -1;
-        const auto measures = [this] {
-            return std::tuple(heightForWidth(width()), sizeHint(), minimumSizeHint());
-        };
-        const auto before = measures();
-        forgetFrom(from);
-        placeBlocks(from);
-        // Most often setText has already measured the change and told the layout above.
-        if (measures() != before)
-            updateGeometry();
+    case QEvent::LayoutRequest:
+        relayout(0);
         break;
-    }
     case QEvent::FontChange:
     case QEvent::StyleChange:
         forgetFrom(0);
@@ -353,6 +376,23 @@ bool MarkdownView::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void MarkdownView::relayout(qsizetype from) {
+    // A block asked for a new size: one that setText changed (a growing paragraph, list or table), or,
+    // when setText changed none, one of the asking page's (their font changed).
+    if (m_changedFrom >= 0)
+        from = m_changedFrom;
+    m_changedFrom = -1;
+    const auto measures = [this] {
+        return std::tuple(heightForWidth(width()), sizeHint(), minimumSizeHint());
+    };
+    const auto before = measures();
+    forgetFrom(from);
+    placeBlocks(from);
+    // Most often setText has already measured the change and told the layout above.
+    if (measures() != before)
+        updateGeometry();
 }
 
 void MarkdownView::resizeEvent(QResizeEvent*) {

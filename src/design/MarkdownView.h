@@ -42,6 +42,14 @@ private:
     // Stacks the blocks from `from` on under the ones before, at the view's width. The view places its
     // blocks itself: a layout would lay every block out again whenever one was added or grew.
     void placeBlocks(qsizetype from);
+    // Blocks stand in pages of a few dozen: Qt walks every widget under one whose children changed each
+    // time it paints, and in a long answer only the last page changes.
+    class Page;
+    static constexpr qsizetype pageSize = 32;
+    QWidget* pageFor(qsizetype index);
+    // Places the blocks again from `from` (or from where setText changed them) and tells the layout
+    // above when the view's measures changed.
+    void relayout(qsizetype from);
     QWidget* makeBlock(const Markdown::Block& block);
     // Brings the widget of `was` up to `block` in place; false when it needs a new widget.
     bool updateBlock(QWidget* widget, const Markdown::Block& was, const Markdown::Block& block);
@@ -53,6 +61,7 @@ private:
     Token m_color;
     QList<Markdown::Block> m_blocks;
     QList<QWidget*> m_widgets;
+    QList<QWidget*> m_pages;
 
     // What the blocks measure, block by block and kept until a block changes, so that a change near the
     // end measures only the blocks from it on. Heights are kept for the few widths layouts ask in turn.

@@ -203,11 +203,9 @@ QStringList shown(const MarkdownView& view) {
     QStringList lines;
     for (const QWidget* block : view.blockWidgets()) {
         QString line = QString::fromLatin1(block->metaObject()->className()) + QLatin1Char(' ');
-        line += QStringLiteral("%1,%2 %3x%4:")
-                    .arg(block->x())
-                    .arg(block->y())
-                    .arg(block->width())
-                    .arg(block->height());
+        const QPoint at = block->mapTo(&view, QPoint());
+        line +=
+            QStringLiteral("%1,%2 %3x%4:").arg(at.x()).arg(at.y()).arg(block->width()).arg(block->height());
         QList<const RunLabel*> labels;
         if (const auto* label = qobject_cast<const RunLabel*>(block))
             labels << label;
@@ -238,29 +236,34 @@ const QString streamed = QStringLiteral(
 // A view fed a streamed answer piece by piece, at random cuts, shows what a view given the whole text at
 // once shows, and after each piece holds the blocks of the text so far.
 TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
-    MarkdownView whole(streamed);
-    whole.resize(420, whole.heightForWidth(420));
-    whole.show();
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        std::mt19937 random(seed);
-        MarkdownView grown;
-        grown.resize(420, 10);
-        grown.show();
-        qsizetype at = 0;
-        while (at < streamed.size()) {
-            at = std::min(streamed.size(), at + qsizetype(random() % 40) + 1);
-            grown.setText(streamed.left(at));
-            ASSERT_EQ(grown.blocks(), Markdown::parse(streamed.left(at))) << "seed " << seed << " at " << at;
-            if (random() % 4 == 0)
-                QCoreApplication::processEvents();
+    // Once as it is, then long enough that its blocks fill several of the view's pages.
+    const QString longer = QStringList(12, streamed).join(QStringLiteral("\n\n"));
+    for (const auto& [text, seeds] : {std::pair(streamed, 12u), std::pair(longer, 3u)}) {
+        MarkdownView whole(text);
+        whole.resize(420, whole.heightForWidth(420));
+        whole.show();
+        ASSERT_GT(whole.blockWidgets().size(), text == longer ? 64 : 0);
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
+            std::mt19937 random(seed);
+            MarkdownView grown;
+            grown.resize(420, 10);
+            grown.show();
+            qsizetype at = 0;
+            while (at < text.size()) {
+                at = std::min(text.size(), at + qsizetype(random() % 40) + 1);
+                grown.setText(text.left(at));
+                ASSERT_EQ(grown.blocks(), Markdown::parse(text.left(at))) << "seed " << seed << " at " << at;
+                if (random() % 4 == 0)
+                    QCoreApplication::processEvents();
+            }
+            grown.resize(420, grown.heightForWidth(420));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grown.heightForWidth(420), whole.heightForWidth(420)) << "seed " << seed;
+            EXPECT_EQ(grown.heightForWidth(200), whole.heightForWidth(200)) << "seed " << seed;
+            EXPECT_EQ(grown.sizeHint(), whole.sizeHint()) << "seed " << seed;
+            EXPECT_EQ(shown(grown), shown(whole)) << "seed " << seed;
         }
-        grown.resize(420, grown.heightForWidth(420));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(grown.heightForWidth(420), whole.heightForWidth(420)) << "seed " << seed;
-        EXPECT_EQ(grown.heightForWidth(200), whole.heightForWidth(200)) << "seed " << seed;
-        EXPECT_EQ(grown.sizeHint(), whole.sizeHint()) << "seed " << seed;
-        EXPECT_EQ(shown(grown), shown(whole)) << "seed " << seed;
     }
 }
 
