@@ -105,7 +105,8 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     });
     m_messageField->setOnFocus([this](bool focused) {
         m_focused = focused;
-        m_focusLook.setTarget(focused ? 1 : 0);
+        // A composer that takes the focus as it first shows appears focused, without easing into it.
+        m_focusLook.setTarget(focused ? 1 : 0, !m_focusingOnShow);
         update();
         refreshPanel();
     });
@@ -531,7 +532,9 @@ void Composer::showEvent(QShowEvent* event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         takeSeed();
+        m_focusingOnShow = true;
         m_control.focus();
+        m_focusingOnShow = false;
         takeAsking();
     }
     placeOverlays();
