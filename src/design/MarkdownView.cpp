@@ -395,8 +395,10 @@ void MarkdownView::relayout(qsizetype from) {
         updateGeometry();
 }
 
-void MarkdownView::resizeEvent(QResizeEvent*) {
-    placeBlocks(0);
+void MarkdownView::resizeEvent(QResizeEvent* event) {
+    // Growing taller as an answer streams leaves every block where it stands; a new width moves them all.
+    if (event->oldSize().width() != width())
+        placeBlocks(0);
 }
 
 } // namespace nolvar
