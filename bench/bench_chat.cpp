@@ -1,6 +1,7 @@
 // The chat thread under load, offscreen: a 50 kB markdown answer (headings, lists, a table, bold) streamed
 // in 2,000 pieces from an in-process stand-in, timing the main thread's work for each frame that drew the
-// live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted.
+// live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted;
+// then the same answer streamed again at the end of that chat.
 #include "ask/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
@@ -178,6 +179,13 @@ int main(int argc, char** argv) {
     screen->repaint();
     std::printf("open: rows built after %.1f ms\n", builtMs);
     const double openMs = double(open.nsecsElapsed()) / 1e6;
+
+    // The same answer again at the end of that chat: the rows above it must not make its frames dearer.
+    service.on("POST", "/api/ask", standin::Reply::events(events, 1));
+    screen->conversation().send(QStringLiteral("Write it again"));
+    const Frames again = framesUntil(*screen->thread(), [&] { return !screen->conversation().busy(); });
+    const auto [againP99, againP50] = spread(again.whole);
+    std::printf("stream after the long chat, per frame: median %.2f ms, p99 %.2f ms\n", againP50, againP99);
 
     delete screen;
     std::printf("stream_frame_p99_ms: %.2f\n", p99);

@@ -23,6 +23,42 @@
 
 namespace nolvar {
 
+namespace {
+
+// The question's text, which keeps the height it measured at each width until its text or font changes:
+// the thread measures every row each time a streamed answer below it grows, and a wrapping label lays
+// its text out afresh each time it is asked.
+class QuestionText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setQuestion(const QString& text) {
+        m_heights.clear();
+        setText(text);
+    }
+    int heightForWidth(int width) const override {
+        for (const auto& [known, height] : m_heights)
+            if (known == width)
+                return height;
+        if (m_heights.size() == 4)
+            m_heights.removeFirst();
+        m_heights.append({width, QLabel::heightForWidth(width)});
+        return m_heights.last().second;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QList<QPair<int, int>> m_heights;
+};
+
+} // namespace
+
 QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
                            std::function<void(const QString&)> onEdit, QWidget* parent)
     : QWidget(parent), m_app(app), m_message(message), m_busy(busy), m_onEdit(std::move(onEdit)) {
@@ -38,7 +74,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
         auto* about = new TokenLabel(message.about->title, systemFont(13), Palette::brandText, m_bubble);
         inner->addWidget(about);
     }
-    auto* text = new QLabel(m_bubble);
+    auto* text = new QuestionText(m_bubble);
     text->setObjectName(QStringLiteral("questionText"));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
@@ -154,11 +190,11 @@ void QuestionView::copy() {
 
 void QuestionView::refresh() {
     const bool dark = Appearance::isDark(this);
-    auto* text = m_bubble->findChild<QLabel*>(QStringLiteral("questionText"));
+    auto* text = static_cast<QuestionText*>(m_bubble->findChild<QLabel*>(QStringLiteral("questionText")));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Palette::text.resolve(dark));
     text->setPalette(palette);
-    text->setText(highlighted(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark)));
+    text->setQuestion(highlighted(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark)));
     m_bubble->setVisible(!m_editing);
     m_editorBox->setVisible(m_editing);
     m_actions->setVisible(!m_editing);
