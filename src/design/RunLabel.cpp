@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/TextLines.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -14,6 +15,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
 
 namespace nolvar {
 
@@ -31,10 +33,31 @@ bool unwrapped(const QTextLayout& layout) {
     return true;
 }
 
+// Assistive technologies read a label as static text whose name is its text, asked for when they want it:
+// setting the name on every change of a streamed paragraph made each change announce itself.
+class RunLabelAccessible : public QAccessibleWidget {
+public:
+    explicit RunLabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return static_cast<const RunLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* runLabelFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::RunLabel") && object && object->isWidgetType())
+        return new RunLabelAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
     : QWidget(parent), m_style(style), m_color(color) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(runLabelFactory); });
     m_plain = style.font();
     m_bold = systemFont(textSize(style.step), semibold);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -53,7 +76,10 @@ void RunLabel::setRuns(const QList<Markdown::Run>& runs) {
     for (const auto& run : runs)
         m_text.append(run.text);
     m_anchor = m_cursor = -1;
-    setAccessibleName(m_text);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     invalidate();
 }
 

@@ -3,6 +3,7 @@
 #include "design/RunLabel.h"
 #include "design/TableBlock.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QWheelEvent>
@@ -301,6 +302,18 @@ namespace {
 
 // Layouts ask a label for its size hint and its height at several widths, in any order; each answer is
 // the one a label asked only that shows.
+// Assistive technologies read a label as static text named by its text, as it is now.
+TEST(RunLabel, readsAsItsTextToAssistiveTechnologies) {
+    RunLabel label({{QStringLiteral("Ship the "), false}, {QStringLiteral("beta"), true}}, BrandText{},
+                   Palette::text);
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->role(), QAccessible::StaticText);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Ship the beta"));
+    label.setRuns({{QStringLiteral("Ship the beta on Friday"), false}});
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Ship the beta on Friday"));
+}
+
 TEST(RunLabel, measuresTheSameInAnyOrder) {
     const QList<Markdown::Run> runs{
         {QStringLiteral("A line long enough to wrap at narrow widths, with "), false},
