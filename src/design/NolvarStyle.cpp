@@ -49,6 +49,7 @@ int NolvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
     case PM_ScrollBarSliderMin:
         return 32;
     case PM_ScrollView_ScrollBarOverlap:
+        // A bar marked "besideContent" takes a strip beside its view rather than floating over it.
         if (widget && widget->property("besideContent").toBool())
             return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);

@@ -78,10 +78,9 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_holder = new Backdrop;
     // A bar floating over the content would stop Qt from moving it on screen as it scrolls.
     m_scroller->verticalScrollBar()->setProperty("besideContent", true);
-    auto* holder = m_holder;
-    auto* centre = new QHBoxLayout(holder);
+    auto* centre = new QHBoxLayout(m_holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(holder);
+    m_column = new QWidget(m_holder);
     m_column->setMaximumWidth(columnWidth);
     m_column->setAttribute(Qt::WA_StaticContents);
     centre->addWidget(m_column);
@@ -107,8 +106,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_rows->addWidget(m_liveBox);
     m_rows->addWidget(m_thinking);
     m_rows->addStretch(1);
-    m_scroller->setWidget(holder);
-    holder->setAutoFillBackground(false); // it paints itself
+    m_scroller->setWidget(m_holder);
+    m_holder->setAutoFillBackground(false); // it paints itself
     stack->addWidget(m_scroller, 1);
 
     QScrollBar* scrollBar = m_scroller->verticalScrollBar();
