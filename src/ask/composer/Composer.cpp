@@ -105,8 +105,7 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     });
     m_messageField->setOnFocus([this](bool focused) {
         m_focused = focused;
-        // A composer that takes the focus as it first shows appears focused, without easing into it.
-        m_focusLook.setTarget(focused ? 1 : 0, !m_focusingOnShow);
+        m_focusLook.setTarget(focused ? 1 : 0);
         update();
         refreshPanel();
     });
@@ -532,9 +531,7 @@ void Composer::showEvent(QShowEvent* event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         takeSeed();
-        m_focusingOnShow = true;
         m_control.focus();
-        m_focusingOnShow = false;
         takeAsking();
     }
     placeOverlays();

@@ -119,7 +119,6 @@ private:
     bool m_compact = false;
     bool m_refusalCleared = false;
     bool m_shownOnce = false;
-    bool m_focusingOnShow = false;
 
     QWidget* m_body = nullptr;
     QWidget* m_fieldArea = nullptr;
