@@ -29,6 +29,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace nolvar {
 
 namespace {
@@ -65,7 +67,9 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     : QWidget(parent), m_app(app), m_conversation(&conversation), m_big(big), m_placeholder(placeholder),
       m_home(home), m_onRecord(std::move(onRecord)), m_onSend(std::move(onSend)),
       m_dictation(std::make_unique<Dictation>(std::move(dictation))),
-      m_menu(new ComposerMenu(m_control, this)), m_focusLook(this, 300) {
+      m_menu(new ComposerMenu(m_control, this)), m_focusLook(nullptr, 300) {
+    // Focus changes only the card's shadow and border: each step repaints that rim, not the field inside.
+    connect(&m_focusLook, &Transition::valueChanged, this, [this] { update(rim()); });
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(marginSide, marginTop, marginSide, marginBottom);
@@ -433,6 +437,19 @@ void Composer::pickFromDialog(const QString& id, const QString& title) {
 
 QRectF Composer::cardRect() const {
     return QRectF(rect()).adjusted(marginSide, marginTop, -marginSide, -marginBottom);
+}
+
+QRegion Composer::rim() const {
+    // Everything but the card's inside: the margins the shadow falls in, a band along the straight edges
+    // for the border, and the rounded corners.
+    const QRect card = cardRect().toRect();
+    const int r = int(std::ceil(cardRadius));
+    QRegion inside(card.adjusted(2, 2, -2, -2));
+    inside -= QRect(card.left(), card.top(), r, r);
+    inside -= QRect(card.right() - r + 1, card.top(), r, r);
+    inside -= QRect(card.left(), card.bottom() - r + 1, r, r);
+    inside -= QRect(card.right() - r + 1, card.bottom() - r + 1, r, r);
+    return QRegion(rect()) - inside;
 }
 
 void Composer::paintEvent(QPaintEvent*) {

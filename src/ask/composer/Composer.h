@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -100,6 +101,7 @@ private:
     void refreshPanel();
     void placeOverlays();
     QRectF cardRect() const;
+    QRegion rim() const;
 
     AppModel& m_app;
     QPointer<Conversation> m_conversation;
