@@ -173,11 +173,9 @@ void EventForm::save() {
         const QString typed = m_guests->typed().trimmed();
         // An address already among the guests adds nothing and loses nothing; any other text would be lost.
         if (!isGuestAddress(typed.toLower())) {
-            Toasts::Toast toast;
-            toast.text = QStringLiteral("\u201c") + typed +
-                         QStringLiteral("\u201d isn't a member or an email address.");
-            toast.danger = true;
-            m_app.toasts().present(toast);
+            m_app.toasts().present(QStringLiteral("\u201c") + typed +
+                                       QStringLiteral("\u201d isn't a member or an email address."),
+                                   true);
             return;
         }
     }

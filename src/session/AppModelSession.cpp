@@ -190,9 +190,7 @@ void AppModel::onNotice(const QString& name) {
     if (name != Notices::signedOut || m_phase != Phase::signedIn)
         return;
     signOutLocally();
-    Toasts::Toast toast;
-    toast.text = APIError::signedOutSentence();
-    m_toasts.present(toast);
+    m_toasts.present(APIError::signedOutSentence());
 }
 
 } // namespace nolvar

@@ -70,10 +70,8 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     if (!self)
         co_return std::nullopt;
     const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
-    Toasts::Toast toast;
-    toast.text = (workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +
-                 QStringLiteral(" is ready");
-    m_toasts.present(toast);
+    m_toasts.present((workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +
+                     QStringLiteral(" is ready"));
     co_return std::nullopt;
 }
 
@@ -116,9 +114,7 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
     setRecents(std::move(recents));
     if (m_place == Place::chat(id))
         setPlace(Place::chat());
-    Toasts::Toast toast;
-    toast.text = QStringLiteral("Chat deleted");
-    m_toasts.present(toast);
+    m_toasts.present(QStringLiteral("Chat deleted"));
 }
 
 } // namespace nolvar

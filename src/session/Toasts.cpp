@@ -33,17 +33,17 @@ void Toasts::present(const Toast& toast) {
 
 void Toasts::showError(const Failure& failure) {
     if (!failure.isCancelled())
-        presentDanger(failure.error().description());
+        present(failure.error().description(), true);
 }
 
 void Toasts::showError(const APIError& error) {
-    presentDanger(error.description());
+    present(error.description(), true);
 }
 
-void Toasts::presentDanger(const QString& text) {
+void Toasts::present(const QString& text, bool danger) {
     Toast toast;
     toast.text = text;
-    toast.danger = true;
+    toast.danger = danger;
     present(toast);
 }
 

@@ -48,21 +48,21 @@ public:
     void expire(const Toast& toast, int ms);
     // Shows the toast and removes it after 7000 ms when it has a button, 3500 ms otherwise. Returns at once.
     void present(const Toast& toast);
+    // Presents a toast of this text alone, in the danger style when `danger`.
+    void present(const QString& text, bool danger = false);
 
     // Presents the error's sentence as a danger toast; nothing for a cancellation.
     void showError(const Failure& failure);
     void showError(const APIError& error);
     template <typename Refusal> void showError(const FlowError<Refusal>& error) {
         if (!error.isCancelled())
-            presentDanger(error.description());
+            present(error.description(), true);
     }
 
 signals:
     void itemsChanged();
 
 private:
-    void presentDanger(const QString& text);
-
     std::shared_ptr<Scheduler> m_scheduler;
     QList<Toast> m_items;
 };

@@ -270,10 +270,8 @@ void Welcome::connectKind(const QString& kind) {
             self->setBusy(QString());
             co_return;
         }
-        Toasts::Toast toast;
-        toast.text = outcome.value().isEmpty() ? QStringLiteral("Connected")
-                                               : outcome.value() + QStringLiteral(" connected");
-        app->toasts().present(toast);
+        app->toasts().present(outcome.value().isEmpty() ? QStringLiteral("Connected")
+                                                        : outcome.value() + QStringLiteral(" connected"));
         co_await self->loadConnectors();
         if (self)
             self->setBusy(QString());

@@ -311,12 +311,8 @@ void EntryComposer::importFile(const QUrl& url, const QString& slot) {
     const EntryImport::Outcome outcome = EntryImport::read(url);
     if (const auto* refusal = std::get_if<EntryImport::Refusal>(&outcome)) {
         const QString text = EntryImport::refusalText(*refusal);
-        if (!text.isEmpty()) {
-            Toasts::Toast toast;
-            toast.text = text;
-            toast.danger = true;
-            m_app.toasts().present(toast);
-        }
+        if (!text.isEmpty())
+            m_app.toasts().present(text, true);
         return;
     }
     const NamedText read = std::get<NamedText>(outcome);

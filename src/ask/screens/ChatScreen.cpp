@@ -1,10 +1,10 @@
 #include "ask/screens/ChatScreen.h"
 
 #include "ask/Conversation.h"
-#include "ask/views/ReceiptView.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/views/ReceiptView.h"
 #include "client/Notices.h"
 #include "client/Track.h"
 #include "design/Compact.h"
@@ -133,10 +133,7 @@ void ChatScreen::lifecycle() {
             // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere.
             if (!self || self->m_run != run || loaded)
                 co_return;
-            Toasts::Toast toast;
-            toast.text = QStringLiteral("That chat is gone.");
-            toast.danger = true;
-            self->m_app.toasts().present(toast);
+            self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
             self->m_app.setPlace(Place::chat());
         };
         open(QPointer<ChatScreen>(this), run, *m_chatId);

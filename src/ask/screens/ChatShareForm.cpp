@@ -21,17 +21,6 @@
 
 namespace nolvar {
 
-namespace {
-
-void toast(AppModel& app, const QString& text, bool danger = false) {
-    Toasts::Toast toast;
-    toast.text = text;
-    toast.danger = danger;
-    app.toasts().present(toast);
-}
-
-} // namespace
-
 ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
                              QWidget* parent)
     : QWidget(parent), m_app(app), m_chatId(chatId), m_onClosed(std::move(onClosed)) {
@@ -146,9 +135,9 @@ void ChatShareForm::save() {
             const QString url = self->linkText();
             if (!url.isEmpty()) {
                 QGuiApplication::clipboard()->setText(url);
-                toast(*app, QStringLiteral("Link copied"));
+                app->toasts().present(QStringLiteral("Link copied"));
             } else {
-                toast(*app, QStringLiteral("The link didn't come back. Try again."), true);
+                app->toasts().present(QStringLiteral("The link didn't come back. Try again."), true);
             }
         } else {
             app->toasts().showError(reply.failure());
@@ -174,7 +163,7 @@ void ChatShareForm::remove() {
                 self->setBusy(false);
             co_return;
         }
-        toast(*app, QStringLiteral("Link removed"));
+        app->toasts().present(QStringLiteral("Link removed"));
         if (self && self->m_onClosed)
             self->m_onClosed();
     };
@@ -186,7 +175,7 @@ void ChatShareForm::copyLink() {
     if (url.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(url);
-    toast(m_app, QStringLiteral("Link copied"));
+    m_app.toasts().present(QStringLiteral("Link copied"));
 }
 
 } // namespace nolvar

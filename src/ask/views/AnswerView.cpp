@@ -277,9 +277,7 @@ void AnswerView::rate(qint64 rating) {
 
 void AnswerView::copy() {
     QGuiApplication::clipboard()->setText(m_message.text);
-    Toasts::Toast toast;
-    toast.text = QStringLiteral("Copied");
-    m_app.toasts().present(toast);
+    m_app.toasts().present(QStringLiteral("Copied"));
 }
 
 void AnswerView::keep() {
@@ -293,13 +291,10 @@ void AnswerView::keep() {
                   qint64 index) -> QCoro::Task<> {
         const std::optional<Failure> failure = co_await conversation->keep(index);
         if (app) {
-            if (failure) {
+            if (failure)
                 app->toasts().showError(*failure);
-            } else {
-                Toasts::Toast toast;
-                toast.text = QString::fromUtf8("Kept in the Brain");
-                app->toasts().present(toast);
-            }
+            else
+                app->toasts().present(QStringLiteral("Kept in the Brain"));
         }
         if (!self)
             co_return;
@@ -326,13 +321,10 @@ void AnswerView::share(bool always) {
             co_return;
         const std::optional<Failure> failure = co_await conversation->shareRating(index);
         if (app) {
-            if (failure) {
+            if (failure)
                 app->toasts().showError(*failure);
-            } else {
-                Toasts::Toast toast;
-                toast.text = QString::fromUtf8("Thank you");
-                app->toasts().present(toast);
-            }
+            else
+                app->toasts().present(QStringLiteral("Thank you"));
         }
         if (self)
             self->setAsking(false);

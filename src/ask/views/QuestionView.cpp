@@ -183,9 +183,7 @@ void QuestionView::finishEditing(bool send) {
 
 void QuestionView::copy() {
     QGuiApplication::clipboard()->setText(m_message.text);
-    Toasts::Toast toast;
-    toast.text = QStringLiteral("Copied");
-    m_app.toasts().present(toast);
+    m_app.toasts().present(QStringLiteral("Copied"));
 }
 
 void QuestionView::refresh() {

@@ -72,9 +72,7 @@ ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_mo
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(m_link->text());
-        Toasts::Toast toast;
-        toast.text = QStringLiteral("Link copied");
-        m_model.app().toasts().present(toast);
+        m_model.app().toasts().present(QStringLiteral("Link copied"));
     });
 
     auto* buttons = new QHBoxLayout;

@@ -161,9 +161,7 @@ void EntryModel::clearExportFile() {
 }
 
 void EntryModel::toast(const QString& text) {
-    Toasts::Toast toast;
-    toast.text = text;
-    m_app.toasts().present(toast);
+    m_app.toasts().present(text);
 }
 
 // The poll waits on the clock and is simply dropped when the summary stops pending or the page goes: no

@@ -884,10 +884,7 @@ void EntryPage::offerExport() {
     connect(dialog, &QFileDialog::fileSelected, this, [this, held](const QString& path) {
         // A file that could not be written is said so, never taken for saved.
         if (const auto failure = held.write(path)) {
-            Toasts::Toast toast;
-            toast.text = QStringLiteral("Nolvar couldn't save the file: ") + *failure;
-            toast.danger = true;
-            m_app.toasts().present(toast);
+            m_app.toasts().present(QStringLiteral("Nolvar couldn't save the file: ") + *failure, true);
         }
     });
     connect(dialog, &QFileDialog::finished, this, [model] {

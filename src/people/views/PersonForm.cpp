@@ -136,9 +136,7 @@ QCoro::Task<> PersonForm::runSave(QPointer<PersonForm> self, AppModel* app, QStr
         co_return;
     }
     if (reply->isObject() && readFlag((*reply)["already"])) {
-        Toasts::Toast toast;
-        toast.text = name + QStringLiteral(" is already in your people");
-        app->toasts().present(toast);
+        app->toasts().present(name + QStringLiteral(" is already in your people"));
     }
     if (saved)
         saved();
