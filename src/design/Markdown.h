@@ -9,7 +9,7 @@ namespace nolvar {
 
 // The small part of Markdown the service writes: paragraphs, bulleted and numbered lists, pipe tables and
 // **bold**. Everything else (headings, italics, links, code, quotes) stays as written. Pure text; the
-// views are MarkdownView and TableBlock.
+// view is MarkdownView.
 struct Markdown {
     struct Block {
         enum class Kind { paragraph, list, table };

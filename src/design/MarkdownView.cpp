@@ -1,162 +1,41 @@
 #include "design/MarkdownView.h"
 
-#include "design/BrandText.h"
-#include "design/RunLabel.h"
-#include "design/TableBlock.h"
+#include "design/MarkdownPiece.h"
 
-#include <QFontMetricsF>
-#include <QResizeEvent>
-#include <QVBoxLayout>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
+#include <mutex>
 #include <numeric>
-#include <tuple>
 
 namespace nolvar {
 
 namespace {
 
-BrandText bodyStyle(TextStep step) {
-    return BrandText{step, false, QFont::Normal};
+constexpr int blockGap = 8;
+
+int gaps(qsizetype blocks) {
+    return blockGap * std::max(0, int(blocks) - 1);
 }
 
-// A table with 4 points above and below.
-QWidget* padded(QWidget* block) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(0);
-    layout->addWidget(block);
-    return box;
-}
-
-} // namespace
-
-namespace {
-
-constexpr int listIndent = 4;
-constexpr int markGap = 8;
-constexpr int itemGap = 4;
-
-} // namespace
-
-MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step, const Token& color,
-                           QWidget* parent)
-    : QWidget(parent), m_style(bodyStyle(step)), m_color(color), m_ordered(ordered) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setItems(items, ordered);
-}
-
-bool MarkdownList::setItems(const QStringList& items, bool ordered) {
-    if (items.size() < m_items.size() || ordered != m_ordered)
-        return false;
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (items[i] != m_items[i])
-            m_texts[i]->setRuns(Markdown::attributed(items[i]));
-    // The list places its items itself: a grid layout would measure every item again each time one is
-    // added, and a streamed list gains one in most frames.
-    const QFontMetricsF metrics(m_style.font());
-    for (qsizetype i = m_items.size(); i < items.size(); ++i)
-        m_markerWidth =
-            std::max(m_markerWidth, int(std::ceil(metrics.horizontalAdvance(marker(int(i), ordered)))));
-    for (qsizetype i = m_items.size(); i < items.size(); ++i) {
-        auto* mark = new RunLabel({Markdown::Run{marker(int(i), ordered), false}}, m_style, m_color, this);
-        mark->setAlignment(Qt::AlignRight);
-        auto* text = new RunLabel(Markdown::attributed(items[i]), m_style, m_color, this);
-        // Given a size before they show, so that showing does not measure them for one of their own.
-        mark->resize(m_markerWidth, 1);
-        text->resize(std::max(1, width() - textLeft()), 1);
-        mark->show();
-        text->show();
-        m_marks.append(mark);
-        m_texts.append(text);
-    }
-    m_items = items;
-    place();
-    updateGeometry();
-    return true;
-}
-
-int MarkdownList::textLeft() const {
-    return listIndent + m_markerWidth + markGap;
-}
-
-int MarkdownList::rowHeight(qsizetype index, int width) const {
-    return std::max(m_marks[index]->heightForWidth(m_markerWidth),
-                    m_texts[index]->heightForWidth(std::max(1, width - textLeft())));
-}
-
-int MarkdownList::heightForWidth(int width) const {
-    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
-    for (qsizetype i = 0; i < m_texts.size(); ++i)
-        height += rowHeight(i, width);
-    return height;
-}
-
-QSize MarkdownList::sizeHint() const {
+// Blocks of `sizes` stacked with their gaps: as wide as the widest.
+QSize stacked(const QList<QSize>& sizes) {
     int width = 0;
-    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
-    for (qsizetype i = 0; i < m_texts.size(); ++i) {
-        const QSize text = m_texts[i]->sizeHint();
-        width = std::max(width, text.width());
-        height += std::max(m_marks[i]->sizeHint().height(), text.height());
+    int height = 0;
+    for (const QSize& size : sizes) {
+        width = std::max(width, size.width());
+        height += size.height();
     }
-    return {textLeft() + width, height};
+    return {width, height + gaps(sizes.size())};
 }
-
-QSize MarkdownList::minimumSizeHint() const {
-    int height = itemGap * std::max(0, int(m_texts.size()) - 1);
-    for (qsizetype i = 0; i < m_texts.size(); ++i)
-        height += std::max(m_marks[i]->minimumSizeHint().height(), m_texts[i]->minimumSizeHint().height());
-    return {textLeft(), height};
-}
-
-void MarkdownList::resizeEvent(QResizeEvent*) {
-    place();
-}
-
-void MarkdownList::place() {
-    // Not yet given a size: its items are measured once it has its width.
-    if (!testAttribute(Qt::WA_Resized))
-        return;
-    int y = 0;
-    for (qsizetype i = 0; i < m_texts.size(); ++i) {
-        const int height = rowHeight(i, width());
-        m_marks[i]->setGeometry(listIndent, y, m_markerWidth, height);
-        m_texts[i]->setGeometry(textLeft(), y, std::max(1, width() - textLeft()), height);
-        y += height + itemGap;
-    }
-}
-
-QString MarkdownList::marker(int index, bool ordered) {
-    return ordered ? QString::number(index + 1) + QLatin1Char('.') : QStringLiteral("•");
-}
-
-MarkdownView::MarkdownView(const QString& text, TextStep step, const Token& color, QWidget* parent)
-    : QWidget(parent), m_step(step), m_color(color) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setText(text);
-}
-
-QWidget* MarkdownView::makeBlock(const Markdown::Block& block) {
-    switch (block.kind) {
-    case Markdown::Block::Kind::paragraph:
-        return new RunLabel(Markdown::attributed(block.lines.join(QLatin1Char('\n'))), bodyStyle(m_step),
-                            m_color);
-    case Markdown::Block::Kind::list:
-        return new MarkdownList(block.items, block.ordered, m_step, m_color);
-    case Markdown::Block::Kind::table:
-        break;
-    }
-    return padded(new TableBlock(block.head, block.rows));
-}
-
-namespace {
 
 // Where the text after the last blank line that has ended (by a line feed) begins, looking no further
 // back than `from`; `from` when there is none.
@@ -174,26 +53,43 @@ qsizetype afterLastBlankLine(const QString& text, qsizetype from) {
     return from;
 }
 
-} // namespace
+// Assistive technologies read the view as static text whose name is its text, asked for when they want
+// it: announcing each change of a streamed answer would read it out piece by piece.
+class MarkdownViewAccessible : public QAccessibleWidget {
+public:
+    explicit MarkdownViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
 
-bool MarkdownView::updateBlock(QWidget* widget, const Markdown::Block& was, const Markdown::Block& block) {
-    if (was.kind != block.kind)
-        return false;
-    switch (block.kind) {
-    case Markdown::Block::Kind::paragraph:
-        static_cast<RunLabel*>(widget)->setRuns(Markdown::attributed(block.lines.join(QLatin1Char('\n'))));
-        return true;
-    case Markdown::Block::Kind::list:
-        return static_cast<MarkdownList*>(widget)->setItems(block.items, block.ordered);
-    case Markdown::Block::Kind::table:
-        break;
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return static_cast<const MarkdownView*>(widget())->plainText();
+        return QAccessibleWidget::text(t);
     }
-    auto* table = widget->findChild<TableBlock*>(QString(), Qt::FindDirectChildrenOnly);
-    return table && table->setCells(block.head, block.rows);
+};
+
+QAccessibleInterface* markdownViewFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::MarkdownView") && object && object->isWidgetType())
+        return new MarkdownViewAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
+} // namespace
+
+MarkdownView::MarkdownView(const QString& text, TextStep step, const Token& color, QWidget* parent)
+    : QWidget(parent), m_step(step), m_color(color) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(markdownViewFactory); });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    setText(text);
+}
+
+MarkdownView::~MarkdownView() = default;
+
 void MarkdownView::setText(const QString& text) {
-    if (text == m_text && !m_widgets.isEmpty())
+    if (text == m_text)
         return;
     // The blocks before the settled part's end stay when the new text starts with that part.
     qsizetype keepChars = 0;
@@ -210,64 +106,30 @@ void MarkdownView::setText(const QString& text) {
     m_settledChars = settled;
     m_settledBlocks = blocks.size();
     blocks += Markdown::parse(text.mid(settled));
-    for (qsizetype i = keepBlocks; i < blocks.size(); ++i) {
-        if (i < m_blocks.size() && blocks[i] == m_blocks[i])
-            continue;
-        if (i < m_blocks.size() && updateBlock(m_widgets[i], m_blocks[i], blocks[i]))
-            continue;
-        QWidget* fresh = makeBlock(blocks[i]);
-        fresh->setParent(pageFor(i));
-        // Given a size before it shows, so showing does not measure it for one of its own.
-        fresh->resize(width(), 0);
-        fresh->show();
-        if (i < m_widgets.size()) {
-            delete m_widgets[i];
-            m_widgets[i] = fresh;
-        } else {
-            m_widgets.append(fresh);
-        }
-    }
-    while (m_widgets.size() > blocks.size())
-        delete m_widgets.takeLast();
-    while (m_pages.size() > (m_widgets.size() + pageSize - 1) / pageSize)
-        delete m_pages.takeLast();
-    // Only blocks from the first one that changed on move or change size.
+    // Only blocks from the first one that changed move or change size.
     qsizetype changed = keepBlocks;
     while (changed < std::min(blocks.size(), m_blocks.size()) && blocks[changed] == m_blocks[changed])
         ++changed;
+    for (qsizetype i = changed; i < blocks.size(); ++i) {
+        if (i < m_blocks.size() && blocks[i] == m_blocks[i])
+            continue;
+        if (i < m_blocks.size() && m_pieces[size_t(i)]->update(blocks[i]))
+            continue;
+        auto piece = MarkdownPiece::make(blocks[i], m_step);
+        if (size_t(i) < m_pieces.size())
+            m_pieces[size_t(i)] = std::move(piece);
+        else
+            m_pieces.push_back(std::move(piece));
+    }
+    m_pieces.resize(size_t(blocks.size()));
     m_blocks = std::move(blocks);
+    if (std::max(m_anchor.block, m_cursor.block) >= changed)
+        m_anchor = m_cursor = Spot{};
     forgetFrom(changed);
-    m_changedFrom = m_changedFrom < 0 ? changed : std::min(m_changedFrom, changed);
-    placeBlocks(changed);
+    if (isVisible())
+        update(areaFrom(changed));
     updateGeometry();
 }
-
-namespace {
-
-constexpr int blockGap = 8;
-
-int blockHeight(const QWidget* block, int width) {
-    const int height = block->hasHeightForWidth() ? block->heightForWidth(width) : block->sizeHint().height();
-    return std::clamp(height, std::max(block->minimumHeight(), block->minimumSizeHint().height()),
-                      block->maximumHeight());
-}
-
-int gaps(qsizetype blocks) {
-    return blockGap * std::max(0, int(blocks) - 1);
-}
-
-// Blocks of `sizes` stacked with their gaps: as wide as the widest.
-QSize stacked(const QList<QSize>& sizes) {
-    int width = 0;
-    int height = 0;
-    for (const QSize& size : sizes) {
-        width = std::max(width, size.width());
-        height += size.height();
-    }
-    return {width, height + gaps(sizes.size())};
-}
-
-} // namespace
 
 void MarkdownView::forgetFrom(qsizetype index) {
     for (Widths& at : m_heights)
@@ -277,6 +139,7 @@ void MarkdownView::forgetFrom(qsizetype index) {
         m_hints.resize(index);
     if (m_least.size() > index)
         m_least.resize(index);
+    placeBlocks(index);
 }
 
 const QList<int>& MarkdownView::heightsAt(int width) const {
@@ -288,64 +151,64 @@ const QList<int>& MarkdownView::heightsAt(int width) const {
         m_heights.append(Widths{width, {}});
         at = m_heights.end() - 1;
     }
-    for (qsizetype i = at->heights.size(); i < m_widgets.size(); ++i)
-        at->heights.append(blockHeight(m_widgets[i], width));
+    for (qsizetype i = at->heights.size(); i < m_blocks.size(); ++i)
+        at->heights.append(m_pieces[size_t(i)]->heightForWidth(width));
     return at->heights;
 }
 
 void MarkdownView::measureHints() const {
-    for (qsizetype i = m_hints.size(); i < m_widgets.size(); ++i)
-        m_hints.append(m_widgets[i]->sizeHint());
-    for (qsizetype i = m_least.size(); i < m_widgets.size(); ++i)
-        m_least.append(m_widgets[i]->minimumSizeHint().expandedTo(m_widgets[i]->minimumSize()));
-}
-
-// Hands a block's request for a new size to its view, which places the blocks again from this page on.
-class MarkdownView::Page : public QWidget {
-public:
-    Page(MarkdownView* view, qsizetype first) : QWidget(view), m_view(view), m_first(first) {
-        // It paints nothing: growing, it has only its new part painted, by the blocks there.
-        setAttribute(Qt::WA_StaticContents);
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest)
-            m_view->relayout(m_first);
-        return QWidget::event(event);
-    }
-
-private:
-    MarkdownView* m_view;
-    qsizetype m_first;
-};
-
-QWidget* MarkdownView::pageFor(qsizetype index) {
-    while (m_pages.size() <= index / pageSize) {
-        auto* page = new Page(this, m_pages.size() * pageSize);
-        page->resize(width(), 0);
-        page->show();
-        m_pages.append(page);
-    }
-    return m_pages[index / pageSize];
+    for (qsizetype i = m_hints.size(); i < m_blocks.size(); ++i)
+        m_hints.append(m_pieces[size_t(i)]->sizeHint());
+    for (qsizetype i = m_least.size(); i < m_blocks.size(); ++i)
+        m_least.append(m_pieces[size_t(i)]->minimumSizeHint());
 }
 
 void MarkdownView::placeBlocks(qsizetype from) {
-    const qsizetype first = std::clamp<qsizetype>(from, 0, m_widgets.size()) / pageSize;
-    int y = 0;
-    if (first > 0 && first <= m_pages.size())
-        y = m_pages[first - 1]->geometry().bottom() + 1 + blockGap;
-    const int w = width();
-    const QList<int>& heights = heightsAt(w);
-    for (qsizetype p = first; p < m_pages.size(); ++p) {
-        const int top = y;
-        const qsizetype end = std::min(m_widgets.size(), (p + 1) * pageSize);
-        for (qsizetype i = p * pageSize; i < end; ++i) {
-            m_widgets[i]->setGeometry(0, y - top, w, heights[i]);
-            y += heights[i] + blockGap;
-        }
-        m_pages[p]->setGeometry(0, top, w, std::max(0, y - blockGap - top));
+    m_tops.resize(std::clamp<qsizetype>(from, 0, m_tops.size()));
+}
+
+QRect MarkdownView::blockRect(qsizetype index) const {
+    if (index < 0 || index >= m_blocks.size())
+        return {};
+    auto* self = const_cast<MarkdownView*>(this);
+    if (m_placedWidth != width()) {
+        self->m_placedWidth = width();
+        self->m_tops.clear();
     }
+    const QList<int>& heights = heightsAt(width());
+    while (m_tops.size() <= index) {
+        const qsizetype i = m_tops.size();
+        self->m_tops.append(i == 0 ? 0 : m_tops[i - 1] + heights[i - 1] + blockGap);
+    }
+    return {0, m_tops[index], width(), heights[index]};
+}
+
+QRect MarkdownView::areaFrom(qsizetype from) const {
+    int top = 0;
+    if (from < m_blocks.size())
+        top = blockRect(from).top();
+    else if (!m_blocks.isEmpty())
+        top = blockRect(m_blocks.size() - 1).bottom() + 1;
+    return {0, top, width(), std::max(0, height() - top)};
+}
+
+qsizetype MarkdownView::blockAt(int y) const {
+    if (m_blocks.isEmpty())
+        return -1;
+    blockRect(m_blocks.size() - 1);
+    const auto after = std::upper_bound(m_tops.begin(), m_tops.end(), y);
+    return std::max<qsizetype>(0, (after - m_tops.begin()) - 1);
+}
+
+QList<MarkdownView::Shown> MarkdownView::shownTexts(qsizetype index) const {
+    QList<Shown> texts;
+    const QRect block = blockRect(index);
+    if (block.isNull())
+        return texts;
+    const MarkdownPiece& piece = *m_pieces[size_t(index)];
+    for (qsizetype i = 0; i < piece.textCount(); ++i)
+        texts.append({piece.text(i).text(), piece.textRect(i, width()).translated(block.topLeft())});
+    return texts;
 }
 
 int MarkdownView::heightForWidth(int width) const {
@@ -364,41 +227,200 @@ QSize MarkdownView::minimumSizeHint() const {
 }
 
 bool MarkdownView::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::LayoutRequest:
-        relayout(0);
-        break;
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         forgetFrom(0);
-        break;
-    default:
-        break;
+        updateGeometry();
     }
     return QWidget::event(event);
-}
-
-void MarkdownView::relayout(qsizetype from) {
-    // A block asked for a new size: one that setText changed (a growing paragraph, list or table), or,
-    // when setText changed none, one of the asking page's (their font changed).
-    if (m_changedFrom >= 0)
-        from = m_changedFrom;
-    m_changedFrom = -1;
-    const auto measures = [this] {
-        return std::tuple(heightForWidth(width()), sizeHint(), minimumSizeHint());
-    };
-    const auto before = measures();
-    forgetFrom(from);
-    placeBlocks(from);
-    // Most often setText has already measured the change and told the layout above.
-    if (measures() != before)
-        updateGeometry();
 }
 
 void MarkdownView::resizeEvent(QResizeEvent* event) {
     // Growing taller as an answer streams leaves every block where it stands; a new width moves them all.
     if (event->oldSize().width() != width())
-        placeBlocks(0);
+        update();
+}
+
+void MarkdownView::paintEvent(QPaintEvent* event) {
+    const QRect area = event->rect();
+    const qsizetype first = blockAt(area.top());
+    if (first < 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const MarkdownPiece::Ink ink{m_color.on(this),
+                                 Palette::text.on(this),
+                                 Palette::textMuted.on(this),
+                                 Palette::fill.on(this),
+                                 Palette::line.on(this),
+                                 palette().brush(QPalette::Highlight),
+                                 palette().brush(QPalette::HighlightedText)};
+    const Spot from = std::min(m_anchor, m_cursor);
+    const Spot to = std::max(m_anchor, m_cursor);
+    for (qsizetype b = first; b < m_blocks.size(); ++b) {
+        const QRect block = blockRect(b);
+        if (block.top() > area.bottom())
+            break;
+        const auto selected = [&](qsizetype t) -> QPair<int, int> {
+            if (!hasSelection())
+                return {0, 0};
+            const Spot here{b, t, 0};
+            const Spot end{b, t, int(m_pieces[size_t(b)]->text(t).text().size())};
+            if (end < from || here > to)
+                return {0, 0};
+            return {std::max(here, from).position, std::min(end, to).position};
+        };
+        p.save();
+        p.translate(block.topLeft());
+        p.setClipRect(area.translated(-block.topLeft()).intersected(QRect(QPoint(), block.size())));
+        m_pieces[size_t(b)]->paint(p, width(), ink, selected);
+        p.restore();
+    }
+}
+
+MarkdownView::Spot MarkdownView::spotAt(const QPointF& point) const {
+    const qsizetype b = blockAt(int(point.y()));
+    if (b < 0)
+        return {};
+    const MarkdownPiece& piece = *m_pieces[size_t(b)];
+    const QPointF local = point - QPointF(blockRect(b).topLeft());
+    const qsizetype t = piece.textNear(local, width());
+    const QRect box = piece.textRect(t, width());
+    const RunText& text = piece.text(t);
+    int position = 0;
+    if (local.y() > box.bottom())
+        position = int(text.text().size());
+    else if (local.y() >= box.top())
+        position = text.positionAt(local - QPointF(box.topLeft()), box.width());
+    return {b, t, position};
+}
+
+void MarkdownView::clearSelection() {
+    if (m_anchor.block < 0)
+        return;
+    m_anchor = m_cursor = Spot{};
+    update();
+}
+
+void MarkdownView::setSelection(Spot anchor, Spot cursor) {
+    m_anchor = anchor;
+    m_cursor = cursor;
+    update();
+}
+
+void MarkdownView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const Spot at = spotAt(event->position());
+    setSelection(at, at);
+}
+
+void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || m_anchor.block < 0)
+        return;
+    setSelection(m_anchor, spotAt(event->position()));
+}
+
+void MarkdownView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const Spot at = spotAt(event->position());
+    if (at.block < 0)
+        return;
+    const auto [start, end] = m_pieces[size_t(at.block)]->text(at.text).wordAt(at.position);
+    setSelection({at.block, at.text, start}, {at.block, at.text, end});
+}
+
+namespace {
+
+// The texts of `pieces` from `from` to `to`, each after its separator.
+QString textBetween(const std::vector<std::unique_ptr<MarkdownPiece>>& pieces, qsizetype fromBlock,
+                    qsizetype fromText, int fromPosition, qsizetype toBlock, qsizetype toText,
+                    int toPosition) {
+    QString out;
+    for (qsizetype b = fromBlock; b <= toBlock && size_t(b) < pieces.size(); ++b) {
+        const MarkdownPiece& piece = *pieces[size_t(b)];
+        const qsizetype first = b == fromBlock ? fromText : 0;
+        const qsizetype last = b == toBlock ? toText : piece.textCount() - 1;
+        for (qsizetype t = first; t <= last && t < piece.textCount(); ++t) {
+            if (b != fromBlock || t != first)
+                out += t == first ? QLatin1Char('\n') : piece.separatorBefore(t);
+            const QString& text = piece.text(t).text();
+            const int start = b == fromBlock && t == fromText ? fromPosition : 0;
+            const int end = b == toBlock && t == toText ? toPosition : int(text.size());
+            out += text.mid(start, std::max(0, end - start));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString MarkdownView::selectedText() const {
+    if (!hasSelection())
+        return {};
+    const Spot from = std::min(m_anchor, m_cursor);
+    const Spot to = std::max(m_anchor, m_cursor);
+    return textBetween(m_pieces, from.block, from.text, from.position, to.block, to.text, to.position);
+}
+
+QString MarkdownView::plainText() const {
+    if (m_pieces.empty())
+        return {};
+    const MarkdownPiece& last = *m_pieces.back();
+    const qsizetype lastText = std::max<qsizetype>(0, last.textCount() - 1);
+    return textBetween(m_pieces, 0, 0, 0, qsizetype(m_pieces.size()) - 1, lastText,
+                       last.textCount() > 0 ? int(last.text(lastText).text().size()) : 0);
+}
+
+void MarkdownView::selectAll() {
+    if (m_pieces.empty())
+        return;
+    const qsizetype lastBlock = qsizetype(m_pieces.size()) - 1;
+    const MarkdownPiece& last = *m_pieces.back();
+    const qsizetype lastText = std::max<qsizetype>(0, last.textCount() - 1);
+    setSelection({0, 0, 0},
+                 {lastBlock, lastText, last.textCount() > 0 ? int(last.text(lastText).text().size()) : 0});
+}
+
+void MarkdownView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (const QString selected = selectedText(); !selected.isEmpty())
+            QApplication::clipboard()->setText(selected);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MarkdownView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("Copy"));
+    copy->setEnabled(hasSelection());
+    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedText()); });
+    QAction* all = menu.addAction(tr("Select All"));
+    connect(all, &QAction::triggered, this, &MarkdownView::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void MarkdownView::focusOutEvent(QFocusEvent* event) {
+    // A context menu takes focus for a moment; keep the selection for it.
+    if (event->reason() != Qt::PopupFocusReason)
+        clearSelection();
+    QWidget::focusOutEvent(event);
+}
+
+void MarkdownView::wheelEvent(QWheelEvent* event) {
+    const int dx = event->pixelDelta().isNull() ? event->angleDelta().x() / 2 : event->pixelDelta().x();
+    const qsizetype b = blockAt(int(event->position().y()));
+    if (b >= 0 && blockRect(b).contains(event->position().toPoint()) &&
+        m_pieces[size_t(b)]->slide(dx, width())) {
+        update(blockRect(b));
+        return;
+    }
+    event->ignore(); // the thread scrolls instead
 }
 
 } // namespace nolvar

@@ -32,26 +32,32 @@ bool Outline::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Outline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, size(), m_color.on(this), m_radius);
+}
+
+void Outline::paint(QPainter& p, const QSizeF& size, const QColor& color, double radius) {
     // The rounded border of innerBorderPath, drawn as four straight lines and four arcs: stroking the
     // whole path each time a table in a streamed answer is painted cost more than the cells inside it.
-    QPainter p(this);
-    const QColor color = m_color.on(this);
-    const double w = width();
-    const double h = height();
-    const double r = std::max(0.0, std::min({m_radius - 0.5, (w - 1) / 2, (h - 1) / 2}));
+    const double w = size.width();
+    const double h = size.height();
+    const double r = std::max(0.0, std::min({radius - 0.5, (w - 1) / 2, (h - 1) / 2}));
     p.fillRect(QRectF(0.5 + r, 0, w - 1 - 2 * r, 1), color);
     p.fillRect(QRectF(0.5 + r, h - 1, w - 1 - 2 * r, 1), color);
     p.fillRect(QRectF(0, 0.5 + r, 1, h - 1 - 2 * r), color);
     p.fillRect(QRectF(w - 1, 0.5 + r, 1, h - 1 - 2 * r), color);
     if (r <= 0)
         return;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(color, 1));
+    p.setBrush(Qt::NoBrush);
     const double d = 2 * r;
     p.drawArc(QRectF(0.5, 0.5, d, d), 90 * 16, 90 * 16);
     p.drawArc(QRectF(w - 0.5 - d, 0.5, d, d), 0, 90 * 16);
     p.drawArc(QRectF(0.5, h - 0.5 - d, d, d), 180 * 16, 90 * 16);
     p.drawArc(QRectF(w - 0.5 - d, h - 0.5 - d, d, d), 270 * 16, 90 * 16);
+    p.restore();
 }
 
 } // namespace nolvar

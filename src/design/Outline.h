@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace nolvar {
 
 // A 1-point rounded outline drawn inside the edge of another widget, over its children; it follows the
@@ -13,6 +15,8 @@ class Outline : public QWidget {
 public:
     // Outlines `target` with `color` at corner `radius`; the outline is a child of the target.
     static Outline* attach(QWidget* target, const Token& color, double radius);
+    // Draws the outline of a box of `size` whose top left is at the painter's origin.
+    static void paint(QPainter& p, const QSizeF& size, const QColor& color, double radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

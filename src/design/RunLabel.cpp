@@ -1,7 +1,6 @@
 #include "design/RunLabel.h"
 
 #include "design/Fonts.h"
-#include "design/TextLines.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -11,27 +10,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextBoundaryFinder>
-#include <QTextLayout>
 
 #include <cmath>
 #include <mutex>
+#include <tuple>
 
 namespace nolvar {
 
 namespace {
-
-// Whether every line of `layout` ends where the text ends or at a line break: nothing was wrapped.
-bool unwrapped(const QTextLayout& layout) {
-    const QString& text = layout.text();
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const int end = line.textStart() + line.textLength();
-        if (end < text.size() && (end == 0 || text[end - 1] != QChar::LineSeparator))
-            return false;
-    }
-    return true;
-}
 
 // Assistive technologies read a label as static text whose name is its text, asked for when they want it:
 // setting the name on every change of a streamed paragraph made each change announce itself.
@@ -55,39 +41,34 @@ QAccessibleInterface* runLabelFactory(const QString& className, QObject* object)
 } // namespace
 
 RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
-    : QWidget(parent), m_style(style), m_color(color) {
+    : QWidget(parent),
+      m_text(runs, style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing()),
+      m_style(style), m_color(color) {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(runLabelFactory); });
-    m_plain = style.font();
-    m_bold = systemFont(textSize(style.step), semibold);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
-    setRuns(runs);
 }
 
 RunLabel::~RunLabel() = default;
 
 void RunLabel::setRuns(const QList<Markdown::Run>& runs) {
-    m_runs = runs;
-    m_text.clear();
-    for (const auto& run : runs)
-        m_text.append(run.text);
+    m_text.setRuns(runs);
     m_anchor = m_cursor = -1;
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
-    invalidate();
+    changed();
 }
 
 void RunLabel::setStyle(BrandText style) {
     m_style = style;
-    m_plain = style.font();
-    m_bold = systemFont(textSize(style.step), semibold);
-    invalidate();
+    m_text.setFonts(style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing());
+    changed();
 }
 
 void RunLabel::setColor(const Token& color) {
@@ -96,151 +77,53 @@ void RunLabel::setColor(const Token& color) {
 }
 
 void RunLabel::setFonts(const QFont& plain, const QFont& bold) {
-    m_plain = plain;
-    m_bold = bold;
-    invalidate();
+    m_text.setFonts(plain, bold, m_style.lineSpacing());
+    changed();
 }
 
 void RunLabel::setAlignment(Qt::Alignment alignment) {
-    m_alignment = alignment;
-    invalidate();
+    m_text.setAlignment(alignment);
+    changed();
 }
 
-void RunLabel::invalidate() {
-    m_layout.reset();
-    m_onOneLine.reset();
-    m_layoutWidth = -1;
-    m_heights.clear();
-    m_natural.reset();
+void RunLabel::changed() {
     updateGeometry();
     update();
 }
 
-std::unique_ptr<QTextLayout> RunLabel::shaped() const {
-    // A line feed is a line break in a paragraph; the layout wants the Unicode line separator.
-    QString shown = m_text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    auto layout = std::make_unique<QTextLayout>(shown, m_plain);
-    QList<QTextLayout::FormatRange> formats;
-    int at = 0;
-    for (const auto& run : m_runs) {
-        if (run.bold && !run.text.isEmpty()) {
-            QTextLayout::FormatRange range;
-            range.start = at;
-            range.length = int(run.text.size());
-            range.format.setFont(m_bold);
-            formats.append(range);
-        }
-        at += int(run.text.size());
-    }
-    layout->setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(m_alignment);
-    layout->setTextOption(option);
-    return layout;
-}
-
-QTextLayout& RunLabel::layoutAt(double width, double* height) const {
-    if (!m_layout || m_layoutWidth != width) {
-        if (m_onOneLine && m_natural && width >= m_natural->width() &&
-            (m_alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft) {
-            // Text that fits keeps the lines it was measured on: shaping it again would give the same.
-            m_layout = std::move(m_onOneLine);
-            m_layoutHeight = m_natural->height();
-        } else {
-            m_layout = shaped();
-            const double spacing = m_style.lineSpacing();
-            m_layoutHeight = layOutLines(*m_layout, width, spacing, spacing * 0.5).bottom;
-        }
-        m_layoutWidth = width;
-    }
-    if (height)
-        *height = m_layoutHeight;
-    return *m_layout;
-}
-
-QSizeF RunLabel::natural() const {
-    if (!m_natural && m_layout && unwrapped(*m_layout)) {
-        // Text that fits the width it was laid out at lies on the same lines at any greater width.
-        double widest = 0;
-        for (int i = 0; i < m_layout->lineCount(); ++i)
-            widest = std::max(widest, m_layout->lineAt(i).naturalTextWidth());
-        m_natural = QSizeF(widest, m_layoutHeight);
-    }
-    if (!m_natural) {
-        // Laid out on its own, so the layout kept for painting at the label's width stays; kept too, for
-        // a width it fits in.
-        m_onOneLine = shaped();
-        const double spacing = m_style.lineSpacing();
-        const TextLines lines = layOutLines(*m_onOneLine, 1e6, spacing, spacing * 0.5);
-        m_natural = QSizeF(lines.widest, lines.bottom);
-    }
-    return *m_natural;
-}
-
 double RunLabel::naturalWidth() const {
-    return natural().width();
+    return m_text.natural().width();
 }
 
 QSize RunLabel::sizeHint() const {
-    const QSizeF size = natural();
+    const QSizeF size = m_text.natural();
     return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
 }
 
 QSize RunLabel::minimumSizeHint() const {
-    return {0, int(std::ceil(natural().height()))};
+    return {0, int(std::ceil(m_text.natural().height()))};
 }
 
 int RunLabel::heightForWidth(int width) const {
-    width = std::max(1, width);
-    for (const auto& [known, height] : m_heights)
-        if (known == width)
-            return height;
-    // Text that fits on its lines at this width is as tall as on one line.
-    if (m_natural && width >= m_natural->width())
-        return int(std::ceil(m_natural->height()));
-    double height = 0;
-    if (!m_layout || m_layoutWidth == width || width == this->width()) {
-        layoutAt(width, &height);
-    } else {
-        // Measured on the side: the layout kept is the one at the label's own width, which paints it.
-        const double spacing = m_style.lineSpacing();
-        height = layOutLines(*shaped(), width, spacing, spacing * 0.5).bottom;
-    }
-    if (m_heights.size() == m_heights.capacity())
-        m_heights.remove(0);
-    m_heights.append({width, int(std::ceil(height))});
-    return m_heights.last().second;
+    return m_text.heightForWidth(width);
 }
 
 void RunLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(m_color.on(this));
-    QTextLayout& layout = layoutAt(std::max(1, width()));
-    QList<QTextLayout::FormatRange> selections;
-    if (m_anchor >= 0 && m_cursor >= 0 && m_anchor != m_cursor) {
-        QTextLayout::FormatRange range;
-        range.start = std::min(m_anchor, m_cursor);
-        range.length = std::abs(m_cursor - m_anchor);
-        range.format.setBackground(palette().brush(QPalette::Highlight));
-        range.format.setForeground(palette().brush(QPalette::HighlightedText));
-        selections.append(range);
+    int start = 0;
+    int end = 0;
+    if (m_anchor >= 0 && m_cursor >= 0) {
+        start = std::min(m_anchor, m_cursor);
+        end = std::max(m_anchor, m_cursor);
     }
-    layout.draw(&p, QPointF(0, 0), selections);
+    m_text.draw(p, QPointF(0, 0), std::max(1, width()), start, end, palette().brush(QPalette::Highlight),
+                palette().brush(QPalette::HighlightedText));
 }
 
 int RunLabel::positionAt(const QPointF& point) const {
-    QTextLayout& layout = layoutAt(std::max(1, width()));
-    if (layout.lineCount() == 0)
-        return 0;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        if (point.y() < line.y() + line.height() || i == layout.lineCount() - 1)
-            return line.xToCursor(point.x());
-    }
-    return int(m_text.size());
+    return m_text.positionAt(point, std::max(1, width()));
 }
 
 void RunLabel::mousePressEvent(QMouseEvent* event) {
@@ -260,18 +143,7 @@ void RunLabel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RunLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    const int at = positionAt(event->position());
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
-    words.setPosition(at);
-    int start = words.isAtBoundary() ? at : int(words.toPreviousBoundary());
-    words.setPosition(at);
-    int end = int(words.toNextBoundary());
-    if (start < 0)
-        start = 0;
-    if (end < 0)
-        end = int(m_text.size());
-    m_anchor = start;
-    m_cursor = end;
+    std::tie(m_anchor, m_cursor) = m_text.wordAt(positionAt(event->position()));
     update();
 }
 
@@ -279,12 +151,12 @@ QString RunLabel::selectedText() const {
     if (m_anchor < 0 || m_cursor < 0)
         return {};
     const int start = std::min(m_anchor, m_cursor);
-    return m_text.mid(start, std::abs(m_cursor - m_anchor));
+    return m_text.text().mid(start, std::abs(m_cursor - m_anchor));
 }
 
 void RunLabel::selectAll() {
     m_anchor = 0;
-    m_cursor = int(m_text.size());
+    m_cursor = int(m_text.text().size());
     update();
 }
 

@@ -1,11 +1,12 @@
 #include "design/Markdown.h"
+#include "design/MarkdownList.h"
+#include "design/MarkdownTable.h"
 #include "design/MarkdownView.h"
 #include "design/RunLabel.h"
-#include "design/TableBlock.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QLabel>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <random>
@@ -111,114 +112,145 @@ TEST(Markdown, boldRuns) {
         EXPECT_EQ(Markdown::attributed(c.text), c.runs) << c.text.toStdString();
 }
 
-TEST(MarkdownView, buildsBlockWidgetsWithoutRichText) {
+TEST(MarkdownView, paintsItsBlocksWithoutRichTextOrWidgets) {
     MarkdownView view(QStringLiteral("**Hi** <b>there</b>\n\n1. one\n2. two\n\n| A | B |\n|--|--|\n| x |"));
-    ASSERT_EQ(view.blockWidgets().size(), 3);
-    auto* paragraph = qobject_cast<RunLabel*>(view.blockWidgets()[0]);
-    ASSERT_NE(paragraph, nullptr);
-    EXPECT_EQ(paragraph->text(), QStringLiteral("Hi <b>there</b>"));
-    EXPECT_EQ(paragraph->runs().first(), (MRun{"Hi", true}));
-    EXPECT_TRUE(view.findChildren<QLabel*>().isEmpty());
+    view.resize(420, view.heightForWidth(420));
+    ASSERT_EQ(view.blocks().size(), 3);
+    EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty());
+    const auto texts = [&](qsizetype block) {
+        QStringList out;
+        for (const auto& shown : view.shownTexts(block))
+            out << shown.text;
+        return out;
+    };
+    EXPECT_EQ(texts(0), QStringList{QStringLiteral("Hi <b>there</b>")});
+    EXPECT_EQ(texts(1), QStringList({"one", "two"}));
+    EXPECT_EQ(texts(2), QStringList({"A", "B", "x", ""})); // a missing cell shows empty
     EXPECT_EQ(MarkdownList::marker(1, true), QStringLiteral("2."));
     EXPECT_EQ(MarkdownList::marker(5, false), QStringLiteral("•"));
 
-    auto* table = view.findChild<TableBlock*>();
-    ASSERT_NE(table, nullptr);
-    const auto cells = table->cellLabels();
-    ASSERT_EQ(cells.size(), 2);
-    ASSERT_EQ(cells[1].size(), 2);
-    EXPECT_EQ(cells[1][0]->text(), QStringLiteral("x"));
-    EXPECT_EQ(cells[1][1]->text(), QString());
+    // The header's cells stand in one row, the body's under them; every text inside its block.
+    const auto cells = view.shownTexts(2);
+    EXPECT_EQ(cells[0].rect.top(), cells[1].rect.top());
+    EXPECT_GT(cells[2].rect.top(), cells[0].rect.bottom());
+    EXPECT_EQ(cells[2].rect.left(), cells[0].rect.left());
+    for (qsizetype b = 0; b < 3; ++b)
+        for (const auto& shown : view.shownTexts(b))
+            EXPECT_TRUE(view.blockRect(b).contains(shown.rect)) << shown.text.toStdString();
+    EXPECT_EQ(view.blockRect(1).top(), view.blockRect(0).bottom() + 1 + 8);
 
-    // A growing paragraph keeps its widget; a changed block kind gets a new one.
-    QWidget* first = view.blockWidgets()[0];
     view.setText(QStringLiteral("**Hi** <b>there</b> and more\n\n- one"));
-    ASSERT_EQ(view.blockWidgets().size(), 2);
-    EXPECT_EQ(view.blockWidgets()[0], first);
-    EXPECT_EQ(qobject_cast<RunLabel*>(first)->text(), QStringLiteral("Hi <b>there</b> and more"));
+    EXPECT_EQ(texts(0), QStringList{QStringLiteral("Hi <b>there</b> and more")});
+    EXPECT_EQ(texts(1), QStringList{QStringLiteral("one")});
 }
 
-TEST(TableBlock, cellsAreCappedAt260) {
+TEST(MarkdownTable, cellsAreCappedAt260) {
     const QString longText(400, QLatin1Char('w'));
-    TableBlock table({QStringLiteral("Head"), QStringLiteral("x")}, {{longText, QStringLiteral("y")}});
-    const auto cells = table.cellLabels();
-    EXPECT_LE(cells[1][0]->width(), 260 - 24);
-    EXPECT_GT(cells[1][0]->height(), cells[0][0]->height()); // it wraps
+    MarkdownTable table({QStringLiteral("Head"), QStringLiteral("x")}, {{longText, QStringLiteral("y")}});
+    EXPECT_LE(table.textRect(2, 1000).width(), 260 - 24);
+    EXPECT_GT(table.textRect(2, 1000).height(), table.textRect(0, 1000).height()); // it wraps
+    EXPECT_EQ(table.separatorBefore(1), QLatin1Char('\t'));
+    EXPECT_EQ(table.separatorBefore(2), QLatin1Char('\n'));
 }
 
-// A table wider than its block slides sideways under a horizontal wheel, no further than its edges; a
-// vertical wheel is left to the thread around it.
-TEST(TableBlock, aWideTableSlidesSideways) {
+// A table wider than the view slides sideways under a horizontal wheel, no further than its edges; a
+// vertical wheel, or one over a paragraph, is left to the thread around it.
+TEST(MarkdownView, aWideTableSlidesSideways) {
     const QString cell(80, QLatin1Char('w'));
-    TableBlock table({cell, cell, cell}, {{cell, cell, cell}});
-    table.resize(300, table.sizeHint().height());
-    table.show();
-    const int gridWidth = table.gridSize().width();
-    ASSERT_GT(gridWidth, 300);
-    RunLabel* first = table.cellLabels()[0][0];
-    const auto left = [&] { return first->mapTo(&table, QPoint()).x(); };
+    MarkdownView view(QStringLiteral("Above\n\n| %1 | %1 | %1 |\n|--|--|--|\n| %1 | %1 | %1 |").arg(cell));
+    view.resize(300, view.heightForWidth(300));
+    view.show();
+    const auto left = [&] { return view.shownTexts(1)[0].rect.left(); };
     const int start = left();
-    const auto wheel = [&](QPoint angle) {
-        QWheelEvent event(QPointF(10, 10), table.mapToGlobal(QPointF(10, 10)), QPoint(), angle, Qt::NoButton,
+    const int gridWidth = view.shownTexts(1)[2].rect.right() + 12 - start + 12 + 1;
+    ASSERT_GT(gridWidth, 300);
+    const auto wheel = [&](QPoint angle, int y) {
+        QWheelEvent event(QPointF(10, y), view.mapToGlobal(QPointF(10, y)), QPoint(), angle, Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        // The cells' grid's holder takes the wheel: the cells let it through to it.
-        QCoreApplication::sendEvent(first->parentWidget()->parentWidget(), &event);
+        QCoreApplication::sendEvent(&view, &event);
         return event.isAccepted();
     };
-    EXPECT_TRUE(wheel(QPoint(-120, 0)));
+    const int overTable = view.blockRect(1).center().y();
+    EXPECT_TRUE(wheel(QPoint(-120, 0), overTable));
     EXPECT_EQ(left(), start - 60);
     for (int i = 0; i < 40; ++i)
-        wheel(QPoint(-120, 0));
+        wheel(QPoint(-120, 0), overTable);
     EXPECT_EQ(left(), start - (gridWidth - 300));
     for (int i = 0; i < 40; ++i)
-        wheel(QPoint(120, 0));
+        wheel(QPoint(120, 0), overTable);
     EXPECT_EQ(left(), start);
-    EXPECT_FALSE(wheel(QPoint(0, -120)));
+    EXPECT_FALSE(wheel(QPoint(0, -120), overTable));
+    EXPECT_FALSE(wheel(QPoint(-120, 0), view.blockRect(0).center().y()));
     EXPECT_EQ(left(), start);
 }
 
-} // namespace
-namespace {
+// A drag selects across blocks; the copy is plain text, table cells apart by tabs, rows and blocks by
+// line feeds. A double click takes a word; a new text that changes the selected blocks drops it.
+TEST(MarkdownView, selectsAcrossBlocksAsPlainText) {
+    MarkdownView view(
+        QStringLiteral("First **bold** words\n\n- one\n- two\n\n| A | B |\n|--|--|\n| x | y |"));
+    view.resize(420, view.heightForWidth(420));
+    view.show();
+    const auto press = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    const QRect first = view.shownTexts(0)[0].rect;
+    const QRect cellX = view.shownTexts(2)[2].rect;
+    press(QEvent::MouseButtonPress, first.topLeft() + QPoint(1, 2), Qt::LeftButton);
+    press(QEvent::MouseMove, cellX.topLeft() + QPoint(200, 2), Qt::LeftButton); // past y, in its row
+    press(QEvent::MouseButtonRelease, cellX.topLeft() + QPoint(200, 2), Qt::NoButton);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("First bold words\none\ntwo\nA\tB\nx\ty"));
+
+    press(QEvent::MouseButtonDblClick, view.shownTexts(1)[1].rect.topLeft() + QPoint(2, 4), Qt::LeftButton);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("two"));
+
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), view.plainText());
+    EXPECT_TRUE(view.plainText().startsWith(QStringLiteral("First bold words\none\ntwo\nA\tB")));
+    view.setText(view.text() + QStringLiteral("\n| z | w |"));
+    EXPECT_EQ(view.selectedText(), QString());
+
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(readable, nullptr);
+    EXPECT_EQ(readable->role(), QAccessible::StaticText);
+    EXPECT_EQ(readable->text(QAccessible::Name), view.plainText());
+}
 
 TEST(MarkdownView, paragraphLineBreaksAndWrappedItemsKeepTheirHeight) {
     MarkdownView view(
         QStringLiteral("one\ntwo\n\n- a long item that wraps onto more than one line when narrow\n- b"));
-    const auto* paragraph = qobject_cast<RunLabel*>(view.blockWidgets()[0]);
-    const auto* single =
-        new RunLabel({{QStringLiteral("one two"), false}}, BrandText{}, Palette::text, &view);
-    EXPECT_GT(paragraph->heightForWidth(400), single->heightForWidth(400));
+    view.resize(400, 600);
+    const RunLabel single({{QStringLiteral("one two"), false}}, BrandText{}, Palette::text);
+    EXPECT_GT(view.blockRect(0).height(), single.heightForWidth(400));
     view.resize(160, view.heightForWidth(160));
-    view.show();
-    QCoreApplication::processEvents();
-    const auto labels = view.blockWidgets()[1]->findChildren<RunLabel*>();
-    for (const RunLabel* label : labels)
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    const auto items = view.shownTexts(1);
+    ASSERT_EQ(items.size(), 2);
+    const RunLabel wrapped({{items[0].text, false}}, BrandText{}, Palette::text);
+    EXPECT_EQ(items[0].rect.height(), wrapped.heightForWidth(items[0].rect.width()));
+    EXPECT_GT(items[0].rect.height(), wrapped.heightForWidth(1000));
+    EXPECT_EQ(items[1].rect.top(), items[0].rect.bottom() + 1 + 4);
+    EXPECT_EQ(view.blockRect(1).bottom(), items[1].rect.bottom());
 }
 
 } // namespace
 
 namespace {
 
-// What a view shows, block by block: its kind, the text of each label in it, and where it stands.
+// What a view shows, block by block: where it stands, and the text and place of each text in it.
 QStringList shown(const MarkdownView& view) {
     QStringList lines;
-    for (const QWidget* block : view.blockWidgets()) {
-        QString line = QString::fromLatin1(block->metaObject()->className()) + QLatin1Char(' ');
-        const QPoint at = block->mapTo(&view, QPoint());
-        line +=
-            QStringLiteral("%1,%2 %3x%4:").arg(at.x()).arg(at.y()).arg(block->width()).arg(block->height());
-        QList<const RunLabel*> labels;
-        if (const auto* label = qobject_cast<const RunLabel*>(block))
-            labels << label;
-        else if (const auto* table = block->findChild<TableBlock*>())
-            for (const auto& row : table->cellLabels())
-                for (const RunLabel* cell : row)
-                    labels << cell;
-        else
-            for (const RunLabel* label : block->findChildren<RunLabel*>())
-                labels << label;
-        for (const RunLabel* label : labels)
-            line += QStringLiteral(" [%1 %2]").arg(label->text()).arg(label->height());
+    for (qsizetype b = 0; b < view.blocks().size(); ++b) {
+        const QRect at = view.blockRect(b);
+        QString line =
+            QStringLiteral("%1,%2 %3x%4:").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+        for (const auto& text : view.shownTexts(b))
+            line += QStringLiteral(" [%1 %2,%3 %4x%5]")
+                        .arg(text.text)
+                        .arg(text.rect.x())
+                        .arg(text.rect.y())
+                        .arg(text.rect.width())
+                        .arg(text.rect.height());
         lines << line;
     }
     return lines;
@@ -237,13 +269,11 @@ const QString streamed = QStringLiteral(
 // A view fed a streamed answer piece by piece, at random cuts, shows what a view given the whole text at
 // once shows, and after each piece holds the blocks of the text so far.
 TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
-    // Once as it is, then long enough that its blocks fill several of the view's pages.
     const QString longer = QStringList(12, streamed).join(QStringLiteral("\n\n"));
     for (const auto& [text, seeds] : {std::pair(streamed, 12u), std::pair(longer, 3u)}) {
         MarkdownView whole(text);
         whole.resize(420, whole.heightForWidth(420));
         whole.show();
-        ASSERT_GT(whole.blockWidgets().size(), text == longer ? 64 : 0);
         for (unsigned seed = 1; seed <= seeds; ++seed) {
             std::mt19937 random(seed);
             MarkdownView grown;
@@ -254,16 +284,19 @@ TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
                 at = std::min(text.size(), at + qsizetype(random() % 40) + 1);
                 grown.setText(text.left(at));
                 ASSERT_EQ(grown.blocks(), Markdown::parse(text.left(at))) << "seed " << seed << " at " << at;
-                if (random() % 4 == 0)
+                if (random() % 4 == 0) {
+                    grown.resize(420, grown.heightForWidth(420));
                     QCoreApplication::processEvents();
+                }
             }
             grown.resize(420, grown.heightForWidth(420));
-            QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             EXPECT_EQ(grown.heightForWidth(420), whole.heightForWidth(420)) << "seed " << seed;
             EXPECT_EQ(grown.heightForWidth(200), whole.heightForWidth(200)) << "seed " << seed;
             EXPECT_EQ(grown.sizeHint(), whole.sizeHint()) << "seed " << seed;
+            EXPECT_EQ(grown.minimumSizeHint(), whole.minimumSizeHint()) << "seed " << seed;
             EXPECT_EQ(shown(grown), shown(whole)) << "seed " << seed;
+            EXPECT_EQ(grown.grab().toImage(), whole.grab().toImage()) << "seed " << seed;
         }
     }
 }
@@ -293,6 +326,7 @@ TEST(MarkdownView, changedTextShowsAsTextSetAtOnce) {
         EXPECT_EQ(view.blocks(), Markdown::parse(text));
         EXPECT_EQ(view.heightForWidth(420), fresh.heightForWidth(420)) << text.left(30).toStdString();
         EXPECT_EQ(shown(view), shown(fresh)) << text.left(30).toStdString();
+        EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage()) << text.left(30).toStdString();
     }
 }
 

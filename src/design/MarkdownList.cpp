@@ -1,0 +1,113 @@
+#include "design/MarkdownList.h"
+
+#include "design/BrandText.h"
+#include "design/Fonts.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace nolvar {
+
+namespace {
+
+constexpr int listIndent = 4;
+constexpr int markGap = 8;
+constexpr int itemGap = 4;
+
+RunText itemText(const QList<Markdown::Run>& runs, TextStep step) {
+    const BrandText style{step, false, QFont::Normal};
+    return RunText(runs, style.font(), systemFont(textSize(step), semibold), style.lineSpacing());
+}
+
+} // namespace
+
+MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step)
+    : m_step(step), m_ordered(ordered) {
+    update(Markdown::Block::list(items, ordered));
+}
+
+bool MarkdownList::update(const Markdown::Block& block) {
+    const QStringList& items = block.items;
+    if (block.kind != Markdown::Block::Kind::list || items.size() < m_items.size() ||
+        block.ordered != m_ordered)
+        return false;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (items[i] != m_items[i])
+            m_texts[size_t(i)].setRuns(Markdown::attributed(items[i]));
+    for (qsizetype i = m_items.size(); i < items.size(); ++i) {
+        RunText mark = itemText({Markdown::Run{marker(int(i), m_ordered), false}}, m_step);
+        mark.setAlignment(Qt::AlignRight);
+        m_markerWidth = std::max(m_markerWidth, int(std::ceil(mark.natural().width())));
+        m_marks.push_back(std::move(mark));
+        m_texts.push_back(itemText(Markdown::attributed(items[i]), m_step));
+    }
+    m_items = items;
+    m_topsWidth = -1;
+    return true;
+}
+
+QString MarkdownList::marker(int index, bool ordered) {
+    return ordered ? QString::number(index + 1) + QLatin1Char('.') : QStringLiteral("•");
+}
+
+int MarkdownList::textLeft() const {
+    return listIndent + m_markerWidth + markGap;
+}
+
+int MarkdownList::rowHeight(qsizetype index, int width) const {
+    return std::max(m_marks[size_t(index)].heightForWidth(m_markerWidth),
+                    m_texts[size_t(index)].heightForWidth(std::max(1, width - textLeft())));
+}
+
+const QList<int>& MarkdownList::topsAt(int width) const {
+    if (m_topsWidth != width) {
+        m_tops.clear();
+        int y = 0;
+        for (qsizetype i = 0; i < textCount(); ++i) {
+            m_tops.append(y);
+            y += rowHeight(i, width) + itemGap;
+        }
+        m_tops.append(std::max(0, y - itemGap));
+        m_topsWidth = width;
+    }
+    return m_tops;
+}
+
+int MarkdownList::heightForWidth(int width) const {
+    return topsAt(width).last();
+}
+
+QSize MarkdownList::sizeHint() const {
+    int width = 0;
+    int height = itemGap * std::max(0, int(textCount()) - 1);
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        const QSizeF text = m_texts[i].natural();
+        width = std::max(width, int(std::ceil(text.width())));
+        height += int(std::ceil(std::max(m_marks[i].natural().height(), text.height())));
+    }
+    return {textLeft() + width, height};
+}
+
+QSize MarkdownList::minimumSizeHint() const {
+    return {textLeft(), sizeHint().height()};
+}
+
+QRect MarkdownList::textRect(qsizetype index, int width) const {
+    const QList<int>& tops = topsAt(width);
+    return {textLeft(), tops[index], std::max(1, width - textLeft()), rowHeight(index, width)};
+}
+
+void MarkdownList::paint(QPainter& p, int width, const Ink& ink, const Selected& selected) const {
+    const QList<int>& tops = topsAt(width);
+    const QRect clip = p.clipBoundingRect().toAlignedRect();
+    p.setPen(ink.text);
+    for (qsizetype i = 0; i < textCount(); ++i) {
+        if (!clip.isEmpty() && (tops[i + 1] < clip.top() || tops[i] > clip.bottom()))
+            continue;
+        m_marks[size_t(i)].draw(p, QPointF(listIndent, tops[i]), m_markerWidth);
+    }
+    paintTexts(p, 0, textCount(), width, ink.text, ink, selected);
+}
+
+} // namespace nolvar
