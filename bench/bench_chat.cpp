@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +136,12 @@ int main(int argc, char** argv) {
     auto* screen = new ChatScreen(app, std::nullopt, {});
     screen->resize(1100, 800);
     screen->show();
-    QCoreApplication::processEvents();
+    // Settled as a user finds it before asking: the composer's focus look eases in over its first 0.3 s.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     screen->conversation().send(QStringLiteral("Write the long summary"));
     Frames frames = framesUntil(*screen->thread(), [&] { return !screen->conversation().busy(); });

@@ -107,6 +107,20 @@ QTextLayout& RunText::layoutAt(double width, double* height) const {
 }
 
 QSizeF RunText::natural() const {
+    if (!m_natural && m_layout && m_layout->lineCount() > 0 && !m_text.isEmpty() &&
+        !m_text.contains(QLatin1Char('\n')) && !m_text.contains(QLatin1Char('\t'))) {
+        // Wrapped text on one line would be as wide as the layout's widest reach, and as tall as its
+        // tallest ascent over its deepest descent: no need to shape it again to know. Line breaks and
+        // tabs make the reach a sum or a guess, and are measured on a line of their own.
+        double ascent = 0;
+        double descent = 0;
+        for (int i = 0; i < m_layout->lineCount(); ++i) {
+            ascent = std::max(ascent, m_layout->lineAt(i).ascent());
+            descent = std::max(descent, m_layout->lineAt(i).descent());
+        }
+        m_natural =
+            QSizeF(m_layout->maximumWidth(), m_spacing * 0.5 + std::ceil(ascent + descent) + m_spacing);
+    }
     if (!m_natural && m_layout && unwrapped(*m_layout)) {
         // Text that fits the width it was laid out at lies on the same lines at any greater width.
         double widest = 0;

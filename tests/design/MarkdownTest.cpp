@@ -348,24 +348,36 @@ TEST(RunLabel, readsAsItsTextToAssistiveTechnologies) {
     EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Ship the beta on Friday"));
 }
 
+// A label measures the same whatever it was asked before: its size on one line is the same whether it
+// was measured on a line of its own or worked out from the text wrapped at another width.
 TEST(RunLabel, measuresTheSameInAnyOrder) {
-    const QList<Markdown::Run> runs{
-        {QStringLiteral("A line long enough to wrap at narrow widths, with "), false},
-        {QStringLiteral("a bold end"), true},
-        {QStringLiteral("\nand a second line"), false}};
-    const auto alone = [&](int width) {
-        return RunLabel(runs, BrandText{}, Palette::text).heightForWidth(width);
+    const QList<QList<Markdown::Run>> texts{
+        {{QStringLiteral("A line long enough to wrap at narrow widths, with "), false},
+         {QStringLiteral("a bold end"), true},
+         {QStringLiteral("\nand a second line"), false}},
+        {{QStringLiteral("Plain words that wrap before "), false}, {QStringLiteral("BOLD"), true}},
+        {{QStringLiteral("Tabs\tkeep\ttheir stops across a wrap, tab\tafter tab"), false}},
+        {{QStringLiteral("Ünïcödé, emoji 😀 and a long word: "), false},
+         {QString(60, QLatin1Char('w')), true},
+         {QStringLiteral("  trailing  "), false}},
     };
-    const QSize hint = RunLabel(runs, BrandText{}, Palette::text).sizeHint();
-    // Around the one-line width too, where the text only just fits or only just wraps.
-    const QList<int> widths{1000, 80, hint.width() - 5, 300, hint.width(), 1000, 150, 80, 2000};
-    RunLabel asked(runs, BrandText{}, Palette::text);
-    for (int i = 0; i < 2; ++i) {
-        for (int width : widths)
-            EXPECT_EQ(asked.heightForWidth(width), alone(width)) << width;
-        EXPECT_EQ(asked.sizeHint(), hint);
+    for (const auto& runs : texts) {
+        const auto alone = [&](int width) {
+            return RunLabel(runs, BrandText{}, Palette::text).heightForWidth(width);
+        };
+        const QSize hint = RunLabel(runs, BrandText{}, Palette::text).sizeHint();
+        // Around the one-line width too, where the text only just fits or only just wraps.
+        for (const QList<int>& widths : {QList<int>{1000, 80, hint.width() - 5, 300, hint.width(), 150, 2000},
+                                         QList<int>{80, hint.width() - 1, 150, hint.width(), 1000}}) {
+            RunLabel asked(runs, BrandText{}, Palette::text);
+            for (int i = 0; i < 2; ++i) {
+                for (int width : widths)
+                    EXPECT_EQ(asked.heightForWidth(width), alone(width)) << width;
+                EXPECT_EQ(asked.sizeHint(), hint) << asked.text().toStdString();
+            }
+        }
+        EXPECT_GT(alone(80), alone(2000));
     }
-    EXPECT_GT(alone(80), alone(1000));
 }
 
 } // namespace

@@ -358,16 +358,15 @@ void ChatThread::refreshReceipts() {
 QString ChatThread::withoutTrailingChoices(const QString& live) {
     static const QRegularExpression trailing(QStringLiteral("\\n*[ \\t]*\\**choices\\**:[^\\n]*$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    QString text = live;
     // A match holds no line break but the ones before its line: the search starts there, not at the top
-    // of a long answer.
-    qsizetype from = text.lastIndexOf(QLatin1Char('\n')) + 1;
-    while (from > 0 && text[from - 1] == QLatin1Char('\n'))
+    // of a long answer. The answer is read, never written, so it is not copied unless cut.
+    qsizetype from = live.lastIndexOf(QLatin1Char('\n')) + 1;
+    while (from > 0 && live.at(from - 1) == QLatin1Char('\n'))
         --from;
-    const auto match = trailing.match(text, from);
-    if (match.hasMatch() && match.capturedEnd() == text.size())
-        text.truncate(match.capturedStart());
-    return text;
+    const auto match = trailing.match(live, from);
+    if (match.hasMatch() && match.capturedEnd() == live.size())
+        return live.left(match.capturedStart());
+    return live;
 }
 
 void ChatThread::syncLive() {
