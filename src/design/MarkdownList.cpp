@@ -37,7 +37,6 @@ bool MarkdownList::update(const Markdown::Block& block) {
             m_texts[size_t(i)].setRuns(Markdown::attributed(items[i]));
     for (qsizetype i = m_items.size(); i < items.size(); ++i) {
         RunText mark = itemText({Markdown::Run{marker(int(i), m_ordered), false}}, m_step);
-        mark.setAlignment(Qt::AlignRight);
         m_markerWidth = std::max(m_markerWidth, int(std::ceil(mark.natural().width())));
         m_marks.push_back(std::move(mark));
         m_texts.push_back(itemText(Markdown::attributed(items[i]), m_step));
@@ -105,7 +104,10 @@ void MarkdownList::paint(QPainter& p, int width, const Ink& ink, const Selected&
     for (qsizetype i = 0; i < textCount(); ++i) {
         if (!clip.isEmpty() && (tops[i + 1] < clip.top() || tops[i] > clip.bottom()))
             continue;
-        m_marks[size_t(i)].draw(p, QPointF(listIndent, tops[i]), m_markerWidth);
+        // Right-aligned by hand: the marker keeps the one line it was measured on.
+        const RunText& mark = m_marks[size_t(i)];
+        const double width = mark.natural().width();
+        mark.draw(p, QPointF(listIndent + m_markerWidth - width, tops[i]), std::ceil(width));
     }
     paintTexts(p, 0, textCount(), width, ink.text, ink, selected);
 }

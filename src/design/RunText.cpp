@@ -68,6 +68,8 @@ std::unique_ptr<QTextLayout> RunText::shaped() const {
     QString shown = m_text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(shown, m_plain);
+    // Kept shaped after layout: painting would otherwise shape every line again.
+    layout->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> formats;
     int at = 0;
     for (const auto& run : m_runs) {

@@ -26,17 +26,21 @@ void boxBlur(QImage& image, int r, bool horizontal) {
     const int h = image.height();
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
+    // Raw pixels: asking the image for a scan line at every pixel cost more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype along = horizontal ? 1 : stride;
     std::vector<int> src(static_cast<std::size_t>(length));
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar& { return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l]; };
+        uchar* const line = bits + (horizontal ? l * stride : l);
         for (int i = 0; i < length; ++i)
-            src[std::size_t(i)] = at(i);
+            src[std::size_t(i)] = line[i * along];
         int sum = 0;
         const int window = 2 * r + 1;
         for (int i = -r; i <= r; ++i)
             sum += (i >= 0 && i < length) ? src[std::size_t(i)] : 0;
         for (int i = 0; i < length; ++i) {
-            at(i) = uchar(sum / window);
+            line[i * along] = uchar(sum / window);
             const int out = i - r;
             const int in = i + r + 1;
             if (out >= 0)

@@ -15,6 +15,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
+#include "design/Outline.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -491,8 +492,9 @@ void Composer::paintChrome(QPainter& p, bool dark, double focus) const {
     const QColor border = QColor::fromRgbF(line.redF() + (strong.redF() - line.redF()) * focus,
                                            line.greenF() + (strong.greenF() - line.greenF()) * focus,
                                            line.blueF() + (strong.blueF() - line.blueF()) * focus);
-    p.setPen(QPen(border, 1));
-    p.drawPath(innerBorderPath(card, cardRadius));
+    // Lines and arcs rather than a stroked path: the border is drawn at every step of the focus ease.
+    p.translate(card.topLeft());
+    Outline::paint(p, card.size(), border, cardRadius);
 }
 
 void Composer::placeOverlays() {
