@@ -1,13 +1,9 @@
 #include "design/MarkdownView.h"
 
 #include "design/MarkdownPiece.h"
+#include "design/SelectableText.h"
 
-#include <QAccessibleWidget>
-#include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -53,31 +49,16 @@ qsizetype afterLastBlankLine(const QString& text, qsizetype from) {
     return from;
 }
 
-// Assistive technologies read the view as static text whose name is its text, asked for when they want
-// it: announcing each change of a streamed answer would read it out piece by piece.
-class MarkdownViewAccessible : public QAccessibleWidget {
-public:
-    explicit MarkdownViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
-            return static_cast<const MarkdownView*>(widget())->plainText();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* markdownViewFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("nolvar::MarkdownView") && object && object->isWidgetType())
-        return new MarkdownViewAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 MarkdownView::MarkdownView(const QString& text, TextStep step, const Token& color, QWidget* parent)
     : QWidget(parent), m_step(step), m_color(color) {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(markdownViewFactory); });
+    std::call_once(once, [] {
+        SelectableText::readAsStaticText(QStringLiteral("nolvar::MarkdownView"), [](const QWidget* view) {
+            return static_cast<const MarkdownView*>(view)->plainText();
+        });
+    });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -139,7 +120,7 @@ void MarkdownView::forgetFrom(qsizetype index) {
         m_hints.resize(index);
     if (m_least.size() > index)
         m_least.resize(index);
-    placeBlocks(index);
+    m_tops.resize(std::clamp<qsizetype>(index, 0, m_tops.size()));
 }
 
 const QList<int>& MarkdownView::heightsAt(int width) const {
@@ -163,22 +144,17 @@ void MarkdownView::measureHints() const {
         m_least.append(m_pieces[size_t(i)]->minimumSizeHint());
 }
 
-void MarkdownView::placeBlocks(qsizetype from) {
-    m_tops.resize(std::clamp<qsizetype>(from, 0, m_tops.size()));
-}
-
 QRect MarkdownView::blockRect(qsizetype index) const {
     if (index < 0 || index >= m_blocks.size())
         return {};
-    auto* self = const_cast<MarkdownView*>(this);
     if (m_placedWidth != width()) {
-        self->m_placedWidth = width();
-        self->m_tops.clear();
+        m_placedWidth = width();
+        m_tops.clear();
     }
     const QList<int>& heights = heightsAt(width());
     while (m_tops.size() <= index) {
         const qsizetype i = m_tops.size();
-        self->m_tops.append(i == 0 ? 0 : m_tops[i - 1] + heights[i - 1] + blockGap);
+        m_tops.append(i == 0 ? 0 : m_tops[i - 1] + heights[i - 1] + blockGap);
     }
     return {0, m_tops[index], width(), heights[index]};
 }
@@ -383,26 +359,12 @@ void MarkdownView::selectAll() {
 }
 
 void MarkdownView::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        if (const QString selected = selectedText(); !selected.isEmpty())
-            QApplication::clipboard()->setText(selected);
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!SelectableText::takeKey(event, selectedText(), [this] { selectAll(); }))
+        QWidget::keyPressEvent(event);
 }
 
 void MarkdownView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(tr("Copy"));
-    copy->setEnabled(hasSelection());
-    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedText()); });
-    QAction* all = menu.addAction(tr("Select All"));
-    connect(all, &QAction::triggered, this, &MarkdownView::selectAll);
-    menu.exec(event->globalPos());
+    SelectableText::showMenu(this, event->globalPos(), selectedText(), [this] { selectAll(); });
 }
 
 void MarkdownView::focusOutEvent(QFocusEvent* event) {

@@ -81,8 +81,7 @@ private:
     // The view's area from the top of block `from` to its end.
     QRect areaFrom(qsizetype from) const;
 
-    // The tops of the blocks at the view's width, from `from` on.
-    void placeBlocks(qsizetype from);
+    // Forgets what blocks from `index` on measure and where they stand.
     void forgetFrom(qsizetype index);
 
     QString m_text;
@@ -92,8 +91,9 @@ private:
     Token m_color;
     QList<Markdown::Block> m_blocks;
     std::vector<std::unique_ptr<MarkdownPiece>> m_pieces;
-    QList<int> m_tops; // each block's top at m_placedWidth
-    int m_placedWidth = -1;
+    // Each block's top at m_placedWidth, found as far as asked: painting asks only down to what it shows.
+    mutable QList<int> m_tops;
+    mutable int m_placedWidth = -1;
 
     // What the blocks measure, block by block and kept until a block changes, so that a change near the
     // end measures only the blocks from it on. Heights are kept for the few widths layouts ask in turn.

@@ -1,13 +1,10 @@
 #include "design/RunLabel.h"
 
 #include "design/Fonts.h"
+#include "design/SelectableText.h"
 
-#include <QAccessibleWidget>
-#include <QApplication>
-#include <QClipboard>
+#include <QAccessible>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,35 +14,16 @@
 
 namespace nolvar {
 
-namespace {
-
-// Assistive technologies read a label as static text whose name is its text, asked for when they want it:
-// setting the name on every change of a streamed paragraph made each change announce itself.
-class RunLabelAccessible : public QAccessibleWidget {
-public:
-    explicit RunLabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
-            return static_cast<const RunLabel*>(widget())->text();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* runLabelFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("nolvar::RunLabel") && object && object->isWidgetType())
-        return new RunLabelAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
     : QWidget(parent),
       m_text(runs, style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing()),
       m_style(style), m_color(color) {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(runLabelFactory); });
+    std::call_once(once, [] {
+        SelectableText::readAsStaticText(QStringLiteral("nolvar::RunLabel"), [](const QWidget* label) {
+            return static_cast<const RunLabel*>(label)->text();
+        });
+    });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -161,26 +139,12 @@ void RunLabel::selectAll() {
 }
 
 void RunLabel::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        if (const QString selected = selectedText(); !selected.isEmpty())
-            QApplication::clipboard()->setText(selected);
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!SelectableText::takeKey(event, selectedText(), [this] { selectAll(); }))
+        QWidget::keyPressEvent(event);
 }
 
 void RunLabel::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(tr("Copy"));
-    copy->setEnabled(!selectedText().isEmpty());
-    connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedText()); });
-    QAction* all = menu.addAction(tr("Select All"));
-    connect(all, &QAction::triggered, this, &RunLabel::selectAll);
-    menu.exec(event->globalPos());
+    SelectableText::showMenu(this, event->globalPos(), selectedText(), [this] { selectAll(); });
 }
 
 void RunLabel::focusOutEvent(QFocusEvent* event) {

@@ -419,7 +419,7 @@ void ChatThread::renderLive() {
     ++m_liveRenders;
     // The grown answer reaches the scroll range one level at a time, through posted layout requests; left
     // to the event loop, the levels it meets after a paint paint the frame again. They settle here.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the blocks' own
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* level : {static_cast<QWidget*>(m_live), m_liveBox, m_column, m_holder})
         QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
     // Following the end, what changed is painted where it stands before the view scrolls: Qt then moves
@@ -429,7 +429,8 @@ void ChatThread::renderLive() {
     QCoreApplication::sendPostedEvents(m_scroller->viewport(), QEvent::LayoutRequest);
     m_holdFollow = false;
     if (m_pinned) {
-        // New blocks ask for their first paint with a posted event: taken now, they are painted once.
+        // A widget shown this frame asks for its first paint with a posted event: taken now, it is painted
+        // once.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     }
