@@ -10,5 +10,13 @@ export HOME="$(mktemp -d)"
 export XDG_RUNTIME_DIR="$(mktemp -d)"
 chmod 700 "$XDG_RUNTIME_DIR"
 echo -n "nolvar-tests" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
+# The daemon may hand back before it owns its name on the bus; a busy machine showed the gap.
+for _ in $(seq 100); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2> /dev/null | grep -q "boolean true"; then
+    break
+  fi
+  sleep 0.1
+done
 export NOLVAR_REQUIRE_KEYRING=1
 "$@"
