@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <mutex>
 
@@ -94,8 +95,15 @@ QFont monoFont(TextStep step, QFont::Weight weight) {
 double lineHeight(const std::optional<QString>& family, int size) {
     QFont f = family && installed(*family) ? QFont(*family) : QGuiApplication::font();
     f.setPixelSize(size);
+    // Asked for every text laid out; the metrics of a family at a size do not change.
+    static std::mutex lock;
+    static QHash<QPair<QString, int>, double> known;
+    const QPair<QString, int> key(f.family(), size);
+    const std::lock_guard<std::mutex> held(lock);
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
     const QFontMetricsF m(f);
-    return m.ascent() + m.descent() + m.leading();
+    return known[key] = m.ascent() + m.descent() + m.leading();
 }
 
 } // namespace nolvar

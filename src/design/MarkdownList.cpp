@@ -15,15 +15,11 @@ constexpr int listIndent = 4;
 constexpr int markGap = 8;
 constexpr int itemGap = 4;
 
-RunText itemText(const QList<Markdown::Run>& runs, TextStep step) {
-    const BrandText style{step, false, QFont::Normal};
-    return RunText(runs, style.font(), systemFont(textSize(step), semibold), style.lineSpacing());
-}
-
 } // namespace
 
 MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step)
-    : m_step(step), m_ordered(ordered) {
+    : m_plain(BrandText{step, false, QFont::Normal}.font()), m_bold(systemFont(textSize(step), semibold)),
+      m_spacing(BrandText{step, false, QFont::Normal}.lineSpacing()), m_ordered(ordered) {
     update(Markdown::Block::list(items, ordered));
 }
 
@@ -36,10 +32,10 @@ bool MarkdownList::update(const Markdown::Block& block) {
         if (items[i] != m_items[i])
             m_texts[size_t(i)].setRuns(Markdown::attributed(items[i]));
     for (qsizetype i = m_items.size(); i < items.size(); ++i) {
-        RunText mark = itemText({Markdown::Run{marker(int(i), m_ordered), false}}, m_step);
+        RunText mark({Markdown::Run{marker(int(i), m_ordered), false}}, m_plain, m_bold, m_spacing);
         m_markerWidth = std::max(m_markerWidth, int(std::ceil(mark.natural().width())));
         m_marks.push_back(std::move(mark));
-        m_texts.push_back(itemText(Markdown::attributed(items[i]), m_step));
+        m_texts.emplace_back(Markdown::attributed(items[i]), m_plain, m_bold, m_spacing);
     }
     m_items = items;
     m_topsWidth = -1;

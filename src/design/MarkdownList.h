@@ -36,7 +36,9 @@ private:
     // The top of each item at `width`, and the list's height after them (kept until the items change).
     const QList<int>& topsAt(int width) const;
 
-    TextStep m_step;
+    QFont m_plain;
+    QFont m_bold;
+    double m_spacing;
     bool m_ordered;
     QStringList m_items;
     int m_markerWidth = 12;

@@ -82,28 +82,32 @@ void MarkdownView::setText(const QString& text) {
     }
     m_text = text;
     const qsizetype settled = afterLastBlankLine(text, keepChars);
-    QList<Markdown::Block> blocks = m_blocks.first(keepBlocks);
-    blocks += Markdown::parse(text.mid(keepChars, settled - keepChars));
+    // Only the blocks after the kept ones are parsed, compared and handed over: a long answer keeps
+    // hundreds.
+    QList<Markdown::Block> fresh = Markdown::parse(text.mid(keepChars, settled - keepChars));
     m_settledChars = settled;
-    m_settledBlocks = blocks.size();
-    blocks += Markdown::parse(text.mid(settled));
+    m_settledBlocks = keepBlocks + fresh.size();
+    fresh += Markdown::parse(text.mid(settled));
+    const qsizetype count = keepBlocks + fresh.size();
+    const auto block = [&](qsizetype i) -> const Markdown::Block& { return fresh[i - keepBlocks]; };
     // Only blocks from the first one that changed move or change size.
     qsizetype changed = keepBlocks;
-    while (changed < std::min(blocks.size(), m_blocks.size()) && blocks[changed] == m_blocks[changed])
+    while (changed < std::min(count, m_blocks.size()) && block(changed) == m_blocks[changed])
         ++changed;
-    for (qsizetype i = changed; i < blocks.size(); ++i) {
-        if (i < m_blocks.size() && blocks[i] == m_blocks[i])
+    for (qsizetype i = changed; i < count; ++i) {
+        if (i < m_blocks.size() && block(i) == m_blocks[i])
             continue;
-        if (i < m_blocks.size() && m_pieces[size_t(i)]->update(blocks[i]))
+        if (i < m_blocks.size() && m_pieces[size_t(i)]->update(block(i)))
             continue;
-        auto piece = MarkdownPiece::make(blocks[i], m_step);
+        auto piece = MarkdownPiece::make(block(i), m_step);
         if (size_t(i) < m_pieces.size())
             m_pieces[size_t(i)] = std::move(piece);
         else
             m_pieces.push_back(std::move(piece));
     }
-    m_pieces.resize(size_t(blocks.size()));
-    m_blocks = std::move(blocks);
+    m_pieces.resize(size_t(count));
+    m_blocks.resize(keepBlocks);
+    m_blocks += std::move(fresh);
     if (std::max(m_anchor.block, m_cursor.block) >= changed)
         m_anchor = m_cursor = Spot{};
     forgetFrom(changed);

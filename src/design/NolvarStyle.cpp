@@ -49,7 +49,7 @@ int NolvarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
     case PM_ScrollBarSliderMin:
         return 32;
     case PM_ScrollView_ScrollBarOverlap:
-        // A bar marked "besideContent" takes a strip beside its view rather than floating over it.
+        // A bar marked "besideContent" takes a strip of canvas beside its view rather than floating over it.
         if (widget && widget->property("besideContent").toBool())
             return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
@@ -189,6 +189,9 @@ void NolvarStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
+    // A bar beside its view stands on the canvas and paints it, so that it can be opaque.
+    if (widget && widget->property("besideContent").toBool())
+        painter->fillRect(bar->rect, Palette::canvas.on(widget));
     if (bar->maximum <= bar->minimum)
         return;
     // Only the handle, thin and rounded; it thickens and darkens under the pointer.

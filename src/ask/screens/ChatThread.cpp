@@ -78,6 +78,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_holder = new Backdrop;
     // A bar floating over the content would stop Qt from moving it on screen as it scrolls.
     m_scroller->verticalScrollBar()->setProperty("besideContent", true);
+    // It paints its strip whole, so nothing under it is painted again each time the thread grows.
+    m_scroller->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     auto* centre = new QHBoxLayout(m_holder);
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(m_holder);
