@@ -18,36 +18,55 @@ double sigmaOf(const ShadowToken& t) {
     return t.radius() / 2.0;
 }
 
-// One pass of a box blur of half-width r along rows (horizontal) or columns, on an 8-bit alpha image.
+// One pass of a box blur of half-width r along rows (horizontal) or columns, on an 8-bit alpha image. Both
+// walk the pixels row by row: a column at a time ran across memory and cost several times as much.
 void boxBlur(QImage& image, int r, bool horizontal) {
     if (r <= 0)
         return;
     const int w = image.width();
     const int h = image.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    // Raw pixels: asking the image for a scan line at every pixel cost more than the blur itself.
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const qsizetype along = horizontal ? 1 : stride;
-    std::vector<int> src(static_cast<std::size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        uchar* const line = bits + (horizontal ? l * stride : l);
-        for (int i = 0; i < length; ++i)
-            src[std::size_t(i)] = line[i * along];
-        int sum = 0;
-        const int window = 2 * r + 1;
-        for (int i = -r; i <= r; ++i)
-            sum += (i >= 0 && i < length) ? src[std::size_t(i)] : 0;
-        for (int i = 0; i < length; ++i) {
-            line[i * along] = uchar(sum / window);
-            const int out = i - r;
-            const int in = i + r + 1;
-            if (out >= 0)
-                sum -= src[std::size_t(out)];
-            if (in < length)
-                sum += src[std::size_t(in)];
+    const int window = 2 * r + 1;
+    // Every sum a window can hold, divided once: a division per pixel was most of the blur's time.
+    std::vector<uchar> mean(static_cast<std::size_t>(255 * window + 1));
+    for (std::size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = uchar(int(sum) / window);
+    if (horizontal) {
+        std::vector<int> src(static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            uchar* const line = bits + y * stride;
+            for (int x = 0; x < w; ++x)
+                src[std::size_t(x)] = line[x];
+            int sum = 0;
+            for (int x = 0; x <= r && x < w; ++x)
+                sum += src[std::size_t(x)];
+            for (int x = 0; x < w; ++x) {
+                line[x] = mean[std::size_t(sum)];
+                if (x - r >= 0)
+                    sum -= src[std::size_t(x - r)];
+                if (x + r + 1 < w)
+                    sum += src[std::size_t(x + r + 1)];
+            }
         }
+        return;
+    }
+    // Columns: a running sum per column, moved down a row at a time.
+    const std::vector<uchar> src(bits, bits + stride * h);
+    std::vector<int> sums(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y <= r && y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            sums[std::size_t(x)] += src[std::size_t(y * stride + x)];
+    for (int y = 0; y < h; ++y) {
+        uchar* const line = bits + y * stride;
+        for (int x = 0; x < w; ++x)
+            line[x] = mean[std::size_t(sums[std::size_t(x)])];
+        if (y - r >= 0)
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] -= src[std::size_t((y - r) * stride + x)];
+        if (y + r + 1 < h)
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += src[std::size_t((y + r + 1) * stride + x)];
     }
 }
 
