@@ -12,6 +12,7 @@
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Picture.h"
+#include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "platform/NotificationCenter.h"
 #include "seance/FakeNotificationSink.h"
@@ -41,12 +42,11 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "design/RailRow.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
-#include "support/MenuPick.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
+#include "support/MenuPick.h"
 
 #include <QApplication>
 #include <QDir>
@@ -329,8 +329,13 @@ TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
     EXPECT_EQ(screen()->route().chosen.id, "personal-local");
     EXPECT_EQ(routines->routines()->size(), 2u);
 
-    click(
-        shownChild<MSwitch>(routines, [](MSwitch* s) { return s->accessibleName() == "Pause Monday plan"; }));
+    // The rows show a moment after the list loads: on a slow machine, not yet when it has.
+    MSwitch* pause = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (pause = shownChild<MSwitch>(
+                    routines, [](MSwitch* s) { return s->accessibleName() == "Pause Monday plan"; }));
+    }));
+    click(pause);
     ASSERT_TRUE(spinUntil([&] {
         return shownChild<MSwitch>(routines,
                                    [](MSwitch* s) { return s->accessibleName() == "Resume Monday plan"; });
@@ -338,8 +343,12 @@ TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
     EXPECT_EQ(service->database().query("SELECT paused FROM routines WHERE id = 'rt-monday'")->front()[0],
               service::Database::Value(std::int64_t(1)));
 
-    click(shownChild<IconButton>(routines,
-                                 [](IconButton* b) { return b->label() == "Delete Friday wrap-up"; }));
+    IconButton* remove = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (remove = shownChild<IconButton>(
+                    routines, [](IconButton* b) { return b->label() == "Delete Friday wrap-up"; }));
+    }));
+    click(remove);
     ASSERT_TRUE(spinUntil([&] { return routines->routines()->size() == 1u; }));
     EXPECT_EQ(query("SELECT id FROM routines WHERE id = 'rt-friday'"), "<none>");
     shoot(window, "nolvar-changed-light.png");
