@@ -28,18 +28,29 @@ bool MarkdownList::update(const Markdown::Block& block) {
     if (block.kind != Markdown::Block::Kind::list || items.size() < m_items.size() ||
         block.ordered != m_ordered)
         return false;
+    const int markerWidth = m_markerWidth;
+    m_firstChanged = m_items.size();
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (items[i] != m_items[i])
+        if (items[i] != m_items[i]) {
             m_texts[size_t(i)].setRuns(Markdown::attributed(items[i]));
+            m_firstChanged = std::min(m_firstChanged, i);
+        }
     for (qsizetype i = m_items.size(); i < items.size(); ++i) {
         RunText mark({Markdown::Run{marker(int(i), m_ordered), false}}, m_plain, m_bold, m_spacing);
         m_markerWidth = std::max(m_markerWidth, int(std::ceil(mark.natural().width())));
         m_marks.push_back(std::move(mark));
         m_texts.emplace_back(Markdown::attributed(items[i]), m_plain, m_bold, m_spacing);
     }
+    // A wider marker column moves every item's text.
+    if (m_markerWidth != markerWidth)
+        m_firstChanged = 0;
     m_items = items;
     m_topsWidth = -1;
     return true;
+}
+
+int MarkdownList::unchangedAbove(int width) const {
+    return topsAt(width)[m_firstChanged];
 }
 
 QString MarkdownList::marker(int index, bool ordered) {

@@ -15,6 +15,7 @@ public:
     // Updates the items that changed and adds new ones after them. False when items were taken away or
     // the numbering changed.
     bool update(const Markdown::Block& block) override;
+    int unchangedAbove(int width) const override;
 
     // The marker of item `index`: "•", or its position from 1 followed by ".".
     static QString marker(int index, bool ordered);
@@ -42,6 +43,7 @@ private:
     bool m_ordered;
     QStringList m_items;
     int m_markerWidth = 12;
+    qsizetype m_firstChanged = 0; // the first item the last update changed or added
     std::vector<RunText> m_marks;
     std::vector<RunText> m_texts;
     mutable int m_topsWidth = -1;

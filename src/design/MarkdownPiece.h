@@ -42,6 +42,9 @@ public:
     // `block` needs a new piece.
     virtual bool update(const Markdown::Block& block) = 0;
 
+    // After update(): how far down from its top, laid out at `width`, the piece looks as it did before.
+    virtual int unchangedAbove(int) const { return 0; }
+
     virtual int heightForWidth(int width) const = 0;
     virtual QSize sizeHint() const = 0;
     virtual QSize minimumSizeHint() const = 0;

@@ -39,15 +39,29 @@ bool MarkdownTable::update(const Markdown::Block& block) {
     const QList<QStringList>& rows = block.rows;
     if (block.kind != Markdown::Block::Kind::table || block.head != m_head || rows.size() < m_rows.size())
         return false;
+    const QList<int> widths = m_widths;
+    m_firstChangedRow = m_rows.size() + 1;
     for (qsizetype r = 0; r < m_rows.size(); ++r)
         for (int c = 0; c < columns(); ++c)
-            if (const QString text = rows[r].value(c); text != m_rows[r].value(c))
+            if (const QString text = rows[r].value(c); text != m_rows[r].value(c)) {
                 m_cells[size_t((r + 1) * columns() + c)].setRuns(Markdown::attributed(text));
+                m_firstChangedRow = std::min(m_firstChangedRow, r + 1);
+            }
     for (qsizetype r = m_rows.size(); r < rows.size(); ++r)
         addRow(rows[r], false);
     m_rows = rows;
     measure();
+    // New column widths move every cell and the header's fill.
+    if (m_widths != widths)
+        m_firstChangedRow = 0;
     return true;
+}
+
+int MarkdownTable::unchangedAbove(int) const {
+    if (m_firstChangedRow == 0 || m_firstChangedRow >= m_tops.size())
+        return 0;
+    // The row's divider, and the rounded corners of the outline that closed the table above it.
+    return std::max(0, above + m_tops[m_firstChangedRow] - 1 - int(std::ceil(cornerRadius)));
 }
 
 void MarkdownTable::measure() {

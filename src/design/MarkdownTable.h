@@ -19,6 +19,7 @@ public:
     // Updates the cells that changed and adds new rows. False when the header changed or rows were taken
     // away.
     bool update(const Markdown::Block& block) override;
+    int unchangedAbove(int width) const override;
 
     // The grid's natural size: its columns' widths and rows' heights.
     QSize gridSize() const { return m_size; }
@@ -53,6 +54,7 @@ private:
     QList<int> m_tops;   // each row's top, and the grid's height after them
     QSize m_size;
     int m_left = 0;
+    qsizetype m_firstChangedRow = 0; // the header is row 0
 };
 
 } // namespace nolvar

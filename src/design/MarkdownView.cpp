@@ -94,11 +94,14 @@ void MarkdownView::setText(const QString& text) {
     qsizetype changed = keepBlocks;
     while (changed < std::min(count, m_blocks.size()) && block(changed) == m_blocks[changed])
         ++changed;
+    bool grownInPlace = false; // the first changed block kept its piece: its top part may look the same
     for (qsizetype i = changed; i < count; ++i) {
         if (i < m_blocks.size() && block(i) == m_blocks[i])
             continue;
-        if (i < m_blocks.size() && m_pieces[size_t(i)]->update(block(i)))
+        if (i < m_blocks.size() && m_pieces[size_t(i)]->update(block(i))) {
+            grownInPlace = grownInPlace || i == changed;
             continue;
+        }
         auto piece = MarkdownPiece::make(block(i), m_step);
         if (size_t(i) < m_pieces.size())
             m_pieces[size_t(i)] = std::move(piece);
@@ -111,8 +114,13 @@ void MarkdownView::setText(const QString& text) {
     if (std::max(m_anchor.block, m_cursor.block) >= changed)
         m_anchor = m_cursor = Spot{};
     forgetFrom(changed);
-    if (isVisible())
-        update(areaFrom(changed));
+    if (isVisible()) {
+        // What a growing list or table already showed is not painted again.
+        QRect area = areaFrom(changed);
+        if (grownInPlace && changed < count)
+            area.setTop(area.top() + m_pieces[size_t(changed)]->unchangedAbove(width()));
+        update(area);
+    }
     updateGeometry();
 }
 

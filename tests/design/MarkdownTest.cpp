@@ -5,7 +5,9 @@
 #include "design/RunLabel.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -298,6 +300,33 @@ TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
             EXPECT_EQ(shown(grown), shown(whole)) << "seed " << seed;
             EXPECT_EQ(grown.grab().toImage(), whole.grab().toImage()) << "seed " << seed;
         }
+    }
+}
+
+// A shown view fed a streamed answer repaints only what changed, and what it shows is what a fresh paint
+// would show: nothing stale is left where a list or table grew.
+TEST(MarkdownView, repaintsWhatGrewAndLeavesNothingStale) {
+    // As in a thread: a view that grows keeps what it painted, inside a window that stays.
+    QWidget window;
+    window.resize(420, 1600);
+    auto* view = new MarkdownView(QString(), TextStep::base, Palette::text, &window);
+    view->setAttribute(Qt::WA_StaticContents);
+    view->resize(420, 10);
+    window.show();
+    QCoreApplication::processEvents();
+    std::mt19937 random(7);
+    qsizetype at = 0;
+    while (at < streamed.size()) {
+        at = std::min(streamed.size(), at + qsizetype(random() % 30) + 1);
+        view->setText(streamed.left(at));
+        view->resize(420, view->heightForWidth(420));
+        QCoreApplication::processEvents();
+        auto* shown = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_LT(view->height(), window.height());
+        ASSERT_EQ(shown->copy(view->geometry()).convertToFormat(QImage::Format_RGB32),
+                  view->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "at " << at;
     }
 }
 
