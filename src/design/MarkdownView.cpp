@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 
 namespace nolvar {
@@ -53,17 +52,9 @@ qsizetype afterLastBlankLine(const QString& text, qsizetype from) {
 
 MarkdownView::MarkdownView(const QString& text, TextStep step, const Token& color, QWidget* parent)
     : QWidget(parent), m_step(step), m_color(color) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SelectableText::readAsStaticText(QStringLiteral("nolvar::MarkdownView"), [](const QWidget* view) {
-            return static_cast<const MarkdownView*>(view)->plainText();
-        });
+    SelectableText::prepare(this, QStringLiteral("nolvar::MarkdownView"), [](const QWidget* view) {
+        return static_cast<const MarkdownView*>(view)->plainText();
     });
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setFocusPolicy(Qt::ClickFocus);
-    setCursor(Qt::IBeamCursor);
     setText(text);
 }
 

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <mutex>
 #include <tuple>
 
 namespace nolvar {
@@ -18,17 +17,8 @@ RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Toke
     : QWidget(parent),
       m_text(runs, style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing()),
       m_style(style), m_color(color) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SelectableText::readAsStaticText(QStringLiteral("nolvar::RunLabel"), [](const QWidget* label) {
-            return static_cast<const RunLabel*>(label)->text();
-        });
-    });
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    setFocusPolicy(Qt::ClickFocus);
-    setCursor(Qt::IBeamCursor);
+    SelectableText::prepare(this, QStringLiteral("nolvar::RunLabel"),
+                            [](const QWidget* label) { return static_cast<const RunLabel*>(label)->text(); });
 }
 
 RunLabel::~RunLabel() = default;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QWidget>
 
 namespace nolvar {
 
@@ -42,10 +43,16 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 } // namespace
 
-void SelectableText::readAsStaticText(const QString& className, Namer name) {
+void SelectableText::prepare(QWidget* widget, const QString& className, Namer name) {
     if (namers().isEmpty())
         QAccessible::installFactory(factory);
-    namers().insert(className, std::move(name));
+    if (!namers().contains(className))
+        namers().insert(className, std::move(name));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    widget->setSizePolicy(policy);
+    widget->setFocusPolicy(Qt::ClickFocus);
+    widget->setCursor(Qt::IBeamCursor);
 }
 
 bool SelectableText::takeKey(QKeyEvent* event, const QString& selected,
