@@ -1,7 +1,6 @@
 #include "design/MarkdownList.h"
 
 #include "design/BrandText.h"
-#include "design/Fonts.h"
 
 #include <QPainter>
 
@@ -18,8 +17,7 @@ constexpr int itemGap = 4;
 } // namespace
 
 MarkdownList::MarkdownList(const QStringList& items, bool ordered, TextStep step)
-    : m_plain(BrandText{step, false, QFont::Normal}.font()), m_bold(systemFont(textSize(step), semibold)),
-      m_spacing(BrandText{step, false, QFont::Normal}.lineSpacing()), m_ordered(ordered) {
+    : m_fonts(RunFonts::of(BrandText{step, false, QFont::Normal})), m_ordered(ordered) {
     update(Markdown::Block::list(items, ordered));
 }
 
@@ -36,10 +34,10 @@ bool MarkdownList::update(const Markdown::Block& block) {
             m_firstChanged = std::min(m_firstChanged, i);
         }
     for (qsizetype i = m_items.size(); i < items.size(); ++i) {
-        RunText mark({Markdown::Run{marker(int(i), m_ordered), false}}, m_plain, m_bold, m_spacing);
+        RunText mark({Markdown::Run{marker(int(i), m_ordered), false}}, m_fonts);
         m_markerWidth = std::max(m_markerWidth, int(std::ceil(mark.natural().width())));
         m_marks.push_back(std::move(mark));
-        m_texts.emplace_back(Markdown::attributed(items[i]), m_plain, m_bold, m_spacing);
+        m_texts.emplace_back(Markdown::attributed(items[i]), m_fonts);
     }
     // A wider marker column moves every item's text.
     if (m_markerWidth != markerWidth)

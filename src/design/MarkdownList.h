@@ -37,9 +37,7 @@ private:
     // The top of each item at `width`, and the list's height after them (kept until the items change).
     const QList<int>& topsAt(int width) const;
 
-    QFont m_plain;
-    QFont m_bold;
-    double m_spacing;
+    RunFonts m_fonts;
     bool m_ordered;
     QStringList m_items;
     int m_markerWidth = 12;

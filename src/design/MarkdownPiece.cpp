@@ -1,7 +1,6 @@
 #include "design/MarkdownPiece.h"
 
 #include "design/BrandText.h"
-#include "design/Fonts.h"
 #include "design/MarkdownList.h"
 #include "design/MarkdownTable.h"
 
@@ -16,8 +15,7 @@ namespace {
 class Paragraph final : public MarkdownPiece {
 public:
     Paragraph(const Markdown::Block& block, TextStep step)
-        : m_text(runsOf(block), BrandText{step, false, QFont::Normal}.font(),
-                 systemFont(textSize(step), semibold), BrandText{step, false, QFont::Normal}.lineSpacing()) {}
+        : m_text(runsOf(block), RunFonts::of(BrandText{step, false, QFont::Normal})) {}
 
     bool update(const Markdown::Block& block) override {
         if (block.kind != Markdown::Block::Kind::paragraph)

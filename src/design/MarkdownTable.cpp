@@ -28,11 +28,10 @@ MarkdownTable::MarkdownTable(const QStringList& head, const QList<QStringList>& 
 }
 
 void MarkdownTable::addRow(const QStringList& cells, bool header) {
-    const double spacing = BrandText{TextStep::sm, false, QFont::Normal}.lineSpacing();
-    const QFont plain = systemFont(13, header ? semibold : QFont::Normal);
-    const QFont bold = systemFont(13, semibold);
+    const RunFonts fonts{systemFont(13, header ? semibold : QFont::Normal), systemFont(13, semibold),
+                         BrandText{TextStep::sm, false, QFont::Normal}.lineSpacing()};
     for (int c = 0; c < columns(); ++c)
-        m_cells.emplace_back(Markdown::attributed(cells.value(c)), plain, bold, spacing);
+        m_cells.emplace_back(Markdown::attributed(cells.value(c)), fonts);
 }
 
 bool MarkdownTable::update(const Markdown::Block& block) {

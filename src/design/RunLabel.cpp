@@ -1,6 +1,5 @@
 #include "design/RunLabel.h"
 
-#include "design/Fonts.h"
 #include "design/SelectableText.h"
 
 #include <QAccessible>
@@ -14,9 +13,7 @@
 namespace nolvar {
 
 RunLabel::RunLabel(const QList<Markdown::Run>& runs, BrandText style, const Token& color, QWidget* parent)
-    : QWidget(parent),
-      m_text(runs, style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing()),
-      m_style(style), m_color(color) {
+    : QWidget(parent), m_text(runs, RunFonts::of(style)), m_style(style), m_color(color) {
     SelectableText::prepare(this, QStringLiteral("nolvar::RunLabel"),
                             [](const QWidget* label) { return static_cast<const RunLabel*>(label)->text(); });
 }
@@ -35,7 +32,7 @@ void RunLabel::setRuns(const QList<Markdown::Run>& runs) {
 
 void RunLabel::setStyle(BrandText style) {
     m_style = style;
-    m_text.setFonts(style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing());
+    m_text.setFonts(RunFonts::of(style));
     changed();
 }
 
@@ -45,7 +42,7 @@ void RunLabel::setColor(const Token& color) {
 }
 
 void RunLabel::setFonts(const QFont& plain, const QFont& bold) {
-    m_text.setFonts(plain, bold, m_style.lineSpacing());
+    m_text.setFonts({plain, bold, m_style.lineSpacing()});
     changed();
 }
 

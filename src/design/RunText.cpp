@@ -1,5 +1,7 @@
 #include "design/RunText.h"
 
+#include "design/BrandText.h"
+#include "design/Fonts.h"
 #include "design/TextLines.h"
 
 #include <QPainter>
@@ -26,8 +28,11 @@ bool unwrapped(const QTextLayout& layout) {
 
 } // namespace
 
-RunText::RunText(const QList<Markdown::Run>& runs, const QFont& plain, const QFont& bold, double lineSpacing)
-    : m_plain(plain), m_bold(bold), m_spacing(lineSpacing) {
+RunFonts RunFonts::of(const BrandText& style) {
+    return {style.font(), systemFont(textSize(style.step), semibold), style.lineSpacing()};
+}
+
+RunText::RunText(const QList<Markdown::Run>& runs, const RunFonts& fonts) : m_fonts(fonts) {
     setRuns(runs);
 }
 
@@ -43,10 +48,8 @@ void RunText::setRuns(const QList<Markdown::Run>& runs) {
     invalidate();
 }
 
-void RunText::setFonts(const QFont& plain, const QFont& bold, double lineSpacing) {
-    m_plain = plain;
-    m_bold = bold;
-    m_spacing = lineSpacing;
+void RunText::setFonts(const RunFonts& fonts) {
+    m_fonts = fonts;
     invalidate();
 }
 
@@ -67,7 +70,7 @@ std::unique_ptr<QTextLayout> RunText::shaped() const {
     // A line feed is a line break in a paragraph; the layout wants the Unicode line separator.
     QString shown = m_text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    auto layout = std::make_unique<QTextLayout>(shown, m_plain);
+    auto layout = std::make_unique<QTextLayout>(shown, m_fonts.plain);
     // Kept shaped after layout: painting would otherwise shape every line again.
     layout->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> formats;
@@ -77,7 +80,7 @@ std::unique_ptr<QTextLayout> RunText::shaped() const {
             QTextLayout::FormatRange range;
             range.start = at;
             range.length = int(run.text.size());
-            range.format.setFont(m_bold);
+            range.format.setFont(m_fonts.bold);
             formats.append(range);
         }
         at += int(run.text.size());
@@ -99,7 +102,8 @@ QTextLayout& RunText::layoutAt(double width, double* height) const {
             m_layoutHeight = m_natural->height();
         } else {
             m_layout = shaped();
-            m_layoutHeight = layOutLines(*m_layout, width, m_spacing, m_spacing * 0.5).bottom;
+            m_layoutHeight =
+                layOutLines(*m_layout, width, m_fonts.lineSpacing, m_fonts.lineSpacing * 0.5).bottom;
         }
         m_layoutWidth = width;
     }
@@ -120,8 +124,8 @@ QSizeF RunText::natural() const {
             ascent = std::max(ascent, m_layout->lineAt(i).ascent());
             descent = std::max(descent, m_layout->lineAt(i).descent());
         }
-        m_natural =
-            QSizeF(m_layout->maximumWidth(), m_spacing * 0.5 + std::ceil(ascent + descent) + m_spacing);
+        m_natural = QSizeF(m_layout->maximumWidth(),
+                           m_fonts.lineSpacing * 0.5 + std::ceil(ascent + descent) + m_fonts.lineSpacing);
     }
     if (!m_natural && m_layout && unwrapped(*m_layout)) {
         // Text that fits the width it was laid out at lies on the same lines at any greater width.
@@ -133,7 +137,8 @@ QSizeF RunText::natural() const {
     if (!m_natural) {
         // Laid out on its own, so the layout kept for painting stays; kept too, for a width it fits in.
         m_onOneLine = shaped();
-        const TextLines lines = layOutLines(*m_onOneLine, 1e6, m_spacing, m_spacing * 0.5);
+        const TextLines lines =
+            layOutLines(*m_onOneLine, 1e6, m_fonts.lineSpacing, m_fonts.lineSpacing * 0.5);
         m_natural = QSizeF(lines.widest, lines.bottom);
     }
     return *m_natural;
@@ -152,7 +157,7 @@ int RunText::heightForWidth(int width) const {
         layoutAt(width, &height);
     } else {
         // Measured on the side: the layout kept is the one that paints.
-        height = layOutLines(*shaped(), width, m_spacing, m_spacing * 0.5).bottom;
+        height = layOutLines(*shaped(), width, m_fonts.lineSpacing, m_fonts.lineSpacing * 0.5).bottom;
     }
     if (m_heights.size() == m_heights.capacity())
         m_heights.remove(0);

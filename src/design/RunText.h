@@ -16,12 +16,24 @@ class QTextLayout;
 
 namespace nolvar {
 
+struct BrandText;
+
+// The fonts and line spacing runs are laid out with.
+struct RunFonts {
+    QFont plain;
+    QFont bold;
+    double lineSpacing = 0;
+
+    // Body text in `style`: plain runs in its font, bold ones in the system font at its size, semibold.
+    static RunFonts of(const BrandText& style);
+};
+
 // Plain and bold runs shaped and laid out in wrapping lines with QTextLayout, never read as HTML: what a
 // label or a painted block of an answer draws. The layout at the last width asked is kept for painting
 // and hit testing; heights are kept for a few widths, since layouts ask for several in turn.
 class RunText {
 public:
-    RunText(const QList<Markdown::Run>& runs, const QFont& plain, const QFont& bold, double lineSpacing);
+    RunText(const QList<Markdown::Run>& runs, const RunFonts& fonts);
     RunText(RunText&&) noexcept;
     RunText& operator=(RunText&&) noexcept;
     ~RunText();
@@ -29,7 +41,7 @@ public:
     void setRuns(const QList<Markdown::Run>& runs);
     const QList<Markdown::Run>& runs() const { return m_runs; }
     const QString& text() const { return m_text; }
-    void setFonts(const QFont& plain, const QFont& bold, double lineSpacing);
+    void setFonts(const RunFonts& fonts);
     void setAlignment(Qt::Alignment alignment);
 
     // The text on one line: its width and height.
@@ -51,9 +63,7 @@ private:
 
     QList<Markdown::Run> m_runs;
     QString m_text;
-    QFont m_plain;
-    QFont m_bold;
-    double m_spacing = 0;
+    RunFonts m_fonts;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable double m_layoutWidth = -1;
