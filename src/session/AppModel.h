@@ -8,6 +8,7 @@
 #include "session/Door.h"
 #include "session/Place.h"
 #include "session/Toasts.h"
+#include "session/Writes.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -58,6 +59,8 @@ public:
     const QString& adding() const { return m_adding; }
     const QString& asking() const { return m_asking; }
     Toasts& toasts() { return m_toasts; }
+    // The owner of the user's changes: they outlive their views and end with the session.
+    Writes& writes() { return m_writes; }
     const API& api() const { return m_api; }
 
     // Written by screens and commands. Every assignment of a place, equal or not, reports its route.
@@ -126,6 +129,7 @@ private:
     QCoro::Task<> reloadAccount();
 
     Toasts m_toasts;
+    Writes m_writes{m_toasts};
     API m_api;
     SeancePort* m_seance;
     CalendarPort* m_calendar;

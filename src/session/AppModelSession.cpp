@@ -177,6 +177,7 @@ QCoro::Task<> AppModel::signOut() {
 }
 
 void AppModel::signOutLocally() {
+    m_writes.cancel();
     ProfileCache::remove();
     m_feed->stopWidgetFeed();
     setMe(std::nullopt);

@@ -1,0 +1,62 @@
+#include "session/Writes.h"
+
+#include "client/Reading.h"
+#include "session/Toasts.h"
+
+#include <QPointer>
+
+namespace nolvar {
+
+Writes::Writes(Toasts& toasts, QObject* parent) : QObject(parent), m_toasts(toasts), m_scope(new CallScope(this)) {}
+
+void Writes::cancel() { m_scope->cancel(); }
+
+QString Writes::undoIdOf(const JSON& reply) { return reply.isObject() ? readText(reply["undo_id"]) : QString(); }
+
+QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
+    QPointer<Writes> self(this);
+    Result<JSON> reply = co_await std::move(change);
+    if (!reply && self)
+        m_toasts.showError(reply.failure());
+    co_return reply;
+}
+
+QCoro::Task<Result<JSON>> Writes::change(Change change) {
+    QPointer<Writes> self(this);
+    auto request = change.request(api());
+    Result<JSON> reply = co_await run(std::move(request));
+    if (!reply || !self)
+        co_return reply;
+    if (change.reload) {
+        auto reloaded = change.reload();
+        co_await std::move(reloaded);
+        if (!self)
+            co_return reply;
+    }
+    Toasts::Toast toast;
+    toast.text = change.doneFrom ? change.doneFrom(*reply) : change.done;
+    if (const QString undoId = undoIdOf(*reply); !undoId.isEmpty()) {
+        toast.action = QStringLiteral("Undo");
+        toast.run = [self, undoId, reload = change.reload] {
+            if (self)
+                self->undo(undoId, reload);
+        };
+    }
+    if (!toast.text.isEmpty() || toast.action)
+        m_toasts.present(toast);
+    co_return reply;
+}
+
+QCoro::Task<> Writes::undo(QString undoId, std::function<QCoro::Task<>()> reload) {
+    if (undoId.isEmpty())
+        co_return;
+    QPointer<Writes> self(this);
+    auto undone = api().post(QStringLiteral("/api/undo/") + API::segment(undoId), JSON(JSON::Object{}));
+    co_await std::move(undone);
+    if (!self || !reload)
+        co_return;
+    auto reloaded = reload();
+    co_await std::move(reloaded);
+}
+
+} // namespace nolvar
