@@ -7,11 +7,16 @@
 
 namespace nolvar {
 
-Writes::Writes(Toasts& toasts, QObject* parent) : QObject(parent), m_toasts(toasts), m_scope(new CallScope(this)) {}
+Writes::Writes(Toasts& toasts, QObject* parent)
+    : QObject(parent), m_toasts(toasts), m_scope(new CallScope(this)) {}
 
-void Writes::cancel() { m_scope->cancel(); }
+void Writes::cancel() {
+    m_scope->cancel();
+}
 
-QString Writes::undoIdOf(const JSON& reply) { return reply.isObject() ? readText(reply["undo_id"]) : QString(); }
+QString Writes::undoIdOf(const JSON& reply) {
+    return reply.isObject() ? readText(reply["undo_id"]) : QString();
+}
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
