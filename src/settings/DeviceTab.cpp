@@ -1,6 +1,7 @@
 #include "settings/DeviceTab.h"
 
 #include "client/AppInfo.h"
+#include "client/Settings.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Part.h"
@@ -19,7 +20,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -109,9 +109,8 @@ QWidget* DeviceTab::seanceSection() {
                             QStringLiteral("Hear this computer's sound too, the other side of a call."),
                             nullptr, m_calls));
 
-    m_sounds = new MSwitch(QStringLiteral("Sounds"), !QSettings().value(chimeMutedKey).toBool());
-    connect(m_sounds, &QAbstractButton::toggled, this,
-            [](bool on) { QSettings().setValue(chimeMutedKey, !on); });
+    m_sounds = new MSwitch(QStringLiteral("Sounds"), !settings::chimeMuted.read());
+    connect(m_sounds, &QAbstractButton::toggled, this, [](bool on) { settings::chimeMuted.write(!on); });
     rows->addWidget(new Row(QStringLiteral("Sounds"),
                             QStringLiteral("A chime when he listens and when he answers."), nullptr,
                             m_sounds));

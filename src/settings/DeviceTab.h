@@ -24,8 +24,6 @@ public:
     DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys,
               LoginItem login = LoginItem(), QWidget* parent = nullptr);
 
-    static inline const QString chimeMutedKey = QStringLiteral("chime.muted");
-
     SelectField* languageField() const { return m_language; }
     MSwitch* callsSwitch() const { return m_calls; }
     MSwitch* soundsSwitch() const { return m_sounds; }

@@ -1,6 +1,7 @@
 #include "shell/MacRoot.h"
 
 #include "client/Notices.h"
+#include "client/Settings.h"
 #include "design/DialogHost.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
@@ -11,7 +12,6 @@
 #include "shell/SignInScreen.h"
 
 #include <QPainter>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -32,7 +32,7 @@ QWidget* makeLaunching() {
 
 MacRoot::MacRoot(AppModel& app, PlaceScreens& screens, QWidget* parent)
     : QWidget(parent), m_app(app), m_screens(screens), m_palette(nullptr), m_toasts(nullptr),
-      m_dialogs(nullptr), m_folded(QSettings().value(foldKey, false).toBool()) {
+      m_dialogs(nullptr), m_folded(settings::railFolded.read()) {
     setObjectName(QStringLiteral("nolvar-root"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +85,7 @@ void MacRoot::showPhase() {
 
 void MacRoot::setFolded(bool folded) {
     m_folded = folded;
-    QSettings().setValue(foldKey, folded);
+    settings::railFolded.write(folded);
     if (MainView* view = mainView())
         view->setFolded(folded);
 }

@@ -5,6 +5,7 @@
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
 #include "ask/views/FollowUpDock.h"
+#include "client/Settings.h"
 #include "client/TokenStore.h"
 #include "design/Dialog.h"
 #include "design/Fonts.h"
@@ -182,8 +183,8 @@ TEST_F(KeepDisplay, TheQuestionBeforeReadingPagesShowsInTheMainWindow) {
     FakeAtspi fake;
     const QString failed = fake.start();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    QSettings().remove(QLatin1String(PageConsent::askedKey));
-    QSettings().remove(QLatin1String(PageConsent::allowedKey));
+    settings::pageConsentAsked.remove();
+    settings::pageConsentAllowed.remove();
     PageConsent consent(fake.session);
     consent.setWindow([this]() -> QWidget* {
         app->openMain();
