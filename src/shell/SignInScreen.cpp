@@ -4,6 +4,7 @@
 #include "design/BrandText.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 #include "platform/WebSheet.h"
 #include "session/AppModel.h"
@@ -66,15 +67,15 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     m_cancel->hide();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 24);
+    column->setContentsMargins(Spacing::xl, 0, Spacing::xl, Spacing::xl);
     column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(new Mark(56), 0, Qt::AlignHCenter);
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    column->addSpacing(Spacing::md);
     column->addLayout(capped(subtitle, 360));
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addLayout(capped(m_button, 320));
     column->addWidget(m_waitGap);
     column->addLayout(capped(m_waitLine, 360));
@@ -84,7 +85,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addStretch(1);
 
     auto* footer = new QHBoxLayout;
-    footer->setSpacing(16);
+    footer->setSpacing(Spacing::lg);
     footer->addStretch();
     for (const auto& [label, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                       std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
