@@ -1,9 +1,9 @@
 #include "seance/Calendrier.h"
 
+#include "client/Latch.h"
 #include "client/Settings.h"
 #include "client/UpcomingMeetingsStore.h"
 #include "client/WidgetKind.h"
-#include "platform/Latch.h"
 #include "platform/NotificationCenter.h"
 #include "seance/Nudges.h"
 

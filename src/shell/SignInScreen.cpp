@@ -6,7 +6,6 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TokenLabel.h"
-#include "platform/WebSheet.h"
 #include "session/AppModel.h"
 #include "shell/LinkButton.h"
 #include "shell/ServicePages.h"
@@ -97,8 +96,8 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addLayout(footer);
 
     connect(m_button, &QAbstractButton::clicked, this, &SignInScreen::startSignIn);
-    connect(m_cancel, &QAbstractButton::clicked, this, [] { WebSheet::shared().cancel(); });
-    connect(&WebSheet::shared(), &WebSheet::waitingChanged, this, &SignInScreen::showWaiting);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_app.sheet().cancel(); });
+    connect(&m_app.sheet(), &WebSheet::waitingChanged, this, &SignInScreen::showWaiting);
 }
 
 QString SignInScreen::waitingText() const {
@@ -106,7 +105,7 @@ QString SignInScreen::waitingText() const {
 }
 
 void SignInScreen::showWaiting() {
-    const bool waiting = m_busy && WebSheet::shared().waiting();
+    const bool waiting = m_busy && m_app.sheet().waiting();
     m_waitGap->setVisible(waiting);
     m_waitLine->setVisible(waiting);
 }

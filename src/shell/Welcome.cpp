@@ -263,7 +263,8 @@ void Welcome::connectKind(const QString& kind) {
         return;
     setBusy(kind);
     [](QPointer<Welcome> self, QPointer<AppModel> app, QString kind) -> QCoro::Task<> {
-        const Outcome<QString, Door::Error> outcome = co_await Door::connect(kind);
+        auto call = Door::connect(kind, std::nullopt, &app->sheet());
+        const Outcome<QString, Door::Error> outcome = co_await std::move(call);
         if (!self || !app)
             co_return;
         if (!outcome) {

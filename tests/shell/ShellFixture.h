@@ -21,6 +21,7 @@ protected:
         QSettings().clear();
         ProfileCache::remove();
         model = std::make_unique<AppModel>(clock);
+        model->setPageOpener(browser.opener());
     }
     void TearDown() override {
         model.reset();

@@ -31,7 +31,7 @@
 #include "shell/MacRoot.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
-#include "support/BrowserPlayer.h"
+#include "support/DesktopBrowserPlayer.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 #include "support/MenuPick.h"
@@ -290,7 +290,7 @@ protected:
     }
 
     // Pages the app opens in the browser are recorded, never shown.
-    BrowserPlayer browser;
+    DesktopBrowserPlayer browser;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::unique_ptr<NolvarApp> app;
