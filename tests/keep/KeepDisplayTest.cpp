@@ -22,7 +22,7 @@
 #include "platform/TextReader.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/FakeAtspi.h"
 #include "support/MainWindowFixture.h"

@@ -37,7 +37,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/MainWindowFixture.h"
 

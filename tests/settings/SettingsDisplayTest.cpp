@@ -28,7 +28,7 @@
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
 #include "settings/AccountTab.h"
-#include "settings/LoginItem.h"
+#include "settings/Autostart.h"
 #include "settings/DeviceTab.h"
 #include "settings/PictureField.h"
 #include "settings/ProfileCard.h"
@@ -41,7 +41,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
 #include "support/MainWindowFixture.h"
@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(
             db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
                     {std::string(service::ServiceApp::localAccount)}));
-        QFile::remove(LoginItem::entryPath());
+        QFile::remove(Autostart::entryPath());
 
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
         startApp({.configure = [this](NolvarApp& app) {
@@ -124,7 +124,7 @@ protected:
         seance.clear();
         ServiceWindowFixture::TearDown();
         port.reset();
-        QFile::remove(LoginItem::entryPath());
+        QFile::remove(Autostart::entryPath());
     }
 
     SettingsScreen* screen() const { return shownScreen<SettingsScreen>(); }
@@ -209,7 +209,7 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
 
     click(device->loginSwitch());
     EXPECT_TRUE(device->loginSwitch()->isChecked());
-    QFile entry(LoginItem::entryPath());
+    QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("Exec=\""));
     shoot("settings", "device-changed-light.png", 600);

@@ -16,7 +16,7 @@
 #include "shell/PaletteList.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"

@@ -12,7 +12,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "shell/WorkspaceSwitch.h"
 

@@ -28,7 +28,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
 #include "support/DesktopBrowserPlayer.h"
