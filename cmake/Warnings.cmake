@@ -64,10 +64,16 @@ endif()
 # A test executable that needs a real X server: it runs on an X server of its own when Xvfb is
 # installed.
 # OWN_BUS gives it a D-Bus session of its own, for tests that play desktop services everyone would see.
+# MAIN_WINDOW links what tests/support/MainWindowFixture.h drives: the app with its screens and both services.
+# Screenshots go under <build>/screenshots (NOLVAR_SCREENSHOTS_ROOT).
 function(nolvar_add_display_test name)
-  cmake_parse_arguments(ARG "OWN_BUS" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_BUS;MAIN_WINDOW" "" "SOURCES;LINKS" ${ARGN})
   nolvar_test_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  if(ARG_MAIN_WINDOW)
+    target_link_libraries(${name} PRIVATE nolvar_app_screens nolvar_standin nolvar_service_core Qt6::Test)
+  endif()
+  target_compile_definitions(${name} PRIVATE NOLVAR_SCREENSHOTS_ROOT="${CMAKE_BINARY_DIR}/screenshots")
   set(command $<TARGET_FILE:${name}>)
   find_program(XVFB Xvfb)
   if(XVFB)

@@ -17,9 +17,9 @@
 #include "seance/SeanceSessionPort.h"
 #include "seance/screens/NotchController.h"
 #include "session/AppModel.h"
-#include "shell/MacRoot.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
+#include "shell/RootView.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -10,7 +10,7 @@
 namespace nolvar {
 
 // A short sound made of a few decaying sine tones, synthesised once per name and played through the app's
-// one chime player. Chimes are silent while the device setting "chime.muted" is true.
+// one chime player. Chimes are silent while the device setting settings::chimeMuted is true.
 struct Chime {
     struct Tone {
         double frequency = 0; // Hz
@@ -31,7 +31,6 @@ struct Chime {
     static constexpr int channels = 2;
     static constexpr int frames = 39690; // 0.9 s
     static constexpr double attack = 0.004;
-    static constexpr const char* mutedKey = "chime.muted";
 
     // The two rising notes dictation plays before it listens.
     static const Chime& listening();

@@ -1,10 +1,10 @@
 #include "ask/ChimePlayer.h"
 
 #include "ask/Reverb.h"
+#include "client/Settings.h"
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace nolvar {
 
@@ -62,7 +62,7 @@ std::shared_ptr<const PcmBuffer> ChimePlayer::mixed(const Chime& chime) {
 }
 
 void ChimePlayer::play(const Chime& chime) {
-    if (QSettings().value(QLatin1String(Chime::mutedKey)).toBool())
+    if (settings::chimeMuted.read())
         return;
     const std::shared_ptr<const PcmBuffer> sound = mixed(chime);
     if (!sound)

@@ -2,6 +2,7 @@
 
 #include "calendar/EventReading.h"
 #include "client/JSON.h"
+#include "design/Metrics.h"
 
 #include <QRectF>
 
@@ -24,7 +25,7 @@ struct EventRow {
     static constexpr int padY = 10;
     static constexpr int timeWidth = 96;
     static constexpr int gap = 12;
-    static constexpr double radius = 14;
+    static constexpr double radius = Radius::card;
 
     int heightFor(int width) const;
     void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;

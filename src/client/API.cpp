@@ -6,6 +6,7 @@
 #include "client/Notices.h"
 #include "client/OffThread.h"
 #include "client/RequestRecipe.h"
+#include "client/Settings.h"
 #include "client/Track.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QSettings>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -101,8 +101,7 @@ QUrl API::origin() {
     if (auto env = acceptedOrigin(qEnvironmentVariable("NOLVAR_ORIGIN")))
         return *env;
     if (QCoreApplication::instance()) {
-        QSettings settings;
-        if (auto configured = acceptedOrigin(settings.value(QStringLiteral("NOLVAR_ORIGIN")).toString()))
+        if (auto configured = acceptedOrigin(settings::origin.read()))
             return *configured;
     }
     static const QUrl fallback(defaultOrigin());
@@ -130,7 +129,8 @@ QUrl API::makeURL(const QString& path, const Query& query) {
     for (const auto& [name, value] : query)
         if (value)
             items.emplace_back(name, *value);
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QString text = existingQuery;
     for (const auto& [name, value] : items) {
         if (!text.isEmpty())
@@ -158,18 +158,23 @@ std::optional<QUrl> API::resolveURL(const std::optional<QString>& text) {
     return url;
 }
 
-QString API::segment(const QString& identifier) { return QString::fromLatin1(QUrl::toPercentEncoding(identifier)); }
+QString API::segment(const QString& identifier) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+}
 
 bool API::isServiceURL(const QUrl& url) {
     const QUrl base = origin();
-    auto defaultPort = [](const QUrl& u) { return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+    auto defaultPort = [](const QUrl& u) {
+        return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    };
     return url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
            url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && defaultPort(url) == defaultPort(base);
 }
 
 bool API::isLoadable(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QNetworkAccessManager& API::sharedSession() {
@@ -183,55 +188,89 @@ QNetworkAccessManager& API::sharedSession() {
     return *session;
 }
 
-TokenStore& API::tokenStore() { return *storeSlot(); }
+TokenStore& API::tokenStore() {
+    return *storeSlot();
+}
 
-void API::setTokenStore(std::shared_ptr<TokenStore> store) { storeSlot() = std::move(store); }
+void API::setTokenStore(std::shared_ptr<TokenStore> store) {
+    storeSlot() = std::move(store);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 
 QCoro::Task<Result<JSON>> API::get(QString path, Query query, QString space) const {
-    return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"GET", std::move(path), std::move(query), {}, {}, std::move(space), defaultTimeout});
+    return recipe::call(
+        m_owner, m_hasOwner,
+        recipe::Request{"GET", std::move(path), std::move(query), {}, {}, std::move(space), defaultTimeout});
 }
 
 QCoro::Task<Result<JSON>> API::post(QString path, JSON body, QString space, int timeoutSeconds) const {
     return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"POST", std::move(path), {}, body.encoded(), QStringLiteral("application/json"),
-                                        std::move(space), timeoutSeconds});
+                        recipe::Request{"POST",
+                                        std::move(path),
+                                        {},
+                                        body.encoded(),
+                                        QStringLiteral("application/json"),
+                                        std::move(space),
+                                        timeoutSeconds});
 }
 
 QCoro::Task<Result<JSON>> API::put(QString path, JSON body, QString space) const {
     return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"PUT", std::move(path), {}, body.encoded(), QStringLiteral("application/json"),
-                                        std::move(space), defaultTimeout});
+                        recipe::Request{"PUT",
+                                        std::move(path),
+                                        {},
+                                        body.encoded(),
+                                        QStringLiteral("application/json"),
+                                        std::move(space),
+                                        defaultTimeout});
 }
 
 QCoro::Task<Result<JSON>> API::patch(QString path, JSON body, QString space) const {
     return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"PATCH", std::move(path), {}, body.encoded(), QStringLiteral("application/json"),
-                                        std::move(space), defaultTimeout});
+                        recipe::Request{"PATCH",
+                                        std::move(path),
+                                        {},
+                                        body.encoded(),
+                                        QStringLiteral("application/json"),
+                                        std::move(space),
+                                        defaultTimeout});
 }
 
 QCoro::Task<Result<JSON>> API::del(QString path, QString space) const {
-    return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"DELETE", std::move(path), {}, {}, {}, std::move(space), defaultTimeout});
+    return recipe::call(
+        m_owner, m_hasOwner,
+        recipe::Request{"DELETE", std::move(path), {}, {}, {}, std::move(space), defaultTimeout});
 }
 
-QCoro::Task<Result<JSON>> API::upload(QString path, QByteArray bytes, QString contentType, QString space) const {
+QCoro::Task<Result<JSON>> API::upload(QString path, QByteArray bytes, QString contentType,
+                                      QString space) const {
     return recipe::call(m_owner, m_hasOwner,
-                        recipe::Request{"PUT", std::move(path), {}, std::move(bytes), std::move(contentType),
-                                        std::move(space), defaultTimeout});
+                        recipe::Request{"PUT",
+                                        std::move(path),
+                                        {},
+                                        std::move(bytes),
+                                        std::move(contentType),
+                                        std::move(space),
+                                        defaultTimeout});
 }
 
 QCoro::Task<Result<Download>> API::download(QString path, Query query) const {
-    return recipe::download(m_owner, m_hasOwner,
-                            recipe::Request{"GET", std::move(path), std::move(query), {}, {}, {}, defaultTimeout});
+    return recipe::download(
+        m_owner, m_hasOwner,
+        recipe::Request{"GET", std::move(path), std::move(query), {}, {}, {}, defaultTimeout});
 }
 
 std::unique_ptr<EventStream> API::stream(QString path, JSON body) const {
     auto stream = std::unique_ptr<EventStream>(new EventStream(m_owner, m_hasOwner));
-    stream->start(recipe::Request{"POST", std::move(path), {}, body.encoded(), QStringLiteral("application/json"), {},
-                                  120, "text/event-stream"});
+    stream->start(recipe::Request{"POST",
+                                  std::move(path),
+                                  {},
+                                  body.encoded(),
+                                  QStringLiteral("application/json"),
+                                  {},
+                                  120,
+                                  "text/event-stream"});
     return stream;
 }
 
@@ -286,8 +325,8 @@ void API::reportFailure(const APIError& error, const QString& path) {
     QMetaObject::invokeMethod(
         &Notices::shared(),
         [message, reportedPath] {
-            Track::event(QStringLiteral("client_error"),
-                         JSONObject{{QStringLiteral("message"), message}, {QStringLiteral("path"), reportedPath}});
+            Track::event(QStringLiteral("client_error"), JSONObject{{QStringLiteral("message"), message},
+                                                                    {QStringLiteral("path"), reportedPath}});
         },
         Qt::QueuedConnection);
 }

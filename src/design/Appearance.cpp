@@ -1,5 +1,6 @@
 #include "design/Appearance.h"
 
+#include "client/Settings.h"
 #include "design/Palette.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QHash>
-#include <QSettings>
 #include <QWidget>
 
 namespace nolvar {
@@ -28,7 +28,6 @@ QHash<const QWidget*, bool>& forcedSchemes() {
     static QHash<const QWidget*, bool> forced;
     return forced;
 }
-const char* const themeKey = "nolvar-theme";
 // A portal that does not answer within this time is taken as absent.
 constexpr int portalTimeoutMs = 3000;
 
@@ -112,11 +111,11 @@ void Appearance::applyPortalSetting(const QString& nameSpace, const QString& key
 }
 
 QString Appearance::theme() const {
-    return QSettings().value(themeKey, QStringLiteral("system")).toString();
+    return settings::theme.read();
 }
 
 void Appearance::setTheme(const QString& raw) {
-    QSettings().setValue(themeKey, raw);
+    settings::theme.write(raw);
     reloadTheme();
 }
 

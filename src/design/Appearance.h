@@ -14,7 +14,7 @@ namespace nolvar {
 
 enum class ColorScheme { light, dark };
 
-// The app-wide appearance: the theme setting "nolvar-theme" when it forces light or dark, else the
+// The app-wide appearance: the theme setting (settings::theme) when it forces light or dark, else the
 // desktop's colour scheme from the settings portal, else light. Also reports the desktop's wish for
 // reduced motion. One per process, on the main thread: the appearance is app-wide, like the palette.
 class Appearance : public QObject {
@@ -37,7 +37,7 @@ public:
     QString theme() const;
     // Stores the theme text and applies it.
     void setTheme(const QString& raw);
-    // Reads "nolvar-theme" again and applies it; call after another writer changed the setting.
+    // Reads the theme setting again and applies it; call after another writer changed the setting.
     void reloadTheme();
 
     // Handles one setting value from the portal (a Read reply or a SettingChanged signal).

@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Shapes.h"
 
 #include <QFontMetricsF>
@@ -15,7 +16,7 @@ namespace nolvar {
 namespace {
 
 constexpr int padX = 8;
-constexpr int gap = 4;
+constexpr int gap = Spacing::xs;
 constexpr int iconSize = 12;
 
 QFont badgeFont() {

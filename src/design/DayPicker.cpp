@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/MonthGrid.h"
 #include "design/Popover.h"
 #include "design/TokenLabel.h"
@@ -73,7 +74,7 @@ void DayPicker::open() {
     // A fresh grid each time: it opens on the value's month (or today's), showing the days.
     auto* content = new QWidget;
     auto* padding = new QVBoxLayout(content);
-    padding->setContentsMargins(12, 12, 12, 12);
+    padding->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     auto* grid = new MonthGrid(m_value, m_min, m_max, m_clearable, today(), content);
     padding->addWidget(grid);
     m_popover = new Popover(content, Popover::Mode::grabbing, this);
@@ -92,7 +93,7 @@ public:
         auto* row = new QWidget(this);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        layout->setSpacing(Spacing::sm);
         text = new TokenLabel(QString(), systemFont(15), Palette::text, row);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         layout->addWidget(text, 1);

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
@@ -19,9 +20,9 @@ DialogCard::DialogCard(const QString& title, const std::optional<QString>& descr
     stack->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(16);
+    header->setSpacing(Spacing::lg);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Spacing::xs);
     m_title = new BrandLabel(title, BrandText{TextStep::xl, true, QFont::Normal});
     texts->addWidget(m_title);
     if (description) {
@@ -34,15 +35,15 @@ DialogCard::DialogCard(const QString& title, const std::optional<QString>& descr
     header->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &IconButton::clicked, this, &DialogCard::closeRequested);
     stack->addLayout(header);
-    stack->addSpacing(20);
+    stack->addSpacing(Spacing::lgPlus);
     if (body)
         stack->addWidget(body);
     if (!footer.isEmpty()) {
-        stack->addSpacing(24);
+        stack->addSpacing(Spacing::xl);
         m_footer = new QWidget;
         auto* row = new QHBoxLayout(m_footer);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(Spacing::sm);
         row->addStretch();
         for (QWidget* button : footer)
             row->addWidget(button, 0, Qt::AlignVCenter);

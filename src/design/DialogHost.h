@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DialogEntry.h"
+#include "design/Metrics.h"
 
 #include <QList>
 #include <QPixmap>
@@ -31,9 +32,9 @@ public:
 
     static constexpr int narrowWidth = 448;
     static constexpr int wideWidth = 672;
-    static constexpr int cardPadding = 24;
-    static constexpr int windowMargin = 16;
-    static constexpr double cardRadius = 20;
+    static constexpr int cardPadding = Spacing::xl;
+    static constexpr int windowMargin = Spacing::lg;
+    static constexpr double cardRadius = Radius::sheet;
 
     // Shows `entry` on top; an entry with the same id already presented moves to the top.
     void present(const DialogEntry& entry);

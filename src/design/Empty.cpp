@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -38,20 +39,20 @@ Empty::Empty(const Lucide* icon, const QString& title, const std::optional<QStri
              QWidget* parent)
     : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
+    outer->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
     outer->setSpacing(0);
     outer->addStretch();
     if (icon) {
         m_disc = new IconDisc(*icon);
         outer->addWidget(m_disc, 0, Qt::AlignHCenter);
-        outer->addSpacing(16);
+        outer->addSpacing(Spacing::lg);
     }
     m_title = new TokenLabel(title, systemFont(18, semibold), Palette::text);
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     outer->addWidget(m_title);
     if (text) {
-        outer->addSpacing(8);
+        outer->addSpacing(Spacing::sm);
         m_text = new TokenLabel(*text, systemFont(13), Palette::textMuted);
         m_text->setWordWrap(true);
         m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -59,7 +60,7 @@ Empty::Empty(const Lucide* icon, const QString& title, const std::optional<QStri
         outer->addWidget(m_text, 0, Qt::AlignHCenter);
     }
     if (action) {
-        outer->addSpacing(20);
+        outer->addSpacing(Spacing::lgPlus);
         outer->addWidget(action, 0, Qt::AlignHCenter);
     }
     outer->addStretch();

@@ -1,6 +1,7 @@
 #include "design/Field.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ Field::Field(std::optional<QString> label, QWidget* content, std::optional<QStri
     : QWidget(parent), m_content(content), m_help(std::move(help)), m_error(std::move(error)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::xsPlus);
     if (label) {
         m_label = new TokenLabel(*label, systemFont(13, semibold), Palette::text, this);
         layout->addWidget(m_label);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -12,7 +14,7 @@ namespace nolvar {
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
-    explicit FieldBox(QWidget* parent = nullptr, double radius = 10,
+    explicit FieldBox(QWidget* parent = nullptr, double radius = Radius::control,
                       std::optional<int> height = std::nullopt);
     ~FieldBox() override;
 

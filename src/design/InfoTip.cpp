@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/TokenLabel.h"
 
@@ -19,14 +20,14 @@ QWidget* makeContent(const QStringList& items) {
     auto* content = new QWidget;
     content->setFixedWidth(280);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    column->setSpacing(Spacing::sm);
     for (const QString& item : items) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        row->setSpacing(Spacing::sm);
         auto* check = new Icon(Lucide::named(u"check"), 16, iconWeight, Palette::brandText);
         auto* iconBox = new QVBoxLayout;
-        iconBox->setContentsMargins(0, 2, 0, 0);
+        iconBox->setContentsMargins(0, Spacing::xxs, 0, 0);
         iconBox->addWidget(check);
         iconBox->addStretch();
         row->addLayout(iconBox);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QWidget>
 
 namespace nolvar {
@@ -12,7 +14,7 @@ public:
     // The card takes ownership of `content`.
     MCard(double padding, QWidget* content, QWidget* parent = nullptr);
 
-    static constexpr double radius = 14;
+    static constexpr double radius = Radius::card;
     // Room kept under the card for its shadow.
     static constexpr int shadowRoom = 2;
 

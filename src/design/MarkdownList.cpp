@@ -1,6 +1,7 @@
 #include "design/MarkdownList.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 
 #include <QPainter>
 
@@ -11,8 +12,8 @@ namespace nolvar {
 namespace {
 
 constexpr int listIndent = 4;
-constexpr int markGap = 8;
-constexpr int itemGap = 4;
+constexpr int markGap = Spacing::sm;
+constexpr int itemGap = Spacing::xs;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "design/BrandText.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Outline.h"
 #include "design/Shapes.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int cellPadX = 12;
 constexpr int cellPadY = 8;
 constexpr int above = 4; // space above and below the table
-constexpr double cornerRadius = 10;
+constexpr double cornerRadius = Radius::control;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "design/MarkdownView.h"
 
 #include "design/MarkdownPiece.h"
+#include "design/Metrics.h"
 #include "design/SelectableText.h"
 
 #include <QContextMenuEvent>
@@ -15,7 +16,7 @@ namespace nolvar {
 
 namespace {
 
-constexpr int blockGap = 8;
+constexpr int blockGap = Spacing::sm;
 
 int gaps(qsizetype blocks) {
     return blockGap * std::max(0, int(blocks) - 1);

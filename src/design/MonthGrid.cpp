@@ -6,6 +6,7 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/NumberText.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
@@ -196,10 +197,10 @@ MonthGrid::MonthGrid(const QString& value, std::optional<QString> min, std::opti
     setFixedWidth(gridWidth);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(8);
+    root->setSpacing(Spacing::sm);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(Spacing::xs);
     m_title = new Title(this);
     m_previous = new IconButton(Lucide::named(u"chevron-left"), QStringLiteral("Previous month"),
                                 ControlSize::sm, false, ButtonVariant::ghost, this);
@@ -233,8 +234,8 @@ MonthGrid::MonthGrid(const QString& value, std::optional<QString> min, std::opti
     m_monthsBody = new QWidget(this);
     auto* months = new QGridLayout(m_monthsBody);
     months->setContentsMargins(0, 0, 0, 0);
-    months->setHorizontalSpacing(4);
-    months->setVerticalSpacing(4);
+    months->setHorizontalSpacing(Spacing::xs);
+    months->setVerticalSpacing(Spacing::xs);
     for (int m = 1; m <= 12; ++m) {
         auto* cell = new MonthCell(this, m);
         m_monthCells.append(cell);

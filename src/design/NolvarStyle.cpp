@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/FocusRing.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -131,9 +132,9 @@ namespace {
 
 // Two-line menu items: the lines, the smaller font of the second and where the text starts.
 struct TwoLines {
-    static constexpr int padding = 12;
+    static constexpr int padding = Spacing::md;
     static constexpr int iconSize = 16;
-    static constexpr int lineGap = 2;
+    static constexpr int lineGap = Spacing::xxs;
     static constexpr int verticalPadding = 7;
 
     QString title;
@@ -245,7 +246,7 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF rect = QRectF(option->rect).adjusted(1, 1, -1, -1);
         const double radius =
-            std::min(controlRadius + focusMargin, std::min(rect.width(), rect.height()) / 2);
+            std::min(Radius::control + focusMargin, std::min(rect.width(), rect.height()) / 2);
         painter->setPen(QPen(Palette::brand.on(widget), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(roundedPath(rect, radius));
@@ -265,7 +266,7 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
             // A rounded highlight inside the card's padding, then the row drawn on it as if not selected.
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->fillPath(roundedPath(QRectF(item->rect).adjusted(0, 1, 0, -1), 6),
+            painter->fillPath(roundedPath(QRectF(item->rect).adjusted(0, 1, 0, -1), Radius::tile),
                               Palette::fill.on(widget));
             painter->restore();
         }

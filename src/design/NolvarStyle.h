@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QProxyStyle>
 
 namespace nolvar {
@@ -13,8 +15,8 @@ public:
     NolvarStyle();
 
     static constexpr int scrollBarExtent = 10;
-    static constexpr int menuRadius = 10;
-    static constexpr int menuPadding = 6;
+    static constexpr double menuRadius = Radius::control;
+    static constexpr int menuPadding = Spacing::xsPlus;
     static constexpr int focusMargin = 3;
 
     // Makes this the application's style and starts the focus ring (once).

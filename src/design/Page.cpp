@@ -2,6 +2,7 @@
 
 #include "design/BrandText.h"
 #include "design/Compact.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,8 @@ namespace nolvar {
 
 namespace {
 
-constexpr int headerGap = 16;
-constexpr int actionGap = 8;
+constexpr int headerGap = Spacing::lg;
+constexpr int actionGap = Spacing::sm;
 constexpr int underHeader = 32;
 constexpr int maxTitleLines = 2;
 
@@ -284,7 +285,8 @@ void Page::showEvent(QShowEvent* event) {
 }
 
 void Page::updateTopPadding() {
-    m_columnLayout->setContentsMargins(sidePadding, isCompact(this) ? 16 : 48, sidePadding, 64);
+    m_columnLayout->setContentsMargins(sidePadding, isCompact(this) ? Spacing::lg : Spacing::x4, sidePadding,
+                                       Spacing::x5);
 }
 
 } // namespace nolvar

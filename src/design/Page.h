@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QScrollArea>
 
 class QHBoxLayout;
@@ -18,7 +20,7 @@ public:
     Page(const QString& title, const QList<QWidget*>& actions, QWidget* content, QWidget* parent = nullptr);
 
     static constexpr int maxColumnWidth = 1200;
-    static constexpr int sidePadding = 24;
+    static constexpr int sidePadding = Spacing::xl;
 
     QString title() const;
     void setTitle(const QString& title);

@@ -1,6 +1,7 @@
 #include "design/Part.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 #include "design/Rise.h"
 
 #include <QHBoxLayout>
@@ -13,17 +14,17 @@ Part::Part(const std::optional<QString>& title, std::optional<int> count, QWidge
     : QWidget(parent), m_content(content) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(24);
+    stack->setSpacing(Spacing::xl);
     if (title || action) {
         m_header = new QWidget;
         m_header->setMinimumHeight(headerMinHeight);
         auto* row = new QHBoxLayout(m_header);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
+        row->setSpacing(Spacing::lg);
         if (title) {
             const BrandText style{TextStep::xl, true, QFont::Normal};
             auto* group = new QHBoxLayout;
-            group->setSpacing(8);
+            group->setSpacing(Spacing::sm);
             auto* label = new BrandLabel(*title, style);
             label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
             group->addWidget(label, 0, Qt::AlignVCenter);

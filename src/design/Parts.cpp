@@ -1,5 +1,7 @@
 #include "design/Parts.h"
 
+#include "design/Metrics.h"
+
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -7,7 +9,7 @@ namespace nolvar {
 Parts::Parts(const QList<QWidget*>& parts, QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(48);
+    stack->setSpacing(Spacing::x4);
     for (QWidget* part : parts)
         addPart(part);
 }

@@ -1,6 +1,7 @@
 #include "design/Popover.h"
 
 #include "design/Appearance.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 
@@ -15,7 +16,7 @@
 namespace nolvar {
 
 namespace {
-constexpr double radius = 10;
+constexpr double radius = Radius::control;
 }
 
 Popover::Popover(QWidget* content, Mode mode, QWidget* anchor)

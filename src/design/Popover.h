@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ public:
 
     static constexpr int arrowHeight = 8;
     static constexpr int arrowWidth = 16;
-    static constexpr int margin = 10; // room for the shadow
+    static constexpr int margin = Spacing::smPlus; // room for the shadow
 
 signals:
     // Closed by the user: a click outside or Escape.

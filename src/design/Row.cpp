@@ -1,6 +1,7 @@
 #include "design/Row.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
@@ -12,14 +13,14 @@ Row::Row(const QString& title, const std::optional<QString>& sub, QWidget* lead,
          QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 12, 0, 12);
-    row->setSpacing(24);
+    row->setContentsMargins(0, Spacing::md, 0, Spacing::md);
+    row->setSpacing(Spacing::xl);
     auto* leadGroup = new QHBoxLayout;
-    leadGroup->setSpacing(12);
+    leadGroup->setSpacing(Spacing::md);
     if (lead)
         leadGroup->addWidget(lead, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     m_title = new TokenLabel(title, systemFont(13, semibold), Palette::text);
     texts->addWidget(m_title);
     if (sub && !sub->isEmpty()) {

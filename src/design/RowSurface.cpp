@@ -1,6 +1,7 @@
 #include "design/RowSurface.h"
 
 #include "design/Appearance.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -36,10 +37,10 @@ void RowSurface::paintEvent(QPaintEvent*) {
     const bool dark = Appearance::isDark(this);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isLit())
-        painter.fillPath(roundedPath(shape, 14), Palette::surface.resolve(dark));
+        painter.fillPath(roundedPath(shape, Radius::card), Palette::surface.resolve(dark));
     if (hasFocus()) {
         painter.setPen(QPen(Palette::brand.resolve(dark), 2));
-        painter.drawPath(roundedPath(shape.adjusted(0.5, 0.5, -0.5, -0.5), 14));
+        painter.drawPath(roundedPath(shape.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card));
     }
     paintContent(painter, dark);
 }

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 
@@ -95,15 +96,15 @@ void Segmented::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
     QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 10, 10);
+    track.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.fillPath(track, Palette::fill.resolve(dark));
     for (int i = 0; i < m_labels.size(); ++i) {
         const QRectF r = segmentRect(i);
         const bool chosen = i == m_selected;
         if (chosen) {
-            paintShadow(painter, r, 10, ShadowToken::sm, dark);
+            paintShadow(painter, r, Radius::control, ShadowToken::sm, dark);
             QPainterPath chip;
-            chip.addRoundedRect(r, 10, 10);
+            chip.addRoundedRect(r, Radius::control, Radius::control);
             painter.fillPath(chip, Palette::surface.resolve(dark));
         }
         const QFont font = segmentFont(chosen);
@@ -115,7 +116,8 @@ void Segmented::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Radius::control,
+                                Radius::control);
     }
 }
 

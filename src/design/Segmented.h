@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ public:
     Segmented(const QList<SegmentOption>& options, const QString& value, QWidget* parent = nullptr);
 
     static constexpr int height = 38;
-    static constexpr int inset = 4;
+    static constexpr int inset = Spacing::xs;
     static constexpr int maxTextWidth = 160;
 
     const QStringList& labels() const { return m_labels; }

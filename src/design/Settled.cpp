@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
@@ -71,8 +72,8 @@ Settled::Settled(Tone tone, const Lucide& icon, const QString& text, QWidget* ac
       m_label(new TokenLabel(text, systemFont(13), tone == Tone::done ? Palette::text : Palette::textMuted,
                              this)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 6, 6);
-    layout->setSpacing(10);
+    layout->setContentsMargins(Spacing::md, Spacing::xsPlus, Spacing::xsPlus, Spacing::xsPlus);
+    layout->setSpacing(Spacing::smPlus);
     layout->addWidget(m_dot, 0, Qt::AlignVCenter);
     layout->addWidget(m_label, 1, Qt::AlignVCenter);
     if (action)

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QPainterPath>
 #include <QRectF>
 
 namespace nolvar {
 
-// Corner radius of rounded controls.
-inline constexpr double controlRadius = 10;
-
 // The rounded rectangle every control draws; ordinary circular corners stand in for continuous ones.
-inline QPainterPath roundedPath(const QRectF& rect, double radius = controlRadius) {
+inline QPainterPath roundedPath(const QRectF& rect, double radius = Radius::control) {
     QPainterPath path;
     const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
     path.addRoundedRect(rect, r, r);
@@ -17,7 +16,7 @@ inline QPainterPath roundedPath(const QRectF& rect, double radius = controlRadiu
 }
 
 // A 1-point border drawn inside `rect`: the rounded rectangle inset by half the line.
-inline QPainterPath innerBorderPath(const QRectF& rect, double radius = controlRadius, double width = 1) {
+inline QPainterPath innerBorderPath(const QRectF& rect, double radius = Radius::control, double width = 1) {
     const double half = width / 2;
     return roundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half));
 }

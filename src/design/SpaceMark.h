@@ -2,6 +2,7 @@
 
 #include "client/Me.h"
 #include "client/Space.h"
+#include "design/Metrics.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class SpaceMark : public QWidget {
 public:
     SpaceMark(const Space& space, const std::optional<Me>& me, int size, QWidget* parent = nullptr);
 
-    static constexpr double tileRadius = 6;
+    static constexpr double tileRadius = Radius::tile;
 
     // The letter of a team space's tile: the first character of its name, blanks and tabs trimmed,
     // upper-cased; empty for a blank name.

@@ -6,6 +6,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 
 #include <QAbstractButton>
@@ -218,7 +219,7 @@ void TimeField::openList() {
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     column->setSpacing(0);
     QWidget* target = nullptr;
     const std::optional<QString> nearest = nearestTime(options, m_value, m_from, QTime::currentTime().hour());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/Scheduler.h"
+#include "design/Metrics.h"
 #include "design/ToastItem.h"
 
 #include <QHash>
@@ -28,9 +29,9 @@ public:
     explicit ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler = Scheduler::system());
 
     static constexpr int maxRowWidth = 512;
-    static constexpr int rowGap = 8;
-    static constexpr int bottomGap = 24;
-    static constexpr int sideGap = 16;
+    static constexpr int rowGap = Spacing::sm;
+    static constexpr int bottomGap = Spacing::xl;
+    static constexpr int sideGap = Spacing::lg;
     static constexpr int enterMs = 300;
     static constexpr int leaveMs = 150;
 

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double padX = 16;
 constexpr double padY = 10;
-constexpr double gap = 12;
+constexpr double gap = Spacing::md;
 constexpr double iconSize = 16;
 constexpr double actionLead = 4;
 

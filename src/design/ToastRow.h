@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Metrics.h"
 #include "design/ToastItem.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,7 @@ class ToastRow : public QWidget {
 public:
     explicit ToastRow(const ToastItem& item, QWidget* parent = nullptr);
 
-    static constexpr double radius = 14;
+    static constexpr double radius = Radius::card;
 
     const ToastItem& item() const { return m_item; }
     // The icon's name: "x" for a danger toast, else "check".

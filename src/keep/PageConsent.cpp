@@ -1,11 +1,10 @@
 #include "keep/PageConsent.h"
 
+#include "client/Settings.h"
 #include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "platform/AccessibilityBus.h"
-
-#include <QSettings>
 
 #include <optional>
 
@@ -31,18 +30,17 @@ MButton* PageConsent::declineButton() const {
 }
 
 QCoro::Task<bool> PageConsent::trusted() {
-    QSettings settings;
-    if (settings.value(QLatin1String(allowedKey)).toBool()) {
+    if (settings::pageConsentAllowed.read()) {
         // Only the bus is used after the wait: this object may be gone by then.
         const QDBusConnection session = m_session;
         const std::optional<bool> on = co_await AccessibilityBus::isOn(session);
         co_return on.value_or(false);
     }
-    if (settings.value(QLatin1String(askedKey)).toBool() || m_dialog)
+    if (settings::pageConsentAsked.read() || m_dialog)
         co_return false;
     // A question that could not be shown (no window yet) is asked again next time.
     if (ask())
-        settings.setValue(QLatin1String(askedKey), true);
+        settings::pageConsentAsked.write(true);
     co_return false;
 }
 
@@ -79,7 +77,7 @@ bool PageConsent::ask() {
 void PageConsent::answer(bool yes) {
     if (!m_dialog)
         return;
-    QSettings().setValue(QLatin1String(allowedKey), yes);
+    settings::pageConsentAllowed.write(yes);
     Dialog* dialog = m_dialog;
     m_dialog = nullptr;
     dialog->dismiss();

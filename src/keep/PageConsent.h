@@ -18,15 +18,12 @@ class MButton;
 // Whether the page behind a kept region may be read, and the one question that decides it. Reading goes
 // through the desktop's accessibility, which, once on, lets any program of the user read what other
 // windows show; so it is turned on only after the user's yes here, never silently. The question is asked
-// at most once ("context-accessibility-asked") and the answer kept ("context-accessibility-allowed"): a
+// at most once (settings::pageConsentAsked) and the answer kept (settings::pageConsentAllowed): a
 // no, or a question closed without an answer, keeps the reader off and keeps go on without the page.
 // Main thread.
 class PageConsent : public QObject {
     Q_OBJECT
 public:
-    static constexpr char askedKey[] = "context-accessibility-asked";
-    static constexpr char allowedKey[] = "context-accessibility-allowed";
-
     explicit PageConsent(QDBusConnection session = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~PageConsent() override;
 

@@ -1,6 +1,7 @@
 #include "keep/PanelController.h"
 
 #include "ask/Conversation.h"
+#include "client/Settings.h"
 #include "keep/KeyPanel.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,8 +18,6 @@
 namespace nolvar {
 
 namespace {
-
-const QString originKey = QStringLiteral("panel-origin-bottom");
 
 std::optional<QRectF> visibleOf(QScreen* screen) {
     if (!screen)
@@ -49,7 +47,7 @@ void PanelController::show() {
     QList<QRectF> visibles;
     for (QScreen* screen : QGuiApplication::screens())
         visibles.append(QRectF(screen->availableGeometry()));
-    const auto saved = PanelPlacement::validAnchor(QSettings().value(originKey).toString(), visibles);
+    const auto saved = PanelPlacement::validAnchor(settings::panelOrigin.read(), visibles);
     m_anchor = saved ? *saved : PanelPlacement::defaultAnchor(visibleOf(nullptr));
     place();
     m_shownAt.start();
@@ -116,7 +114,7 @@ void PanelController::userMoved() {
     }
     const QRect frame = m_panel->geometry();
     m_anchor = QPointF(frame.x(), frame.y() + frame.height());
-    QSettings().setValue(originKey, PanelPlacement::text(m_anchor));
+    settings::panelOrigin.write(PanelPlacement::text(m_anchor));
 }
 
 bool PanelController::mayResign() const {

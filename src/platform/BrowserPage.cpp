@@ -1,8 +1,8 @@
 #include "platform/BrowserPage.h"
 
+#include "client/Latch.h"
 #include "platform/AccessibilityBus.h"
 #include "platform/DBusCall.h"
-#include "platform/Latch.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

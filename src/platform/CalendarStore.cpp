@@ -1,9 +1,10 @@
 #include "platform/CalendarStore.h"
 
+#include "client/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUrl>
@@ -148,8 +149,7 @@ CalendarStore::CalendarStore(QString folder, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)) {}
 
 QString CalendarStore::standardFolder() {
-    QSettings settings;
-    const QString configured = settings.value(QStringLiteral("calendar.folder")).toString();
+    const QString configured = settings::calendarFolder.read();
     if (!configured.isEmpty())
         return configured;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

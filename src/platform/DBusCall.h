@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Latch.h"
+#include "client/Latch.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "platform/PulseAudioBackend.h"
 
-#include "platform/Latch.h"
+#include "client/Latch.h"
 #include "platform/SerialQueue.h"
 
 #include <pulse/pulseaudio.h>

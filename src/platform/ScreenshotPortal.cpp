@@ -1,8 +1,8 @@
 #include "platform/ScreenshotPortal.h"
 
+#include "client/Latch.h"
 #include "client/OffThread.h"
 #include "platform/DBusCall.h"
-#include "platform/Latch.h"
 
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>

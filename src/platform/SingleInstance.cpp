@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/Latch.h"
+#include "client/Latch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 #include "seance/Calendrier.h"
 
+#include "client/Latch.h"
+#include "client/Settings.h"
 #include "client/UpcomingMeetingsStore.h"
 #include "client/WidgetKind.h"
-#include "platform/Latch.h"
 #include "platform/NotificationCenter.h"
 #include "seance/Nudges.h"
 
 #include <QCollator>
 #include <QCoreApplication>
-#include <QSettings>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
@@ -18,8 +18,6 @@
 namespace nolvar {
 
 namespace {
-
-const QString selectedKey = QStringLiteral("seance.calendars");
 
 // One marker per video-call service, as its meeting links carry it: Zoom, Google Meet, Microsoft Teams,
 // Whereby, Webex, FaceTime.
@@ -40,14 +38,8 @@ Calendrier::Access mapped(CalendarStore::Access access) {
 }
 
 QSet<QString> storedSelection() {
-    QSettings settings;
-    const QVariant value = settings.value(selectedKey);
-    // A one-element list comes back from the settings file as plain text.
-    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QString) {
-        const QStringList list = value.toStringList();
-        return QSet<QString>(list.begin(), list.end());
-    }
-    return {};
+    const QStringList list = settings::seanceCalendars.read();
+    return QSet<QString>(list.begin(), list.end());
 }
 
 } // namespace
@@ -118,8 +110,7 @@ void Calendrier::removeSelected(const QString& id) {
 void Calendrier::saveSelected() {
     QStringList ids(m_selected.begin(), m_selected.end());
     ids.sort();
-    QSettings settings;
-    settings.setValue(selectedKey, ids);
+    settings::seanceCalendars.write(ids);
     refresh();
 }
 

@@ -1,18 +1,14 @@
 #include "seance/Lexicon.h"
 
 #include "client/API.h"
+#include "client/Settings.h"
 #include "client/TokenStore.h"
 
 #include <QPointer>
-#include <QSettings>
 
 namespace nolvar {
 
 namespace {
-
-const QString wordsKey = QStringLiteral("lexicon.words");
-const QString correctionsKey = QStringLiteral("lexicon.corrections");
-const QString pendingKey = QStringLiteral("lexicon.pending");
 
 QStringList stringList(const JSON& json) {
     QStringList out;
@@ -111,9 +107,8 @@ std::optional<Lexicon::Op> Lexicon::Op::fromJSON(const JSON& json) {
 }
 
 Lexicon::Lexicon(QObject* parent) : QObject(parent) {
-    QSettings settings;
-    m_words = settings.value(wordsKey).toStringList();
-    const JSON corrections = JSON::parse(settings.value(correctionsKey).toByteArray());
+    m_words = settings::lexiconWords.read();
+    const JSON corrections = JSON::parse(settings::lexiconCorrections.read());
     for (const JSON& item : corrections.arrayValue()) {
         const auto correction = Correction::fromJSON(item);
         if (!correction) {
@@ -122,7 +117,7 @@ Lexicon::Lexicon(QObject* parent) : QObject(parent) {
         }
         m_corrections.append(*correction);
     }
-    const JSON pending = JSON::parse(settings.value(pendingKey).toByteArray());
+    const JSON pending = JSON::parse(settings::lexiconPending.read());
     for (const JSON& item : pending.arrayValue()) {
         const auto op = Op::fromJSON(item);
         if (!op) {
@@ -205,12 +200,11 @@ void Lexicon::storePending() {
     JSON::Array items;
     for (const Op& op : m_pending)
         items.push_back(op.toJSON());
-    QSettings settings;
     const QByteArray bytes = JSON(std::move(items)).encoded();
     if (bytes == "null")
-        settings.remove(pendingKey);
+        settings::lexiconPending.remove();
     else
-        settings.setValue(pendingKey, bytes);
+        settings::lexiconPending.write(bytes);
 }
 
 QCoro::Task<> Lexicon::sync() {
@@ -274,16 +268,15 @@ void Lexicon::applyReply(const JSON& reply) {
         m_corrections = corrections;
         emit correctionsChanged();
     }
-    QSettings settings;
-    settings.setValue(wordsKey, m_words);
+    settings::lexiconWords.write(m_words);
     JSON::Array items;
     for (const Correction& c : m_corrections)
         items.push_back(c.toJSON());
     const QByteArray bytes = JSON(std::move(items)).encoded();
     if (bytes == "null")
-        settings.remove(correctionsKey);
+        settings::lexiconCorrections.remove();
     else
-        settings.setValue(correctionsKey, bytes);
+        settings::lexiconCorrections.write(bytes);
     rebuildRules();
 }
 

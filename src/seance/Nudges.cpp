@@ -1,22 +1,20 @@
 #include "seance/Nudges.h"
 
+#include "client/Settings.h"
 #include "platform/NotificationCenter.h"
-#include "seance/DeviceSwitch.h"
-
-#include <QSettings>
 
 namespace nolvar {
 
-QString notifyKey(NotifyKind kind) {
+const Setting<bool>& notifySetting(NotifyKind kind) {
     switch (kind) {
     case NotifyKind::reminders:
-        return QStringLiteral("notify.reminders");
+        return settings::notifyReminders;
     case NotifyKind::stillListening:
-        return QStringLiteral("notify.stillListening");
+        return settings::notifyStillListening;
     case NotifyKind::toSend:
         break;
     }
-    return QStringLiteral("notify.toSend");
+    return settings::notifyToSend;
 }
 
 QString nudgeIdentifier(NotifyKind kind) {
@@ -32,13 +30,11 @@ QString nudgeIdentifier(NotifyKind kind) {
 }
 
 bool notifyEnabled(NotifyKind kind) {
-    QSettings settings;
-    return readSwitch(settings, notifyKey(kind));
+    return notifySetting(kind).read();
 }
 
 void setNotifyEnabled(bool on, NotifyKind kind, NotificationCenter& centre) {
-    QSettings settings;
-    settings.setValue(notifyKey(kind), on);
+    notifySetting(kind).write(on);
     if (!on && kind != NotifyKind::reminders)
         centre.removePending({nudgeIdentifier(kind)});
 }

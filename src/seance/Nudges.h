@@ -8,12 +8,13 @@
 namespace nolvar {
 
 class NotificationCenter;
+template <typename T> class Setting;
 
 // The three notification switches of this computer.
 enum class NotifyKind { reminders, stillListening, toSend };
 
-// "notify.reminders", "notify.stillListening", "notify.toSend".
-QString notifyKey(NotifyKind kind);
+// settings::notifyReminders, notifyStillListening, notifyToSend.
+const Setting<bool>& notifySetting(NotifyKind kind);
 // "nudge.listening" and "nudge.tosend"; empty for reminders.
 QString nudgeIdentifier(NotifyKind kind);
 

@@ -1,23 +1,19 @@
 #include "seance/Seance.h"
 
+#include "client/Settings.h"
 #include "platform/LanguageModel.h"
 #include "platform/NotificationCenter.h"
 #include "seance/Calendrier.h"
-#include "seance/DeviceSwitch.h"
 #include "seance/Lexicon.h"
 #include "seance/Nudges.h"
 #include "seance/SeanceSnapshot.h"
 #include "seance/SeanceTitle.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace nolvar {
 
 namespace {
-
-const QString captureKey = QStringLiteral("seance.captureSystemAudio");
-const QString languageKey = QStringLiteral("seance.language");
 
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
@@ -37,11 +33,10 @@ Seance::Seance(Dependencies dependencies, QObject* parent)
     if (!m_deps.titleModel)
         m_deps.titleModel = LanguageModel::system();
     m_snapshotPath = m_deps.snapshotPath ? m_deps.snapshotPath : SeanceSnapshot::url();
-    QSettings settings;
-    m_captureSystemAudio = readSwitch(settings, captureKey);
+    m_captureSystemAudio = settings::captureSystemAudio.read();
     // A language the user picked stays; else French where this computer has a French model.
     m_language =
-        storedSeanceLanguage(settings.value(languageKey),
+        storedSeanceLanguage(QVariant(settings::seanceLanguage.read()),
                              !m_deps.audio || m_deps.audio->transcribes(rawValue(SeanceLanguage::french)));
     restore();
 }
@@ -181,8 +176,7 @@ void Seance::setNotes(const QString& notes) {
 }
 
 void Seance::setCaptureSystemAudio(bool capture) {
-    QSettings settings;
-    settings.setValue(captureKey, capture);
+    settings::captureSystemAudio.write(capture);
     if (m_captureSystemAudio == capture)
         return;
     m_captureSystemAudio = capture;
@@ -190,8 +184,7 @@ void Seance::setCaptureSystemAudio(bool capture) {
 }
 
 void Seance::setLanguage(SeanceLanguage language) {
-    QSettings settings;
-    settings.setValue(languageKey, rawValue(language));
+    settings::seanceLanguage.write(rawValue(language));
     if (m_language == language)
         return;
     m_language = language;

@@ -1,8 +1,8 @@
 #include "seance/SeanceTitle.h"
 
+#include "client/Latch.h"
 #include "client/Scheduler.h"
 #include "platform/LanguageModel.h"
-#include "platform/Latch.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "seance/TranscriptChannel.h"
 
+#include "client/Latch.h"
 #include "platform/AnalyzerInputStream.h"
-#include "platform/Latch.h"
 #include "platform/SerialQueue.h"
 #include "platform/SpeechAnalyzer.h"
 #include "platform/SpeechEngine.h"

@@ -6,8 +6,10 @@
 #include "client/Me.h"
 #include "client/Scheduler.h"
 #include "session/Door.h"
+#include "session/PageOpener.h"
 #include "session/Place.h"
 #include "session/Toasts.h"
+#include "session/WebSheet.h"
 #include "session/Writes.h"
 
 #include <QCoroTask>
@@ -49,6 +51,12 @@ public:
     SeancePort& seance() const { return *m_seance; }
     CalendarPort& calendar() const { return *m_calendar; }
     WidgetFeedPort& widgetFeed() const { return *m_feed; }
+
+    // How pages open in the user's browser: none opens until the app hands the platform's opener over.
+    void setPageOpener(PageOpener browser) { m_browser = std::move(browser); }
+    const PageOpener& pageOpener() const { return m_browser; }
+    // The web flows of sign-in and connectors, which open their pages through the page opener.
+    WebSheet& sheet() { return m_sheet; }
 
     Phase phase() const { return m_phase; }
     const std::optional<Me>& me() const { return m_me; }
@@ -134,6 +142,8 @@ private:
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;
+    PageOpener m_browser;
+    WebSheet m_sheet{[this](const QUrl& page) { return m_browser && m_browser(page); }};
 
     Phase m_phase = Phase::launching;
     // A séance link asked to start before the phase was known.

@@ -144,7 +144,8 @@ QCoro::Task<> AppModel::loadRecents() {
 
 QCoro::Task<std::optional<Door::Error>> AppModel::signIn() {
     QPointer<AppModel> self(this);
-    if (std::optional<Door::Error> failure = co_await Door::signIn())
+    auto call = Door::signIn(&m_sheet);
+    if (std::optional<Door::Error> failure = co_await std::move(call))
         co_return failure;
     if (!self)
         co_return std::nullopt;

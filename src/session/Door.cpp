@@ -80,9 +80,11 @@ QUrl Door::doorURL(const QString& challenge, const QString& device) {
                                                            {QStringLiteral("device"), device}});
 }
 
-QCoro::Task<std::optional<Door::Error>> Door::signIn(WebSheet& sheet) {
+QCoro::Task<std::optional<Door::Error>> Door::signIn(QPointer<WebSheet> sheet) {
     const QString verifier = makeVerifier();
-    const WebSheet::Ending ending = co_await sheet.open(doorURL(challenge(verifier), deviceName()));
+    if (!sheet)
+        co_return Error(Cancelled{});
+    const WebSheet::Ending ending = co_await sheet->open(doorURL(challenge(verifier), deviceName()));
     if (auto failure = sheetFailure(ending))
         co_return failure;
 
@@ -107,7 +109,7 @@ QCoro::Task<std::optional<Door::Error>> Door::signIn(WebSheet& sheet) {
 }
 
 QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::optional<QString> space,
-                                                         WebSheet& sheet) {
+                                                         QPointer<WebSheet> sheet) {
     // Without an identifier the paths would name the collection itself.
     if (id.isEmpty())
         co_return Error(Refusal::failed);
@@ -125,7 +127,9 @@ QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::option
     if (!page || page->isEmpty() || !url.isValid() || !API::isLoadable(url))
         co_return Error(Refusal::failed);
 
-    const WebSheet::Ending ending = co_await sheet.open(url);
+    if (!sheet)
+        co_return Error(Cancelled{});
+    const WebSheet::Ending ending = co_await sheet->open(url);
     if (auto failure = sheetFailure(ending))
         co_return *failure;
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/WebSheet.h"
 #include "session/FlowError.h"
 #include "session/Outcome.h"
+#include "session/WebSheet.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -31,11 +32,12 @@ public:
 
     // Signs this computer in with a proof-key code exchange; on success the new device token is stored.
     // Nothing when it succeeded, else why it did not.
-    static QCoro::Task<std::optional<Error>> signIn(WebSheet& sheet = WebSheet::shared());
+    // A sheet that is gone by the time it is needed ends the flow with a cancellation.
+    static QCoro::Task<std::optional<Error>> signIn(QPointer<WebSheet> sheet);
 
     // Authorises a connector in the browser; the label the service gives it (may be empty).
-    static QCoro::Task<Outcome<QString, Error>>
-    connect(QString id, std::optional<QString> space = std::nullopt, WebSheet& sheet = WebSheet::shared());
+    static QCoro::Task<Outcome<QString, Error>> connect(QString id, std::optional<QString> space,
+                                                        QPointer<WebSheet> sheet);
 
     // 43 characters of URL-safe Base64: 32 bytes from the system's secure random generator.
     static QString makeVerifier();

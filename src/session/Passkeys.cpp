@@ -2,7 +2,6 @@
 
 #include "client/API.h"
 #include "client/AppInfo.h"
-#include "platform/BrowserOpener.h"
 #include "session/Door.h"
 #include "session/PasskeySheet.h"
 #include "session/UrlSafeBase64.h"
@@ -63,7 +62,8 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     return request;
 }
 
-QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PasskeySheet* sheet) {
+QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser,
+                                                                      PasskeySheet* sheet) {
     const JSON empty = JSON::object({});
     const Result<JSON> options =
         co_await API().post(QStringLiteral("/api/auth/passkey/register/options"), empty);
@@ -71,7 +71,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PasskeyShe
         co_return Error(options.failure());
 
     if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
-        BrowserOpener::open(accountPage());
+        if (browser)
+            browser(accountPage());
         co_return false;
     }
     const std::optional<PasskeyRequest> request = readOptions(*options);
@@ -80,7 +81,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PasskeyShe
 
     // No platform sheet: the account page registers the passkey in the browser.
     if (!sheet) {
-        BrowserOpener::open(accountPage());
+        if (browser)
+            browser(accountPage());
         co_return false;
     }
     const auto made = co_await sheet->registerCredential(*request);

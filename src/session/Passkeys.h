@@ -3,6 +3,7 @@
 #include "client/JSON.h"
 #include "session/FlowError.h"
 #include "session/Outcome.h"
+#include "session/PageOpener.h"
 
 #include <QCoroTask>
 #include <QUrl>
@@ -26,8 +27,9 @@ public:
 
     // Asks the service for the options of a new credential, has the platform make it, and sends it back for
     // verification: true then. When the service names another relying party than its own domain, or when
-    // there is no platform sheet (as on Linux), the account page opens in the browser instead: false.
-    static QCoro::Task<Outcome<bool, Error>> registerPasskey(PasskeySheet* sheet = nullptr);
+    // there is no platform sheet (as on Linux), the account page opens in `browser` instead: false.
+    static QCoro::Task<Outcome<bool, Error>> registerPasskey(PageOpener browser,
+                                                             PasskeySheet* sheet = nullptr);
 
     // The request for the platform sheet from the options reply; none when its challenge or user handle is
     // missing or not URL-safe Base64.

@@ -1,5 +1,7 @@
 #include "session/ProfileCache.h"
 
+#include "client/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,28 +33,21 @@ QString ProfileCache::fileName() {
 }
 
 std::optional<QByteArray> ProfileCache::read() {
-    QSettings settings;
-    const QVariant value = settings.value(key);
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toByteArray();
+    return settings::profile.stored();
 }
 
 void ProfileCache::write(const QByteArray& json) {
-    QSettings settings;
-    makePrivate(settings.fileName());
-    settings.setValue(key, json);
-    settings.sync();
-    QFile::setPermissions(settings.fileName(), ownerOnly);
+    const QString file = fileName();
+    makePrivate(file);
+    settings::profile.write(json);
+    QFile::setPermissions(file, ownerOnly);
 }
 
 void ProfileCache::remove() {
-    QSettings settings;
-    if (!settings.contains(key))
+    if (!settings::profile.isStored())
         return;
-    settings.remove(key);
-    settings.sync();
-    QFile::setPermissions(settings.fileName(), ownerOnly);
+    settings::profile.remove();
+    QFile::setPermissions(fileName(), ownerOnly);
 }
 
 } // namespace nolvar

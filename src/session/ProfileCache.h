@@ -7,12 +7,10 @@
 
 namespace nolvar {
 
-// The last profile reply, kept as compact JSON text in the app's settings file under "nolvar.me". The file
+// The last profile reply, kept as compact JSON text in the app's settings file (settings::profile). The file
 // holds the user's name and e-mail address, so it is kept readable by the user alone (mode 0600).
 class ProfileCache {
 public:
-    static inline const QString key = QStringLiteral("nolvar.me");
-
     static std::optional<QByteArray> read();
     static void write(const QByteArray& json);
     static void remove();

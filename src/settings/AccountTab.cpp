@@ -131,7 +131,8 @@ QCoro::Task<> AccountTab::registerPasskey() {
     m_adding = true;
     m_add->setLoading(true);
     m_add->setEnabled(false);
-    const auto outcome = co_await Passkeys::registerPasskey();
+    auto call = Passkeys::registerPasskey(m_app.pageOpener());
+    const auto outcome = co_await std::move(call);
     if (!self || !app)
         co_return;
     if (!outcome) {

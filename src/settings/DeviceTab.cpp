@@ -1,6 +1,7 @@
 #include "settings/DeviceTab.h"
 
 #include "client/AppInfo.h"
+#include "client/Settings.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Part.h"
@@ -19,7 +20,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -57,9 +57,9 @@ QCoro::Task<> requestCalendar(QPointer<Calendrier> calendar) {
 } // namespace
 
 DeviceTab::DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys,
-                     LoginItem login, QWidget* parent)
+                     Autostart login, QWidget* parent)
     : QWidget(parent), m_app(app), m_seance(seance), m_calendar(calendar), m_hotKeys(hotKeys),
-      m_loginItem(std::move(login)) {
+      m_autostart(std::move(login)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(40);
@@ -109,9 +109,8 @@ QWidget* DeviceTab::seanceSection() {
                             QStringLiteral("Hear this computer's sound too, the other side of a call."),
                             nullptr, m_calls));
 
-    m_sounds = new MSwitch(QStringLiteral("Sounds"), !QSettings().value(chimeMutedKey).toBool());
-    connect(m_sounds, &QAbstractButton::toggled, this,
-            [](bool on) { QSettings().setValue(chimeMutedKey, !on); });
+    m_sounds = new MSwitch(QStringLiteral("Sounds"), !settings::chimeMuted.read());
+    connect(m_sounds, &QAbstractButton::toggled, this, [](bool on) { settings::chimeMuted.write(!on); });
     rows->addWidget(new Row(QStringLiteral("Sounds"),
                             QStringLiteral("A chime when he listens and when he answers."), nullptr,
                             m_sounds));
@@ -160,7 +159,7 @@ QWidget* DeviceTab::computerSection() {
     m_hotKeySub = ask->subLabel();
     rows->addWidget(ask);
 
-    m_login = new MSwitch(QStringLiteral("Open at login"), m_loginItem.enabled());
+    m_login = new MSwitch(QStringLiteral("Open at login"), m_autostart.enabled());
     connect(m_login, &QAbstractButton::toggled, this, &DeviceTab::setOpenAtLogin);
     rows->addWidget(new Row(QStringLiteral("Open at login"), std::nullopt, nullptr, m_login));
     rows->addWidget(new Row(QStringLiteral("Nolvar for Linux"), appVersionLabel()));
@@ -235,14 +234,14 @@ void DeviceTab::setCalendarChosen(const QString& id, bool on) {
 }
 
 void DeviceTab::setOpenAtLogin(bool on) {
-    if (!m_loginItem.setEnabled(on)) {
+    if (!m_autostart.setEnabled(on)) {
         showPlain(m_app.toasts(),
                   QStringLiteral("This computer didn't change it. Check that %1 can be written.")
-                      .arg(QFileInfo(LoginItem::entryPath()).absolutePath()),
+                      .arg(QFileInfo(Autostart::entryPath()).absolutePath()),
                   true);
     }
     const QSignalBlocker block(m_login);
-    m_login->setChecked(m_loginItem.enabled());
+    m_login->setChecked(m_autostart.enabled());
 }
 
 } // namespace nolvar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/LoginItem.h"
+#include "settings/Autostart.h"
 
 #include <QWidget>
 
@@ -22,9 +22,7 @@ class DeviceTab : public QWidget {
     Q_OBJECT
 public:
     DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKeyStatus& hotKeys,
-              LoginItem login = LoginItem(), QWidget* parent = nullptr);
-
-    static inline const QString chimeMutedKey = QStringLiteral("chime.muted");
+              Autostart login = Autostart(), QWidget* parent = nullptr);
 
     SelectField* languageField() const { return m_language; }
     MSwitch* callsSwitch() const { return m_calls; }
@@ -49,7 +47,7 @@ private:
     Seance& m_seance;
     Calendrier& m_calendar;
     HotKeyStatus& m_hotKeys;
-    LoginItem m_loginItem;
+    Autostart m_autostart;
     SelectField* m_language = nullptr;
     MSwitch* m_calls = nullptr;
     MSwitch* m_sounds = nullptr;

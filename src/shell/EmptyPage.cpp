@@ -1,6 +1,7 @@
 #include "shell/EmptyPage.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QVBoxLayout>
@@ -12,7 +13,7 @@ EmptyPage::EmptyPage(const QString& title, QWidget* parent)
       m_title(new TokenLabel(title, BrandText{TextStep::xl, true}.font(), Palette::textMuted)) {
     m_title->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     layout->addStretch();
     layout->addWidget(m_title);
     layout->addStretch();

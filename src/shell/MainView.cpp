@@ -2,6 +2,7 @@
 
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
@@ -45,7 +46,7 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_side->setFixedWidth(railWidth + 1);
 
     auto* barLayout = new QHBoxLayout(m_bar);
-    barLayout->setContentsMargins(12, 7, 12, 7);
+    barLayout->setContentsMargins(Spacing::md, 7, Spacing::md, 7);
     barLayout->addWidget(m_toggle);
     barLayout->addStretch();
     m_bar->setFixedHeight(barHeight);

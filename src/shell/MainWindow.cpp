@@ -2,7 +2,7 @@
 
 #include "client/Notices.h"
 #include "session/AppModel.h"
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 #include "shell/ServicePages.h"
 #include "shell/Updater.h"
 
@@ -88,7 +88,7 @@ void MainWindow::checkForUpdates() {
 }
 
 void MainWindow::buildContent() {
-    m_root = new MacRoot(m_app, m_screens);
+    m_root = new RootView(m_app, m_screens);
     m_root->setFullScreen(isFullScreen());
     setCentralWidget(m_root);
     emit contentShown();
@@ -113,7 +113,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The app keeps running; the content starts afresh when the window comes back.
     event->accept();
     if (m_root) {
-        MacRoot* root = m_root;
+        RootView* root = m_root;
         m_root = nullptr;
         takeCentralWidget();
         root->deleteLater();

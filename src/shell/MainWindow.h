@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -10,7 +10,7 @@ class QAction;
 namespace nolvar {
 
 class AppModel;
-class MacRoot;
+class RootView;
 class PlaceScreens;
 
 // The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
@@ -26,7 +26,7 @@ public:
     static constexpr QSize minimumContentSize{820, 560};
 
     // The content while the window is shown; none while it is closed.
-    MacRoot* root() const { return m_root; }
+    RootView* root() const { return m_root; }
     // Shows the window (making its content when it has none), raises it and asks for the focus.
     void open();
 
@@ -48,7 +48,7 @@ private:
 
     AppModel& m_app;
     PlaceScreens& m_screens;
-    QPointer<MacRoot> m_root;
+    QPointer<RootView> m_root;
 };
 
 } // namespace nolvar

@@ -6,6 +6,7 @@
 #include "design/Format.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
@@ -34,17 +35,17 @@ NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
     handleBox->setContent(handleRow, QMargins(12, 0, 12, 0));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Spacing::sm);
     buttons->addStretch();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(Spacing::lg);
     layout->addWidget(new Field(QStringLiteral("Name"), m_nameField));
     layout->addWidget(new Field(QStringLiteral("Handle"), handleBox));
-    layout->addSpacing(8);
+    layout->addSpacing(Spacing::sm);
     layout->addLayout(buttons);
 
     connect(m_nameField->editor(), &QLineEdit::textEdited, this, &NewWorkspaceForm::editName);

@@ -2,7 +2,7 @@
 
 #include "client/CallbackLink.h"
 #include "design/NolvarStyle.h"
-#include "platform/WebSheet.h"
+#include "platform/BrowserOpener.h"
 #include "session/AppModel.h"
 #include "shell/AppLinks.h"
 #include "shell/LinkInbox.h"
@@ -19,6 +19,7 @@ namespace nolvar {
 NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
     : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
       m_screens(std::make_unique<PlaceScreens>()) {
+    m_model->setPageOpener(&BrowserOpener::open);
     ServicePictures::install();
     NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
@@ -50,7 +51,7 @@ void NolvarApp::openMain() {
 }
 
 void NolvarApp::receiveLink(const QString& link) {
-    if (isCallbackLink(link) && WebSheet::shared().deliver(link))
+    if (isCallbackLink(link) && m_model->sheet().deliver(link))
         return;
     LinkInbox::shared().deliverURL(link);
 }

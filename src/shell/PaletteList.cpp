@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -117,7 +118,7 @@ void PaletteList::paintEvent(QPaintEvent*) {
 void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, const QRectF& rect,
                            bool selected) const {
     if (selected)
-        painter.fillPath(roundedPath(rect, 10), Palette::fill.on(this));
+        painter.fillPath(roundedPath(rect, Radius::control), Palette::fill.on(this));
     double x = rect.left() + 12;
     const double mid = rect.center().y();
     const QRectF mark(x, mid - 10, 20, 20);

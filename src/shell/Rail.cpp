@@ -1,6 +1,7 @@
 #include "shell/Rail.h"
 
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/RailRow.h"
 #include "session/AppModel.h"
@@ -66,27 +67,27 @@ Rail::Rail(AppModel& app, QWidget* trailing, QWidget* parent)
       m_staff(new RailRow(QStringLiteral("Staff"), Lucide::named(u"shield-check"))),
       m_account(new AccountRow(app)), m_bottom(new BottomGroup) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     layout->setSpacing(0);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(4);
+    top->setSpacing(Spacing::xs);
     top->addWidget(m_switch, 1);
     if (trailing)
         top->addWidget(trailing);
     layout->addLayout(top);
-    layout->addSpacing(12);
+    layout->addSpacing(Spacing::md);
 
     auto* actions = new QVBoxLayout;
-    actions->setSpacing(2);
+    actions->setSpacing(Spacing::xxs);
     actions->addWidget(m_newChat);
     actions->addWidget(m_seance);
     actions->addWidget(m_search);
     layout->addLayout(actions);
-    layout->addSpacing(16);
+    layout->addSpacing(Spacing::lg);
 
     auto* navigation = new QVBoxLayout;
-    navigation->setSpacing(2);
+    navigation->setSpacing(Spacing::xxs);
     for (const NavRow& entry : navRows()) {
         auto* row = new RailRow(entry.label, Lucide::named(entry.icon));
         const Place place = entry.place;
@@ -95,12 +96,12 @@ Rail::Rail(AppModel& app, QWidget* trailing, QWidget* parent)
         m_nav.append(row);
     }
     layout->addLayout(navigation);
-    layout->addSpacing(20);
+    layout->addSpacing(Spacing::lgPlus);
     layout->addWidget(m_recents, 1);
 
     auto* bottom = new QVBoxLayout(m_bottom);
-    bottom->setContentsMargins(0, 12, 0, 0);
-    bottom->setSpacing(2);
+    bottom->setContentsMargins(0, Spacing::md, 0, 0);
+    bottom->setSpacing(Spacing::xxs);
     bottom->addWidget(m_settings);
     bottom->addWidget(m_staff);
     bottom->addWidget(m_account);

@@ -1,5 +1,6 @@
 #include "shell/RailMenuButton.h"
 
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -9,7 +10,7 @@ namespace nolvar {
 
 namespace {
 
-constexpr int leadInset = 8;
+constexpr int leadInset = Spacing::sm;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -14,13 +15,13 @@ RenameForm::RenameForm(const QString& text, QWidget* parent)
       m_save(new MButton(QStringLiteral("Save"), nullptr, ButtonVariant::primary, ControlSize::md)) {
     m_field->setText(text);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Spacing::sm);
     buttons->addStretch();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(Spacing::lg);
     layout->addWidget(m_field);
     layout->addLayout(buttons);
 

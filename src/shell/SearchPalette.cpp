@@ -10,6 +10,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -84,8 +85,8 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     auto* header = new QWidget;
     header->setFixedHeight(56);
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(16, 0, 16, 0);
-    headerLayout->setSpacing(12);
+    headerLayout->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
+    headerLayout->setSpacing(Spacing::md);
     headerLayout->addWidget(new Icon(Lucide::named(u"search"), 20, iconWeight, Palette::textFaint));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Search or do something"));
@@ -332,9 +333,9 @@ void SearchPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = rect();
-    painter.fillPath(roundedPath(shape, 20), Palette::surface.on(this));
+    painter.fillPath(roundedPath(shape, Radius::sheet), Palette::surface.on(this));
     painter.setPen(QPen(Palette::line.on(this), 1));
-    painter.drawPath(innerBorderPath(shape, 20));
+    painter.drawPath(innerBorderPath(shape, Radius::sheet));
 }
 
 } // namespace nolvar

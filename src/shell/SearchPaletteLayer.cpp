@@ -1,6 +1,7 @@
 #include "shell/SearchPaletteLayer.h"
 
 #include "design/Appearance.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "shell/SearchPalette.h"
@@ -66,7 +67,7 @@ void SearchPaletteLayer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Palette::scrim.on(this));
     if (m_palette)
-        paintShadow(painter, m_palette->geometry(), 20, ShadowToken::lg, Appearance::isDark(this));
+        paintShadow(painter, m_palette->geometry(), Radius::sheet, ShadowToken::lg, Appearance::isDark(this));
 }
 
 void SearchPaletteLayer::mousePressEvent(QMouseEvent* event) {

@@ -4,8 +4,8 @@
 #include "design/BrandText.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
-#include "platform/WebSheet.h"
 #include "session/AppModel.h"
 #include "shell/LinkButton.h"
 #include "shell/ServicePages.h"
@@ -66,15 +66,15 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     m_cancel->hide();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 24);
+    column->setContentsMargins(Spacing::xl, 0, Spacing::xl, Spacing::xl);
     column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(new Mark(56), 0, Qt::AlignHCenter);
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    column->addSpacing(Spacing::md);
     column->addLayout(capped(subtitle, 360));
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addLayout(capped(m_button, 320));
     column->addWidget(m_waitGap);
     column->addLayout(capped(m_waitLine, 360));
@@ -84,7 +84,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addStretch(1);
 
     auto* footer = new QHBoxLayout;
-    footer->setSpacing(16);
+    footer->setSpacing(Spacing::lg);
     footer->addStretch();
     for (const auto& [label, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                       std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
@@ -96,8 +96,8 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addLayout(footer);
 
     connect(m_button, &QAbstractButton::clicked, this, &SignInScreen::startSignIn);
-    connect(m_cancel, &QAbstractButton::clicked, this, [] { WebSheet::shared().cancel(); });
-    connect(&WebSheet::shared(), &WebSheet::waitingChanged, this, &SignInScreen::showWaiting);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_app.sheet().cancel(); });
+    connect(&m_app.sheet(), &WebSheet::waitingChanged, this, &SignInScreen::showWaiting);
 }
 
 QString SignInScreen::waitingText() const {
@@ -105,7 +105,7 @@ QString SignInScreen::waitingText() const {
 }
 
 void SignInScreen::showWaiting() {
-    const bool waiting = m_busy && WebSheet::shared().waiting();
+    const bool waiting = m_busy && m_app.sheet().waiting();
     m_waitGap->setVisible(waiting);
     m_waitLine->setVisible(waiting);
 }

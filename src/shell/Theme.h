@@ -9,14 +9,10 @@ namespace nolvar {
 
 struct Lucide;
 
-// The appearance the user picks, stored as its raw text under "nolvar-theme".
+// The appearance the user picks, stored as its raw text (settings::theme).
 enum class Theme { light, dark, system };
 
 inline constexpr std::array<Theme, 3> allThemes = {Theme::light, Theme::dark, Theme::system};
-
-// The setting's key and its default text.
-inline const QString themeKey = QStringLiteral("nolvar-theme");
-inline const QString defaultThemeText = QStringLiteral("system");
 
 QString rawValue(Theme theme);
 // Exact, case-sensitive match of the three texts; any other text is no theme.

@@ -3,6 +3,7 @@
 #include "client/API.h"
 #include "client/AppInfo.h"
 #include "client/JSON.h"
+#include "client/Settings.h"
 #include "platform/BrowserOpener.h"
 
 #include <QCoroNetworkReply>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSettings>
 #include <QVersionNumber>
 
 namespace nolvar {
@@ -50,7 +50,7 @@ void Updater::reload() {
 }
 
 std::optional<QUrl> Updater::configuredFeed() {
-    const QString text = QSettings().value(feedKey).toString().trimmed();
+    const QString text = settings::updateFeed.read().trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);

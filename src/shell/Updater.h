@@ -20,10 +20,7 @@ public:
 
     static Updater& shared();
 
-    // The settings key naming the feed.
-    static inline const QString feedKey = QStringLiteral("NOLVAR_UPDATE_FEED");
-
-    // The feed from the settings: https, or http on a loopback host; none otherwise.
+    // The feed from the setting settings::updateFeed: https, or http on a loopback host; none otherwise.
     static std::optional<QUrl> configuredFeed();
     // Whether the command is offered at all: a feed was named when the updater was made.
     bool hasController() const { return m_feed.has_value(); }

@@ -9,6 +9,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
@@ -162,7 +163,7 @@ Welcome::Welcome(AppModel& app, QWidget* parent)
     m_flowHost->setLayout(m_flow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(20);
+    layout->setSpacing(Spacing::lgPlus);
     layout->addWidget(m_intro);
     layout->addWidget(m_flowHost);
     connect(&app, &AppModel::meChanged, this, &Welcome::follow);
@@ -262,7 +263,8 @@ void Welcome::connectKind(const QString& kind) {
         return;
     setBusy(kind);
     [](QPointer<Welcome> self, QPointer<AppModel> app, QString kind) -> QCoro::Task<> {
-        const Outcome<QString, Door::Error> outcome = co_await Door::connect(kind);
+        auto call = Door::connect(kind, std::nullopt, &app->sheet());
+        const Outcome<QString, Door::Error> outcome = co_await std::move(call);
         if (!self || !app)
             co_return;
         if (!outcome) {

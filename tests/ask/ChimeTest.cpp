@@ -1,6 +1,7 @@
 // The chime: its synthesised samples, the player's start, restart and stop, and a play heard by a private
 // sound server.
 #include "ask/ChimePlayer.h"
+#include "client/Settings.h"
 
 #include "support/Await.h"
 #include "support/PrivatePulse.h"
@@ -100,8 +101,8 @@ private:
 
 class ChimePlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { QSettings().remove(QLatin1String(Chime::mutedKey)); }
-    void TearDown() override { QSettings().remove(QLatin1String(Chime::mutedKey)); }
+    void SetUp() override { settings::chimeMuted.remove(); }
+    void TearDown() override { settings::chimeMuted.remove(); }
 
     template <typename F> auto read(F f) {
         std::lock_guard guard(recorded->lock);
@@ -113,7 +114,7 @@ protected:
 };
 
 TEST_F(ChimePlayerTest, MutedPlaysNothing) {
-    QSettings().setValue(QLatin1String(Chime::mutedKey), true);
+    settings::chimeMuted.write(true);
     player.play(Chime::listening());
     EXPECT_FALSE(player.isRunning());
     spinUntil([] { return false; }, 200);

@@ -4,6 +4,7 @@
 #include "Pictures.h"
 #include "design/ChipButton.h"
 #include "session/SessionFixture.h"
+#include "support/DesktopBrowserPlayer.h"
 
 #include <QTest>
 
@@ -21,6 +22,9 @@ protected:
         service.on("GET", "/api/chats", Reply::json(200, recentsJSON));
         ASSERT_TRUE(awaitVoid(model->boot()));
     }
+
+    // The banner's link opens the policy through the desktop's opener, which the player stands in for.
+    DesktopBrowserPlayer browser;
 };
 
 TEST_F(ConsentTest, AcceptSendsOnceAndStaysDisabled) {

@@ -32,14 +32,15 @@
 #include "service/ServiceApp.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 
@@ -58,13 +59,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(widget->isVisible());
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
 
 // Types a clock into a time field as a person does: select what is there, type, Return.
 void typeTime(TimeField* field, const QString& clock) {
@@ -92,28 +86,19 @@ void pickDay(DateField* field, const QString& key, const QString& today) {
     FAIL() << "no cell for " << key.toStdString();
 }
 
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
 QString dayAfter(const QString& key, int days) {
     return shiftDayKey(key, days);
 }
 
 } // namespace
 
-class CalendarDisplay : public ::testing::Test {
+class CalendarDisplay : public ServiceWindowFixture {
 protected:
     // nolvar-service on loopback with a team space of four, the account working in it; the app signed in,
     // its window on screen with the app's screens.
     void SetUp() override {
-        std::string error;
-        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(service) << error;
-        ASSERT_TRUE(service->start(0, error)) << error;
+        device = "tests";
+        ServiceWindowFixture::SetUp();
         auto& db = service->database();
         ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('studio', 'Studio', 'team')"));
         ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES "
@@ -125,53 +110,13 @@ protected:
         ASSERT_TRUE(
             db.exec("UPDATE accounts SET name = 'Ada Lovelace', workspace = 'studio' WHERE id = 'local'"));
 
-        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(TokenStore::deviceTokenKey, QString::fromStdString(service->issueToken(
-                                                            service::ServiceApp::localAccount, "tests")));
-        API::setTokenStore(store);
-        Track::shared().setScheduler(clock);
-        Track::shared().reset();
-        QSettings().clear();
-        ProfileCache::remove();
-        registerFonts();
-        storeTheme("light");
-
-        app = std::make_unique<NolvarApp>(clock);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        window->resize(1280, 860);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 15000));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
+        startApp({.size = QSize(1280, 860)});
     }
 
-    void TearDown() override {
-        app.reset();
-        service.reset();
-        Track::shared().reset();
-        ProfileCache::remove();
-        QSettings().clear();
-        qunsetenv("NOLVAR_ORIGIN");
-    }
+    CalendarScreen* screen() const { return shownScreen<CalendarScreen>(); }
 
-    CalendarScreen* screen() const {
-        return qobject_cast<CalendarScreen*>(window->root()->mainView()->placeView()->screen());
-    }
-
-    CalendarScreen* openFromSidebar() {
-        RailRow* calendar = nullptr;
-        for (RailRow* row : window->root()->mainView()->rail()->navigationRows())
-            if (row->label() == "Calendar")
-                calendar = row;
-        EXPECT_TRUE(calendar);
-        if (!calendar)
-            return nullptr;
-        click(calendar);
+    CalendarScreen* openCalendar() {
+        openFromSidebar("Calendar");
         EXPECT_TRUE(spinUntil([&] { return app->model().place() == Place::calendar() && screen(); }));
         CalendarScreen* shown = screen();
         if (!shown)
@@ -219,17 +164,10 @@ protected:
         return spinUntil([&] { return !shown->editorDialog() && shown->list()->rowTexts().contains(row); },
                          15000);
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<service::ServiceApp> service;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
-    CalendarScreen* shown = openFromSidebar();
+    CalendarScreen* shown = openCalendar();
     ASSERT_TRUE(shown);
     const QString today = shown->model()->today();
 
@@ -247,7 +185,7 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     EXPECT_FALSE(shown->connectButton()->isVisible()) << "a calendar is connected";
     EXPECT_FALSE(shown->emptyState()->isVisible());
     QTest::qWait(200);
-    shoot(window, "week-light.png");
+    shoot("calendar", "week-light.png");
 
     // A new event in the working space, with a member picked from the suggestions and a typed address.
     click(shown->newButton());
@@ -276,7 +214,7 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     SuggestionRow* bea = guests->suggestionList()->rows()[0];
     EXPECT_EQ(bea->nameText(), "Bea Moreau");
     QTest::qWait(400); // the dialog's entrance
-    shoot(window, "editor-suggestions-light.png");
+    shoot("calendar", "editor-suggestions-light.png");
     QTest::mouseClick(bea, Qt::LeftButton, {}, bea->rect().center());
     ASSERT_TRUE(spinUntil([&] { return guests->guests().size() == 1; }));
     EXPECT_TRUE(guests->editor()->hasFocus()) << "picking keeps the field's focus";
@@ -371,11 +309,11 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
 // The same in the dark appearance, chosen before the screen is made.
 TEST_F(CalendarDisplay, TheWeekAndTheEditorInTheDark) {
     storeTheme("dark");
-    CalendarScreen* shown = openFromSidebar();
+    CalendarScreen* shown = openCalendar();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(spinUntil([&] { return shown->list()->rowTexts().size() >= 7; }));
     QTest::qWait(200);
-    shoot(window, "week-dark.png");
+    shoot("calendar", "week-dark.png");
     click(shown->newButton());
     ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }, 5000));
     EventForm* form = shown->editor();
@@ -385,7 +323,7 @@ TEST_F(CalendarDisplay, TheWeekAndTheEditorInTheDark) {
     click(guests->editor());
     ASSERT_TRUE(spinUntil([&] { return guests->showsSuggestions(); }, 10000));
     QTest::qWait(400);
-    shoot(window, "editor-suggestions-dark.png");
+    shoot("calendar", "editor-suggestions-dark.png");
     storeTheme("light");
 }
 

@@ -5,6 +5,7 @@
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
 #include "ask/views/FollowUpDock.h"
+#include "client/Settings.h"
 #include "client/TokenStore.h"
 #include "design/Dialog.h"
 #include "design/Fonts.h"
@@ -19,12 +20,12 @@
 #include "keep/ShadeWindow.h"
 #include "platform/HotKey.h"
 #include "platform/TextReader.h"
-#include "shell/MacRoot.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
-#include "shell/ShellFixture.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/FakeAtspi.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,54 +52,27 @@ bool xdotool(const QStringList& args) {
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-void shoot(QWidget* panel, const QString& name, bool dark) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QTest::qWait(600);
-    QImage image(panel->size(), QImage::Format_ARGB32);
-    image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));
-    QPainter painter(&image);
-    painter.drawPixmap(0, 0, panel->grab());
-    painter.end();
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
 void both(QWidget* panel, const QString& name) {
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel, name + (dark ? "-dark.png" : "-light.png"), dark);
+        saveShotOnDesktop(panel, "quick-ask", name + (dark ? "-dark.png" : "-light.png"), dark);
     }
     storeTheme("light");
 }
 
 } // namespace
 
-class KeepDisplay : public ShellFixture {
+class KeepDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "xdotool sends the hot key";
-        ShellFixture::SetUp();
-        registerFonts();
-        storeTheme("light");
-        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        StandInWindowFixture::SetUp();
         service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
-        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
         service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":"k1"}})"));
         service.on("PUT", "/api/brain/k1/picture", standin::Reply::json(200, "{}"));
-        app = std::make_unique<NolvarApp>(clock);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        startApp({.activate = false});
     }
-    void TearDown() override {
-        storeTheme("light");
-        app.reset();
-        ShellFixture::TearDown();
-    }
-
-    std::unique_ptr<NolvarApp> app;
 };
 
 TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
@@ -182,8 +156,8 @@ TEST_F(KeepDisplay, TheQuestionBeforeReadingPagesShowsInTheMainWindow) {
     FakeAtspi fake;
     const QString failed = fake.start();
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
-    QSettings().remove(QLatin1String(PageConsent::askedKey));
-    QSettings().remove(QLatin1String(PageConsent::allowedKey));
+    settings::pageConsentAsked.remove();
+    settings::pageConsentAllowed.remove();
     PageConsent consent(fake.session);
     consent.setWindow([this]() -> QWidget* {
         app->openMain();

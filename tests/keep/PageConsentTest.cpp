@@ -1,6 +1,7 @@
 // The one question before browser pages are read, against a fake accessibility launcher on a private bus:
 // the desktop's switch is set only after a yes, the question comes once, and a no keeps the reader off.
 #include "keep/PageConsent.h"
+#include "client/Settings.h"
 #include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
@@ -22,8 +23,8 @@ class PageConsentTest : public test::FakeAtspiTest {
 protected:
     void SetUp() override {
         FakeAtspiTest::SetUp();
-        QSettings().remove(QLatin1String(PageConsent::askedKey));
-        QSettings().remove(QLatin1String(PageConsent::allowedKey));
+        settings::pageConsentAsked.remove();
+        settings::pageConsentAllowed.remove();
         window.resize(900, 700);
     }
 
@@ -33,7 +34,7 @@ protected:
         return made;
     }
     bool trusted(PageConsent& c) { return test::await(c.trusted()).value_or(true); }
-    bool asked() const { return QSettings().value(QLatin1String(PageConsent::askedKey)).toBool(); }
+    bool asked() const { return settings::pageConsentAsked.read(); }
 
     QWidget window;
     DialogHost host{&window};
@@ -76,8 +77,8 @@ TEST_F(PageConsentTest, ANoOrAClosedQuestionKeepsTheReaderOffForGood) {
         {"closed", [](PageConsent&, DialogHost& h) { h.dismissTop(); }},
     };
     for (const auto& each : cases) {
-        QSettings().remove(QLatin1String(PageConsent::askedKey));
-        QSettings().remove(QLatin1String(PageConsent::allowedKey));
+        settings::pageConsentAsked.remove();
+        settings::pageConsentAllowed.remove();
         // The desktop's accessibility may already be on: a no still keeps pages unread.
         fake.enabled = true;
         auto c = consent();

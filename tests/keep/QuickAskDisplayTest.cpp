@@ -37,6 +37,7 @@
 #include "shell/NolvarApp.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 #include "support/SpokenAudio.h"
@@ -75,17 +76,8 @@ bool xdotool(const QStringList& args) {
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// The panel as it looks on a desktop: over a plain backdrop, so its transparent margin reads.
 void shoot(QWidget* panel, const QString& name, bool dark) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QTest::qWait(600);
-    QImage image(panel->size(), QImage::Format_ARGB32);
-    image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));
-    QPainter painter(&image);
-    painter.drawPixmap(0, 0, panel->grab());
-    painter.end();
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name)) << name.toStdString();
+    saveShotOnDesktop(panel, "quick-ask", name, dark);
 }
 
 // The names of a window's _NET_WM_STATE atoms and its _NET_WM_DESKTOP, read over a connection of its own.
@@ -133,7 +125,7 @@ WindowHints hintsOf(quint32 window) {
 
 } // namespace
 
-class QuickAskDisplay : public ::testing::Test {
+class QuickAskDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
         auto* sink = new FakeNotificationSink;
@@ -151,51 +143,21 @@ protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "xdotool sends the hot key";
-        std::string error;
-        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(service) << error;
-        ASSERT_TRUE(service->start(0, error)) << error;
-        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(
-            TokenStore::deviceTokenKey,
-            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
-        API::setTokenStore(store);
-        QSettings().clear();
-        ProfileCache::remove();
-        registerFonts();
-        storeTheme("light");
-
+        ServiceWindowFixture::SetUp();
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        app = std::make_unique<NolvarApp>(clock);
-        app->model().setSeancePort(port.get());
-        static NoMeeting noMeeting;
-        app->model().setCalendarPort(&noMeeting);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        startApp({.activate = false, .configure = [this](NolvarApp& app) {
+                      app.model().setSeancePort(port.get());
+                      static NoMeeting noMeeting;
+                      app.model().setCalendarPort(&noMeeting);
+                  }});
     }
 
     void TearDown() override {
-        app.reset();
-        // Requests the app left running end on the event loop once their owners are gone.
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        ServiceWindowFixture::TearDown();
         port.reset();
-        QSettings().clear();
-        ProfileCache::remove();
-        storeTheme("light");
-        if (service)
-            service->stop();
-        qunsetenv("NOLVAR_ORIGIN");
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<service::ServiceApp> service;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::unique_ptr<SeanceSessionPort> port;
-    std::unique_ptr<NolvarApp> app;
 };
 
 TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {

@@ -3,6 +3,7 @@
 // while the picture is still read, small and unfittable pictures.
 
 #include "keep/ScreenKeep.h"
+#include "client/Settings.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
@@ -124,7 +125,7 @@ TEST_F(ScreenKeepTest, KeepsThePictureWithItsTextAndNote) {
     // Not a browser's window: no page, and nobody was asked about reading one.
     EXPECT_EQ(body["page_url"].text(), "");
     EXPECT_EQ(body["page_title"].text(), "");
-    EXPECT_FALSE(QSettings().contains(QLatin1String(PageConsent::askedKey)));
+    EXPECT_FALSE(settings::pageConsentAsked.isStored());
     const auto put = service.last("PUT", "/api/brain/m1/picture");
     ASSERT_TRUE(put);
     EXPECT_EQ(put->header("content-type").value_or(""), "image/jpeg");

@@ -7,6 +7,7 @@
 #include "keep/ShadeWindow.h"
 #include "platform/TextReader.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,9 +72,7 @@ TEST(SelectionDisplay, DraggedRegionIsCapturedAndRead) {
     QTest::mouseMove(shade, QPoint(500, 300));
     QTest::mouseMove(shade, QPoint(715, 355));
     EXPECT_EQ(shade->region(), QRectF(205, 205, 510, 150));
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    shade->grab().save(folder + QStringLiteral("/picker.png"));
+    saveShot(shade, "quick-ask", "picker.png");
     QTest::mouseRelease(shade, Qt::LeftButton, {}, QPoint(715, 355));
     ASSERT_TRUE(spinUntil([&] { return picking.result.has_value(); }));
     ASSERT_TRUE(*picking.result);

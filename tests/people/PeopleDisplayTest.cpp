@@ -32,14 +32,14 @@
 #include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
 #include "session/AppModel.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
-#include "shell/ShellFixture.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QDate>
@@ -55,40 +55,6 @@ using namespace nolvar::test;
 
 namespace {
 
-void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className() << " "
-                                     << widget->accessibleName().toStdString();
-    ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className();
-    QTest::mouseClick(widget, button, {}, widget->rect().center());
-}
-
-// Clicks the entry of the menu that has just opened.
-void pick(const QString& text) {
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu && menu->isVisible();
-        },
-        3000))
-        << text.toStdString();
-    QAction* chosen = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            chosen = a;
-    ASSERT_TRUE(chosen) << text.toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    EXPECT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }, 2000));
-}
-
-// Types into a line edit as a user would: click, select what is there, type over it.
-void typeInto(QLineEdit* edit, const QString& text) {
-    click(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-}
-
 // Clicks a person's card in the directory's grid.
 void clickCard(PeopleGrid* grid, const QString& id) {
     const QRect card = grid->cardRect(id);
@@ -103,15 +69,10 @@ QString dayOffset(int days) {
 
 } // namespace
 
-class PeopleDisplay : public ShellFixture {
+class PeopleDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        registerFonts();
-        storeTheme("light");
-        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
-        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
-        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+        StandInWindowFixture::SetUp();
         writeGlance({}, {}, {}, false);
 
         fake.addTask({{"id", "late"},
@@ -144,50 +105,15 @@ protected:
                             {"email", QString(n[0]).split(' ')[0].toLower() + "@example.com"},
                             {"website", i % 2 ? "https://www.example.com/" : ""}});
 
-        app = std::make_unique<NolvarApp>(clock);
-        app->model().setWidgetFeedPort(&WidgetFeed::shared());
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
+        startApp({.configure = [](NolvarApp& app) { app.model().setWidgetFeedPort(&WidgetFeed::shared()); }});
     }
 
     void TearDown() override {
         WidgetFeed::shared().stopWidgetFeed();
-        app.reset();
-        ShellFixture::TearDown();
+        StandInWindowFixture::TearDown();
     }
 
-    Rail* rail() const { return window->root()->mainView()->rail(); }
-    QWidget* shown() const { return window->root()->mainView()->placeView()->screen(); }
-
-    void openFromSidebar(const QString& label) {
-        RailRow* row = nullptr;
-        for (RailRow* r : rail()->navigationRows())
-            if (r->label() == label)
-                row = r;
-        ASSERT_TRUE(row) << label.toStdString();
-        click(row);
-    }
-
-    void shoot(const QString& place, const QString& name) {
-        const QString folder = QDir(SCREENSHOT_DIR).filePath(place);
-        QDir().mkpath(folder);
-        for (const char* theme : {"light", "dark"}) {
-            storeTheme(theme);
-            QTest::qWait(120);
-            EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name + "-" + theme + ".png")))
-                << name.toStdString();
-        }
-        storeTheme("light");
-        QTest::qWait(50);
-    }
+    QWidget* shown() const { return shownScreen(); }
 
     // Scrolls the tasks page so that a part of the list is in view.
     static void showPart(TasksScreen* screen, const QRect& part) {
@@ -202,49 +128,7 @@ protected:
         QTest::mouseClick(screen->list(), Qt::LeftButton, {}, part.center());
     }
 
-    // Clicks the "Undo" of the newest toast with this text.
-    void undoToast(const QString& text) {
-        ToastHost* host = window->findChild<ToastHost*>();
-        ASSERT_TRUE(host);
-        ToastRow* row = nullptr;
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                for (const auto& toast : app->model().toasts().items())
-                    if (toast.text == text)
-                        row = host->row(toast.id);
-                return row && row->actionButton() && row->actionButton()->isVisible();
-            },
-            3000))
-            << text.toStdString();
-        QTest::qWait(350);
-        click(row->actionButton());
-    }
-
-    // Lets the toasts run out, so that none lies over the window's content.
-    void clearToasts() {
-        clock->advance(Toasts::actionLifetimeMs + 1);
-        ToastHost* host = window->findChild<ToastHost*>();
-        ASSERT_TRUE(spinUntil([&] { return !host || host->rows().isEmpty(); }, 3000));
-    }
-
-    // Waits until the dialogs have gone and the toasts have run out, so a picture shows the place alone.
-    void waitForNoDialog() {
-        DialogHost* host = DialogHost::of(window->root());
-        ASSERT_TRUE(spinUntil([&] { return !host || host->entries().isEmpty(); }, 3000));
-        clearToasts();
-        QTest::qWait(400);
-    }
-
-    bool hasToast(const QString& text) {
-        for (const auto& toast : app->model().toasts().items())
-            if (toast.text == text)
-                return true;
-        return false;
-    }
-
     FakeDirectory fake{service};
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
@@ -255,7 +139,7 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
         return screen && screen->isLoaded();
     }));
     EXPECT_EQ(screen->sectionNames(), QStringList({"Late", "Today", "This week", "Later", "No date"}));
-    shoot("tasks", "buckets");
+    shootBoth("tasks", "buckets");
 
     // Add a task from the card at the top.
     TaskAddRow* add = screen->addRow();
@@ -273,7 +157,7 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     clickPart(screen, list->tickRect(added));
     ASSERT_TRUE(spinUntil([&] { return list->line(added) && list->line(added)->ticking; }));
     QTest::qWait(300);
-    shoot("tasks", "ticking");
+    shootBoth("tasks", "ticking");
     ASSERT_TRUE(spinUntil([&] { return !list->contains(added); }, 5000));
     ASSERT_TRUE(spinUntil([&] { return hasToast("Ticked off: Order the badges"); }));
 
@@ -283,7 +167,7 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     ASSERT_TRUE(spinUntil([&] { return screen->showsDone() && list->contains(added); }));
     EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
     QTest::qWait(100);
-    shoot("tasks", "done");
+    shootBoth("tasks", "done");
     clickPart(screen, list->tickRect(added));
     ASSERT_TRUE(spinUntil([&] { return hasToast("Back on the list") && !list->contains(added); }));
     QTest::mouseClick(lists, Qt::LeftButton, {}, lists->segmentRect(0).center());
@@ -305,7 +189,7 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     click(form->dueField()->grid()->todayButton());
     ASSERT_TRUE(spinUntil([&] { return form->dueField()->value() == dayOffset(0); }));
     QTest::qWait(350);
-    shoot("tasks", "editor");
+    shootBoth("tasks", "editor");
     click(form->saveButton());
     ASSERT_TRUE(spinUntil([&] { return !screen->editDialog(); }));
     ASSERT_TRUE(spinUntil([&] {
@@ -320,7 +204,7 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     QApplication::sendEvent(list, &menuEvent);
     pick("Delete");
     ASSERT_TRUE(spinUntil([&] { return !list->contains(added) && hasToast("Deleted"); }));
-    undoToast("Deleted");
+    clickToastAction("Deleted");
     ASSERT_TRUE(spinUntil([&] { return list->contains(added); }));
 
     // The widgets' glance holds the open tasks, the new one among them.
@@ -353,12 +237,12 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     typeInto(form->field("Company")->editor(), "MIT");
     typeInto(form->field("Email")->editor(), "margaret@example.com");
     QTest::qWait(350);
-    shoot("people", "add-editor");
+    shootBoth("people", "add-editor");
     click(form->saveButton());
     ASSERT_TRUE(spinUntil([&] { return screen->grid()->people().size() == 9 && !screen->dialog(); }));
     ASSERT_TRUE(spinUntil([&] { return screen->searchBox()->isVisible(); }));
     waitForNoDialog();
-    shoot("people", "grid-three-columns");
+    shootBoth("people", "grid-three-columns");
 
     // Find her by search.
     typeInto(screen->searchField(), "hamilton");
@@ -366,7 +250,7 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     const PersonRow margaret = screen->grid()->people()[0];
     EXPECT_EQ(margaret.name, "Margaret Hamilton");
     QTest::qWait(100);
-    shoot("people", "search");
+    shootBoth("people", "search");
 
     // Edit her.
     clickCard(screen->grid(), margaret.id);
@@ -376,7 +260,7 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     typeInto(form->field("Role")->editor(), "Director of software engineering");
     typeInto(form->field("Website")->editor(), "https://www.example.org/");
     QTest::qWait(350);
-    shoot("people", "editor");
+    shootBoth("people", "editor");
     click(form->saveButton());
     ASSERT_TRUE(spinUntil([&] {
         return !screen->dialog() && screen->grid()->people().size() == 1 &&
@@ -398,5 +282,5 @@ TEST_F(PeopleDisplay, PeopleAddFindEditAndRemove) {
     screen->relayout();
     EXPECT_EQ(screen->columns(), 1);
     waitForNoDialog();
-    shoot("people", "grid-one-column");
+    shootBoth("people", "grid-one-column");
 }

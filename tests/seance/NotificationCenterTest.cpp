@@ -1,5 +1,5 @@
 #include "platform/NotificationCenter.h"
-#include "platform/Latch.h"
+#include "client/Latch.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 

@@ -32,7 +32,7 @@ protected:
     }
 
     std::optional<Door::Error> signIn(std::optional<QString> callback) {
-        auto result = playBrowser(Door::signIn(sheet), std::move(callback));
+        auto result = playBrowser(Door::signIn(&sheet), std::move(callback));
         return result ? *result : Door::Error(Door::Refusal::failed);
     }
 
@@ -41,7 +41,7 @@ protected:
         return request ? JSON::parse(QByteArray::fromStdString(request->body)) : JSON();
     }
 
-    WebSheet sheet;
+    WebSheet sheet{browser.opener()};
 };
 
 } // namespace
@@ -198,9 +198,9 @@ TEST_F(DoorTest, ConnectorAuthorisation) {
             service.on("POST", "/api/connectors/:id/finish", Reply::json(c.error ? 400 : 200, *c.finish));
         std::optional<Outcome<QString, Door::Error>> outcome;
         if (c.callback || std::string(c.name) == "cancelled")
-            outcome = playBrowser(Door::connect("mail/x", QString(c.space), sheet), c.callback);
+            outcome = playBrowser(Door::connect("mail/x", QString(c.space), &sheet), c.callback);
         else
-            outcome = await(Door::connect("mail/x", QString(c.space), sheet));
+            outcome = await(Door::connect("mail/x", QString(c.space), &sheet));
         ASSERT_TRUE(outcome);
         if (c.label) {
             ASSERT_TRUE(outcome->ok());

@@ -92,7 +92,7 @@ TEST_F(PasskeysTest, RegistrationPaths) {
         service.on("POST", "/api/auth/passkey/register/verify", Reply::json(200, R"({"ok":true})"));
         FakeSheet sheet;
         sheet.refusal = c.sheetRefusal;
-        const auto outcome = await(Passkeys::registerPasskey(c.sheet ? &sheet : nullptr));
+        const auto outcome = await(Passkeys::registerPasskey(browser.opener(), c.sheet ? &sheet : nullptr));
         ASSERT_TRUE(outcome);
         if (c.result) {
             ASSERT_TRUE(outcome->ok());

@@ -97,6 +97,7 @@ protected:
         ServiceFixture::SetUp();
         ProfileCache::remove();
         model = std::make_unique<AppModel>(clock);
+        model->setPageOpener(browser.opener());
         model->setSeancePort(&seance);
         model->setCalendarPort(&calendar);
         model->setWidgetFeedPort(&feed);

@@ -1,7 +1,6 @@
 #include "client/CallbackLink.h"
 #include "client/Notices.h"
 #include "platform/SingleInstance.h"
-#include "platform/WebSheet.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
 #include "session/Door.h"
@@ -36,7 +35,7 @@ protected:
         ASSERT_TRUE(instance->listen());
         // What the app does with a link from a second launch.
         QObject::connect(instance.get(), &SingleInstance::linkReceived, [this](const QString& link) {
-            if (!isCallbackLink(link) || !WebSheet::shared().deliver(link))
+            if (!isCallbackLink(link) || !model->sheet().deliver(link))
                 model->openLink(link);
         });
     }

@@ -15,7 +15,7 @@
 #include "seance/Seance.h"
 #include "session/AppModel.h"
 #include "settings/HotKeyStatus.h"
-#include "settings/LoginItem.h"
+#include "settings/Autostart.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 
@@ -89,8 +89,8 @@ protected:
     void SetUp() override {
         QSettings().clear();
         // Tests run with Qt's test paths, so the autostart folder is a test folder too.
-        QDir(QFileInfo(LoginItem::entryPath()).absolutePath()).removeRecursively();
-        QFile::remove(QFileInfo(LoginItem::entryPath()).absolutePath());
+        QDir(QFileInfo(Autostart::entryPath()).absolutePath()).removeRecursively();
+        QFile::remove(QFileInfo(Autostart::entryPath()).absolutePath());
         QDir().mkpath(dir.filePath("calendars/work"));
         QFile name(dir.filePath("calendars/work/displayname"));
         ASSERT_TRUE(name.open(QIODevice::WriteOnly));
@@ -108,13 +108,13 @@ protected:
         seance.reset();
         calendar.reset();
         QSettings().clear();
-        QDir(QFileInfo(LoginItem::entryPath()).absolutePath()).removeRecursively();
-        QFile::remove(QFileInfo(LoginItem::entryPath()).absolutePath());
+        QDir(QFileInfo(Autostart::entryPath()).absolutePath()).removeRecursively();
+        QFile::remove(QFileInfo(Autostart::entryPath()).absolutePath());
     }
 
     DeviceTab* makeTab() {
         tab = std::make_unique<DeviceTab>(app, *seance, *calendar, hotKeys,
-                                          LoginItem("/opt/nolvar/bin/nolvar"));
+                                          Autostart("/opt/nolvar/bin/nolvar"));
         return tab.get();
     }
 
@@ -190,7 +190,7 @@ TEST_F(DeviceTabFixture, CalendarsOfTheFolderAreChosenOneByOne) {
 
 TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     DeviceTab* view = makeTab();
-    const QString entry = LoginItem::entryPath();
+    const QString entry = Autostart::entryPath();
     EXPECT_TRUE(entry.endsWith("/autostart/nolvar.desktop"));
     EXPECT_FALSE(view->loginSwitch()->isChecked());
     view->loginSwitch()->click();
@@ -205,11 +205,11 @@ TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(view->loginSwitch()->isChecked());
 
     // A hidden entry does not count; a folder that cannot be written shows the failure and the switch off.
-    ASSERT_TRUE(LoginItem("/x").setEnabled(true));
+    ASSERT_TRUE(Autostart("/x").setEnabled(true));
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("Hidden=true\n");
     file.close();
-    EXPECT_FALSE(LoginItem("/x").enabled());
+    EXPECT_FALSE(Autostart("/x").enabled());
     QFile::remove(entry);
     QDir().rmdir(QFileInfo(entry).absolutePath());
     QFile blocker(QFileInfo(entry).absolutePath());
@@ -221,10 +221,10 @@ TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(app.toasts().items().front().danger);
 }
 
-TEST(LoginItemEntry, TheExecLineQuotesEveryPath) {
+TEST(AutostartEntry, TheExecLineQuotesEveryPath) {
     for (const QString& path : {QStringLiteral("/usr/bin/nolvar"), QStringLiteral("/opt/My Apps/nolvar"),
                                 QStringLiteral("/tmp/a\"b$HOME`id`\\c/100%u/nolvar")}) {
-        const QByteArray entry = LoginItem::entryText(path);
+        const QByteArray entry = Autostart::entryText(path);
         EXPECT_EQ(execArgument(entry), path);
         EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));
         // No field code survives: every "%" is doubled.

@@ -28,22 +28,23 @@
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
 #include "settings/AccountTab.h"
+#include "settings/Autostart.h"
 #include "settings/DeviceTab.h"
-#include "settings/LoginItem.h"
 #include "settings/PictureField.h"
 #include "settings/ProfileCard.h"
 #include "settings/RoutinesPart.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
 #include "settings/ZoneField.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 #include "support/MenuPick.h"
@@ -71,62 +72,16 @@ namespace {
 
 class NoMeeting : public CalendarPort {};
 
-// Clicks a widget once it is shown and laid out.
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000));
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
 // The menu a click on a select field has just opened.
 QMenu* openMenuOf(QWidget* field) {
     // The face inside the field takes the click.
     click(field->findChild<QAbstractButton*>());
-    QMenu* found = nullptr;
-    spinUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
-                    found = menu;
-            return found != nullptr;
-        },
-        2000);
-    return found;
-}
-
-template <typename T> T* shownChild(QWidget* root, const std::function<bool(T*)>& match) {
-    for (T* w : root->findChildren<T*>())
-        if (w->isVisible() && match(w))
-            return w;
-    return nullptr;
-}
-
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    // Fades and rises end first.
-    QTest::qWait(600);
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
-QString toastTexts(AppModel& app) {
-    QStringList texts;
-    for (const auto& t : app.toasts().items())
-        texts.append(t.text);
-    return texts.join(" | ");
-}
-
-bool hasToast(AppModel& app, const QString& text) {
-    for (const auto& t : app.toasts().items())
-        if (t.text == text)
-            return true;
-    return false;
+    return openedMenu(2000);
 }
 
 } // namespace
 
-class SettingsDisplay : public ::testing::Test {
+class SettingsDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
         audio = std::make_shared<FakeSeanceAudio>();
@@ -144,10 +99,7 @@ protected:
     }
 
     void SetUp() override {
-        std::string error;
-        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(service) << error;
-        ASSERT_TRUE(service->start(0, error)) << error;
+        ServiceWindowFixture::SetUp();
         // A team space besides the personal one, so the space picker has a choice.
         auto& db = service->database();
         ASSERT_TRUE(
@@ -156,31 +108,13 @@ protected:
         ASSERT_TRUE(
             db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
                     {std::string(service::ServiceApp::localAccount)}));
-        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(
-            TokenStore::deviceTokenKey,
-            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
-        API::setTokenStore(store);
-        QSettings().clear();
-        ProfileCache::remove();
-        QFile::remove(LoginItem::entryPath());
-        registerFonts();
-        storeTheme("light");
+        QFile::remove(Autostart::entryPath());
 
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        app = std::make_unique<NolvarApp>(clock);
-        app->model().setSeancePort(port.get());
-        app->model().setCalendarPort(noMeeting);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
+        startApp({.configure = [this](NolvarApp& app) {
+            app.model().setSeancePort(port.get());
+            app.model().setCalendarPort(noMeeting);
+        }});
     }
 
     void TearDown() override {
@@ -188,21 +122,12 @@ protected:
         if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
             awaitVoid(seance.teardown(), 30000);
         seance.clear();
-        app.reset();
+        ServiceWindowFixture::TearDown();
         port.reset();
-        QFile::remove(LoginItem::entryPath());
-        QSettings().clear();
-        ProfileCache::remove();
-        storeTheme("light");
-        if (service)
-            service->stop();
-        qunsetenv("NOLVAR_ORIGIN");
+        QFile::remove(Autostart::entryPath());
     }
 
-    Rail* rail() const { return window->root()->mainView()->rail(); }
-    SettingsScreen* screen() const {
-        return qobject_cast<SettingsScreen*>(window->root()->mainView()->placeView()->screen());
-    }
+    SettingsScreen* screen() const { return shownScreen<SettingsScreen>(); }
     template <typename T> T* tabView() const {
         SettingsScreen* shown = screen();
         return shown ? qobject_cast<T*>(shown->tabView()) : nullptr;
@@ -212,21 +137,10 @@ protected:
                    ? shownChild<TabLink>(screen()->strip(), [&](TabLink* l) { return l->text() == label; })
                    : nullptr;
     }
-    std::string query(const std::string& sql) {
-        const auto rows = service->database().query(sql);
-        return rows && !rows->empty() ? service::Database::text(rows->front()[0]) : std::string("<none>");
-    }
-
     static inline std::shared_ptr<FakeSeanceAudio> audio;
     static inline CalendarPort* noMeeting = nullptr;
 
-    QTemporaryDir dir;
-    std::unique_ptr<service::ServiceApp> service;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::unique_ptr<SeanceSessionPort> port;
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
@@ -247,8 +161,7 @@ TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
     QTest::keyClicks(name, "Ada Lovelace");
     card->zoneField()->setValue("Asia/Kolkata");
     click(card->saveButton());
-    ASSERT_TRUE(spinUntil([&] { return hasToast(app->model(), "Saved"); }, 10000))
-        << toastTexts(app->model()).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Saved"); }, 10000)) << toastTexts().toStdString();
     EXPECT_EQ(query("SELECT name FROM accounts WHERE id = 'local'"), "Ada Lovelace");
     EXPECT_EQ(query("SELECT value FROM space_settings WHERE space = 'personal-local' AND key = 'timezone'"),
               "\"Asia/Kolkata\"");
@@ -267,7 +180,7 @@ TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
     ASSERT_TRUE(spinUntil([&] { return (picker = card->pictureField()->picker()) && picker->isVisible(); }));
     picker->selectFile(path);
     static_cast<QDialog*>(picker)->accept();
-    ASSERT_TRUE(spinUntil([&] { return hasToast(app->model(), "Picture saved"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Picture saved"); }, 10000));
     EXPECT_TRUE(app->model().me()->account.avatar.startsWith("/api/pictures/"));
     EXPECT_EQ(query("SELECT what FROM media WHERE owner = 'local'"), "avatar");
     ASSERT_TRUE(spinUntil([&] { return card->pictureField() && card->pictureField()->removeButton(); }));
@@ -276,7 +189,7 @@ TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
         Picture* picture = card->pictureField()->pictureButton()->findChild<Picture*>();
         return picture && picture->hasImage();
     }));
-    shoot(window, "account-saved-light.png");
+    shoot("settings", "account-saved-light.png", 600);
 }
 
 TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpenAtLogin) {
@@ -296,19 +209,17 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
 
     click(device->loginSwitch());
     EXPECT_TRUE(device->loginSwitch()->isChecked());
-    QFile entry(LoginItem::entryPath());
+    QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     EXPECT_TRUE(entry.readAll().contains("Exec=\""));
-    shoot(window, "device-changed-light.png");
+    shoot("settings", "device-changed-light.png", 600);
 
     // The next séance is transcribed in English.
     auto* seanceRow = qobject_cast<SeanceRailRow*>(rail()->seanceRow());
     ASSERT_TRUE(seanceRow);
     click(seanceRow->row());
     SeanceScreen* seance = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (seance = qobject_cast<SeanceScreen*>(window->root()->mainView()->placeView()->screen()));
-    }));
+    ASSERT_TRUE(spinUntil([&] { return (seance = shownScreen<SeanceScreen>()); }));
     audio->log.clear();
     click(seance->bar()->startButton());
     ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 10000));
@@ -351,7 +262,7 @@ TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
     click(remove);
     ASSERT_TRUE(spinUntil([&] { return routines->routines()->size() == 1u; }));
     EXPECT_EQ(query("SELECT id FROM routines WHERE id = 'rt-friday'"), "<none>");
-    shoot(window, "nolvar-changed-light.png");
+    shoot("settings", "nolvar-changed-light.png", 600);
 
     // Another space on the picker: a new tab view, with that space's (empty) list.
     pick(openMenuOf(screen()->picker()), "Studio");
@@ -382,7 +293,7 @@ TEST_F(SettingsDisplay, EveryTabInLightAndDark) {
                     return account && account->profileCard()->isLoaded() && account->devices();
                 }));
             }
-            shoot(window, tab.key + "-" + theme + ".png");
+            shoot("settings", tab.key + "-" + theme + ".png", 600);
         }
     }
 }

@@ -10,20 +10,20 @@
 #include "platform/SingleInstance.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/PaletteList.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 #include "shell/Welcome.h"
 
-#include "ShellFixture.h"
+#include "support/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,10 +42,7 @@ using namespace nolvar::test;
 namespace {
 
 void shoot(QWidget* widget, const QString& name) {
-    QDir().mkpath(SCREENSHOT_DIR);
-    QCoreApplication::processEvents();
-    const QString path = QDir(SCREENSHOT_DIR).filePath(name);
-    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    saveShot(widget, "", name);
 }
 
 // The canvas behind a view shown on its own.
@@ -59,15 +56,15 @@ protected:
 
 } // namespace
 
-class AppDisplay : public ShellFixture {
+// Signed out at the start: the test signs in, or gives the device token itself.
+class AppDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
+        token.clear();
+        StandInWindowFixture::SetUp();
         ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        registerFonts();
-        storeTheme("light");
     }
 
     // A later launch of the app with a link; true when it handed the link over and ended.
@@ -92,16 +89,14 @@ protected:
 TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
     ASSERT_TRUE(instance.listen());
-    NolvarApp app(clock);
+    // Signed out: the sign-in screen.
+    startApp({.signedIn = false, .screens = false, .activate = false});
+    NolvarApp& app = *this->app;
     QObject::connect(&instance, &SingleInstance::linkReceived, &app, &NolvarApp::receiveLink);
     QObject::connect(&instance, &SingleInstance::activated, &app, &NolvarApp::openMain);
     MainWindow& window = app.window();
     EXPECT_EQ(window.objectName(), "main");
     EXPECT_EQ(window.windowTitle(), "Nolvar");
-
-    // Signed out: the sign-in screen.
-    app.openMain();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), MainWindow::defaultSize);
     ASSERT_TRUE(spinUntil([&] { return app.model().phase() == AppModel::Phase::signedOut; }));
     ASSERT_TRUE(window.root()->signInScreen());
@@ -186,7 +181,11 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
 }
 
 TEST_F(AppDisplay, WelcomeCard) {
-    signInAs(shellProfile("member", "[]", true));
+    store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+    service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", "[]", true)));
+    AppModel model(clock);
+    ASSERT_TRUE(awaitVoid(model.boot()));
+    ASSERT_EQ(model.phase(), AppModel::Phase::signedIn);
     service.on(
         "GET", "/api/connectors",
         standin::Reply::json(
@@ -197,7 +196,7 @@ TEST_F(AppDisplay, WelcomeCard) {
     canvas.resize(760, 320);
     auto* layout = new QVBoxLayout(&canvas);
     layout->setContentsMargins(40, 40, 40, 40);
-    auto* welcome = new Welcome(*model);
+    auto* welcome = new Welcome(model);
     layout->addWidget(welcome);
     layout->addStretch();
     canvas.show();

@@ -9,6 +9,7 @@
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
 #include "shell/WorkspaceSwitch.h"
+#include "support/DesktopBrowserPlayer.h"
 
 #include "design/Avatar.h"
 #include "design/BrandText.h"
@@ -81,7 +82,11 @@ TEST_F(Router, KeepsOrRemakesScreens) {
     EXPECT_EQ(model->place(), Place::entry("e9"));
 }
 
-class RailTest : public ShellFixture {};
+// The rail's menus open service pages through the desktop's opener, which the player stands in for.
+class RailTest : public ShellFixture {
+protected:
+    DesktopBrowserPlayer browser;
+};
 
 // A Brain screen that is a button sending the user to Tasks.
 class LeavingScreens : public PlaceScreens {

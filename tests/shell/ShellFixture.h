@@ -5,28 +5,13 @@
 #include "session/ProfileCache.h"
 #include "support/BrowserPlayer.h"
 #include "support/ServiceFixture.h"
+#include "support/ShellProfile.h"
 
 #include <QSettings>
 
 #include <memory>
 
 namespace nolvar::test {
-
-// A profile reply: two workspaces, the given role and previews.
-inline std::string shellProfile(const std::string& role = "member", const std::string& previews = "[]",
-                                bool welcome = false, const std::string& name = "Ada Lovelace") {
-    return R"({"account":{"id":"acc-1","email":"ada@example.com","name":")" + name + R"(","role":")" + role +
-           R"(","analytics":"yes","craft":"design"},"crafts":[{"id":"design","connect":["slack","notion"]}],)"
-           R"("welcome":)" +
-           (welcome ? std::string("true") : std::string("false")) + R"(,"personal":"p1","previews":)" +
-           previews +
-           R"(,"workspace":{"id":"w1","name":"Personal","kind":"personal"},)"
-           R"("workspaces":[{"id":"w1","name":"Personal","kind":"personal"},{"id":"w2","name":"Studio Team"}]})";
-}
-
-inline const std::string shellRecents =
-    R"({"chats":[{"id":"c1","title":"Quarterly plan","updated_at":"2020-03-01T09:00:00Z"},)"
-    R"({"id":"c2","title":"Launch notes"}]})";
 
 // The app state over the stand-in service, with nothing cached and the settings emptied.
 class ShellFixture : public ServiceFixture {
@@ -36,6 +21,7 @@ protected:
         QSettings().clear();
         ProfileCache::remove();
         model = std::make_unique<AppModel>(clock);
+        model->setPageOpener(browser.opener());
     }
     void TearDown() override {
         model.reset();

@@ -1,4 +1,5 @@
 #include "client/Me.h"
+#include "client/Settings.h"
 #include "design/Lucide.h"
 #include "shell/ProductLogo.h"
 #include "shell/ServicePages.h"
@@ -139,10 +140,10 @@ TEST(UpdaterTest, FeedAndVersions) {
     for (const Case& c : {Case{"", false}, Case{"https://example.com/feed.json", true},
                           Case{"http://example.com/feed.json", false}, Case{"http://127.0.0.1:9/feed", true},
                           Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}}) {
-        settings.setValue(Updater::feedKey, c.feed);
+        settings.setValue(settings::updateFeed.key(), c.feed);
         EXPECT_EQ(Updater::configuredFeed().has_value(), c.accepted) << c.feed;
     }
-    settings.remove(Updater::feedKey);
+    settings::updateFeed.remove();
     Updater::shared().reload();
     EXPECT_FALSE(Updater::shared().hasController());
     EXPECT_FALSE(Updater::shared().canCheck());

@@ -7,16 +7,16 @@
 #include "design/NolvarStyle.h"
 #include "design/RailRow.h"
 #include "session/AppModel.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "shell/WorkspaceSwitch.h"
 
-#include "ShellFixture.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,38 +31,18 @@ using namespace nolvar::test;
 namespace {
 
 void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QDir(SCREENSHOT_DIR).filePath("style");
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    const QString path = QDir(folder).filePath(name);
-    ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    saveShot(widget, "style", name);
 }
 
-class StyleDisplay : public ShellFixture {
-protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        registerFonts();
-    }
-    void TearDown() override {
-        storeTheme("light");
-        ShellFixture::TearDown();
-    }
-};
+class StyleDisplay : public StandInWindowFixture {};
 
 TEST_F(StyleDisplay, MenusAndTheFocusRing) {
     std::string profile = shellProfile();
     profile.replace(profile.find("Studio Team"), 11, "R&D");
-    store->items.insert(TokenStore::deviceTokenKey, "tok-1");
     service.on("GET", "/api/me", standin::Reply::json(200, profile));
-    service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
-    NolvarApp app(clock);
-    MainWindow& window = app.window();
-    app.openMain();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(spinUntil([&] { return app.model().phase() == AppModel::Phase::signedIn; }));
-    ASSERT_TRUE(spinUntil([&] { return window.root()->mainView() != nullptr; }));
-    Rail* rail = window.root()->mainView()->rail();
+    startApp({.screens = false, .activate = false});
+    MainWindow& window = *this->window;
+    Rail* rail = this->rail();
     ASSERT_TRUE(spinUntil([&] { return rail->recentList()->chats().size() == 2; }));
     EXPECT_TRUE(qobject_cast<NolvarStyle*>(QApplication::style()));
 

@@ -1,25 +1,26 @@
 #pragma once
 
-#include "platform/BrowserOpener.h"
+#include "session/PageOpener.h"
 
 #include <QList>
 #include <QUrl>
 
 namespace nolvar::test {
 
-// Plays the user's browser for as long as it lives: every page the app opens is recorded instead of shown.
+// Plays the user's browser: every page handed to its opener is recorded instead of shown.
 class BrowserPlayer {
 public:
-    BrowserPlayer() {
-        BrowserOpener::setHandler([this](const QUrl& url) {
-            opened.append(url);
-            return opens;
-        });
-    }
-    ~BrowserPlayer() { BrowserOpener::setHandler({}); }
-
+    BrowserPlayer() = default;
     BrowserPlayer(const BrowserPlayer&) = delete;
     BrowserPlayer& operator=(const BrowserPlayer&) = delete;
+
+    // The opener to hand to the app model or a sheet; it must not outlive the player.
+    PageOpener opener() {
+        return [this](const QUrl& url) {
+            opened.append(url);
+            return opens;
+        };
+    }
 
     // The pages opened so far, oldest first.
     QList<QUrl> opened;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QAbstractButton>
 
 class QPainter;
@@ -9,7 +11,7 @@ namespace nolvar {
 // The look of a list row that lights up under the pointer: a rounded fill of `radius` while hovered or
 // pressed, nothing otherwise. It adds no padding, font or colour of its own.
 struct RowHover {
-    double radius = 14;
+    double radius = Radius::card;
 
     void paint(QPainter& painter, const QRectF& rect, bool lit, bool dark) const;
     friend bool operator==(const RowHover&, const RowHover&) = default;

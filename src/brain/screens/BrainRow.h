@@ -2,6 +2,7 @@
 
 #include "brain/Memory.h"
 #include "brain/views/SummaryBar.h"
+#include "design/Metrics.h"
 
 #include <QImage>
 #include <QRectF>
@@ -45,7 +46,7 @@ struct BrainRow {
     std::optional<Texts> texts;
 
     static constexpr double padding = 12;
-    static constexpr double radius = 14;
+    static constexpr double radius = Radius::card;
 
     static Detail detailOf(const Memory& memory);
     // The detail line's text for the text cases.

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/TokenLabel.h"
@@ -59,10 +60,10 @@ QWidget* row(const QString& caption, const QList<QWidget*>& items, bool vertical
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::xsPlus);
     layout->addWidget(new TokenLabel(caption, systemFont(11, QFont::Normal), Palette::textFaint));
     auto* line = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
-    line->setSpacing(10);
+    line->setSpacing(Spacing::smPlus);
     for (QWidget* item : items)
         line->addWidget(item, 0, vertical ? Qt::Alignment() : Qt::AlignVCenter);
     if (!vertical)
@@ -116,7 +117,7 @@ bool renderPage(const QString& folder, const QString& name, const Builder& build
         Appearance::force(canvas, dark ? ColorScheme::dark : ColorScheme::light);
         canvas->setFixedWidth(width);
         auto* inner = new QVBoxLayout(canvas);
-        inner->setContentsMargins(24, 24, 24, 24);
+        inner->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
         layout->addWidget(canvas);
         contents.append(canvas);
     }

@@ -26,6 +26,7 @@
 #include "design/MSwitch.h"
 #include "design/MarkdownView.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/MonthGrid.h"
 #include "design/NolvarStyle.h"
 #include "design/OwnMark.h"
@@ -208,7 +209,7 @@ QWidget* iconsPage(bool) {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(2);
+    grid->setSpacing(Spacing::xxs);
     const QStringList names = Lucide::names();
     for (int i = 0; i < names.size(); ++i)
         grid->addWidget(new IconCell(names[i]), i / 9, i % 9);

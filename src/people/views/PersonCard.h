@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Metrics.h"
 #include "people/PersonRow.h"
 
 #include <QRectF>
@@ -21,7 +22,7 @@ struct PersonCard {
 
     static constexpr int padding = 12;
     static constexpr int avatarSize = 36;
-    static constexpr double radius = 14;
+    static constexpr double radius = Radius::card;
 
     // The contact lines shown, in order: the e-mail and phone as stored, the links as linkText shows them.
     static QStringList contacts(const PersonRow& person);

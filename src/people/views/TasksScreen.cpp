@@ -1,5 +1,6 @@
 #include "people/views/TasksScreen.h"
 
+#include "client/Latch.h"
 #include "client/Reading.h"
 #include "design/Dialog.h"
 #include "design/Empty.h"
@@ -15,7 +16,6 @@
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
 #include "people/views/TaskListView.h"
-#include "platform/Latch.h"
 #include "session/AppModel.h"
 
 #include <QVBoxLayout>

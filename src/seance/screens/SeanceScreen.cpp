@@ -1,5 +1,6 @@
 #include "seance/screens/SeanceScreen.h"
 
+#include "client/Settings.h"
 #include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Compact.h"
@@ -35,7 +36,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -161,7 +161,7 @@ private:
 
 SeanceScreen::SeanceScreen(AppModel& app, Seance& seance, std::shared_ptr<Scheduler> clock, QWidget* parent)
     : QWidget(parent), m_app(app), m_seance(seance), m_clock(std::move(clock)) {
-    m_transcript = QSettings().value(QLatin1String(transcriptKey), true).toBool();
+    m_transcript = settings::seanceTranscript.read();
     build();
     buildMenus();
     buildDialogs();
@@ -442,7 +442,7 @@ void SeanceScreen::toggleTranscript() {
         return;
     }
     m_transcript = !m_transcript;
-    QSettings().setValue(QLatin1String(transcriptKey), m_transcript);
+    settings::seanceTranscript.write(m_transcript);
     m_animateSide = true;
     refresh();
     m_animateSide = false;

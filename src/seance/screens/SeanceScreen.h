@@ -43,9 +43,6 @@ public:
     static constexpr int wideWidth = 820;
     static constexpr int panelWidth = 340;
     static constexpr int maxColumnWidth = 760;
-    // The stored wish to see the transcript beside the notes (true when never stored).
-    static inline const char* const transcriptKey = "seance-transcript";
-
     // "Who is here" for blank participants, "A", "A and B", or "A and 3 others".
     static QString whoText(const QString& participants);
     // "Today, 09:30": the day of the start (or of now) worded against today, and its clock time.

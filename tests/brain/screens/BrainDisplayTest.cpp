@@ -5,9 +5,9 @@
 // row, and a note kept from the Add menu. Screenshots, light and dark, land in the build folder.
 
 #include "app/AppScreens.h"
-#include "ask/views/ReceiptView.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BrainScreen.h"
 #include "brain/screens/BriefView.h"
@@ -35,17 +35,17 @@
 #include "service/ServiceApp.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
-#include "shell/MacRoot.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
+#include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
-#include "support/MenuPick.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
+#include "support/MenuPick.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "client/Settings.h"
 
 #include "design/Compact.h"
 #include "design/Dialog.h"
@@ -264,7 +265,7 @@ TEST_F(SeanceScreenTest, TheTranscriptSitsBesideTheNotesOnlyWhenWide) {
     EXPECT_EQ(screen->transcriptButton()->label(), "Transcript");
     click(screen->transcriptButton());
     EXPECT_TRUE(screen->isReading());
-    EXPECT_FALSE(QSettings().contains(SeanceScreen::transcriptKey));
+    EXPECT_FALSE(settings::seanceTranscript.isStored());
     EXPECT_FALSE(screen->dialogPanel()->hasHeading());
     screen->readingDialog()->dismiss();
 
@@ -283,7 +284,7 @@ TEST_F(SeanceScreenTest, TheTranscriptSitsBesideTheNotesOnlyWhenWide) {
     EXPECT_FALSE(screen->showsSidePanel());
     EXPECT_EQ(screen->transcriptButton()->label(), "Transcript");
     EXPECT_FALSE(screen->isReading());
-    EXPECT_EQ(QSettings().value(SeanceScreen::transcriptKey), false);
+    EXPECT_EQ(QSettings().value(settings::seanceTranscript.key()), false);
     EXPECT_TRUE(side->graphicsEffect());
     ASSERT_TRUE(test::spinUntil([&] { return !screen->sidePanel()->isVisible(); }));
     EXPECT_EQ(screen->sidePanelProgress(), 0);
@@ -308,7 +309,7 @@ TEST_F(SeanceScreenTest, TheTranscriptSitsBesideTheNotesOnlyWhenWide) {
     Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
     EXPECT_FALSE(side->isVisible());
     EXPECT_EQ(narrowest, SeanceScreen::panelWidth);
-    EXPECT_EQ(QSettings().value(SeanceScreen::transcriptKey), false);
+    EXPECT_EQ(QSettings().value(settings::seanceTranscript.key()), false);
 
     // The stored choice holds for the next screen.
     auto* again = new SeanceScreen(*app, *seance, clock);

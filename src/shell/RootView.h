@@ -13,14 +13,12 @@ class SignInScreen;
 
 // The root view of the main window: a waiting mark while the app model is launching, the sign-in screen
 // when signed out, and the main view when signed in; over them the search palette, the toasts and the
-// dialogs, in that order. It keeps the sidebar's fold in the setting "nolvar-rail" and toggles the
+// dialogs, in that order. It keeps the sidebar's fold in the setting settings::railFolded and toggles the
 // palette on "nolvar.search" while signed in. The window makes a new root each time it is shown.
-class MacRoot : public QWidget {
+class RootView : public QWidget {
     Q_OBJECT
 public:
-    MacRoot(AppModel& app, PlaceScreens& screens, QWidget* parent = nullptr);
-
-    static inline const QString foldKey = QStringLiteral("nolvar-rail");
+    RootView(AppModel& app, PlaceScreens& screens, QWidget* parent = nullptr);
 
     bool folded() const { return m_folded; }
     void setFolded(bool folded);

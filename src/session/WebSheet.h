@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Latch.h"
+#include "client/Latch.h"
+#include "session/PageOpener.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,7 +15,8 @@ namespace nolvar {
 // The web flows that end on the app's URL scheme (sign-in, connector authorisation): the page opens in the
 // user's browser, and the flow waits until the browser sends the app back a callback link, which reaches
 // this process through a second launch of the app. One flow waits at a time: opening another ends the one
-// that waits with a cancellation, and a callback that arrives while no flow waits is ignored.
+// that waits with a cancellation, and a callback that arrives while no flow waits is ignored. The app model
+// owns the app's one sheet.
 class WebSheet : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +35,9 @@ public:
         friend bool operator==(const Ending&, const Ending&) = default;
     };
 
-    using QObject::QObject;
-
-    // The process's one sheet; tests may make sheets of their own.
-    static WebSheet& shared();
+    explicit WebSheet(PageOpener browser, QObject* parent = nullptr);
+    // A flow that still waits ends with a cancellation.
+    ~WebSheet() override;
 
     // Opens the page and waits for the callback link.
     QCoro::Task<Ending> open(QUrl page);
@@ -56,6 +57,7 @@ signals:
 private:
     void end(Ending ending);
 
+    PageOpener m_browser;
     std::shared_ptr<Latch<Ending>> m_current;
 };
 

@@ -1,20 +1,24 @@
-#include "platform/WebSheet.h"
-
-#include "platform/BrowserOpener.h"
+#include "session/WebSheet.h"
 
 #include <QPointer>
 
 namespace nolvar {
 
-WebSheet& WebSheet::shared() {
-    static WebSheet* sheet = new WebSheet(QCoreApplication::instance());
-    return *sheet;
+WebSheet::WebSheet(PageOpener browser, QObject* parent) : QObject(parent), m_browser(std::move(browser)) {}
+
+WebSheet::~WebSheet() {
+    // No signal: whoever listens may be going away with the sheet's owner.
+    if (m_current)
+        std::exchange(m_current, {})->set({Ending::Kind::cancelled, {}});
 }
 
 QCoro::Task<WebSheet::Ending> WebSheet::open(QUrl page) {
     end({Ending::Kind::cancelled, {}});
     auto latch = Latch<Ending>::make();
-    if (!BrowserOpener::open(page))
+    // Only a web page is handed on: the system would pass any other scheme to whatever program claims it.
+    const bool web =
+        page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"));
+    if (!web || !m_browser || !m_browser(page))
         co_return Ending{Ending::Kind::failed, {}};
     m_current = latch;
     emit waitingChanged(true);

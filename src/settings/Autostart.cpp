@@ -1,4 +1,4 @@
-#include "settings/LoginItem.h"
+#include "settings/Autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,15 +9,15 @@
 
 namespace nolvar {
 
-LoginItem::LoginItem(QString executable)
+Autostart::Autostart(QString executable)
     : m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable)) {}
 
-QString LoginItem::entryPath() {
+QString Autostart::entryPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/autostart/nolvar.desktop");
 }
 
-bool LoginItem::enabled() const {
+bool Autostart::enabled() const {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
@@ -33,7 +33,7 @@ bool LoginItem::enabled() const {
     return true;
 }
 
-bool LoginItem::setEnabled(bool on) {
+bool Autostart::setEnabled(bool on) {
     const QString path = entryPath();
     if (!on)
         return !QFile::exists(path) || QFile::remove(path);
@@ -46,7 +46,7 @@ bool LoginItem::setEnabled(bool on) {
     return file.commit();
 }
 
-QString LoginItem::quotedExecArgument(const QString& argument) {
+QString Autostart::quotedExecArgument(const QString& argument) {
     // Inside double quotes, backslash, quote, backtick and dollar take a backslash; the value is then
     // escaped once more as a string value (backslash doubled), and "%" is doubled for the field codes.
     QString quoted;
@@ -64,7 +64,7 @@ QString LoginItem::quotedExecArgument(const QString& argument) {
     return quoted;
 }
 
-QByteArray LoginItem::entryText(const QString& executable) {
+QByteArray Autostart::entryText(const QString& executable) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Nolvar\n"

@@ -1,6 +1,7 @@
-#include "shell/MacRoot.h"
+#include "shell/RootView.h"
 
 #include "client/Notices.h"
+#include "client/Settings.h"
 #include "design/DialogHost.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
@@ -11,7 +12,6 @@
 #include "shell/SignInScreen.h"
 
 #include <QPainter>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -30,9 +30,9 @@ QWidget* makeLaunching() {
 
 } // namespace
 
-MacRoot::MacRoot(AppModel& app, PlaceScreens& screens, QWidget* parent)
+RootView::RootView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     : QWidget(parent), m_app(app), m_screens(screens), m_palette(nullptr), m_toasts(nullptr),
-      m_dialogs(nullptr), m_folded(QSettings().value(foldKey, false).toBool()) {
+      m_dialogs(nullptr), m_folded(settings::railFolded.read()) {
     setObjectName(QStringLiteral("nolvar-root"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,20 +42,20 @@ MacRoot::MacRoot(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_toasts = toasts;
     m_dialogs = new DialogHost(this);
     connect(m_palette, &SearchPaletteLayer::closeRequested, this, [this] { setSearching(false); });
-    connect(&app, &AppModel::phaseChanged, this, &MacRoot::showPhase);
-    connect(&Notices::shared(), &Notices::posted, this, &MacRoot::onNotice);
+    connect(&app, &AppModel::phaseChanged, this, &RootView::showPhase);
+    connect(&Notices::shared(), &Notices::posted, this, &RootView::onNotice);
     showPhase();
 }
 
-SignInScreen* MacRoot::signInScreen() const {
+SignInScreen* RootView::signInScreen() const {
     return qobject_cast<SignInScreen*>(m_content);
 }
 
-MainView* MacRoot::mainView() const {
+MainView* RootView::mainView() const {
     return qobject_cast<MainView*>(m_content);
 }
 
-void MacRoot::showPhase() {
+void RootView::showPhase() {
     if (m_content)
         delete m_content.data();
     switch (m_app.phase()) {
@@ -69,7 +69,7 @@ void MacRoot::showPhase() {
         auto* view = new MainView(m_app, m_screens);
         view->setFolded(m_folded);
         view->setFullScreen(m_fullScreen);
-        connect(view, &MainView::foldRequested, this, &MacRoot::setFolded);
+        connect(view, &MainView::foldRequested, this, &RootView::setFolded);
         connect(view, &MainView::searchRequested, this, [this] { setSearching(true); });
         m_content = view;
         break;
@@ -83,14 +83,14 @@ void MacRoot::showPhase() {
         screen->setFocus();
 }
 
-void MacRoot::setFolded(bool folded) {
+void RootView::setFolded(bool folded) {
     m_folded = folded;
-    QSettings().setValue(foldKey, folded);
+    settings::railFolded.write(folded);
     if (MainView* view = mainView())
         view->setFolded(folded);
 }
 
-void MacRoot::setSearching(bool searching) {
+void RootView::setSearching(bool searching) {
     if (searching == m_searching)
         return;
     m_searching = searching;
@@ -99,18 +99,18 @@ void MacRoot::setSearching(bool searching) {
     emit searchingChanged(searching);
 }
 
-void MacRoot::setFullScreen(bool fullScreen) {
+void RootView::setFullScreen(bool fullScreen) {
     m_fullScreen = fullScreen;
     if (MainView* view = mainView())
         view->setFullScreen(fullScreen);
 }
 
-void MacRoot::onNotice(const QString& name) {
+void RootView::onNotice(const QString& name) {
     if (name == Notices::search && m_app.phase() == AppModel::Phase::signedIn)
         setSearching(!m_searching);
 }
 
-void MacRoot::placeOverlays() {
+void RootView::placeOverlays() {
     // The palette, then the toasts, then the dialogs, over whatever content the phase shows.
     m_palette->setGeometry(rect());
     m_palette->raise();
@@ -118,12 +118,12 @@ void MacRoot::placeOverlays() {
     m_dialogs->raise();
 }
 
-void MacRoot::resizeEvent(QResizeEvent* event) {
+void RootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
 }
 
-void MacRoot::paintEvent(QPaintEvent*) {
+void RootView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Palette::canvas.on(this));
 }

@@ -5,10 +5,10 @@
 namespace nolvar {
 
 // Opening the app at login through an XDG autostart entry, $XDG_CONFIG_HOME/autostart/nolvar.desktop.
-class LoginItem {
+class Autostart {
 public:
     // `executable` is the program to start; the running one when empty.
-    explicit LoginItem(QString executable = {});
+    explicit Autostart(QString executable = {});
 
     static QString entryPath();
     // Enabled when the entry exists and is not hidden or turned off.

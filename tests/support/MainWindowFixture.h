@@ -1,0 +1,345 @@
+#pragma once
+
+// The app's real main window on a real X server, driven as a person drives it: a fixture that starts the
+// app against a service (the scripted stand-in or nolvar-service in process), waits until it is signed in
+// and shows the main view, and the clicks, menu picks, typing, waits and screenshots display tests share.
+//
+// Adopting it: derive from StandInWindowFixture (scripted replies) or ServiceWindowFixture (nolvar-service
+// with its SQLite state); in SetUp call the base SetUp, add routes or rows, then startApp(). Screenshots go
+// to <build>/screenshots/<place>/ (nolvar_add_display_test defines NOLVAR_SCREENSHOTS_ROOT).
+
+#include "app/AppScreens.h"
+#include "client/API.h"
+#include "client/TokenStore.h"
+#include "client/Track.h"
+#include "design/DialogHost.h"
+#include "design/Fonts.h"
+#include "design/RailRow.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "service/StandIn.h"
+#include "session/AppModel.h"
+#include "session/ProfileCache.h"
+#include "session/Toasts.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/NolvarApp.h"
+#include "shell/PlaceView.h"
+#include "shell/Rail.h"
+#include "shell/RootView.h"
+#include "shell/Theme.h"
+#include "support/Await.h"
+#include "support/DesktopBrowserPlayer.h"
+#include "support/ManualScheduler.h"
+#include "support/MemoryTokenStore.h"
+#include "support/MenuPick.h"
+#include "support/ShellProfile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#ifndef NOLVAR_SCREENSHOTS_ROOT
+#define NOLVAR_SCREENSHOTS_ROOT "screenshots"
+#endif
+
+namespace nolvar::test {
+
+// ---- A person's hands ------------------------------------------------------------------------------------
+
+// Clicks the middle of a widget once it is shown and laid out; it must be enabled.
+inline void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000))
+        << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
+    ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " "
+                                     << widget->accessibleName().toStdString();
+    QTest::mouseClick(widget, button, {}, widget->rect().center());
+}
+
+// The menu that has just opened (the active popup, or any shown top-level menu); null when none opens in
+// time.
+inline QMenu* openedMenu(int limitMs = 3000) {
+    QMenu* found = nullptr;
+    spinUntil(
+        [&] {
+            found = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (found && found->isVisible())
+                return true;
+            found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+                    found = menu;
+            return found != nullptr;
+        },
+        limitMs);
+    return found;
+}
+
+// Clicks the entry `text` of the menu that has just opened and waits for the menu to close.
+inline void pick(const QString& text) {
+    QMenu* menu = openedMenu();
+    ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
+    pick(menu, text);
+}
+
+// Types into a line edit as a person does: click, select what is there, type over it.
+inline void typeInto(QLineEdit* edit, const QString& text) {
+    click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+// The first shown widget of type T under `root` that `match` accepts (any, without `match`).
+template <typename T> T* shownChild(QWidget* root, const std::function<bool(T*)>& match = {}) {
+    for (T* w : root->findChildren<T*>())
+        if (w->isVisible() && (!match || match(w)))
+            return w;
+    return nullptr;
+}
+
+// Saves a picture of `widget` as <screenshots>/<place>/<file> (<screenshots>/<file> when `place` is empty).
+inline void saveShot(QWidget* widget, const QString& place, const QString& file) {
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(place);
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(file))) << file.toStdString();
+}
+
+// A panel as it looks on a desktop: over a plain backdrop, so its transparent margin reads; after 600 ms, so
+// that fades and rises have ended.
+inline void saveShotOnDesktop(QWidget* panel, const QString& place, const QString& file, bool dark) {
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(place);
+    QDir().mkpath(folder);
+    QTest::qWait(600);
+    QImage image(panel->size(), QImage::Format_ARGB32);
+    image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, panel->grab());
+    painter.end();
+    EXPECT_TRUE(image.save(QDir(folder).filePath(file))) << file.toStdString();
+}
+
+// ---- The main window -----------------------------------------------------------------------------------
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    struct Start {
+        // Wait until signed in and the main view shows (else only until the window is on screen).
+        bool signedIn = true;
+        // The app's screens for the places (else the shell's own pages).
+        bool screens = true;
+        // The window's size; its default size when empty.
+        QSize size;
+        // Make the window the active one once it shows.
+        bool activate = true;
+        // Runs on the app before its window opens: ports, test doubles.
+        std::function<void(NolvarApp&)> configure;
+    };
+
+    // The service at `origin`; `token` is this computer's device token (signed out when empty). Empties the
+    // settings and the profile cache, and sets the fonts and the light theme.
+    void useService(const QString& origin, const QString& token) {
+        qputenv("NOLVAR_ORIGIN", origin.toUtf8());
+        if (!token.isEmpty())
+            store->items.insert(TokenStore::deviceTokenKey, token);
+        API::setTokenStore(store);
+        Track::shared().setScheduler(clock);
+        Track::shared().reset();
+        QSettings().clear();
+        ProfileCache::remove();
+        registerFonts();
+        storeTheme("light");
+    }
+
+    // Makes the app, opens its main window and waits for it as `start` says; the window is then active.
+    void startApp() { startApp(Start{}); }
+    void startApp(Start start) {
+        app = std::make_unique<NolvarApp>(clock);
+        if (start.screens)
+            app->setScreens(std::make_unique<AppScreens>());
+        if (start.configure)
+            start.configure(*app);
+        app->openMain();
+        window = &app->window();
+        if (!start.size.isEmpty())
+            window->resize(start.size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (start.signedIn) {
+            ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 15000));
+            ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
+        }
+        if (start.activate)
+            activate();
+    }
+
+    void TearDown() override {
+        app.reset();
+        // Requests the app left running end on the event loop once their owners are gone.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        Track::shared().reset();
+        ProfileCache::remove();
+        QSettings().clear();
+        storeTheme("light");
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    void activate() {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+    }
+
+    AppModel& model() const { return app->model(); }
+    MainView* mainView() const { return window->root()->mainView(); }
+    Rail* rail() const { return mainView()->rail(); }
+    // The screen the place view shows, as a T (null when it shows something else).
+    template <typename T = QWidget> T* shownScreen() const {
+        return mainView() ? qobject_cast<T*>(mainView()->placeView()->screen()) : nullptr;
+    }
+
+    // The sidebar's navigation row with this label.
+    RailRow* sidebarRow(const QString& label) const {
+        for (RailRow* row : rail()->navigationRows())
+            if (row->label() == label)
+                return row;
+        return nullptr;
+    }
+    void openFromSidebar(const QString& label) {
+        RailRow* row = sidebarRow(label);
+        ASSERT_TRUE(row) << label.toStdString();
+        click(row);
+    }
+
+    // The window as it is, as <place>/<file>, after `settleMs` for fades and rises.
+    void shoot(const QString& place, const QString& file, int settleMs = 0) {
+        if (settleMs > 0)
+            QTest::qWait(settleMs);
+        saveShot(window, place, file);
+    }
+    // The window in light and in dark, as <place>/<name>-light.png and <name>-dark.png; light again after.
+    void shootBoth(const QString& place, const QString& name, int settleMs = 120) {
+        for (const char* theme : {"light", "dark"}) {
+            storeTheme(theme);
+            QTest::qWait(settleMs);
+            saveShot(window, place, name + "-" + theme + ".png");
+        }
+        storeTheme("light");
+        QTest::qWait(50);
+    }
+
+    bool hasToast(const QString& text) const {
+        for (const auto& toast : model().toasts().items())
+            if (toast.text == text)
+                return true;
+        return false;
+    }
+    // Every toast's text, for failure messages.
+    QString toastTexts() const {
+        QStringList texts;
+        for (const auto& toast : model().toasts().items())
+            texts.append(toast.text);
+        return texts.join(" | ");
+    }
+    // Clicks the action ("Undo") of the newest toast with this text.
+    void clickToastAction(const QString& text) {
+        ToastHost* host = window->findChild<ToastHost*>();
+        ASSERT_TRUE(host);
+        ToastRow* row = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (const auto& toast : model().toasts().items())
+                    if (toast.text == text)
+                        row = host->row(toast.id);
+                return row && row->actionButton() && row->actionButton()->isVisible();
+            },
+            3000))
+            << text.toStdString();
+        // The row rises into place first.
+        QTest::qWait(350);
+        click(row->actionButton());
+    }
+    // Lets the toasts run out, so that none lies over the window's content.
+    void clearToasts() {
+        clock->advance(Toasts::actionLifetimeMs + 1);
+        ToastHost* host = window->findChild<ToastHost*>();
+        ASSERT_TRUE(spinUntil([&] { return !host || host->rows().isEmpty(); }, 3000));
+    }
+    // Waits until the dialogs have gone and the toasts have run out, so a picture shows the place alone.
+    void waitForNoDialog() {
+        DialogHost* host = DialogHost::of(window->root());
+        ASSERT_TRUE(spinUntil([&] { return !host || host->entries().isEmpty(); }, 3000));
+        clearToasts();
+        QTest::qWait(400);
+    }
+
+    // Pages the app opens in the browser are recorded, never shown.
+    DesktopBrowserPlayer browser;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::unique_ptr<NolvarApp> app;
+    MainWindow* window = nullptr;
+};
+
+// The window against the scripted stand-in, which answers the profile and the recent chats; a test adds its
+// own routes in its SetUp, then calls startApp().
+class StandInWindowFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        useService(service.origin(), token);
+        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
+        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+    }
+
+    // This computer's device token; clear it before SetUp to start signed out.
+    QString token = QStringLiteral("tok-1");
+    standin::StandIn service;
+};
+
+// The window against nolvar-service in process, with its routes and SQLite state in a folder of its own,
+// signed in as its local account; a test adds rows in its SetUp, then calls startApp().
+class ServiceWindowFixture : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(service) << error;
+        ASSERT_TRUE(service->start(0, error)) << error;
+        useService(QString::fromStdString(service->origin()),
+                   QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, device)));
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        if (service)
+            service->stop();
+    }
+
+    // The first column of the first row of `sql`, as text; "<none>" when there is no row.
+    std::string query(const std::string& sql) {
+        const auto rows = service->database().query(sql);
+        return rows && !rows->empty() ? service::Database::text(rows->front()[0]) : std::string("<none>");
+    }
+
+    // The name of this computer's device on the service.
+    std::string device = "Test computer";
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> service;
+};
+
+} // namespace nolvar::test
