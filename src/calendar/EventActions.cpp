@@ -4,6 +4,9 @@
 #include "client/API.h"
 #include "client/Reading.h"
 #include "session/AppModel.h"
+#include "session/Writes.h"
+
+#include <memory>
 
 namespace nolvar::EventActions {
 
@@ -11,6 +14,15 @@ namespace {
 
 QString eventPath(const JSON& event) {
     return QStringLiteral("/api/events/") + API::segment(readText(event["id"]));
+}
+
+// A save's request: POST a new event, else PATCH the event (only its calendar when it is locked).
+QCoro::Task<Result<JSON>> saveRequest(const API& api, const JSON& event, const EventDraft& draft) {
+    if (isNewEvent(event))
+        return api.post(QStringLiteral("/api/events"), draft.addBody());
+    if (EventDraft::isLocked(event))
+        return api.patch(eventPath(event), draft.lockedBody(event));
+    return api.patch(eventPath(event), draft.changeBody(event));
 }
 
 void call(const std::function<void()>& action) {
@@ -21,52 +33,37 @@ void call(const std::function<void()>& action) {
 } // namespace
 
 QCoro::Task<bool> save(EventCallbacks callbacks, JSON event, EventDraft draft) {
-    Result<JSON> reply = APIError::offline();
-    if (isNewEvent(event))
-        reply = co_await API().post(QStringLiteral("/api/events"), draft.addBody());
-    else if (EventDraft::isLocked(event))
-        reply = co_await API().patch(eventPath(event), draft.lockedBody(event));
-    else
-        reply = co_await API().patch(eventPath(event), draft.changeBody(event));
-    if (!reply) {
-        if (callbacks.app)
-            callbacks.app->toasts().showError(reply.failure());
+    if (!callbacks.app)
         co_return false;
-    }
+    Writes& writes = callbacks.app->writes();
+    auto request = saveRequest(writes.api(), event, draft);
+    const Result<JSON> reply = co_await writes.run(std::move(request));
+    if (!reply)
+        co_return false;
     call(callbacks.saved);
     call(callbacks.close);
     co_return true;
 }
 
 QCoro::Task<bool> remove(EventCallbacks callbacks, JSON event) {
-    if (isNewEvent(event))
+    if (isNewEvent(event) || !callbacks.app)
         co_return false;
-    const Result<JSON> reply = co_await API().del(eventPath(event));
-    if (!reply) {
-        if (callbacks.app)
-            callbacks.app->toasts().showError(reply.failure());
-        co_return false;
-    }
-    call(callbacks.saved);
-    call(callbacks.close);
-    const QString undoId = reply->isObject() ? readText((*reply)["undo_id"]) : QString();
-    if (!callbacks.app)
-        co_return true;
-    Toasts::Toast toast;
-    toast.text = QStringLiteral("Removed ") + readText(event["title"]);
-    if (!undoId.isEmpty()) {
-        toast.action = QStringLiteral("Undo");
-        toast.run = [saved = callbacks.saved, undoId] { undo(saved, undoId); };
-    }
-    callbacks.app->toasts().present(toast);
-    co_return true;
-}
-
-QCoro::Task<> undo(std::function<void()> saved, QString undoId) {
-    if (undoId.isEmpty())
-        co_return;
-    co_await API().post(QStringLiteral("/api/undo/") + API::segment(undoId), JSON(JSON::Object{}));
-    call(saved);
+    // The first reload is the removal's own, which also closes the editor; Undo's reload only reloads.
+    auto closed = std::make_shared<bool>(false);
+    Writes::Change change;
+    const QString path = eventPath(event);
+    change.request = [path](const API& api) { return api.del(path); };
+    change.done = QStringLiteral("Removed ") + readText(event["title"]);
+    change.reload = [saved = callbacks.saved, close = callbacks.close, closed] {
+        call(saved);
+        if (!*closed) {
+            *closed = true;
+            call(close);
+        }
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    const Result<JSON> reply = co_await callbacks.app->writes().change(std::move(change));
+    co_return bool(reply);
 }
 
 } // namespace nolvar::EventActions

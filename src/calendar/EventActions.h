@@ -12,9 +12,9 @@ namespace nolvar {
 
 class AppModel;
 
-// What a save or a removal calls when it ends. The tasks are not tied to the editor: a reply that comes
-// after the dialog closed still reloads the list and shows its toast, so the actions hold only weak
-// references to what they touch.
+// What a save or a removal calls when it ends. The requests run under the app's writes, not under the
+// editor: a reply that comes after the dialog closed still reloads the list and shows its toast, so the
+// actions hold only weak references to what they touch. Without an app model nothing is sent.
 struct EventCallbacks {
     QPointer<AppModel> app;
     // The service's events changed: the screen loads them again.
@@ -23,17 +23,15 @@ struct EventCallbacks {
     std::function<void()> close;
 };
 
-// The event editor's requests.
+// The event editor's requests, through `AppModel::writes()`.
 namespace EventActions {
 
 // POST a new event, or PATCH an existing one (only its calendar, or nothing, when it is locked). On success
 // `saved` then `close`; a failure shows its toast and leaves the editor open. True when it saved.
 QCoro::Task<bool> save(EventCallbacks callbacks, JSON event, EventDraft draft);
 // DELETE the event; on success `saved`, `close`, and "Removed <title>" with an Undo when the service gave
-// an undo id.
+// an undo id. Undo posts /api/undo/<id>, then `saved` whatever the outcome; a failed undo shows nothing.
 QCoro::Task<bool> remove(EventCallbacks callbacks, JSON event);
-// POST /api/undo/<id>, then `saved` whatever the outcome; a failure shows nothing.
-QCoro::Task<> undo(std::function<void()> saved, QString undoId);
 
 } // namespace EventActions
 

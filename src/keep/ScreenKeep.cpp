@@ -1,6 +1,6 @@
 #include "keep/ScreenKeep.h"
 
-#include "client/API.h"
+#include "keep/KeepRequests.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
@@ -11,6 +11,7 @@
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/Toasts.h"
+#include "session/Writes.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -295,14 +296,15 @@ QCoro::Task<> ScreenKeep::store(QString note) {
         {"title_by", ""},
         {"space", team ? "workspace" : "personal"},
     });
-    const Result<JSON> posted =
-        co_await API(this).post(QStringLiteral("/api/brain"), body, team ? team->id : QString(), 120);
+    // Named values: g++ 12 destroys a conditional's temporaries in an awaited call twice.
+    const QString space = team ? team->id : QString();
+    auto posting = KeepRequests::create(app->writes(), body, space);
+    const Result<JSON> posted = co_await std::move(posting);
     if (!self)
         co_return;
-    if (!posted) {
+    // A failure is told by the session's writes.
+    if (!posted || !app) {
         setStep(Step::card);
-        if (app)
-            app->toasts().showError(posted.failure());
         co_return;
     }
     const QString id = (*posted)["memory"]["id"].text();
@@ -312,19 +314,12 @@ QCoro::Task<> ScreenKeep::store(QString note) {
         plainToast(app, QStringLiteral("Nolvar couldn't keep that. Try again."), true);
         co_return;
     }
-    const QString path = QStringLiteral("/api/brain/") + API::segment(id);
-    const Result<JSON> put = co_await API(this).upload(path + QStringLiteral("/picture"), capture.jpeg,
-                                                       QStringLiteral("image/jpeg"));
+    auto attaching = KeepRequests::attachPicture(app->writes(), id, capture.jpeg);
+    const Result<JSON> put = co_await std::move(attaching);
     if (!self)
         co_return;
     if (!put) {
-        const Result<JSON> removed = co_await API(this).del(path);
-        (void)removed;
-        if (!self)
-            co_return;
         setStep(Step::card);
-        if (app)
-            app->toasts().showError(put.failure());
         co_return;
     }
     m_keptId = id;
@@ -340,15 +335,13 @@ void ScreenKeep::undo(const QString& id) {
 
 QCoro::Task<> ScreenKeep::remove(QString id) {
     QPointer<ScreenKeep> self(this);
-    QPointer<AppModel> app(m_quick.app());
-    const Result<JSON> removed = co_await API(this).del(QStringLiteral("/api/brain/") + API::segment(id));
-    if (!self)
+    AppModel* app = m_quick.app();
+    if (!app)
         co_return;
-    if (!removed) {
-        if (app)
-            app->toasts().showError(removed.failure());
+    auto removing = KeepRequests::remove(app->writes(), id);
+    const Result<JSON> removed = co_await std::move(removing);
+    if (!self || !removed)
         co_return;
-    }
     if (m_step == Step::kept && m_keptId == id)
         setStep(Step::card);
 }

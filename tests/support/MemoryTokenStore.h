@@ -4,17 +4,25 @@
 
 #include <QHash>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace nolvar::test {
 
-// A token store in memory, counting reads, for tests that do not need the Secret Service.
+// A token store in memory, counting reads and slow when asked, for tests that do not need the Secret Service.
 class MemoryTokenStore final : public TokenStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         ++reads;
+        // A keychain that keeps the caller waiting, as the Secret Service may.
+        if (readDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(readDelayMs));
         auto it = items.find(key);
         if (it == items.end())
             co_return std::nullopt;
-        // A copy: QCoro 0.8 moves from an lvalue of another type given to co_return, which would empty the store.
+        // A copy: QCoro 0.8 moves from an lvalue of another type given to co_return, which would empty the
+        // store.
         co_return std::optional<QString>(*it);
     }
     QCoro::Task<> save(QString value, QString key) override {
@@ -28,6 +36,7 @@ public:
 
     QHash<QString, QString> items;
     int reads = 0;
+    int readDelayMs = 0;
 };
 
 } // namespace nolvar::test

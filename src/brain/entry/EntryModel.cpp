@@ -3,6 +3,7 @@
 #include "brain/entry/EntryRules.h"
 #include "seance/Lexicon.h"
 #include "session/AppModel.h"
+#include "session/Writes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -160,10 +161,6 @@ void EntryModel::clearExportFile() {
     emit exportFileChanged();
 }
 
-void EntryModel::toast(const QString& text) {
-    m_app.toasts().present(text);
-}
-
 // The poll waits on the clock and is simply dropped when the summary stops pending or the page goes: no
 // last load runs in a cancelled task, so a stopped poll never turns the page into a failure.
 void EntryModel::followPending() {
@@ -212,17 +209,18 @@ void EntryModel::saveKey(const QString& key, const JSON& value) {
     saveTask(key, value);
 }
 
+// The user's changes go through the session's writes: they finish, and a failure is told, even when the
+// page is gone by the time they are sent (a keychain read may hold them back for a while). What follows a
+// success on this model runs only while it is still there.
 QCoro::Task<> EntryModel::saveTask(QString key, JSON value) {
     QPointer<EntryModel> self(this);
+    Writes& writes = m_app.writes();
     JSON body(JSON::Object{});
     body.set(key, value);
-    const Result<JSON> reply = co_await m_api.patch(path(), body);
-    if (!self)
+    auto call = writes.api().patch(path(), body);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
+    if (!self || !reply)
         co_return;
-    if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        co_return;
-    }
     co_await loadTask();
 }
 
@@ -246,9 +244,11 @@ void EntryModel::summarize() {
 
 QCoro::Task<> EntryModel::summarizeTask() {
     QPointer<EntryModel> self(this);
+    Writes& writes = m_app.writes();
     setSummarizing(true);
-    const Result<JSON> reply = co_await m_api.post(path(QString::fromUtf8("/summarize")),
-                                                   JSON(JSON::Object{}), {}, summarizeTimeout);
+    auto call =
+        writes.api().post(path(QString::fromUtf8("/summarize")), JSON(JSON::Object{}), {}, summarizeTimeout);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
     if (!self)
         co_return;
     if (reply) {
@@ -259,8 +259,6 @@ QCoro::Task<> EntryModel::summarizeTask() {
         co_await loadTask();
         if (!self)
             co_return;
-    } else {
-        m_app.toasts().showError(reply.failure());
     }
     setSummarizing(false);
 }
@@ -272,59 +270,34 @@ void EntryModel::tick(const JSON& task) {
     tickTask(task);
 }
 
+QCoro::Task<> EntryModel::reloadIfThere(QPointer<EntryModel> self) {
+    if (!self)
+        co_return;
+    co_await self->loadTask();
+    // The reloaded task now says whether it is done; a tick left under way would outlive an undo.
+    if (self)
+        self->setTicked(std::nullopt);
+}
+
 QCoro::Task<> EntryModel::tickTask(JSON task) {
     QPointer<EntryModel> self(this);
+    Writes& writes = m_app.writes();
     const bool done = task["done_at"].text().isEmpty();
-    // No conditional expressions of class type in coroutines: g++ 12 destroys their temporaries twice.
     tickStarted(task, done);
+    Writes::Change change;
+    const QString taskPath = QString::fromUtf8("/api/tasks/") + API::segment(task["id"].text());
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("done"), done);
-    const Result<JSON> reply =
-        co_await m_api.patch(QString::fromUtf8("/api/tasks/") + API::segment(task["id"].text()), body);
-    if (!self)
-        co_return;
-    if (!reply) {
+    change.request = [taskPath, body](const API& api) { return api.patch(taskPath, body); };
+    change.done = tickText(done, task["title"].text());
+    change.reload = [self] { return reloadIfThere(self); };
+    const Result<JSON> reply = co_await writes.change(std::move(change));
+    if (self && !reply)
         setTicked(std::nullopt);
-        m_app.toasts().showError(reply.failure());
-        co_return;
-    }
-    const QString undoId = (*reply)["undo_id"].text();
-    co_await loadTask();
-    if (!self)
-        co_return;
-    // The reloaded task now says whether it is done; a tick left under way would outlive an undo.
-    setTicked(std::nullopt);
-    tickToast(done, task["title"].text(), undoId);
 }
 
-void EntryModel::tickToast(bool done, const QString& title, const QString& undoId) {
-    Toasts::Toast toast;
-    toast.text = done ? QString::fromUtf8("Ticked off: ") + title : QString::fromUtf8("Back on the list");
-    if (!undoId.isEmpty()) {
-        toast.action = QString::fromUtf8("Undo");
-        toast.run = [self = QPointer<EntryModel>(this), undoId] {
-            if (self)
-                self->undoChange(undoId);
-        };
-    }
-    m_app.toasts().present(toast);
-}
-
-void EntryModel::undoChange(const QString& undoId) {
-    if (undoId.isEmpty())
-        return;
-    undoTask(undoId);
-}
-
-QCoro::Task<> EntryModel::undoTask(QString undoId) {
-    QPointer<EntryModel> self(this);
-    const Result<JSON> reply =
-        co_await m_api.post(QString::fromUtf8("/api/undo/") + API::segment(undoId), JSON(JSON::Object{}));
-    if (!self)
-        co_return;
-    // The reload shows whether it took; a refusal is not told otherwise.
-    (void)reply;
-    co_await loadTask();
+QString EntryModel::tickText(bool done, const QString& title) {
+    return done ? QString::fromUtf8("Ticked off: ") + title : QString::fromUtf8("Back on the list");
 }
 
 void EntryModel::move(bool toWorkspace) {
@@ -335,17 +308,18 @@ void EntryModel::move(bool toWorkspace) {
 
 QCoro::Task<> EntryModel::moveTask(bool toWorkspace) {
     QPointer<EntryModel> self(this);
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
+    const QString moved = movedText(toWorkspace);
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("space"), spaceName(toWorkspace));
-    const Result<JSON> reply = co_await m_api.patch(path(), body);
-    if (!self)
+    auto call = writes.api().patch(path(), body);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
+    if (!reply || !app)
         co_return;
-    if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        co_return;
-    }
-    movedToast(toWorkspace);
-    co_await loadTask();
+    app->toasts().present(moved);
+    if (self)
+        co_await loadTask();
 }
 
 void EntryModel::archive(bool wasArchived) {
@@ -356,15 +330,15 @@ void EntryModel::archive(bool wasArchived) {
 
 QCoro::Task<> EntryModel::archiveTask(bool wasArchived) {
     QPointer<EntryModel> self(this);
-    const Result<JSON> reply = co_await m_api.post(archivePath(wasArchived), JSON(JSON::Object{}));
-    if (!self)
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
+    auto call = writes.api().post(archivePath(wasArchived), JSON(JSON::Object{}));
+    const Result<JSON> reply = co_await writes.run(std::move(call));
+    if (!reply || !app)
         co_return;
-    if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        co_return;
-    }
-    archivedToast(wasArchived);
-    co_await loadTask();
+    app->toasts().present(archivedText(wasArchived));
+    if (self)
+        co_await loadTask();
 }
 
 void EntryModel::loadCards() {
@@ -412,18 +386,17 @@ QCoro::Task<bool> EntryModel::nameVoice(QString voice, QString name) {
     QPointer<EntryModel> self(this);
     if (m_id.isEmpty())
         co_return false;
+    Writes& writes = m_app.writes();
     JSON voices(JSON::Object{});
     voices.set(voice, name);
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("voices"), voices);
-    const Result<JSON> reply = co_await m_api.patch(path(), body);
-    if (!self)
+    auto call = writes.api().patch(path(), body);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
+    if (!reply)
         co_return false;
-    if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        co_return false;
-    }
-    co_await loadTask();
+    if (self)
+        co_await loadTask();
     co_return true;
 }
 
@@ -458,24 +431,30 @@ void EntryModel::saveShare(const QString& visibility, bool transcript, const QSt
 
 QCoro::Task<> EntryModel::shareTask(JSON body) {
     QPointer<EntryModel> self(this);
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
     setSharing(true);
-    const Result<JSON> reply = co_await m_api.post(path(QString::fromUtf8("/share")), body);
-    if (!self)
-        co_return;
-    setSharing(false);
+    auto call = writes.api().post(path(QString::fromUtf8("/share")), body);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
+    if (self)
+        setSharing(false);
     if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        emit shareSaved(false);
+        if (self)
+            emit shareSaved(false);
         co_return;
     }
     // A reply without a link leaves the clipboard as it was.
     const QString url = (*reply)["share"]["url"].text();
-    if (url.isEmpty()) {
-        m_app.toasts().showError(APIError::message(APIError::genericSentence(), 200));
-    } else {
-        copyToClipboard(url);
-        toast(QString::fromUtf8("Link copied"));
+    if (app) {
+        if (url.isEmpty()) {
+            app->toasts().showError(APIError::message(APIError::genericSentence(), 200));
+        } else {
+            copyToClipboard(url);
+            app->toasts().present(QString::fromUtf8("Link copied"));
+        }
     }
+    if (!self)
+        co_return;
     emit shareSaved(!url.isEmpty());
     loadTask();
 }
@@ -488,16 +467,20 @@ void EntryModel::removeLink() {
 
 QCoro::Task<> EntryModel::removeLinkTask() {
     QPointer<EntryModel> self(this);
-    const Result<JSON> reply = co_await m_api.del(path(QString::fromUtf8("/share")));
-    if (!self)
-        co_return;
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
+    auto call = writes.api().del(path(QString::fromUtf8("/share")));
+    const Result<JSON> reply = co_await writes.run(std::move(call));
     // A link that may still be live is never reported as removed.
     if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        emit linkRemoved(false);
+        if (self)
+            emit linkRemoved(false);
         co_return;
     }
-    toast(QString::fromUtf8("Link removed"));
+    if (app)
+        app->toasts().present(QString::fromUtf8("Link removed"));
+    if (!self)
+        co_return;
     emit linkRemoved(true);
     co_await loadTask();
 }
@@ -510,17 +493,21 @@ void EntryModel::replaceWord(const QString& find, const QString& by, bool dictio
 
 QCoro::Task<> EntryModel::replaceTask(JSON body, bool dictionary) {
     QPointer<EntryModel> self(this);
-    const Result<JSON> reply = co_await m_api.post(path(QString::fromUtf8("/replace")), body);
-    if (!self)
-        co_return;
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
+    auto call = writes.api().post(path(QString::fromUtf8("/replace")), body);
+    const Result<JSON> reply = co_await writes.run(std::move(call));
     if (!reply) {
-        m_app.toasts().showError(reply.failure());
-        emit replaced(false);
+        if (self)
+            emit replaced(false);
         co_return;
     }
-    toast(entry::replacedText(*reply));
+    if (app)
+        app->toasts().present(entry::replacedText(*reply));
     if (dictionary)
         Lexicon::shared().sync();
+    if (!self)
+        co_return;
     emit replaced(true);
     loadTask();
 }
@@ -533,21 +520,24 @@ void EntryModel::deleteEntry() {
 
 QCoro::Task<> EntryModel::deleteTask() {
     QPointer<EntryModel> self(this);
-    AppModel* app = &m_app;
-    const Result<JSON> reply = co_await m_api.del(path());
-    if (!self)
-        co_return;
+    Writes& writes = m_app.writes();
+    QPointer<AppModel> app(&m_app);
+    auto call = writes.api().del(path());
+    const Result<JSON> reply = co_await writes.run(std::move(call));
     if (!reply) {
-        app->toasts().showError(reply.failure());
-        emit deleted(false);
+        if (self)
+            emit deleted(false);
         co_return;
     }
+    if (app)
+        app->toasts().present(QString::fromUtf8("Deleted for good"));
+    if (!self)
+        co_return;
     setDialog(QString());
     emit deleted(true);
-    Toasts::Toast gone;
-    gone.text = QString::fromUtf8("Deleted for good");
-    app->toasts().present(gone);
-    app->setPlace(Place::brain());
+    // Only a page still showing the entry goes back to the Brain; elsewhere the user stays where they are.
+    if (app)
+        app->setPlace(Place::brain());
 }
 
 void EntryModel::exportEntry(const QString& request) {
@@ -591,18 +581,18 @@ QString EntryModel::spaceName(bool toWorkspace) {
     return toWorkspace ? QStringLiteral("workspace") : QStringLiteral("personal");
 }
 
-void EntryModel::movedToast(bool toWorkspace) {
+QString EntryModel::movedText(bool toWorkspace) const {
     const auto& me = m_app.me();
-    toast(toWorkspace ? QStringLiteral("Moved to ") + (me ? me->workspace.name : QString())
-                      : QStringLiteral("Moved to your personal space"));
+    return toWorkspace ? QStringLiteral("Moved to ") + (me ? me->workspace.name : QString())
+                       : QStringLiteral("Moved to your personal space");
 }
 
 QString EntryModel::archivePath(bool wasArchived) const {
     return path(wasArchived ? QStringLiteral("/unarchive") : QStringLiteral("/archive"));
 }
 
-void EntryModel::archivedToast(bool wasArchived) {
-    toast(wasArchived ? QStringLiteral("Back in the Brain") : QStringLiteral("Archived"));
+QString EntryModel::archivedText(bool wasArchived) {
+    return wasArchived ? QStringLiteral("Back in the Brain") : QStringLiteral("Archived");
 }
 
 QString EntryModel::exportTitle() const {

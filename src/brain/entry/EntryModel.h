@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -21,8 +22,10 @@ class AppModel;
 
 // The state of one entry's page and the requests that change it. The entry is never changed here first:
 // each correction sends one key with PATCH /api/brain/<id>, a success reloads the whole reply, a failure
-// is a danger toast. While the summary is pending the entry is loaded again every 4 s. Every public call
-// starts a private task that checks this model is still there after each wait. Main thread only.
+// is a danger toast. Changes run under the session's writes, so they finish when the page is gone; reads
+// (the entry, its poll, the cards, an export) end with this model. While the summary is pending the entry
+// is loaded again every 4 s. Every public call starts a private task that checks this model is still there
+// after each wait. Main thread only.
 class EntryModel : public QObject {
     Q_OBJECT
 public:
@@ -87,8 +90,6 @@ public:
     void summarize();
     // Closes an open task or reopens a done one, then reloads and says so, with Undo when offered.
     void tick(const JSON& task);
-    // POST /api/undo/<id>, then a reload whatever came of it.
-    void undoChange(const QString& undoId);
     void move(bool toWorkspace);
     void archive(bool wasArchived);
     void loadCards();
@@ -133,7 +134,7 @@ private:
     QCoro::Task<> saveTask(QString key, JSON value);
     QCoro::Task<> summarizeTask();
     QCoro::Task<> tickTask(JSON task);
-    QCoro::Task<> undoTask(QString undoId);
+    static QCoro::Task<> reloadIfThere(QPointer<EntryModel> self);
     QCoro::Task<> moveTask(bool toWorkspace);
     QCoro::Task<> archiveTask(bool wasArchived);
     QCoro::Task<> cardsTask();
@@ -151,13 +152,12 @@ private:
     void setLit(const std::optional<qint64>& lit);
     void setSharing(bool sharing);
     void followPending();
-    void toast(const QString& text);
-    void tickToast(bool done, const QString& title, const QString& undoId);
     void tickStarted(const JSON& task, bool done);
+    static QString tickText(bool done, const QString& title);
     static QString spaceName(bool toWorkspace);
-    void movedToast(bool toWorkspace);
+    QString movedText(bool toWorkspace) const;
     QString archivePath(bool wasArchived) const;
-    void archivedToast(bool wasArchived);
+    static QString archivedText(bool wasArchived);
     QString exportTitle() const;
 
     AppModel& m_app;

@@ -223,6 +223,14 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
 }
 
 EntryPage::~EntryPage() {
+    // An editor that closes with the page hands over what it holds: a click on a row elsewhere may leave
+    // it without a loss of focus. The model sends it under the session's writes, so it outlives the page.
+    for (FreeText* text : m_column->findChildren<FreeText*>())
+        text->finishEditing();
+    for (ProjectBlank* project : m_column->findChildren<ProjectBlank*>())
+        project->finishEditing();
+    for (PointsEditor* points : m_column->findChildren<PointsEditor*>())
+        points->finishEditing();
     // QWidget's own destructor moves the focus away, after this page's members are gone.
     disconnect(m_focusWatch);
     if (m_menu)
@@ -302,10 +310,17 @@ QStringList EntryPage::sectionTitles() const {
 }
 
 bool EntryPage::typingInside() const {
-    QWidget* focus = QApplication::focusWidget();
-    return focus && m_column->isAncestorOf(focus) &&
-           (qobject_cast<QTextEdit*>(focus) || qobject_cast<QLineEdit*>(focus)) &&
-           !qobject_cast<TranscriptLines*>(focus);
+    // The window's own focus, which it keeps while another window is active (the application's is then
+    // none), and any edit whose text differs from the entry's.
+    QWidget* focus = window()->focusWidget();
+    if (focus && m_column->isAncestorOf(focus) &&
+        (qobject_cast<QTextEdit*>(focus) || qobject_cast<QLineEdit*>(focus)) &&
+        !qobject_cast<TranscriptLines*>(focus))
+        return true;
+    const QList<FreeText*> texts = m_column->findChildren<FreeText*>();
+    return std::any_of(texts.cbegin(), texts.cend(), [](const FreeText* text) {
+        return text->isEditing() && text->draft() != text->value();
+    });
 }
 
 void EntryPage::rebuild() {

@@ -1,7 +1,6 @@
 #include "brain/screens/BriefView.h"
 
 #include "client/Me.h"
-#include "client/Reading.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
@@ -12,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -45,58 +43,19 @@ BriefView::BriefView(AppModel& app, double after, QWidget* parent)
     m_layout->setSpacing(24);
     hide();
     connect(&m_app, &AppModel::meChanged, this, &BriefView::rebuild);
-}
-
-BriefView::~BriefView() {
-    m_scope.cancel();
-}
-
-JSONArray BriefView::readBriefs(const JSON& reply) {
-    if (!reply.isObject())
-        return {};
-    const JSON member = reply["briefs"];
-    return member.isArray() || member.isString() ? readList(member) : JSONArray{};
+    connect(&m_model, &BriefModel::briefsChanged, this, &BriefView::rebuild);
+    connect(&m_model, &BriefModel::loadFinished, this, &BriefView::loadFinished);
 }
 
 bool BriefView::isPersonal(const std::optional<Me>& me, const QString& spaceId) {
     return me && me->workspace.kind == QLatin1String("team") && spaceId == me->personal;
 }
 
-void BriefView::setQuery(const Query& query) {
-    if (m_asked && query == m_query)
-        return;
-    m_asked = true;
-    m_query = query;
-    // The load of the old subject ends as a failure would: its briefs go.
-    if (m_loading && !m_briefs.empty()) {
-        m_briefs.clear();
-        rebuild();
-    }
-    m_scope.cancel();
-    load();
-}
-
 QStringList BriefView::bodies() const {
     QStringList out;
-    for (const JSON& brief : m_briefs)
+    for (const JSON& brief : m_model.briefs())
         out.append(brief["body"].text());
     return out;
-}
-
-QCoro::Task<> BriefView::load() {
-    QPointer<BriefView> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    API::Query items;
-    for (auto it = m_query.cbegin(); it != m_query.cend(); ++it)
-        items.push_back({it.key(), it.value()});
-    const Result<JSON> reply = co_await API(&m_scope).get(QStringLiteral("/api/brain/brief"), items);
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    m_briefs = reply ? readBriefs(*reply) : JSONArray{};
-    rebuild();
-    emit loadFinished();
 }
 
 void BriefView::rebuild() {
@@ -106,7 +65,7 @@ void BriefView::rebuild() {
         delete item;
     }
     const QString today = dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-    for (const JSON& brief : m_briefs) {
+    for (const JSON& brief : m_model.briefs()) {
         auto* row = new QWidget;
         row->setMaximumWidth(640);
         auto* column = new QVBoxLayout(row);
@@ -147,9 +106,9 @@ void BriefView::rebuild() {
         column->addWidget(body);
         m_layout->addWidget(row);
     }
-    if (!m_briefs.empty())
+    if (!m_model.briefs().empty())
         m_layout->addSpacing(int(m_after));
-    setVisible(!m_briefs.empty());
+    setVisible(!m_model.briefs().empty());
 }
 
 } // namespace nolvar

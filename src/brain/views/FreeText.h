@@ -44,6 +44,9 @@ public:
 
     // Starts editing as a click would (nothing when the block may not be edited).
     void beginEditing();
+    // Ends an edit as a loss of the focus does: what is typed is reported (saved) when it changed. The
+    // page calls it when it closes, so that text typed there is not lost with it.
+    void finishEditing() { commit(); }
 
 signals:
     void saved(const QString& text);

@@ -362,4 +362,12 @@ void PointsEditor::commit() {
     rebuild();
 }
 
+void PointsEditor::finishEditing() {
+    const QList<ActionItem> items = points::commit(m_rowsState, m_options.owned, m_items);
+    if (points::samePairs(items, m_items))
+        return;
+    m_items = items;
+    emit saved(items);
+}
+
 } // namespace nolvar

@@ -52,6 +52,9 @@ public:
     bool hasFocusInside() const { return m_focusInside; }
     // Opens row `index` for editing as a click on it would.
     void editRow(int index);
+    // Reports what the rows hold (saved) when it changed, as a loss of the focus does, without rebuilding
+    // them: the page calls it when it closes.
+    void finishEditing();
 
 signals:
     void saved(const QList<ActionItem>& items);

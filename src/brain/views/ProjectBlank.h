@@ -19,6 +19,8 @@ public:
     void setValue(const QString& value);
     bool isOn() const { return m_on; }
     PlainLineEdit* field() const { return m_field; }
+    // Commits an open field as a loss of the focus does (the page calls it when it closes).
+    void finishEditing() { commit(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

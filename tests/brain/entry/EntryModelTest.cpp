@@ -234,6 +234,32 @@ TEST_F(EntryModelTest, TicksSayWhatChangedAfterTheReload) {
     EXPECT_FALSE(model->toasts().items().last().action);
 }
 
+TEST_F(EntryModelTest, ChangesOutliveTheModelWhileReadsEndWithIt) {
+    service.on("PATCH", "/api/brain/:id", Reply::json(200, R"({"ok":true})"));
+    service.on("PATCH", "/api/tasks/:id", Reply::json(200, R"({"undo_id":"u1"})"));
+    service.on("POST", "/api/brain/:id/archive", Reply::json(200, R"({"ok":true})"));
+    service.on("GET", "/api/brain/:id/cards", Reply::json(200, R"({"cards":[]})"));
+    EntryModel& page = open();
+    const QList<JSON> tasks = page.tasks();
+    // The keychain is slow: every request is still waiting for its token when the page goes.
+    store->readDelayMs = 100;
+    page.saveTitle("Kept title");
+    page.tick(tasks[0]);
+    page.archive(false);
+    page.loadCards();
+    entry.reset();
+    ASSERT_TRUE(seen("PATCH", "/api/brain/:id"));
+    ASSERT_TRUE(seen("PATCH", "/api/tasks/:id"));
+    ASSERT_TRUE(seen("POST", "/api/brain/:id/archive"));
+    EXPECT_EQ(service.last("PATCH", "/api/brain/:id")->body, R"({"title":"Kept title"})");
+    // What the user did is still told, with its Undo; nothing is reloaded for a page that is gone.
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().size() == 2; }));
+    EXPECT_TRUE(toastTexts().contains("Ticked off: Send the deck"));
+    EXPECT_TRUE(toastTexts().contains("Archived"));
+    EXPECT_EQ(service.count("GET", "/api/brain/:id/cards"), 0);
+    EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
+}
+
 TEST_F(EntryModelTest, ShareSavesCopyOnlyARealLink) {
     QGuiApplication::clipboard()->setText("kept on the clipboard");
     service.on("POST", "/api/brain/:id/share",

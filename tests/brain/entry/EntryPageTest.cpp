@@ -152,6 +152,56 @@ TEST_F(EntryPageTest, AReloadWaitsWhileSomethingIsTyped) {
     EXPECT_EQ(page->titleText()->value(), "Later");
 }
 
+TEST_F(EntryPageTest, APollWhileTheWindowIsInactiveKeepsTypedText) {
+    show(R"({"memory":{"title":"Draft","summary_state":"pending"},"can_write":true})");
+    QApplication::setActiveWindow(page.get());
+    FreeText* title = page->titleText();
+    title->beginEditing();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title->editor(); }));
+    title->editor()->setText("Typed title");
+    // The user switches to another window: the application has no focus widget any more.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(spinUntil([] { return QApplication::focusWidget() == nullptr; }));
+    service.on("GET", "/api/brain/:id", Reply::json(200, R"({"memory":{"title":"Later"},"can_write":true})"));
+    page->model()->load();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->memory().title == "Later"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->titleText(), title);
+    EXPECT_TRUE(title->isEditing());
+    EXPECT_EQ(title->draft(), "Typed title");
+    // Back in the window the edit goes on where it was.
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title->editor(); }));
+    EXPECT_EQ(page->titleText(), title);
+    EXPECT_EQ(title->draft(), "Typed title");
+}
+
+TEST_F(EntryPageTest, EditsReachTheServiceWhenThePageClosesWhileTheKeychainIsSlow) {
+    show(R"({"memory":{"title":"Draft","summary":"Old"},"can_write":true})");
+    service.on("PATCH", "/api/brain/:id", Reply::json(200, R"({"ok":true})"));
+    QApplication::setActiveWindow(page.get());
+    store->readDelayMs = 200;
+    // A title typed and left: its PATCH waits for the token when the page goes.
+    FreeText* title = page->titleText();
+    title->beginEditing();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title->editor(); }));
+    title->editor()->setText("New title");
+    FreeText* summary = page->summaryText();
+    ASSERT_TRUE(summary);
+    summary->beginEditing();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == summary->editor(); }));
+    // A summary still in its editor when the user goes elsewhere (a click on a row that takes no focus).
+    summary->editor()->setText("Typed summary");
+    page.reset();
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/brain/:id") == 2; }));
+    QStringList bodies;
+    for (const auto& request : service.requests())
+        if (request.method == "PATCH")
+            bodies << QString::fromStdString(request.body);
+    bodies.sort();
+    EXPECT_EQ(bodies, QStringList({R"({"summary":"Typed summary"})", R"({"title":"New title"})"}));
+}
+
 TEST_F(EntryPageTest, AFollowUpCardDecidesOnceOutlastsAReloadAndReportsBack) {
     const std::string reply =
         R"({"memory":{"summary":"S","action_items":[{"task":"Call Ana"},{"task":"Book"}]},

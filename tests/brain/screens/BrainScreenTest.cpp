@@ -368,7 +368,8 @@ TEST_F(BrainScreenTest, BriefsLoadPerQueryAndReadLeniently) {
     };
     for (const Case& c : {Case{R"({"briefs":[]})", 0}, Case{R"({})", 0}, Case{R"([{"body":"x"}])", 0},
                           Case{R"({"briefs":"[{\"body\":\"x\"}]"})", 1}, Case{R"({"briefs":"x"})", 0}})
-        EXPECT_EQ(BriefView::readBriefs(JSON::parse(QByteArray(c.reply))).size(), size_t(c.count)) << c.reply;
+        EXPECT_EQ(BriefModel::readBriefs(JSON::parse(QByteArray(c.reply))).size(), size_t(c.count))
+            << c.reply;
 
     service.on("GET", "/api/brain/brief", [](const standin::Recorded& r) {
         if (r.query == "project=Alpha")
