@@ -1,6 +1,5 @@
 #include "shell/MacRoot.h"
 
-#include "client/Notices.h"
 #include "design/DialogHost.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
@@ -43,7 +42,7 @@ MacRoot::MacRoot(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_dialogs = new DialogHost(this);
     connect(m_palette, &SearchPaletteLayer::closeRequested, this, [this] { setSearching(false); });
     connect(&app, &AppModel::phaseChanged, this, &MacRoot::showPhase);
-    connect(&Notices::shared(), &Notices::posted, this, &MacRoot::onNotice);
+    connect(&app.commands(), &Commands::searchRequested, this, &MacRoot::toggleSearch);
     showPhase();
 }
 
@@ -105,8 +104,8 @@ void MacRoot::setFullScreen(bool fullScreen) {
         view->setFullScreen(fullScreen);
 }
 
-void MacRoot::onNotice(const QString& name) {
-    if (name == Notices::search && m_app.phase() == AppModel::Phase::signedIn)
+void MacRoot::toggleSearch() {
+    if (m_app.phase() == AppModel::Phase::signedIn)
         setSearching(!m_searching);
 }
 
