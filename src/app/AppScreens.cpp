@@ -1,8 +1,8 @@
 #include "app/AppScreens.h"
 
-#include "brain/screens/BrainScreen.h"
 #include "ask/screens/ChatScreen.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/screens/BrainScreen.h"
 #include "calendar/CalendarScreen.h"
 #include "keep/QuickAsk.h"
 #include "people/views/PeopleScreen.h"
@@ -67,7 +67,8 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
 }
 
 void AppScreens::follow(QWidget* screen, const Place& place) {
-    if (auto* settings = qobject_cast<SettingsScreen*>(screen); settings && place.kind == Place::Kind::settings) {
+    if (auto* settings = qobject_cast<SettingsScreen*>(screen);
+        settings && place.kind == Place::Kind::settings) {
         settings->setTab(place.payload.value_or(QString()));
         return;
     }
@@ -78,6 +79,22 @@ void AppScreens::follow(QWidget* screen, const Place& place) {
     PlaceScreens::follow(screen, place);
 }
 
-QWidget* AppScreens::makeSeanceRow(AppModel& app) { return new SeanceRailRow(app, Seance::shared()); }
+bool AppScreens::take(QWidget* screen, const PlaceRequest& request) {
+    if (auto* chat = qobject_cast<ChatScreen*>(screen))
+        return chat->take(request);
+    if (auto* tasks = qobject_cast<TasksScreen*>(screen))
+        return tasks->take(request);
+    if (auto* people = qobject_cast<PeopleScreen*>(screen))
+        return people->take(request);
+    if (auto* brain = qobject_cast<BrainScreen*>(screen))
+        return brain->take(request);
+    if (auto* calendar = qobject_cast<CalendarScreen*>(screen))
+        return calendar->take(request);
+    return PlaceScreens::take(screen, request);
+}
+
+QWidget* AppScreens::makeSeanceRow(AppModel& app) {
+    return new SeanceRailRow(app, Seance::shared());
+}
 
 } // namespace nolvar

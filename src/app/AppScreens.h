@@ -11,6 +11,7 @@ public:
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
     QWidget* makeSeanceRow(AppModel& app) override;
     void follow(QWidget* screen, const Place& place) override;
+    bool take(QWidget* screen, const PlaceRequest& request) override;
 };
 
 } // namespace nolvar

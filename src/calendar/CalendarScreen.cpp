@@ -12,6 +12,7 @@
 #include "design/MButton.h"
 #include "design/Page.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -51,10 +52,6 @@ CalendarScreen::CalendarScreen(AppModel& app, QWidget* parent)
     for (auto signal : {&CalendarModel::eventsChanged, &CalendarModel::todayChanged,
                         &CalendarModel::loadedChanged, &CalendarModel::linkedChanged})
         connect(m_model, signal, this, &CalendarScreen::refresh);
-    connect(&m_app, &AppModel::addingChanged, this, [this] {
-        if (isVisible())
-            takeAddRequest();
-    });
     refresh();
 }
 
@@ -73,15 +70,14 @@ void CalendarScreen::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    takeAddRequest();
     m_model->visit();
 }
 
-void CalendarScreen::takeAddRequest() {
-    if (m_app.adding() != QLatin1String("event"))
-        return;
-    m_app.setAdding(QString());
+bool CalendarScreen::take(const PlaceRequest& request) {
+    if (!request.adds(QLatin1StringView("event")))
+        return false;
     openEditor(JSON(JSON::Object{}));
+    return true;
 }
 
 void CalendarScreen::refresh() {

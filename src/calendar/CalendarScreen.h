@@ -11,6 +11,7 @@
 namespace nolvar {
 
 class AppModel;
+struct PlaceRequest;
 class CalendarModel;
 class Empty;
 class EventForm;
@@ -41,13 +42,14 @@ public:
     // Opens the editor on an event (an empty object for a new one).
     void openEditor(const JSON& event);
     void closeEditor();
+    // Takes an "event" add request: the editor opens on a new event.
+    bool take(const PlaceRequest& request);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
-    void takeAddRequest();
 
     AppModel& m_app;
     CalendarModel* m_model;

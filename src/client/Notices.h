@@ -5,15 +5,13 @@
 
 namespace nolvar {
 
-// In-process notices such as "nolvar.signed-out"; one shared instance on the main thread.
+// The client's own in-process notices, such as "nolvar.signed-out"; one shared instance on the main thread.
 class Notices : public QObject {
     Q_OBJECT
 public:
     static Notices& shared();
 
     static inline const QString signedOut = QStringLiteral("nolvar.signed-out");
-    static inline const QString search = QStringLiteral("nolvar.search");
-    static inline const QString shareChat = QStringLiteral("nolvar.share-chat");
 
     // Delivers the notice from the main thread's event loop, after the caller has returned.
     static void postLater(const QString& name);

@@ -5,6 +5,7 @@
 #include "client/JSON.h"
 #include "client/Me.h"
 #include "client/Scheduler.h"
+#include "session/Commands.h"
 #include "session/Door.h"
 #include "session/PageOpener.h"
 #include "session/Place.h"
@@ -69,9 +70,13 @@ public:
     Toasts& toasts() { return m_toasts; }
     // The owner of the user's changes: they outlive their views and end with the session.
     Writes& writes() { return m_writes; }
+    // The commands of the user interface: search, share a chat.
+    Commands& commands() { return m_commands; }
     const API& api() const { return m_api; }
 
-    // Written by screens and commands. Every assignment of a place, equal or not, reports its route.
+    // Written by screens and commands. Every assignment of a place, equal or not, reports its route. The
+    // place router hands `adding`, `asking` and a new chat token to the screen of the place, which clears
+    // the first two once taken.
     void setPlace(const Place& place);
     void setNewChatToken(qint64 token);
     void setAdding(const QString& adding);
@@ -138,6 +143,7 @@ private:
 
     Toasts m_toasts;
     Writes m_writes{m_toasts};
+    Commands m_commands;
     API m_api;
     SeancePort* m_seance;
     CalendarPort* m_calendar;

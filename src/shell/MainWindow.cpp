@@ -1,6 +1,5 @@
 #include "shell/MainWindow.h"
 
-#include "client/Notices.h"
 #include "session/AppModel.h"
 #include "shell/RootView.h"
 #include "shell/ServicePages.h"
@@ -67,7 +66,7 @@ void MainWindow::buildMenus() {
     newChatAction->setShortcuts(
         {QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence(QStringLiteral("Ctrl+Shift+O"))});
     add(file, QStringLiteral("search"), QStringLiteral("Search"), QKeySequence(QStringLiteral("Ctrl+K")),
-        [] { Notices::shared().post(Notices::search); });
+        [this] { m_app.commands().search(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("help"), QStringLiteral("Help and tips"), QKeySequence(),

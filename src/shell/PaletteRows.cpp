@@ -2,7 +2,6 @@
 
 #include "shell/SearchPalette.h"
 
-#include "client/Notices.h"
 #include "design/Format.h"
 #include "design/Lucide.h"
 #include "design/SpaceMark.h"
@@ -93,9 +92,11 @@ QList<SearchPalette::Item> SearchPalette::chatActions() const {
     const QString id = chat->id;
     const QString title = chat->title;
     QPointer<AppModel> app(&m_app);
-    // The chat screen shares its current chat on this notice.
-    Item share = row(QStringLiteral("share"), u"link-2", QStringLiteral("Share “%1”").arg(title),
-                     [] { Notices::shared().post(Notices::shareChat); });
+    // The chat screen that shows this chat shares it.
+    Item share = row(QStringLiteral("share"), u"link-2", QStringLiteral("Share “%1”").arg(title), [app, id] {
+        if (app)
+            app->commands().shareChat(id);
+    });
     Item remove =
         row(QStringLiteral("delete"), u"trash-2", QStringLiteral("Delete “%1”").arg(title), [app, id] {
             if (app)

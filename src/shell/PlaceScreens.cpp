@@ -19,6 +19,12 @@ void PlaceScreens::follow(QWidget* screen, const Place& place) {
     }
 }
 
+bool PlaceScreens::take(QWidget* screen, const PlaceRequest& request) {
+    Q_UNUSED(screen);
+    Q_UNUSED(request);
+    return false;
+}
+
 QString PlaceScreens::title(const Place& place) {
     switch (place.kind) {
     case Place::Kind::chat:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/Place.h"
+#include "session/PlaceRequest.h"
 
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     virtual QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent);
     // A kept screen (a chat across chats, the settings across tabs) hears the new place.
     virtual void follow(QWidget* screen, const Place& place);
+    // Hands a request to the shown screen of the place; true when the screen took it. A screen takes only
+    // what it can carry out now (an ask only into a visible composer).
+    virtual bool take(QWidget* screen, const PlaceRequest& request);
 
     // The sidebar's séance row; none keeps the sidebar's own "New séance" row. The row emits picked()
     // through the signal the rail connects.

@@ -7,11 +7,41 @@
 namespace nolvar {
 
 PlaceView::PlaceView(AppModel& app, PlaceScreens& screens, std::function<void()> onRecord, QWidget* parent)
-    : QWidget(parent), m_app(app), m_screens(screens), m_onRecord(std::move(onRecord)) {
+    : QWidget(parent), m_app(app), m_screens(screens), m_onRecord(std::move(onRecord)),
+      m_newChatToken(app.newChatToken()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&app, &AppModel::placeChanged, this, &PlaceView::route);
+    connect(&app, &AppModel::placeChanged, this, [this] {
+        route();
+        offer();
+    });
+    for (auto signal : {&AppModel::addingChanged, &AppModel::askingChanged, &AppModel::newChatTokenChanged})
+        connect(&app, signal, this, &PlaceView::offer);
     route();
+}
+
+void PlaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    offer();
+}
+
+void PlaceView::offer() {
+    // A screen out of sight takes nothing: it could not show what it was asked.
+    if (!m_screen || !isVisible())
+        return;
+    QPointer<QWidget> screen = m_screen;
+    if (m_app.newChatToken() != m_newChatToken) {
+        m_newChatToken = m_app.newChatToken();
+        m_screens.take(screen, PlaceRequest::newChat());
+    }
+    if (const QString adding = m_app.adding(); screen && !adding.isEmpty()) {
+        if (m_screens.take(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
+            m_app.setAdding(QString());
+    }
+    if (const QString asking = m_app.asking(); screen && !asking.isEmpty()) {
+        if (m_screens.take(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
+            m_app.setAsking(QString());
+    }
 }
 
 ChatActions PlaceView::chatActions() {

@@ -16,6 +16,11 @@ class AppModel;
 // The content area of the signed-in main window: the one screen of the app model's current place. A screen
 // lives while the place keeps its kind; an entry page is made anew for each entry; the chat screen and the
 // settings screen are kept and hear the new place.
+//
+// It is also the one road of the requests left on the app model for a place (`adding`, `asking`, a new chat
+// token): whenever the place, a request or this view's visibility changes, the shown screen is offered each
+// pending request, new or long open alike; a taken `adding` or `asking` is cleared, one left stays pending.
+// A new chat token is offered once.
 class PlaceView : public QWidget {
     Q_OBJECT
 public:
@@ -29,8 +34,12 @@ public:
     // The actions the chat screen is given.
     ChatActions chatActions();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void route();
+    void offer();
     static bool keeps(const Place& from, const Place& to);
 
     AppModel& m_app;
@@ -38,6 +47,7 @@ private:
     std::function<void()> m_onRecord;
     QPointer<QWidget> m_screen;
     Place m_shown;
+    qint64 m_newChatToken;
 };
 
 } // namespace nolvar

@@ -1,6 +1,5 @@
 #include "shell/RootView.h"
 
-#include "client/Notices.h"
 #include "client/Settings.h"
 #include "design/DialogHost.h"
 #include "design/Palette.h"
@@ -43,7 +42,7 @@ RootView::RootView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_dialogs = new DialogHost(this);
     connect(m_palette, &SearchPaletteLayer::closeRequested, this, [this] { setSearching(false); });
     connect(&app, &AppModel::phaseChanged, this, &RootView::showPhase);
-    connect(&Notices::shared(), &Notices::posted, this, &RootView::onNotice);
+    connect(&app.commands(), &Commands::searchRequested, this, &RootView::toggleSearch);
     showPhase();
 }
 
@@ -105,8 +104,8 @@ void RootView::setFullScreen(bool fullScreen) {
         view->setFullScreen(fullScreen);
 }
 
-void RootView::onNotice(const QString& name) {
-    if (name == Notices::search && m_app.phase() == AppModel::Phase::signedIn)
+void RootView::toggleSearch() {
+    if (m_app.phase() == AppModel::Phase::signedIn)
         setSearching(!m_searching);
 }
 

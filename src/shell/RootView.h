@@ -45,7 +45,7 @@ protected:
 
 private:
     void showPhase();
-    void onNotice(const QString& name);
+    void toggleSearch();
     void placeOverlays();
 
     AppModel& m_app;

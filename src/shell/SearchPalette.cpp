@@ -16,6 +16,7 @@
 #include "design/Shapes.h"
 #include "design/SpaceMark.h"
 #include "session/AppModel.h"
+#include "session/SearchReads.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PaletteList.h"
 
@@ -28,27 +29,6 @@
 namespace nolvar {
 
 namespace {
-
-// A list tab's request: path, query and the reply's key holding the array.
-struct ListSource {
-    QString path;
-    API::Query query;
-    QString key;
-};
-
-std::optional<ListSource> listSource(const QString& tab) {
-    if (tab == QLatin1String("brain"))
-        return ListSource{QStringLiteral("/api/brain"),
-                          {{QStringLiteral("limit"), QStringLiteral("40")}},
-                          QStringLiteral("memories")};
-    if (tab == QLatin1String("tasks"))
-        return ListSource{QStringLiteral("/api/tasks"), {}, QStringLiteral("tasks")};
-    if (tab == QLatin1String("people"))
-        return ListSource{QStringLiteral("/api/people"), {}, QStringLiteral("people")};
-    if (tab == QLatin1String("events"))
-        return ListSource{QStringLiteral("/api/events"), {}, QStringLiteral("events")};
-    return std::nullopt;
-}
 
 // A line with the search icon and the field, 56 points high.
 class Divider : public QWidget {
@@ -262,33 +242,28 @@ void SearchPalette::startSearch() {
 
 void SearchPalette::runSearch() {
     const quint64 generation = ++m_searchGeneration;
-    API::Query query;
-    if (m_tab != QLatin1String("all"))
-        query.push_back({QStringLiteral("in"), m_tab});
-    query.push_back({QStringLiteral("q"), m_q.trimmed()});
-    [](QPointer<SearchPalette> self, quint64 generation, API::Query query) -> QCoro::Task<> {
-        const API api(self);
-        const Result<JSON> reply = co_await api.get(QStringLiteral("/api/search"), query);
+    [](QPointer<SearchPalette> self, quint64 generation, QString tab, QString words) -> QCoro::Task<> {
+        auto read = SearchReads::search(API(self), tab, words);
+        const Result<JSON> reply = co_await std::move(read);
         if (!self || generation != self->m_searchGeneration || !reply)
             co_return;
-        self->m_results = readList((*reply)["results"]);
+        self->m_results = SearchReads::resultsOf(*reply);
         self->m_lit = 0;
         self->refresh();
-    }(QPointer<SearchPalette>(this), generation, std::move(query));
+    }(QPointer<SearchPalette>(this), generation, m_tab, m_q.trimmed());
 }
 
 void SearchPalette::loadTabList() {
     const QString tab = m_tab;
     const quint64 generation = ++m_listGeneration;
-    const std::optional<ListSource> source = listSource(tab);
-    if (!source || m_lists.contains(tab))
+    if (!SearchReads::hasList(tab) || m_lists.contains(tab))
         return;
-    [](QPointer<SearchPalette> self, quint64 generation, QString tab, ListSource source) -> QCoro::Task<> {
-        const API api(self);
-        const Result<JSON> reply = co_await api.get(source.path, source.query);
+    [](QPointer<SearchPalette> self, quint64 generation, QString tab) -> QCoro::Task<> {
+        auto read = SearchReads::list(API(self), tab);
+        const Result<JSON> reply = co_await std::move(read);
         if (!self || generation != self->m_listGeneration || !reply)
             co_return;
-        JSONArray entries = readList((*reply)[source.key]);
+        JSONArray entries = SearchReads::listOf(tab, *reply);
         if (tab == QLatin1String("events")) {
             const QString today = dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
             JSONArray coming;
@@ -300,7 +275,7 @@ void SearchPalette::loadTabList() {
         // Stored under the tab the request was made for.
         self->m_lists.insert(tab, std::move(entries));
         self->refresh();
-    }(QPointer<SearchPalette>(this), generation, tab, *source);
+    }(QPointer<SearchPalette>(this), generation, tab);
 }
 
 void SearchPalette::ask(const QString& what) {

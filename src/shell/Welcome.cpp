@@ -16,6 +16,7 @@
 #include "design/Spinner.h"
 #include "session/AppModel.h"
 #include "session/Door.h"
+#include "session/WelcomeRequests.h"
 #include "shell/ProductLogo.h"
 
 #include <QFontMetrics>
@@ -250,11 +251,11 @@ void Welcome::rebuild() {
 QCoro::Task<> Welcome::loadConnectors() {
     QPointer<Welcome> self(this);
     const quint64 generation = ++m_loadGeneration;
-    const API api(this);
-    const Result<JSON> reply = co_await api.get(QStringLiteral("/api/connectors"));
+    auto read = WelcomeRequests::connectors(API(this));
+    const Result<JSON> reply = co_await std::move(read);
     if (!self || generation != m_loadGeneration)
         co_return;
-    m_connectors = reply ? readList((*reply)["connectors"]) : JSONArray();
+    m_connectors = reply ? WelcomeRequests::connectorsOf(*reply) : JSONArray();
     rebuild();
 }
 
@@ -301,16 +302,17 @@ QCoro::Task<> Welcome::finish() {
                  JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
                             {QStringLiteral("skipped"), JSON(connected == 0)}});
     const QString space = m_me ? m_me->personal : QString();
-    const API api(this);
-    const JSON body = JSON::object({{QStringLiteral("welcome"), JSON(QStringLiteral("done"))}});
-    const Result<JSON> reply = co_await api.put(QStringLiteral("/api/settings"), body, space);
-    if (!self || !app)
+    // The change lands even when the card goes; its failure shows wherever the user is.
+    auto change = WelcomeRequests::finish(m_app.writes(), space);
+    const Result<JSON> reply = co_await std::move(change);
+    if (!app)
         co_return;
     if (!reply) {
-        app->toasts().showError(reply.failure());
-        setBusy(QString());
+        if (self)
+            setBusy(QString());
         co_return;
     }
+    // The profile's welcome flag turns false, card or no card.
     co_await app->refresh();
     if (self)
         setBusy(QString());

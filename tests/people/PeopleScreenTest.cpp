@@ -13,6 +13,7 @@
 #include "people/views/PersonCard.h"
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 #include "support/ServiceFixture.h"
 
 #include <QApplication>
@@ -115,9 +116,9 @@ TEST_F(PeopleScreenTest, AFirstLoadThatFailsShowsNobodyYet) {
 }
 
 TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
-    model.setAdding("person");
     open();
-    EXPECT_EQ(model.adding(), "");
+    EXPECT_FALSE(screen->take(PlaceRequest::add("task")));
+    EXPECT_TRUE(screen->take(PlaceRequest::add("person")));
     ASSERT_TRUE(screen->dialog() && screen->dialog()->isPresented());
     PersonForm* form = screen->form();
     EXPECT_TRUE(form->isAdding());

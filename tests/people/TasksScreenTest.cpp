@@ -20,6 +20,7 @@
 #include "people/views/TaskLine.h"
 #include "people/views/TaskListView.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 #include "support/ServiceFixture.h"
 
 #include <QApplication>
@@ -213,9 +214,9 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
 }
 
 TEST_F(TasksScreenTest, AddSendsWhatWasTypedAndClearsTheRow) {
-    model.setAdding("task");
     open();
-    EXPECT_EQ(model.adding(), "");
+    EXPECT_TRUE(screen->take(PlaceRequest::add("task")));
+    EXPECT_FALSE(screen->take(PlaceRequest::add("person")));
     TaskAddRow* row = screen->addRow();
     QTest::keyClicks(row->titleEdit(), "   ");
     EXPECT_FALSE(row->addButton()->isEnabled());

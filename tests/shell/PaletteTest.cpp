@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,11 @@ TEST_F(PaletteTest, EmptyQueryRows) {
     EXPECT_EQ(ids(rows).mid(0, 2), QStringList({"share", "delete"}));
     EXPECT_EQ(rows[1].label, "Delete “Launch notes”");
     EXPECT_TRUE(rows[1].danger);
+    // Its share names the chat.
+    QSignalSpy shares(&model->commands(), &Commands::shareChatRequested);
+    rows[0].run();
+    ASSERT_EQ(shares.size(), 1);
+    EXPECT_EQ(shares[0][0].toString(), "c2");
     model->setPlace(Place::chat("elsewhere"));
     EXPECT_EQ(palette.items()[0].id, "new-chat");
 

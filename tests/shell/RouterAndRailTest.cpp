@@ -1,5 +1,13 @@
+#include "app/AppScreens.h"
+#include "ask/composer/Composer.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
 #include "design/MenuItem.h"
 #include "design/RailRow.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "shell/AccountRow.h"
 #include "shell/EmptyPage.h"
 #include "shell/MainWindow.h"
@@ -8,6 +16,7 @@
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
+#include "shell/SearchPalette.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/DesktopBrowserPlayer.h"
 
@@ -30,7 +39,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +125,99 @@ TEST_F(Router, TheLeftScreenGoesAfterTheEventThatLeftIt) {
     EXPECT_NE(view.screen(), brain.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(brain.isNull());
+}
+
+// The app's own screens in a window with a dialog host, as the main window holds them.
+class RequestRouting : public ShellFixture {
+protected:
+    void open() {
+        signInAs();
+        window.resize(1100, 800);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new PlaceView(*model, screens);
+        layout->addWidget(view);
+        new DialogHost(&window);
+        window.show();
+    }
+    // Runs a row of the search palette, as a click on it does.
+    void runPaletteRow(const QString& id) {
+        SearchPalette palette(*model);
+        const auto items = palette.items();
+        const auto row =
+            std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
+        ASSERT_NE(row, items.end());
+        row->run();
+    }
+    template <typename Screen> Screen* shown() const { return qobject_cast<Screen*>(view->screen()); }
+
+    AppScreens screens;
+    QWidget window;
+    PlaceView* view = nullptr;
+};
+
+// "New task" and "Add someone" reach the screen of their place when it is already open, not only when the
+// request opens it.
+TEST_F(RequestRouting, AnAddRequestReachesTheOpenScreen) {
+    open();
+    runPaletteRow("new-task");
+    TasksScreen* tasks = shown<TasksScreen>();
+    ASSERT_TRUE(tasks);
+    QLineEdit* title = tasks->addRow()->titleEdit();
+    EXPECT_EQ(window.focusWidget(), title);
+    EXPECT_EQ(model->adding(), "");
+    window.setFocus();
+    ASSERT_NE(window.focusWidget(), title);
+    runPaletteRow("new-task");
+    EXPECT_EQ(shown<TasksScreen>(), tasks) << "the open screen stays";
+    EXPECT_EQ(window.focusWidget(), title) << "the open screen took the request";
+    EXPECT_EQ(model->adding(), "");
+
+    runPaletteRow("add-someone");
+    PeopleScreen* people = shown<PeopleScreen>();
+    ASSERT_TRUE(people);
+    ASSERT_TRUE(people->dialog() && people->dialog()->isPresented());
+    people->dialog()->dismiss();
+    ASSERT_TRUE(spinUntil([&] { return !people->dialog() || !people->dialog()->isPresented(); }));
+    runPaletteRow("add-someone");
+    EXPECT_EQ(shown<PeopleScreen>(), people);
+    ASSERT_TRUE(people->dialog() && people->dialog()->isPresented()) << "the open screen took the request";
+    EXPECT_TRUE(people->form()->isAdding());
+    EXPECT_EQ(model->adding(), "");
+
+    // A request for another place waits for the screen that takes it.
+    model->setAdding("event");
+    EXPECT_EQ(model->adding(), "event");
+}
+
+// A voice ask goes to the composer on screen: the home's, never the thread's hidden one.
+TEST_F(RequestRouting, AVoiceAskOpensDictationOnlyInTheVisibleComposer) {
+    open();
+    ChatScreen* chat = shown<ChatScreen>();
+    ASSERT_TRUE(chat && chat->showsHome());
+    Composer* home = chat->home()->composer();
+    Composer* thread = chat->thread()->composer();
+    ASSERT_TRUE(home->isVisible());
+    ASSERT_FALSE(thread->isVisible());
+    QSignalSpy heard(&home->dictation(), &Dictation::stateChanged);
+    QSignalSpy hidden(&thread->dictation(), &Dictation::stateChanged);
+    ASSERT_TRUE(model->openLink("tesquaar://ask?voice=1"));
+    EXPECT_EQ(model->asking(), "");
+    ASSERT_TRUE(spinUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_NE(home->dictation().state(), DictationState::idle());
+    home->dictation().cancel();
+    QTest::qWait(50);
+    EXPECT_TRUE(hidden.isEmpty()) << "no microphone opens in the hidden composer";
+    EXPECT_EQ(thread->dictation().state(), DictationState::idle());
+
+    // Out of sight, the ask waits and is taken when the window shows.
+    window.hide();
+    heard.clear();
+    ASSERT_TRUE(model->openLink("tesquaar://ask"));
+    EXPECT_EQ(model->asking(), "type");
+    window.show();
+    EXPECT_EQ(model->asking(), "");
+    EXPECT_TRUE(hidden.isEmpty());
 }
 
 TEST_F(RailTest, HighlightRule) {

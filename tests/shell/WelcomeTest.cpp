@@ -1,10 +1,18 @@
 #include "shell/Welcome.h"
 
+#include "app/AppScreens.h"
+#include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
 #include "design/ChipButton.h"
+#include "shell/PlaceView.h"
 
 #include "ShellFixture.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +128,29 @@ TEST_F(WelcomeTest, NothingToOfferAndAFailedFinish) {
     ASSERT_FALSE(model->toasts().items().isEmpty());
     EXPECT_EQ(model->toasts().items().last().text, "Not now.");
     EXPECT_EQ(JSON(queued("welcome_done")[0].props), JSON::object({{"connected", 0}, {"skipped", true}}));
+}
+
+// A prompt tried from the welcome card lands in the composer on screen, not in the thread's hidden one.
+TEST_F(WelcomeTest, ATriedPromptLandsInTheVisibleComposer) {
+    signInAs(shellProfile("member", "[]", true));
+    AppScreens screens;
+    PlaceView view(*model, screens);
+    view.resize(1100, 800);
+    view.show();
+    auto* chat = qobject_cast<ChatScreen*>(view.screen());
+    ASSERT_TRUE(chat && chat->showsHome());
+    auto* welcome = chat->home()->findChild<Welcome*>();
+    ASSERT_TRUE(welcome);
+    const auto& examples = Welcome::examples();
+    const auto example =
+        std::find_if(examples.begin(), examples.end(), [](const Welcome::Example& e) { return e.finish; });
+    ASSERT_NE(example, examples.end());
+    Composer* home = chat->home()->composer();
+    Composer* thread = chat->thread()->composer();
+    QSignalSpy listening(&thread->dictation(), &Dictation::stateChanged);
+    welcome->tryExample(*example);
+    EXPECT_EQ(home->field().text, example->text);
+    EXPECT_EQ(thread->field().text, "");
+    EXPECT_FALSE(chat->conversation().seed());
+    EXPECT_TRUE(listening.isEmpty());
 }

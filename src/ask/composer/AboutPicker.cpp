@@ -1,5 +1,6 @@
 #include "ask/composer/AboutPicker.h"
 
+#include "ask/AskReads.h"
 #include "ask/composer/ComposerMenu.h"
 #include "ask/composer/RowHover.h"
 #include "client/API.h"
@@ -93,15 +94,11 @@ void AboutPicker::search() {
             co_await QCoro::sleepFor(std::chrono::milliseconds(debounceMs));
         if (!self || generation != self->m_generation)
             co_return;
-        API::Query query;
-        if (t.isEmpty())
-            query.push_back({QStringLiteral("limit"), QStringLiteral("20")});
-        else
-            query.push_back({QStringLiteral("q"), t});
-        const Result<JSON> reply = co_await API(self).get(QStringLiteral("/api/brain"), query);
+        auto read = AskReads::brainEntries(API(self), t, 20);
+        const Result<JSON> reply = co_await std::move(read);
         if (!self || generation != self->m_generation)
             co_return;
-        self->m_list = reply ? ComposerMenu::memoriesOf(*reply) : JSONArray{};
+        self->m_list = reply ? AskReads::entriesOf(*reply) : JSONArray{};
         self->m_loaded = true;
         self->rebuild();
     }(QPointer<AboutPicker>(this), generation, query().trimmed());

@@ -131,11 +131,11 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
             m_ring->setBusy(m_conversation->busy());
         refreshRow();
     });
+    // The seed goes into the composer on screen; a hidden one takes it when it shows.
     connect(&conversation, &Conversation::seedChanged, this, [this] {
-        if (m_conversation && m_conversation->seed())
+        if (isVisible())
             takeSeed();
     });
-    connect(&app, &AppModel::askingChanged, this, &Composer::takeAsking);
     connect(&app, &AppModel::meChanged, this, [this] {
         m_menu->setMe(m_app.me());
         refreshHints();
@@ -358,17 +358,16 @@ void Composer::takeSeed() {
     m_conversation->setSeed(std::nullopt);
 }
 
-void Composer::takeAsking() {
-    const QString asking = m_app.asking();
-    if (asking.isEmpty() || !m_entry.isEmpty())
-        return;
-    m_app.setAsking(QString());
-    if (asking == QLatin1String("voice")) {
+bool Composer::ask(const QString& how) {
+    if (!isVisible() || !m_entry.isEmpty())
+        return false;
+    if (how == QLatin1String("voice")) {
         if (!m_dictation->isActive())
             toggleDictation();
-        return;
+        return true;
     }
     m_control.focus();
+    return true;
 }
 
 void Composer::setEntry(const QString& entry) {
@@ -547,11 +546,11 @@ void Composer::showEvent(QShowEvent* event) {
         m_panel = new MenuPanel(*m_menu, host);
         host->installEventFilter(this);
     }
+    // A seed left while this composer was hidden is taken as it shows.
+    takeSeed();
     if (!m_shownOnce) {
         m_shownOnce = true;
-        takeSeed();
         m_control.focus();
-        takeAsking();
     }
     placeOverlays();
     refreshPanel();

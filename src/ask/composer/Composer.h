@@ -53,6 +53,9 @@ public:
     void stop();
     void toggleDictation();
     void clearRefusal();
+    // An ask from elsewhere: "voice" starts dictation, "type" focuses the field. Taken only while this
+    // composer is on screen with its field (no entry composer open).
+    bool ask(const QString& how);
     bool handleKey(FieldKey key);
 
     const FieldState& field() const { return m_field; }
@@ -92,7 +95,6 @@ protected:
 private:
     void buildRow();
     void takeSeed();
-    void takeAsking();
     void keepEntry(const QString& kind, const JSON& body);
     void closeEntry();
     void pickFromDialog(const QString& id, const QString& title);

@@ -1,5 +1,6 @@
 #include "ask/composer/ComposerMenu.h"
 
+#include "ask/AskReads.h"
 #include "ask/composer/FieldControl.h"
 #include "client/API.h"
 #include "client/Reading.h"
@@ -34,20 +35,6 @@ std::optional<QString> ComposerMenu::slashQueryOf(const QString& before) {
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(2).toLower();
-}
-
-JSONArray ComposerMenu::memoriesOf(const JSON& reply) {
-    if (!reply.isObject())
-        return {};
-    const JSON memories = reply["memories"];
-    if (memories.isArray())
-        return memories.arrayValue();
-    if (memories.isString()) {
-        const JSON parsed = JSON::parse(memories.stringValue());
-        if (parsed.isArray())
-            return parsed.arrayValue();
-    }
-    return {};
 }
 
 std::optional<QString> ComposerMenu::atQuery() const {
@@ -169,17 +156,13 @@ void ComposerMenu::search(std::optional<QString> query) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(debounceMs));
         if (!self || self->atQuery() != q)
             co_return;
-        API::Query params;
-        if (t.isEmpty())
-            params.push_back({QStringLiteral("limit"), QStringLiteral("8")});
-        else
-            params.push_back({QStringLiteral("q"), t});
-        const Result<JSON> reply = co_await API(self).get(QStringLiteral("/api/brain"), params);
+        auto read = AskReads::brainEntries(API(self), t, 8);
+        const Result<JSON> reply = co_await std::move(read);
         if (!self || self->atQuery() != q)
             co_return;
         self->m_found.clear();
         if (reply) {
-            const JSONArray list = memoriesOf(*reply);
+            const JSONArray list = AskReads::entriesOf(*reply);
             for (size_t i = 0; i < list.size() && i < size_t(maxSubjects); ++i)
                 self->m_found.push_back(list[i]);
         }

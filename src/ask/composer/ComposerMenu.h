@@ -67,7 +67,6 @@ public:
     static std::optional<QString> atQueryOf(const QString& before);
     static std::optional<QString> slashQueryOf(const QString& before);
     // The "memories" list of a reply: an array, or a text holding one; else empty.
-    static JSONArray memoriesOf(const JSON& reply);
 
 signals:
     // Rows, highlight or found subjects changed.

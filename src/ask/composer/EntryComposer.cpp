@@ -1,5 +1,6 @@
 #include "ask/composer/EntryComposer.h"
 
+#include "ask/AskReads.h"
 #include "ask/composer/Blank.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/DayBlank.h"
@@ -362,20 +363,11 @@ void EntryComposer::showEvent(QShowEvent* event) {
 
 void EntryComposer::loadProjects() {
     [](QPointer<EntryComposer> self) -> QCoro::Task<> {
-        const Result<JSON> reply = co_await API(self).get(QStringLiteral("/api/brain/projects"));
+        auto read = AskReads::projects(API(self));
+        const Result<JSON> reply = co_await std::move(read);
         if (!self)
             co_return;
-        QStringList names;
-        if (reply && reply->isObject()) {
-            const JSON list = (*reply)["projects"];
-            JSONArray items;
-            if (list.isArray())
-                items = list.arrayValue();
-            else if (list.isString() && JSON::parse(list.stringValue()).isArray())
-                items = JSON::parse(list.stringValue()).arrayValue();
-            for (const JSON& item : items)
-                names << readText(item["name"]);
-        }
+        const QStringList names = reply ? AskReads::projectNamesOf(*reply) : QStringList();
         self->m_projects = names;
         self->m_project->setSuggestions(names);
     }(QPointer<EntryComposer>(this));

@@ -1,5 +1,6 @@
 #include "ask/composer/LimitsRing.h"
 
+#include "ask/AskReads.h"
 #include "client/API.h"
 #include "client/Reading.h"
 #include "design/Appearance.h"
@@ -190,7 +191,8 @@ void LimitsRing::load() {
     if (m_busy)
         return;
     [](QPointer<LimitsRing> self, quint64 generation) -> QCoro::Task<> {
-        const Result<JSON> reply = co_await API(self).get(QStringLiteral("/api/limits"));
+        auto read = AskReads::limits(API(self));
+        const Result<JSON> reply = co_await std::move(read);
         if (!self || generation != self->m_generation || !reply)
             co_return;
         self->setLimits(*reply);

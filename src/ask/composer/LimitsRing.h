@@ -13,7 +13,7 @@ namespace nolvar {
 
 // The ring in the composer's row that shows the highest used fraction of the plan's limits: accent, warning
 // from 80 %, danger from the whole allowance. A click opens a popover with every limit's bar, percentage
-// and reset line. It asks GET /api/limits when shown and each time its conversation stops being busy, and
+// and reset line. It reads the usage limits when shown and each time its conversation stops being busy, and
 // keeps the last reply on a failure. Without rows it takes no room.
 class LimitsRing : public QAbstractButton {
     Q_OBJECT

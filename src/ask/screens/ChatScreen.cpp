@@ -1,11 +1,12 @@
 #include "ask/screens/ChatScreen.h"
 
+#include "ask/AskReads.h"
 #include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ReceiptView.h"
-#include "client/Notices.h"
 #include "client/Track.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
@@ -48,10 +49,8 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
     connect(m_conversation, &Conversation::openingChanged, this, [this] { arrange(); });
-    connect(&app, &AppModel::newChatTokenChanged, this, [this] { startNewChat(); });
-    connect(&Notices::shared(), &Notices::posted, this, [this](const QString& name) {
-        // The palette asks the open chat to share itself.
-        if (name == Notices::shareChat && isVisible() && m_conversation->id())
+    connect(&app.commands(), &Commands::shareChatRequested, this, [this](const QString& chatId) {
+        if (isVisible() && m_conversation->id() == chatId)
             setSharing(true);
     });
     QPointer<AppModel> model(&app);
@@ -72,6 +71,23 @@ ChatScreen::~ChatScreen() {
 
 bool ChatScreen::showsHome() const {
     return !m_conversation->id() && m_conversation->messages().isEmpty() && !m_conversation->opening();
+}
+
+bool ChatScreen::take(const PlaceRequest& request) {
+    switch (request.kind) {
+    case PlaceRequest::Kind::newChat:
+        startNewChat();
+        return true;
+    case PlaceRequest::Kind::ask:
+        return composer()->ask(request.what);
+    case PlaceRequest::Kind::add:
+        break;
+    }
+    return false;
+}
+
+Composer* ChatScreen::composer() const {
+    return showsHome() ? m_home->composer() : m_thread->composer();
 }
 
 void ChatScreen::arrange() {
@@ -160,35 +176,19 @@ void ChatScreen::followChatId() {
 }
 
 QList<Chip> ChatScreen::readChips(const JSON& reply) {
-    JSON list;
-    if (reply.isObject()) {
-        list = reply["chips"];
-        if (list.isString())
-            list = JSON::parse(list.stringValue());
-    }
-    QList<Chip> chips;
-    if (!list.isArray())
-        return chips;
-    for (const JSON& element : list.arrayValue()) {
-        Chip chip;
-        if (element.isObject()) {
-            chip.icon = element["icon"].text();
-            chip.text = element["text"].text();
-        }
-        chips << chip;
-    }
-    return chips;
+    return AskReads::chipsOf(reply);
 }
 
 void ChatScreen::loadChips() {
-    auto load = [](QPointer<ChatScreen> self, QPointer<AppModel> app) -> QCoro::Task<> {
-        auto reply = co_await app->api().get(QStringLiteral("/api/home"));
+    auto load = [](QPointer<ChatScreen> self) -> QCoro::Task<> {
+        auto read = AskReads::home(API(self));
+        auto reply = co_await std::move(read);
         if (!self || !reply.ok())
             co_return;
         self->m_chips = readChips(*reply);
         self->m_home->setChips(self->m_chips);
     };
-    load(QPointer<ChatScreen>(this), QPointer<AppModel>(&m_app));
+    load(QPointer<ChatScreen>(this));
 }
 
 void ChatScreen::tapChip(const Chip& chip) {

@@ -4,6 +4,7 @@
 #include "client/Chip.h"
 #include "client/JSON.h"
 #include "design/Dialog.h"
+#include "session/PlaceRequest.h"
 #include "shell/PlaceScreens.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ namespace nolvar {
 
 class AppModel;
 class ChatHome;
+class Composer;
 class ChatShareForm;
 class ChatThread;
 class Conversation;
@@ -37,6 +39,10 @@ public:
     // The place names another chat (or a new one): open it, or start a new chat.
     void setChatId(const std::optional<QString>& chatId);
     bool showsHome() const;
+    // Takes a new chat request, or an ask ("type", "voice") that the visible composer can take.
+    bool take(const PlaceRequest& request);
+    // The composer on show: the home's or the thread's.
+    Composer* composer() const;
     ChatHome* home() const { return m_home; }
     ChatThread* thread() const { return m_thread; }
     const QList<Chip>& chips() const { return m_chips; }
@@ -45,7 +51,7 @@ public:
     void setSharing(bool sharing);
     ChatShareForm* shareForm() const { return m_form; }
 
-    // The chips of a /api/home reply; any unexpected shape gives none.
+    // The chips of a home reply; any unexpected shape gives none.
     static QList<Chip> readChips(const JSON& reply);
 
 protected:

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatShareForm.h"
 
+#include "ask/ChatShare.h"
 #include "ask/screens/ShareExpiry.h"
-#include "client/API.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -14,7 +14,6 @@
 #include "session/AppModel.h"
 
 #include <QClipboard>
-#include <QCoroTask>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -23,7 +22,8 @@ namespace nolvar {
 
 ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
                              QWidget* parent)
-    : QWidget(parent), m_app(app), m_chatId(chatId), m_onClosed(std::move(onClosed)) {
+    : QWidget(parent), m_app(app), m_model(new ChatShare(app, chatId, this)),
+      m_onClosed(std::move(onClosed)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -60,114 +60,68 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     column->addLayout(buttons);
     connect(m_remove, &QAbstractButton::clicked, this, [this] { remove(); });
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_model, &ChatShare::loaded, this,
+            [this](const QString& visibility) { m_visibility->setValue(visibility); });
+    connect(m_model, &ChatShare::shareChanged, this, &ChatShareForm::refresh);
+    connect(m_model, &ChatShare::busyChanged, this, [this] {
+        m_save->setEnabled(!isBusy());
+        m_remove->setEnabled(!isBusy());
+        refresh();
+    });
+    connect(m_model, &ChatShare::removed, this, [this] {
+        if (m_onClosed)
+            m_onClosed();
+    });
     refresh();
     load();
 }
 
-QString ChatShareForm::path() const {
-    return QStringLiteral("/api/chats/") + API::segment(m_chatId) + "/share";
+const JSON& ChatShareForm::share() const {
+    return m_model->share();
+}
+
+bool ChatShareForm::isLoaded() const {
+    return m_model->isLoaded();
+}
+
+bool ChatShareForm::isBusy() const {
+    return m_model->isBusy();
 }
 
 QString ChatShareForm::linkText() const {
-    return m_share.isObject() ? m_share["url"].text() : QString();
+    return m_model->link();
 }
 
 void ChatShareForm::refresh() {
     const QVariant expires = m_expiry->value();
     QList<SelectOption> options;
-    for (const auto& choice : shareExpiryChoices(m_share))
+    const JSON& share = m_model->share();
+    for (const auto& choice : shareExpiryChoices(share))
         options << SelectOption{choice.key, choice.label};
     m_expiry->setOptions(options);
     m_expiry->setValue(expires);
     m_link->setText(linkText());
     m_linkRow->setVisible(!linkText().isEmpty());
-    m_remove->setVisible(!m_share.isNull());
-    m_save->setText(m_share.isNull() ? QStringLiteral("Make a link") : QStringLiteral("Save and copy"));
-    m_save->setLoading(m_busy);
-}
-
-void ChatShareForm::setShare(const JSON& share) {
-    m_share = share;
-    refresh();
-}
-
-void ChatShareForm::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
-    m_remove->setEnabled(!busy);
-    refresh();
+    m_remove->setVisible(!share.isNull());
+    m_save->setText(share.isNull() ? QStringLiteral("Make a link") : QStringLiteral("Save and copy"));
+    m_save->setLoading(isBusy());
 }
 
 JSON ChatShareForm::saveBody(const QString& visibility, const QString& expires, const JSON& share,
                              bool loaded) {
-    // Without a link a kept end means none; but only a load that answered tells there is no link.
-    const QString sent =
-        loaded && share.isNull() && expires == QLatin1String("keep") ? QStringLiteral("never") : expires;
-    return JSON::object({{QStringLiteral("visibility"), visibility}, {QStringLiteral("expires"), sent}});
+    return ChatShare::saveBody(visibility, expires, share, loaded);
 }
 
 void ChatShareForm::load() {
-    auto run = [](QPointer<ChatShareForm> self, QPointer<AppModel> app, QString path) -> QCoro::Task<> {
-        auto reply = co_await app->api().get(path);
-        if (!self || !reply.ok())
-            co_return;
-        const JSON share = reply->isObject() ? (*reply)["share"] : JSON();
-        self->m_loaded = true;
-        const QString visibility = share.isObject() ? share["visibility"].text() : QString();
-        self->m_visibility->setValue(visibility.isEmpty() ? QStringLiteral("private") : visibility);
-        self->setShare(share);
-    };
-    run(QPointer<ChatShareForm>(this), QPointer<AppModel>(&m_app), path());
+    m_model->load();
 }
 
 void ChatShareForm::save() {
-    if (m_busy)
-        return;
-    setBusy(true);
-    auto run = [](QPointer<ChatShareForm> self, QPointer<AppModel> app, QString path,
-                  JSON body) -> QCoro::Task<> {
-        auto reply = co_await app->api().post(path, body);
-        if (!self || !app)
-            co_return;
-        if (reply.ok()) {
-            self->setShare(reply->isObject() ? (*reply)["share"] : JSON());
-            self->m_loaded = true;
-            const QString url = self->linkText();
-            if (!url.isEmpty()) {
-                QGuiApplication::clipboard()->setText(url);
-                app->toasts().present(QStringLiteral("Link copied"));
-            } else {
-                app->toasts().present(QStringLiteral("The link didn't come back. Try again."), true);
-            }
-        } else {
-            app->toasts().showError(reply.failure());
-        }
-        self->setBusy(false);
-    };
-    run(QPointer<ChatShareForm>(this), QPointer<AppModel>(&m_app), path(),
-        saveBody(m_visibility->value().toString(), m_expiry->value().toString(), m_share, m_loaded));
+    m_model->save(m_visibility->value().toString(), m_expiry->value().toString());
 }
 
 void ChatShareForm::remove() {
-    if (m_busy)
-        return;
-    setBusy(true);
-    auto run = [](QPointer<ChatShareForm> self, QPointer<AppModel> app, QString path) -> QCoro::Task<> {
-        auto reply = co_await app->api().del(path);
-        if (!app)
-            co_return;
-        if (!reply.ok()) {
-            // The link still works: say so and keep the dialog for another try.
-            app->toasts().showError(reply.failure());
-            if (self)
-                self->setBusy(false);
-            co_return;
-        }
-        app->toasts().present(QStringLiteral("Link removed"));
-        if (self && self->m_onClosed)
-            self->m_onClosed();
-    };
-    run(QPointer<ChatShareForm>(this), QPointer<AppModel>(&m_app), path());
+    m_model->remove();
 }
 
 void ChatShareForm::copyLink() {

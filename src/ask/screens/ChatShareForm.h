@@ -12,6 +12,7 @@ class QHBoxLayout;
 namespace nolvar {
 
 class AppModel;
+class ChatShare;
 class IconButton;
 class MButton;
 class SelectField;
@@ -26,9 +27,10 @@ public:
     ChatShareForm(AppModel& app, const QString& chatId, std::function<void()> onClosed,
                   QWidget* parent = nullptr);
 
-    const JSON& share() const { return m_share; }
-    bool isLoaded() const { return m_loaded; }
-    bool isBusy() const { return m_busy; }
+    const JSON& share() const;
+    bool isLoaded() const;
+    bool isBusy() const;
+    ChatShare& model() const { return *m_model; }
     SelectField* visibilityField() const { return m_visibility; }
     SelectField* expiryField() const { return m_expiry; }
     MButton* saveButton() const { return m_save; }
@@ -44,17 +46,11 @@ public:
     static JSON saveBody(const QString& visibility, const QString& expires, const JSON& share, bool loaded);
 
 private:
-    void setShare(const JSON& share);
-    void setBusy(bool busy);
     void refresh();
-    QString path() const;
 
     AppModel& m_app;
-    QString m_chatId;
+    ChatShare* m_model;
     std::function<void()> m_onClosed;
-    JSON m_share;
-    bool m_loaded = false;
-    bool m_busy = false;
     SelectField* m_visibility = nullptr;
     SelectField* m_expiry = nullptr;
     QWidget* m_linkRow = nullptr;

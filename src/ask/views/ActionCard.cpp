@@ -1,7 +1,7 @@
 #include "ask/views/ActionCard.h"
 
+#include "ask/CardRequests.h"
 #include "ask/views/CardFieldInput.h"
-#include "client/API.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
@@ -153,17 +153,11 @@ void ActionCard::act(const QString& action) {
     if (!m_busy.isEmpty() || m_state != QLatin1String("open"))
         return;
     setBusy(action);
-    JSON payload = JSON::object({});
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        payload.set(it.key(), JSON(it.value()));
-    JSON body = JSON::object({{QStringLiteral("id"), m_card.id},
-                              {QStringLiteral("action"), action},
-                              {QStringLiteral("chat"), m_chatId}});
-    body.set(QStringLiteral("payload"), payload);
-    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString action,
-                  JSON body) -> QCoro::Task<> {
-        auto reply = co_await app->api().post(QStringLiteral("/api/ask/card"), body);
-        if (!self || !app)
+    // The decision finishes even when the chat is left; its failure shows wherever the user is.
+    auto run = [](QPointer<ActionCard> self, QString action,
+                  QCoro::Task<Result<JSON>> decision) -> QCoro::Task<> {
+        auto reply = co_await std::move(decision);
+        if (!self)
             co_return;
         if (reply.ok()) {
             if (action == QLatin1String("confirm"))
@@ -172,7 +166,6 @@ void ActionCard::act(const QString& action) {
                 self->settle(QStringLiteral("off"), {}, {});
             co_return;
         }
-        app->toasts().showError(reply.failure());
         const Failure& failure = reply.failure();
         if (!failure.isCancelled() && failure.error().status() == 409) {
             self->settle(QStringLiteral("off"), {}, {});
@@ -180,28 +173,25 @@ void ActionCard::act(const QString& action) {
         }
         self->setBusy(QString());
     };
-    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app), action, body);
+    run(QPointer<ActionCard>(this), action,
+        CardRequests::decide(m_app.writes(), m_card.id, m_chatId, action, m_values));
 }
 
 void ActionCard::undo() {
     if (!m_busy.isEmpty() || m_undo.isEmpty())
         return;
     setBusy(QStringLiteral("undo"));
-    auto run = [](QPointer<ActionCard> self, QPointer<AppModel> app, QString path,
-                  JSON body) -> QCoro::Task<> {
-        auto reply = co_await app->api().post(path, body);
-        if (!self || !app)
+    auto run = [](QPointer<ActionCard> self, QCoro::Task<Result<JSON>> undone) -> QCoro::Task<> {
+        auto reply = co_await std::move(undone);
+        if (!self)
             co_return;
         if (reply.ok()) {
             self->settle(QStringLiteral("undone"), QStringLiteral("Undone"), {});
             co_return;
         }
-        app->toasts().showError(reply.failure());
         self->setBusy(QString());
     };
-    run(QPointer<ActionCard>(this), QPointer<AppModel>(&m_app),
-        QStringLiteral("/api/undo/") + API::segment(m_undo),
-        JSON::object({{QStringLiteral("chat"), m_chatId}}));
+    run(QPointer<ActionCard>(this), CardRequests::undo(m_app.writes(), m_undo, m_chatId));
 }
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,7 @@
 #include "brain/screens/BrainScreen.h"
 
-#include "ask/views/ReceiptView.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"
@@ -24,6 +24,7 @@
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -189,10 +190,6 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     connect(&m_model, &BrainModel::projectsChanged, this, &BrainScreen::rebuildChips);
     connect(&m_model, &BrainModel::gatheredChanged, this, &BrainScreen::refreshExtras);
     connect(&m_keeping, &Keeping::receiptsChanged, this, &BrainScreen::rebuildReceipts);
-    connect(&m_app, &AppModel::addingChanged, this, [this] {
-        if (m_shown)
-            takeAdding();
-    });
     connect(&m_app, &AppModel::meChanged, this, [this] {
         rebuildFilters();
         refreshList();
@@ -273,7 +270,6 @@ void BrainScreen::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    takeAdding();
     m_keeping.setOnKept([self = QPointer<BrainScreen>(this)] {
         if (self)
             self->m_model.reloadAfterKeep();
@@ -281,12 +277,11 @@ void BrainScreen::showEvent(QShowEvent* event) {
     m_model.appear();
 }
 
-void BrainScreen::takeAdding() {
-    const QString adding = m_app.adding();
-    if (adding != QLatin1String("seance") && adding != QLatin1String("note"))
-        return;
-    showComposer(adding);
-    m_app.setAdding(QString());
+bool BrainScreen::take(const PlaceRequest& request) {
+    if (!request.adds(QLatin1StringView("seance")) && !request.adds(QLatin1StringView("note")))
+        return false;
+    showComposer(request.what);
+    return true;
 }
 
 void BrainScreen::showComposer(const QString& kind) {

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace nolvar {
 
 class AppModel;
+struct PlaceRequest;
 class BrainList;
 class BriefView;
 class Empty;
@@ -47,6 +48,8 @@ public:
     // The open composer's kind: "seance", "note" or empty.
     const QString& entry() const { return m_entry; }
     void showComposer(const QString& kind);
+    // Takes a "seance" or "note" add request: that composer opens.
+    bool take(const PlaceRequest& request);
     void keep(const QString& kind, const JSON& body);
     void retry(const Keeping::Receipt& receipt);
     // Whether the gathered column stands beside the list.
@@ -80,7 +83,6 @@ protected:
 
 private:
     QWidget* makeSearchBox();
-    void takeAdding();
     void rebuildFilters();
     void rebuildChips();
     void rebuildReceipts();

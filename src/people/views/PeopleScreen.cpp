@@ -14,6 +14,7 @@
 #include "people/views/PeopleGrid.h"
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -108,10 +109,13 @@ void PeopleScreen::showEvent(QShowEvent* event) {
         return;
     m_shown = true;
     load();
-    if (m_app.adding() == QLatin1String("person")) {
-        m_app.setAdding(QString());
-        open(PersonRow());
-    }
+}
+
+bool PeopleScreen::take(const PlaceRequest& request) {
+    if (!request.adds(QLatin1StringView("person")))
+        return false;
+    open(PersonRow());
+    return true;
 }
 
 void PeopleScreen::resizeEvent(QResizeEvent* event) {

@@ -17,6 +17,7 @@ class QLineEdit;
 namespace nolvar {
 
 class AppModel;
+struct PlaceRequest;
 class Empty;
 class MButton;
 class Page;
@@ -34,6 +35,9 @@ public:
     explicit PeopleScreen(AppModel& app, QWidget* parent = nullptr);
 
     static constexpr int searchFrom = 9;
+
+    // Takes a "person" add request: the form opens on someone new.
+    bool take(const PlaceRequest& request);
 
     const QList<PersonRow>& people() const { return m_people; }
     bool isLoaded() const { return m_loaded; }

@@ -17,6 +17,7 @@
 #include "people/views/TaskForm.h"
 #include "people/views/TaskListView.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 
 #include <QVBoxLayout>
 
@@ -85,10 +86,13 @@ void TasksScreen::showEvent(QShowEvent* event) {
         return;
     m_shown = true;
     load(m_done, true);
-    if (m_app.adding() == QLatin1String("task")) {
-        m_app.setAdding(QString());
-        m_addRow->focusTitle();
-    }
+}
+
+bool TasksScreen::take(const PlaceRequest& request) {
+    if (!request.adds(QLatin1StringView("task")))
+        return false;
+    m_addRow->focusTitle();
+    return true;
 }
 
 void TasksScreen::setShowsDone(bool done) {

@@ -18,6 +18,7 @@
 namespace nolvar {
 
 class AppModel;
+struct PlaceRequest;
 class Empty;
 class Page;
 class Segmented;
@@ -42,6 +43,9 @@ public:
     ~TasksScreen() override;
 
     static constexpr int tickWaitMs = 800;
+
+    // Takes a "task" add request: the add row's title gets the focus.
+    bool take(const PlaceRequest& request);
 
     bool showsDone() const { return m_done; }
     void setShowsDone(bool done);

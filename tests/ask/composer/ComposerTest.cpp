@@ -134,11 +134,10 @@ TEST_F(ComposerTest, seedAskingHintsAndEntries) {
     // Hints: "/" only with two workspaces.
     EXPECT_EQ(composer->hintList(), (QStringList{"Reply to Nolvar", "Type @ to ask about a séance or note"}));
 
-    // Asking stays pending while an entry composer is open.
+    // An ask is not taken while an entry composer is open.
     composer->runAddItem("Add a note");
     ASSERT_TRUE(composer->entryComposer());
-    app.setAsking("type");
-    EXPECT_EQ(app.asking(), "type");
+    EXPECT_FALSE(composer->ask("type"));
 
     // Keeping a note puts its receipt at the message count and returns to the field.
     QTextEdit* text = composer->entryComposer()->textField();
@@ -152,9 +151,7 @@ TEST_F(ComposerTest, seedAskingHintsAndEntries) {
     EXPECT_EQ(conversation.keeping().receipts()[0].at, 0);
     EXPECT_EQ(conversation.keeping().receipts()[0].kind, "note");
     ASSERT_TRUE(spinUntil([&] { return composer->isFocused(); }));
-    app.setAsking("");
-    app.setAsking("type");
-    EXPECT_EQ(app.asking(), "");
+    EXPECT_TRUE(composer->ask("type"));
 }
 
 TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {

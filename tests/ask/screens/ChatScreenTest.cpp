@@ -13,6 +13,7 @@
 #include "ask/views/Choices.h"
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
+#include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +266,23 @@ TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
     screen.setChatId(QString("slow"));
     ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }));
     EXPECT_EQ(model->place(), Place::chat());
+}
+
+// A share command names its chat: only the screen showing that chat opens its Share dialog.
+TEST_F(ChatScreenTest, AShareCommandOpensTheDialogOfTheChatItNames) {
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(200, R"({"chat":{"id":"b","title":"B","msgs":[{"role":"u","text":"hi"}]}})"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* screen = new ChatScreen(*model, QString("b"), {});
+    layout->addWidget(screen);
+    new DialogHost(&window);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return screen->conversation().id() == std::optional<QString>("b"); }));
+    model->commands().shareChat("c1");
+    EXPECT_FALSE(screen->isSharing()) << "another chat's share";
+    model->commands().shareChat("b");
+    EXPECT_TRUE(screen->isSharing());
 }

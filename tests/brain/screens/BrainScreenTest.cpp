@@ -16,6 +16,7 @@
 #include "design/Segmented.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
+#include "session/PlaceRequest.h"
 #include "session/ProfileCache.h"
 #include "support/ServiceFixture.h"
 
@@ -402,13 +403,12 @@ TEST_F(BrainScreenTest, ScreenShowsStatesAndTakesAddRequests) {
     for (int i = 0; i < 15; ++i)
         projects += QString(R"(%1{"name":"P%2","count":%2})").arg(i ? "," : "").arg(i);
     service.on("GET", "/api/brain/projects", standin::Reply::json(200, (projects + "]}").toStdString()));
-    app.setAdding("task");
     BrainScreen screen(app);
     screen.resize(1100, 800);
     screen.show();
     EXPECT_TRUE(screen.readingLine()->isVisible());
     ASSERT_TRUE(spinUntil([&] { return screen.model().isLoaded() && screen.chips().size() == 12; }));
-    EXPECT_EQ(app.adding(), "task") << "left for the screen that takes it";
+    EXPECT_FALSE(screen.take(PlaceRequest::add("task"))) << "left for the screen that takes it";
     EXPECT_FALSE(screen.readingLine()->isVisible());
     EXPECT_EQ(screen.list()->headerTexts().size(), 2);
     EXPECT_FALSE(screen.spacePicker()) << "no space picker outside a team";
@@ -425,9 +425,8 @@ TEST_F(BrainScreenTest, ScreenShowsStatesAndTakesAddRequests) {
     screen.resize(1100, 800);
     ASSERT_TRUE(spinUntil([&] { return !screen.searchAbove(); }));
 
-    app.setAdding("note");
+    EXPECT_TRUE(screen.take(PlaceRequest::add("note")));
     EXPECT_EQ(screen.entry(), "note");
-    EXPECT_EQ(app.adding(), "");
     ASSERT_TRUE(screen.composer());
 
     // The archive view that is empty says so.
