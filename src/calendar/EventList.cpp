@@ -8,10 +8,7 @@
 #include "design/Shapes.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 
 #include <cmath>
 
@@ -25,13 +22,18 @@ QFont labelFont(bool today) {
 
 } // namespace
 
-EventList::EventList(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+EventList::EventList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
+    setAccessibleName(QStringLiteral("Events"));
+    setRowCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_look.list = this;
+    setModel(&m_rows);
+    setDelegate(&m_look);
+    connect(this, &ListView::activated, this, [this](int row) {
+        const Place& place = m_places[row];
+        if (place.item >= 0)
+            emit openRequested(m_days[place.day].items[size_t(place.item)]);
+    });
 }
 
 void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {
@@ -40,74 +42,86 @@ void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {
     m_days = std::move(days);
     m_today = std::move(today);
     m_linked = linked;
-    m_hover = -1;
-    m_pressed = -1;
-    m_current = -1;
-    relayout();
+    // A new list: the keyboard starts again.
+    setCurrentRow(-1, false);
+    m_places.clear();
+    QList<ListRows::Line> lines;
+    int record = 0;
+    for (int d = 0; d < m_days.size(); ++d) {
+        m_places.append({d, -1});
+        lines.append({dayLabel(m_days[d].day, m_today), true, -1});
+        const JSONArray& items = m_days[d].items;
+        for (int i = 0; i < int(items.size()); ++i) {
+            const JSON& event = items[size_t(i)];
+            QStringList parts{readText(event["title"]), eventTimeText(event)};
+            for (const EventFact& fact : eventFacts(event))
+                parts.append(fact.text);
+            m_places.append({d, i});
+            lines.append({parts.join(QStringLiteral(", ")), false, record++});
+        }
+    }
+    m_rows.reset(std::move(lines));
 }
 
-QList<EventList::Line> EventList::layoutFor(int width, int* height) const {
-    const bool compact = isCompact(this);
-    QList<Line> lines;
+QList<QRectF> EventList::Look::layOut(const QAbstractItemModel&, int width) const {
+    const bool compact = isCompact(list);
+    QList<QRectF> out;
     double y = 0;
-    for (int d = 0; d < m_days.size(); ++d) {
+    for (int d = 0; d < list->m_days.size(); ++d) {
         if (d > 0)
             y += daySpacing;
         const double dayTop = y;
         const double labelRoom = compact ? width : labelWidth;
-        const double labelHeight = QFontMetricsF(labelFont(m_days[d].day == m_today))
+        const double labelHeight = QFontMetricsF(labelFont(list->m_days[d].day == list->m_today))
                                        .boundingRect(QRectF(0, 0, labelRoom, 1e6), Qt::TextWordWrap,
-                                                     dayLabel(m_days[d].day, m_today))
+                                                     dayLabel(list->m_days[d].day, list->m_today))
                                        .height();
         double rowsLeft = 0;
         double rowsTop = y;
         if (compact) {
-            lines.append({d, -1, QRectF(0, y, width, labelHeight)});
+            out.append(QRectF(0, y, width, labelHeight));
             rowsTop = y + labelHeight + 8;
         } else {
-            lines.append({d, -1, QRectF(0, y + 12, labelWidth, labelHeight)});
+            // The label sits 12 points down its column; its line starts with the day's rows.
+            out.append(QRectF(0, y, labelWidth, 12 + labelHeight));
             // The rows' fill reaches 12 points into the gap beside the label column.
             rowsLeft = labelWidth + 16 - EventRow::padX;
         }
         const int rowWidth = std::max(0, int(width - rowsLeft));
         double rowY = rowsTop;
-        const JSONArray& items = m_days[d].items;
+        const JSONArray& items = list->m_days[d].items;
         for (int i = 0; i < int(items.size()); ++i) {
-            const int h = EventRow{items[size_t(i)], m_linked}.heightFor(rowWidth);
-            lines.append({d, i, QRectF(rowsLeft, rowY, rowWidth, h)});
+            const int h = EventRow{items[size_t(i)], list->m_linked}.heightFor(rowWidth);
+            out.append(QRectF(rowsLeft, rowY, rowWidth, h));
             rowY += h;
         }
         y = std::max(rowY, compact ? rowsTop : dayTop + 12 + labelHeight);
     }
-    *height = int(std::ceil(y));
-    return lines;
+    return out;
 }
 
-void EventList::relayout() {
-    m_lines = layoutFor(width(), &m_height);
-    updateGeometry();
-    update();
+void EventList::Look::paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                            const ListItemState& state, const QWidget* on) const {
+    const Place& place = list->m_places[index.row()];
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(list->dayOpacity(place.day));
+    if (place.item >= 0) {
+        EventRow{list->m_days[place.day].items[size_t(place.item)], list->m_linked, state.hover,
+                 state.pressed}
+            .paint(painter, rect, on);
+        return;
+    }
+    const bool compact = isCompact(list);
+    const bool isToday = list->m_days[place.day].day == list->m_today;
+    painter.setFont(labelFont(isToday));
+    painter.setPen(isToday ? Palette::brandText.on(on) : Palette::textMuted.on(on));
+    painter.drawText(compact ? rect : rect.adjusted(0, 12, 0, 0),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     dayLabel(list->m_days[place.day].day, list->m_today));
 }
 
-int EventList::heightForWidth(int width) const {
-    int height = 0;
-    layoutFor(width, &height);
-    return height;
-}
-
-QSize EventList::sizeHint() const {
-    return {600, m_height};
-}
-
-void EventList::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
-}
-
-void EventList::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        update();
+QPainterPath EventList::Look::ring(const QModelIndex&, const QRectF& rect) const {
+    return roundedPath(rect.adjusted(0.75, 0.75, -0.75, -0.75), EventRow::radius - 0.75);
 }
 
 QStringList EventList::dayLabels() const {
@@ -141,146 +155,12 @@ double EventList::dayOpacity(int day) const {
 }
 
 QRectF EventList::rowRect(int day, int item) const {
-    for (const Line& line : m_lines)
-        if (line.day == day && line.item == item && item >= 0)
-            return line.rect;
+    if (item < 0)
+        return {};
+    for (qsizetype i = 0; i < m_places.size(); ++i)
+        if (m_places[i].day == day && m_places[i].item == item)
+            return itemRect(int(i));
     return {};
-}
-
-EventRow EventList::rowOf(int index) const {
-    const Line& line = m_lines[index];
-    return EventRow{m_days[line.day].items[size_t(line.item)], m_linked, index == m_hover,
-                    index == m_pressed};
-}
-
-void EventList::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF exposed = event->rect();
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (!line.rect.intersects(exposed))
-            continue;
-        painter.setOpacity(dayOpacity(line.day));
-        if (line.item >= 0) {
-            rowOf(i).paint(painter, line.rect, this);
-            if (i == m_current) {
-                painter.setPen(QPen(Palette::accent.on(this), 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(roundedPath(line.rect.adjusted(1, 1, -1, -1), EventRow::radius - 1));
-            }
-            continue;
-        }
-        const bool isToday = m_days[line.day].day == m_today;
-        painter.setFont(labelFont(isToday));
-        painter.setPen(isToday ? Palette::brandText.on(this) : Palette::textMuted.on(this));
-        const QString label = dayLabel(m_days[line.day].day, m_today);
-        painter.drawText(line.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
-    }
-}
-
-int EventList::lineAt(const QPoint& point) const {
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].item >= 0 && m_lines[i].rect.contains(point))
-            return i;
-    return -1;
-}
-
-void EventList::mouseMoveEvent(QMouseEvent* event) {
-    const int at = lineAt(event->position().toPoint());
-    if (at != m_hover) {
-        m_hover = at;
-        setCursor(at >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void EventList::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = lineAt(event->position().toPoint());
-    update();
-}
-
-void EventList::mouseReleaseEvent(QMouseEvent* event) {
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    update();
-    if (event->button() != Qt::LeftButton || pressed < 0 || lineAt(event->position().toPoint()) != pressed)
-        return;
-    const Line& line = m_lines[pressed];
-    emit openRequested(m_days[line.day].items[size_t(line.item)]);
-}
-
-void EventList::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    if (m_hover >= 0) {
-        m_hover = -1;
-        update();
-    }
-}
-
-void EventList::keyPressEvent(QKeyEvent* event) {
-    QList<int> rows;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].item >= 0)
-            rows.append(i);
-    const qsizetype at = rows.indexOf(m_current);
-    switch (event->key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Up: {
-        if (rows.isEmpty())
-            return;
-        const qsizetype next =
-            at < 0 ? 0
-                   : std::clamp<qsizetype>(at + (event->key() == Qt::Key_Down ? 1 : -1), 0, rows.size() - 1);
-        m_current = rows[next];
-        // The page scrolls to keep the row in view.
-        const QRect shown = m_lines[m_current].rect.toAlignedRect();
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(up)) {
-                const QPoint inArea = mapTo(area->widget(), shown.center());
-                area->ensureVisible(inArea.x(), inArea.y(), 0, shown.height() / 2 + 24);
-                break;
-            }
-        }
-        update();
-        return;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (m_current >= 0) {
-            const Line& line = m_lines[m_current];
-            emit openRequested(m_days[line.day].items[size_t(line.item)]);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void EventList::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    // Reached with Tab, the keyboard starts on the first row.
-    if (m_current < 0 &&
-        (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
-        for (int i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i].item >= 0) {
-                m_current = i;
-                break;
-            }
-        }
-    }
-    update();
-}
-
-void EventList::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    m_current = -1;
-    update();
 }
 
 } // namespace nolvar

@@ -2,10 +2,11 @@
 
 #include "calendar/CalendarDay.h"
 #include "calendar/EventRow.h"
+#include "design/ListRows.h"
+#include "design/ListView.h"
 
 #include <QList>
 #include <QRectF>
-#include <QWidget>
 
 namespace nolvar {
 
@@ -13,7 +14,7 @@ namespace nolvar {
 // events as EventRows, days 24 points apart, days before today at 60% opacity. It lays itself out for
 // its width and draws only what the exposed area holds, so a long list costs little. A click on a row, or
 // Return on the row chosen with the arrow keys, asks to open that event.
-class EventList : public QWidget {
+class EventList : public ListView {
     Q_OBJECT
 public:
     explicit EventList(QWidget* parent = nullptr);
@@ -23,13 +24,6 @@ public:
 
     void setDays(QList<CalendarDay> days, QString today, bool linked);
 
-    // One label or one event as laid out, in widget coordinates.
-    struct Line {
-        int day = 0;
-        int item = -1; // -1 for the day's label
-        QRectF rect;
-    };
-    const QList<Line>& lines() const { return m_lines; }
     const QList<CalendarDay>& days() const { return m_days; }
     // The label of each day as shown.
     QStringList dayLabels() const;
@@ -40,42 +34,31 @@ public:
     // The rectangle of an event's row (in the day at `day`, item `item`); empty when there is none.
     QRectF rowRect(int day, int item) const;
     // The line the keyboard is on; -1 for none.
-    int currentLine() const { return m_current; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    int currentLine() const { return currentRow(); }
 
 signals:
     void openRequested(const nolvar::JSON& event);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
-    QList<Line> layoutFor(int width, int* height) const;
-    void relayout();
-    int lineAt(const QPoint& point) const;
-    EventRow rowOf(int line) const;
+    // Which day and event a line shows (item -1 for the day's label).
+    struct Place {
+        int day = 0;
+        int item = -1;
+    };
+    struct Look : ListDelegate {
+        const EventList* list = nullptr;
+        QList<QRectF> layOut(const QAbstractItemModel& model, int width) const override;
+        void paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                   const ListItemState& state, const QWidget* on) const override;
+        QPainterPath ring(const QModelIndex& index, const QRectF& rect) const override;
+    };
 
     QList<CalendarDay> m_days;
     QString m_today;
     bool m_linked = true;
-    QList<Line> m_lines;
-    int m_height = 0;
-    int m_hover = -1;
-    int m_pressed = -1;
-    // The row the keyboard is on (a line index), -1 for none.
-    int m_current = -1;
+    QList<Place> m_places;
+    ListRows m_rows;
+    Look m_look;
 };
 
 } // namespace nolvar

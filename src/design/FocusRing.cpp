@@ -1,5 +1,7 @@
 #include "design/FocusRing.h"
 
+#include "design/ListView.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
@@ -26,9 +28,10 @@ QWidget* FocusRing::target() const {
 bool FocusRing::wantsRing(const QWidget* widget) {
     if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
         return false;
-    // Text shows its caret, and the fields around it their focused border.
-    return !qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QTextEdit*>(widget) &&
-           !qobject_cast<const QPlainTextEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget);
+    // Text shows its caret, and the fields around it their focused border; a list rings its current row.
+    return !qobject_cast<const ListView*>(widget) && !qobject_cast<const QLineEdit*>(widget) &&
+           !qobject_cast<const QTextEdit*>(widget) && !qobject_cast<const QPlainTextEdit*>(widget) &&
+           !qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {

@@ -16,13 +16,20 @@
 
 namespace nolvar {
 
-PaletteList::PaletteList(QWidget* parent) : QAbstractScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
+PaletteList::PaletteList(QWidget* parent) : ListView(Sizing::scrolls, parent) {
+    setAccessibleName(QStringLiteral("Results"));
+    // The search field keeps the keyboard.
+    setFocusPolicy(Qt::NoFocus);
+    setShowsScrollBar(true);
+    setTrailingSpace(padding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_look.list = this;
+    setModel(&m_rows);
+    setDelegate(&m_look);
+    connect(this, &ListView::hoveredRowChanged, this, [this](int row) {
+        if (row >= 0 && row != currentRow())
+            emit hovered(row);
+    });
 }
 
 void PaletteList::setRows(QList<SearchPalette::Item> items, const QStringList& words,
@@ -30,20 +37,22 @@ void PaletteList::setRows(QList<SearchPalette::Item> items, const QStringList& w
     m_items = std::move(items);
     m_words = words;
     m_empty = emptyText;
-    updateRange();
+    QList<ListRows::Line> lines;
+    lines.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        lines.append({m_items[i].label, false, int(i)});
+    m_rows.reset(std::move(lines));
     updateGeometry();
     setFixedHeight(sizeHint().height());
-    viewport()->update();
+    update();
 }
 
 void PaletteList::setLit(int lit, bool scroll) {
-    m_lit = lit;
-    if (scroll && lit >= 0 && lit < m_items.size()) {
-        // The highlighted row to the vertical centre.
-        const int centre = padding + lit * rowHeight + rowHeight / 2;
-        verticalScrollBar()->setValue(centre - viewport()->height() / 2);
-    }
-    viewport()->update();
+    setCurrentRow(lit, false);
+    // The highlighted row to the vertical centre.
+    if (scroll)
+        scrollToRow(lit, true);
+    update();
 }
 
 QSize PaletteList::sizeHint() const {
@@ -52,101 +61,66 @@ QSize PaletteList::sizeHint() const {
     return {400, std::min(maxHeight, content)};
 }
 
-void PaletteList::updateRange() {
-    const int content = m_items.isEmpty() ? 0 : padding * 2 + int(m_items.size()) * rowHeight;
-    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(rowHeight);
-}
-
-void PaletteList::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateRange();
-}
-
-void PaletteList::scrollContentsBy(int, int) {
-    viewport()->update();
-}
-
 QRect PaletteList::rowRect(int index) const {
-    return QRect(padding, padding + index * rowHeight - verticalScrollBar()->value(),
-                 viewport()->width() - 2 * padding, rowHeight);
+    return itemRect(index).toRect();
 }
 
-int PaletteList::rowAt(const QPoint& point) const {
-    const int y = point.y() + verticalScrollBar()->value() - padding;
-    if (y < 0 || point.x() < padding || point.x() > viewport()->width() - padding)
-        return -1;
-    const int index = y / rowHeight;
-    return index < m_items.size() ? index : -1;
+QList<QRectF> PaletteList::Look::layOut(const QAbstractItemModel& model, int width) const {
+    QList<QRectF> out;
+    out.reserve(model.rowCount());
+    for (int i = 0; i < model.rowCount(); ++i)
+        out.append(QRectF(padding, padding + i * rowHeight, width - 2 * padding, rowHeight));
+    return out;
 }
 
-void PaletteList::mouseMoveEvent(QMouseEvent* event) {
-    const int index = rowAt(event->position().toPoint());
-    if (index >= 0 && index != m_lit)
-        emit hovered(index);
-}
-
-void PaletteList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+void PaletteList::paintEvent(QPaintEvent* event) {
+    if (!m_items.isEmpty()) {
+        ListView::paintEvent(event);
         return;
-    const int index = rowAt(event->position().toPoint());
-    if (index >= 0)
-        emit activated(index);
+    }
+    QPainter painter(this);
+    painter.setFont(systemFont(13));
+    painter.setPen(Palette::textMuted.on(this));
+    painter.drawText(rect().adjusted(padding + 24, padding + 24, -padding - 24, -padding - 24),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_empty);
 }
 
-void PaletteList::paintEvent(QPaintEvent*) {
-    QPainter painter(viewport());
+void PaletteList::Look::paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                              const ListItemState& state, const QWidget* on) const {
+    const SearchPalette::Item& item = list->m_items[index.row()];
+    const bool selected = state.current;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_items.isEmpty()) {
-        painter.setFont(systemFont(13));
-        painter.setPen(Palette::textMuted.on(this));
-        painter.drawText(
-            viewport()->rect().adjusted(padding + 24, padding + 24, -padding - 24, -padding - 24),
-            Qt::AlignLeft | Qt::AlignVCenter, m_empty);
-        return;
-    }
-    const int first = std::max(0, (verticalScrollBar()->value() - padding) / rowHeight);
-    for (int i = first; i < m_items.size(); ++i) {
-        const QRect rect = rowRect(i);
-        if (rect.top() > viewport()->height())
-            break;
-        paintRow(painter, m_items[i], rect, i == m_lit);
-    }
-}
-
-void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, const QRectF& rect,
-                           bool selected) const {
     if (selected)
-        painter.fillPath(roundedPath(rect, Radius::control), Palette::fill.on(this));
+        painter.fillPath(roundedPath(rect, Radius::control), Palette::fill.on(on));
     double x = rect.left() + 12;
     const double mid = rect.center().y();
     const QRectF mark(x, mid - 10, 20, 20);
     if (item.lead) {
-        item.lead(painter, mark, this);
+        item.lead(painter, mark, on);
     } else if (item.icon) {
         const Token& color = item.done     ? Palette::success
                              : item.danger ? Palette::danger
                                            : Palette::textMuted;
-        paintIcon(painter, *item.icon, QRectF(x + 1, mid - 9, 18, 18), iconWeight, color.on(this));
+        paintIcon(painter, *item.icon, QRectF(x + 1, mid - 9, 18, 18), iconWeight, color.on(on));
     }
     x += 20 + 12;
 
     double right = rect.right() - 12;
     if (selected) {
         paintIcon(painter, Lucide::named(u"corner-down-left"), QRectF(right - 14, mid - 7, 14, 14),
-                  iconWeight, Palette::textFaint.on(this));
+                  iconWeight, Palette::textFaint.on(on));
         right -= 14 + 12;
     }
     if (item.checked) {
         paintIcon(painter, Lucide::named(u"check"), QRectF(right - 16, mid - 8, 16, 16), iconWeight,
-                  Palette::textMuted.on(this));
+                  Palette::textMuted.on(on));
         right -= 16 + 12;
     } else if (!item.trailing.isEmpty()) {
         const QFont font = systemFont(11);
         const int width = QFontMetrics(font).horizontalAdvance(item.trailing);
         painter.setFont(font);
-        painter.setPen(Palette::textFaint.on(this));
+        painter.setPen(Palette::textFaint.on(on));
         painter.drawText(QRectF(right - width, rect.top(), width, rect.height()),
                          Qt::AlignVCenter | Qt::AlignRight, item.trailing);
         right -= width + 12;
@@ -158,7 +132,7 @@ void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, c
     const double labelWidth = std::min(380.0, std::max(0.0, right - x));
     QTextLayout layout(elidedLine(QFontMetrics(regular), item.label, int(labelWidth)), regular);
     QList<QTextLayout::FormatRange> formats;
-    for (const auto& [start, length] : SearchPalette::highlights(layout.text(), m_words)) {
+    for (const auto& [start, length] : SearchPalette::highlights(layout.text(), list->m_words)) {
         QTextLayout::FormatRange range;
         range.start = start;
         range.length = length;
@@ -177,7 +151,7 @@ void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, c
     QTextLine line = layout.createLine();
     line.setLineWidth(labelWidth + 40);
     layout.endLayout();
-    painter.setPen(item.danger ? Palette::danger.on(this) : Palette::text.on(this));
+    painter.setPen(item.danger ? Palette::danger.on(on) : Palette::text.on(on));
     const double lineHeight = line.height();
     layout.draw(&painter, QPointF(x, mid - lineHeight / 2));
     const double used = std::min(labelWidth, line.naturalTextWidth());
@@ -185,10 +159,11 @@ void PaletteList::paintRow(QPainter& painter, const SearchPalette::Item& item, c
 
     if (!item.hint.isEmpty() && right - x > 20) {
         painter.setFont(regular);
-        painter.setPen(Palette::textMuted.on(this));
+        painter.setPen(Palette::textMuted.on(on));
         painter.drawText(QRectF(x, rect.top(), right - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                          elidedLine(QFontMetrics(regular), item.hint, int(right - x)));
     }
+    painter.restore();
 }
 
 PaletteTabs::PaletteTabs(QWidget* parent) : QWidget(parent) {

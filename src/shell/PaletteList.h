@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/ListRows.h"
+#include "design/ListView.h"
 #include "shell/SearchPalette.h"
 
 #include <QAbstractScrollArea>
@@ -7,8 +9,9 @@
 namespace nolvar {
 
 // The palette's list: 44-point rows, at most 420 points high, the highlighted row filled, the query's words
-// in semibold. Only the rows in view are drawn.
-class PaletteList : public QAbstractScrollArea {
+// in semibold. Only the rows in view are drawn. The keyboard stays in the search field, which moves the
+// highlighted row; a screen reader follows it.
+class PaletteList : public ListView {
     Q_OBJECT
 public:
     explicit PaletteList(QWidget* parent = nullptr);
@@ -21,7 +24,7 @@ public:
     void setLit(int lit, bool scroll);
     const QList<SearchPalette::Item>& rows() const { return m_items; }
     const QString& emptyText() const { return m_empty; }
-    // A row's rectangle in viewport coordinates.
+    // A row's rectangle in the view's coordinates.
     QRect rowRect(int index) const;
 
     QSize sizeHint() const override;
@@ -29,25 +32,23 @@ public:
 
 signals:
     void hovered(int index);
-    void activated(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    int rowAt(const QPoint& point) const;
-    void updateRange();
-    void paintRow(QPainter& painter, const SearchPalette::Item& item, const QRectF& rect,
-                  bool selected) const;
+    struct Look : ListDelegate {
+        const PaletteList* list = nullptr;
+        QList<QRectF> layOut(const QAbstractItemModel& model, int width) const override;
+        void paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                   const ListItemState& state, const QWidget* on) const override;
+    };
 
     QList<SearchPalette::Item> m_items;
     QStringList m_words;
     QString m_empty;
-    int m_lit = 0;
+    ListRows m_rows;
+    Look m_look;
 };
 
 // The palette's six tabs as capsules; the selected one filled.

@@ -239,7 +239,7 @@ TEST_F(PeopleScreenTest, TheGridWorksFromTheKeyboard) {
         fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
     open();
     PeopleGrid* grid = screen->grid();
-    QFocusEvent focusIn(QEvent::FocusIn);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(grid, &focusIn);
     EXPECT_EQ(grid->keyboardCard(), 0);
     QTest::keyClick(grid, Qt::Key_Right);

@@ -367,7 +367,7 @@ TEST_F(TasksScreenTest, TheListWorksFromTheKeyboard) {
     list->setFocus();
     ASSERT_TRUE(spinUntil([&] { return list->hasFocus() || QApplication::focusWidget() == list; }, 2000) ||
                 list->keyboardLine() == -1);
-    QFocusEvent focusIn(QEvent::FocusIn);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(list, &focusIn);
     EXPECT_EQ(list->keyboardLine(), 0);
     QTest::keyClick(list, Qt::Key_Down);

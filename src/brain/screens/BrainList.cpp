@@ -6,8 +6,6 @@
 #include "design/Motion.h"
 #include "design/Palette.h"
 
-#include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimeZone>
@@ -28,9 +26,17 @@ QString todayKey() {
 
 } // namespace
 
-BrainList::BrainList(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+BrainList::BrainList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
+    setAccessibleName(QStringLiteral("Entries"));
+    setRowCursor(Qt::PointingHandCursor);
+    m_look.list = this;
+    setModel(&m_rows);
+    setDelegate(&m_look);
+    connect(this, &ListView::activated, this, [this](int row) {
+        const int entry = m_rows.line(row).record;
+        if (entry >= 0)
+            emit openRequested(m_entries[entry].id);
+    });
     m_tick.setInterval(1000);
     m_frame.setInterval(16);
     connect(&m_tick, &QTimer::timeout, this, &BrainList::tick);
@@ -38,9 +44,10 @@ BrainList::BrainList(QWidget* parent) : QWidget(parent) {
         bool moving = false;
         for (auto it = m_fills.cbegin(); it != m_fills.cend(); ++it)
             moving = moving || it->clock.elapsed() < barMoveMs;
-        for (const Line& line : std::as_const(m_lines))
-            if (!line.isHeader && m_entries[line.row].summaryState == QLatin1String("pending"))
-                update(line.rect.toAlignedRect());
+        const QList<ListRows::Line>& lines = m_rows.lines();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (!lines[i].header && m_entries[lines[i].record].summaryState == QLatin1String("pending"))
+                updateRow(int(i));
         if (!moving)
             m_frame.stop();
     });
@@ -55,13 +62,13 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
     m_entries.clear();
     m_own.clear();
     m_summaryAdvance.clear();
+    m_texts.clear();
     for (const BrainSection& section : sections)
         for (const Memory& memory : section.rows) {
             m_entries.append(memory);
             m_own.append(own ? own(memory.workspaceId) : false);
             m_summaryAdvance.append(BrainRow::summaryAdvance(memory));
         }
-    m_laidWidth = -1;
     // Percentages of entries no longer pending are forgotten; the others keep their fill.
     QHash<QString, int> percent;
     QHash<QString, Fill> fills;
@@ -84,77 +91,65 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
         }
     m_percent = std::move(percent);
     m_fills = std::move(fills);
-    m_hover = -1;
-    m_pressed = -1;
-    relayout();
+    // The lines: each section's day (none for search results) over its entries.
+    QList<ListRows::Line> lines;
+    lines.reserve(m_entries.size() + sections.size());
+    m_days.clear();
+    const QString today = todayKey();
+    int index = 0;
+    for (const BrainSection& section : sections) {
+        if (!section.key.isEmpty()) {
+            m_days.insert(int(lines.size()), section.key);
+            lines.append({dayLabel(section.key, today), true, -1});
+        }
+        for (qsizetype i = 0; i < section.rows.size(); ++i, ++index)
+            lines.append({BrainRow::titleOf(m_entries[index]), false, index});
+    }
+    m_rows.reset(std::move(lines));
     followTicking();
     if (!m_fills.isEmpty())
         m_frame.start();
 }
 
-double BrainList::layOut(double width, QList<Line>* out) const {
+QList<QRectF> BrainList::Look::layOut(const QAbstractItemModel&, int width) const {
+    // The texts were cut for the old width.
+    list->m_texts.clear();
     const double headerHeight = std::ceil(QFontMetricsF(headerFont()).height());
+    QList<QRectF> out;
+    out.reserve(list->m_rows.rowCount());
     double y = 0;
     int index = 0;
-    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+    for (qsizetype s = 0; s < list->m_sections.size(); ++s) {
         if (s > 0)
             y += sectionGap;
-        const BrainSection& section = m_sections[s];
+        const BrainSection& section = list->m_sections[s];
         if (!section.key.isEmpty()) {
-            if (out)
-                out->append({section.key, true, -1, QRectF(0, y, width, headerHeight)});
+            out.append(QRectF(0, y, width, headerHeight));
             y += headerHeight + headerGap;
         }
-        for (const Memory& memory : section.rows) {
-            const double height = BrainRow::heightFor(memory, width, m_summaryAdvance[index]);
-            if (out)
-                out->append({QString(), false, index, QRectF(0, y, width, height)});
+        for (qsizetype i = 0; i < section.rows.size(); ++i, ++index) {
+            const double height =
+                BrainRow::heightFor(list->m_entries[index], width, list->m_summaryAdvance[index]);
+            out.append(QRectF(0, y, width, height));
             y += height;
-            ++index;
         }
     }
-    return y;
-}
-
-void BrainList::relayout() {
-    if (width() == m_laidWidth)
-        return;
-    m_laidWidth = width();
-    m_texts.clear();
-    m_lines.clear();
-    m_lines.reserve(m_entries.size() + m_sections.size());
-    const double height = layOut(width(), &m_lines);
-    if (int(std::ceil(height)) != int(std::ceil(m_height)) || minimumHeight() != int(std::ceil(height))) {
-        m_height = height;
-        setFixedHeight(int(std::ceil(height)));
-        updateGeometry();
-    }
-    m_height = height;
-    update();
-}
-
-QSize BrainList::sizeHint() const {
-    return {400, int(std::ceil(m_height))};
-}
-
-void BrainList::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    relayout();
+    return out;
 }
 
 QStringList BrainList::headerTexts() const {
     QStringList out;
     const QString today = todayKey();
-    for (const Line& line : m_lines)
-        if (line.isHeader)
-            out.append(dayLabel(line.header, today));
+    for (int i = 0; i < m_rows.rowCount(); ++i)
+        if (m_rows.line(i).header)
+            out.append(dayLabel(m_days.value(i), today));
     return out;
 }
 
 std::optional<QRectF> BrainList::rowRect(const QString& id) const {
-    for (const Line& line : m_lines)
-        if (!line.isHeader && m_entries[line.row].id == id)
-            return line.rect;
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].id == id)
+            return itemRect(m_rows.rowOf(int(i)));
     return std::nullopt;
 }
 
@@ -166,84 +161,64 @@ double BrainList::fillOf(const QString& id) const {
     return it->from + (it->to - it->from) * accelerateCurve().valueForProgress(t);
 }
 
+BrainRow BrainList::rowLook(int line, const ListItemState& state) const {
+    const int entry = m_rows.line(line).record;
+    const Memory& memory = m_entries[entry];
+    BrainRow row;
+    row.memory = memory;
+    row.own = m_own[entry];
+    row.hover = state.hover;
+    row.pressed = state.pressed;
+    row.summaryLines = BrainRow::summaryLinesAt(memory, itemRect(line).width(), m_summaryAdvance[entry]);
+    if (memory.summaryState == QLatin1String("pending")) {
+        row.bar.percent = m_percent.value(memory.id);
+        row.bar.fill = fillOf(memory.id);
+    }
+    return row;
+}
+
 std::optional<BrainRow> BrainList::row(const QString& id) const {
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.isHeader || m_entries[line.row].id != id)
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id != id)
             continue;
-        BrainRow row;
-        row.memory = m_entries[line.row];
-        row.own = m_own[line.row];
-        row.hover = m_hover == i;
-        row.pressed = m_pressed == i && m_hover == i;
-        row.summaryLines =
-            BrainRow::summaryLinesAt(row.memory, line.rect.width(), m_summaryAdvance[line.row]);
-        row.bar.percent = m_percent.value(id);
-        row.bar.fill = fillOf(id);
-        return row;
+        const int line = m_rows.rowOf(int(i));
+        ListItemState state;
+        state.hover = hoveredRow() == line;
+        state.pressed = pressedRow() == line && state.hover;
+        return rowLook(line, state);
     }
     return std::nullopt;
 }
 
-qsizetype BrainList::firstLineBelow(double y) const {
-    const auto it = std::lower_bound(m_lines.cbegin(), m_lines.cend(), y,
-                                     [](const Line& line, double top) { return line.rect.bottom() < top; });
-    return it - m_lines.cbegin();
-}
-
-int BrainList::lineAt(const QPointF& point) const {
-    const qsizetype i = firstLineBelow(point.y());
-    if (i < m_lines.size() && m_lines[i].rect.contains(point))
-        return int(i);
-    return -1;
-}
-
-void BrainList::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRectF exposed = event->rect();
-    const QString today = todayKey();
-    const QFont header = headerFont();
-    m_painted = 0;
-    for (qsizetype i = firstLineBelow(exposed.top()); i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.rect.top() > exposed.bottom())
-            break;
-        if (line.isHeader) {
-            painter.setFont(header);
-            painter.setPen(Palette::textMuted.on(this));
-            painter.drawText(line.rect.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             dayLabel(line.header, today));
-            continue;
-        }
-        const Memory& memory = m_entries[line.row];
-        BrainRow row;
-        row.memory = memory;
-        row.own = m_own[line.row];
-        row.hover = m_hover == i;
-        row.pressed = m_pressed == i && m_hover == i;
-        row.summaryLines = BrainRow::summaryLinesAt(memory, line.rect.width(), m_summaryAdvance[line.row]);
-        if (!m_texts.contains(line.row)) {
-            // Bounded: a list scrolled end to end keeps the texts of the last rows it drew.
-            if (m_texts.size() > 1000)
-                m_texts.clear();
-            m_texts.insert(line.row,
-                           BrainRow::textsFor(memory, row.own, BrainRow::textWidth(memory, line.rect.width()),
-                                              row.summaryLines));
-        }
-        row.texts = m_texts.value(line.row);
-        if (memory.summaryState == QLatin1String("pending")) {
-            row.bar.percent = m_percent.value(memory.id);
-            row.bar.fill = fillOf(memory.id);
-        }
-        if (!memory.picture.isEmpty()) {
-            if (const std::optional<QImage> image = pictures().find(memory.picture))
-                row.picture = *image;
-            else
-                fetchPicture(memory.picture);
-        }
-        row.paint(painter, line.rect, this);
-        ++m_painted;
+void BrainList::Look::paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                            const ListItemState& state, const QWidget* on) const {
+    const int line = index.row();
+    if (list->m_rows.line(line).header) {
+        painter.setFont(headerFont());
+        painter.setPen(Palette::textMuted.on(on));
+        painter.drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         dayLabel(list->m_days.value(line), todayKey()));
+        return;
     }
+    const int entry = list->m_rows.line(line).record;
+    const Memory& memory = list->m_entries[entry];
+    BrainRow row = list->rowLook(line, state);
+    if (!list->m_texts.contains(entry)) {
+        // Bounded: a list scrolled end to end keeps the texts of the last rows it drew.
+        if (list->m_texts.size() > 1000)
+            list->m_texts.clear();
+        list->m_texts.insert(
+            entry,
+            BrainRow::textsFor(memory, row.own, BrainRow::textWidth(memory, rect.width()), row.summaryLines));
+    }
+    row.texts = list->m_texts.value(entry);
+    if (!memory.picture.isEmpty()) {
+        if (const std::optional<QImage> image = list->pictures().find(memory.picture))
+            row.picture = *image;
+        else
+            list->fetchPicture(memory.picture);
+    }
+    row.paint(painter, rect, on);
 }
 
 void BrainList::fetchPicture(const QString& path) {
@@ -258,54 +233,13 @@ void BrainList::fetchPicture(const QString& path) {
     fetch(QPointer<BrainList>(this), &pictures(), path);
 }
 
-void BrainList::setHover(int line) {
-    if (line == m_hover)
-        return;
-    const int old = m_hover;
-    m_hover = line;
-    if (old >= 0 && old < m_lines.size())
-        update(m_lines[old].rect.toAlignedRect());
-    if (line >= 0)
-        update(m_lines[line].rect.toAlignedRect());
-    setCursor(line >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void BrainList::mouseMoveEvent(QMouseEvent* event) {
-    const int line = lineAt(event->position());
-    setHover(line >= 0 && !m_lines[line].isHeader ? line : -1);
-}
-
-void BrainList::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setHover(-1);
-}
-
-void BrainList::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    const int line = lineAt(event->position());
-    m_pressed = line >= 0 && !m_lines[line].isHeader ? line : -1;
-    if (m_pressed >= 0)
-        update(m_lines[m_pressed].rect.toAlignedRect());
-}
-
-void BrainList::mouseReleaseEvent(QMouseEvent* event) {
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    if (pressed < 0 || event->button() != Qt::LeftButton)
-        return;
-    update(m_lines[pressed].rect.toAlignedRect());
-    if (lineAt(event->position()) == pressed)
-        emit openRequested(m_entries[m_lines[pressed].row].id);
-}
-
 void BrainList::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    ListView::showEvent(event);
     followTicking();
 }
 
 void BrainList::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    ListView::hideEvent(event);
     followTicking();
 }
 

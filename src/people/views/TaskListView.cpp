@@ -7,13 +7,11 @@
 #include "design/MenuItem.h"
 #include "design/Palette.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QScrollArea>
+#include <QPainterPath>
 
 namespace nolvar {
 
@@ -35,46 +33,45 @@ QString todayKey() {
 
 } // namespace
 
-TaskListView::TaskListView(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
+    setAccessibleName(QStringLiteral("Tasks"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_look.list = this;
+    setModel(&m_model);
+    setDelegate(&m_look);
+    // Pressed by an assistive technology, a line edits its task, as Return does.
+    connect(this, &ListView::activated, this, [this](int row) {
+        const int line = m_model.line(row).record;
+        if (line >= 0)
+            emit editRequested(m_rows[line]);
+    });
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, &TaskListView::tickFrame);
 }
 
 void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own) {
+    const int keyboard = keyboardLine();
     m_today = todayKey();
     m_headers.clear();
     m_rows.clear();
     m_own.clear();
     m_index.clear();
+    QList<ListRows::Line> lines;
     for (const TaskGroup& group : groups) {
         m_headers.append(group.name);
+        lines.append({group.name, true, -1});
         for (const TaskRow& row : group.rows) {
             if (!m_index.contains(row.id))
                 m_index.insert(row.id, int(m_rows.size()));
+            lines.append({row.title, false, int(m_rows.size())});
             m_rows.append(row);
             m_own.append(own ? own(row) : false);
         }
     }
-    // The groups and their sizes, for the layout: kept in the items.
-    QList<Item> items;
-    int line = 0;
-    for (const TaskGroup& group : groups) {
-        items.append(Item{group.name, -1, {}});
-        for (qsizetype i = 0; i < group.rows.size(); ++i)
-            items.append(Item{std::nullopt, line++, {}});
-    }
-    m_items = items;
-    m_hover = -1;
-    m_pressed = -1;
-    if (m_focus >= m_rows.size())
-        m_focus = m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1;
-    relayout();
+    m_model.reset(std::move(lines));
+    // The keyboard stays on its place in the list, or the last line when the list got shorter.
+    if (keyboard >= 0 && !m_rows.isEmpty())
+        setCurrentRow(m_model.rowOf(std::min(keyboard, int(m_rows.size()) - 1)), false);
 }
 
 void TaskListView::setTicking(const QSet<QString>& ids) {
@@ -102,25 +99,23 @@ void TaskListView::tickFrame() {
     update();
 }
 
-QList<TaskListView::Item> TaskListView::layoutFor(int width, int* total) const {
-    QList<Item> out = m_items;
+QList<QRectF> TaskListView::Look::layOut(const QAbstractItemModel&, int width) const {
+    QList<QRectF> out;
     int y = 0;
     bool first = true;
-    for (Item& item : out) {
-        if (item.header) {
+    for (const ListRows::Line& line : list->m_model.lines()) {
+        if (line.header) {
             if (!first)
                 y += sectionGap;
             first = false;
-            item.rect = QRect(0, y, width, headerHeight());
+            out.append(QRect(0, y, width, headerHeight()));
             y += headerHeight() + headerGap;
         } else {
-            const int h = int(std::ceil(lookAt(item.line).geometry(width).height));
-            item.rect = QRect(0, y, width, h);
+            const int h = int(std::ceil(list->lookAt(line.record).geometry(width).height));
+            out.append(QRect(0, y, width, h));
             y += h;
         }
     }
-    if (total)
-        *total = y;
     return out;
 }
 
@@ -129,7 +124,7 @@ TaskLine TaskListView::lookAt(int line) const {
     look.row = m_rows[line];
     look.own = m_own[line];
     look.today = m_today;
-    look.hover = line == m_hover;
+    look.hover = hoveredRow() >= 0 && hoveredRow() == m_model.rowOf(line);
     const auto ticking = m_ticking.constFind(look.row.id);
     if (ticking != m_ticking.constEnd()) {
         look.ticking = true;
@@ -137,27 +132,6 @@ TaskLine TaskListView::lookAt(int line) const {
         look.still = m_still;
     }
     return look;
-}
-
-void TaskListView::relayout() {
-    m_items = layoutFor(width(), nullptr);
-    updateGeometry();
-    update();
-}
-
-void TaskListView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_items = layoutFor(width(), nullptr);
-}
-
-int TaskListView::heightForWidth(int width) const {
-    int total = 0;
-    layoutFor(width, &total);
-    return total;
-}
-
-QSize TaskListView::sizeHint() const {
-    return {600, heightForWidth(600)};
 }
 
 QStringList TaskListView::sectionNames() const {
@@ -179,10 +153,7 @@ QRect TaskListView::lineRect(const QString& id) const {
     const auto at = m_index.constFind(id);
     if (at == m_index.constEnd())
         return {};
-    for (const Item& item : m_items)
-        if (!item.header && item.line == *at)
-            return item.rect;
-    return {};
+    return itemRect(m_model.rowOf(*at)).toRect();
 }
 
 QRect TaskListView::partRect(const QString& id, QRectF TaskLine::Geometry::*part) const {
@@ -211,86 +182,51 @@ QRect TaskListView::linkRect(const QString& id) const {
     return g.facts[g.link].translated(frame.topLeft()).toAlignedRect();
 }
 
-void TaskListView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const bool dark = Appearance::isDark(this);
-    for (const Item& item : std::as_const(m_items)) {
-        if (!event->rect().intersects(item.rect))
-            continue;
-        if (item.header) {
-            painter.setFont(headerFont());
-            painter.setPen(
-                (*item.header == QLatin1String("Late") ? Palette::danger : Palette::textFaint).resolve(dark));
-            painter.drawText(item.rect.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             item.header->toUpper());
-        } else {
-            lookAt(item.line).paint(painter, QRectF(item.rect), this);
-            if (item.line == m_focus && hasFocus()) {
-                painter.save();
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRoundedRect(QRectF(item.rect).adjusted(0.75, 0.75, -0.75, -0.75),
-                                        TaskLine::radius, TaskLine::radius);
-                painter.restore();
-            }
-        }
-    }
-}
-
-int TaskListView::lineAt(const QPoint& point) const {
-    for (const Item& item : m_items)
-        if (!item.header && item.rect.contains(point))
-            return item.line;
-    return -1;
-}
-
-void TaskListView::setHover(int line) {
-    if (line == m_hover)
+void TaskListView::Look::paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                               const ListItemState&, const QWidget* on) const {
+    const ListRows::Line& line = list->m_model.line(index.row());
+    if (line.header) {
+        painter.setFont(headerFont());
+        painter.setPen((line.text == QLatin1String("Late") ? Palette::danger : Palette::textFaint).on(on));
+        painter.drawText(rect.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, line.text.toUpper());
         return;
-    m_hover = line;
-    update();
+    }
+    list->lookAt(line.record).paint(painter, rect, on);
+}
+
+QPainterPath TaskListView::Look::ring(const QModelIndex&, const QRectF& rect) const {
+    QPainterPath path;
+    path.addRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), TaskLine::radius, TaskLine::radius);
+    return path;
 }
 
 void TaskListView::mouseMoveEvent(QMouseEvent* event) {
+    ListView::mouseMoveEvent(event);
     const QPoint at = event->position().toPoint();
-    setHover(lineAt(at));
     bool clickable = false;
-    if (m_hover >= 0) {
-        const QString& id = m_rows[m_hover].id;
+    if (hoveredRow() >= 0) {
+        const QString& id = m_rows[m_model.line(hoveredRow()).record].id;
         clickable = tickRect(id).contains(at) || optionsRect(id).contains(at) || linkRect(id).contains(at);
     }
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QWidget::mouseMoveEvent(event);
 }
 
-void TaskListView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = lineAt(event->position().toPoint());
-}
-
-void TaskListView::mouseReleaseEvent(QMouseEvent* event) {
-    const int pressed = std::exchange(m_pressed, -1);
-    const QPoint at = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || pressed < 0 || pressed != lineAt(at))
-        return;
-    const TaskRow row = m_rows[pressed];
-    if (tickRect(row.id).contains(at)) {
+void TaskListView::clickRow(int row, const QPointF& point) {
+    const QPoint at = point.toPoint();
+    const TaskRow task = m_rows[m_model.line(row).record];
+    if (tickRect(task.id).contains(at)) {
         // The tick is disabled while it plays.
-        if (!m_ticking.contains(row.id))
-            emit toggleRequested(row);
-    } else if (optionsRect(row.id).contains(at)) {
-        setHover(pressed);
-        showOptions(row.id);
-    } else if (linkRect(row.id).contains(at)) {
-        emit openRequested(row);
+        if (!m_ticking.contains(task.id))
+            emit toggleRequested(task);
+    } else if (optionsRect(task.id).contains(at)) {
+        showOptions(task.id);
+    } else if (linkRect(task.id).contains(at)) {
+        emit openRequested(task);
     }
 }
 
-void TaskListView::leaveEvent(QEvent* event) {
-    setHover(-1);
-    QWidget::leaveEvent(event);
+void TaskListView::openRowMenu(int row, const QPoint& at) {
+    showContextMenu(m_rows[m_model.line(row).record].id, mapToGlobal(at));
 }
 
 void TaskListView::popup(QMenu* menu, const QPoint& at) {
@@ -347,68 +283,29 @@ void TaskListView::showContextMenu(const QString& id, const QPoint& globalPos) {
     popup(menu, globalPos);
 }
 
-void TaskListView::focusInEvent(QFocusEvent* event) {
-    if (m_focus < 0 && !m_rows.isEmpty())
-        m_focus = 0;
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TaskListView::focusOutEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 void TaskListView::keyPressEvent(QKeyEvent* event) {
-    if (m_rows.isEmpty())
-        return QWidget::keyPressEvent(event);
-    const int last = int(m_rows.size()) - 1;
-    const int at = std::clamp(m_focus, 0, last);
-    const TaskRow row = m_rows[at];
+    const int line = keyboardLine();
+    if (line < 0)
+        return ListView::keyPressEvent(event);
+    const TaskRow row = m_rows[line];
     switch (event->key()) {
-    case Qt::Key_Down:
-        m_focus = std::min(at + 1, last);
-        break;
-    case Qt::Key_Up:
-        m_focus = std::max(at - 1, 0);
-        break;
     case Qt::Key_Space:
         if (!m_ticking.contains(row.id))
             emit toggleRequested(row);
-        break;
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         emit editRequested(row);
-        break;
+        return;
     case Qt::Key_Delete:
         emit deleteRequested(row);
-        break;
+        return;
     case Qt::Key_Menu:
         showOptions(row.id);
-        break;
+        return;
     default:
-        return QWidget::keyPressEvent(event);
+        ListView::keyPressEvent(event);
     }
-    m_focus = std::clamp(m_focus, 0, last);
-    // The line the keyboard is on stays in view of the page around the list.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(w)) {
-            const QRect line = lineRect(m_rows[m_focus].id);
-            if (area->widget() && !line.isEmpty()) {
-                const QPoint centre = mapTo(area->widget(), line.center());
-                area->ensureVisible(centre.x(), centre.y(), 0, line.height() / 2 + 8);
-            }
-            break;
-        }
-    }
-    update();
-}
-
-void TaskListView::contextMenuEvent(QContextMenuEvent* event) {
-    const int line = lineAt(event->pos());
-    if (line < 0)
-        return QWidget::contextMenuEvent(event);
-    showContextMenu(m_rows[line].id, event->globalPos());
 }
 
 } // namespace nolvar

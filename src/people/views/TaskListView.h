@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/ListRows.h"
+#include "design/ListView.h"
 #include "people/TaskGroups.h"
 #include "people/views/TaskLine.h"
 
@@ -9,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -20,7 +21,7 @@ namespace nolvar {
 // list costs no more than a short one. Each section is its name in small capitals (the late one in the danger
 // colour), 8 points above its lines; 32 points part the sections. The view reports what the user asked of a
 // line (tick, edit, delete, open its entry); the screen does the work.
-class TaskListView : public QWidget {
+class TaskListView : public ListView {
     Q_OBJECT
 public:
     explicit TaskListView(QWidget* parent = nullptr);
@@ -46,17 +47,12 @@ public:
     QRect linkRect(const QString& id) const;
     // The line the keyboard is on (-1 for none): arrows move it, Space ticks, Return edits, Delete deletes
     // and the menu key opens the options.
-    int keyboardLine() const { return m_focus; }
+    int keyboardLine() const { return currentRow() >= 0 ? m_model.line(currentRow()).record : -1; }
     // The menu opened last, while it is open.
     QMenu* openMenu() const { return m_menu; }
     // Opens the options menu of a line under its button, or its context menu at a global point.
     void showOptions(const QString& id);
     void showContextMenu(const QString& id, const QPoint& globalPos);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, 0}; }
 
 signals:
     void toggleRequested(const nolvar::TaskRow& row);
@@ -65,30 +61,21 @@ signals:
     void openRequested(const nolvar::TaskRow& row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void clickRow(int row, const QPointF& at) override;
+    void openRowMenu(int row, const QPoint& at) override;
 
 private:
-    struct Item {
-        // A section header when `header` is set, else the index of a line.
-        std::optional<QString> header;
-        int line = -1;
-        QRect rect;
+    struct Look : ListDelegate {
+        const TaskListView* list = nullptr;
+        QList<QRectF> layOut(const QAbstractItemModel& model, int width) const override;
+        void paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                   const ListItemState& state, const QWidget* on) const override;
+        QPainterPath ring(const QModelIndex& index, const QRectF& rect) const override;
     };
-    void relayout();
-    QList<Item> layoutFor(int width, int* total) const;
     TaskLine lookAt(int line) const;
-    int lineAt(const QPoint& point) const;
     QRect partRect(const QString& id, QRectF TaskLine::Geometry::*part) const;
-    void setHover(int line);
     void popup(QMenu* menu, const QPoint& at);
     void tickFrame();
 
@@ -96,14 +83,12 @@ private:
     QList<TaskRow> m_rows;
     QList<bool> m_own;
     QHash<QString, int> m_index;
-    QList<Item> m_items;
+    ListRows m_model;
+    Look m_look;
     QString m_today;
     QHash<QString, QElapsedTimer> m_ticking;
     bool m_still = false;
     QTimer m_frames;
-    int m_hover = -1;
-    int m_pressed = -1;
-    int m_focus = -1;
     QPointer<QMenu> m_menu;
 };
 

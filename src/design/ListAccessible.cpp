@@ -1,0 +1,141 @@
+#include "design/ListAccessible.h"
+
+#include "design/ListView.h"
+
+#include <QAbstractItemModel>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWindow>
+
+namespace nolvar {
+
+namespace {
+
+class ListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ListItemAccessible(ListView* view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return m_view && m_row < m_view->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid() || !m_view->model())
+            return {};
+        const QModelIndex index = m_view->model()->index(m_row, 0);
+        if (kind == QAccessible::Name) {
+            const QString text = index.data(Qt::AccessibleTextRole).toString();
+            return text.isEmpty() ? index.data(Qt::DisplayRole).toString() : text;
+        }
+        if (kind == QAccessible::Description)
+            return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_view->itemRect(m_row).toAlignedRect();
+        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const bool enabled = m_view->isEnabledRow(m_row);
+        state.focusable = enabled;
+        state.selectable = enabled;
+        state.selected = m_view->currentRow() == m_row;
+        state.focused = state.selected && m_view->hasFocus();
+        state.invisible = !m_view->isVisible();
+        state.offscreen =
+            !m_view->visibleRegion().boundingRect().intersects(m_view->itemRect(m_row).toAlignedRect());
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!isValid() || !m_view->isEnabledRow(m_row))
+            return {};
+        return {pressAction(), setFocusAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!isValid())
+            return;
+        if (name == pressAction()) {
+            m_view->activateRow(m_row);
+        } else if (name == setFocusAction()) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_view->setCurrentRow(m_row);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int row() const { return m_row; }
+
+private:
+    QPointer<ListView> m_view;
+    int m_row;
+};
+
+class ListViewAccessible : public QAccessibleWidget {
+public:
+    explicit ListViewAccessible(ListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    ListView* view() const { return static_cast<ListView*>(widget()); }
+
+    int childCount() const override { return view()->rowCount(); }
+    QAccessibleInterface* child(int index) const override { return view()->rowInterface(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (const auto* item = dynamic_cast<const ListItemAccessible*>(child))
+            return item->parent() == this ? item->row() : -1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return view()->rowInterface(view()->rowAt(view()->mapFromGlobal(QPoint(x, y))));
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (!view()->hasFocus())
+            return nullptr;
+        return view()->rowInterface(view()->currentRow());
+    }
+};
+
+QAccessibleInterface* listFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::ListView"))
+        if (auto* view = qobject_cast<ListView*>(object))
+            return new ListViewAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
+void ListAccessible::install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(listFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+QAccessibleInterface* ListAccessible::rowFor(ListView* view, int row) {
+    return new ListItemAccessible(view, row);
+}
+
+} // namespace nolvar

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAccessibleInterface;
+class QModelIndex;
+class QPainter;
+class QPainterPath;
+class QScrollBar;
+
+namespace nolvar {
+
+// What a row of a painted list shows of the pointer and the keyboard.
+struct ListItemState {
+    bool hover = false;
+    bool pressed = false;
+    // The row the keyboard is on.
+    bool current = false;
+    // The keyboard focus ring is drawn around it: the list took the focus from the keyboard, or a key moved
+    // it.
+    bool ring = false;
+};
+
+// The look of a painted list: where each row lies at a width and how one is drawn. A row whose model flags
+// lack Qt::ItemIsEnabled (a section header) takes no hover, press, keyboard or activation.
+class ListDelegate {
+public:
+    virtual ~ListDelegate() = default;
+    // One rectangle per model row, in content coordinates. Rows go top to bottom: a row's top is never above
+    // the one before it (the cards of one line of a grid share their top).
+    virtual QList<QRectF> layOut(const QAbstractItemModel& model, int width) const = 0;
+    virtual void paint(QPainter& painter, const QModelIndex& index, const QRectF& rect,
+                       const ListItemState& state, const QWidget* on) const = 0;
+    // The keyboard focus ring around a row.
+    virtual QPainterPath ring(const QModelIndex& index, const QRectF& rect) const;
+};
+
+// One list of painted rows for every list of the app: a model gives the rows and their text, a delegate lays
+// them out and draws them, and the view gives hover, press, the keyboard (arrows by the rows' geometry, so a
+// grid moves by lines, Home/End, Page Up/Down, Return, Enter and Space to activate), a focus ring only when
+// the keyboard brought the focus, and an accessible list whose items are the rows, named by their text.
+// A paint draws only the rows in the exposed part (a binary search over their tops); there are no widgets per
+// row. It either scrolls itself or is as tall as its rows inside a page's scroll area, which it scrolls to
+// keep the keyboard's row in view.
+class ListView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Sizing { scrolls, fitsRows };
+    explicit ListView(Sizing sizing, QWidget* parent = nullptr);
+    ~ListView() override;
+
+    // Neither is owned; the model's changes lay the rows out again.
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return m_model; }
+    void setDelegate(const ListDelegate* delegate);
+    const ListDelegate* delegate() const { return m_delegate; }
+
+    // Lays the rows out again: the model's signals do it; a delegate whose sizes changed calls it.
+    void relayout();
+    int rowCount() const { return int(m_rects.size()); }
+    bool isEnabledRow(int row) const;
+    double contentHeight() const { return m_height; }
+    // A row's rectangle in the view's coordinates (scrolled); empty when there is none.
+    QRectF itemRect(int row) const;
+    // The row under a point of the view; -1 when none.
+    int rowAt(const QPointF& point) const;
+    int hoveredRow() const { return m_hover; }
+    int pressedRow() const { return m_pressed; }
+    // The row the keyboard is on; -1 when none.
+    int currentRow() const { return m_current; }
+    // Moves the keyboard's row (a disabled row or -1 clears it) and scrolls it into view when asked.
+    void setCurrentRow(int row, bool reveal = true);
+    bool ringShown() const;
+    // How many rows the last paint drew.
+    int paintedRows() const { return m_painted; }
+    void updateRow(int row);
+    // A list that scrolls itself: its scroll bar (hidden unless `showsScrollBar`) and scrolling a row into
+    // view, or to the middle.
+    QScrollBar* verticalScrollBar() const { return m_bar; }
+    void setShowsScrollBar(bool shows);
+    void scrollToRow(int row, bool centre = false);
+    // The widget the rows are drawn on: the view itself.
+    QWidget* viewport() { return this; }
+    // Room below the last row.
+    void setTrailingSpace(int space) { m_trailing = space; }
+    // The pointer shape over an enabled row.
+    void setRowCursor(Qt::CursorShape shape) { m_rowCursor = shape; }
+    // Activates a row as a click or Return would.
+    void activateRow(int row);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QAccessibleInterface* rowInterface(int row);
+
+signals:
+    // A click released on the row it pressed, or Return, Enter or Space on the keyboard's row.
+    void activated(int row);
+    void currentRowChanged(int row);
+    void hoveredRowChanged(int row);
+
+protected:
+    // A click released on the row it pressed, at a point of the view; the default activates the row.
+    virtual void clickRow(int row, const QPointF& at);
+    // The context menu of a row (right click or the menu key), at a point of the view.
+    virtual void openRowMenu(int row, const QPoint& at);
+    // The width the rows are laid out at.
+    int layoutWidth() const;
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void setHover(int row);
+    int offset() const;
+    void updateBar();
+    void reveal(int row);
+    int step(int from, int key) const;
+    int firstEnabled(int from, int direction) const;
+    int nearestEnabledTo(double y) const;
+    double pageHeight() const;
+    void forgetRowInterfaces();
+
+    Sizing m_sizing;
+    QPointer<QAbstractItemModel> m_model;
+    const ListDelegate* m_delegate = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
+    QScrollBar* m_bar = nullptr;
+    bool m_showsBar = false;
+    QList<QRectF> m_rects;
+    // The lowest bottom of the rows up to each one: rises, so the first row in an area is a binary search.
+    QList<double> m_reach;
+    double m_height = 0;
+    int m_trailing = 0;
+    int m_laidWidth = -1;
+    int m_hover = -1;
+    int m_pressed = -1;
+    int m_current = -1;
+    bool m_keyboard = false;
+    int m_painted = 0;
+    std::optional<Qt::CursorShape> m_rowCursor;
+    QHash<int, unsigned> m_rowInterfaces;
+};
+
+} // namespace nolvar

@@ -1,0 +1,352 @@
+// The six painted lists as a screen reader and a keyboard user meet them: each list on a real X server,
+// read over the accessibility bus (AT-SPI) from another thread as a screen reader would, and driven with
+// the arrows and Return. The test runs on a session bus of its own, where the desktop's accessibility bus
+// launcher and registry start on demand.
+
+#include "brain/Memory.h"
+#include "brain/screens/BrainList.h"
+#include "brain/screens/BrainModel.h"
+#include "calendar/EventList.h"
+#include "people/views/PeopleGrid.h"
+#include "people/views/TaskListView.h"
+#include "shell/PaletteList.h"
+#include "shell/RecentList.h"
+
+#include "ShellFixture.h"
+#include "support/Await.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QGridLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
+const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+
+// An accessible object on the bus: its connection's name and its path.
+struct Node {
+    QString service;
+    QString path;
+};
+
+// Reads the accessibility bus with blocking calls; lives on the reading thread.
+class BusReader {
+public:
+    explicit BusReader(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, connectionName())) {}
+    ~BusReader() { QDBusConnection::disconnectFromBus(m_bus.name()); }
+
+    bool connected() const { return m_bus.isConnected(); }
+
+    QList<Node> children(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        QList<Node> out;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.append({service, path.path()});
+        }
+        arg.endArray();
+        return out;
+    }
+
+    QString roleName(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
+    QString name(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        if (reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+private:
+    static QString connectionName() {
+        static std::atomic<int> count = 0;
+        return QStringLiteral("list-reader-%1").arg(++count);
+    }
+    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 5000);
+    }
+
+    QDBusConnection m_bus;
+};
+
+// What a screen reader finds: for each list of the application with one of `names`, its items' names and
+// role names. Runs on its own thread while the application's thread answers.
+struct ScreenReader {
+    QString application;
+    QStringList names;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QMap<QString, QStringList> items;
+    QMap<QString, QStringList> roles;
+
+    void read() {
+        const QString error = readAll();
+        std::lock_guard guard(lock);
+        failure = error;
+        done = true;
+    }
+
+    QString readAll() {
+        QString address;
+        {
+            auto session =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("reader-session"));
+            const QDBusMessage reply =
+                session.call(QDBusMessage::createMethodCall(
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                             QDBus::Block, 10000);
+            if (!reply.arguments().isEmpty())
+                address = reply.arguments().constFirst().toString();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("reader-session"));
+        if (address.isEmpty())
+            return QStringLiteral("no accessibility bus");
+        BusReader bus(address);
+        if (!bus.connected())
+            return QStringLiteral("cannot reach the accessibility bus at ") + address;
+        // The application shows up in the registry once Qt has embedded its tree.
+        const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
+                           QStringLiteral("/org/a11y/atspi/accessible/root")};
+        std::optional<Node> app;
+        for (int attempt = 0; attempt < 100 && !app; ++attempt) {
+            for (const Node& candidate : bus.children(desktop))
+                if (bus.name(candidate) == application)
+                    app = candidate;
+            if (!app)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!app)
+            return QStringLiteral("the application is not in the registry");
+        walk(bus, *app, 0);
+        return {};
+    }
+
+    void walk(BusReader& bus, const Node& node, int depth) {
+        if (depth > 40)
+            return;
+        const QString role = bus.roleName(node);
+        if (role == QLatin1String("list")) {
+            const QString name = bus.name(node);
+            if (names.contains(name)) {
+                QStringList found;
+                QStringList foundRoles;
+                for (const Node& item : bus.children(node)) {
+                    found.append(bus.name(item));
+                    foundRoles.append(bus.roleName(item));
+                }
+                std::lock_guard guard(lock);
+                items.insert(name, found);
+                roles.insert(name, foundRoles);
+                return;
+            }
+        }
+        for (const Node& child : bus.children(node))
+            walk(bus, child, depth + 1);
+    }
+};
+
+JSON json(const char* text) {
+    return JSON::parse(QByteArray(text));
+}
+
+// The six lists side by side in one window, each with a few rows.
+class ListReader : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        signInAs();
+        ASSERT_TRUE(spinUntil([&] { return model->recents().size() == 2; }));
+        auto* grid = new QGridLayout(&window);
+
+        recents = new RecentList(*model);
+        grid->addWidget(recents, 0, 0);
+
+        palette = new PaletteList;
+        QList<SearchPalette::Item> items;
+        for (const char* label : {"Open the Brain", "New task", "Quarterly plan"}) {
+            SearchPalette::Item item;
+            item.id = QString::fromLatin1(label);
+            item.label = QString::fromLatin1(label);
+            items.append(item);
+        }
+        palette->setRows(items, {}, QStringLiteral("Nothing here yet."));
+        grid->addWidget(palette, 1, 0);
+
+        brain = new BrainList;
+        brain->setSections(
+            {{QStringLiteral("2026-03-02"),
+              {Memory::from(
+                   json(R"({"id":"m1","title":"Launch plan","kind":"note","summary_state":"ready"})")),
+               Memory::from(
+                   json(R"({"id":"m2","title":"Weekly sync","kind":"note","summary_state":"ready"})"))}},
+             {QStringLiteral("2026-03-01"),
+              {Memory::from(
+                  json(R"({"id":"m3","title":"Budget review","kind":"note","summary_state":"ready"})"))}}},
+            {});
+        grid->addWidget(brain, 0, 1);
+
+        events = new EventList;
+        events->setDays({{QStringLiteral("2026-03-02"),
+                          json(R"([{"id":"e1","title":"Design review","start_at":"2026-03-02T09:30:00Z"},)"
+                               R"({"id":"e2","title":"Lunch with Sam","start_at":"2026-03-02T12:00:00Z"}])")
+                              .arrayValue()}},
+                        QStringLiteral("2026-03-02"), false);
+        grid->addWidget(events, 1, 1);
+
+        tasks = new TaskListView;
+        tasks->setGroups(
+            {{QStringLiteral("Today"),
+              {TaskRow::from(json(R"({"id":"t1","title":"Send the deck"})")),
+               TaskRow::from(json(R"({"id":"t2","title":"Book the room"})"))}},
+             {QStringLiteral("Later"), {TaskRow::from(json(R"({"id":"t3","title":"Plan Q3"})"))}}},
+            {});
+        grid->addWidget(tasks, 0, 2);
+
+        people = new PeopleGrid;
+        people->setColumns(2);
+        people->setPeople({PersonRow::from(json(R"({"id":"p1","name":"Bea Moreau"})")),
+                           PersonRow::from(json(R"({"id":"p2","name":"Cyd Park"})")),
+                           PersonRow::from(json(R"({"id":"p3","name":"Dee Lin"})"))},
+                          std::nullopt);
+        grid->addWidget(people, 1, 2);
+
+        window.resize(1400, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget window;
+    RecentList* recents = nullptr;
+    PaletteList* palette = nullptr;
+    BrainList* brain = nullptr;
+    EventList* events = nullptr;
+    TaskListView* tasks = nullptr;
+    PeopleGrid* people = nullptr;
+};
+
+// A screen reader walks the application's tree over the bus and finds each list with every row, named by
+// its text; section headers are read too, and only rows are items a user can pick.
+TEST_F(ListReader, AScreenReaderSeesEveryRowOfTheSixLists) {
+    ScreenReader reader;
+    reader.application = QCoreApplication::applicationName();
+    const QList<ListView*> lists{recents, palette, brain, events, tasks, people};
+    for (ListView* list : lists)
+        reader.names.append(list->accessibleName());
+    std::thread thread([&] { reader.read(); });
+    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    thread.join();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+
+    const auto texts = [](ListView* list) {
+        QStringList out;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            out.append(list->model()->index(row, 0).data().toString());
+        return out;
+    };
+    const QMap<QString, QStringList> titles{
+        {recents->accessibleName(), {"Quarterly plan", "Launch notes"}},
+        {palette->accessibleName(), {"Open the Brain", "New task", "Quarterly plan"}},
+        {brain->accessibleName(), {"Launch plan", "Weekly sync", "Budget review"}},
+        {events->accessibleName(), {"Design review", "Lunch with Sam"}},
+        {tasks->accessibleName(), {"Today", "Send the deck", "Book the room", "Later", "Plan Q3"}},
+        {people->accessibleName(), {"Bea Moreau", "Cyd Park", "Dee Lin"}},
+    };
+    for (ListView* list : lists) {
+        const QString name = list->accessibleName();
+        ASSERT_TRUE(reader.items.contains(name)) << "no list named " << name.toStdString();
+        const QStringList seen = reader.items.value(name);
+        EXPECT_EQ(seen, texts(list)) << name.toStdString();
+        EXPECT_EQ(reader.roles.value(name), QStringList(seen.size(), QStringLiteral("list item")));
+        // Every title is read, in order.
+        qsizetype from = 0;
+        for (const QString& title : titles.value(name)) {
+            const auto at = std::find_if(seen.begin() + from, seen.end(),
+                                         [&](const QString& s) { return s.startsWith(title); });
+            ASSERT_NE(at, seen.end()) << name.toStdString() << ": " << title.toStdString() << " in "
+                                      << seen.join(" / ").toStdString();
+            from = at - seen.begin() + 1;
+        }
+    }
+}
+
+// Down then Return from the first row picks the second row in every list; Up comes back and Return picks the
+// first. (The grid of people moves down to the card below.)
+TEST_F(ListReader, ArrowsAndReturnWorkInEachList) {
+    QStringList opened;
+    QObject::connect(recents, &RecentList::openRequested,
+                     [&](const ChatSummary& c) { opened.append(c.title); });
+    QObject::connect(palette, &ListView::activated,
+                     [&](int row) { opened.append(palette->rows()[row].label); });
+    QObject::connect(brain, &BrainList::openRequested, [&](const QString& id) { opened.append(id); });
+    QObject::connect(events, &EventList::openRequested,
+                     [&](const JSON& event) { opened.append(event["title"].text()); });
+    QObject::connect(tasks, &TaskListView::editRequested,
+                     [&](const TaskRow& row) { opened.append(row.title); });
+    QObject::connect(people, &PeopleGrid::opened, [&](const PersonRow& p) { opened.append(p.name); });
+    struct Case {
+        ListView* list;
+        QString first;
+        QString second;
+    };
+    const Case cases[] = {
+        {recents, "Quarterly plan", "Launch notes"},
+        {palette, "Open the Brain", "New task"},
+        {brain, "m1", "m2"},
+        {events, "Design review", "Lunch with Sam"},
+        {tasks, "Send the deck", "Book the room"},
+        {people, "Bea Moreau", "Dee Lin"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.list->accessibleName().toStdString();
+        c.list->setCurrentRow(-1, false);
+        QTest::keyClick(c.list, Qt::Key_Down);
+        QTest::keyClick(c.list, Qt::Key_Down);
+        opened.clear();
+        QTest::keyClick(c.list, Qt::Key_Return);
+        EXPECT_EQ(opened, QStringList{c.second}) << name;
+        QTest::keyClick(c.list, Qt::Key_Up);
+        QTest::keyClick(c.list, Qt::Key_Home);
+        opened.clear();
+        QTest::keyClick(c.list, Qt::Key_Return);
+        EXPECT_EQ(opened, QStringList{c.first}) << name;
+    }
+}
+
+} // namespace
