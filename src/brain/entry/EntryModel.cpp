@@ -204,7 +204,8 @@ QCoro::Task<> EntryModel::loadTask() {
 }
 
 void EntryModel::saveKey(const QString& key, const JSON& value) {
-    if (m_id.isEmpty())
+    // An editor closing with the page after sign-out has no one left to save for.
+    if (m_id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         return;
     saveTask(key, value);
 }
