@@ -202,6 +202,16 @@ TEST_F(ChatScreenTest, ARefusedDecisionSettlesOffAndAFailedOneStaysOpen) {
     EXPECT_EQ(ActionCard::settledText("off", ""), "Cancelled");
 }
 
+// A decision outlives its card (the chat left): it is sent, and its failure still reaches the user.
+TEST_F(ChatScreenTest, ADecisionLandsAndSpeaksAfterItsCardIsGone) {
+    service.on("POST", "/api/ask/card", delayed(500, R"({"error":"Try again later."})", 200));
+    auto* card = new ActionCard(*model, taskCard(), "c9", {});
+    card->act("confirm");
+    delete card;
+    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "Try again later."); }));
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+}
+
 TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {
     service.on(
         "GET", "/api/chats/:id/share",
