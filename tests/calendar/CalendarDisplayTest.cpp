@@ -110,7 +110,9 @@ protected:
         ASSERT_TRUE(
             db.exec("UPDATE accounts SET name = 'Ada Lovelace', workspace = 'studio' WHERE id = 'local'"));
 
-        startApp({.size = QSize(1280, 860)});
+        Start start;
+        start.size = QSize(1280, 860);
+        startApp(start);
     }
 
     CalendarScreen* screen() const { return shownScreen<CalendarScreen>(); }

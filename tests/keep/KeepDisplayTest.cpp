@@ -71,7 +71,9 @@ protected:
         service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
         service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":"k1"}})"));
         service.on("PUT", "/api/brain/k1/picture", standin::Reply::json(200, "{}"));
-        startApp({.activate = false});
+        Start start;
+        start.activate = false;
+        startApp(start);
     }
 };
 

@@ -145,11 +145,14 @@ protected:
             GTEST_SKIP() << "xdotool sends the hot key";
         ServiceWindowFixture::SetUp();
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        startApp({.activate = false, .configure = [this](NolvarApp& app) {
-                      app.model().setSeancePort(port.get());
-                      static NoMeeting noMeeting;
-                      app.model().setCalendarPort(&noMeeting);
-                  }});
+        Start start;
+        start.activate = false;
+        start.configure = [this](NolvarApp& app) {
+            app.model().setSeancePort(port.get());
+            static NoMeeting noMeeting;
+            app.model().setCalendarPort(&noMeeting);
+        };
+        startApp(start);
     }
 
     void TearDown() override {

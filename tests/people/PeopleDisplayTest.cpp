@@ -105,7 +105,9 @@ protected:
                             {"email", QString(n[0]).split(' ')[0].toLower() + "@example.com"},
                             {"website", i % 2 ? "https://www.example.com/" : ""}});
 
-        startApp({.configure = [](NolvarApp& app) { app.model().setWidgetFeedPort(&WidgetFeed::shared()); }});
+        Start start;
+        start.configure = [](NolvarApp& app) { app.model().setWidgetFeedPort(&WidgetFeed::shared()); };
+        startApp(start);
     }
 
     void TearDown() override {

@@ -225,6 +225,6 @@ TEST_F(DoorTest, ConnectorAuthorisation) {
     }
     // Without an identifier nothing is sent.
     service.clearLog();
-    EXPECT_FALSE(await(Door::connect("", std::nullopt, sheet))->ok());
+    EXPECT_FALSE(await(Door::connect("", std::nullopt, &sheet))->ok());
     EXPECT_TRUE(service.requests().empty());
 }

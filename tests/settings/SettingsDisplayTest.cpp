@@ -111,10 +111,12 @@ protected:
         QFile::remove(Autostart::entryPath());
 
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        startApp({.configure = [this](NolvarApp& app) {
+        Start start;
+        start.configure = [this](NolvarApp& app) {
             app.model().setSeancePort(port.get());
             app.model().setCalendarPort(noMeeting);
-        }});
+        };
+        startApp(start);
     }
 
     void TearDown() override {

@@ -41,7 +41,7 @@ using namespace nolvar::test;
 
 namespace {
 
-void shoot(QWidget* widget, const QString& name) {
+void picture(QWidget* widget, const QString& name) {
     saveShot(widget, "", name);
 }
 
@@ -90,7 +90,11 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
     ASSERT_TRUE(instance.listen());
     // Signed out: the sign-in screen.
-    startApp({.signedIn = false, .screens = false, .activate = false});
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    start.activate = false;
+    startApp(start);
     NolvarApp& app = *this->app;
     QObject::connect(&instance, &SingleInstance::linkReceived, &app, &NolvarApp::receiveLink);
     QObject::connect(&instance, &SingleInstance::activated, &app, &NolvarApp::openMain);
@@ -101,7 +105,7 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(spinUntil([&] { return app.model().phase() == AppModel::Phase::signedOut; }));
     ASSERT_TRUE(window.root()->signInScreen());
     QTest::qWait(100);
-    shoot(&window, "sign-in.png");
+    picture(&window, "sign-in.png");
 
     // Sign in: the browser gets the door page, and the service's callback arrives as a second launch.
     service.on("POST", "/app/auth/redeem", standin::Reply::json(200, R"({"token":"tok-new"})"));
@@ -123,10 +127,10 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     EXPECT_EQ(rail->recentList()->chats()[0].title, "Quarterly plan");
     EXPECT_EQ(rail->width(), MainView::railWidth);
     QTest::qWait(100);
-    shoot(&window, "main-light.png");
+    picture(&window, "main-light.png");
     storeTheme("dark");
     QTest::qWait(50);
-    shoot(&window, "main-dark.png");
+    picture(&window, "main-dark.png");
     storeTheme("light");
 
     // Ctrl+K opens the palette; typing searches once after a pause; Return opens the result.
@@ -143,13 +147,13 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(palette);
     ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }, 2000));
     QTest::qWait(50);
-    shoot(&window, "palette.png");
+    picture(&window, "palette.png");
     const int before = service.count("GET", "/api/search");
     QTest::keyClicks(palette->field(), "roa");
     ASSERT_TRUE(spinUntil([&] { return palette->results().size() == 1; }));
     QTest::qWait(250);
     EXPECT_EQ(service.count("GET", "/api/search"), before + 1);
-    shoot(&window, "palette-results.png");
+    picture(&window, "palette-results.png");
     const auto rows = palette->items();
     const auto at = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "chatc9"; });
     ASSERT_NE(at, rows.end());
@@ -203,5 +207,5 @@ TEST_F(AppDisplay, WelcomeCard) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     ASSERT_TRUE(spinUntil([&] { return welcome->connectors().size() == 2; }));
     QTest::qWait(100);
-    shoot(&canvas, "welcome.png");
+    picture(&canvas, "welcome.png");
 }

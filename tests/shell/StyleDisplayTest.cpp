@@ -30,7 +30,7 @@ using namespace nolvar::test;
 
 namespace {
 
-void shoot(QWidget* widget, const QString& name) {
+void picture(QWidget* widget, const QString& name) {
     saveShot(widget, "style", name);
 }
 
@@ -40,7 +40,10 @@ TEST_F(StyleDisplay, MenusAndTheFocusRing) {
     std::string profile = shellProfile();
     profile.replace(profile.find("Studio Team"), 11, "R&D");
     service.on("GET", "/api/me", standin::Reply::json(200, profile));
-    startApp({.screens = false, .activate = false});
+    Start start;
+    start.screens = false;
+    start.activate = false;
+    startApp(start);
     MainWindow& window = *this->window;
     Rail* rail = this->rail();
     ASSERT_TRUE(spinUntil([&] { return rail->recentList()->chats().size() == 2; }));
@@ -58,7 +61,7 @@ TEST_F(StyleDisplay, MenusAndTheFocusRing) {
         ASSERT_TRUE(spinUntil([&] { return FocusRing::shared().target() != nullptr; }));
         EXPECT_NE(FocusRing::shared().target(), rail->newChatRow());
         QTest::qWait(100);
-        shoot(&window, QStringLiteral("focus-%1.png").arg(QLatin1String(theme)));
+        picture(&window, QStringLiteral("focus-%1.png").arg(QLatin1String(theme)));
 
         // The workspace menu: padded, rounded, and "R&D" as it is written.
         std::unique_ptr<QMenu> menu(rail->workspaceSwitch()->makeMenu(&window));
@@ -68,7 +71,7 @@ TEST_F(StyleDisplay, MenusAndTheFocusRing) {
         EXPECT_EQ(menu->actions()[1]->iconText(), "R&D");
         EXPECT_FALSE(menu->mask().isEmpty());
         QTest::qWait(100);
-        shoot(menu.get(), QStringLiteral("workspace-menu-%1.png").arg(QLatin1String(theme)));
+        picture(menu.get(), QStringLiteral("workspace-menu-%1.png").arg(QLatin1String(theme)));
         menu->close();
     }
 }
