@@ -16,7 +16,9 @@ void AppModel::takeProfile(const Me& me, const JSON& reply) {
 
 QCoro::Task<std::optional<Failure>> AppModel::updateMe(JSON patch) {
     QPointer<AppModel> self(this);
-    const Result<JSON> reply = co_await m_api.patch(QStringLiteral("/api/me"), std::move(patch));
+    // A change of the profile outlives the view that asked for it and ends with the session.
+    auto change = m_writes.api().patch(QStringLiteral("/api/me"), std::move(patch));
+    const Result<JSON> reply = co_await std::move(change);
     if (!reply)
         co_return reply.failure();
     if (!self)

@@ -11,22 +11,23 @@ namespace nolvar {
 
 class AnswersPart;
 class AppModel;
+class KeysAndDevicesModel;
 class MButton;
 class PasskeySheet;
 class PrivacyPart;
 class ProfileCard;
 
-// The settings tab of the signed-in account: the profile card, the passkeys, the devices signed in, and
-// the Answers and Privacy parts. A failed load keeps the lists it had, so it never claims that no passkey
-// or device exists when it could not find out.
+// The settings tab of the signed-in account: the profile card, the passkeys and the devices signed in (from
+// its model), and the Answers and Privacy parts.
 class AccountTab : public QWidget {
     Q_OBJECT
 public:
     explicit AccountTab(AppModel& app, QWidget* parent = nullptr);
 
-    const std::optional<JSONArray>& passkeys() const { return m_passkeys; }
-    const std::optional<JSONArray>& devices() const { return m_devices; }
-    bool adding() const { return m_adding; }
+    KeysAndDevicesModel* model() const { return m_model; }
+    const std::optional<JSONArray>& passkeys() const;
+    const std::optional<JSONArray>& devices() const;
+    bool adding() const;
 
     QCoro::Task<> load();
     void addPasskey();
@@ -44,14 +45,10 @@ signals:
     void listsChanged();
 
 private:
-    QCoro::Task<> registerPasskey();
-    void setLists(std::optional<JSONArray> passkeys, std::optional<JSONArray> devices);
     void showLists();
+    void showAdding();
 
-    AppModel& m_app;
-    std::optional<JSONArray> m_passkeys;
-    std::optional<JSONArray> m_devices;
-    bool m_adding = false;
+    KeysAndDevicesModel* m_model;
     ProfileCard* m_profile;
     MButton* m_add;
     QWidget* m_passkeyList;

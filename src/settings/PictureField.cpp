@@ -1,15 +1,12 @@
 #include "settings/PictureField.h"
 
-#include "client/API.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Spinner.h"
-#include "session/AppModel.h"
-#include "settings/PlainToast.h"
-#include "settings/SquareJPEG.h"
+#include "settings/model/PictureModel.h"
 
 #include <QEnterEvent>
 #include <QFileDialog>
@@ -19,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
-#include <qcoro/qcorofuture.h>
 
 namespace nolvar {
 
@@ -90,8 +86,8 @@ private:
 
 PictureField::PictureField(AppModel& app, const QString& what, const QString& space, bool has, bool disabled,
                            QWidget* content, Done onDone, QWidget* parent)
-    : QWidget(parent), m_app(app), m_what(what), m_space(space), m_disabled(disabled),
-      m_onDone(std::move(onDone)), m_face(new Face(content, what == QLatin1String("avatar"), this)) {
+    : QWidget(parent), m_model(new PictureModel(app, what, space, std::move(onDone), this)),
+      m_disabled(disabled), m_face(new Face(content, what == QLatin1String("avatar"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -113,16 +109,18 @@ PictureField::PictureField(AppModel& app, const QString& what, const QString& sp
         layout->addLayout(buttons);
     }
     layout->addStretch();
+    connect(m_model, &PictureModel::busyChanged, this, &PictureField::showBusy);
+}
+
+bool PictureField::busy() const {
+    return m_model->busy();
 }
 
 QAbstractButton* PictureField::pictureButton() const {
     return m_face;
 }
 
-void PictureField::setBusy(bool busy) {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
+void PictureField::showBusy(bool busy) {
     m_face->setBusy(busy);
     m_face->setEnabled(!busy && !m_disabled);
     if (m_change)
@@ -131,7 +129,7 @@ void PictureField::setBusy(bool busy) {
 }
 
 void PictureField::choose() {
-    if (m_disabled || m_busy || m_picker)
+    if (m_disabled || busy() || m_picker)
         return;
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
@@ -152,66 +150,13 @@ void PictureField::choose() {
 }
 
 void PictureField::fileChosen(const QString& path) {
-    if (m_disabled || m_busy)
+    if (m_disabled || busy())
         return;
-    upload(path);
-}
-
-QCoro::Task<> PictureField::upload(QString path) {
-    QPointer<PictureField> self(this);
-    QPointer<AppModel> app(&m_app);
-    setBusy(true);
-    const PreparedPicture prepared = co_await preparePicture(path);
-    if (!self || !app)
-        co_return;
-    if (prepared.kind == PreparedPicture::Kind::unreadable) {
-        self->setBusy(false);
-        co_return;
-    }
-    if (prepared.kind == PreparedPicture::Kind::notPicture) {
-        showPlain(app->toasts(), QStringLiteral("That file isn't a picture we can read."), true);
-        self->setBusy(false);
-        co_return;
-    }
-    Result<JSON> reply =
-        co_await API(self).upload(QStringLiteral("/api/media/") + API::segment(self->m_what), prepared.jpeg,
-                                  QStringLiteral("image/jpeg"), self->m_space);
-    if (!self || !app)
-        co_return;
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        self->setBusy(false);
-        co_return;
-    }
-    if (self->m_onDone) {
-        Done done = self->m_onDone;
-        co_await done();
-        if (!self || !app)
-            co_return;
-    }
-    showPlain(app->toasts(), QStringLiteral("Picture saved"));
-    self->setBusy(false);
+    m_model->upload(path);
 }
 
 void PictureField::remove() {
-    removeNow();
-}
-
-QCoro::Task<> PictureField::removeNow() {
-    QPointer<PictureField> self(this);
-    QPointer<AppModel> app(&m_app);
-    Result<JSON> reply =
-        co_await API(this).del(QStringLiteral("/api/media/") + API::segment(m_what), m_space);
-    if (!self || !app)
-        co_return;
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        co_return;
-    }
-    if (self->m_onDone) {
-        Done done = self->m_onDone;
-        co_await done();
-    }
+    m_model->remove();
 }
 
 } // namespace nolvar

@@ -12,10 +12,12 @@ namespace nolvar {
 
 class AppModel;
 class MButton;
+class PictureModel;
 
 // Changes or removes a picture the service keeps ("avatar", "logo"): the caller's picture as a button with
-// a camera on hover, "Change" and, when a picture is set, "Remove". A chosen file is read and squared off
-// the main thread and uploaded as a 256-pixel JPEG; `onDone` is awaited after an upload or a removal.
+// a camera on hover, "Change" and, when a picture is set, "Remove". Its model reads and squares a chosen file
+// off the main thread and uploads it as a 256-pixel JPEG; `onDone` is awaited after an upload or a removal,
+// also when the field is gone by then.
 class PictureField : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +27,8 @@ public:
     PictureField(AppModel& app, const QString& what, const QString& space, bool has, bool disabled,
                  QWidget* content, Done onDone, QWidget* parent = nullptr);
 
-    bool busy() const { return m_busy; }
+    bool busy() const;
+    PictureModel* model() const { return m_model; }
     MButton* changeButton() const { return m_change; }
     MButton* removeButton() const { return m_remove; }
     QAbstractButton* pictureButton() const;
@@ -43,16 +46,10 @@ signals:
 
 private:
     class Face;
-    void setBusy(bool busy);
-    QCoro::Task<> upload(QString path);
-    QCoro::Task<> removeNow();
+    void showBusy(bool busy);
 
-    AppModel& m_app;
-    QString m_what;
-    QString m_space;
+    PictureModel* m_model;
     bool m_disabled;
-    Done m_onDone;
-    bool m_busy = false;
     Face* m_face;
     MButton* m_change = nullptr;
     MButton* m_remove = nullptr;

@@ -1,7 +1,5 @@
 #include "settings/ProfileCard.h"
 
-#include "client/API.h"
-#include "client/Reading.h"
 #include "design/Avatar.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
@@ -13,8 +11,8 @@
 #include "settings/FieldGrid.h"
 #include "settings/FormCard.h"
 #include "settings/PictureField.h"
-#include "settings/PlainToast.h"
 #include "settings/ZoneField.h"
+#include "settings/model/ProfileModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,7 +63,7 @@ private:
 };
 
 ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
-    : QWidget(parent), m_app(app), m_placeholder(new QWidget) {
+    : QWidget(parent), m_app(app), m_model(new ProfileModel(app, this)), m_placeholder(new QWidget) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_placeholder->setFixedHeight(1);
@@ -77,7 +75,19 @@ ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
         updateCrafts();
         updateSave();
     });
+    connect(m_model, &ProfileModel::loaded, this, [this] {
+        if (!m_app.me() || !m_model->zone())
+            return;
+        if (!m_card)
+            build();
+        fill(*m_app.me(), *m_model->zone());
+        emit loaded();
+    });
     load();
+}
+
+bool ProfileCard::isLoaded() const {
+    return m_model->zone().has_value();
 }
 
 QString ProfileCard::firstCharacters(const QString& text, int count) {
@@ -91,23 +101,7 @@ QString ProfileCard::firstCharacters(const QString& text, int count) {
 }
 
 QCoro::Task<> ProfileCard::load() {
-    QPointer<ProfileCard> self(this);
-    if (!m_app.me())
-        co_return;
-    const Me me = *m_app.me();
-    Result<JSON> reply = co_await API(this).get(QStringLiteral("/api/settings"), {}, me.personal);
-    if (!self)
-        co_return;
-    QString zone;
-    if (reply) {
-        const JSON settings = reply->member(QStringLiteral("settings"));
-        if (!readFlag(settings.member(QStringLiteral("timezoneAuto"))))
-            zone = readText(settings.member(QStringLiteral("timezone")));
-    }
-    if (!m_card)
-        build();
-    fill(me, zone);
-    emit loaded();
+    return m_model->load();
 }
 
 void ProfileCard::build() {
@@ -156,13 +150,12 @@ void ProfileCard::build() {
     connect(m_craft, &SelectField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_timezone, &ZoneField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (m_app.me() && m_zone)
-            save(*m_app.me(), *m_zone);
+        if (m_app.me() && m_model->zone())
+            save(*m_app.me(), *m_model->zone());
     });
 }
 
 void ProfileCard::fill(const Me& me, const QString& zone) {
-    m_zone = zone;
     m_email->setText(me.account.email);
     updateCrafts();
     m_name->setText(me.account.name);
@@ -215,11 +208,11 @@ void ProfileCard::updateCrafts() {
 }
 
 bool ProfileCard::hasChanges() const {
-    if (!m_app.me() || !m_zone || !m_name)
+    if (!m_app.me() || !m_model->zone() || !m_name)
         return false;
     const Me::Account& account = m_app.me()->account;
     return m_name->text() != account.name || m_pronouns->text() != account.pronouns ||
-           m_craft->value().toString() != account.craft || m_timezone->value() != *m_zone;
+           m_craft->value().toString() != account.craft || m_timezone->value() != *m_model->zone();
 }
 
 void ProfileCard::updateSave() {
@@ -228,47 +221,9 @@ void ProfileCard::updateSave() {
 }
 
 QCoro::Task<> ProfileCard::save(Me me, QString zone) {
-    QPointer<ProfileCard> self(this);
-    QPointer<AppModel> app(&m_app);
-    JSON patch = JSON(JSONObject());
-    if (m_name->text() != me.account.name)
-        patch.set(QStringLiteral("name"), m_name->text());
-    if (m_pronouns->text() != me.account.pronouns)
-        patch.set(QStringLiteral("pronouns"), m_pronouns->text());
-    if (m_craft->value().toString() != me.account.craft)
-        patch.set(QStringLiteral("craft"), m_craft->value().toString());
-    const QString timezone = m_timezone->value();
-
-    if (!patch.objectValue().empty()) {
-        const std::optional<Failure> failure = co_await app->updateMe(patch);
-        if (!self || !app)
-            co_return;
-        if (failure) {
-            app->toasts().showError(*failure);
-            co_return;
-        }
-    }
-    if (timezone != zone) {
-        const JSON body = timezone.isEmpty()
-                              ? JSON::object({{QStringLiteral("timezone"), ZoneField::systemZone()},
-                                              {QStringLiteral("timezone_auto"), QString()}})
-                              : JSON::object({{QStringLiteral("timezone"), timezone},
-                                              {QStringLiteral("timezone_auto"), QStringLiteral("off")}});
-        Result<JSON> reply = co_await API(self).put(QStringLiteral("/api/settings"), body, me.personal);
-        if (!self || !app)
-            co_return;
-        if (!reply) {
-            app->toasts().showError(reply.failure());
-            co_return;
-        }
-    }
-    co_await app->refresh();
-    if (!self || !app)
-        co_return;
-    co_await self->load();
-    if (!self || !app)
-        co_return;
-    showPlain(app->toasts(), QStringLiteral("Saved"));
+    ProfileModel::Edit edit{m_name->text(), m_pronouns->text(), m_craft->value().toString(),
+                            m_timezone->value()};
+    return m_model->save(std::move(me), std::move(zone), std::move(edit));
 }
 
 } // namespace nolvar

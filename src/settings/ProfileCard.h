@@ -7,19 +7,19 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-
 namespace nolvar {
 
 class AppModel;
 class InputField;
 class MButton;
+class ProfileModel;
 class SelectField;
 class ZoneField;
 
 // The profile card of the account tab: the avatar, the name, the e-mail (read only), the pronouns, the
-// line of work and the time zone of the personal space. "Save" sends the profile's changed keys, then the
-// time zone, then refreshes and reloads, then says "Saved".
+// line of work and the time zone of the personal space. "Save" hands what is typed to its model, which sends
+// the profile's changed keys, then the time zone, then refreshes and reloads, then says "Saved", whether or
+// not the card is still there.
 class ProfileCard : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +32,8 @@ public:
     bool hasChanges() const;
     QCoro::Task<> save(Me me, QString zone);
 
-    bool isLoaded() const { return m_zone.has_value(); }
+    bool isLoaded() const;
+    ProfileModel* model() const { return m_model; }
     InputField* nameField() const { return m_name; }
     InputField* pronounsField() const { return m_pronouns; }
     SelectField* craftField() const { return m_craft; }
@@ -54,7 +55,7 @@ private:
     void updateCrafts();
 
     AppModel& m_app;
-    std::optional<QString> m_zone;
+    ProfileModel* m_model;
     QWidget* m_placeholder;
     QWidget* m_card = nullptr;
     QWidget* m_pictureSlot = nullptr;

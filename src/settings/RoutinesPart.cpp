@@ -1,6 +1,5 @@
 #include "settings/RoutinesPart.h"
 
-#include "client/API.h"
 #include "client/Reading.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -8,8 +7,8 @@
 #include "design/MSwitch.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
-#include "session/AppModel.h"
 #include "settings/SettingsLines.h"
+#include "settings/model/RoutinesModel.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -18,40 +17,40 @@
 namespace nolvar {
 
 RoutinesPart::RoutinesPart(AppModel& app, const Space& space, QWidget* parent)
-    : Part(QStringLiteral("Routines"), std::nullopt, nullptr, new QWidget, parent), m_app(app),
-      m_space(space) {
+    : Part(QStringLiteral("Routines"), std::nullopt, nullptr, new QWidget, parent),
+      m_model(new RoutinesModel(app, space, this)) {
     auto* rows = new QVBoxLayout(content());
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    connect(m_model, &RoutinesModel::routinesChanged, this, [this] {
+        showRows();
+        emit routinesChanged();
+    });
+    connect(m_model, &RoutinesModel::busyChanged, this, [this] {
+        showRows();
+        emit busyChanged();
+    });
     load();
 }
 
+const std::optional<JSONArray>& RoutinesPart::routines() const {
+    return m_model->routines();
+}
+
+const QSet<QString>& RoutinesPart::busy() const {
+    return m_model->busy();
+}
+
 QCoro::Task<> RoutinesPart::load() {
-    QPointer<RoutinesPart> self(this);
-    Result<JSON> reply = co_await API(this).get(QStringLiteral("/api/routines"), {}, m_space.id);
-    if (!self || !reply)
-        co_return;
-    self->setRoutines(reply->isObject() ? readList(reply->member(QStringLiteral("routines"))) : JSONArray());
+    return m_model->load();
 }
 
-void RoutinesPart::setRoutines(JSONArray routines) {
-    if (m_routines == routines)
-        return;
-    m_routines = std::move(routines);
-    showRows();
-    emit routinesChanged();
+QCoro::Task<> RoutinesPart::setPaused(QString id, bool running) {
+    return m_model->setPaused(std::move(id), running);
 }
 
-void RoutinesPart::setBusy(const QString& id, bool busy) {
-    const bool changed = busy ? !m_busy.contains(id) : m_busy.contains(id);
-    if (!changed)
-        return;
-    if (busy)
-        m_busy.insert(id);
-    else
-        m_busy.remove(id);
-    showRows();
-    emit busyChanged();
+QCoro::Task<> RoutinesPart::remove(QString id) {
+    return m_model->remove(std::move(id));
 }
 
 void RoutinesPart::showRows() {
@@ -64,20 +63,21 @@ void RoutinesPart::showRows() {
         }
         delete item;
     }
-    if (!m_routines)
+    const std::optional<JSONArray>& routines = m_model->routines();
+    if (!routines)
         return;
-    if (m_routines->empty()) {
+    if (routines->empty()) {
         auto* none = new TokenLabel(QStringLiteral("No routine yet."), systemFont(13), Palette::textMuted);
         rows->addWidget(none);
         return;
     }
     QPointer<RoutinesPart> self(this);
-    for (const JSON& routine : *m_routines) {
+    for (const JSON& routine : *routines) {
         const QString id = readText(routine.member(QStringLiteral("id")));
         const QString title = readText(routine.member(QStringLiteral("title")));
         const bool paused = readFlag(routine.member(QStringLiteral("paused")));
         const bool canEdit = readFlag(routine.member(QStringLiteral("can_edit")));
-        const bool busy = m_busy.contains(id);
+        const bool busy = m_model->busy().contains(id);
 
         auto* controls = new QWidget;
         auto* line = new QHBoxLayout(controls);
@@ -107,44 +107,6 @@ void RoutinesPart::showRows() {
         const QString sub = routineSubLine(routine);
         rows->addWidget(new Row(title, sub.isEmpty() ? std::nullopt : std::optional(sub), nullptr, controls));
     }
-}
-
-QCoro::Task<> RoutinesPart::setPaused(QString id, bool running) {
-    QPointer<RoutinesPart> self(this);
-    QPointer<AppModel> app(&m_app);
-    if (id.isEmpty())
-        co_return;
-    setBusy(id, true);
-    JSON body;
-    body.set(QStringLiteral("paused"), !running);
-    const QString path = QStringLiteral("/api/routines/") + API::segment(id);
-    Result<JSON> reply = co_await API(this).patch(path, body, m_space.id);
-    if (!self || !app)
-        co_return;
-    if (reply)
-        co_await self->load();
-    else
-        app->toasts().showError(reply.failure());
-    if (self)
-        self->setBusy(id, false);
-}
-
-QCoro::Task<> RoutinesPart::remove(QString id) {
-    QPointer<RoutinesPart> self(this);
-    QPointer<AppModel> app(&m_app);
-    if (id.isEmpty())
-        co_return;
-    setBusy(id, true);
-    Result<JSON> reply =
-        co_await API(this).del(QStringLiteral("/api/routines/") + API::segment(id), m_space.id);
-    if (!self || !app)
-        co_return;
-    if (reply)
-        co_await self->load();
-    else
-        app->toasts().showError(reply.failure());
-    if (self)
-        self->setBusy(id, false);
 }
 
 } // namespace nolvar

@@ -12,17 +12,19 @@
 namespace nolvar {
 
 class AppModel;
+class RoutinesModel;
 
-// "Routines": the routines of one space as the service lists them, each with a switch that pauses or
-// resumes it and, when the user may edit it, a delete button. Each routine is busy on its own while its
-// change is under way; a failed load keeps the list shown.
+// "Routines": the routines of one space as its model lists them, each with a switch that pauses or resumes
+// it and, when the user may edit it, a delete button. Each routine is busy on its own while its change is
+// under way; a failed load keeps the list shown.
 class RoutinesPart : public Part {
     Q_OBJECT
 public:
     RoutinesPart(AppModel& app, const Space& space, QWidget* parent = nullptr);
 
-    const std::optional<JSONArray>& routines() const { return m_routines; }
-    const QSet<QString>& busy() const { return m_busy; }
+    RoutinesModel* model() const { return m_model; }
+    const std::optional<JSONArray>& routines() const;
+    const QSet<QString>& busy() const;
     QWidget* list() const { return content(); }
 
     QCoro::Task<> load();
@@ -34,14 +36,9 @@ signals:
     void busyChanged();
 
 private:
-    void setRoutines(JSONArray routines);
-    void setBusy(const QString& id, bool busy);
     void showRows();
 
-    AppModel& m_app;
-    Space m_space;
-    std::optional<JSONArray> m_routines;
-    QSet<QString> m_busy;
+    RoutinesModel* m_model;
 };
 
 } // namespace nolvar

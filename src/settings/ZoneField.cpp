@@ -1,5 +1,7 @@
 #include "settings/ZoneField.h"
 
+#include "settings/model/ProfileModel.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -63,8 +65,7 @@ QList<SelectOption> ZoneField::options(const QString& value, bool offerAuto, con
 }
 
 QString ZoneField::systemZone() {
-    const QString id = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    return id.isEmpty() ? QStringLiteral("UTC") : id;
+    return ProfileModel::systemZone();
 }
 
 } // namespace nolvar

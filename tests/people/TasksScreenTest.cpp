@@ -300,8 +300,8 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
     EXPECT_GT(full.geometry(120).height, big.height) << "the facts wrap in a narrow line";
 }
 
-// The screen may go while its work is under way: the tick still reaches the service, nothing touches the
-// screen afterwards, and the toast's Undo still posts.
+// The screen may go while its work is under way: the tick and the delete still finish, nothing touches the
+// screen afterwards, their toasts reach the user wherever they are, and a toast's Undo still posts.
 TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     open();
     service.on("PATCH", "/api/tasks/:id", delayed(200, R"({"undo_id":"u-late"})", 300));
@@ -312,9 +312,13 @@ TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     delete screen;
     screen = nullptr;
     clock->advance(TasksScreen::tickWaitMs);
-    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/tasks/:id") == 1; }));
-    QTest::qWait(500);
-    EXPECT_TRUE(model.toasts().items().isEmpty()) << "no toast for a screen that has gone";
+    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Ticked off: Write the plan"); }));
+    EXPECT_EQ(service.count("PATCH", "/api/tasks/:id"), 1);
+    EXPECT_TRUE(toastTexts().contains("Deleted"));
+    EXPECT_EQ(model.toasts().items().last().action, "Undo");
+    const QList<Toasts::Toast> shown = model.toasts().items();
+    for (const Toasts::Toast& toast : shown)
+        model.toasts().dismiss(toast.id);
 
     auto survivor = std::make_unique<TasksScreen>(model, clock, &feed);
     fake.addTask(task("t9", "Another"));

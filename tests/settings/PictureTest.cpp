@@ -4,7 +4,7 @@
 #include "design/Avatar.h"
 #include "session/AppModel.h"
 #include "settings/PictureField.h"
-#include "settings/SquareJPEG.h"
+#include "settings/model/SquareJPEG.h"
 #include "shell/ShellFixture.h"
 
 #include <QBuffer>
@@ -142,6 +142,28 @@ TEST_F(PictureUpload, UploadsTheSquareThenRunsOnDoneThenSaysSaved) {
     EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(put->body), "JPEG").size(), QSize(256, 256));
     EXPECT_TRUE(done);
     EXPECT_TRUE(toastsAtDone.isEmpty());
+    ASSERT_EQ(model->toasts().items().size(), 1);
+    EXPECT_EQ(model->toasts().items().front().text, "Picture saved");
+}
+
+// A picture chosen just before the user leaves the page is still uploaded, and the caller's refresh still
+// runs.
+TEST_F(PictureUpload, AChosenPictureIsUploadedAfterItsFieldIsGone) {
+    service.on("PUT", "/api/media/logo", standin::Reply::json(200, "{}"));
+    const QString path = dir.filePath("logo.png");
+    ASSERT_TRUE(halves(300, 200).save(path));
+    bool done = false;
+    auto onDone = [&done]() -> QCoro::Task<> {
+        done = true;
+        co_return;
+    };
+    auto field = std::make_unique<PictureField>(*model, "logo", "w2", false, false, new QWidget, onDone);
+    field->fileChosen(path);
+    field.reset();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    const auto put = service.last("PUT", "/api/media/logo");
+    ASSERT_TRUE(put);
+    EXPECT_EQ(put->header("x-nolvar-space"), "w2");
     ASSERT_EQ(model->toasts().items().size(), 1);
     EXPECT_EQ(model->toasts().items().front().text, "Picture saved");
 }

@@ -17,9 +17,9 @@
 #include "settings/RoutinesPart.h"
 #include "settings/SettingsLines.h"
 #include "settings/SettingsScreen.h"
-#include "settings/SpaceSettings.h"
 #include "settings/TabLink.h"
 #include "settings/ZoneField.h"
+#include "settings/model/SpaceSettings.h"
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
@@ -173,6 +173,37 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     ASSERT_TRUE(awaitVoid(card.save(*model->me(), "")));
     EXPECT_EQ(calls(service), std::vector<std::string>{"PATCH /api/me"});
     EXPECT_EQ(toastTexts(*model).last(), "Down.");
+}
+
+// The user saves a new name and time zone and switches tab while the name is on its way: the card is gone,
+// and both changes still land, then the profile refreshes and the toast says so.
+TEST_F(SettingsFlow, ASwitchOfTabDuringAProfileSaveLandsBothChanges) {
+    service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
+    service.on("PUT", "/api/settings", standin::Reply::json(200, "{}"));
+    service.on("PATCH", "/api/me", delayed(200, shellProfile("member", "[]", false, "Ada L."), 300));
+    QWidget window;
+    window.resize(1200, 800);
+    SettingsScreen screen(*model, "account", {}, &window);
+    auto* tab = qobject_cast<AccountTab*>(screen.tabView());
+    ASSERT_TRUE(tab);
+    QPointer<ProfileCard> card = tab->profileCard();
+    ASSERT_TRUE(spinUntil([&] { return card->isLoaded(); }));
+    card->nameField()->setText("Ada L.");
+    card->zoneField()->setValue("Asia/Kolkata");
+    service.clearLog();
+    card->saveButton()->click();
+    ASSERT_TRUE(service.waitForRequests(1, 5000));
+    screen.setTab("device");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card.isNull());
+    EXPECT_EQ(service.count("PUT", "/api/settings"), 0) << "the zone waits for the name";
+
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(*model).contains("Saved"); }));
+    EXPECT_EQ(calls(service),
+              (std::vector<std::string>{"PATCH /api/me", "PUT /api/settings", "GET /api/me"}));
+    EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PUT", "/api/settings")->body)),
+              JSON::object({{"timezone", "Asia/Kolkata"}, {"timezone_auto", "off"}}));
+    EXPECT_EQ(service.last("PUT", "/api/settings")->header("x-nolvar-space"), "p1");
 }
 
 TEST_F(SettingsFlow, ProfileCardReadsTheAutomaticZoneLeniently) {

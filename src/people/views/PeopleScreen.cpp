@@ -10,6 +10,7 @@
 #include "design/MButton.h"
 #include "design/Page.h"
 #include "design/Palette.h"
+#include "people/PeopleModel.h"
 #include "people/PeopleText.h"
 #include "people/views/PeopleGrid.h"
 #include "people/views/PersonForm.h"
@@ -46,8 +47,9 @@ protected:
 } // namespace
 
 PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
-    : QWidget(parent), m_app(app), m_add(new MButton(QStringLiteral("Add someone"), &Lucide::named(u"plus"),
-                                                     ButtonVariant::primary, ControlSize::md)),
+    : QWidget(parent), m_app(app), m_model(new PeopleModel(app, this)),
+      m_add(new MButton(QStringLiteral("Add someone"), &Lucide::named(u"plus"), ButtonVariant::primary,
+                        ControlSize::md)),
       m_searchBox(new QWidget), m_search(new QLineEdit),
       m_empty(new Empty(&Lucide::named(u"users"), QStringLiteral("Nobody yet"))), m_grid(new PeopleGrid) {
     m_search->setFrame(false);
@@ -88,6 +90,16 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
     connect(m_grid, &PeopleGrid::opened, this, &PeopleScreen::open);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(&m_app, &AppModel::meChanged, this, [this] { rebuild(); });
+    connect(m_model, &PeopleModel::peopleChanged, this, &PeopleScreen::rebuild);
+    connect(m_model, &PeopleModel::loadFinished, this, &PeopleScreen::loadFinished);
+}
+
+const QList<PersonRow>& PeopleScreen::people() const {
+    return m_model->people();
+}
+
+bool PeopleScreen::isLoaded() const {
+    return m_model->isLoaded();
 }
 
 QString PeopleScreen::query() const {
@@ -99,7 +111,7 @@ void PeopleScreen::setQuery(const QString& query) {
 }
 
 QList<PersonRow> PeopleScreen::filtered() const {
-    return filterPeople(m_people, m_search->text());
+    return filterPeople(people(), m_search->text());
 }
 
 void PeopleScreen::showEvent(QShowEvent* event) {
@@ -108,7 +120,7 @@ void PeopleScreen::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    load();
+    m_model->load();
 }
 
 bool PeopleScreen::take(const PlaceRequest& request) {
@@ -132,26 +144,13 @@ void PeopleScreen::relayout() {
 }
 
 void PeopleScreen::reload() {
-    load();
-}
-
-QCoro::Task<> PeopleScreen::load() {
-    QPointer<PeopleScreen> self(this);
-    const Result<JSON> reply = co_await API(&m_viewScope).get(QStringLiteral("/api/people"));
-    if (!self)
-        co_return;
-    // A failed reload keeps the people shown; a reply of the wrong shape is an empty directory.
-    if (reply)
-        m_people = PersonRow::rows(*reply);
-    m_loaded = true;
-    rebuild();
-    emit loadFinished();
+    m_model->load();
 }
 
 void PeopleScreen::rebuild() {
     // The whole directory decides, not the search; a search still typed keeps its box, so it can be cleared.
-    m_searchBox->setVisible(m_people.size() >= searchFrom || !m_search->text().isEmpty());
-    m_empty->setVisible(m_loaded && m_people.isEmpty());
+    m_searchBox->setVisible(people().size() >= searchFrom || !m_search->text().isEmpty());
+    m_empty->setVisible(isLoaded() && people().isEmpty());
     m_grid->setColumns(m_columns);
     m_grid->setPeople(filtered(), m_app.me());
 }
@@ -163,11 +162,7 @@ void PeopleScreen::open(const PersonRow& person) {
         if (self)
             self->closeDialog();
     };
-    auto saved = [self] {
-        if (self)
-            self->reload();
-    };
-    auto* form = new PersonForm(m_app, person, close, saved);
+    auto* form = new PersonForm(m_app, *m_model, person, close);
     m_form = form;
     auto* dialog = new Dialog(this, person.isNew() ? QStringLiteral("Add someone") : person.name,
                               std::nullopt, false, form);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/API.h"
 #include "design/Dialog.h"
 #include "people/PersonRow.h"
 #include "people/views/PersonForm.h"
@@ -22,13 +21,15 @@ class Empty;
 class MButton;
 class Page;
 class PeopleGrid;
+class PeopleModel;
 class PersonForm;
 
 // The people place: the people the workspace keeps on the service, as cards in three columns (one when the
 // window is compact), with a search over names, roles, companies and notes once there are nine or more (and
 // while a search is typed, so that a directory shrunk under nine never hides the filter it still applies). A
-// card opens the person dialog; "Add someone" opens it empty. The directory reloads after every change made
-// in the dialog. A reload that fails keeps the people shown; only a first load that fails shows "Nobody yet".
+// card opens the person dialog; "Add someone" opens it empty. The directory is its model's, which reloads it
+// after every change made in the dialog. A reload that fails keeps the people shown; only a first load that
+// fails shows "Nobody yet".
 class PeopleScreen : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +40,9 @@ public:
     // Takes a "person" add request: the form opens on someone new.
     bool take(const PlaceRequest& request);
 
-    const QList<PersonRow>& people() const { return m_people; }
-    bool isLoaded() const { return m_loaded; }
+    PeopleModel* model() const { return m_model; }
+    const QList<PersonRow>& people() const;
+    bool isLoaded() const;
     QString query() const;
     void setQuery(const QString& query);
     QList<PersonRow> filtered() const;
@@ -69,14 +71,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> load();
     void rebuild();
     void closeDialog();
 
     AppModel& m_app;
-    CallScope m_viewScope;
-    QList<PersonRow> m_people;
-    bool m_loaded = false;
+    PeopleModel* m_model;
     bool m_shown = false;
     int m_columns = 3;
 

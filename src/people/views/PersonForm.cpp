@@ -1,13 +1,12 @@
 #include "people/views/PersonForm.h"
 
-#include "client/API.h"
-#include "client/Reading.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/OwnToggle.h"
 #include "design/TextArea.h"
+#include "people/PeopleModel.h"
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>
@@ -17,9 +16,9 @@
 
 namespace nolvar {
 
-PersonForm::PersonForm(AppModel& app, const PersonRow& person, std::function<void()> close,
-                       std::function<void()> saved, QWidget* parent)
-    : QWidget(parent), m_app(app), m_person(person), m_close(std::move(close)), m_saved(std::move(saved)),
+PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& person,
+                       std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_people(&people), m_person(person), m_close(std::move(close)),
       m_notes(new TextArea(QString(), 80)),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
       m_save(new MButton(isAdding() ? QStringLiteral("Add") : QStringLiteral("Save"), nullptr,
@@ -118,63 +117,21 @@ void PersonForm::updateSave() {
 }
 
 void PersonForm::save() {
-    if (m_fields[0].second->text().trimmed().isEmpty())
+    if (m_fields[0].second->text().trimmed().isEmpty() || !m_people)
         return;
-    const QString path = isAdding() ? QStringLiteral("/api/people")
-                                    : QStringLiteral("/api/people/") + API::segment(m_person.id);
-    runSave(this, &m_app, path, isAdding(), payload(), edited().name, m_saved, m_close);
-}
-
-QCoro::Task<> PersonForm::runSave(QPointer<PersonForm> self, AppModel* app, QString path, bool adding,
-                                  JSON body, QString name, std::function<void()> saved,
-                                  std::function<void()> close) {
-    QCoro::Task<Result<JSON>> call =
-        adding ? API().post(path, std::move(body)) : API().patch(path, std::move(body));
-    const Result<JSON> reply = co_await std::move(call);
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        co_return;
-    }
-    if (reply->isObject() && readFlag((*reply)["already"])) {
-        app->toasts().present(name + QStringLiteral(" is already in your people"));
-    }
-    if (saved)
-        saved();
-    if (self && close)
-        close();
+    closeAfter(this, m_people->save(m_person, payload(), edited().name));
 }
 
 void PersonForm::remove() {
-    if (m_person.id.isEmpty())
+    if (m_person.id.isEmpty() || !m_people)
         return;
-    runRemove(this, &m_app, m_person.id, m_person.name, m_saved, m_close);
+    closeAfter(this, m_people->remove(m_person));
 }
 
-QCoro::Task<> PersonForm::runRemove(QPointer<PersonForm> self, AppModel* app, QString id, QString name,
-                                    std::function<void()> saved, std::function<void()> close) {
-    const Result<JSON> reply = co_await API().del(QStringLiteral("/api/people/") + API::segment(id));
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        co_return;
-    }
-    if (saved)
-        saved();
-    if (self && close)
-        close();
-    const QString undoId = reply->isObject() ? readText((*reply)["undo_id"]) : QString();
-    Toasts::Toast toast;
-    toast.text = QStringLiteral("Removed ") + name;
-    if (!undoId.isEmpty()) {
-        toast.action = QStringLiteral("Undo");
-        toast.run = [undoId, saved] { runUndo(undoId, saved); };
-    }
-    app->toasts().present(toast);
-}
-
-QCoro::Task<> PersonForm::runUndo(QString undoId, std::function<void()> saved) {
-    co_await API().post(QStringLiteral("/api/undo/") + API::segment(undoId), JSON::object({}));
-    if (saved)
-        saved();
+QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change) {
+    const bool done = co_await std::move(change);
+    if (done && self && self->m_close)
+        self->m_close();
 }
 
 } // namespace nolvar

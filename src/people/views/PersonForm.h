@@ -14,17 +14,18 @@ class AppModel;
 class InputField;
 class MButton;
 class OwnToggle;
+class PeopleModel;
 class TextArea;
 
 // The body of the person dialog. A saved person (an id) is edited, saved or removed (with "Undo"); a new one
-// is added, in a team workspace optionally to the user's personal space. Every change goes straight to the
-// service; after one the form calls `saved` (the directory reloads, also long after the dialog closed, for an
-// undo) and then `close`. Failures show a danger toast and keep the dialog as it was.
+// is added, in a team workspace optionally to the user's personal space. Every change goes to the directory's
+// model, which sends it and reloads the directory (also long after the dialog closed, for an undo); after one
+// the form calls `close`. Failures show a danger toast and keep the dialog as it was.
 class PersonForm : public QWidget {
     Q_OBJECT
 public:
-    PersonForm(AppModel& app, const PersonRow& person, std::function<void()> close,
-               std::function<void()> saved, QWidget* parent = nullptr);
+    PersonForm(AppModel& app, PeopleModel& people, const PersonRow& person, std::function<void()> close,
+               QWidget* parent = nullptr);
 
     bool isAdding() const { return m_person.isNew(); }
     // The edited copy as typed.
@@ -43,18 +44,13 @@ public:
     void remove();
 
 private:
-    static QCoro::Task<> runSave(QPointer<PersonForm> self, AppModel* app, QString path, bool adding,
-                                 JSON body, QString name, std::function<void()> saved,
-                                 std::function<void()> close);
-    static QCoro::Task<> runRemove(QPointer<PersonForm> self, AppModel* app, QString id, QString name,
-                                   std::function<void()> saved, std::function<void()> close);
-    static QCoro::Task<> runUndo(QString undoId, std::function<void()> saved);
+    // Closes the dialog once the change ended well, if the form is still there.
+    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change);
     void updateSave();
 
-    AppModel& m_app;
+    QPointer<PeopleModel> m_people;
     PersonRow m_person;
     std::function<void()> m_close;
-    std::function<void()> m_saved;
     QList<std::pair<QString, InputField*>> m_fields;
     TextArea* m_notes;
     OwnToggle* m_own = nullptr;

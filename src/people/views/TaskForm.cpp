@@ -1,12 +1,11 @@
 #include "people/views/TaskForm.h"
 
-#include "client/API.h"
 #include "design/DayPicker.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Popover.h"
-#include "session/AppModel.h"
+#include "people/TasksModel.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -14,8 +13,8 @@
 
 namespace nolvar {
 
-TaskForm::TaskForm(AppModel& app, const TaskRow& task, QWidget* parent)
-    : QWidget(parent), m_app(app), m_task(task), m_title(new InputField), m_owner(new InputField),
+TaskForm::TaskForm(TasksModel& tasks, const TaskRow& task, QWidget* parent)
+    : QWidget(parent), m_tasks(&tasks), m_task(task), m_title(new InputField), m_owner(new InputField),
       m_due(new DateField(task.due, QStringLiteral("Any day"), std::nullopt, std::nullopt, true)),
       m_project(new InputField),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
@@ -69,15 +68,12 @@ void TaskForm::save() {
 
 QCoro::Task<> TaskForm::run(JSON body) {
     QPointer<TaskForm> self(this);
-    // The app model outlives every screen; the form may close before the answer comes.
-    AppModel* app = &m_app;
-    const Result<JSON> reply =
-        co_await API().patch(QStringLiteral("/api/tasks/") + API::segment(m_task.id), std::move(body));
-    if (!reply) {
-        app->toasts().showError(reply.failure());
+    if (!m_tasks)
         co_return;
-    }
-    if (!self)
+    // The change is the model's; the form may close before the answer comes.
+    auto editing = m_tasks->edit(m_task.id, std::move(body));
+    const bool edited = co_await std::move(editing);
+    if (!self || !edited)
         co_return;
     emit saved();
     if (self)

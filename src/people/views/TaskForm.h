@@ -3,22 +3,24 @@
 #include "people/TaskRow.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 namespace nolvar {
 
-class AppModel;
 class DateField;
 class InputField;
 class MButton;
+class TasksModel;
 
 // The body of the "Edit task" dialog: the task's title, owner, due day and project as typed, "Cancel" and
-// "Save". Saving PATCHes the four texts; on success it says `saved` (the list reloads) and then
-// `closeRequested`; a failure shows a danger toast and keeps the dialog open with what was typed.
+// "Save". Saving hands the four texts to the task list's model (which sends them and reloads the list); on
+// success it says `saved` and then `closeRequested`; a failure shows a danger toast and keeps the dialog open
+// with what was typed.
 class TaskForm : public QWidget {
     Q_OBJECT
 public:
-    TaskForm(AppModel& app, const TaskRow& task, QWidget* parent = nullptr);
+    TaskForm(TasksModel& tasks, const TaskRow& task, QWidget* parent = nullptr);
 
     InputField* titleField() const { return m_title; }
     InputField* ownerField() const { return m_owner; }
@@ -39,7 +41,7 @@ private:
     QCoro::Task<> run(JSON body);
     void updateSave();
 
-    AppModel& m_app;
+    QPointer<TasksModel> m_tasks;
     TaskRow m_task;
     InputField* m_title;
     InputField* m_owner;

@@ -1,7 +1,5 @@
 #include "people/views/TasksScreen.h"
 
-#include "client/Latch.h"
-#include "client/Reading.h"
 #include "design/Dialog.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"
@@ -12,7 +10,6 @@
 #include "design/Palette.h"
 #include "design/Segmented.h"
 #include "design/TokenLabel.h"
-#include "people/WidgetFeed.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
 #include "people/views/TaskListView.h"
@@ -29,14 +26,10 @@ QString todayKey() {
     return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
 }
 
-QString undoIdOf(const JSON& reply) {
-    return reply.isObject() ? readText(reply["undo_id"]) : QString();
-}
-
 } // namespace
 
 TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QWidget* parent)
-    : QWidget(parent), m_app(app), m_clock(std::move(clock)), m_feed(feed),
+    : QWidget(parent), m_app(app), m_model(new TasksModel(app, std::move(clock), feed, this)),
       m_switch(new Segmented({QStringLiteral("Open"), QStringLiteral("Done")}, 0)),
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),
@@ -65,6 +58,9 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
     connect(m_list, &TaskListView::editRequested, this, &TasksScreen::edit);
     connect(m_list, &TaskListView::deleteRequested, this, &TasksScreen::remove);
     connect(m_list, &TaskListView::openRequested, this, &TasksScreen::openEntry);
+    connect(m_model, &TasksModel::tasksChanged, this, &TasksScreen::rebuild);
+    connect(m_model, &TasksModel::tickingChanged, this, [this] { m_list->setTicking(m_model->ticking()); });
+    connect(m_model, &TasksModel::loadFinished, this, &TasksScreen::loadFinished);
     connect(&m_app, &AppModel::meChanged, this, [this] {
         m_addRow->setMe(m_app.me());
         rebuild();
@@ -72,20 +68,14 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
     rebuild();
 }
 
-TasksScreen::~TasksScreen() {
-    m_viewScope.cancel();
-}
-
-WidgetFeed& TasksScreen::feed() const {
-    return m_feed ? *m_feed : WidgetFeed::shared();
-}
+TasksScreen::~TasksScreen() = default;
 
 void TasksScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
-    load(m_done, true);
+    m_model->load();
 }
 
 bool TasksScreen::take(const PlaceRequest& request) {
@@ -96,19 +86,15 @@ bool TasksScreen::take(const PlaceRequest& request) {
 }
 
 void TasksScreen::setShowsDone(bool done) {
-    if (done == m_done)
+    if (done == showsDone())
         return;
-    m_done = done;
-    m_switch->setSelected(done ? 1 : 0);
     m_addRow->setVisible(!done);
-    rebuild();
-    // The load of the other list is cancelled; the rows stay until the new one answers.
-    m_viewScope.cancel();
-    load(done, true);
+    m_model->setShowsDone(done);
+    m_switch->setSelected(done ? 1 : 0);
 }
 
 QList<TaskGroup> TasksScreen::groups() const {
-    return taskGroups(m_tasks, m_done, todayKey());
+    return taskGroups(tasks(), showsDone(), todayKey());
 }
 
 QStringList TasksScreen::sectionNames() const {
@@ -123,40 +109,17 @@ bool TasksScreen::ownRow(const TaskRow& row) const {
 }
 
 void TasksScreen::reload() {
-    load(m_done, false);
-}
-
-QCoro::Task<> TasksScreen::load(bool done, bool tiedToView) {
-    QPointer<TasksScreen> self(this);
-    API::Query query;
-    if (done)
-        query.push_back({QStringLiteral("done"), QStringLiteral("1")});
-    const API api = tiedToView ? API(&m_viewScope) : API(this);
-    const Result<JSON> reply = co_await api.get(QStringLiteral("/api/tasks"), query);
-    if (!self)
-        co_return;
-    if (reply && !done)
-        self->feed().publishGlanceTasks(TaskRow::rows(*reply));
-    // Rows of the list not shown any more are not this list's rows.
-    if (done != m_done) {
-        emit loadFinished();
-        co_return;
-    }
-    if (reply)
-        m_tasks = TaskRow::rows(*reply);
-    m_loaded = true;
-    rebuild();
-    emit loadFinished();
+    m_model->reload();
 }
 
 void TasksScreen::rebuild() {
     const QList<TaskGroup> shown = groups();
-    m_empty->titleLabel()->setText(m_done ? QStringLiteral("Nothing done yet")
-                                          : QStringLiteral("Nothing to do"));
-    m_empty->setVisible(m_loaded && m_tasks.isEmpty());
+    m_empty->titleLabel()->setText(showsDone() ? QStringLiteral("Nothing done yet")
+                                               : QStringLiteral("Nothing to do"));
+    m_empty->setVisible(isLoaded() && tasks().isEmpty());
 
     m_list->setGroups(shown, [this](const TaskRow& row) { return ownRow(row); });
-    m_list->setTicking(m_ticking);
+    m_list->setTicking(ticking());
 }
 
 void TasksScreen::add() {
@@ -171,99 +134,24 @@ void TasksScreen::add() {
 
 QCoro::Task<> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
-    AppModel* app = &m_app;
-    const Result<JSON> reply = co_await API().post(QStringLiteral("/api/tasks"), std::move(body));
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_addRow->clear();
-    reload();
+    auto adding = m_model->add(std::move(body));
+    const bool added = co_await std::move(adding);
+    if (self && added)
+        m_addRow->clear();
 }
 
 void TasksScreen::toggle(const TaskRow& row) {
-    if (row.id.isEmpty())
-        return;
-    runToggle(row);
-}
-
-QCoro::Task<> TasksScreen::runToggle(TaskRow row) {
-    QPointer<TasksScreen> self(this);
-    AppModel* app = &m_app;
-    const bool wasOpen = row.isOpen();
-    if (wasOpen) {
-        m_ticking.insert(row.id);
-        m_list->setTicking(m_ticking);
-    }
-    QCoro::Task<Result<JSON>> patch = API().patch(QStringLiteral("/api/tasks/") + API::segment(row.id),
-                                                  JSON::object({{QStringLiteral("done"), wasOpen}}));
-    if (wasOpen) {
-        // The tick is seen through before the list moves, however fast the service answers.
-        auto waited = Latch<bool>::make();
-        m_clock->schedule(tickWaitMs, [waited] { waited->set(true); });
-        co_await waited->wait();
-    }
-    const Result<JSON> reply = co_await std::move(patch);
-    if (!self)
-        co_return;
-
-    co_await load(m_done, false);
-    if (!self)
-        co_return;
-    if (reply)
-        announce(wasOpen ? QStringLiteral("Ticked off: ") + row.title : QStringLiteral("Back on the list"),
-                 undoIdOf(*reply));
-    else
-        app->toasts().showError(reply.failure());
-    m_ticking.remove(row.id);
-    m_list->setTicking(m_ticking);
+    m_model->toggle(row);
 }
 
 void TasksScreen::remove(const TaskRow& row) {
-    if (row.id.isEmpty())
-        return;
-    runRemove(row);
-}
-
-QCoro::Task<> TasksScreen::runRemove(TaskRow row) {
-    QPointer<TasksScreen> self(this);
-    AppModel* app = &m_app;
-    const Result<JSON> reply = co_await API().del(QStringLiteral("/api/tasks/") + API::segment(row.id));
-    if (!reply) {
-        app->toasts().showError(reply.failure());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await load(m_done, false);
-    if (!self)
-        co_return;
-    announce(QStringLiteral("Deleted"), undoIdOf(*reply));
-}
-
-void TasksScreen::announce(const QString& text, const QString& undoId) {
-    Toasts::Toast toast;
-    toast.text = text;
-    if (!undoId.isEmpty()) {
-        toast.action = QStringLiteral("Undo");
-        toast.run = [self = QPointer<TasksScreen>(this), undoId] { runUndo(self, undoId); };
-    }
-    m_app.toasts().present(toast);
-}
-
-QCoro::Task<> TasksScreen::runUndo(QPointer<TasksScreen> self, QString undoId) {
-    // A failed undo shows nothing; the list is reloaded whatever the outcome, when it is still there.
-    co_await API().post(QStringLiteral("/api/undo/") + API::segment(undoId), JSON::object({}));
-    if (self)
-        self->reload();
+    m_model->remove(row);
 }
 
 void TasksScreen::edit(const TaskRow& row) {
     if (m_editDialog)
         m_editDialog->dismiss();
-    auto* form = new TaskForm(m_app, row);
+    auto* form = new TaskForm(*m_model, row);
     m_editForm = form;
     auto* dialog = new Dialog(this, QStringLiteral("Edit task"), std::nullopt, false, form);
     m_editDialog = dialog;
@@ -271,7 +159,6 @@ void TasksScreen::edit(const TaskRow& row) {
         if (!presented)
             dialog->deleteLater();
     });
-    connect(form, &TaskForm::saved, this, &TasksScreen::reload);
     connect(form, &TaskForm::closeRequested, dialog, &Dialog::dismiss);
     dialog->present();
 }

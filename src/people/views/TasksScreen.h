@@ -1,10 +1,10 @@
 #pragma once
 
-#include "client/API.h"
 #include "client/Scheduler.h"
 #include "design/Dialog.h"
 #include "people/TaskGroups.h"
 #include "people/TaskRow.h"
+#include "people/TasksModel.h"
 #include "people/views/TaskForm.h"
 
 #include <QCoroTask>
@@ -27,13 +27,10 @@ class TaskForm;
 class TaskListView;
 class WidgetFeed;
 
-// The tasks place: the open tasks by due day, or the done ones, from the service. The user adds a task in
-// the card at the top, ticks one off (it plays its tick, waits at least 0.8 s for the service, then leaves
-// and a toast offers "Undo"), puts a done one back, deletes one (with "Undo"), edits one in a dialog and
-// opens the Brain entry it came from. Each load of the open list hands its rows to the widget feed.
-//
-// A load answers only for the list it was asked for: one that comes back after the user switched lists
-// changes nothing on screen.
+// The tasks place: the open tasks by due day, or the done ones, as its model lists them. The user adds a
+// task in the card at the top, ticks one off (it plays its tick, waits at least 0.8 s for the service, then
+// leaves and a toast offers "Undo"), puts a done one back, deletes one (with "Undo"), edits one in a dialog
+// and opens the Brain entry it came from. The model sends every change and reads the list.
 class TasksScreen : public QWidget {
     Q_OBJECT
 public:
@@ -42,16 +39,17 @@ public:
                          WidgetFeed* feed = nullptr, QWidget* parent = nullptr);
     ~TasksScreen() override;
 
-    static constexpr int tickWaitMs = 800;
+    static constexpr int tickWaitMs = TasksModel::tickWaitMs;
 
     // Takes a "task" add request: the add row's title gets the focus.
     bool take(const PlaceRequest& request);
 
-    bool showsDone() const { return m_done; }
+    TasksModel* model() const { return m_model; }
+    bool showsDone() const { return m_model->showsDone(); }
     void setShowsDone(bool done);
-    const QList<TaskRow>& tasks() const { return m_tasks; }
-    bool isLoaded() const { return m_loaded; }
-    const QSet<QString>& ticking() const { return m_ticking; }
+    const QList<TaskRow>& tasks() const { return m_model->tasks(); }
+    bool isLoaded() const { return m_model->isLoaded(); }
+    const QSet<QString>& ticking() const { return m_model->ticking(); }
     QList<TaskGroup> groups() const;
     // The names of the sections on screen, in order.
     QStringList sectionNames() const;
@@ -82,26 +80,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> load(bool done, bool tiedToView);
     QCoro::Task<> runAdd(JSON body);
-    QCoro::Task<> runToggle(TaskRow row);
-    QCoro::Task<> runRemove(TaskRow row);
-    static QCoro::Task<> runUndo(QPointer<TasksScreen> self, QString undoId);
-    void announce(const QString& text, const QString& undoId);
     void rebuild();
     bool ownRow(const TaskRow& row) const;
-    WidgetFeed& feed() const;
 
     AppModel& m_app;
-    std::shared_ptr<Scheduler> m_clock;
-    WidgetFeed* m_feed;
-    // Cancels the load tied to the list shown when the list changes.
-    CallScope m_viewScope;
-
-    bool m_done = false;
-    QList<TaskRow> m_tasks;
-    bool m_loaded = false;
-    QSet<QString> m_ticking;
+    TasksModel* m_model;
     bool m_shown = false;
 
     Page* m_page;

@@ -1,4 +1,4 @@
-#include "settings/SquareJPEG.h"
+#include "settings/model/SquareJPEG.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,8 @@
-#include "settings/SpaceSettings.h"
+#include "settings/model/SpaceSettings.h"
 
 #include "client/API.h"
 #include "client/Reading.h"
 #include "session/AppModel.h"
-#include "settings/PlainToast.h"
 
 #include <QPointer>
 
@@ -32,7 +31,8 @@ bool SpaceSettings::canEdit() const {
 QCoro::Task<> SpaceSettings::load(QString space) {
     QPointer<SpaceSettings> self(this);
     setSpace(space);
-    Result<JSON> reply = co_await API(this).get(QStringLiteral("/api/settings"), {}, space);
+    auto read = API(this).get(QStringLiteral("/api/settings"), {}, space);
+    const Result<JSON> reply = co_await std::move(read);
     if (!self)
         co_return;
     if (reply)
@@ -42,23 +42,31 @@ QCoro::Task<> SpaceSettings::load(QString space) {
 }
 
 QCoro::Task<bool> SpaceSettings::save(JSON changes, AppModel& app, bool quiet) {
-    QPointer<SpaceSettings> self(this);
-    QPointer<AppModel> model(&app);
-    Result<JSON> reply = co_await API(this).put(QStringLiteral("/api/settings"), changes, m_space);
-    if (!self || !model)
+    return saveUnderSession(&app, this, m_space, std::move(changes), quiet);
+}
+
+QCoro::Task<bool> SpaceSettings::saveUnderSession(QPointer<AppModel> app, QPointer<SpaceSettings> model,
+                                                  QString space, JSON changes, bool quiet) {
+    if (!app)
         co_return false;
-    if (!reply) {
-        model->toasts().showError(reply.failure());
+    Writes& writes = app->writes();
+    auto put = writes.api().put(QStringLiteral("/api/settings"), std::move(changes), space);
+    auto run = writes.run(std::move(put));
+    const Result<JSON> reply = co_await std::move(run);
+    if (!app || !reply)
         co_return false;
+    auto refresh = app->refresh();
+    co_await std::move(refresh);
+    if (!app)
+        co_return true;
+    if (model) {
+        auto reload = model->load(space);
+        co_await std::move(reload);
+        if (!app)
+            co_return true;
     }
-    co_await model->refresh();
-    if (!self || !model)
-        co_return false;
-    co_await self->load(self->m_space);
-    if (!self || !model)
-        co_return false;
     if (!quiet)
-        showPlain(model->toasts(), QStringLiteral("Saved"));
+        app->toasts().present(QStringLiteral("Saved"));
     co_return true;
 }
 
