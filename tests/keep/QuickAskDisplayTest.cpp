@@ -76,7 +76,7 @@ bool xdotool(const QStringList& args) {
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-void shoot(QWidget* panel, const QString& name, bool dark) {
+void shootPanel(QWidget* panel, const QString& name, bool dark) {
     saveShotOnDesktop(panel, "quick-ask", name, dark);
 }
 
@@ -235,7 +235,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     EXPECT_EQ(hints.desktop, 0xFFFFFFFFu);
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel->panel(), QStringLiteral("asking-%1.png").arg(dark ? "dark" : "light"), dark);
+        shootPanel(panel->panel(), QStringLiteral("asking-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
 
@@ -252,7 +252,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     EXPECT_EQ(view->placeholder(), "Reply to Nolvar");
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel->panel(), QStringLiteral("answering-%1.png").arg(dark ? "dark" : "light"), dark);
+        shootPanel(panel->panel(), QStringLiteral("answering-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
 
@@ -265,7 +265,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     ASSERT_TRUE(spinUntil([&] { return choices->isVisible(); }));
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel->panel(), QStringLiteral("choices-%1.png").arg(dark ? "dark" : "light"), dark);
+        shootPanel(panel->panel(), QStringLiteral("choices-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
     QTest::mouseClick(choices->rows().at(1), Qt::LeftButton);
@@ -283,7 +283,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->confirmButton(); }));
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel->panel(), QStringLiteral("card-%1.png").arg(dark ? "dark" : "light"), dark);
+        shootPanel(panel->panel(), QStringLiteral("card-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
     QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
@@ -334,7 +334,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     ASSERT_TRUE(spinUntil([&] { return !quick.dictation().transcript().isEmpty(); }, 20000));
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
-        shoot(panel->panel(), QStringLiteral("listening-%1.png").arg(dark ? "dark" : "light"), dark);
+        shootPanel(panel->panel(), QStringLiteral("listening-%1.png").arg(dark ? "dark" : "light"), dark);
     }
     storeTheme("light");
     spinUntil([&] { return recall(words(meSentences[0]), words(quick.dictation().transcript())) > 0.6; },
