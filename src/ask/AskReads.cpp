@@ -4,22 +4,6 @@
 
 namespace nolvar::AskReads {
 
-namespace {
-
-// An array, or an array sent as text.
-JSONArray arrayOf(const JSON& value) {
-    if (value.isArray())
-        return value.arrayValue();
-    if (value.isString()) {
-        const JSON parsed = JSON::parse(value.stringValue());
-        if (parsed.isArray())
-            return parsed.arrayValue();
-    }
-    return {};
-}
-
-} // namespace
-
 QCoro::Task<Result<JSON>> brainEntries(const API& api, const QString& words, int limit) {
     API::Query query;
     if (words.isEmpty())
@@ -30,7 +14,7 @@ QCoro::Task<Result<JSON>> brainEntries(const API& api, const QString& words, int
 }
 
 JSONArray entriesOf(const JSON& reply) {
-    return reply.isObject() ? arrayOf(reply["memories"]) : JSONArray{};
+    return reply.isObject() ? readList(reply["memories"]) : JSONArray{};
 }
 
 QCoro::Task<Result<JSON>> projects(const API& api) {
@@ -41,7 +25,7 @@ QStringList projectNamesOf(const JSON& reply) {
     QStringList names;
     if (!reply.isObject())
         return names;
-    for (const JSON& item : arrayOf(reply["projects"]))
+    for (const JSON& item : readList(reply["projects"]))
         names << readText(item["name"]);
     return names;
 }

@@ -2,27 +2,12 @@
 
 #include "client/API.h"
 #include "client/AppInfo.h"
+#include "client/Reading.h"
 #include "session/Door.h"
 #include "session/PasskeySheet.h"
 #include "session/UrlSafeBase64.h"
 
 namespace nolvar {
-
-namespace {
-
-// An array, or the JSON text of one; anything else counts as none.
-JSON::Array arrayOf(const JSON& value) {
-    if (value.isArray())
-        return value.arrayValue();
-    if (value.isString()) {
-        const JSON parsed = JSON::parse(value.stringValue());
-        if (parsed.isArray())
-            return parsed.arrayValue();
-    }
-    return {};
-}
-
-} // namespace
 
 QString describe(Passkeys::Refusal refusal) {
     switch (refusal) {
@@ -55,7 +40,7 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     request.displayName = options.member(QStringLiteral("userDisplayName")).string().value_or(QString());
     if (request.displayName.isEmpty())
         request.displayName = request.name;
-    for (const JSON& credential : arrayOf(options.member(QStringLiteral("excludeCredentials")))) {
+    for (const JSON& credential : readList(options.member(QStringLiteral("excludeCredentials")))) {
         if (auto id = fromUrlSafeBase64(credential.member(QStringLiteral("id")).text()))
             request.excludedCredentials.append(*id);
     }
