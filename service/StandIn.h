@@ -55,6 +55,9 @@ public:
     StandIn();
     // Stops promptly, also while a delayed or streamed reply is under way (that reply is cut short).
     ~StandIn();
+    // Stops now, as the destructor does: once it returns no handler runs. A test whose handlers point into
+    // objects that go before the service calls it first.
+    void stop();
 
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;

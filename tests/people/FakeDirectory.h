@@ -20,7 +20,12 @@ namespace nolvar::test {
 // service keeps them. Safe from the service's threads.
 class FakeDirectory {
 public:
-    explicit FakeDirectory(standin::StandIn& service) { install(service); }
+    explicit FakeDirectory(standin::StandIn& service) : m_service(service) { install(service); }
+    // A change may still be on its way when a test ends (changes outlive their views): the service stops
+    // before the handlers that point here go.
+    ~FakeDirectory() { m_service.stop(); }
+    FakeDirectory(const FakeDirectory&) = delete;
+    FakeDirectory& operator=(const FakeDirectory&) = delete;
 
     void addTask(QJsonObject task) {
         std::lock_guard lock(m_mutex);
@@ -173,6 +178,7 @@ private:
         });
     }
 
+    standin::StandIn& m_service;
     mutable std::mutex m_mutex;
     std::vector<QJsonObject> m_tasks;
     std::vector<QJsonObject> m_people;

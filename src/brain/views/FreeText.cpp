@@ -85,7 +85,9 @@ void FreeText::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    m_editor->setText(m_value);
+    // An edit begun before the block was first shown keeps what was typed.
+    if (!m_editing)
+        m_editor->setText(m_value);
     if (m_options.autoFocus)
         beginEditing();
 }
