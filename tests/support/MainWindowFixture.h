@@ -62,10 +62,12 @@ namespace nolvar::test {
 
 // ---- A person's hands ------------------------------------------------------------------------------------
 
-// Clicks the middle of a widget once it is shown and laid out; it must be enabled.
+// Clicks the middle of a widget once it is shown and laid out; it must be enabled. A page rebuilt after a
+// reload shows and enables its new widgets a moment later, so both are waited for.
 inline void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_TRUE(widget);
-    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000))
+    spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled(); }, 5000);
+    ASSERT_TRUE(widget->isVisible() && !widget->size().isEmpty())
         << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " "
                                      << widget->accessibleName().toStdString();
@@ -113,10 +115,19 @@ template <typename T> T* shownChild(QWidget* root, const std::function<bool(T*)>
     return nullptr;
 }
 
-// Saves a picture of `widget` as <screenshots>/<place>/<file> (<screenshots>/<file> when `place` is empty).
-inline void saveShot(QWidget* widget, const QString& place, const QString& file) {
+// The folder of a place's screenshots, <screenshots>/<place>, made if missing.
+inline QString shotFolder(const QString& place) {
     const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(place);
     QDir().mkpath(folder);
+    return folder;
+}
+
+// Saves a picture of `widget` as <screenshots>/<place>/<file> (<screenshots>/<file> when `place` is empty),
+// after `settleMs` for fades and rises.
+inline void saveShot(QWidget* widget, const QString& place, const QString& file, int settleMs = 0) {
+    const QString folder = shotFolder(place);
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
     QCoreApplication::processEvents();
     EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(file))) << file.toStdString();
 }
@@ -124,8 +135,7 @@ inline void saveShot(QWidget* widget, const QString& place, const QString& file)
 // A panel as it looks on a desktop: over a plain backdrop, so its transparent margin reads; after 600 ms, so
 // that fades and rises have ended.
 inline void saveShotOnDesktop(QWidget* panel, const QString& place, const QString& file, bool dark) {
-    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(place);
-    QDir().mkpath(folder);
+    const QString folder = shotFolder(place);
     QTest::qWait(600);
     QImage image(panel->size(), QImage::Format_ARGB32);
     image.fill(dark ? QColor(0x30, 0x34, 0x3c) : QColor(0xd8, 0xde, 0xe8));

@@ -26,8 +26,8 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/RootView.h"
-#include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/MainWindowFixture.h"
 #include "support/SpokenAudio.h"
 
 #include <QApplication>
@@ -97,50 +97,12 @@ private:
     AppScreens m_screens;
 };
 
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    QTest::qWait(350);
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
-void pick(QMenu* menu, const QString& text) {
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 2000)) << text.toStdString();
-    QAction* chosen = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            chosen = a;
-    ASSERT_TRUE(chosen) << text.toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-}
-
-QMenu* openMenu() {
-    QMenu* found = nullptr;
-    spinUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
-                    found = m;
-            return found != nullptr;
-        },
-        3000);
-    return found;
-}
-
 } // namespace
 
-class ComposerDisplay : public ShellFixture {
+class ComposerDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        registerFonts();
-        storeTheme("light");
-        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
-        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
-        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+        StandInWindowFixture::SetUp();
         service.on("GET", "/api/limits",
                    standin::Reply::json(200, R"({"label":"Pro","rows":[{"label":"Questions","part":0.42},)"
                                              R"({"label":"Deep thinking","part":0.86}]})"));
@@ -169,40 +131,21 @@ protected:
             dictation.audio = std::make_shared<WavFileBackend>(WavFileBackend::Options{});
         }
 
-        app = std::make_unique<NolvarApp>(clock);
-        app->setScreens(std::make_unique<ComposerScreens>(dictation));
-        app->openMain();
-        window = &app->window();
-        window->resize(1100, 720);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        Start start;
+        start.screens = false;
+        start.size = QSize(1100, 720);
+        start.configure = [&](NolvarApp& made) {
+            made.setScreens(std::make_unique<ComposerScreens>(dictation));
+        };
+        startApp(start);
         ASSERT_TRUE(spinUntil([&] { return host() != nullptr && host()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
     }
-    void TearDown() override {
-        storeTheme("light");
-        app.reset();
-        ShellFixture::TearDown();
-    }
-    AskHost* host() const {
-        auto* root = window->root();
-        if (!root || !root->mainView() || !root->mainView()->placeView())
-            return nullptr;
-        return dynamic_cast<AskHost*>(root->mainView()->placeView()->screen());
-    }
-    void both(const QString& name) {
-        shoot(window, name + "-light.png");
-        storeTheme("dark");
-        shoot(window, name + "-dark.png");
-        storeTheme("light");
-    }
+    AskHost* host() const { return mainView() ? dynamic_cast<AskHost*>(shownScreen()) : nullptr; }
+    void both(const QString& name) { shootBoth("composer", name, 350); }
+    void shoot(const QString& file) { MainWindowFixture::shoot("composer", file, 350); }
 
     QTemporaryDir audio;
     bool spoken = false;
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
@@ -239,7 +182,7 @@ TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
     EXPECT_EQ(body["about"], JSON("m2"));
     ASSERT_TRUE(spinUntil([&] { return shown->conversation.live().has_value(); }));
     EXPECT_EQ(composer->sendButton()->accessibleName(), "Stop");
-    shoot(window, "streaming-light.png");
+    shoot("streaming-light.png");
     QTest::keySequence(window, QKeySequence("Ctrl+."));
     ASSERT_TRUE(spinUntil([&] { return !shown->conversation.busy(); }));
     EXPECT_EQ(composer->sendButton()->accessibleName(), "Send");
@@ -258,7 +201,7 @@ TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
 
     // A note through the entry composer, kept with its receipt.
     QTest::mouseClick(composer->addButton(), Qt::LeftButton);
-    pick(openMenu(), "Add a note");
+    pick("Add a note");
     ASSERT_TRUE(spinUntil([&] { return composer->entryComposer() != nullptr; }));
     QTextEdit* text = composer->entryComposer()->textField();
     ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }));
@@ -281,7 +224,7 @@ TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
     // "Ask about": the picker lists entries and a pick puts the chip at the end of the text.
     QTest::keyClicks(field, "notes ");
     QTest::mouseClick(composer->addButton(), Qt::LeftButton);
-    pick(openMenu(), "Ask about a séance or note");
+    pick("Ask about a séance or note");
     ASSERT_TRUE(spinUntil([&] { return composer->aboutPicker() && composer->aboutPicker()->isVisible(); }));
     ASSERT_TRUE(spinUntil([&] { return composer->aboutPicker()->rowTitles().size() == 3; }));
     both("about-picker");

@@ -30,8 +30,9 @@
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/RootView.h"
-#include "shell/ShellFixture.h"
+#include "shell/ShellFixture.h" // delayed replies
 #include "shell/Theme.h"
+#include "support/MainWindowFixture.h"
 #include "support/MenuPick.h"
 
 #include <QApplication>
@@ -52,15 +53,6 @@ using namespace nolvar::test;
 
 namespace {
 
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    QTest::qWait(350);
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
 // An answer in many pieces, then its last event.
 std::vector<std::string> streamOf(const QString& text, int pieces, const std::string& last) {
     std::vector<std::string> events;
@@ -79,59 +71,29 @@ const QString firstAnswer =
 
 } // namespace
 
-class ChatDisplay : public ShellFixture {
+class ChatDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
-        ShellFixture::SetUp();
-        registerFonts();
-        storeTheme("light");
-        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
-        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
-        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
+        StandInWindowFixture::SetUp();
         service.on("GET", "/api/limits", standin::Reply::json(200, R"({"label":"Pro","rows":[]})"));
         service.on("GET", "/api/home",
                    standin::Reply::json(200, R"({"chips":[{"icon":"calendar","text":"What is on my week?"},)"
                                              R"({"icon":"list-todo","text":"What do I owe people?"},)"
                                              R"({"icon":"brain","text":"Sum up the last séance"},)"
                                              R"({"icon":"sparkles","text":"Draft a follow-up email"}]})"));
-
-        app = std::make_unique<NolvarApp>(clock);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        window->resize(1100, 760);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
+        Start start;
+        start.size = QSize(1100, 760);
+        startApp(start);
         ASSERT_TRUE(spinUntil([&] { return screen() != nullptr && screen()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
     }
-    void TearDown() override {
-        storeTheme("light");
-        app.reset();
-        ShellFixture::TearDown();
-    }
-    ChatScreen* screen() const {
-        auto* root = window->root();
-        if (!root || !root->mainView() || !root->mainView()->placeView())
-            return nullptr;
-        return qobject_cast<ChatScreen*>(root->mainView()->placeView()->screen());
-    }
-    void both(const QString& name) {
-        shoot(window, name + "-light.png");
-        storeTheme("dark");
-        shoot(window, name + "-dark.png");
-        storeTheme("light");
-    }
+    ChatScreen* screen() const { return shownScreen<ChatScreen>(); }
+    void both(const QString& name) { shootBoth("chat", name, 350); }
+    void shoot(const QString& file) { MainWindowFixture::shoot("chat", file, 350); }
     IconButton* action(AnswerView* answer, const QString& label) {
         IconButton* button = answer ? answer->button(label) : nullptr;
         EXPECT_TRUE(button) << label.toStdString();
         return button;
     }
-
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
@@ -170,7 +132,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ChatThread* thread = chat->thread();
     ASSERT_TRUE(spinUntil([&] { return thread->showsLive() && !thread->liveText().isEmpty(); }));
     const QPointer<MarkdownView> streamedView = thread->liveView();
-    shoot(window, "streaming-light.png");
+    shoot("streaming-light.png");
     ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 20000));
     EXPECT_LT(thread->liveRenders(), 400);
     EXPECT_GT(thread->liveRenders(), 0);
@@ -328,7 +290,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
         ASSERT_TRUE(menu && menu->objectName() == "thinkHarder");
         for (QAction* action : menu->actions())
             levels.append(action->text());
-        shoot(menu, "think-harder-menu-light.png");
+        saveShot(menu, "chat", "think-harder-menu-light.png", 350);
         pick(menu, "Deep\nAbout 3× usage");
     });
     QTest::mouseClick(fresh->button("Think harder"), Qt::LeftButton);
@@ -386,7 +348,7 @@ TEST_F(ChatDisplay, FollowsALongAnswerWithNothingStaleOnScreen) {
             window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (onScreen != drawn) {
-            const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
+            const QString folder = shotFolder("chat");
             onScreen.save(folder + QStringLiteral("/stale-on-screen.png"));
             drawn.save(folder + QStringLiteral("/stale-drawn.png"));
         }

@@ -40,6 +40,7 @@
 #include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 
@@ -61,43 +62,6 @@ using namespace nolvar::test;
 
 namespace {
 
-// Clicks a widget once it shows: a page rebuilt after a reload shows its new widgets a moment later.
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 5000));
-    ASSERT_TRUE(widget->isVisible());
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QTest::qWait(500); // past the dialogs' entrance and exit
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
-// The same picture light and dark.
-void shootBoth(QWidget* widget, const QString& name) {
-    shoot(widget, name + "-light.png");
-    storeTheme("dark");
-    shoot(widget, name + "-dark.png");
-    storeTheme("light");
-}
-
-// Chooses an entry of a menu that has just opened.
-void choose(QMenu* menu, const QString& text) {
-    ASSERT_TRUE(menu);
-    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }, 3000)) << text.toStdString();
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == text)
-            chosen = action;
-    ASSERT_TRUE(chosen) << text.toStdString();
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    EXPECT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 3000));
-}
-
 const char* const transcript = "Ana: Welcome to the planning séance.\n"
                                "Ben: We agree to ship the beta in May.\n"
                                "Ana: I will send the deck to the team.\n"
@@ -107,50 +71,19 @@ const char* const transcript = "Ana: Welcome to the planning séance.\n"
 
 } // namespace
 
-class EntryDisplay : public ::testing::Test {
+class EntryDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
-        std::string error;
-        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(service) << error;
-        ASSERT_TRUE(service->start(0, error)) << error;
+        device = "tests";
+        ServiceWindowFixture::SetUp();
         auto& db = service->database();
         ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('studio', 'Studio', 'team')"));
         ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account) VALUES ('studio', 'local')"));
         ASSERT_TRUE(
             db.exec("UPDATE accounts SET name = 'Ada Lovelace', workspace = 'studio' WHERE id = 'local'"));
-        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(TokenStore::deviceTokenKey, QString::fromStdString(service->issueToken(
-                                                            service::ServiceApp::localAccount, "tests")));
-        API::setTokenStore(store);
-        Track::shared().setScheduler(clock);
-        Track::shared().reset();
-        QSettings().clear();
-        ProfileCache::remove();
-        registerFonts();
-        storeTheme("light");
-
-        app = std::make_unique<NolvarApp>(clock);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        window->resize(1280, 900);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 15000));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
-    }
-
-    void TearDown() override {
-        app.reset();
-        service.reset();
-        Track::shared().reset();
-        ProfileCache::remove();
-        QSettings().clear();
-        qunsetenv("NOLVAR_ORIGIN");
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
     }
 
     // Keeps an entry through the same request the séance screen's "Send to the Brain" and the note box send.
@@ -160,9 +93,7 @@ protected:
         return reply && reply->ok() ? (**reply)["memory"]["id"].text() : QString();
     }
 
-    EntryPage* page() const {
-        return qobject_cast<EntryPage*>(window->root()->mainView()->placeView()->screen());
-    }
+    EntryPage* page() const { return shownScreen<EntryPage>(); }
 
     // Opens the entry from its app link, as the desktop hands it to the app.
     EntryPage* openLink(const QString& id) {
@@ -176,13 +107,6 @@ protected:
         return shown;
     }
 
-    QStringList toastTexts() const {
-        QStringList texts;
-        for (const auto& toast : app->model().toasts().items())
-            texts << toast.text;
-        return texts;
-    }
-
     // Ends an edit the way a person does: the focus goes elsewhere.
     void leave(EntryPage* shown) {
         shown->column()->setFocus(Qt::MouseFocusReason);
@@ -192,13 +116,6 @@ protected:
     bool saved(EntryPage* shown, std::function<bool(const Memory&)> check) {
         return spinUntil([&] { return check(shown->model()->memory()); }, 10000);
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<service::ServiceApp> service;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
@@ -211,7 +128,7 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(shown);
     EntryModel* model = shown->model();
     EXPECT_TRUE(model->pending());
-    shootBoth(window, "seance-summarizing");
+    shootBoth("entry", "seance-summarizing", 500);
 
     // The page asks again every 4 s until the service has written the summary.
     ASSERT_TRUE(spinUntil([&] { return !model->pending() && shown->summaryText(); }, 30000));
@@ -268,8 +185,7 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
         return tick != nullptr;
     }));
     click(tick);
-    ASSERT_TRUE(spinUntil(
-        [&] { return toastTexts().contains("Ticked off: I will send the deck to the team."); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Ticked off: I will send the deck to the team."); }, 10000));
     EXPECT_FALSE(model->tasks().first()["done_at"].text().isEmpty());
     ToastRow* undo = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -278,7 +194,7 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
                 undo = row;
         return undo != nullptr;
     }));
-    shoot(window, "seance-ticked-light.png");
+    shoot("entry", "seance-ticked-light.png", 500);
     QTest::qWait(600);
     click(undo->actionButton());
     ASSERT_TRUE(spinUntil([&] { return model->tasks().first()["done_at"].text().isEmpty(); }, 10000));
@@ -303,12 +219,12 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->confirmButton()->isVisible(); }));
     QTest::qWait(200);
     shown->ensureWidgetVisible(card, 50, 200);
-    shootBoth(window, "seance-follow-up");
+    shootBoth("entry", "seance-follow-up", 500);
     click(card->confirmButton());
     ASSERT_TRUE(spinUntil([&] { return card->state() == "done"; }, 10000));
     EXPECT_EQ(model->cards()->first().state, "done");
     EXPECT_EQ(tasksOfEntry(), tasksBefore + 1);
-    shoot(window, "seance-follow-up-done-light.png");
+    shoot("entry", "seance-follow-up-done-light.png", 500);
     click(card->undoButton());
     ASSERT_TRUE(spinUntil([&] { return card->state() == "undone"; }, 10000));
     EXPECT_EQ(tasksOfEntry(), tasksBefore);
@@ -341,13 +257,13 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     EXPECT_EQ(shown->transcriptLines()->lit(), quote->line);
     QTest::qWait(400);
     EXPECT_GT(shown->verticalScrollBar()->value(), 0);
-    shootBoth(window, "seance-quote");
+    shootBoth("entry", "seance-quote", 500);
     click(shown->transcriptToggle());
     ASSERT_TRUE(spinUntil([&] { return !shown->transcriptLines()->isVisible(); }));
 
     // Replace a mis-heard word from the More menu.
     shown->openMoreMenu();
-    choose(shown->moreMenu(), "Replace a word");
+    pick(shown->moreMenu(), "Replace a word");
     ReplaceForm* replace = shown->dialogs()->replaceForm();
     ASSERT_TRUE(spinUntil([&] { return replace->isVisible(); }));
     EXPECT_FALSE(replace->replaceButton()->isEnabled());
@@ -355,9 +271,9 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     QTest::keyClicks(replace->find()->editor(), "Nolvarr");
     click(replace->by()->editor());
     QTest::keyClicks(replace->by()->editor(), "Nolvar");
-    shootBoth(window, "dialog-replace");
+    shootBoth("entry", "dialog-replace", 500);
     click(replace->replaceButton());
-    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Replaced 1 time"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Replaced 1 time"); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
     ASSERT_TRUE(saved(shown, [](const Memory& m) { return m.transcript.contains("from Nolvar look"); }));
 
@@ -380,13 +296,13 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ShareForm* share = shown->dialogs()->shareForm();
     ASSERT_TRUE(spinUntil([&] { return share->isVisible(); }));
     EXPECT_EQ(share->saveButton()->text(), "Make a link");
-    shootBoth(window, "dialog-share");
+    shootBoth("entry", "dialog-share", 500);
     click(share->saveButton());
-    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Link copied"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Link copied"); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return share->linkRow()->isVisible(); }, 10000));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("/s/"));
     EXPECT_EQ(share->saveButton()->text(), "Save and copy");
-    shootBoth(window, "dialog-share-link");
+    shootBoth("entry", "dialog-share-link", 500);
     shown->dialogs()->share()->dismiss();
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
     ASSERT_TRUE(spinUntil([&] { return shown->shareButton() && shown->shareButton()->text() == "Shared"; }));
@@ -396,7 +312,7 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     click(shown->exportButton());
     ExportForm* exporting = shown->dialogs()->exportForm();
     ASSERT_TRUE(spinUntil([&] { return exporting->isVisible(); }));
-    shootBoth(window, "dialog-export");
+    shootBoth("entry", "dialog-export", 500);
     click(exporting->downloadButton());
     ASSERT_TRUE(spinUntil([&] { return shown->saveDialog() && shown->saveDialog()->isVisible(); }, 10000));
     EXPECT_EQ(model->dialog(), "");
@@ -417,28 +333,28 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
 
     // Archive it, then delete it for good after the confirmation.
     shown->openMoreMenu();
-    choose(shown->moreMenu(), "Archive");
-    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Archived"); }, 10000));
+    pick(shown->moreMenu(), "Archive");
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Archived"); }, 10000));
     ASSERT_TRUE(saved(shown, [](const Memory& m) { return !m.archivedAt.isEmpty(); }));
     shown->verticalScrollBar()->setValue(0);
-    shootBoth(window, "seance-long");
+    shootBoth("entry", "seance-long", 500);
     shown->verticalScrollBar()->setValue(shown->verticalScrollBar()->maximum() / 2);
-    shootBoth(window, "seance-long-middle");
+    shootBoth("entry", "seance-long-middle", 500);
 
     shown->openMoreMenu();
-    choose(shown->moreMenu(), "Delete");
+    pick(shown->moreMenu(), "Delete");
     Dialog* confirm = shown->dialogs()->remove();
     ASSERT_TRUE(
         spinUntil([&] { return confirm->isPresented() && confirm->card() && confirm->card()->isVisible(); }));
-    shootBoth(window, "dialog-delete");
+    shootBoth("entry", "dialog-delete", 500);
     click(shown->dialogs()->keepButton());
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));
     shown->openMoreMenu();
-    choose(shown->moreMenu(), "Delete");
+    pick(shown->moreMenu(), "Delete");
     ASSERT_TRUE(spinUntil([&] { return shown->dialogs()->deleteButton()->isVisible(); }));
     click(shown->dialogs()->deleteButton());
     ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::brain(); }, 10000));
-    EXPECT_TRUE(toastTexts().contains("Deleted for good"));
+    EXPECT_TRUE(hasToast("Deleted for good"));
     const auto rows = service->database().query("SELECT id FROM brain WHERE id = ?", {id.toStdString()});
     ASSERT_TRUE(rows);
     EXPECT_TRUE(rows->empty());
@@ -451,7 +367,7 @@ TEST_F(EntryDisplay, ANoteAndItsRelatedRow) {
     EntryPage* shown = openLink(id);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->sectionTitles(), (QStringList{"Note", "Also in the Brain"}));
-    shootBoth(window, "note");
+    shootBoth("entry", "note", 500);
     // Its menu starts with "Replace a word": a note is not summarised again.
     shown->openMoreMenu();
     ASSERT_TRUE(spinUntil([&] { return shown->moreMenu()->isVisible(); }));
@@ -469,7 +385,7 @@ TEST_F(EntryDisplay, AFailedLoadShowsTheWayBack) {
     ASSERT_TRUE(shown);
     ASSERT_TRUE(shown->model()->failed());
     EXPECT_EQ(*shown->model()->failed(), "This entry is gone from the Brain.");
-    shootBoth(window, "failure");
+    shootBoth("entry", "failure", 500);
     click(shown->failureButton());
     ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::brain(); }));
 }

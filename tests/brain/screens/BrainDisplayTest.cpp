@@ -43,6 +43,7 @@
 #include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 #include "support/MenuPick.h"
@@ -67,25 +68,9 @@ namespace {
 
 class NoMeeting : public CalendarPort {};
 
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 3000));
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    QTest::qWait(200);
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
 } // namespace
 
-class BrainDisplay : public ::testing::Test {
+class BrainDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
         audio = std::make_shared<FakeSeanceAudio>();
@@ -103,35 +88,15 @@ protected:
     }
 
     void SetUp() override {
-        std::string error;
-        service = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(service) << error;
-        ASSERT_TRUE(service->start(0, error)) << error;
-        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(service->origin()));
-        store->items.insert(
-            TokenStore::deviceTokenKey,
-            QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, "Test computer")));
-        API::setTokenStore(store);
-        QSettings().clear();
-        ProfileCache::remove();
-        registerFonts();
-        storeTheme("light");
-
+        ServiceWindowFixture::SetUp();
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        app = std::make_unique<NolvarApp>(clock);
-        app->model().setSeancePort(port.get());
-        app->model().setCalendarPort(noMeeting);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        window->resize(1280, 860);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
+        Start start;
+        start.size = QSize(1280, 860);
+        start.configure = [this](NolvarApp& made) {
+            made.model().setSeancePort(port.get());
+            made.model().setCalendarPort(noMeeting);
+        };
+        startApp(start);
     }
 
     void TearDown() override {
@@ -139,19 +104,11 @@ protected:
         if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
             awaitVoid(seance.teardown(), 30000);
         seance.clear();
-        app.reset();
+        ServiceWindowFixture::TearDown();
         port.reset();
-        QSettings().clear();
-        ProfileCache::remove();
-        storeTheme("light");
-        if (service)
-            service->stop();
-        qunsetenv("NOLVAR_ORIGIN");
     }
 
-    Rail* rail() const { return window->root()->mainView()->rail(); }
-    QWidget* shownScreen() const { return window->root()->mainView()->placeView()->screen(); }
-    BrainScreen* brain() const { return qobject_cast<BrainScreen*>(shownScreen()); }
+    BrainScreen* brain() const { return shownScreen<BrainScreen>(); }
 
     // Opens the Brain from the sidebar and waits for its first list.
     BrainScreen* openBrain() {
@@ -181,7 +138,7 @@ protected:
             storeTheme(theme);
             QTest::qWait(300);
             screen->update();
-            shoot(window, name + "-" + theme + ".png");
+            shoot("brain", name + "-" + theme + ".png", 200);
         }
         storeTheme("light");
     }
@@ -189,13 +146,7 @@ protected:
     static inline std::shared_ptr<FakeSeanceAudio> audio;
     static inline CalendarPort* noMeeting = nullptr;
 
-    QTemporaryDir dir;
-    std::unique_ptr<service::ServiceApp> service;
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
-    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::unique_ptr<SeanceSessionPort> port;
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(BrainDisplay, AnEmptyBrainSaysSo) {
@@ -246,7 +197,7 @@ TEST_F(BrainDisplay, ASentSeanceShowsItsSummaryBarUntilTheSummaryIsWritten) {
         40000));
     EXPECT_FALSE(screen->model().isPolling());
     EXPECT_FALSE(screen->list()->isTicking());
-    shoot(window, "summarized-light.png");
+    shoot("brain", "summarized-light.png", 200);
 
     // The entry opens from its row (its page is the shell's until the entry page lands).
     const QRectF rect = *screen->list()->rowRect(id);
@@ -325,7 +276,7 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     EXPECT_EQ(screen->entry(), "note");
     click(screen->composer()->textField());
     QTest::keyClicks(screen->composer()->textField(), "Call the venue about the launch dinner");
-    shoot(window, "composer-light.png");
+    shoot("brain", "composer-light.png", 200);
     ASSERT_TRUE(spinUntil([&] { return screen->composer()->canKeep(); }));
     const int before = screen->model().loadsStarted();
     click(screen->composer()->keepButton());
@@ -338,5 +289,5 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
         },
         20000));
     ASSERT_TRUE(spinUntil([&] { return screen->list()->entries().size() == 5; }, 10000));
-    shoot(window, "kept-light.png");
+    shoot("brain", "kept-light.png", 200);
 }

@@ -40,6 +40,7 @@
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/MainWindowFixture.h"
 #include "support/MemoryTokenStore.h"
 #include "support/SpokenAudio.h"
 
@@ -61,20 +62,6 @@ using C = SeanceState::Case;
 namespace {
 
 class NoMeeting : public CalendarPort {};
-
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(widget->isVisible());
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
 
 QString unescaped(QString value) {
     return value.replace("&quot;", "\"")
@@ -245,7 +232,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     ASSERT_TRUE(spinUntil([&] { return signIn->busy() && !signIn->waitingText().isEmpty(); }, 5000));
     EXPECT_EQ(signIn->waitingText(),
               "Continue in your browser. Nolvar carries on here once you're signed in.");
-    shoot(window, "first-run-sign-in-waiting-light.png");
+    saveShot(window, "seance", "first-run-sign-in-waiting-light.png");
     ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 30000))
         << "xdg-open: " << (openerExit ? *openerExit : -1) << " " << openerOutput.toStdString();
     ASSERT_EQ(opened.size(), 1);
@@ -288,7 +275,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
         },
         60000))
         << seance.transcriptText(false).toStdString();
-    shoot(window, "first-run-seance-listening-light.png");
+    saveShot(window, "seance", "first-run-seance-listening-light.png");
 
     click(bar->listeningBar()->stopButton());
     ASSERT_TRUE(spinUntil([&] { return seance.state().is(C::idle); }, 60000));
@@ -305,6 +292,6 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     const QString kept = QString::fromStdString(service::Database::text((*rows)[0][1]));
     EXPECT_GE(recall(firstWords, words(kept)), 0.5) << kept.toStdString();
     storeTheme("dark");
-    shoot(window, "first-run-sent-dark.png");
+    saveShot(window, "seance", "first-run-sent-dark.png");
     storeTheme("light");
 }

@@ -39,8 +39,8 @@
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
 #include "shell/RootView.h"
-#include "shell/ShellFixture.h"
 #include "shell/Theme.h"
+#include "support/MainWindowFixture.h"
 #include "support/MenuPick.h"
 #include "support/SpokenAudio.h"
 
@@ -65,14 +65,6 @@ const QString systemModels = QStringLiteral("/usr/share/pocketsphinx/model");
 
 class NoMeeting : public CalendarPort {};
 
-void click(QWidget* widget) {
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(widget->isVisible());
-    ASSERT_TRUE(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// Clicks the entry of a menu that a click has just opened.
 // The footer button of a dialog with this title.
 MButton* footerButton(Dialog* dialog, const QString& title) {
     if (!dialog || !dialog->card())
@@ -83,13 +75,6 @@ MButton* footerButton(Dialog* dialog, const QString& title) {
     return nullptr;
 }
 
-void shoot(QWidget* widget, const QString& name) {
-    const QString folder = QStringLiteral(NOLVAR_SCREENSHOTS_DIR);
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
-}
-
 bool anyRowOf(const QStringList& rows, const QString& speaker) {
     return std::any_of(rows.begin(), rows.end(),
                        [&](const QString& row) { return row.contains(" | " + speaker + " | "); });
@@ -97,7 +82,7 @@ bool anyRowOf(const QStringList& rows, const QString& speaker) {
 
 } // namespace
 
-class SeanceDisplay : public ShellFixture {
+class SeanceDisplay : public StandInWindowFixture {
 protected:
     // The voices, and the app's one séance on files played in real time through the real capture and
     // recognition. The séance is the application's child, so its parts are too (or live as long).
@@ -135,30 +120,18 @@ protected:
 
     // The app signed in against the stand-in service, its window on screen with the app's screens.
     void SetUp() override {
-        ShellFixture::SetUp();
+        StandInWindowFixture::SetUp();
         ASSERT_EQ(meStarts.size(), 2u) << "espeak-ng and sox make the voices";
         ASSERT_EQ(themStarts.size(), 2u);
-        registerFonts();
-        storeTheme("light");
-        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
-        service.on("GET", "/api/me", standin::Reply::json(200, shellProfile()));
-        service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
         service.on("GET", "/api/lexicon", standin::Reply::json(200, R"({"words":[],"corrections":[]})"));
 
         port = std::make_unique<SeanceSessionPort>(Seance::shared());
-        app = std::make_unique<NolvarApp>(clock);
-        app->model().setSeancePort(port.get());
-        app->model().setCalendarPort(noMeeting);
-        app->setScreens(std::make_unique<AppScreens>());
-        app->openMain();
-        window = &app->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
-        ASSERT_TRUE(
-            spinUntil([&] { return window->root()->mainView() && window->root()->mainView()->isVisible(); }));
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window, 2000))
-            QApplication::setActiveWindow(window);
+        Start start;
+        start.configure = [this](NolvarApp& made) {
+            made.model().setSeancePort(port.get());
+            made.model().setCalendarPort(noMeeting);
+        };
+        startApp(start);
     }
 
     // The shared séance is left idle and empty for the next test, whatever this one did.
@@ -168,16 +141,12 @@ protected:
             awaitVoid(seance.teardown(), 60000);
         seance.clear();
         SeanceSnapshot::remove(snapshotPath());
-        app.reset();
+        StandInWindowFixture::TearDown();
         port.reset();
-        ShellFixture::TearDown();
     }
 
-    Rail* rail() const { return window->root()->mainView()->rail(); }
     SeanceRailRow* seanceRow() const { return qobject_cast<SeanceRailRow*>(rail()->seanceRow()); }
-    SeanceScreen* screen() const {
-        return qobject_cast<SeanceScreen*>(window->root()->mainView()->placeView()->screen());
-    }
+    SeanceScreen* screen() const { return shownScreen<SeanceScreen>(); }
 
     // Opens the séance place from the sidebar row and picks English, the language the installed models
     // speak.
@@ -217,8 +186,6 @@ protected:
     static inline CalendarPort* noMeeting = nullptr;
 
     std::unique_ptr<SeanceSessionPort> port;
-    std::unique_ptr<NolvarApp> app;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
@@ -270,7 +237,7 @@ TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))
                     .match(bar->listeningBar()->timeLabel()->text())
                     .hasMatch());
-    shoot(window, "main-window-listening-light.png");
+    shoot("seance", "main-window-listening-light.png");
 
     // Each note line carries the séance time at which it was written.
     click(shown->notesField());
@@ -368,7 +335,7 @@ TEST_F(SeanceDisplay, DeleteWhileListeningAsksFirstThenErasesTheSeance) {
     MButton* cancel = footerButton(shown->deleteDialog(), "Cancel");
     ASSERT_TRUE(spinUntil([&] { return cancel && cancel->isVisible(); }, 2000));
     QTest::qWait(500); // the dialog's entrance
-    shoot(window, "main-window-delete-light.png");
+    shoot("seance", "main-window-delete-light.png");
     click(cancel);
     ASSERT_TRUE(spinUntil([&] { return !shown->isDeleting(); }, 2000));
     EXPECT_TRUE(seance.state().is(C::listening));
