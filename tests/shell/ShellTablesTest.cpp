@@ -1,7 +1,6 @@
 #include "client/Me.h"
 #include "client/Settings.h"
 #include "design/Lucide.h"
-#include "shell/ProductLogo.h"
 #include "shell/ServicePages.h"
 #include "shell/SettingsTab.h"
 #include "shell/Theme.h"
@@ -147,12 +146,4 @@ TEST(UpdaterTest, FeedAndVersions) {
     Updater::shared().reload();
     EXPECT_FALSE(Updater::shared().hasController());
     EXPECT_FALSE(Updater::shared().canCheck());
-}
-
-TEST(ProductLogoTest, ImageNamesAndCorners) {
-    EXPECT_EQ(ProductLogo::imageName("google"), "logo-google-calendar");
-    EXPECT_EQ(ProductLogo::imageName("caldav"), "logo-apple-calendar");
-    EXPECT_EQ(ProductLogo::imageName("slack"), "logo-slack");
-    EXPECT_DOUBLE_EQ((ProductLogo{"x", 10}.radius()), 2.0);
-    EXPECT_NEAR((ProductLogo{"x", 40}.radius()), 7.2, 1e-9);
 }
