@@ -2,7 +2,7 @@
 
 #include "client/Me.h"
 #include "client/Space.h"
-#include "shell/SettingsTab.h"
+#include "session/SettingsTab.h"
 
 #include <QList>
 #include <QString>

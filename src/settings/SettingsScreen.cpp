@@ -1,6 +1,7 @@
 #include "settings/SettingsScreen.h"
 
 #include "design/Compact.h"
+#include "design/EmptyPage.h"
 #include "design/FlowLayout.h"
 #include "design/Page.h"
 #include "design/SelectField.h"
@@ -12,7 +13,6 @@
 #include "settings/HotKeyStatus.h"
 #include "settings/RoutinesPart.h"
 #include "settings/TabLink.h"
-#include "shell/EmptyPage.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

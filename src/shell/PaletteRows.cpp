@@ -6,9 +6,9 @@
 #include "design/Lucide.h"
 #include "design/SpaceMark.h"
 #include "session/AppModel.h"
+#include "session/SettingsTab.h"
 #include "shell/Rail.h"
 #include "shell/ServicePages.h"
-#include "shell/SettingsTab.h"
 #include "shell/Theme.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "shell/PlaceScreens.h"
 
-#include "shell/EmptyPage.h"
+#include "design/EmptyPage.h"
 
 namespace nolvar {
 

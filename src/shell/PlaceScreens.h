@@ -1,11 +1,11 @@
 #pragma once
 
+#include "session/ChatActions.h"
 #include "session/Place.h"
 #include "session/PlaceRequest.h"
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -13,12 +13,6 @@ class QWidget;
 namespace nolvar {
 
 class AppModel;
-
-// What the router hands the chat screen: its record action and the action that opens an entry.
-struct ChatActions {
-    std::function<void()> onRecord;
-    std::function<void(const QString& entryId)> onOpenEntry;
-};
 
 // Makes the screen of each place. The screens of later subsystems register themselves by replacing the
 // default, which shows an empty page with the place's title.

@@ -6,6 +6,7 @@
 #include "design/Picture.h"
 #include "design/PictureCache.h"
 #include "design/PictureSource.h"
+#include "design/ProductLogo.h"
 #include "design/SpaceMark.h"
 
 #include "support/Await.h"
@@ -202,3 +203,11 @@ TEST(Picture, coverCutsTheLongSide) {
 }
 
 } // namespace
+
+TEST(ProductLogo, imageNamesAndCorners) {
+    EXPECT_EQ(ProductLogo::imageName("google"), "logo-google-calendar");
+    EXPECT_EQ(ProductLogo::imageName("caldav"), "logo-apple-calendar");
+    EXPECT_EQ(ProductLogo::imageName("slack"), "logo-slack");
+    EXPECT_DOUBLE_EQ((ProductLogo{"x", 10}.radius()), 2.0);
+    EXPECT_NEAR((ProductLogo{"x", 40}.radius()), 7.2, 1e-9);
+}

@@ -1,3 +1,4 @@
+#include "session/SettingsTab.h"
 #include "tests/session/SessionFixture.h"
 
 using namespace nolvar;
@@ -238,4 +239,22 @@ TEST_F(RoutingTest, ABusySeanceIsNeitherPlannedNorStarted) {
     model->openSeance(false, "u1", "Standup", false, QStringList{"Ann"});
     EXPECT_EQ(seance.participantsText, "Kept");
     EXPECT_EQ(seance.captures, false);
+}
+
+// The tabs the palette offers and the settings screen shows, and the place each opens.
+TEST_F(RoutingTest, SettingsTabsInOrderOpenTheirPlace) {
+    const auto& tabs = SettingsTab::all();
+    ASSERT_EQ(tabs.size(), 9);
+    QStringList keys;
+    for (const auto& tab : tabs)
+        keys << tab.key;
+    EXPECT_EQ(keys, QStringList({"account", "calendars", "device", "workspace", "nolvar", "integrations",
+                                 "dictionary", "report", "usage"}));
+    EXPECT_EQ(tabs[2].label, "This computer");
+    EXPECT_FALSE((SettingsTab{"device", "Device"}) == tabs[2]);
+    EXPECT_EQ(qHash(tabs[0]), qHash(SettingsTab{"account", "Account"}));
+
+    signedIn();
+    openSettingsTab(*model, tabs[2]);
+    EXPECT_EQ(model->place(), Place::settings("device"));
 }

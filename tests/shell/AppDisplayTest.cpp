@@ -2,6 +2,7 @@
 // browser's callback (a second launch of the app), the sidebar with the recent chats, the palette on Ctrl+K,
 // and a second launch with a link routed in the first. Screenshots land in the build folder.
 
+#include "ask/screens/Welcome.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
@@ -21,7 +22,6 @@
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
-#include "shell/Welcome.h"
 
 #include "support/MainWindowFixture.h"
 

@@ -1,9 +1,7 @@
 #include "client/Me.h"
 #include "client/Settings.h"
 #include "design/Lucide.h"
-#include "shell/ProductLogo.h"
 #include "shell/ServicePages.h"
-#include "shell/SettingsTab.h"
 #include "shell/Theme.h"
 #include "shell/TrayMenu.h"
 #include "shell/Updater.h"
@@ -30,19 +28,6 @@ TEST(ThemeTest, RawValuesMatchExactly) {
     storeTheme("dark");
     EXPECT_EQ(QSettings().value("nolvar-theme").toString(), "dark");
     QSettings().remove("nolvar-theme");
-}
-
-TEST(SettingsTabTest, NineTabsInOrder) {
-    const auto& tabs = SettingsTab::all();
-    ASSERT_EQ(tabs.size(), 9);
-    QStringList keys;
-    for (const auto& tab : tabs)
-        keys << tab.key;
-    EXPECT_EQ(keys, QStringList({"account", "calendars", "device", "workspace", "nolvar", "integrations",
-                                 "dictionary", "report", "usage"}));
-    EXPECT_EQ(tabs[2].label, "This computer");
-    EXPECT_FALSE((SettingsTab{"device", "Device"}) == tabs[2]);
-    EXPECT_EQ(qHash(tabs[0]), qHash(SettingsTab{"account", "Account"}));
 }
 
 TEST(TrayMenuTest, EntriesFollowProfileAndSeance) {
@@ -147,12 +132,4 @@ TEST(UpdaterTest, FeedAndVersions) {
     Updater::shared().reload();
     EXPECT_FALSE(Updater::shared().hasController());
     EXPECT_FALSE(Updater::shared().canCheck());
-}
-
-TEST(ProductLogoTest, ImageNamesAndCorners) {
-    EXPECT_EQ(ProductLogo::imageName("google"), "logo-google-calendar");
-    EXPECT_EQ(ProductLogo::imageName("caldav"), "logo-apple-calendar");
-    EXPECT_EQ(ProductLogo::imageName("slack"), "logo-slack");
-    EXPECT_DOUBLE_EQ((ProductLogo{"x", 10}.radius()), 2.0);
-    EXPECT_NEAR((ProductLogo{"x", 40}.radius()), 7.2, 1e-9);
 }

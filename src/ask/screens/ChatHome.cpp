@@ -1,8 +1,9 @@
 #include "ask/screens/ChatHome.h"
 
-#include "ask/views/Consent.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/screens/Welcome.h"
+#include "ask/views/Consent.h"
 #include "design/Appearance.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
@@ -13,7 +14,6 @@
 #include "design/Lucide.h"
 #include "design/Palette.h"
 #include "session/AppModel.h"
-#include "shell/Welcome.h"
 
 #include <QPainter>
 #include <QScrollArea>

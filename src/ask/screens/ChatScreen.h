@@ -4,8 +4,8 @@
 #include "client/Chip.h"
 #include "client/JSON.h"
 #include "design/Dialog.h"
+#include "session/ChatActions.h"
 #include "session/PlaceRequest.h"
-#include "shell/PlaceScreens.h"
 
 #include <QPointer>
 #include <QWidget>

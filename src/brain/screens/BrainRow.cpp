@@ -4,8 +4,8 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
+#include "design/ProductLogo.h"
 #include "design/Shapes.h"
-#include "shell/ProductLogo.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/Welcome.h"
+#include "ask/screens/Welcome.h"
 
 #include "client/API.h"
 #include "client/Reading.h"
@@ -12,12 +12,12 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
+#include "design/ProductLogo.h"
 #include "design/Shapes.h"
 #include "design/Spinner.h"
 #include "session/AppModel.h"
 #include "session/Door.h"
 #include "session/WelcomeRequests.h"
-#include "shell/ProductLogo.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/SettingsTab.h"
+#include "session/SettingsTab.h"
 
 #include "session/AppModel.h"
 

@@ -1,4 +1,4 @@
-#include "shell/EmptyPage.h"
+#include "design/EmptyPage.h"
 
 #include "design/BrandText.h"
 #include "design/Metrics.h"

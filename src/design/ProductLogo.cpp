@@ -1,4 +1,4 @@
-#include "shell/ProductLogo.h"
+#include "design/ProductLogo.h"
 
 #include "design/Fonts.h"
 #include "design/Palette.h"

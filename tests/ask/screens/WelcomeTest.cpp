@@ -1,4 +1,4 @@
-#include "shell/Welcome.h"
+#include "ask/screens/Welcome.h"
 
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
@@ -9,7 +9,7 @@
 #include "design/ChipButton.h"
 #include "shell/PlaceView.h"
 
-#include "ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
