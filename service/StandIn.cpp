@@ -220,7 +220,9 @@ StandIn::StandIn() : d(std::make_unique<State>()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-StandIn::~StandIn() { stop(); }
+StandIn::~StandIn() {
+    stop();
+}
 
 void StandIn::stop() {
     {

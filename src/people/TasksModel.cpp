@@ -1,7 +1,7 @@
 #include "people/TasksModel.h"
 
-#include "people/WidgetFeed.h"
 #include "client/Latch.h"
+#include "people/WidgetFeed.h"
 #include "session/AppModel.h"
 
 namespace nolvar {

@@ -14,8 +14,8 @@
 #include "seance/Lexicon.h"
 #include "seance/Seance.h"
 #include "session/AppModel.h"
-#include "settings/HotKeyStatus.h"
 #include "settings/Autostart.h"
+#include "settings/HotKeyStatus.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 
