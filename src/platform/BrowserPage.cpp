@@ -318,6 +318,8 @@ private:
         int length = 0;
     };
 
+    static constexpr qsizetype describeBatch = 32;
+
     bool spent() const {
         return m_chars > BrowserPage::maxText - 1 || m_elements > BrowserPage::maxElements - 1;
     }
@@ -383,7 +385,7 @@ private:
             const DBusCall text = textOf(node, int(childRefs.size()));
             pieces = stringOf(co_await text.wait()).split(embedded);
         }
-        const QList<Node> children = co_await describeAll(childRefs);
+        QList<Node> children;
         QStringList run;
         qsizetype next = 0;
         bool stop = false;
@@ -391,13 +393,33 @@ private:
             if (!pieces.at(i).isEmpty())
                 run.append(pieces.at(i));
             // Each mark stands for the next child.
-            if (i + 1 < pieces.size() && next < children.size())
-                stop = co_await visit(children.at(next++), depth, run);
+            if (i + 1 < pieces.size()) {
+                const bool known = co_await described(childRefs, children, next);
+                if (known)
+                    stop = co_await visit(children.at(next++), depth, run);
+            }
         }
         // Children past the last mark follow the text.
-        while (!stop && next < children.size())
+        while (!stop) {
+            const bool known = co_await described(childRefs, children, next);
+            if (!known)
+                break;
             stop = co_await visit(children.at(next++), depth, run);
+        }
         flush(run);
+    }
+
+    // Whether `nodes` holds child `index`, describing the next batch of `refs` when it does not yet. A batch
+    // at a time, so a slow browser still gives the text read before the walk's time ran out.
+    QCoro::Task<bool> described(const QList<Ref>& refs, QList<Node>& nodes, qsizetype index) {
+        if (index < nodes.size())
+            co_return true;
+        if (index >= refs.size() || m_walkClock.elapsed() >= BrowserPage::walkMs || late())
+            co_return false;
+        const QList<Ref> batch = refs.mid(nodes.size(), describeBatch);
+        const QList<Node> more = co_await describeAll(batch);
+        nodes.append(more);
+        co_return index < nodes.size();
     }
 
     // One child of a walked node; whether the walk has spent its budget. Fields the user types into are
