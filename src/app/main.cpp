@@ -71,9 +71,6 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app;
     nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
     app.model().setSeancePort(&seancePort);
-    // Questions asked while a séance records carry its live transcript tail.
-    nolvar::Conversation::setSharedRoomTail([] { return nolvar::Seance::shared().liveTail(); });
-    nolvar::Dictation::setSharedVocabulary([] { return nolvar::Lexicon::shared().words(); });
     app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
     app.setScreens(std::make_unique<nolvar::AppScreens>());

@@ -22,16 +22,7 @@ bool sameAnswer(const Message& a, const Message& b) {
     return a.role == b.role && a.text == b.text && a.identity() == b.identity();
 }
 
-std::function<std::optional<QString>()>& sharedRoomTail() {
-    static std::function<std::optional<QString>()> tail;
-    return tail;
-}
-
 } // namespace
-
-void Conversation::setSharedRoomTail(std::function<std::optional<QString>()> roomTail) {
-    sharedRoomTail() = std::move(roomTail);
-}
 
 Conversation::Conversation(QObject* parent) : QObject(parent), m_keeping(new Keeping(this)) {}
 
@@ -139,8 +130,8 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
           QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).toString(Qt::ISODate)}});
     if (retry)
         body.set(QStringLiteral("retry"), JSON(std::max<qint64>(*retry, 0)));
-    if (const auto& tail = m_roomTail ? m_roomTail : sharedRoomTail(); tail)
-        if (const std::optional<QString> room = tail(); room && !room->isEmpty())
+    if (m_roomTail)
+        if (const std::optional<QString> room = m_roomTail(); room && !room->isEmpty())
             body.set(QStringLiteral("room"), *room);
 
     const quint64 request = ++m_request;

@@ -64,8 +64,6 @@ public:
     void storeOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
     // Where the live transcript tail of a séance being recorded comes from; sent as "room" when it has one.
     void setRoomTail(std::function<std::optional<QString>()> roomTail) { m_roomTail = std::move(roomTail); }
-    // The source every conversation without its own reads; the app names the shared séance at start-up.
-    static void setSharedRoomTail(std::function<std::optional<QString>()> roomTail);
 
     // Feedback. rate() shows the new rating at once and posts it in the background (posts for one answer go
     // one at a time, the last press last); it returns whether to offer sharing the rated exchange.

@@ -37,16 +37,7 @@ template <typename F> void onMain(QPointer<Dictation> guard, F work) {
         Qt::QueuedConnection);
 }
 
-std::function<QStringList()>& sharedVocabulary() {
-    static std::function<QStringList()> vocabulary;
-    return vocabulary;
-}
-
 } // namespace
-
-void Dictation::setSharedVocabulary(std::function<QStringList()> vocabulary) {
-    sharedVocabulary() = std::move(vocabulary);
-}
 
 Dictation::Dictation(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)),
@@ -194,8 +185,7 @@ QCoro::Task<bool> Dictation::listen(QString locale, quint64 attempt) {
     if (!format || !format->isValid())
         co_return false;
 
-    const auto& words = m_deps.vocabulary ? m_deps.vocabulary : sharedVocabulary();
-    const QStringList vocabulary = words ? words() : QStringList();
+    const QStringList vocabulary = m_deps.vocabulary ? m_deps.vocabulary() : QStringList();
     m_recognition = std::make_shared<DictationRecognition>(
         m_deps.transcriber, locale, vocabulary, *format, [self, attempt](const QString& text, bool final) {
             onMain(self, [attempt, text, final](Dictation* d) { d->heard(attempt, text, final); });

@@ -61,8 +61,11 @@ public:
     // Drops the attempt and its text at once.
     void cancel();
 
-    // The personal vocabulary every dictation without its own reads; the app names the shared lexicon.
-    static void setSharedVocabulary(std::function<QStringList()> vocabulary);
+    // The words the recogniser expects, when the dependencies named none: the owner knows the app's.
+    void useVocabulary(std::function<QStringList()> vocabulary) {
+        if (!m_deps.vocabulary)
+            m_deps.vocabulary = std::move(vocabulary);
+    }
 
     // The level of a buffer from its first channel's rms: -50 dBFS and below read 0, -5 dBFS and above 1.
     static double bufferLevel(const PcmBuffer& buffer);

@@ -5,6 +5,7 @@
 #include "keep/PanelPort.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
+#include "session/SeancePort.h"
 
 namespace nolvar {
 
@@ -42,6 +43,8 @@ void QuickAsk::start(AppModel& app, std::function<void()> openMain) {
         return;
     m_app = &app;
     m_openMain = std::move(openMain);
+    m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
+    m_dictation->useVocabulary([model = &app] { return model->seance().vocabulary(); });
     // Chats begun in the panel join the recent chats.
     m_conversation->storeOnChanged([model = QPointer<AppModel>(&app)] {
         [](QPointer<AppModel> model) -> QCoro::Task<> {

@@ -1,5 +1,6 @@
 #include "seance/SeanceSessionPort.h"
 
+#include "seance/Lexicon.h"
 #include "seance/Seance.h"
 
 namespace nolvar {
@@ -33,6 +34,12 @@ void SeanceSessionPort::watch(QObject* context, std::function<void()> changed) {
 }
 QString SeanceSessionPort::participants() const {
     return m_seance.participants();
+}
+std::optional<QString> SeanceSessionPort::liveTail() const {
+    return m_seance.liveTail();
+}
+QStringList SeanceSessionPort::vocabulary() const {
+    return Lexicon::shared().words();
 }
 QString SeanceSessionPort::typedTitle() const {
     return m_seance.typedTitle();

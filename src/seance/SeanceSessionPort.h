@@ -15,6 +15,8 @@ public:
     bool hasUnsent() const override;
     void watch(QObject* context, std::function<void()> changed) override;
     QString participants() const override;
+    std::optional<QString> liveTail() const override;
+    QStringList vocabulary() const override;
     QString typedTitle() const override;
     void setPlannedUid(const QString& uid) override;
     void setPlannedTitle(const QString& title) override;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,6 +35,10 @@ public:
     }
 
     virtual QString participants() const { return {}; }
+    // The live transcript tail of a séance being recorded; none when nothing records.
+    virtual std::optional<QString> liveTail() const { return std::nullopt; }
+    // The words the user expects the recognisers to know.
+    virtual QStringList vocabulary() const { return {}; }
     virtual QString typedTitle() const { return {}; }
 
     virtual void setPlannedUid(const QString& uid) { Q_UNUSED(uid); }

@@ -20,6 +20,7 @@
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
+#include "session/SeancePort.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -69,6 +70,7 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
       m_home(home), m_onRecord(std::move(onRecord)), m_onSend(std::move(onSend)),
       m_dictation(std::make_unique<Dictation>(std::move(dictation))),
       m_menu(new ComposerMenu(m_control, this)), m_focusLook(nullptr, 300) {
+    m_dictation->useVocabulary([model = &app] { return model->seance().vocabulary(); });
     // Focus changes only the card's shadow and border: each step repaints that rim, not the field inside.
     connect(&m_focusLook, &Transition::valueChanged, this, [this] { update(rim()); });
     setAttribute(Qt::WA_TranslucentBackground);

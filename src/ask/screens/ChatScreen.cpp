@@ -13,6 +13,7 @@
 #include "design/Format.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
+#include "session/SeancePort.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -31,6 +32,8 @@ constexpr int compactWidth = 640;
 ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent)
     : QWidget(parent), m_app(app), m_chatId(std::move(chatId)), m_actions(std::move(actions)),
       m_conversation(new Conversation(this)) {
+    // Questions asked while a séance records carry its live transcript tail.
+    m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     ChatThread::Hooks hooks;
