@@ -817,7 +817,10 @@ void EntryPage::followLit() {
     if (line.isNull())
         return;
     widget()->adjustSize();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Only the pending layouts are settled: a reply handled here could rebuild the page under the jump.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!m_lines)
+        return;
     const int y = m_lines->mapTo(widget(), line.center()).y();
     const int target = std::clamp(y - viewport()->height() / 2, 0, verticalScrollBar()->maximum());
     m_scroll.stop();

@@ -122,6 +122,29 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     EXPECT_TRUE(buttonTexts().contains("example.com"));
 }
 
+TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
+    QStringList lines;
+    for (int k = 0; k < 60; ++k)
+        lines << QStringLiteral("Ana: line %1").arg(k);
+    const JSON reply =
+        JSON::object({{"memory", JSON::object({{"summary", "S"}, {"transcript", lines.join('\n')}})}});
+    service.on("GET", "/api/brain/:id", Reply::json(200, reply.encoded().toStdString()));
+    auto clock = std::make_shared<ManualScheduler>();
+    page = std::make_unique<EntryPage>(*model, "e1", clock);
+    page->resize(900, 400);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->loaded() && page->transcriptLines(); }));
+    // A rebuild already queued when the quote lights up, as a reply landing during the jump would be.
+    EntryModel* entry = page->model();
+    QMetaObject::invokeMethod(
+        entry, [entry] { emit entry->editingChanged(); }, Qt::QueuedConnection);
+    entry->openQuote(50);
+    clock->advance(EntryModel::quoteLightMs);
+    EXPECT_EQ(entry->lit(), std::optional<qint64>(50));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->transcriptLines());
+}
+
 TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {
     service.on("GET", "/api/brain/:id",
                Reply::json(404, R"({"error":"This entry is gone from the Brain."})"));
