@@ -59,6 +59,7 @@ KeptPictures& BrainList::pictures() const {
 
 void BrainList::setSections(const QList<BrainSection>& sections, std::function<bool(const QString&)> own) {
     m_sections = sections;
+    m_unfetched.clear();
     m_entries.clear();
     m_own.clear();
     m_summaryAdvance.clear();
@@ -215,7 +216,7 @@ void BrainList::Look::paint(QPainter& painter, const QModelIndex& index, const Q
     if (!memory.picture.isEmpty()) {
         if (const std::optional<QImage> image = list->pictures().find(memory.picture))
             row.picture = *image;
-        else
+        else if (!list->m_unfetched.contains(memory.picture))
             list->fetchPicture(memory.picture);
     }
     row.paint(painter, rect, on);
@@ -226,14 +227,20 @@ void BrainList::fetchPicture(const QString& path) {
         return;
     m_fetching.insert(path);
     const auto fetch = [](QPointer<BrainList> self, KeptPictures* cache, QString picture) -> QCoro::Task<> {
-        co_await cache->load(self.data(), picture);
-        if (self)
-            self->update();
+        const std::optional<QImage> image = co_await cache->load(self.data(), picture);
+        if (!self)
+            co_return;
+        self->m_fetching.remove(picture);
+        // A picture that could not be had is asked for again when the list next appears.
+        if (!image)
+            self->m_unfetched.insert(picture);
+        self->update();
     };
     fetch(QPointer<BrainList>(this), &pictures(), path);
 }
 
 void BrainList::showEvent(QShowEvent* event) {
+    m_unfetched.clear();
     ListView::showEvent(event);
     followTicking();
 }

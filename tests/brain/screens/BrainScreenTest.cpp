@@ -3,6 +3,7 @@
 // come late or fail after a filter change, list reading, sections, the gathered column and the briefs.
 
 #include "brain/screens/BrainScreen.h"
+#include "brain/KeptPictures.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BrainModel.h"
 #include "brain/screens/BrainRow.h"
@@ -21,6 +22,7 @@
 #include "support/ServiceFixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -295,6 +297,43 @@ TEST_F(BrainScreenTest, RowsDrawTheirDetailLine) {
     EXPECT_EQ(SummaryBar::percentOf(pending, at), 10);
     pending.createdAt.clear();
     EXPECT_EQ(SummaryBar::percentOf(pending, at.addSecs(600)), 0);
+}
+
+TEST_F(BrainScreenTest, AThumbnailThatFailedIsAskedForAgainWhenTheListNextAppears) {
+    service.on("GET", "/pic", standin::Reply::json(503, R"({"error":"Busy"})"));
+    KeptPictures cache;
+    BrainList list;
+    list.setPictures(&cache);
+    Memory memory;
+    memory.id = "m1";
+    memory.title = "Kept";
+    memory.picture = "/pic";
+    list.setSections({BrainSection{"2026-03-01", {memory}}}, {});
+    list.resize(600, 200);
+    list.show();
+    list.grab();
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/pic") == 1; }));
+    settle();
+    // Drawn again while shown: no request per paint.
+    list.grab();
+    settle();
+    EXPECT_EQ(service.count("GET", "/pic"), 1);
+
+    QImage image(8, 5, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    standin::Reply png;
+    png.body = bytes.toStdString();
+    png.contentType = "image/png";
+    service.on("GET", "/pic", png);
+    list.hide();
+    list.show();
+    list.grab();
+    ASSERT_TRUE(spinUntil([&] { return cache.find("/pic").has_value(); }));
+    EXPECT_EQ(service.count("GET", "/pic"), 2);
 }
 
 TEST_F(BrainScreenTest, SegmentedFollowsItsValue) {
