@@ -1,4 +1,5 @@
 #include "settings/CopyLine.h"
+#include "design/PlainTip.h"
 
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -49,7 +50,7 @@ CopyLine::CopyLine(Toasts& toasts, const QString& text, const QString& label, QW
     layout->addWidget(m_label, 1);
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &CopyLine::copy);
-    m_label->setToolTip(text);
+    m_label->setToolTip(plainTip(text));
     setAccessibleName(text);
     updateShown();
 }
