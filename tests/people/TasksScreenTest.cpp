@@ -144,6 +144,33 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
     EXPECT_TRUE(model.toasts().items().isEmpty());
 }
 
+TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
+    fake.addTask(task("t3", "Send the deck", "2026-03-01"));
+    fake.addTask(task("t4", "Book the room", "2026-03-02"));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    auto night = std::make_shared<ManualScheduler>(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30), zone));
+    auto* late = new TasksScreen(model, night, &feed);
+    window.layout()->addWidget(late);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return late->isLoaded(); }));
+    const auto named = [&](const QString& name) {
+        for (const TaskGroup& group : late->groups())
+            if (group.name == name)
+                return ids(group.rows);
+        return QStringList();
+    };
+    EXPECT_EQ(named("Today"), QStringList{"t3"});
+    EXPECT_FALSE(named("Late").contains("t3"));
+    night->advance(40 * 1000);
+    EXPECT_EQ(named("Today"), QStringList{"t4"});
+    EXPECT_TRUE(named("Late").contains("t3"));
+    // The list on screen follows, not only the groups asked for.
+    EXPECT_EQ(late->list()->sectionNames(), late->sectionNames());
+    // And again the night after.
+    night->advance(24 * 3600 * 1000);
+    EXPECT_TRUE(named("Late").contains("t4"));
+}
+
 TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     open();
     waitLoad([&] { screen->setShowsDone(true); });

@@ -135,10 +135,6 @@ TokenLabel* label(const QString& text, int size, const Token& color, bool wrap =
     return item;
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler> clock, QWidget* parent)

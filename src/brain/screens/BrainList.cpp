@@ -20,10 +20,6 @@ QFont headerFont() {
     return systemFont(13, semibold);
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 BrainList::BrainList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {

@@ -27,10 +27,6 @@ int headerHeight() {
     return int(std::ceil(QFontMetricsF(headerFont()).height()));
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
@@ -49,9 +45,10 @@ TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent)
     connect(&m_frames, &QTimer::timeout, this, &TaskListView::tickFrame);
 }
 
-void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own) {
+void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own,
+                             const QString& today) {
     const int keyboard = keyboardLine();
-    m_today = todayKey();
+    m_today = today;
     m_headers.clear();
     m_rows.clear();
     m_own.clear();
