@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -379,6 +380,16 @@ TEST_F(SettingsFlow, CopyLineCopiesTheWholeTextAndSaysSo) {
     EXPECT_EQ(QApplication::clipboard()->text(), key);
     EXPECT_EQ(toastTexts(*model), QStringList{"The key copied"});
     EXPECT_EQ(CopyLine::toastText(""), " copied");
+
+    // The line shows the key cut in the middle; a selection of it copies the whole key.
+    QApplication::clipboard()->clear();
+    line.show();
+    auto* shown = line.findChild<QLabel*>();
+    ASSERT_TRUE(shown);
+    ASSERT_NE(shown->text(), key);
+    shown->setSelection(0, int(shown->text().size()));
+    QTest::keySequence(shown, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
 }
 
 TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
