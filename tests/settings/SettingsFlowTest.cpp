@@ -228,6 +228,27 @@ TEST_F(SettingsFlow, ProfileCardReadsTheAutomaticZoneLeniently) {
     }
 }
 
+TEST_F(SettingsFlow, PasskeysAreReadAgainWhenTheWindowIsActiveAgain) {
+    service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
+    service.on("GET", "/api/auth/passkeys", standin::Reply::json(200, R"({"passkeys":[]})"));
+    service.on("GET", "/api/devices", standin::Reply::json(200, R"({"devices":[]})"));
+    AccountTab tab(*model);
+    tab.show();
+    ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.devices(); }));
+    EXPECT_TRUE(tab.passkeys()->empty());
+    // The passkey is made in the browser, which takes the focus meanwhile.
+    QWidget browser;
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    service.on("GET", "/api/auth/passkeys",
+               standin::Reply::json(200, R"({"passkeys":[{"id":"k1","name":"Laptop"}]})"));
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.passkeys()->size() == 1; }));
+    EXPECT_EQ(rowTitles(tab.passkeyList()), QStringList{"Laptop"});
+}
+
 TEST_F(SettingsFlow, AccountTabKeepsItsListsWhenAReloadFails) {
     service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
     service.on("GET", "/api/auth/passkeys",
