@@ -23,6 +23,7 @@
 #include "session/PlaceRequest.h"
 #include "support/ServiceFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -169,6 +170,38 @@ TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
     // And again the night after.
     night->advance(24 * 3600 * 1000);
     EXPECT_TRUE(named("Late").contains("t4"));
+}
+
+TEST_F(TasksScreenTest, TheTickAndTheOptionsOfALineAreNamedControls) {
+    open();
+    TaskListView* list = screen->list();
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shown);
+    QAccessibleInterface* item = nullptr;
+    for (int k = 0; k < shown->childCount(); ++k)
+        if (shown->child(k)->text(QAccessible::Name).contains("Write the plan"))
+            item = shown->child(k);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->childCount(), 2);
+    QAccessibleInterface* tick = item->child(0);
+    QAccessibleInterface* options = item->child(1);
+    EXPECT_EQ(tick->role(), QAccessible::Button);
+    EXPECT_EQ(tick->text(QAccessible::Name), "Mark done");
+    EXPECT_EQ(options->text(QAccessible::Name), "Task options");
+    EXPECT_EQ(tick->parent(), item);
+    EXPECT_EQ(item->indexOfChild(options), 1);
+    const QRect tickArea = list->tickRect("t1");
+    EXPECT_EQ(tick->rect(), QRect(list->mapToGlobal(tickArea.topLeft()), tickArea.size()));
+    EXPECT_EQ(item->childAt(tick->rect().center().x(), tick->rect().center().y()), tick);
+
+    QStringList toggled;
+    QObject::connect(list, &TaskListView::toggleRequested, list,
+                     [&toggled](const TaskRow& row) { toggled.append(row.id); });
+    options->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(list->openMenu());
+    list->openMenu()->close();
+    tick->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggled, QStringList{"t1"});
 }
 
 TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {

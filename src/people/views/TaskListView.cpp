@@ -222,6 +222,28 @@ void TaskListView::clickRow(int row, const QPointF& point) {
     }
 }
 
+QList<ListView::RowControl> TaskListView::rowControls(int row) const {
+    if (row < 0 || row >= m_model.rowCount())
+        return {};
+    const int record = m_model.line(row).record;
+    if (record < 0 || record >= m_rows.size())
+        return {};
+    const TaskRow task = m_rows[record];
+    QPointer<TaskListView> self(const_cast<TaskListView*>(this));
+    RowControl tick{task.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done"),
+                    tickRect(task.id),
+                    [self, task] {
+                        if (self && !self->m_ticking.contains(task.id))
+                            emit self->toggleRequested(task);
+                    },
+                    !m_ticking.contains(task.id)};
+    RowControl options{QStringLiteral("Task options"), optionsRect(task.id), [self, id = task.id] {
+                           if (self)
+                               self->showOptions(id);
+                       }};
+    return {tick, options};
+}
+
 void TaskListView::openRowMenu(int row, const QPoint& at) {
     showContextMenu(m_rows[m_model.line(row).record].id, mapToGlobal(at));
 }

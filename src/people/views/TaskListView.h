@@ -56,6 +56,8 @@ public:
     // Opens the options menu of a line under its button, or its context menu at a global point.
     void showOptions(const QString& id);
     void showContextMenu(const QString& id, const QPoint& globalPos);
+    // A task's tick ("Mark done", "Mark not done") and its options ("Task options"), as named controls.
+    QList<RowControl> rowControls(int row) const override;
 
 signals:
     void toggleRequested(const nolvar::TaskRow& row);
