@@ -72,6 +72,34 @@ protected:
     PeopleScreen* screen = nullptr;
 };
 
+TEST_F(PeopleScreenTest, ALongPhoneNumberWrapsAndTheCardGrows) {
+    PersonRow person;
+    person.name = "Ann Lee";
+    person.email = "ann@acme.example";
+    const int base = PersonCard::height(person, 300);
+    person.phone = "+44 20 7946 0958";
+    EXPECT_GT(PersonCard::height(person, 300), base);
+    EXPECT_EQ(PersonCard::phoneLineCount(person.phone, 300), 1);
+    const int oneLine = PersonCard::height(person, 300);
+    // A number with an extension, and one long run of digits with no space to break at.
+    for (const char* phone : {"+44 20 7946 0958 extension 1234 then press 5 for the front desk",
+                              "+442079460958123456789012345678901234567890123456789"}) {
+        person.phone = phone;
+        EXPECT_GT(PersonCard::phoneLineCount(person.phone, 300), 1) << phone;
+        EXPECT_GT(PersonCard::height(person, 300), oneLine) << phone;
+        EXPECT_EQ(PersonCard::height(person, 2000), oneLine) << phone;
+    }
+    // Laid out in the grid, the card takes the height it needs at its column's width.
+    fake.addPerson({{"id", "p-long"},
+                    {"name", "Long Number"},
+                    {"phone", "+44 20 7946 0958 extension 1234 then press 5 for the front desk"}});
+    open();
+    const QRect card = screen->grid()->cardRect("p-long");
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_EQ(card.height(), PersonCard::height(screen->grid()->card("p-long")->person, card.width()));
+    EXPECT_GT(PersonCard::phoneLineCount(screen->grid()->card("p-long")->person.phone, card.width()), 1);
+}
+
 TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     open();
     EXPECT_EQ(names(), QStringList({"Ann Lee", "Bob Stone"}));
