@@ -1,4 +1,5 @@
 #include "brain/entry/EntryPage.h"
+#include "brain/views/SummaryBar.h"
 
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
@@ -581,11 +582,10 @@ QWidget* EntryPage::summaryBlock() {
         waiting->setMinimumHeight(Summarizing::viewHeight);
         column->addWidget(waiting);
         if (memory.summaryState == QLatin1String("pending")) {
-            auto* bar =
-                label(QString::number(memory.summaryProgress.percent(QDateTime::currentDateTimeUtc())) +
-                          QLatin1Char('%'),
-                      13, Palette::textMuted);
-            bar->setParent(waiting);
+            // The live capsule: it ticks every second and creeps from the entry's creation without a report.
+            auto* bar = new SummaryBarView(memory, false, waiting);
+            bar->setObjectName(QStringLiteral("pendingBar"));
+            bar->resize(bar->sizeHint());
             bar->move(0, 48);
         }
         column->addSpacing(40);

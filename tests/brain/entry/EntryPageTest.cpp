@@ -8,6 +8,7 @@
 #include "brain/views/FreeText.h"
 #include "brain/views/PlainEditors.h"
 #include "brain/views/RowSurfaceFlat.h"
+#include "brain/views/SummaryBar.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "shell/ShellFixture.h"
@@ -143,6 +144,20 @@ TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
     EXPECT_EQ(entry->lit(), std::optional<qint64>(50));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->transcriptLines());
+}
+
+TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreation) {
+    const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-6);
+    show(R"({"memory":{"summary_state":"pending","created_at":")" +
+         created.toString(Qt::ISODateWithMs).toStdString() + R"("}})");
+    auto* bar = page->column()->findChild<SummaryBarView*>(QStringLiteral("pendingBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->bar().label);
+    EXPECT_EQ(bar->accessibleName(), "Summarizing");
+    bar->tick(created.addSecs(6));
+    EXPECT_EQ(bar->bar().percent, 20);
+    bar->tick(created.addSecs(12));
+    EXPECT_EQ(bar->bar().percent, 40);
 }
 
 TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {
