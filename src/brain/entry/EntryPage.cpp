@@ -1,5 +1,6 @@
 #include "brain/entry/EntryPage.h"
 #include "brain/views/SummaryBar.h"
+#include "brain/views/TranscriptToggle.h"
 
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
@@ -276,7 +277,8 @@ void EntryPage::clear() {
         }
         delete item;
     }
-    m_back = m_share = m_toggle = m_cardsButton = m_failureBack = nullptr;
+    m_back = m_share = m_cardsButton = m_failureBack = nullptr;
+    m_toggle = nullptr;
     m_export = m_more = nullptr;
     m_title = m_summary = nullptr;
     m_decisions = m_actions = nullptr;
@@ -781,7 +783,8 @@ QWidget* EntryPage::transcriptBlock() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_toggle = new MButton(QString(), &Lucide::named(u"chevron-down"), ButtonVariant::ghost, ControlSize::sm);
+    m_toggle = new TranscriptToggle;
+    m_toggle->setShown(m_model->showTranscript(), false);
     connect(m_toggle, &QAbstractButton::clicked, m_model,
             [this] { m_model->setShowTranscript(!m_model->showTranscript()); });
     column->addWidget(row({m_toggle}, 0));
@@ -798,7 +801,7 @@ void EntryPage::followTranscript() {
     if (!m_toggle || !m_lines)
         return;
     const bool shown = m_model->showTranscript();
-    m_toggle->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show the transcript"));
+    m_toggle->setShown(shown, true);
     m_lines->setVisible(shown);
 }
 

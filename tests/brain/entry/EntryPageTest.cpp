@@ -9,6 +9,8 @@
 #include "brain/views/PlainEditors.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "brain/views/SummaryBar.h"
+#include "brain/views/TranscriptToggle.h"
+#include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "shell/ShellFixture.h"
@@ -158,6 +160,23 @@ TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreatio
     EXPECT_EQ(bar->bar().percent, 20);
     bar->tick(created.addSecs(12));
     EXPECT_EQ(bar->bar().percent, 40);
+}
+
+TEST_F(EntryPageTest, TheTranscriptChevronTurnsOverAFractionOfASecond) {
+    show(R"({"memory":{"summary":"S","transcript":"Ana: hello\nBen: hi"}})");
+    TranscriptToggle* toggle = page->transcriptToggle();
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), "Show the transcript");
+    EXPECT_EQ(toggle->angle(), 0);
+    toggle->click();
+    EXPECT_TRUE(page->model()->showTranscript());
+    EXPECT_EQ(toggle->accessibleName(), "Hide");
+    if (!Appearance::shared().reducedMotion())
+        EXPECT_LT(toggle->angle(), 180);
+    ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 180; }, 2000));
+    toggle->click();
+    EXPECT_EQ(toggle->text(), "Show the transcript");
+    ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 0; }, 2000));
 }
 
 TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {
