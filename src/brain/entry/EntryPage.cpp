@@ -1,6 +1,7 @@
 #include "brain/entry/EntryPage.h"
 #include "brain/views/SummaryBar.h"
 #include "brain/views/TranscriptToggle.h"
+#include "design/RunLabel.h"
 
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
@@ -135,6 +136,11 @@ TokenLabel* label(const QString& text, int size, const Token& color, bool wrap =
     auto* item = new TokenLabel(text, systemFont(size), color);
     item->setWordWrap(wrap);
     return item;
+}
+
+// Words read in or seen in a picture: muted, wrapping, and selectable so that they can be copied.
+RunLabel* selectable(const QString& text, TextStep step) {
+    return new RunLabel({Markdown::Run{text, false}}, BrandText{step}, Palette::textMuted);
 }
 
 } // namespace
@@ -371,7 +377,8 @@ void EntryPage::rebuild() {
         add(pictureBlock(), 40);
     add(summaryBlock(), 0);
     if (!memory.pictureText.isEmpty()) {
-        auto* text = label(memory.pictureText, 13, Palette::textMuted, true);
+        auto* text = selectable(memory.pictureText, TextStep::sm);
+        text->setObjectName(QStringLiteral("pictureText"));
         addSection(QStringLiteral("Text in the picture"), text);
     }
     if (!memory.notes.isEmpty() && memory.kind != QLatin1String("note") &&
@@ -545,10 +552,13 @@ QWidget* EntryPage::pictureBlock() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* picture = new KeptPicture(memory.picture, false);
+    picture->setObjectName(QStringLiteral("keptPicture"));
     picture->setMaximumHeight(480);
+    picture->setFrame(14);
     column->addWidget(picture);
     if (!memory.pictureSeen.isEmpty()) {
-        auto* seen = label(memory.pictureSeen, 15, Palette::textMuted, true);
+        auto* seen = selectable(memory.pictureSeen, TextStep::base);
+        seen->setObjectName(QStringLiteral("seenText"));
         seen->setMaximumWidth(640);
         column->addWidget(seen);
     }

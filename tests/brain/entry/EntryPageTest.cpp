@@ -6,6 +6,7 @@
 #include "ask/views/ActionCard.h"
 #include "brain/entry/EntryModel.h"
 #include "brain/views/FreeText.h"
+#include "brain/views/KeptPicture.h"
 #include "brain/views/PlainEditors.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "brain/views/SummaryBar.h"
@@ -13,6 +14,7 @@
 #include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/RunLabel.h"
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
@@ -177,6 +179,21 @@ TEST_F(EntryPageTest, TheTranscriptChevronTurnsOverAFractionOfASecond) {
     toggle->click();
     EXPECT_EQ(toggle->text(), "Show the transcript");
     ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 0; }, 2000));
+}
+
+TEST_F(EntryPageTest, WordsOfAKeptPictureAreSelectableAndThePictureIsFramed) {
+    show(
+        R"({"memory":{"kind":"note","picture":"/p","picture_text":"Renew the lease","picture_seen":"A desk"}})");
+    auto* read = page->column()->findChild<RunLabel*>(QStringLiteral("pictureText"));
+    auto* seen = page->column()->findChild<RunLabel*>(QStringLiteral("seenText"));
+    ASSERT_TRUE(read && seen);
+    read->selectAll();
+    EXPECT_EQ(read->selectedText(), "Renew the lease");
+    seen->selectAll();
+    EXPECT_EQ(seen->selectedText(), "A desk");
+    auto* picture = page->column()->findChild<KeptPicture*>(QStringLiteral("keptPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->frameRadius(), 14);
 }
 
 TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {
