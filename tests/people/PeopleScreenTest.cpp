@@ -2,6 +2,7 @@
 // a failed reload that keeps the cards, adding (with "already"), editing, removing with Undo.
 
 #include "people/views/PeopleScreen.h"
+#include "brain/screens/BriefView.h"
 #include "client/TokenStore.h"
 #include "design/Compact.h"
 #include "design/DialogHost.h"
@@ -170,6 +171,27 @@ TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
     screen->form()->save();
     ASSERT_TRUE(spinUntil([&] { return lastToast() == "ann lee is already in your people"; }));
     ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+}
+
+TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
+    service.on(
+        "GET", "/api/brain/brief",
+        standin::Reply::json(200, R"({"briefs":[{"body":"Ann owes you the deck.","at":"2026-03-01"}]})"));
+    open();
+    QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, screen->grid()->cardRect("p-ann").center());
+    ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
+    BriefView* brief = screen->form()->brief();
+    ASSERT_TRUE(brief);
+    EXPECT_EQ(brief->query(), (BriefView::Query{{"person", "p-ann"}}));
+    ASSERT_TRUE(spinUntil([&] { return !brief->bodies().isEmpty(); }));
+    EXPECT_EQ(brief->bodies(), QStringList{"Ann owes you the deck."});
+    EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "person=p-ann");
+    screen->dialog()->setPresented(false);
+    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+    // A new person opens straight on the fields.
+    ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
+    ASSERT_TRUE(screen->form());
+    EXPECT_FALSE(screen->form()->brief());
 }
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
