@@ -198,6 +198,18 @@ QString ScreenKeep::pickTitle(const Capture& capture) {
     return QStringLiteral("Part of your screen");
 }
 
+ScreenKeep::Detail ScreenKeep::detailOf(const Capture& capture) {
+    const QString title = pickTitle(capture);
+    QStringList lines;
+    for (const QString& line : capture.text.split(u'\n', Qt::SkipEmptyParts))
+        if (line != title)
+            lines << line;
+    const QString reading = lines.join(u' ');
+    if (reading.isEmpty() || (!capture.labels.isEmpty() && reading.size() <= 40))
+        return Detail{QString(), capture.labels};
+    return Detail{reading, {}};
+}
+
 QString ScreenKeep::sourceText(const Capture& capture) {
     const QUrl url(capture.page.url, QUrl::StrictMode);
     QString host = url.isValid() ? url.host(QUrl::FullyEncoded) : QString();
@@ -356,8 +368,12 @@ void ScreenKeep::discard() {
 }
 
 void ScreenKeep::reset() {
-    if (m_step == Step::kept)
-        setStep(Step::none);
+    if (m_step != Step::kept)
+        return;
+    // A finished keep lets go of its picture too.
+    m_capture.reset();
+    emit captureChanged();
+    setStep(Step::none);
 }
 
 void ScreenKeep::openKept() {
