@@ -1,4 +1,5 @@
 #include "brain/entry/EntryPage.h"
+#include "brain/views/SourceMark.h"
 #include "brain/views/SummaryBar.h"
 #include "brain/views/TranscriptToggle.h"
 #include "design/RunLabel.h"
@@ -537,8 +538,11 @@ QWidget* EntryPage::header() {
     }
     if (!memory.archivedAt.isEmpty())
         items << new Badge(Badge::Tone::warning, QStringLiteral("Archived"));
-    if (const auto source = sourceLabel(memory.source, memory.sourcePlace))
-        items << label(*source, 13, Palette::textFaint);
+    if (const auto source = sourceLabel(memory.source, memory.sourcePlace)) {
+        auto* mark = new SourceMark(memory.source, *source, memory.sourcePlace, false);
+        mark->setObjectName(QStringLiteral("sourceMark"));
+        items << mark;
+    }
     const QString author = m_model->author();
     if (!author.isEmpty() && memory.sourcePlace.isEmpty())
         items << label(QStringLiteral("by ") + author, 13, Palette::textFaint);

@@ -100,7 +100,7 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
             lines.append({dayLabel(section.key, today), true, -1});
         }
         for (qsizetype i = 0; i < section.rows.size(); ++i, ++index)
-            lines.append({BrainRow::titleOf(m_entries[index]), false, index});
+            lines.append({BrainRow::spokenOf(m_entries[index], m_own[index]), false, index});
     }
     m_rows.reset(std::move(lines));
     followTicking();

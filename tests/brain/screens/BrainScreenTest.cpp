@@ -10,6 +10,7 @@
 #include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"
 #include "brain/screens/ProjectChip.h"
+#include "brain/views/SourceMark.h"
 #include "client/TokenStore.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
@@ -367,6 +368,46 @@ TEST_F(BrainScreenTest, OwnAndPersonalMarksOnlyInATeam) {
     EXPECT_TRUE(BriefView::isPersonal(teamNoPersonal, ""));
     EXPECT_TRUE(BrainModel::isOwn(team, "p1"));
     EXPECT_FALSE(BrainModel::isOwn(personal, "p1"));
+}
+
+TEST_F(BrainScreenTest, RowsAndSourceMarksSayWhatTheyShow) {
+    const struct {
+        const char* source;
+        const char* place;
+        const char* shown;
+        const char* sentence;
+    } marks[] = {
+        {"slack", "#launch", "#launch", "From Slack, #launch"},
+        {"slack", "", "Slack", "From Slack"},
+        {"mac", "Studio", "Studio", "From Studio"},
+        {"mac", "", "your computer", "From your computer"},
+    };
+    for (const auto& m : marks) {
+        const QString name = *sourceLabel(m.source, m.place);
+        SourceMark shortMark(m.source, name, m.place, true);
+        EXPECT_EQ(shortMark.text(), m.shown) << m.source << m.place;
+        EXPECT_EQ(shortMark.accessibleName(), m.sentence);
+        SourceMark longMark(m.source, name, m.place, false);
+        EXPECT_EQ(longMark.text(), m.sentence);
+    }
+    Memory memory;
+    memory.title = "Launch sync";
+    memory.project = "Launch";
+    memory.source = "slack";
+    memory.sourcePlace = "#launch";
+    memory.summaryState = "pending";
+    EXPECT_EQ(BrainRow::spokenOf(memory, true),
+              "Launch sync, Personal, Launch, From Slack, #launch, Summarizing");
+    memory.source = "unknown";
+    memory.project.clear();
+    memory.summaryState = "ready";
+    EXPECT_EQ(BrainRow::spokenOf(memory, false), "Launch sync");
+    // The list reads its rows that way.
+    BrainList list;
+    memory.source = "slack";
+    list.setSections({BrainSection{"", {memory}}}, [](const QString&) { return true; });
+    ASSERT_EQ(list.lines().size(), 1);
+    EXPECT_EQ(list.lines()[0].text, "Launch sync, Personal, From Slack, #launch");
 }
 
 TEST_F(BrainScreenTest, GatheredColumnLimitsAndOpensOnlyNamedEntries) {
