@@ -39,6 +39,9 @@ public:
         QString text;
         QStringList labels;
         BrowserPage::Result page;
+        // What the on-device model saw; empty without one.
+        QString seenTitle;
+        QString seen;
     };
     // What the picker gives: the pick and its picture.
     struct Grab {
