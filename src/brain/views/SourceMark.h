@@ -10,7 +10,6 @@ namespace nolvar {
 // form shows the place alone, in 11 points; the long one the sentence "From <name>, <place>", in 13. Either
 // way assistive technologies read the sentence.
 class SourceMark : public QWidget {
-    Q_OBJECT
 public:
     // `name` is what sourceLabel gives for the source and place.
     SourceMark(const QString& source, const QString& name, const QString& place, bool shortForm,

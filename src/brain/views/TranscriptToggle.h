@@ -9,7 +9,6 @@ namespace nolvar {
 // "Show the transcript", in the brand's text colour; it dims while pressed. The turn takes 0.15 s, eased out
 // (none with reduced motion).
 class TranscriptToggle : public QAbstractButton {
-    Q_OBJECT
 public:
     explicit TranscriptToggle(QWidget* parent = nullptr);
 
