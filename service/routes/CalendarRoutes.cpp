@@ -295,7 +295,9 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
         QString end = day;
         if (!time.isEmpty()) {
             const int minutes = std::clamp(body->value("duration_min").toInt(60), 1, 14 * 24 * 60);
-            const QDateTime from = QDateTime::fromString(start, QStringLiteral("yyyy-MM-dd'T'HH:mm"));
+            // Wall-clock arithmetic: in UTC no hour is skipped or repeated, whatever the server's zone.
+            const QDateTime from(QDate::fromString(day, Qt::ISODate),
+                                 QTime::fromString(time, QStringLiteral("HH:mm")), QTimeZone::utc());
             end = from.addSecs(qint64(minutes) * 60).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm"));
         }
         const std::string id = eventId();

@@ -29,6 +29,15 @@ bool welcomeDismissed(Database& db, const std::string& account) {
     return rows && !rows->empty();
 }
 
+// The previews the account has joined, such as "context" for keeping parts of the screen.
+QJsonArray previewsOf(Database& db, const std::string& account) {
+    QJsonArray previews;
+    for (const auto& row : db.query("SELECT name FROM previews WHERE account = ? ORDER BY name", {account})
+                               .value_or(std::vector<Database::Row>{}))
+        previews.append(text(row[0]));
+    return previews;
+}
+
 // The profile of an account: the account, its current workspace, its workspaces and its personal space.
 std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
     const auto rows =
@@ -63,10 +72,13 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
                                     {"analytics", text(row[7])},
                                     {"role", current.value("role")},
                                     {"avatar", avatarOf(db, account)}};
-    return QJsonObject{{"account", accountObject}, {"workspace", current},
-                       {"workspaces", workspaces}, {"personal", personal},
-                       {"crafts", QJsonArray()},   {"welcome", !welcomeDismissed(db, account)},
-                       {"previews", QJsonArray()}};
+    return QJsonObject{{"account", accountObject},
+                       {"workspace", current},
+                       {"workspaces", workspaces},
+                       {"personal", personal},
+                       {"crafts", QJsonArray()},
+                       {"welcome", !welcomeDismissed(db, account)},
+                       {"previews", previewsOf(db, account)}};
 }
 
 // Applies the members of a profile change that the service keeps; others (such as "where") are ignored.
@@ -99,7 +111,13 @@ QString applyChange(Database& db, const std::string& account, const QJsonObject&
 
 } // namespace
 
-bool addMeRoutes(ServiceApp& app, std::string&) {
+bool addMeRoutes(ServiceApp& app, std::string& error) {
+    if (!app.database().exec(
+            "CREATE TABLE IF NOT EXISTS previews (account TEXT NOT NULL, name TEXT NOT NULL, "
+            "PRIMARY KEY (account, name))")) {
+        error = "Cannot set up the previews table: " + app.database().lastError();
+        return false;
+    }
     app.server().Get("/api/me", [&app](const httplib::Request& request, httplib::Response& response) {
         if (!app.authorised(request, response))
             return;

@@ -154,8 +154,15 @@ void addSettingsPaths(ServiceApp& app) {
             return ServiceApp::sendError(response, 403, "Only the space's admins can change its settings.");
         std::vector<std::vector<Database::Value>> rows;
         for (auto it = changes->begin(); it != changes->end(); ++it) {
+            QJsonValue given = it.value();
+            // The zone's flag arrives as text: empty for the automatic zone, "off" for one the user picked.
+            if (it.key() == QLatin1String("timezone_auto") && given.isString()) {
+                const QString flag = given.toString().trimmed();
+                given = flag.isEmpty() || flag == QLatin1String("1") ||
+                        flag.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            }
             // Written back as the value's own JSON text, inside a one-element array.
-            const QByteArray value = QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact);
+            const QByteArray value = QJsonDocument(QJsonArray{given}).toJson(QJsonDocument::Compact);
             rows.push_back(
                 {space, camelCase(it.key()).toStdString(), value.mid(1, value.size() - 2).toStdString()});
         }

@@ -31,10 +31,6 @@ public:
             return State::taken;
         return State::notRegistered;
     }
-    bool canShow() const override {
-        const AppModel* app = QuickAsk::shared().app();
-        return app && app->phase() == AppModel::Phase::signedIn;
-    }
     void show() override { QuickAsk::shared().show(); }
 };
 

@@ -241,7 +241,9 @@ QCoro::Task<bool> Conversation::open(QString id) {
     const quint64 thread = m_thread;
     m_keeping->setReceipts({});
     setOpening(true);
-    Result<JSON> reply = co_await API(this).get(QStringLiteral("/api/chats/") + API::segment(id));
+    const QString path = QStringLiteral("/api/chats/") + API::segment(id);
+    const API api(this);
+    Result<JSON> reply = co_await api.get(path);
     if (!self || m_thread != thread)
         co_return false;
     setOpening(false);
@@ -346,7 +348,8 @@ QCoro::Task<> Conversation::drainRatings(QString key) {
         JSON body = std::move(*it->next);
         it->next.reset();
         // The client reports service failures; the rating shown stays as pressed either way.
-        co_await API().post(ratePath, std::move(body));
+        const API api;
+        co_await api.post(ratePath, std::move(body));
         if (!self)
             co_return;
     }
@@ -357,7 +360,8 @@ QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QStrin
     QPointer<Conversation> self(this);
     const quint64 thread = m_thread;
     const Message asked = m_messages[index];
-    Result<JSON> reply = co_await API(this).post(path, std::move(body));
+    const API api(this);
+    Result<JSON> reply = co_await api.post(path, std::move(body));
     if (!reply)
         co_return reply.failure();
     if (!self || m_thread != thread || !isValid(index) || !sameAnswer(m_messages[index], asked))

@@ -43,7 +43,9 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
 
     // Nothing cancels a keep: the request outlives a reset of the receipts, and its reply still counts.
     auto run = [](QPointer<Keeping> self, QString requestId, JSON body) -> QCoro::Task<> {
-        Result<JSON> reply = co_await API().post(brainPath, std::move(body), {}, Keeping::timeoutSeconds);
+        const API api;
+        const QString noSpace;
+        Result<JSON> reply = co_await api.post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds);
         if (!self)
             co_return;
         if (reply.ok()) {

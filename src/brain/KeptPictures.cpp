@@ -98,7 +98,8 @@ QCoro::Task<std::optional<QImage>> KeptPictures::load(QObject* owner, QString pa
         co_return std::nullopt;
     QPointer<KeptPictures> self(this);
     const quint64 epoch = m_epoch;
-    const Result<Download> result = co_await API(owner).download(request->path, request->query);
+    const API api(owner);
+    const Result<Download> result = co_await api.download(request->path, request->query);
     if (!result)
         co_return std::nullopt; // failures are not kept: the next view tries again
     QImage image;

@@ -17,7 +17,8 @@ bool CalendarModel::changedFlag(const JSON& member) {
 QCoro::Task<> CalendarModel::load() {
     QPointer<CalendarModel> self(this);
     const API api(this);
-    const Result<JSON> reply = co_await api.get(QStringLiteral("/api/events"));
+    const QString eventsPath = QStringLiteral("/api/events");
+    const Result<JSON> reply = co_await api.get(eventsPath);
     if (!self)
         co_return;
     if (!reply) {
@@ -28,7 +29,8 @@ QCoro::Task<> CalendarModel::load() {
     setToday((*reply)["today"].string().value_or(
         dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone())));
     setLoaded(true);
-    const Result<JSON> calendars = co_await api.get(QStringLiteral("/api/calendars"));
+    const QString calendarsPath = QStringLiteral("/api/calendars");
+    const Result<JSON> calendars = co_await api.get(calendarsPath);
     if (!self)
         co_return;
     setCalendars(calendars ? *calendars : JSON());
@@ -36,8 +38,10 @@ QCoro::Task<> CalendarModel::load() {
 
 QCoro::Task<> CalendarModel::sync() {
     QPointer<CalendarModel> self(this);
-    const Result<JSON> reply =
-        co_await API(this).post(QStringLiteral("/api/calendars/sync"), JSON(JSON::Object{}));
+    const API api(this);
+    const QString path = QStringLiteral("/api/calendars/sync");
+    const JSON empty(JSON::Object{});
+    const Result<JSON> reply = co_await api.post(path, empty);
     // The client reports offline and server failures itself; reporting here again would count them twice.
     if (!self || !reply)
         co_return;

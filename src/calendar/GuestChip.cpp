@@ -1,4 +1,5 @@
 #include "calendar/GuestChip.h"
+#include "design/PlainTip.h"
 
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -35,7 +36,7 @@ GuestChip::GuestChip(const QString& label, bool removable, QWidget* parent)
     if (removable) {
         m_remove = new ChipRemoveButton(this);
         m_remove->setAccessibleName(QStringLiteral("Take ") + label + QStringLiteral(" off"));
-        m_remove->setToolTip(m_remove->accessibleName());
+        m_remove->setToolTip(plainTip(m_remove->accessibleName()));
         row->addWidget(m_remove, 0, Qt::AlignVCenter);
         connect(m_remove, &QAbstractButton::clicked, this, &GuestChip::removeRequested);
     }

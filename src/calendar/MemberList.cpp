@@ -26,7 +26,10 @@ void MemberList::setTeam(const QString& team) {
 
 QCoro::Task<> MemberList::load(quint64 generation, QString team) {
     QPointer<MemberList> self(this);
-    const Result<JSON> reply = co_await API(m_scope).get(QStringLiteral("/api/members"), {}, team);
+    const API api(m_scope);
+    const QString path = QStringLiteral("/api/members");
+    const API::Query noQuery;
+    const Result<JSON> reply = co_await api.get(path, noQuery, team);
     if (!self || generation != m_generation)
         co_return;
     setMembers(reply ? readList((*reply)["members"]) : JSONArray());

@@ -97,7 +97,9 @@ void Track::flushNow() {
     // Fire and forget: a failed batch is dropped and never reported. The count lets the quit wait for it.
     ++m_sending;
     [](JSON b, QPointer<Track> self) -> QCoro::Task<> {
-        co_await API().post(QStringLiteral("/api/analytics"), std::move(b));
+        const API api;
+        const QString path = QStringLiteral("/api/analytics");
+        co_await api.post(path, std::move(b));
         if (self && --self->m_sending == 0)
             emit self->allSent();
     }(body, QPointer<Track>(this));

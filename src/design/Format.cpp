@@ -69,6 +69,16 @@ QString dayKey(const QDateTime& instant, const QTimeZone& zone) {
     return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
 }
 
+QString todayKey(const QDateTime& now) {
+    return dayKey(now, QTimeZone::systemTimeZone());
+}
+
+qint64 msToMidnight(const QDateTime& now) {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime local = now.toTimeZone(zone);
+    return std::max<qint64>(1, local.msecsTo(QDateTime(local.date().addDays(1), QTime(0, 0), zone)));
+}
+
 std::optional<QDateTime> dateFromDayKey(const QString& text) {
     const std::vector<qint64> parts = integerPieces(QStringView(text).left(10), QLatin1Char('-'));
     if (parts.size() != 3)

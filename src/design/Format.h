@@ -17,6 +17,10 @@ namespace nolvar {
 
 // The day key of the day on which `instant` falls in `zone`.
 QString dayKey(const QDateTime& instant, const QTimeZone& zone);
+// The key of the user's day at `now` in the system's zone.
+QString todayKey(const QDateTime& now = QDateTime::currentDateTimeUtc());
+// Milliseconds from `now` to the next midnight in the system's zone.
+qint64 msToMidnight(const QDateTime& now);
 // 12:00 UTC of the key's day (the first ten characters are read, so a full timestamp reads as its day).
 std::optional<QDateTime> dateFromDayKey(const QString& text);
 // The key moved by whole days; the text itself when it is no day key.

@@ -1,4 +1,5 @@
 #include "design/IconButton.h"
+#include "design/PlainTip.h"
 
 #include "design/Appearance.h"
 #include "design/Icon.h"
@@ -63,7 +64,7 @@ void IconButton::setIcon(const Lucide& icon) {
 
 void IconButton::setLabel(const QString& label) {
     m_label = label;
-    setToolTip(label);
+    setToolTip(plainTip(label));
     setAccessibleName(label);
 }
 

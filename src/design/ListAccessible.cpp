@@ -4,16 +4,95 @@
 
 #include <QAbstractItemModel>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QPointer>
 #include <QWindow>
+
+#include <optional>
 
 namespace nolvar {
 
 namespace {
 
+// A control drawn in a row, as a button inside the row's item.
+class RowControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowControlAccessible(QAccessibleInterface* item, ListView* view, int row, int index)
+        : m_item(item), m_view(view), m_row(row), m_index(index) {}
+
+    std::optional<ListView::RowControl> control() const {
+        if (!m_view || m_row >= m_view->rowCount())
+            return std::nullopt;
+        const QList<ListView::RowControl> controls = m_view->rowControls(m_row);
+        if (m_index >= controls.size())
+            return std::nullopt;
+        return controls.at(m_index);
+    }
+
+    bool isValid() const override { return control().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_item->window(); }
+    QAccessibleInterface* parent() const override { return m_item; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QString text(QAccessible::Text kind) const override {
+        const auto shown = control();
+        return shown && kind == QAccessible::Name ? shown->name : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto shown = control();
+        if (!shown)
+            return {};
+        return QRect(m_view->mapToGlobal(shown->rect.topLeft()), shown->rect.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto shown = control();
+        if (!shown) {
+            state.invalid = true;
+            return state;
+        }
+        state.disabled = !shown->enabled;
+        state.invisible = !m_view->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        const auto shown = control();
+        return shown && shown->enabled ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override {
+        const auto shown = control();
+        if (name == pressAction() && shown && shown->enabled && shown->press)
+            shown->press();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int index() const { return m_index; }
+
+private:
+    QAccessibleInterface* m_item; // owns this one
+    QPointer<ListView> m_view;
+    int m_row;
+    int m_index;
+};
+
 class ListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ListItemAccessible(ListView* view, int row) : m_view(view), m_row(row) {}
+    ~ListItemAccessible() override {
+        for (const QAccessible::Id id : std::as_const(m_controls))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    ListItemAccessible(const ListItemAccessible&) = delete;
+    ListItemAccessible& operator=(const ListItemAccessible&) = delete;
 
     bool isValid() const override { return m_view && m_row < m_view->rowCount(); }
     QObject* object() const override { return nullptr; }
@@ -21,10 +100,32 @@ public:
         return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
     }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        const auto known = m_controls.constFind(index);
+        if (known != m_controls.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto* control = new RowControlAccessible(const_cast<ListItemAccessible*>(this), m_view, m_row, index);
+        m_controls.insert(index, QAccessible::registerAccessibleInterface(control));
+        return control;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (!isValid())
+            return nullptr;
+        const QList<ListView::RowControl> controls = m_view->rowControls(m_row);
+        const QPoint at = m_view->mapFromGlobal(QPoint(x, y));
+        for (int k = 0; k < controls.size(); ++k)
+            if (controls.at(k).rect.contains(at))
+                return child(k);
+        return nullptr;
+    }
+    int childCount() const override { return isValid() ? int(m_view->rowControls(m_row).size()) : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (const auto* control = dynamic_cast<const RowControlAccessible*>(child))
+            return control->parent() == this ? control->index() : -1;
+        return -1;
+    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
 
     QString text(QAccessible::Text kind) const override {
@@ -92,6 +193,7 @@ public:
 private:
     QPointer<ListView> m_view;
     int m_row;
+    mutable QHash<int, QAccessible::Id> m_controls;
 };
 
 class ListViewAccessible : public QAccessibleWidget {

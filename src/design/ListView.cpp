@@ -502,6 +502,10 @@ QAccessibleInterface* ListView::rowInterface(int row) {
     return item;
 }
 
+QList<ListView::RowControl> ListView::rowControls(int) const {
+    return {};
+}
+
 void ListView::forgetRowInterfaces() {
     for (const unsigned id : std::as_const(m_rowInterfaces))
         QAccessible::deleteAccessibleInterface(id);

@@ -53,6 +53,15 @@ public:
 class ListView : public QWidget {
     Q_OBJECT
 public:
+    // A control drawn inside a row (a tick, an options button): assistive technologies see it as a button of
+    // its own, in the row's item, and pressing it there does what a click on it does.
+    struct RowControl {
+        QString name;
+        QRect rect; // in the view's coordinates
+        std::function<void()> press;
+        bool enabled = true;
+    };
+
     enum class Sizing { scrolls, fitsRows };
     explicit ListView(Sizing sizing, QWidget* parent = nullptr);
     ~ListView() override;
@@ -99,6 +108,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QAccessibleInterface* rowInterface(int row);
+    // The controls drawn in a row, in reading order; none by default.
+    virtual QList<RowControl> rowControls(int row) const;
 
 signals:
     // A click released on the row it pressed, or Return, Enter or Space on the keyboard's row.

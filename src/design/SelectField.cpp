@@ -49,7 +49,18 @@ SelectField::SelectField(QList<SelectOption> options, QVariant value, bool small
     setContent(m_face, QMargins(12, 0, 12, 0));
     setFocusProxy(m_face);
     setFocusedOverride(false);
-    setAccessibleName(currentLabel());
+    followLabel();
+}
+
+void SelectField::followLabel() {
+    const QString label = currentLabel();
+    // A name the caller gave ("Time zone") stays; without one the field is named by its choice.
+    if (accessibleName().isEmpty() || accessibleName() == m_ownName) {
+        setAccessibleName(label);
+        m_ownName = label;
+    }
+    setAccessibleDescription(label);
+    m_face->setAccessibleDescription(label);
 }
 
 void SelectField::setValue(const QVariant& value) {
@@ -57,13 +68,14 @@ void SelectField::setValue(const QVariant& value) {
         return;
     m_value = value;
     m_face->update();
-    setAccessibleName(currentLabel());
+    followLabel();
     emit valueChanged(m_value);
 }
 
 void SelectField::setOptions(QList<SelectOption> options) {
     m_options = std::move(options);
     m_face->update();
+    followLabel();
 }
 
 QString SelectField::currentLabel() const {

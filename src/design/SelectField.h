@@ -36,11 +36,14 @@ signals:
     void valueChanged(const QVariant& value);
 
 private:
+    void followLabel();
+
     class Face;
     QList<SelectOption> m_options;
     QVariant m_value;
     bool m_small;
     Face* m_face;
+    QString m_ownName; // the name this field gave itself, which a caller's name replaces
 };
 
 } // namespace nolvar

@@ -1,36 +1,36 @@
 #include "keep/KeepDock.h"
 
+#include "design/Badge.h"
+#include "design/FlowLayout.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/Settled.h"
+#include "design/SpaceMark.h"
 #include "design/Thinking.h"
+#include "design/TokenLabel.h"
 #include "keep/QuickAsk.h"
 #include "keep/ScreenKeep.h"
 #include "session/AppModel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
 namespace {
 
-QLabel* plainLabel(int px, QWidget* parent, QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font;
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-
-QPixmap thumbnail(const QImage& image, QSize size, qreal ratio) {
+QPixmap thumbnail(const QImage& image, QSize size, qreal ratio, const QColor& line) {
     if (image.isNull())
         return {};
     QPixmap out(size * ratio);
@@ -39,18 +39,131 @@ QPixmap thumbnail(const QImage& image, QSize size, qreal ratio) {
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame(QPointF(0, 0), QSizeF(size));
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+    clip.addRoundedRect(frame, 10, 10);
     painter.setClipPath(clip);
     // Cropped to fill.
     const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
     painter.drawImage(
         QRectF(QPointF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2), scaled),
         image);
+    painter.setClipping(false);
+    QPainterPath border;
+    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.setPen(QPen(line, 1));
+    painter.drawPath(border);
     return out;
 }
 
 } // namespace
+
+// Muted text on at most two lines, the second cut with an ellipsis.
+class TwoLines : public QWidget {
+public:
+    explicit TwoLines(QWidget* parent) : QWidget(parent), m_font(systemFont(13)) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(2 * QFontMetricsF(m_font).height())));
+    }
+    void setText(const QString& text) {
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+    const QString& text() const { return m_text; }
+    QSize sizeHint() const override { return {200, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(m_font);
+        painter.setPen(Palette::textMuted.on(this));
+        const QFontMetricsF metrics(m_font);
+        QTextLayout layout(m_text, m_font);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return;
+        }
+        first.setLineWidth(width());
+        const int rest = first.textStart() + first.textLength();
+        layout.endLayout();
+        painter.drawText(QRectF(0, 0, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_text.mid(first.textStart(), first.textLength()).trimmed());
+        const QString second = m_text.mid(rest).trimmed();
+        if (!second.isEmpty())
+            painter.drawText(QRectF(0, metrics.height(), width(), metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(second, Qt::ElideRight, width()));
+    }
+
+private:
+    QFont m_font;
+    QString m_text;
+};
+
+// The space picker: a lock or the space's mark, then "Personal" or the space's name; with team spaces a
+// chevron and a menu of "Personal" and the team spaces.
+class SpacePickerFace : public QAbstractButton {
+public:
+    explicit SpacePickerFace(QWidget* parent) : QAbstractButton(parent), m_row(new QHBoxLayout(this)) {
+        m_row->setContentsMargins(10, 0, 10, 0);
+        m_row->setSpacing(0);
+        setFixedHeight(32);
+        setCursor(Qt::PointingHandCursor);
+        m_name = new TokenLabel(QString(), systemFont(13), Palette::text, this);
+        m_chevron = new Icon(Lucide::named(u"chevron-down"), 14, 1.75, Palette::textMuted, this);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_menu)
+                m_menu->popup(mapToGlobal(QPoint(0, height())));
+        });
+    }
+
+    void set(const std::optional<Space>& selected, const std::optional<Me>& me, bool teams, QMenu* menu) {
+        while (QLayoutItem* item = m_row->takeAt(0)) {
+            if (item->widget() && item->widget() != m_name && item->widget() != m_chevron)
+                item->widget()->deleteLater();
+            delete item;
+        }
+        QWidget* mark = nullptr;
+        if (selected)
+            mark = new SpaceMark(*selected, me, 16, this);
+        else
+            mark =
+                new Icon(Lucide::named(u"lock"), 14, 1.75, teams ? Palette::text : Palette::textMuted, this);
+        m_row->addWidget(mark, 0, Qt::AlignVCenter);
+        m_row->addSpacing(6);
+        m_row->addWidget(m_name, 0, Qt::AlignVCenter);
+        m_row->addSpacing(4);
+        m_row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+        const QString name = selected ? selected->name : QStringLiteral("Personal");
+        m_name->setText(name);
+        m_name->setColor(teams ? Palette::text : Palette::textMuted);
+        m_chevron->setVisible(teams);
+        delete m_menu;
+        m_menu = menu;
+        if (m_menu)
+            m_menu->setParent(this, m_menu->windowFlags());
+        // Without team spaces it only says where the keep goes.
+        setEnabled(teams);
+        setFocusPolicy(teams ? Qt::StrongFocus : Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Keep in ") + name);
+        updateGeometry();
+    }
+    QString name() const { return m_name->text(); }
+    QMenu* menu() const { return m_menu; }
+    QSize sizeHint() const override { return m_row->sizeHint().expandedTo(QSize(0, 32)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QHBoxLayout* m_row;
+    TokenLabel* m_name;
+    Icon* m_chevron;
+    QMenu* m_menu = nullptr;
+};
 
 KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(keep) {
     auto* column = new QVBoxLayout(this);
@@ -63,27 +176,40 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(12);
     reading->addWidget(new Thinking(32, 300, m_reading));
-    auto* readingText = plainLabel(13, m_reading);
-    readingText->setText(QStringLiteral("Nolvar is reading it"));
-    reading->addWidget(readingText, 1);
+    reading->addWidget(
+        new TokenLabel(QStringLiteral("Nolvar is reading it"), systemFont(13), Palette::textMuted, m_reading),
+        1);
 
     m_card = new QWidget(this);
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(6);
-    m_title = plainLabel(15, m_card, QFont::DemiBold);
-    m_title->setWordWrap(true);
-    m_source = plainLabel(13, m_card);
-    m_text = plainLabel(13, m_card);
-    m_text->setWordWrap(true);
-    card->addWidget(m_title);
-    card->addWidget(m_source);
-    card->addWidget(m_text);
+    card->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    m_title = new TokenLabel(QString(), systemFont(13, semibold), Palette::text, m_card);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(6);
+    sourceRow->addWidget(new Icon(Lucide::named(u"app-window"), 14, 1.75, Palette::textMuted, m_card));
+    m_source = new TokenLabel(QString(), systemFont(13), Palette::textMuted, m_card);
+    sourceRow->addWidget(m_source, 1);
+    m_text = new TwoLines(m_card);
+    m_badges = new QWidget(m_card);
+    m_badgeFlow = new FlowLayout(4, std::nullopt, FlowAlignment::leading, m_badges);
+    texts->addWidget(m_title);
+    texts->addLayout(sourceRow);
+    texts->addSpacing(6);
+    texts->addWidget(m_text);
+    texts->addWidget(m_badges);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(m_thumb, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    card->addLayout(top);
+
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_where = new QToolButton(m_card);
-    m_where->setPopupMode(QToolButton::InstantPopup);
-    m_where->setAutoRaise(true);
+    m_where = new SpacePickerFace(m_card);
     m_notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm, m_card);
     m_keepButton =
         new MButton(QStringLiteral("Keep"), nullptr, ButtonVariant::primary, ControlSize::sm, m_card);
@@ -93,25 +219,29 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     buttons->addWidget(m_keepButton);
     card->addLayout(buttons);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
-    top->addWidget(m_thumb, 0, Qt::AlignTop);
-    top->addWidget(m_reading, 1);
-    top->addWidget(m_card, 1);
-    column->addLayout(top);
+    auto* faces = new QHBoxLayout;
+    faces->setSpacing(12);
+    faces->addWidget(m_reading, 1);
+    faces->addWidget(m_card, 1);
+    column->addLayout(faces);
 
     m_kept = new QWidget(this);
     auto* kept = new QHBoxLayout(m_kept);
     kept->setContentsMargins(0, 0, 0, 0);
     kept->setSpacing(10);
-    m_status = plainLabel(13, m_kept);
+    auto* actions = new QWidget(m_kept);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(4);
     m_open = new MButton(QStringLiteral("Open"), &Lucide::named(u"arrow-right"), ButtonVariant::ghost,
-                         ControlSize::sm, m_kept);
+                         ControlSize::sm, actions);
     m_undo = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"), ButtonVariant::ghost,
-                         ControlSize::sm, m_kept);
-    kept->addWidget(m_status, 1);
-    kept->addWidget(m_open);
-    kept->addWidget(m_undo);
+                         ControlSize::sm, actions);
+    actionRow->addWidget(m_open);
+    actionRow->addWidget(m_undo);
+    m_status = new Settled(Settled::Tone::done, Lucide::named(u"check"), QString(), actions, m_kept);
+    kept->addWidget(m_status);
+    kept->addStretch(1);
     column->addWidget(m_kept);
 
     connect(m_notNow, &QAbstractButton::clicked, this, [this] { m_keep.discard(); });
@@ -131,56 +261,96 @@ QString KeepDock::titleText() const {
     return m_title->text();
 }
 
+QString KeepDock::sourceText() const {
+    return m_source->text();
+}
+
+QString KeepDock::detailText() const {
+    return m_text->isHidden() ? QString() : m_text->text();
+}
+
+QStringList KeepDock::detailBadges() const {
+    QStringList out;
+    if (m_badges->isHidden())
+        return out;
+    for (int k = 0; k < m_badgeFlow->count(); ++k)
+        if (auto* badge = qobject_cast<Badge*>(m_badgeFlow->itemAt(k)->widget()))
+            out << badge->accessibleName();
+    return out;
+}
+
+QWidget* KeepDock::spacePicker() const {
+    return m_where;
+}
+
+QString KeepDock::spaceText() const {
+    return m_where->name();
+}
+
 void KeepDock::refreshWhere() {
     QList<Space> teams;
-    if (AppModel* app = QuickAsk::shared().app(); app && app->me())
+    std::optional<Me> me;
+    if (AppModel* app = QuickAsk::shared().app(); app && app->me()) {
+        me = app->me();
         for (const Space& space : app->me()->workspaces)
             if (space.kind == QLatin1String("team"))
                 teams.append(space);
-    QString label = QStringLiteral("Personal");
+    }
+    std::optional<Space> selected;
     for (const Space& space : teams)
         if (space.id == m_keep.dest()) {
-            label = space.name;
+            selected = space;
             break;
         }
-    m_where->setText(label);
-    m_where->setIcon(QIcon());
-    delete m_where->menu();
-    if (teams.isEmpty()) {
-        m_where->setEnabled(false);
-        return;
+    QMenu* menu = nullptr;
+    if (!teams.isEmpty()) {
+        menu = new QMenu;
+        menu->addAction(QStringLiteral("Personal"), this,
+                        [this] { m_keep.setDest(QStringLiteral("personal")); });
+        for (const Space& space : teams)
+            menu->addAction(space.name, this, [this, id = space.id] { m_keep.setDest(id); });
     }
-    m_where->setEnabled(true);
-    auto* menu = new QMenu(m_where);
-    menu->addAction(QStringLiteral("Personal"), this, [this] { m_keep.setDest(QStringLiteral("personal")); });
-    for (const Space& space : teams)
-        menu->addAction(space.name, this, [this, id = space.id] { m_keep.setDest(id); });
-    m_where->setMenu(menu);
+    m_where->set(selected, me, !teams.isEmpty(), menu);
 }
 
 void KeepDock::refresh() {
     const ScreenKeep::Step step = m_keep.step();
-    setVisible(step != ScreenKeep::Step::none);
     const bool reading = step == ScreenKeep::Step::reading;
     const bool kept = step == ScreenKeep::Step::kept;
-    const bool card = !reading && !kept && m_keep.capture();
+    const bool card =
+        (step == ScreenKeep::Step::card || step == ScreenKeep::Step::keeping) && m_keep.capture();
+    // A card step without a capture shows nothing in the card's place.
+    setVisible(reading || kept || card);
     m_reading->setVisible(reading);
     m_card->setVisible(card);
     m_kept->setVisible(kept);
     m_thumb->setVisible(reading || card);
-    layout()->setContentsMargins(kept ? 4 : 16, kept ? 0 : 16, kept ? 4 : 16, kept ? 0 : 16);
+    layout()->setContentsMargins(kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16);
     const qreal ratio = devicePixelRatioF();
-    if (reading)
-        m_thumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio));
+    const QColor line = Palette::line.on(this);
+    if (reading) {
+        m_thumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
+        m_thumb->setFixedSize(64, 48);
+    }
     if (card) {
         const ScreenKeep::Capture& capture = *m_keep.capture();
-        m_thumb->setPixmap(thumbnail(capture.image, QSize(120, 90), ratio));
+        m_thumb->setPixmap(thumbnail(capture.image, QSize(96, 72), ratio, line));
+        m_thumb->setFixedSize(96, 72);
         m_title->setText(ScreenKeep::pickTitle(capture));
         m_source->setText(ScreenKeep::sourceText(capture));
-        QString text = capture.text;
-        text.replace(u'\n', u' ');
-        m_text->setText(text.left(160));
-        m_text->setVisible(!text.isEmpty());
+        const ScreenKeep::Detail detail = ScreenKeep::detailOf(capture);
+        m_text->setText(detail.text);
+        m_text->setVisible(!detail.text.isEmpty());
+        while (QLayoutItem* item = m_badgeFlow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString& label : detail.labels) {
+            auto* badge = new Badge(Badge::Tone::neutral, label, nullptr, m_badges);
+            badge->setAccessibleName(label);
+            m_badgeFlow->addWidget(badge);
+        }
+        m_badges->setVisible(!detail.labels.isEmpty());
         m_keepButton->setLoading(step == ScreenKeep::Step::keeping);
         m_keepButton->setEnabled(step == ScreenKeep::Step::card);
         refreshWhere();
@@ -191,22 +361,13 @@ void KeepDock::refresh() {
 }
 
 void KeepDock::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Palette::text.on(this));
-    colours.setColor(QPalette::ButtonText, Palette::text.on(this));
-    m_title->setPalette(colours);
-    m_status->setPalette(colours);
-    m_where->setPalette(colours);
-    QPalette muted = palette();
-    muted.setColor(QPalette::WindowText, Palette::textMuted.on(this));
-    m_source->setPalette(muted);
-    m_text->setPalette(muted);
-    if (m_keep.step() == ScreenKeep::Step::kept)
+    const ScreenKeep::Step step = m_keep.step();
+    if (step == ScreenKeep::Step::kept || step == ScreenKeep::Step::none)
         return;
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     painter.fillPath(shape, Palette::surface.on(this));
     painter.setPen(QPen(Palette::line.on(this), 1));
     painter.drawPath(shape);

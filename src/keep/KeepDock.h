@@ -2,30 +2,43 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
-class QToolButton;
 
 namespace nolvar {
 
+class Badge;
+class FlowLayout;
+class Icon;
 class MButton;
 class ScreenKeep;
+class Settled;
+class SpacePickerFace;
 class Thinking;
+class TokenLabel;
+class TwoLines;
 
 // The keep card in the quick-ask panel, one face per step of the screen keep: reading (a thumbnail and
-// "Nolvar is reading it"), the card (the picture, its title, where it came from, the space picker, "Not
-// now" and "Keep"), and the kept line with "Open" and "Undo". Hidden while there is no keep.
+// "Nolvar is reading it"), the card (the picture, its title, where it came from with the app's mark, what
+// was read in it or its labels, the space picker, "Not now" and "Keep"), and the settled "Kept in" line
+// with "Open" and "Undo". Hidden while there is no keep.
 class KeepDock : public QWidget {
     Q_OBJECT
 public:
     KeepDock(ScreenKeep& keep, QWidget* parent = nullptr);
 
     QString titleText() const;
+    QString sourceText() const;
+    // The detail shown: the reading text, or the labels as badges; empty when there is none.
+    QString detailText() const;
+    QStringList detailBadges() const;
     MButton* keepButton() const { return m_keepButton; }
     MButton* notNowButton() const { return m_notNow; }
     MButton* undoButton() const { return m_undo; }
     MButton* openButton() const { return m_open; }
-    QToolButton* spacePicker() const { return m_where; }
-    QLabel* statusLabel() const { return m_status; }
+    QWidget* spacePicker() const;
+    QString spaceText() const;
+    Settled* keptLine() const { return m_status; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,14 +51,16 @@ private:
     QLabel* m_thumb;
     QWidget* m_reading;
     QWidget* m_card;
-    QLabel* m_title;
-    QLabel* m_source;
-    QLabel* m_text;
-    QToolButton* m_where;
+    TokenLabel* m_title;
+    TokenLabel* m_source;
+    TwoLines* m_text;
+    QWidget* m_badges;
+    FlowLayout* m_badgeFlow;
+    SpacePickerFace* m_where;
     MButton* m_notNow;
     MButton* m_keepButton;
     QWidget* m_kept;
-    QLabel* m_status;
+    Settled* m_status;
     MButton* m_open;
     MButton* m_undo;
 };

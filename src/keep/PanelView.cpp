@@ -196,6 +196,14 @@ void PanelView::rebuildComposer() {
     m_composerPlaceholder = placeholder();
     m_composer =
         new Composer(*app, m_quick.conversation(), false, m_composerPlaceholder, false, {}, {}, this);
+    // While the keep card shows, what is typed is its note, never a question.
+    m_composer->setNoteTaker([this](const QString& note) {
+        ScreenKeep* keep = m_quick.keep();
+        if (!keep || !m_quick.noteMode())
+            return false;
+        keep->save(note);
+        return true;
+    });
     m_composer->setFixedWidth(hasContent() ? contentWidth - 24 : contentWidth);
     m_bottom->insertWidget(0, m_composer);
     refresh();

@@ -8,7 +8,6 @@
 namespace nolvar {
 
 QCoro::Task<Reading::Result> Reading::read(QImage image) {
-    TextReader::useCNumbers();
     auto reading = offThread([image] { return TextReader::lines(image).join(u'\n'); });
     const QString text = co_await reading;
     co_return Result{text, labels({})};

@@ -1,4 +1,5 @@
 #include "keep/ScreenKeep.h"
+#include "keep/Seeing.h"
 
 #include "keep/KeepRequests.h"
 #include "keep/PageConsent.h"
@@ -108,6 +109,7 @@ void ScreenKeep::keep() {
     setPicking(true);
     if (m_quick.panelExists())
         m_quick.panel().hide();
+    Seeing::prewarm();
     run();
 }
 
@@ -158,6 +160,10 @@ QCoro::Task<> ScreenKeep::run() {
     const BrowserPage::Result page = co_await paging;
     if (!self)
         co_return;
+    auto describing = Seeing::describe(grab->image, read.text, read.labels, grab->picked.app, page);
+    const std::optional<Seeing::Result> seen = co_await std::move(describing);
+    if (!self)
+        co_return;
     const std::optional<QByteArray> jpeg = encodeJPEG(grab->image);
     if (!jpeg) {
         setStep(Step::none);
@@ -166,7 +172,14 @@ QCoro::Task<> ScreenKeep::run() {
         setPicking(false);
         co_return;
     }
-    m_capture = Capture{grab->image, *jpeg, grab->picked.app, read.text, read.labels, page};
+    m_capture = Capture{grab->image,
+                        *jpeg,
+                        grab->picked.app,
+                        read.text,
+                        read.labels,
+                        page,
+                        seen ? seen->title : QString(),
+                        seen ? seen->description : QString()};
     emit captureChanged();
     setStep(Step::card);
     setPicking(false);
@@ -186,6 +199,8 @@ QCoro::Task<BrowserPage::Result> ScreenKeep::readPage(QPointer<PageConsent> cons
 }
 
 QString ScreenKeep::pickTitle(const Capture& capture) {
+    if (!capture.seenTitle.isEmpty())
+        return capture.seenTitle;
     if (!capture.page.title.isEmpty())
         return leftGraphemes(capture.page.title, 120);
     for (const QString& line : capture.text.split(u'\n', Qt::SkipEmptyParts)) {
@@ -196,6 +211,20 @@ QString ScreenKeep::pickTitle(const Capture& capture) {
     if (!capture.app.isEmpty())
         return capture.app;
     return QStringLiteral("Part of your screen");
+}
+
+ScreenKeep::Detail ScreenKeep::detailOf(const Capture& capture) {
+    if (!capture.seen.isEmpty())
+        return Detail{capture.seen, {}};
+    const QString title = pickTitle(capture);
+    QStringList lines;
+    for (const QString& line : capture.text.split(u'\n', Qt::SkipEmptyParts))
+        if (line != title)
+            lines << line;
+    const QString reading = lines.join(u' ');
+    if (reading.isEmpty() || (!capture.labels.isEmpty() && reading.size() <= 40))
+        return Detail{QString(), capture.labels};
+    return Detail{reading, {}};
 }
 
 QString ScreenKeep::sourceText(const Capture& capture) {
@@ -290,10 +319,10 @@ QCoro::Task<> ScreenKeep::store(QString note) {
         {"picture_text", capture.text},
         {"labels", labels},
         {"app", capture.app},
-        {"seen", ""},
+        {"seen", capture.seen},
         {"page_url", capture.page.url},
         {"page_title", capture.page.title},
-        {"title_by", ""},
+        {"title_by", capture.seenTitle.isEmpty() ? "" : "nolvar"},
         {"space", team ? "workspace" : "personal"},
     });
     // Named values: g++ 12 destroys a conditional's temporaries in an awaited call twice.
@@ -356,8 +385,12 @@ void ScreenKeep::discard() {
 }
 
 void ScreenKeep::reset() {
-    if (m_step == Step::kept)
-        setStep(Step::none);
+    if (m_step != Step::kept)
+        return;
+    // A finished keep lets go of its picture too.
+    m_capture.reset();
+    emit captureChanged();
+    setStep(Step::none);
 }
 
 void ScreenKeep::openKept() {

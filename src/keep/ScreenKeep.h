@@ -39,6 +39,9 @@ public:
         QString text;
         QStringList labels;
         BrowserPage::Result page;
+        // What the on-device model saw; empty without one.
+        QString seenTitle;
+        QString seen;
     };
     // What the picker gives: the pick and its picture.
     struct Grab {
@@ -89,6 +92,14 @@ public:
     PageConsent& consent() { return *m_consent; }
 
     static QString pickTitle(const Capture& capture);
+    // What the card shows under its source line: the words read (lines equal to the title left out, joined
+    // with spaces), or the labels when there are words of 40 characters or fewer, or none.
+    struct Detail {
+        QString text;
+        QStringList labels;
+        friend bool operator==(const Detail&, const Detail&) = default;
+    };
+    static Detail detailOf(const Capture& capture);
     // Where the capture came from, as the card names it: the page's host without "www.", else the app's
     // name, else "Your screen".
     static QString sourceText(const Capture& capture);

@@ -19,8 +19,8 @@ QDBusMessage launcherCall(const QString& interface, const QString& method) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> AccessibilityBus::address(QDBusConnection session, int timeoutMs) {
-    const QDBusMessage reply = co_await DBusCall::call(
-        session, launcherCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")), timeoutMs);
+    const QDBusMessage call = launcherCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage reply = co_await DBusCall::call(session, call, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return std::nullopt;
     const QString address = reply.arguments().constFirst().toString();

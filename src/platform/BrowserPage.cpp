@@ -557,7 +557,8 @@ QCoro::Task<BrowserPage::Outcome> BrowserPage::read(qint32 pid, QRectF rect, QDB
                                       : QStringLiteral("The page is not an http or https page."));
     Result page{url, {}, {}};
     const QString documentName = co_await reader.name(*document);
-    const QString description = co_await reader.name(*document, QStringLiteral("Description"));
+    const QString descriptionProperty = QStringLiteral("Description");
+    const QString description = co_await reader.name(*document, descriptionProperty);
     for (const QString& candidate : {documentName, description, windowTitle})
         if (const QString title = candidate.trimmed(); !title.isEmpty()) {
             page.title = title;

@@ -41,7 +41,8 @@ FreedesktopNotifications::FreedesktopNotifications(QObject* parent, QDBusConnect
 QCoro::Task<bool> FreedesktopNotifications::available() {
     if (!m_bus.isConnected())
         co_return false;
-    const QDBusMessage reply = co_await DBusCall::call(m_bus, method(QStringLiteral("GetServerInformation")));
+    const QDBusMessage call = method(QStringLiteral("GetServerInformation"));
+    const QDBusMessage reply = co_await DBusCall::call(m_bus, call);
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 

@@ -3,8 +3,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include <clocale>
 #include <dlfcn.h>
+#include <locale.h>
 #include <memory>
 
 namespace nolvar {
@@ -38,6 +38,34 @@ void oneThread() {
         set(1);
 }
 
+// The engine reads the numbers of its model with sscanf, which follows the calling thread's locale: numbers
+// are read the C way on this thread while it reads, and the process's locale is never touched, since other
+// threads (audio, recognition) run meanwhile.
+class CNumbers {
+public:
+    CNumbers() {
+        if (locale_t base = duplocale(uselocale(locale_t(nullptr)))) {
+            m_c = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (!m_c)
+                freelocale(base);
+        }
+        if (m_c)
+            m_before = uselocale(m_c);
+    }
+    ~CNumbers() {
+        if (!m_c)
+            return;
+        uselocale(m_before);
+        freelocale(m_c);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    locale_t m_c = locale_t(nullptr);
+    locale_t m_before = locale_t(nullptr);
+};
+
 bool initialise(tesseract::TessBaseAPI& api) {
     oneThread();
     return api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
@@ -45,11 +73,8 @@ bool initialise(tesseract::TessBaseAPI& api) {
 
 } // namespace
 
-void TextReader::useCNumbers() {
-    std::setlocale(LC_NUMERIC, "C");
-}
-
 bool TextReader::isAvailable() {
+    const CNumbers numbers;
     tesseract::TessBaseAPI api;
     const bool ready = initialise(api);
     api.End();
@@ -76,6 +101,7 @@ QImage TextReader::prepared(const QImage& image) {
 QStringList TextReader::lines(const QImage& image) {
     if (image.isNull())
         return {};
+    const CNumbers numbers;
     tesseract::TessBaseAPI api;
     if (!initialise(api))
         return {};

@@ -217,8 +217,9 @@ QCoro::Task<> Lexicon::sync() {
     self->setSyncing(true);
     const API api(this);
     while (self && !self->m_pending.isEmpty()) {
-        const auto reply =
-            co_await api.post(QStringLiteral("/api/lexicon"), self->m_pending.constFirst().toJSON());
+        const QString path = QStringLiteral("/api/lexicon");
+        const JSON body = self->m_pending.constFirst().toJSON();
+        const auto reply = co_await api.post(path, body);
         if (!self)
             co_return;
         const bool refused =
@@ -233,7 +234,8 @@ QCoro::Task<> Lexicon::sync() {
     }
     if (!self)
         co_return;
-    const auto reply = co_await api.get(QStringLiteral("/api/lexicon"));
+    const QString path = QStringLiteral("/api/lexicon");
+    const auto reply = co_await api.get(path);
     if (!self)
         co_return;
     if (reply.ok() && self->m_pending.isEmpty())

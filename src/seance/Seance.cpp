@@ -306,7 +306,8 @@ QCoro::Task<> Seance::start(bool keepTitle) {
     const bool call = m_captureSystemAudio;
 
     std::shared_ptr<SeanceChannel> mic = audio->makeChannel(QStringLiteral("Me"));
-    auto failure = co_await mic->start(locale, handlerFor(QStringLiteral("Me")));
+    auto micHandler = handlerFor(QStringLiteral("Me"));
+    auto failure = co_await mic->start(locale, micHandler);
     if (!self || !self->starting(generation) || failure) {
         co_await mic->finish();
         if (self && self->starting(generation) && failure)
@@ -318,7 +319,8 @@ QCoro::Task<> Seance::start(bool keepTitle) {
     std::shared_ptr<SeanceChannel> them;
     if (call) {
         them = audio->makeChannel(QStringLiteral("Them"));
-        failure = co_await them->start(locale, handlerFor(QStringLiteral("Them")));
+        auto themHandler = handlerFor(QStringLiteral("Them"));
+        failure = co_await them->start(locale, themHandler);
         if (!self || !self->starting(generation) || failure) {
             co_await them->finish();
             if (self && self->starting(generation) && failure)

@@ -73,7 +73,10 @@ QCoro::Task<Result<QString>> Seance::send() {
     }
 
     const JSON body = self->uploadBody(title);
-    auto reply = co_await API(self.data()).post(QStringLiteral("/api/brain"), body, QString(), 300);
+    const API api(self.data());
+    const QString path = QStringLiteral("/api/brain");
+    const QString noSpace;
+    auto reply = co_await api.post(path, body, noSpace, 300);
     if (!self)
         co_return Cancelled{};
     if (!reply.ok()) {
@@ -97,8 +100,11 @@ QCoro::Task<Result<QString>> Seance::send() {
 }
 
 QCoro::Task<> Seance::requestSummary(QString id) {
-    co_await API().post(QStringLiteral("/api/brain/") + API::segment(id) + QStringLiteral("/summarize"),
-                        JSON::object({}), QString(), 900);
+    const API api;
+    const QString path = QStringLiteral("/api/brain/") + API::segment(id) + QStringLiteral("/summarize");
+    const JSON empty = JSON::object({});
+    const QString noSpace;
+    co_await api.post(path, empty, noSpace, 900);
 }
 
 } // namespace nolvar

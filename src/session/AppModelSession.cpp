@@ -82,7 +82,8 @@ QCoro::Task<> AppModel::boot() {
 
 QCoro::Task<> AppModel::refresh() {
     QPointer<AppModel> self(this);
-    const Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/me"));
+    const QString path = QStringLiteral("/api/me");
+    const Result<JSON> reply = co_await m_api.get(path);
     if (!self)
         co_return;
     if (!reply) {
@@ -113,7 +114,8 @@ void AppModel::afterProfile() {
 
 QCoro::Task<> AppModel::loadRecents() {
     QPointer<AppModel> self(this);
-    Result<JSON> reply = co_await m_api.get(QStringLiteral("/api/chats"));
+    const QString path = QStringLiteral("/api/chats");
+    Result<JSON> reply = co_await m_api.get(path);
     if (!self || !reply)
         co_return;
     auto read = [](JSON json) {
@@ -171,7 +173,8 @@ QCoro::Task<> AppModel::signOut() {
     Track::flush();
     // The client has already reported a failure of this request; every failure is then ignored.
     const JSON empty = JSON::object({});
-    co_await m_api.post(QStringLiteral("/api/auth/signout"), empty);
+    const QString path = QStringLiteral("/api/auth/signout");
+    co_await m_api.post(path, empty);
     co_await API::tokenStore().remove(TokenStore::deviceTokenKey);
     if (self)
         signOutLocally();

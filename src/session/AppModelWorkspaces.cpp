@@ -49,7 +49,8 @@ QCoro::Task<> AppModel::switchWorkspace(QString id) {
     if (!m_me || id == m_me->workspace.id)
         co_return;
     const JSON body = JSON::object({{QStringLiteral("id"), id}});
-    const Result<JSON> reply = co_await m_api.post(QStringLiteral("/api/workspaces/switch"), body);
+    const QString path = QStringLiteral("/api/workspaces/switch");
+    const Result<JSON> reply = co_await m_api.post(path, body);
     if (!self)
         co_return;
     if (!reply) {
@@ -63,7 +64,8 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     QPointer<AppModel> self(this);
     const JSON body = JSON::object({{QStringLiteral("name"), name},
                                     {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
-    const Result<JSON> reply = co_await m_api.post(QStringLiteral("/api/workspaces"), body);
+    const QString path = QStringLiteral("/api/workspaces");
+    const Result<JSON> reply = co_await m_api.post(path, body);
     if (!reply)
         co_return reply.failure();
     if (!self)
@@ -83,7 +85,8 @@ QCoro::Task<> AppModel::renameChat(QString id, QString title) {
     if (id.isEmpty())
         co_return;
     const JSON body = JSON::object({{QStringLiteral("title"), title}});
-    const Result<JSON> reply = co_await m_api.patch(QStringLiteral("/api/chats/") + API::segment(id), body);
+    const QString path = QStringLiteral("/api/chats/") + API::segment(id);
+    const Result<JSON> reply = co_await m_api.patch(path, body);
     if (!self)
         co_return;
     if (!reply) {
@@ -104,7 +107,8 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
     QPointer<AppModel> self(this);
     if (id.isEmpty())
         co_return;
-    const Result<JSON> reply = co_await m_api.del(QStringLiteral("/api/chats/") + API::segment(id));
+    const QString path = QStringLiteral("/api/chats/") + API::segment(id);
+    const Result<JSON> reply = co_await m_api.del(path);
     if (!self)
         co_return;
     if (!reply) {

@@ -97,7 +97,9 @@ QCoro::Task<std::optional<Door::Error>> Door::signIn(QPointer<WebSheet> sheet) {
                                     {QStringLiteral("device"), deviceName()},
                                     {QStringLiteral("os"), systemVersionLabel()},
                                     {QStringLiteral("app_version"), appVersionLabel()}});
-    const Result<JSON> reply = co_await API().post(QStringLiteral("/app/auth/redeem"), body);
+    const API api;
+    const QString path = QStringLiteral("/app/auth/redeem");
+    const Result<JSON> reply = co_await api.post(path, body);
     if (!reply)
         co_return redeemFailure(reply.failure());
 
@@ -116,8 +118,10 @@ QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::option
     const QString base = QStringLiteral("/api/connectors/") + API::segment(id);
 
     const JSON start = JSON::object({{QStringLiteral("app"), true}});
-    const Result<JSON> started =
-        co_await API().post(base + QStringLiteral("/start"), start, space.value_or(QString()));
+    const API api;
+    const QString startPath = base + QStringLiteral("/start");
+    const QString startSpace = space.value_or(QString());
+    const Result<JSON> started = co_await api.post(startPath, start, startSpace);
     if (!started)
         co_return Error(started.failure());
 
@@ -138,7 +142,8 @@ QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::option
         JSON::object({{QStringLiteral("state"), callbackValue(callback, QStringLiteral("state"))},
                       {QStringLiteral("code"), callbackValue(callback, QStringLiteral("code"))},
                       {QStringLiteral("error"), callbackValue(callback, QStringLiteral("error"))}});
-    const Result<JSON> finished = co_await API().post(base + QStringLiteral("/finish"), body);
+    const QString finishPath = base + QStringLiteral("/finish");
+    const Result<JSON> finished = co_await api.post(finishPath, body);
     if (!finished)
         co_return Error(finished.failure());
     co_return finished->member(QStringLiteral("label")).text();

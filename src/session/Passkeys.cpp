@@ -50,8 +50,9 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
 QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser,
                                                                       PasskeySheet* sheet) {
     const JSON empty = JSON::object({});
-    const Result<JSON> options =
-        co_await API().post(QStringLiteral("/api/auth/passkey/register/options"), empty);
+    const API api;
+    const QString optionsPath = QStringLiteral("/api/auth/passkey/register/options");
+    const Result<JSON> options = co_await api.post(optionsPath, empty);
     if (!options)
         co_return Error(options.failure());
 
@@ -74,9 +75,9 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
     if (!made)
         co_return made.error();
 
-    const Result<JSON> verified =
-        co_await API().post(QStringLiteral("/api/auth/passkey/register/verify"),
-                            PasskeySheet::verificationBody(made.value(), Door::deviceName()));
+    const QString verifyPath = QStringLiteral("/api/auth/passkey/register/verify");
+    const JSON verification = PasskeySheet::verificationBody(made.value(), Door::deviceName());
+    const Result<JSON> verified = co_await api.post(verifyPath, verification);
     if (!verified)
         co_return Error(verified.failure());
     co_return true;

@@ -77,6 +77,12 @@ bool AccountTab::adding() const {
     return m_model->adding();
 }
 
+void AccountTab::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        load();
+}
+
 QCoro::Task<> AccountTab::load() {
     return m_model->load();
 }

@@ -44,6 +44,10 @@ public:
 signals:
     void listsChanged();
 
+protected:
+    // A passkey added in the browser shows once the window is active again.
+    void changeEvent(QEvent* event) override;
+
 private:
     void showLists();
     void showAdding();

@@ -1,4 +1,5 @@
 #include "settings/CopyLine.h"
+#include "design/PlainTip.h"
 
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -9,16 +10,23 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace nolvar {
 
-// The shown text: cut in the middle to the width it has, still selectable.
+// The shown text: cut in the middle to the width it has, still selectable. A selection copies the whole
+// value, never the shortened one.
 class CopyLine::Text : public QLabel {
 public:
+    QString whole;
+
     explicit Text(QWidget* parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -38,6 +46,25 @@ protected:
         }
         QLabel::paintEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+            QApplication::clipboard()->setText(whole, QClipboard::Clipboard);
+            event->accept();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (hasSelectedText() && QApplication::clipboard()->supportsSelection())
+            QApplication::clipboard()->setText(whole, QClipboard::Selection);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("Copy"));
+        if (menu.exec(event->globalPos()) == copy)
+            QApplication::clipboard()->setText(whole, QClipboard::Clipboard);
+    }
 };
 
 CopyLine::CopyLine(Toasts& toasts, const QString& text, const QString& label, QWidget* parent)
@@ -49,7 +76,7 @@ CopyLine::CopyLine(Toasts& toasts, const QString& text, const QString& label, QW
     layout->addWidget(m_label, 1);
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &CopyLine::copy);
-    m_label->setToolTip(text);
+    m_label->setToolTip(plainTip(text));
     setAccessibleName(text);
     updateShown();
 }
@@ -80,6 +107,7 @@ void CopyLine::resizeEvent(QResizeEvent* event) {
 
 void CopyLine::updateShown() {
     const int width = std::max(10, m_label->width());
+    m_label->whole = m_text;
     m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideMiddle, width));
 }
 

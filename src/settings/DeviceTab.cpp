@@ -222,7 +222,6 @@ void DeviceTab::followCalendar() {
 void DeviceTab::followHotKey() {
     if (m_hotKeySub)
         m_hotKeySub->setText(HotKeyStatus::subLine(m_hotKeys.state()));
-    m_try->setEnabled(m_hotKeys.canShow());
 }
 
 void DeviceTab::setCalendarChosen(const QString& id, bool on) {

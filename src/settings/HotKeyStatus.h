@@ -22,8 +22,7 @@ public:
     using QObject::QObject;
 
     virtual State state() const { return State::notRegistered; }
-    // Whether "Try it" can show the panel.
-    virtual bool canShow() const { return false; }
+    // "Try it": shows the panel, or the main window while signed out.
     virtual void show() {}
 
     // The row's second line for a state.

@@ -18,8 +18,10 @@ namespace {
 
 QCoro::Task<> saveConsent(AppModel* app, bool on) {
     QPointer<AppModel> model(app);
-    const std::optional<Failure> failure = co_await model->setAnalytics(
-        on ? QStringLiteral("yes") : QStringLiteral("no"), QStringLiteral("settings"));
+    // Named values: g++ 12 destroys a conditional's temporaries in an awaited call twice.
+    const QString answer = on ? QStringLiteral("yes") : QStringLiteral("no");
+    const QString from = QStringLiteral("settings");
+    const std::optional<Failure> failure = co_await model->setAnalytics(answer, from);
     if (!model)
         co_return;
     if (failure)

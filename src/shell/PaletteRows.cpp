@@ -33,10 +33,6 @@ SearchPalette::Item row(const QString& id, QStringView iconName, const QString& 
     return item;
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 QString SearchPalette::fold(const QString& text) {

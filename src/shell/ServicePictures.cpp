@@ -14,7 +14,9 @@ std::optional<QUrl> ServicePictures::address(const QString& path) const {
 }
 
 QCoro::Task<std::optional<QByteArray>> ServicePictures::load(QObject* owner, QUrl address) {
-    const Result<Download> result = co_await API(owner).download(address.toString(QUrl::FullyEncoded));
+    const API api(owner);
+    const QString path = address.toString(QUrl::FullyEncoded);
+    const Result<Download> result = co_await api.download(path);
     if (!result)
         co_return std::nullopt;
     co_return result->bytes;

@@ -124,7 +124,8 @@ TEST_F(KeptPicturesFetch, SignOutEmptiesTheCacheAndDropsAFetchUnderWay) {
     std::optional<std::optional<QImage>> late;
     auto waiting = [](KeptPictures* c, QObject* o,
                       std::optional<std::optional<QImage>>* out) -> QCoro::Task<> {
-        out->emplace(co_await c->load(o, QStringLiteral("/slow")));
+        const QString path = QStringLiteral("/slow");
+        out->emplace(co_await c->load(o, path));
     }(&cache, &owner, &late);
     ASSERT_TRUE(service.waitForRequests(2, 5000));
     Notices::shared().post(Notices::signedOut);

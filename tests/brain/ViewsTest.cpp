@@ -371,3 +371,24 @@ TEST(KeptPictureView, KeepsWhatItShowsUntilTheNextPictureIsHere) {
     EXPECT_EQ(empty.heightForWidth(160), 100);
     EXPECT_EQ(KeptPicture::fittedPlaceholder(QRectF(0, 0, 320, 100)), QRectF(80, 0, 160, 100));
 }
+
+TEST(KeptPictureView, AFramedPictureSitsAtTheLeadingEdgeClippedAndOutlined) {
+    KeptPictures cache;
+    QImage red(160, 100, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    cache.insert("/p/1", red);
+    KeptPicture picture("/p/1", false);
+    picture.setCache(&cache);
+    picture.setFrame(14);
+    picture.resize(400, 100);
+    picture.show();
+    ASSERT_TRUE(picture.hasImage());
+    EXPECT_EQ(picture.drawnRect(), QRectF(0, 0, 160, 100));
+    const QImage shot = picture.grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+    EXPECT_EQ(at(80, 50), QColor(Qt::red));
+    EXPECT_NE(at(1, 1), QColor(Qt::red)) << "the corner is clipped";
+    EXPECT_NE(at(80, 0), QColor(Qt::red)) << "the border is drawn over the edge";
+    EXPECT_NE(at(300, 50), QColor(Qt::red)) << "nothing is drawn past the picture";
+}

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace nolvar;
 
 namespace {
@@ -124,6 +126,34 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
 }
 
 // The calendar's undo path answers only its own ids: a task's removal is still undone by the tasks' path.
+// An event's end is its start plus its length on the clock, whatever the server's zone does that night.
+TEST_F(CalendarService, AnEndIsWorkedOutAcrossAClockChange) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris"); // clocks go from 02:00 to 03:00 on 29 March 2026
+    tzset();
+    const API api;
+    const struct {
+        const char* time;
+        int minutes;
+        const char* end;
+    } cases[] = {{"01:30", 60, "2026-03-29T02:30"},
+                 {"02:30", 60, "2026-03-29T03:30"},
+                 {"01:00", 120, "2026-03-29T03:00"},
+                 {"23:30", 60, "2026-03-30T00:30"}};
+    for (const auto& c : cases) {
+        JSON body = JSON::object({{"title", "Night shift"}, {"start_date", "2026-03-29"}});
+        body.set("start_time", QString::fromUtf8(c.time));
+        body.set("duration_min", c.minutes);
+        const JSON added = ok(api.post("/api/events", body))["event"];
+        EXPECT_EQ(added["end_at"].text(), c.end) << c.time;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
 TEST_F(CalendarService, OtherAreasUndoTheirOwn) {
     const API api;
     const QString task = ok(api.post("/api/tasks", parse(R"({"title":"Book the room"})")))["id"].text();

@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,20 @@ TEST_F(EventFormTest, TakingAGuestOffTakesOffThatOne) {
     QTest::mouseClick(takeCyd, Qt::LeftButton, {}, takeCyd->rect().center());
     ASSERT_EQ(shown->draft().guests.size(), 2u);
     EXPECT_EQ(shown->draft().guests[1]["name"].text(), "Cyd again");
+}
+
+// A guest's name is plain text in its chip's tooltip, never markup.
+TEST_F(EventFormTest, AGuestsNameShowsAsItStandsInTheTooltip) {
+    GuestChip chip(QStringLiteral("<b>Dana</b> & Co"), true);
+    ASSERT_TRUE(chip.removeButton());
+    const QString tip = chip.removeButton()->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), "Take <b>Dana</b> & Co off");
+    EXPECT_EQ(chip.removeButton()->accessibleName(), "Take <b>Dana</b> & Co off");
 }
 
 // Save takes what is typed in the guest field as a guest; text that is no guest stops the save.

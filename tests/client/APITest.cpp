@@ -44,7 +44,7 @@ TEST_F(APITest, HeaderRecipeForEachOperation) {
         bool token;
         QString space;
     };
-    const Case cases[] = {{"GET", true, "s1"}, {"GET", false, ""},  {"POST", true, ""},
+    const Case cases[] = {{"GET", true, "s1"},  {"GET", false, ""},    {"POST", true, ""},
                           {"PUT", false, "s2"}, {"PATCH", true, "s3"}, {"DELETE", true, ""}};
     for (const Case& c : cases) {
         store->items.clear();
@@ -80,7 +80,8 @@ TEST_F(APITest, HeaderRecipeForEachOperation) {
 TEST_F(APITest, UploadSendsTheBytesWithTheirType) {
     service.on("PUT", "/api/media/avatar", Reply::json(200, "{}"));
     store->items.insert(TokenStore::deviceTokenKey, "tok");
-    ASSERT_TRUE(run(API().upload("/api/media/avatar", QByteArray("\xff\xd8jpeg", 6), "image/jpeg", "sp")).ok());
+    ASSERT_TRUE(
+        run(API().upload("/api/media/avatar", QByteArray("\xff\xd8jpeg", 6), "image/jpeg", "sp")).ok());
     auto req = service.last("PUT", "/api/media/avatar");
     ASSERT_TRUE(req);
     EXPECT_EQ(req->header("content-type"), "image/jpeg");
@@ -157,7 +158,8 @@ TEST_F(APITest, UnauthorisedDropsTheStoredTokenAndSignsOutOnce) {
     int noticesSeenByCaller = -1;
     bool tokenGoneForCaller = false;
     auto caller = [&]() -> QCoro::Task<Result<JSON>> {
-        Result<JSON> r = co_await API().get("/api/me");
+        const API api;
+        Result<JSON> r = co_await api.get("/api/me");
         noticesSeenByCaller = int(notices.count());
         tokenGoneForCaller = !store->items.contains(TokenStore::deviceTokenKey);
         co_return r;
@@ -239,7 +241,8 @@ TEST_F(APITest, ReportCarriesTheFirst120Characters) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].props.value("message").text(), QString("é").repeated(120));
     // Grapheme clusters, not code units: a letter with a combining mark counts once.
-    EXPECT_EQ(API::firstCharacters(QString::fromUtf8("e\u0301e\u0301e\u0301"), 2), QString::fromUtf8("e\u0301e\u0301"));
+    EXPECT_EQ(API::firstCharacters(QString::fromUtf8("e\u0301e\u0301e\u0301"), 2),
+              QString::fromUtf8("e\u0301e\u0301"));
     EXPECT_EQ(API::firstCharacters("abc", 120), "abc");
 }
 
@@ -282,7 +285,8 @@ public:
     QCoro::Task<> load() {
         QPointer<Owner> self(this);
         bool* resumed = m_resumed;
-        Result<JSON> r = co_await API(this).get("/api/slow");
+        const API api(this);
+        Result<JSON> r = co_await api.get("/api/slow");
         *resumed = true;
         if (!self)
             co_return;
@@ -311,7 +315,8 @@ TEST_F(APITest, ResolveURL) {
     const QString origin = service.origin();
     EXPECT_FALSE(API::resolveURL(std::nullopt));
     EXPECT_FALSE(API::resolveURL(QString()));
-    EXPECT_EQ(API::resolveURL(QString("https://cdn.example.org/a.png")), QUrl("https://cdn.example.org/a.png"));
+    EXPECT_EQ(API::resolveURL(QString("https://cdn.example.org/a.png")),
+              QUrl("https://cdn.example.org/a.png"));
     EXPECT_EQ(API::resolveURL(QString("/api/brain/1/picture")), QUrl(origin + "/api/brain/1/picture"));
     EXPECT_FALSE(API::resolveURL(QString("relative/path")));
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,26 @@ TEST(IconButton, labelAndSize) {
     medium.show();
     QTest::mouseClick(&medium, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// What a tooltip shows: Qt reads text that looks like markup as rich text.
+QString shownTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST(IconButton, aNameFromOutsideShowsAsItStandsInItsTooltip) {
+    for (const char* name : {"Delete Weekly <b>plan</b>", "Delete <script>x</script> & more", "Delete A & B",
+                             "Delete <Dana>", "Delete plan"}) {
+        IconButton button(Lucide::named(u"trash-2"), QString::fromUtf8(name));
+        EXPECT_EQ(shownTip(button.toolTip()), QString::fromUtf8(name)) << name;
+        EXPECT_EQ(button.accessibleName(), QString::fromUtf8(name));
+    }
+    // Text without markup is left as it is.
+    EXPECT_EQ(IconButton(Lucide::named(u"x"), QStringLiteral("Close A & B")).toolTip(), "Close A & B");
 }
 
 TEST(Settled, toneDecidesTheTextColour) {

@@ -130,6 +130,25 @@ TEST(SelectField, faceShowsTheFirstMatchingLabel) {
     EXPECT_EQ(small.height(), 30);
 }
 
+TEST(SelectField, aNameGivenByItsCallerOutlastsEveryChoice) {
+    const QList<SelectOption> zones = {{QStringLiteral("auto"), QStringLiteral("Automatic")},
+                                       {QStringLiteral("Europe/Oslo"), QStringLiteral("Oslo")}};
+    SelectField named(zones, QStringLiteral("auto"));
+    named.setAccessibleName(QStringLiteral("Time zone"));
+    named.setValue(QStringLiteral("Europe/Oslo"));
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("Time zone"));
+    EXPECT_EQ(named.accessibleDescription(), QStringLiteral("Oslo"));
+    named.setOptions(zones);
+    named.setValue(QStringLiteral("auto"));
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("Time zone"));
+    EXPECT_EQ(named.accessibleDescription(), QStringLiteral("Automatic"));
+    // Without a name of its own the field is named by its choice.
+    SelectField unnamed(zones, QStringLiteral("auto"));
+    EXPECT_EQ(unnamed.accessibleName(), QStringLiteral("Automatic"));
+    unnamed.setValue(QStringLiteral("Europe/Oslo"));
+    EXPECT_EQ(unnamed.accessibleName(), QStringLiteral("Oslo"));
+}
+
 TEST(MSwitch, tapFlipsAndAssistiveTechnologiesReadOnOrOff) {
     MSwitch sw(QStringLiteral("Chime"));
     sw.show();

@@ -8,6 +8,9 @@
 #include <QFont>
 #include <QPainter>
 
+#include <locale.h>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace nolvar;
@@ -50,6 +53,23 @@ TEST(ReadingTest, ReadsScreenTextLineByLine) {
     ASSERT_TRUE(none);
     EXPECT_EQ(none->text, QString());
     EXPECT_EQ(await(Reading::read(QImage()), 30000)->text, QString());
+}
+
+TEST(ReadingTest, ReadingLeavesTheProcessLocaleAlone) {
+    // Other threads run while a picture is read: the locale they see is never changed under them.
+    const std::string before = setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(setlocale(LC_NUMERIC, "C.UTF-8"));
+    const QStringList lines = {"Budget 12.5 for May"};
+    const auto result = await(Reading::read(drawn(lines, false, 20)), 30000);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+    EXPECT_EQ(uselocale(locale_t(nullptr)), LC_GLOBAL_LOCALE);
+    EXPECT_TRUE(TextReader::lines(drawn(lines, false, 20)).size() <= 1);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
+    EXPECT_EQ(uselocale(locale_t(nullptr)), LC_GLOBAL_LOCALE);
+    setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_TRUE(result);
+    if (TextReader::isAvailable())
+        EXPECT_EQ(result->text, lines.join(u'\n'));
 }
 
 TEST(ReadingTest, LabelsKeepTheFiveMostConfidentAtOrAboveThreshold) {

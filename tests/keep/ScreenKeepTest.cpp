@@ -4,6 +4,8 @@
 
 #include "keep/ScreenKeep.h"
 #include "client/Settings.h"
+#include "design/Settled.h"
+#include "keep/KeepDock.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
@@ -187,6 +189,62 @@ TEST(ScreenKeepSource, NamesThePageHostTheAppOrTheScreen) {
         capture.page.url = QString::fromUtf8(c.url);
         EXPECT_EQ(ScreenKeep::sourceText(capture), QString::fromUtf8(c.source)) << c.url << c.app;
     }
+}
+
+TEST(ScreenKeepDetail, TheWordsReadOrTheLabels) {
+    const QString forty(40, u'x');
+    const struct {
+        const char* text;
+        QStringList labels;
+        ScreenKeep::Detail detail;
+    } cases[] = {
+        // Lines equal to the title are left out; the rest are joined with spaces.
+        {"Plan the studio launch\nCall the printer\n\nMonday", {}, {"Call the printer Monday", {}}},
+        // A reading text of 40 characters or fewer gives way to the labels; 41 or more does not.
+        {"Plan the studio launch\nCall the printer", {"Desk", "Paper"}, {{}, {"Desk", "Paper"}}},
+        {"Plan the studio launch\nCall the printer on Monday about the 300 flyers",
+         {"Desk"},
+         {"Call the printer on Monday about the 300 flyers", {}}},
+        // Only the title read: the labels, or nothing.
+        {"Plan the studio launch", {"Desk"}, {{}, {"Desk"}}},
+        {"Plan the studio launch", {}, {}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        ScreenKeep::Capture capture;
+        capture.text = QString::fromUtf8(c.text);
+        capture.labels = c.labels;
+        EXPECT_EQ(ScreenKeep::detailOf(capture), c.detail) << c.text;
+    }
+    ScreenKeep::Capture exact;
+    exact.app = "Notes";
+    exact.text = forty;
+    exact.labels = {"Desk"};
+    EXPECT_EQ(ScreenKeep::detailOf(exact).labels, QStringList{"Desk"});
+    exact.text = forty + "y";
+    EXPECT_EQ(ScreenKeep::detailOf(exact).text, forty + "y");
+}
+
+TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
+    service.on("POST", "/api/brain", Reply::json(200, R"({"memory":{"id":"m1"}})"));
+    service.on("PUT", "/api/brain/m1/picture", Reply::json(200, "{}"));
+    KeepDock dock(*keep);
+    keepToCard();
+    EXPECT_FALSE(dock.isHidden());
+    EXPECT_EQ(dock.titleText(), ScreenKeep::pickTitle(*keep->capture()));
+    EXPECT_EQ(dock.sourceText(), "Notes");
+    // No team space: the picker only says where the keep goes.
+    EXPECT_EQ(dock.spaceText(), "Personal");
+    EXPECT_EQ(dock.spacePicker()->accessibleName(), "Keep in Personal");
+    EXPECT_FALSE(dock.spacePicker()->isEnabled());
+    keep->save(QString());
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
+    ASSERT_TRUE(dock.keptLine());
+    EXPECT_EQ(dock.keptLine()->text(), "Kept in Personal");
+    keep->reset();
+    EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
+    EXPECT_FALSE(keep->capture());
+    EXPECT_TRUE(dock.isHidden());
 }
 
 TEST_F(ScreenKeepTest, AReplyWithoutAnIdSendsNoPictureAndRemovesNothing) {

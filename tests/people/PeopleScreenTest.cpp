@@ -2,6 +2,7 @@
 // a failed reload that keeps the cards, adding (with "already"), editing, removing with Undo.
 
 #include "people/views/PeopleScreen.h"
+#include "brain/screens/BriefView.h"
 #include "client/TokenStore.h"
 #include "design/Compact.h"
 #include "design/DialogHost.h"
@@ -71,6 +72,34 @@ protected:
     QWidget window;
     PeopleScreen* screen = nullptr;
 };
+
+TEST_F(PeopleScreenTest, ALongPhoneNumberWrapsAndTheCardGrows) {
+    PersonRow person;
+    person.name = "Ann Lee";
+    person.email = "ann@acme.example";
+    const int base = PersonCard::height(person, 300);
+    person.phone = "+44 20 7946 0958";
+    EXPECT_GT(PersonCard::height(person, 300), base);
+    EXPECT_EQ(PersonCard::phoneLineCount(person.phone, 300), 1);
+    const int oneLine = PersonCard::height(person, 300);
+    // A number with an extension, and one long run of digits with no space to break at.
+    for (const char* phone : {"+44 20 7946 0958 extension 1234 then press 5 for the front desk",
+                              "+442079460958123456789012345678901234567890123456789"}) {
+        person.phone = phone;
+        EXPECT_GT(PersonCard::phoneLineCount(person.phone, 300), 1) << phone;
+        EXPECT_GT(PersonCard::height(person, 300), oneLine) << phone;
+        EXPECT_EQ(PersonCard::height(person, 2000), oneLine) << phone;
+    }
+    // Laid out in the grid, the card takes the height it needs at its column's width.
+    fake.addPerson({{"id", "p-long"},
+                    {"name", "Long Number"},
+                    {"phone", "+44 20 7946 0958 extension 1234 then press 5 for the front desk"}});
+    open();
+    const QRect card = screen->grid()->cardRect("p-long");
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_EQ(card.height(), PersonCard::height(screen->grid()->card("p-long")->person, card.width()));
+    EXPECT_GT(PersonCard::phoneLineCount(screen->grid()->card("p-long")->person.phone, card.width()), 1);
+}
 
 TEST_F(PeopleScreenTest, CardsSearchAndAFailedReload) {
     open();
@@ -142,6 +171,27 @@ TEST_F(PeopleScreenTest, AddFromTheRequestAndAlready) {
     screen->form()->save();
     ASSERT_TRUE(spinUntil([&] { return lastToast() == "ann lee is already in your people"; }));
     ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+}
+
+TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
+    service.on(
+        "GET", "/api/brain/brief",
+        standin::Reply::json(200, R"({"briefs":[{"body":"Ann owes you the deck.","at":"2026-03-01"}]})"));
+    open();
+    QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, screen->grid()->cardRect("p-ann").center());
+    ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
+    BriefView* brief = screen->form()->brief();
+    ASSERT_TRUE(brief);
+    EXPECT_EQ(brief->query(), (BriefView::Query{{"person", "p-ann"}}));
+    ASSERT_TRUE(spinUntil([&] { return !brief->bodies().isEmpty(); }));
+    EXPECT_EQ(brief->bodies(), QStringList{"Ann owes you the deck."});
+    EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "person=p-ann");
+    screen->dialog()->setPresented(false);
+    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
+    // A new person opens straight on the fields.
+    ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
+    ASSERT_TRUE(screen->form());
+    EXPECT_FALSE(screen->form()->brief());
 }
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {

@@ -23,6 +23,7 @@
 #include "session/PlaceRequest.h"
 #include "support/ServiceFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -142,6 +143,65 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
     EXPECT_EQ(model.toasts().items().size(), 1);
     clock->advance(1);
     EXPECT_TRUE(model.toasts().items().isEmpty());
+}
+
+TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
+    fake.addTask(task("t3", "Send the deck", "2026-03-01"));
+    fake.addTask(task("t4", "Book the room", "2026-03-02"));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    auto night = std::make_shared<ManualScheduler>(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30), zone));
+    auto* late = new TasksScreen(model, night, &feed);
+    window.layout()->addWidget(late);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return late->isLoaded(); }));
+    const auto named = [&](const QString& name) {
+        for (const TaskGroup& group : late->groups())
+            if (group.name == name)
+                return ids(group.rows);
+        return QStringList();
+    };
+    EXPECT_EQ(named("Today"), QStringList{"t3"});
+    EXPECT_FALSE(named("Late").contains("t3"));
+    night->advance(40 * 1000);
+    EXPECT_EQ(named("Today"), QStringList{"t4"});
+    EXPECT_TRUE(named("Late").contains("t3"));
+    // The list on screen follows, not only the groups asked for.
+    EXPECT_EQ(late->list()->sectionNames(), late->sectionNames());
+    // And again the night after.
+    night->advance(24 * 3600 * 1000);
+    EXPECT_TRUE(named("Late").contains("t4"));
+}
+
+TEST_F(TasksScreenTest, TheTickAndTheOptionsOfALineAreNamedControls) {
+    open();
+    TaskListView* list = screen->list();
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shown);
+    QAccessibleInterface* item = nullptr;
+    for (int k = 0; k < shown->childCount(); ++k)
+        if (shown->child(k)->text(QAccessible::Name).contains("Write the plan"))
+            item = shown->child(k);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->childCount(), 2);
+    QAccessibleInterface* tick = item->child(0);
+    QAccessibleInterface* options = item->child(1);
+    EXPECT_EQ(tick->role(), QAccessible::Button);
+    EXPECT_EQ(tick->text(QAccessible::Name), "Mark done");
+    EXPECT_EQ(options->text(QAccessible::Name), "Task options");
+    EXPECT_EQ(tick->parent(), item);
+    EXPECT_EQ(item->indexOfChild(options), 1);
+    const QRect tickArea = list->tickRect("t1");
+    EXPECT_EQ(tick->rect(), QRect(list->mapToGlobal(tickArea.topLeft()), tickArea.size()));
+    EXPECT_EQ(item->childAt(tick->rect().center().x(), tick->rect().center().y()), tick);
+
+    QStringList toggled;
+    QObject::connect(list, &TaskListView::toggleRequested, list,
+                     [&toggled](const TaskRow& row) { toggled.append(row.id); });
+    options->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(list->openMenu());
+    list->openMenu()->close();
+    tick->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggled, QStringList{"t1"});
 }
 
 TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {

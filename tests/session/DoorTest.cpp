@@ -141,8 +141,10 @@ TEST_F(DoorTest, OneFlowWaitsAtATime) {
     EXPECT_FALSE(sheet.deliver("tesquaar://auth?code=stray"));
     std::optional<WebSheet::Ending> first, second;
     // Named lambdas: a coroutine keeps using its closure, which must outlive it.
-    auto openA = [&]() -> QCoro::Task<> { first = co_await sheet.open(QUrl("https://example.com/a")); };
-    auto openB = [&]() -> QCoro::Task<> { second = co_await sheet.open(QUrl("https://example.com/b")); };
+    const QUrl addressA("https://example.com/a");
+    const QUrl addressB("https://example.com/b");
+    auto openA = [&]() -> QCoro::Task<> { first = co_await sheet.open(addressA); };
+    auto openB = [&]() -> QCoro::Task<> { second = co_await sheet.open(addressB); };
     auto a = openA();
     EXPECT_TRUE(sheet.waiting());
     auto b = openB();

@@ -36,7 +36,6 @@ namespace {
 class TakenKey : public HotKeyStatus {
 public:
     State state() const override { return State::taken; }
-    bool canShow() const override { return true; }
     void show() override { ++shown; }
     int shown = 0;
 };
@@ -148,6 +147,8 @@ TEST_F(DeviceTabFixture, SwitchesStartOnAndStoreWhatTheyChange) {
     EXPECT_EQ(seance->captureSystemAudio(), view->callsSwitch()->isChecked());
 
     EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses ⌃⌥Space.");
+    // Whoever holds the key, "Try it" shows the panel.
+    EXPECT_TRUE(view->tryButton()->isEnabled());
     view->tryButton()->click();
     EXPECT_EQ(hotKeys.shown, 1);
     EXPECT_EQ(HotKeyStatus::subLine(HotKeyStatus::State::notRegistered),

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,27 @@ TEST_F(SettingsFlow, ProfileCardReadsTheAutomaticZoneLeniently) {
     }
 }
 
+TEST_F(SettingsFlow, PasskeysAreReadAgainWhenTheWindowIsActiveAgain) {
+    service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
+    service.on("GET", "/api/auth/passkeys", standin::Reply::json(200, R"({"passkeys":[]})"));
+    service.on("GET", "/api/devices", standin::Reply::json(200, R"({"devices":[]})"));
+    AccountTab tab(*model);
+    tab.show();
+    ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.devices(); }));
+    EXPECT_TRUE(tab.passkeys()->empty());
+    // The passkey is made in the browser, which takes the focus meanwhile.
+    QWidget browser;
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    service.on("GET", "/api/auth/passkeys",
+               standin::Reply::json(200, R"({"passkeys":[{"id":"k1","name":"Laptop"}]})"));
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.passkeys()->size() == 1; }));
+    EXPECT_EQ(rowTitles(tab.passkeyList()), QStringList{"Laptop"});
+}
+
 TEST_F(SettingsFlow, AccountTabKeepsItsListsWhenAReloadFails) {
     service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
     service.on("GET", "/api/auth/passkeys",
@@ -379,6 +401,16 @@ TEST_F(SettingsFlow, CopyLineCopiesTheWholeTextAndSaysSo) {
     EXPECT_EQ(QApplication::clipboard()->text(), key);
     EXPECT_EQ(toastTexts(*model), QStringList{"The key copied"});
     EXPECT_EQ(CopyLine::toastText(""), " copied");
+
+    // The line shows the key cut in the middle; a selection of it copies the whole key.
+    QApplication::clipboard()->clear();
+    line.show();
+    auto* shown = line.findChild<QLabel*>();
+    ASSERT_TRUE(shown);
+    ASSERT_NE(shown->text(), key);
+    shown->setSelection(0, int(shown->text().size()));
+    QTest::keySequence(shown, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
 }
 
 TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {

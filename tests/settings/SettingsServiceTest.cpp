@@ -3,6 +3,7 @@
 
 #include "client/API.h"
 #include "client/JSON.h"
+#include "client/Reading.h"
 #include "client/TokenStore.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
@@ -68,7 +69,12 @@ TEST_F(SettingsService, SettingsAreKeptPerSpaceAndOnlyAdminsChangeThem) {
             .ok());
     const auto saved = call(api.get("/api/settings"));
     EXPECT_EQ((*saved)["settings"]["timezone"].text(), "Asia/Tokyo");
-    EXPECT_EQ((*saved)["settings"]["timezoneAuto"].text(), "off");
+    EXPECT_FALSE(readFlag((*saved)["settings"]["timezoneAuto"]));
+    // The automatic zone is written as the empty text and reads back as on.
+    ASSERT_TRUE(
+        call(api.put("/api/settings", JSON::object({{"timezone", "Asia/Tokyo"}, {"timezone_auto", ""}})))
+            .ok());
+    EXPECT_TRUE(readFlag((*call(api.get("/api/settings")))["settings"]["timezoneAuto"]));
 
     const auto team = call(api.get("/api/settings", {}, "t1"));
     EXPECT_FALSE((*team)["can_edit"].boolValue());

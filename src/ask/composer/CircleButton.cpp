@@ -1,4 +1,5 @@
 #include "ask/composer/CircleButton.h"
+#include "design/PlainTip.h"
 
 #include "design/Appearance.h"
 #include "design/Icon.h"
@@ -28,7 +29,7 @@ void CircleButton::setColors(const Token& ink, const Token& fill) {
 
 void CircleButton::setLabel(const QString& label) {
     setAccessibleName(label);
-    setToolTip(label);
+    setToolTip(plainTip(label));
 }
 
 void CircleButton::paintEvent(QPaintEvent*) {

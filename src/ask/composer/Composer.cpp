@@ -318,7 +318,16 @@ bool Composer::handleKey(FieldKey key) {
 
 void Composer::send() {
     const QString text = m_field.text.trimmed();
-    if (text.isEmpty() || !m_conversation || m_conversation->busy())
+    if (text.isEmpty())
+        return;
+    if (m_takeNote && m_takeNote(text)) {
+        if (m_dictation->isActive())
+            m_dictation->cancel();
+        m_control.clear();
+        m_menu->clearFound();
+        return;
+    }
+    if (!m_conversation || m_conversation->busy())
         return;
     if (m_dictation->isActive())
         m_dictation->cancel();

@@ -50,6 +50,8 @@ public:
     ~Composer() override;
 
     void send();
+    // While `take` accepts it, the typed text goes there as a note in place of a question.
+    void setNoteTaker(std::function<bool(const QString&)> take) { m_takeNote = std::move(take); }
     void stop();
     void toggleDictation();
     void clearRefusal();
@@ -112,6 +114,7 @@ private:
     bool m_home;
     std::function<void()> m_onRecord;
     std::function<void(const QString&)> m_onSend;
+    std::function<bool(const QString&)> m_takeNote;
 
     FieldState m_field;
     FieldControl m_control;

@@ -30,10 +30,6 @@ protected:
     }
 };
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 DayBlank::DayBlank(const QString& day, QWidget* parent) : QWidget(parent) {

@@ -1,4 +1,5 @@
 #include "ask/composer/EntryComposer.h"
+#include "design/PlainTip.h"
 
 #include "ask/AskReads.h"
 #include "ask/composer/Blank.h"
@@ -75,7 +76,7 @@ private:
         explicit CloseMark(const QString& label) : m_press(this) {
             setFixedSize(20, 20);
             setAccessibleName(label);
-            setToolTip(label);
+            setToolTip(plainTip(label));
             setCursor(Qt::PointingHandCursor);
             setFocusPolicy(Qt::NoFocus);
         }

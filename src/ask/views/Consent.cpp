@@ -107,7 +107,8 @@ void Consent::answer(const QString& value) {
         return;
     setBusy(value);
     auto send = [](QPointer<Consent> self, QPointer<AppModel> app, QString value) -> QCoro::Task<> {
-        const std::optional<Failure> failure = co_await app->setAnalytics(value, QStringLiteral("composer"));
+        const QString from = QStringLiteral("composer");
+        const std::optional<Failure> failure = co_await app->setAnalytics(value, from);
         // On success the answer stays disabled until the host hides the banner.
         if (!failure)
             co_return;

@@ -171,14 +171,22 @@ void EntryModel::followPending() {
     if (!pending())
         return;
     m_poll = m_clock->schedule(pollMs, [self = QPointer<EntryModel>(this)] {
-        if (!self)
-            return;
-        self->m_poll.reset();
-        self->load();
-        // The next wait starts now; a load that ends the pending state cancels it.
-        if (self->pending())
-            self->followPending();
+        if (self)
+            self->pollTask();
     });
+}
+
+// The next wait starts once this load has ended, failed or not: a slow reply is never overtaken by the
+// next poll. The spent handle stays in m_poll meanwhile, so nothing arms a second wait.
+QCoro::Task<> EntryModel::pollTask() {
+    QPointer<EntryModel> self(this);
+    auto loading = loadTask();
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    m_poll.reset();
+    if (pending())
+        followPending();
 }
 
 void EntryModel::load() {

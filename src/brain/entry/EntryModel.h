@@ -131,6 +131,7 @@ signals:
 
 private:
     QCoro::Task<> loadTask();
+    QCoro::Task<> pollTask();
     QCoro::Task<> saveTask(QString key, JSON value);
     QCoro::Task<> summarizeTask();
     QCoro::Task<> tickTask(JSON task);

@@ -1,4 +1,8 @@
 #include "brain/entry/EntryPage.h"
+#include "brain/views/SourceMark.h"
+#include "brain/views/SummaryBar.h"
+#include "brain/views/TranscriptToggle.h"
+#include "design/RunLabel.h"
 
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
@@ -135,8 +139,9 @@ TokenLabel* label(const QString& text, int size, const Token& color, bool wrap =
     return item;
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+// Words read in or seen in a picture: muted, wrapping, and selectable so that they can be copied.
+RunLabel* selectable(const QString& text, TextStep step) {
+    return new RunLabel({Markdown::Run{text, false}}, BrandText{step}, Palette::textMuted);
 }
 
 } // namespace
@@ -279,7 +284,8 @@ void EntryPage::clear() {
         }
         delete item;
     }
-    m_back = m_share = m_toggle = m_cardsButton = m_failureBack = nullptr;
+    m_back = m_share = m_cardsButton = m_failureBack = nullptr;
+    m_toggle = nullptr;
     m_export = m_more = nullptr;
     m_title = m_summary = nullptr;
     m_decisions = m_actions = nullptr;
@@ -372,7 +378,8 @@ void EntryPage::rebuild() {
         add(pictureBlock(), 40);
     add(summaryBlock(), 0);
     if (!memory.pictureText.isEmpty()) {
-        auto* text = label(memory.pictureText, 13, Palette::textMuted, true);
+        auto* text = selectable(memory.pictureText, TextStep::sm);
+        text->setObjectName(QStringLiteral("pictureText"));
         addSection(QStringLiteral("Text in the picture"), text);
     }
     if (!memory.notes.isEmpty() && memory.kind != QLatin1String("note") &&
@@ -531,8 +538,11 @@ QWidget* EntryPage::header() {
     }
     if (!memory.archivedAt.isEmpty())
         items << new Badge(Badge::Tone::warning, QStringLiteral("Archived"));
-    if (const auto source = sourceLabel(memory.source, memory.sourcePlace))
-        items << label(*source, 13, Palette::textFaint);
+    if (const auto source = sourceLabel(memory.source, memory.sourcePlace)) {
+        auto* mark = new SourceMark(memory.source, *source, memory.sourcePlace, false);
+        mark->setObjectName(QStringLiteral("sourceMark"));
+        items << mark;
+    }
     const QString author = m_model->author();
     if (!author.isEmpty() && memory.sourcePlace.isEmpty())
         items << label(QStringLiteral("by ") + author, 13, Palette::textFaint);
@@ -546,10 +556,13 @@ QWidget* EntryPage::pictureBlock() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* picture = new KeptPicture(memory.picture, false);
+    picture->setObjectName(QStringLiteral("keptPicture"));
     picture->setMaximumHeight(480);
+    picture->setFrame(14);
     column->addWidget(picture);
     if (!memory.pictureSeen.isEmpty()) {
-        auto* seen = label(memory.pictureSeen, 15, Palette::textMuted, true);
+        auto* seen = selectable(memory.pictureSeen, TextStep::base);
+        seen->setObjectName(QStringLiteral("seenText"));
         seen->setMaximumWidth(640);
         column->addWidget(seen);
     }
@@ -585,11 +598,10 @@ QWidget* EntryPage::summaryBlock() {
         waiting->setMinimumHeight(Summarizing::viewHeight);
         column->addWidget(waiting);
         if (memory.summaryState == QLatin1String("pending")) {
-            auto* bar =
-                label(QString::number(memory.summaryProgress.percent(QDateTime::currentDateTimeUtc())) +
-                          QLatin1Char('%'),
-                      13, Palette::textMuted);
-            bar->setParent(waiting);
+            // The live capsule: it ticks every second and creeps from the entry's creation without a report.
+            auto* bar = new SummaryBarView(memory, false, waiting);
+            bar->setObjectName(QStringLiteral("pendingBar"));
+            bar->resize(bar->sizeHint());
             bar->move(0, 48);
         }
         column->addSpacing(40);
@@ -785,7 +797,8 @@ QWidget* EntryPage::transcriptBlock() {
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_toggle = new MButton(QString(), &Lucide::named(u"chevron-down"), ButtonVariant::ghost, ControlSize::sm);
+    m_toggle = new TranscriptToggle;
+    m_toggle->setShown(m_model->showTranscript(), false);
     connect(m_toggle, &QAbstractButton::clicked, m_model,
             [this] { m_model->setShowTranscript(!m_model->showTranscript()); });
     column->addWidget(row({m_toggle}, 0));
@@ -802,7 +815,7 @@ void EntryPage::followTranscript() {
     if (!m_toggle || !m_lines)
         return;
     const bool shown = m_model->showTranscript();
-    m_toggle->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show the transcript"));
+    m_toggle->setShown(shown, true);
     m_lines->setVisible(shown);
 }
 
@@ -817,7 +830,10 @@ void EntryPage::followLit() {
     if (line.isNull())
         return;
     widget()->adjustSize();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Only the pending layouts are settled: a reply handled here could rebuild the page under the jump.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!m_lines)
+        return;
     const int y = m_lines->mapTo(widget(), line.center()).y();
     const int target = std::clamp(y - viewport()->height() / 2, 0, verticalScrollBar()->maximum());
     m_scroll.stop();

@@ -25,6 +25,7 @@ class IconButton;
 class JSON;
 class Section;
 class MButton;
+class TranscriptToggle;
 class PointsEditor;
 class RowSurfaceFlat;
 class TranscriptLines;
@@ -62,7 +63,7 @@ public:
     PointsEditor* decisions() const { return m_decisions; }
     PointsEditor* actionPoints() const { return m_actions; }
     EntryVoices* voices() const { return m_voices; }
-    MButton* transcriptToggle() const { return m_toggle; }
+    TranscriptToggle* transcriptToggle() const { return m_toggle; }
     TranscriptLines* transcriptLines() const { return m_lines; }
     MButton* cardsButton() const { return m_cardsButton; }
     // The follow-up cards shown now, in the service's order.
@@ -116,7 +117,7 @@ private:
     PointsEditor* m_decisions = nullptr;
     PointsEditor* m_actions = nullptr;
     EntryVoices* m_voices = nullptr;
-    MButton* m_toggle = nullptr;
+    TranscriptToggle* m_toggle = nullptr;
     TranscriptLines* m_lines = nullptr;
     MButton* m_cardsButton = nullptr;
     MButton* m_failureBack = nullptr;

@@ -20,10 +20,6 @@ QFont headerFont() {
     return systemFont(13, semibold);
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 BrainList::BrainList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
@@ -59,6 +55,7 @@ KeptPictures& BrainList::pictures() const {
 
 void BrainList::setSections(const QList<BrainSection>& sections, std::function<bool(const QString&)> own) {
     m_sections = sections;
+    m_unfetched.clear();
     m_entries.clear();
     m_own.clear();
     m_summaryAdvance.clear();
@@ -103,7 +100,7 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
             lines.append({dayLabel(section.key, today), true, -1});
         }
         for (qsizetype i = 0; i < section.rows.size(); ++i, ++index)
-            lines.append({BrainRow::titleOf(m_entries[index]), false, index});
+            lines.append({BrainRow::spokenOf(m_entries[index], m_own[index]), false, index});
     }
     m_rows.reset(std::move(lines));
     followTicking();
@@ -215,7 +212,7 @@ void BrainList::Look::paint(QPainter& painter, const QModelIndex& index, const Q
     if (!memory.picture.isEmpty()) {
         if (const std::optional<QImage> image = list->pictures().find(memory.picture))
             row.picture = *image;
-        else
+        else if (!list->m_unfetched.contains(memory.picture))
             list->fetchPicture(memory.picture);
     }
     row.paint(painter, rect, on);
@@ -226,14 +223,20 @@ void BrainList::fetchPicture(const QString& path) {
         return;
     m_fetching.insert(path);
     const auto fetch = [](QPointer<BrainList> self, KeptPictures* cache, QString picture) -> QCoro::Task<> {
-        co_await cache->load(self.data(), picture);
-        if (self)
-            self->update();
+        const std::optional<QImage> image = co_await cache->load(self.data(), picture);
+        if (!self)
+            co_return;
+        self->m_fetching.remove(picture);
+        // A picture that could not be had is asked for again when the list next appears.
+        if (!image)
+            self->m_unfetched.insert(picture);
+        self->update();
     };
     fetch(QPointer<BrainList>(this), &pictures(), path);
 }
 
 void BrainList::showEvent(QShowEvent* event) {
+    m_unfetched.clear();
     ListView::showEvent(event);
     followTicking();
 }

@@ -84,7 +84,8 @@ private:
     mutable QHash<int, BrainRow::Texts> m_texts; // per entry, for the width laid out
     QHash<QString, int> m_percent;
     QHash<QString, Fill> m_fills;
-    QSet<QString> m_fetching;
+    QSet<QString> m_fetching;  // pictures on their way
+    QSet<QString> m_unfetched; // pictures that failed since the list last appeared
     QTimer m_tick;
     QTimer m_frame;
     KeptPictures* m_pictures = nullptr;

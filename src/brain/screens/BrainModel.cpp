@@ -190,9 +190,10 @@ QCoro::Task<> BrainModel::load() {
     QPointer<BrainModel> self(this);
     const quint64 generation = ++m_generation;
     const QString key = listKey();
-    const Result<JSON> reply = co_await API(&m_listScope)
-                                   .get(QStringLiteral("/api/brain"),
-                                        listQuery(m_kind, m_space, m_project, m_archived, m_query, inTeam()));
+    const API api(&m_listScope);
+    const QString path = QStringLiteral("/api/brain");
+    const auto query = listQuery(m_kind, m_space, m_project, m_archived, m_query, inTeam());
+    const Result<JSON> reply = co_await api.get(path, query);
     if (!self)
         co_return;
     // A newer load answers for the list shown.

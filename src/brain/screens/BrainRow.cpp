@@ -1,5 +1,6 @@
 #include "brain/screens/BrainRow.h"
 
+#include "brain/views/SourceMark.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
@@ -40,8 +41,7 @@ const QFont& sourceFont() {
 }
 
 bool hasLogo(const QString& source) {
-    static const QStringList logos{"slack", "notion", "figma", "veskan", "tidwelt"};
-    return logos.contains(source);
+    return SourceMark::hasLogo(source);
 }
 
 // The summary on one line: line breaks read as spaces.
@@ -160,6 +160,19 @@ QString BrainRow::detailText(const Memory& memory) {
 
 QString BrainRow::titleOf(const Memory& memory) {
     return memory.title.isEmpty() ? QStringLiteral("Untitled") : memory.title;
+}
+
+QString BrainRow::spokenOf(const Memory& memory, bool own) {
+    QStringList parts{titleOf(memory)};
+    if (own)
+        parts << QStringLiteral("Personal");
+    if (!memory.project.isEmpty())
+        parts << memory.project;
+    if (const auto name = sourceLabel(memory.source, memory.sourcePlace))
+        parts << SourceMark::sentence(memory.source, *name, memory.sourcePlace);
+    if (memory.summaryState == QLatin1String("pending"))
+        parts << QStringLiteral("Summarizing");
+    return parts.join(QStringLiteral(", "));
 }
 
 double BrainRow::summaryAdvance(const Memory& memory) {

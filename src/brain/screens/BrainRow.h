@@ -52,6 +52,9 @@ struct BrainRow {
     // The detail line's text for the text cases.
     static QString detailText(const Memory& memory);
     static QString titleOf(const Memory& memory);
+    // What assistive technologies read for a row: the title, then "Personal", the project, where it came
+    // from ("From Slack, #launch") and "Summarizing", each when the row shows it.
+    static QString spokenOf(const Memory& memory, bool own);
     // The row's height at a width, padding included.
     static double heightFor(const Memory& memory, double width);
     // The same with the width of the summary on one line measured beforehand (lists measure it once).

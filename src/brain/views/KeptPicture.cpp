@@ -4,6 +4,7 @@
 #include "design/Palette.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 namespace nolvar {
@@ -81,25 +82,56 @@ void KeptPicture::load() {
     }(QPointer<KeptPicture>(this), QPointer<KeptPictures>(m_cache), generation, m_path);
 }
 
+void KeptPicture::setFrame(double radius) {
+    m_radius = std::max(0.0, radius);
+    update();
+}
+
+QRectF KeptPicture::drawnRect() const {
+    const QRectF bounds(rect());
+    if (m_fill)
+        return bounds;
+    QRectF shown = fittedPlaceholder(bounds);
+    if (!m_image.isNull() && !m_image.size().isEmpty()) {
+        const QSizeF image(m_image.size());
+        const double scale = std::min(bounds.width() / image.width(), bounds.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        shown = QRectF(bounds.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
+    if (m_radius > 0)
+        shown.moveLeft(bounds.left());
+    return shown;
+}
+
 void KeptPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF bounds(rect());
-    if (m_image.isNull()) {
-        p.fillRect(m_fill ? bounds : fittedPlaceholder(bounds), Palette::fill.on(this));
-        return;
+    p.setRenderHint(QPainter::Antialiasing, m_radius > 0);
+    const QRectF drawn = drawnRect();
+    QPainterPath frame;
+    if (m_radius > 0) {
+        frame.addRoundedRect(drawn, m_radius, m_radius);
+        p.setClipPath(frame);
     }
-    const QSizeF image(m_image.size());
-    if (m_fill) {
-        const double scale = std::max(bounds.width() / image.width(), bounds.height() / image.height());
-        const QSizeF seen(bounds.width() / scale, bounds.height() / scale);
+    if (m_image.isNull()) {
+        p.fillRect(drawn, Palette::fill.on(this));
+    } else if (m_fill) {
+        const QSizeF image(m_image.size());
+        const double scale = std::max(drawn.width() / image.width(), drawn.height() / image.height());
+        const QSizeF seen(drawn.width() / scale, drawn.height() / scale);
         const QRectF source(QPointF((image.width() - seen.width()) / 2, (image.height() - seen.height()) / 2),
                             seen);
-        p.drawImage(bounds, m_image, source);
+        p.drawImage(drawn, m_image, source);
     } else {
-        const double scale = std::min(bounds.width() / image.width(), bounds.height() / image.height());
-        const QSizeF shown(image.width() * scale, image.height() * scale);
-        p.drawImage(QRectF(bounds.center() - QPointF(shown.width() / 2, shown.height() / 2), shown), m_image);
+        p.drawImage(drawn, m_image);
+    }
+    if (m_radius > 0) {
+        p.setClipping(false);
+        QPainterPath border;
+        border.addRoundedRect(drawn.adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        p.setPen(QPen(Palette::line.on(this), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(border);
     }
 }
 

@@ -23,6 +23,12 @@ public:
     const QImage& image() const { return m_image; }
     // Another cache than the shared one (tests, the gallery).
     void setCache(KeptPictures* cache);
+    // Clips what is drawn to a rounded rectangle of `radius` with a 1-point Palette.line border inside it,
+    // and puts a fitted picture at the leading edge rather than in the middle.
+    void setFrame(double radius);
+    double frameRadius() const { return m_radius; }
+    // Where the picture, or its placeholder, is drawn in the widget.
+    QRectF drawnRect() const;
 
     // Where the placeholder of a fitted picture sits in `bounds`: the largest 1.6:1 rectangle, centred.
     static QRectF fittedPlaceholder(const QRectF& bounds);
@@ -43,6 +49,7 @@ private:
 
     QString m_path;
     bool m_fill;
+    double m_radius = 0;
     QImage m_image;
     KeptPictures* m_cache;
     quint64 m_generation = 0;

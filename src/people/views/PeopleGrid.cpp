@@ -24,11 +24,9 @@ void PeopleGrid::setPeople(const QList<PersonRow>& people, const std::optional<M
     const int keyboard = currentRow();
     m_people = people;
     m_own.clear();
-    m_heights.clear();
     QList<ListRows::Line> lines;
     for (const PersonRow& person : m_people) {
         m_own.append(OwnMark::applies(me, person.workspaceId));
-        m_heights.append(PersonCard::height(person));
         lines.append({person.name, false, int(lines.size())});
     }
     m_rows.reset(std::move(lines));
@@ -47,9 +45,12 @@ void PeopleGrid::setColumns(int columns) {
 
 QList<QRectF> PeopleGrid::Look::layOut(const QAbstractItemModel&, int width) const {
     const int columns = list->m_columns;
-    const QList<int>& heights = list->m_heights;
     QList<QRectF> out;
     const int cellWidth = std::max(10, (width - (columns - 1) * columnGap) / columns);
+    // Heights follow the cell's width: a long phone number wraps.
+    QList<int> heights;
+    for (const PersonRow& person : list->m_people)
+        heights.append(PersonCard::height(person, cellWidth));
     int y = 0;
     for (qsizetype start = 0; start < heights.size(); start += columns) {
         int rowHeight = 0;

@@ -47,7 +47,6 @@ private:
 
     QList<PersonRow> m_people;
     QList<bool> m_own;
-    QList<int> m_heights;
     int m_columns = 3;
     ListRows m_rows;
     Look m_look;

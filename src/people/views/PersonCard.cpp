@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace nolvar {
 
@@ -43,7 +45,41 @@ double contactLine() {
     return std::max<double>(contactIcon, lineOf(contactFont()));
 }
 
+// The width a contact's text has on a card `cardWidth` wide.
+double contactWidth(double cardWidth) {
+    return std::max(1.0, cardWidth - 2 * PersonCard::padding - contactIndent - contactIcon - 6);
+}
+
+// A phone number wraps, at spaces when it can and anywhere when it must.
+QTextOption phoneWrap() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int phoneLines(const QString& phone, double width) {
+    QTextLayout layout(phone, contactFont());
+    layout.setTextOption(phoneWrap());
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines);
+}
+
+// The height of the phone's row: the icon beside its first line, the number on as many lines as it needs.
+double phoneHeight(const QString& phone, double width) {
+    return std::max<double>(contactIcon, phoneLines(phone, width) * lineOf(contactFont()));
+}
+
 } // namespace
+
+int PersonCard::phoneLineCount(const QString& phone, int width) {
+    return phoneLines(phone, contactWidth(width));
+}
 
 QStringList PersonCard::contacts(const PersonRow& person) {
     QStringList out;
@@ -58,11 +94,13 @@ QStringList PersonCard::contacts(const PersonRow& person) {
     return out;
 }
 
-int PersonCard::height(const PersonRow& person) {
+int PersonCard::height(const PersonRow& person, int width) {
     const qsizetype lines = contacts(person).size();
     double h = 2 * padding + headHeight();
     if (lines > 0)
         h += blockGap + lines * contactLine() + (lines - 1) * contactGap;
+    if (!person.phone.isEmpty())
+        h += phoneHeight(person.phone, contactWidth(width)) - contactLine();
     return int(std::ceil(h));
 }
 
@@ -133,6 +171,13 @@ void PersonCard::paint(QPainter& painter, const QRectF& rect, const QWidget* on)
                   QRectF(left, y + (line - contactIcon) / 2, contactIcon, contactIcon), iconWeight, muted);
         painter.setPen(muted);
         const QString text = row.link ? linkText(row.value) : row.value;
+        if (&row.value == &person.phone) {
+            const double high = phoneHeight(text, width);
+            const double first = (line - lineOf(contactFont())) / 2;
+            painter.drawText(QRectF(left + contactIcon + 6, y + first, width, high), text, phoneWrap());
+            y += std::max(line, high) + contactGap;
+            continue;
+        }
         painter.drawText(QRectF(left + contactIcon + 6, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(contactFont()).elidedText(text, Qt::ElideRight, width));
         y += line + contactGap;

@@ -26,8 +26,10 @@ struct PersonCard {
 
     // The contact lines shown, in order: the e-mail and phone as stored, the links as linkText shows them.
     static QStringList contacts(const PersonRow& person);
-    // The card's height; it does not depend on the width.
-    static int height(const PersonRow& person);
+    // The card's height at a width: a long phone number wraps onto more lines.
+    static int height(const PersonRow& person, int width);
+    // The lines the phone number takes on a card `width` wide.
+    static int phoneLineCount(const QString& phone, int width);
 
     void paint(QPainter& painter, const QRectF& rect, const QWidget* on) const;
 

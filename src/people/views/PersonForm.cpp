@@ -1,5 +1,7 @@
 #include "people/views/PersonForm.h"
 
+#include "brain/screens/BriefView.h"
+
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -41,6 +43,12 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    // A saved person opens with the service's brief on where things stand with them, when it has one.
+    if (!isAdding()) {
+        m_brief = new BriefView(app, 24);
+        m_brief->setQuery({{QStringLiteral("person"), person.id}});
+        column->addWidget(m_brief);
+    }
     column->addWidget(fields[0]);
     for (int i = 1; i < 7; i += 2) {
         auto* pair = new QHBoxLayout;

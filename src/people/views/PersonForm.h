@@ -10,6 +10,7 @@
 
 namespace nolvar {
 
+class BriefView;
 class AppModel;
 class InputField;
 class MButton;
@@ -38,6 +39,8 @@ public:
     MButton* saveButton() const { return m_save; }
     MButton* cancelButton() const { return m_cancel; }
     MButton* removeButton() const { return m_remove; }
+    // The brief on a saved person; none for a new one.
+    BriefView* brief() const { return m_brief; }
     OwnToggle* ownToggle() const { return m_own; }
 
     void save();
@@ -52,6 +55,7 @@ private:
     PersonRow m_person;
     std::function<void()> m_close;
     QList<std::pair<QString, InputField*>> m_fields;
+    BriefView* m_brief = nullptr;
     TextArea* m_notes;
     OwnToggle* m_own = nullptr;
     MButton* m_remove = nullptr;

@@ -27,10 +27,6 @@ int headerHeight() {
     return int(std::ceil(QFontMetricsF(headerFont()).height()));
 }
 
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
 } // namespace
 
 TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
@@ -49,9 +45,10 @@ TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent)
     connect(&m_frames, &QTimer::timeout, this, &TaskListView::tickFrame);
 }
 
-void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own) {
+void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own,
+                             const QString& today) {
     const int keyboard = keyboardLine();
-    m_today = todayKey();
+    m_today = today;
     m_headers.clear();
     m_rows.clear();
     m_own.clear();
@@ -223,6 +220,28 @@ void TaskListView::clickRow(int row, const QPointF& point) {
     } else if (linkRect(task.id).contains(at)) {
         emit openRequested(task);
     }
+}
+
+QList<ListView::RowControl> TaskListView::rowControls(int row) const {
+    if (row < 0 || row >= m_model.rowCount())
+        return {};
+    const int record = m_model.line(row).record;
+    if (record < 0 || record >= m_rows.size())
+        return {};
+    const TaskRow task = m_rows[record];
+    QPointer<TaskListView> self(const_cast<TaskListView*>(this));
+    RowControl tick{task.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done"),
+                    tickRect(task.id),
+                    [self, task] {
+                        if (self && !self->m_ticking.contains(task.id))
+                            emit self->toggleRequested(task);
+                    },
+                    !m_ticking.contains(task.id)};
+    RowControl options{QStringLiteral("Task options"), optionsRect(task.id), [self, id = task.id] {
+                           if (self)
+                               self->showOptions(id);
+                       }};
+    return {tick, options};
 }
 
 void TaskListView::openRowMenu(int row, const QPoint& at) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Format.h"
 #include "design/ListRows.h"
 #include "design/ListView.h"
 #include "people/TaskGroups.h"
@@ -30,7 +31,9 @@ public:
     static constexpr int sectionGap = 32;
 
     // `own` tells which rows get the lock of the personal space.
-    void setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own);
+    // `today` is the day key the due days are worded against.
+    void setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own,
+                   const QString& today = todayKey());
     // The ids being ticked off; a new one starts its animation, one that leaves shows its line again at once.
     void setTicking(const QSet<QString>& ids);
 
@@ -53,6 +56,8 @@ public:
     // Opens the options menu of a line under its button, or its context menu at a global point.
     void showOptions(const QString& id);
     void showContextMenu(const QString& id, const QPoint& globalPos);
+    // A task's tick ("Mark done", "Mark not done") and its options ("Task options"), as named controls.
+    QList<RowControl> rowControls(int row) const override;
 
 signals:
     void toggleRequested(const nolvar::TaskRow& row);

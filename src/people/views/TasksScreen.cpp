@@ -18,18 +18,12 @@
 
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace nolvar {
 
-namespace {
-
-QString todayKey() {
-    return dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
-
-} // namespace
-
 TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QWidget* parent)
-    : QWidget(parent), m_app(app), m_model(new TasksModel(app, std::move(clock), feed, this)),
+    : QWidget(parent), m_app(app), m_clock(clock), m_model(new TasksModel(app, std::move(clock), feed, this)),
       m_switch(new Segmented({QStringLiteral("Open"), QStringLiteral("Done")}, 0)),
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),
@@ -66,9 +60,22 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
         rebuild();
     });
     rebuild();
+    armMidnight();
 }
 
-TasksScreen::~TasksScreen() = default;
+TasksScreen::~TasksScreen() {
+    if (m_midnight)
+        m_clock->cancel(*m_midnight);
+}
+
+void TasksScreen::armMidnight() {
+    const qint64 wait = msToMidnight(m_clock->now());
+    m_midnight = m_clock->schedule(int(std::min<qint64>(wait, std::numeric_limits<int>::max())), [this] {
+        m_midnight.reset();
+        rebuild();
+        armMidnight();
+    });
+}
 
 void TasksScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -94,7 +101,7 @@ void TasksScreen::setShowsDone(bool done) {
 }
 
 QList<TaskGroup> TasksScreen::groups() const {
-    return taskGroups(tasks(), showsDone(), todayKey());
+    return taskGroups(tasks(), showsDone(), todayKey(m_clock->now()));
 }
 
 QStringList TasksScreen::sectionNames() const {
@@ -118,7 +125,8 @@ void TasksScreen::rebuild() {
                                                : QStringLiteral("Nothing to do"));
     m_empty->setVisible(isLoaded() && tasks().isEmpty());
 
-    m_list->setGroups(shown, [this](const TaskRow& row) { return ownRow(row); });
+    m_list->setGroups(
+        shown, [this](const TaskRow& row) { return ownRow(row); }, todayKey(m_clock->now()));
     m_list->setTicking(ticking());
 }
 

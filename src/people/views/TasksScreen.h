@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace nolvar {
 
@@ -82,9 +83,13 @@ protected:
 private:
     QCoro::Task<> runAdd(JSON body);
     void rebuild();
+    // At the next midnight on the clock the lists are sorted into days again.
+    void armMidnight();
     bool ownRow(const TaskRow& row) const;
 
     AppModel& m_app;
+    std::shared_ptr<Scheduler> m_clock;
+    std::optional<Scheduler::Handle> m_midnight;
     TasksModel* m_model;
     bool m_shown = false;
 

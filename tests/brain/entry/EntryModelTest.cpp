@@ -135,10 +135,35 @@ TEST_F(EntryModelTest, APendingSummaryIsPolledEveryFourSecondsUntilDone) {
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
     poll->advance(1);
     ASSERT_TRUE(seen("GET", "/api/brain/:id", 2));
+    ASSERT_TRUE(spinUntil([&] { return poll->pendingCount() == 1; }));
     service.on("GET", "/api/brain/:id", Reply::json(200, entryReply("ready")));
     poll->advance(4000);
     ASSERT_TRUE(seen("GET", "/api/brain/:id", 3));
     ASSERT_TRUE(spinUntil([&] { return !page.pending(); }));
+    EXPECT_EQ(poll->pendingCount(), 0u);
+}
+
+TEST_F(EntryModelTest, TheNextPollWaitsForTheLoadBeforeItAndOutlastsAFailure) {
+    service.on("GET", "/api/brain/:id", Reply::json(200, entryReply("pending")));
+    EntryModel& page = open();
+    Reply slow = Reply::json(200, entryReply("pending"));
+    slow.delayMs = 600;
+    service.on("GET", "/api/brain/:id", slow);
+    poll->advance(4000);
+    ASSERT_TRUE(seen("GET", "/api/brain/:id", 2));
+    // While the slow load runs no wait is armed, and time passing asks nothing more.
+    EXPECT_EQ(poll->pendingCount(), 0u);
+    poll->advance(8000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.count("GET", "/api/brain/:id"), 2);
+    ASSERT_TRUE(spinUntil([&] { return poll->pendingCount() == 1; }));
+    // A poll whose load fails shows the failure and keeps polling; the page comes back by itself.
+    service.on("GET", "/api/brain/:id", Reply::json(500, R"({"error":"Busy."})"));
+    poll->advance(4000);
+    ASSERT_TRUE(spinUntil([&] { return page.failed().has_value() && poll->pendingCount() == 1; }));
+    service.on("GET", "/api/brain/:id", Reply::json(200, entryReply("ready")));
+    poll->advance(4000);
+    ASSERT_TRUE(spinUntil([&] { return !page.failed() && !page.pending(); }));
     EXPECT_EQ(poll->pendingCount(), 0u);
 }
 

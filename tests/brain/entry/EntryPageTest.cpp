@@ -6,10 +6,15 @@
 #include "ask/views/ActionCard.h"
 #include "brain/entry/EntryModel.h"
 #include "brain/views/FreeText.h"
+#include "brain/views/KeptPicture.h"
 #include "brain/views/PlainEditors.h"
 #include "brain/views/RowSurfaceFlat.h"
+#include "brain/views/SummaryBar.h"
+#include "brain/views/TranscriptToggle.h"
+#include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/RunLabel.h"
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
@@ -120,6 +125,75 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     EXPECT_TRUE(buttonTexts().contains("Docs"));
     show(R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a"}})");
     EXPECT_TRUE(buttonTexts().contains("example.com"));
+}
+
+TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
+    QStringList lines;
+    for (int k = 0; k < 60; ++k)
+        lines << QStringLiteral("Ana: line %1").arg(k);
+    const JSON reply =
+        JSON::object({{"memory", JSON::object({{"summary", "S"}, {"transcript", lines.join('\n')}})}});
+    service.on("GET", "/api/brain/:id", Reply::json(200, reply.encoded().toStdString()));
+    auto clock = std::make_shared<ManualScheduler>();
+    page = std::make_unique<EntryPage>(*model, "e1", clock);
+    page->resize(900, 400);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->loaded() && page->transcriptLines(); }));
+    // A rebuild already queued when the quote lights up, as a reply landing during the jump would be.
+    EntryModel* entry = page->model();
+    QMetaObject::invokeMethod(
+        entry, [entry] { emit entry->editingChanged(); }, Qt::QueuedConnection);
+    entry->openQuote(50);
+    clock->advance(EntryModel::quoteLightMs);
+    EXPECT_EQ(entry->lit(), std::optional<qint64>(50));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->transcriptLines());
+}
+
+TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreation) {
+    const QDateTime created = QDateTime::currentDateTimeUtc().addSecs(-6);
+    show(R"({"memory":{"summary_state":"pending","created_at":")" +
+         created.toString(Qt::ISODateWithMs).toStdString() + R"("}})");
+    auto* bar = page->column()->findChild<SummaryBarView*>(QStringLiteral("pendingBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->bar().label);
+    EXPECT_EQ(bar->accessibleName(), "Summarizing");
+    bar->tick(created.addSecs(6));
+    EXPECT_EQ(bar->bar().percent, 20);
+    bar->tick(created.addSecs(12));
+    EXPECT_EQ(bar->bar().percent, 40);
+}
+
+TEST_F(EntryPageTest, TheTranscriptChevronTurnsOverAFractionOfASecond) {
+    show(R"({"memory":{"summary":"S","transcript":"Ana: hello\nBen: hi"}})");
+    TranscriptToggle* toggle = page->transcriptToggle();
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), "Show the transcript");
+    EXPECT_EQ(toggle->angle(), 0);
+    toggle->click();
+    EXPECT_TRUE(page->model()->showTranscript());
+    EXPECT_EQ(toggle->accessibleName(), "Hide");
+    if (!Appearance::shared().reducedMotion())
+        EXPECT_LT(toggle->angle(), 180);
+    ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 180; }, 2000));
+    toggle->click();
+    EXPECT_EQ(toggle->text(), "Show the transcript");
+    ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 0; }, 2000));
+}
+
+TEST_F(EntryPageTest, WordsOfAKeptPictureAreSelectableAndThePictureIsFramed) {
+    show(
+        R"({"memory":{"kind":"note","picture":"/p","picture_text":"Renew the lease","picture_seen":"A desk"}})");
+    auto* read = page->column()->findChild<RunLabel*>(QStringLiteral("pictureText"));
+    auto* seen = page->column()->findChild<RunLabel*>(QStringLiteral("seenText"));
+    ASSERT_TRUE(read && seen);
+    read->selectAll();
+    EXPECT_EQ(read->selectedText(), "Renew the lease");
+    seen->selectAll();
+    EXPECT_EQ(seen->selectedText(), "A desk");
+    auto* picture = page->column()->findChild<KeptPicture*>(QStringLiteral("keptPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->frameRadius(), 14);
 }
 
 TEST_F(EntryPageTest, AFailedLoadShowsItsSentenceAndTheWayBack) {

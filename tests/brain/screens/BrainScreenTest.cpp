@@ -3,12 +3,14 @@
 // come late or fail after a filter change, list reading, sections, the gathered column and the briefs.
 
 #include "brain/screens/BrainScreen.h"
+#include "brain/KeptPictures.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BrainModel.h"
 #include "brain/screens/BrainRow.h"
 #include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"
 #include "brain/screens/ProjectChip.h"
+#include "brain/views/SourceMark.h"
 #include "client/TokenStore.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
@@ -21,6 +23,7 @@
 #include "support/ServiceFixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -297,6 +300,43 @@ TEST_F(BrainScreenTest, RowsDrawTheirDetailLine) {
     EXPECT_EQ(SummaryBar::percentOf(pending, at.addSecs(600)), 0);
 }
 
+TEST_F(BrainScreenTest, AThumbnailThatFailedIsAskedForAgainWhenTheListNextAppears) {
+    service.on("GET", "/pic", standin::Reply::json(503, R"({"error":"Busy"})"));
+    KeptPictures cache;
+    BrainList list;
+    list.setPictures(&cache);
+    Memory memory;
+    memory.id = "m1";
+    memory.title = "Kept";
+    memory.picture = "/pic";
+    list.setSections({BrainSection{"2026-03-01", {memory}}}, {});
+    list.resize(600, 200);
+    list.show();
+    list.grab();
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/pic") == 1; }));
+    settle();
+    // Drawn again while shown: no request per paint.
+    list.grab();
+    settle();
+    EXPECT_EQ(service.count("GET", "/pic"), 1);
+
+    QImage image(8, 5, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    standin::Reply png;
+    png.body = bytes.toStdString();
+    png.contentType = "image/png";
+    service.on("GET", "/pic", png);
+    list.hide();
+    list.show();
+    list.grab();
+    ASSERT_TRUE(spinUntil([&] { return cache.find("/pic").has_value(); }));
+    EXPECT_EQ(service.count("GET", "/pic"), 2);
+}
+
 TEST_F(BrainScreenTest, SegmentedFollowsItsValue) {
     Segmented picker(
         QList<SegmentOption>{{"", "All"}, {"note", "Notes"}, {"seance", QString(40, QChar('x'))}}, "x");
@@ -328,6 +368,46 @@ TEST_F(BrainScreenTest, OwnAndPersonalMarksOnlyInATeam) {
     EXPECT_TRUE(BriefView::isPersonal(teamNoPersonal, ""));
     EXPECT_TRUE(BrainModel::isOwn(team, "p1"));
     EXPECT_FALSE(BrainModel::isOwn(personal, "p1"));
+}
+
+TEST_F(BrainScreenTest, RowsAndSourceMarksSayWhatTheyShow) {
+    const struct {
+        const char* source;
+        const char* place;
+        const char* shown;
+        const char* sentence;
+    } marks[] = {
+        {"slack", "#launch", "#launch", "From Slack, #launch"},
+        {"slack", "", "Slack", "From Slack"},
+        {"mac", "Studio", "Studio", "From Studio"},
+        {"mac", "", "your computer", "From your computer"},
+    };
+    for (const auto& m : marks) {
+        const QString name = *sourceLabel(m.source, m.place);
+        SourceMark shortMark(m.source, name, m.place, true);
+        EXPECT_EQ(shortMark.text(), m.shown) << m.source << m.place;
+        EXPECT_EQ(shortMark.accessibleName(), m.sentence);
+        SourceMark longMark(m.source, name, m.place, false);
+        EXPECT_EQ(longMark.text(), m.sentence);
+    }
+    Memory memory;
+    memory.title = "Launch sync";
+    memory.project = "Launch";
+    memory.source = "slack";
+    memory.sourcePlace = "#launch";
+    memory.summaryState = "pending";
+    EXPECT_EQ(BrainRow::spokenOf(memory, true),
+              "Launch sync, Personal, Launch, From Slack, #launch, Summarizing");
+    memory.source = "unknown";
+    memory.project.clear();
+    memory.summaryState = "ready";
+    EXPECT_EQ(BrainRow::spokenOf(memory, false), "Launch sync");
+    // The list reads its rows that way.
+    BrainList list;
+    memory.source = "slack";
+    list.setSections({BrainSection{"", {memory}}}, [](const QString&) { return true; });
+    ASSERT_EQ(list.lines().size(), 1);
+    EXPECT_EQ(list.lines()[0].text, "Launch sync, Personal, From Slack, #launch");
 }
 
 TEST_F(BrainScreenTest, GatheredColumnLimitsAndOpensOnlyNamedEntries) {
