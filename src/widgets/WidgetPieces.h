@@ -38,7 +38,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The ring shows only for focus that came from the keyboard, never for the focus a new window gives.
+    bool m_ring = false;
 };
 
 // A rounded rectangle (or capsule, with a radius of half its height) filled with a colour token, behind
