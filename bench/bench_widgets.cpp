@@ -60,12 +60,14 @@ int main(int argc, char** argv) {
     QTemporaryDir runtime;
     if (!config.isValid() || !runtime.isValid())
         return 1;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString folder = QDir(config.path()).filePath(QStringLiteral("nolvar"));
     const nolvar::AppGroup group(folder);
     nolvar::writeGlance(nolvar::sampleGlance(QDateTime::currentDateTime()), true, group);
     QList<nolvar::Placement> placements = {
-        nolvar::PlacementStore::make(QStringLiteral("com.tesquaar.app.coming-up"), nolvar::WidgetFamily::medium),
+        nolvar::PlacementStore::make(QStringLiteral("com.tesquaar.app.coming-up"),
+                                     nolvar::WidgetFamily::medium),
         nolvar::PlacementStore::make(QStringLiteral("com.tesquaar.app.ask"), nolvar::WidgetFamily::medium),
         nolvar::PlacementStore::make(QStringLiteral("com.tesquaar.app.tasks"), nolvar::WidgetFamily::large),
         nolvar::PlacementStore::make(QStringLiteral("com.tesquaar.app.brain"), nolvar::WidgetFamily::large),
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    if (!environment.contains(QStringLiteral("DISPLAY")) && !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
+    if (!environment.contains(QStringLiteral("DISPLAY")) &&
+        !environment.contains(QStringLiteral("WAYLAND_DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);

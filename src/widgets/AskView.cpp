@@ -24,8 +24,8 @@ QWidget* makePill(bool small, bool still, QWidget* parent) {
     row->setContentsMargins(12, 0, 12, 0);
     if (!small)
         row->addWidget(new Mark(20, true, capsule), 0, Qt::AlignVCenter);
-    row->addWidget(new WidgetText(small ? QStringLiteral("Ask") : QStringLiteral("Ask Nolvar"), systemFont(13),
-                                  Palette::textMuted, 1, 1.0, capsule),
+    row->addWidget(new WidgetText(small ? QStringLiteral("Ask") : QStringLiteral("Ask Nolvar"),
+                                  systemFont(13), Palette::textMuted, 1, 1.0, capsule),
                    0, Qt::AlignVCenter);
     row->addStretch(1);
     return go;
@@ -38,7 +38,8 @@ QWidget* makeChatRow(const GlanceChat& chat, bool still, QWidget* parent) {
     QBoxLayout* row = stack(go, Qt::Horizontal, 10);
     row->addWidget(new Icon(Lucide::named(u"message-square"), 15, iconWeight, Palette::textMuted, go), 0,
                    Qt::AlignVCenter);
-    row->addWidget(new WidgetText(chat.title, systemFont(13), Palette::text, 1, 1.0, go), 1, Qt::AlignVCenter);
+    row->addWidget(new WidgetText(chat.title, systemFont(13), Palette::text, 1, 1.0, go), 1,
+                   Qt::AlignVCenter);
     return go;
 }
 
@@ -51,7 +52,8 @@ QWidget* makeAskView(const QList<GlanceChat>& chats, WidgetFamily family, bool s
         layout->addWidget(new Mark(26, true, view), 0, Qt::AlignLeft);
         layout->addSpacing(8);
         layout->addStretch(1);
-        auto* title = new WidgetText(QStringLiteral("Ask Nolvar"), serifFont(TextStep::xl), Palette::text, 2, 0.8, view);
+        auto* title = new WidgetText(QStringLiteral("Ask Nolvar"), serifFont(TextStep::xl), Palette::text, 2,
+                                     0.8, view);
         title->setTracking(-0.368);
         layout->addWidget(title);
         layout->addSpacing(8);

@@ -35,18 +35,20 @@ QWidget* makeStatus(const GlanceEntry& entry, const QDateTime& date, int lines, 
         status->setObjectName(QStringLiteral("pending"));
         QBoxLayout* layout = stack(status, Qt::Vertical, 4);
         const int percent = summaryPercent(entry, date);
-        layout->addWidget(new WidgetText(QStringLiteral("Summarizing, %1%").arg(percent), systemFont(11, semibold),
-                                         Palette::brandText, 1, 1.0, status));
+        layout->addWidget(new WidgetText(QStringLiteral("Summarizing, %1%").arg(percent),
+                                         systemFont(11, semibold), Palette::brandText, 1, 1.0, status));
         layout->addWidget(new ProgressTrack(percent / 100.0, status));
         return status;
     }
     if (entry.state == QLatin1String("failed"))
-        return new WidgetText(QStringLiteral("No summary yet"), systemFont(11), Palette::textMuted, 1, 1.0, parent);
+        return new WidgetText(QStringLiteral("No summary yet"), systemFont(11), Palette::textMuted, 1, 1.0,
+                              parent);
     const QString text = entry.summary.isEmpty() ? entryDayText(entry.day, date) : entry.summary;
     return new WidgetText(text, systemFont(11), Palette::textMuted, lines, 1.0, parent);
 }
 
-QWidget* makeEntryRow(const GlanceEntry& entry, const QDateTime& date, bool large, bool still, QWidget* parent) {
+QWidget* makeEntryRow(const GlanceEntry& entry, const QDateTime& date, bool large, bool still,
+                      QWidget* parent) {
     auto* go = new Go(widgetLink(QStringLiteral("entry"), {{QStringLiteral("id"), entry.id}}), still, parent);
     go->setObjectName(QStringLiteral("entryRow"));
     go->setAccessibleName(titleOf(entry));
@@ -56,8 +58,8 @@ QWidget* makeEntryRow(const GlanceEntry& entry, const QDateTime& date, bool larg
     QBoxLayout* columnLayout = stack(column, Qt::Vertical, 2);
     auto* titleLine = new QWidget(column);
     QBoxLayout* titleLayout = stack(titleLine, Qt::Horizontal, 8);
-    titleLayout->addWidget(new WidgetText(titleOf(entry), systemFont(13, semibold), Palette::text, 1, 1.0, titleLine),
-                           1);
+    titleLayout->addWidget(
+        new WidgetText(titleOf(entry), systemFont(13, semibold), Palette::text, 1, 1.0, titleLine), 1);
     titleLayout->addWidget(
         new WidgetText(entryDayText(entry.day, date), systemFont(11), Palette::textMuted, 1, 1.0, titleLine));
     columnLayout->addWidget(titleLine);
@@ -75,7 +77,8 @@ QWidget* makeBrainView(const GlanceEntryPoint& entry, WidgetFamily family, bool 
         QBoxLayout* layout = stack(view, Qt::Vertical, 0);
         layout->addWidget(makeHeaderLabel(QStringLiteral("Brain"), std::nullopt, view));
         layout->addStretch(1);
-        auto* message = new WidgetText(entry.signedIn ? QStringLiteral("Nothing kept yet") : QStringLiteral("Sign in to Nolvar"),
+        auto* message = new WidgetText(entry.signedIn ? QStringLiteral("Nothing kept yet")
+                                                      : QStringLiteral("Sign in to Nolvar"),
                                        serifFont(TextStep::lg), Palette::textMuted, 2, 1.0, view);
         message->setObjectName(QStringLiteral("empty"));
         message->setTracking(-0.288);

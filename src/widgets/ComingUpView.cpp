@@ -20,9 +20,11 @@ QWidget* makeRecordButton(const std::optional<UpcomingMeeting>& meeting, bool st
     stack(button, Qt::Vertical, 0)->addWidget(box);
     QBoxLayout* row = stack(box, Qt::Horizontal, 6);
     row->addStretch(1);
-    row->addWidget(new Icon(Lucide::named(u"mic"), 15, iconWeight, Palette::onBrand, box), 0, Qt::AlignVCenter);
-    row->addWidget(new WidgetText(QStringLiteral("Record"), systemFont(13, semibold), Palette::onBrand, 1, 1.0, box),
-                   0, Qt::AlignVCenter);
+    row->addWidget(new Icon(Lucide::named(u"mic"), 15, iconWeight, Palette::onBrand, box), 0,
+                   Qt::AlignVCenter);
+    row->addWidget(
+        new WidgetText(QStringLiteral("Record"), systemFont(13, semibold), Palette::onBrand, 1, 1.0, box), 0,
+        Qt::AlignVCenter);
     row->addStretch(1);
     return button;
 }
@@ -30,8 +32,8 @@ QWidget* makeRecordButton(const std::optional<UpcomingMeeting>& meeting, bool st
 QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent) {
     auto* column = new QWidget(parent);
     QBoxLayout* layout = stack(column, Qt::Vertical, 0);
-    layout->addWidget(
-        new WidgetText(QStringLiteral("Coming up"), systemFont(11, semibold), Palette::textMuted, 1, 1.0, column));
+    layout->addWidget(new WidgetText(QStringLiteral("Coming up"), systemFont(11, semibold),
+                                     Palette::textMuted, 1, 1.0, column));
     layout->addSpacing(6);
     layout->addStretch(1);
     std::optional<UpcomingMeeting> next;
@@ -50,7 +52,8 @@ QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent)
         time->setObjectName(QStringLiteral("time"));
         layout->addWidget(time);
     } else {
-        auto* empty = new WidgetText(entry.watching ? QStringLiteral("No meetings") : QStringLiteral("No calendar chosen"),
+        auto* empty = new WidgetText(entry.watching ? QStringLiteral("No meetings")
+                                                    : QStringLiteral("No calendar chosen"),
                                      serifFont(TextStep::lg), Palette::textMuted, 2, 1.0, column);
         empty->setObjectName(QStringLiteral("empty"));
         empty->setTracking(-0.288);
@@ -68,11 +71,11 @@ QWidget* makeLaterColumn(const ComingUpEntry& entry, QWidget* parent) {
     QBoxLayout* layout = stack(column, Qt::Vertical, 10);
     if (entry.meetings.isEmpty())
         return column;
-    layout->addWidget(
-        new WidgetText(QStringLiteral("Later"), systemFont(11, semibold), Palette::textMuted, 1, 1.0, column));
+    layout->addWidget(new WidgetText(QStringLiteral("Later"), systemFont(11, semibold), Palette::textMuted, 1,
+                                     1.0, column));
     if (entry.meetings.size() < 2) {
-        layout->addWidget(new WidgetText(QStringLiteral("Nothing else today"), systemFont(13), Palette::textMuted, 1,
-                                         1.0, column));
+        layout->addWidget(new WidgetText(QStringLiteral("Nothing else today"), systemFont(13),
+                                         Palette::textMuted, 1, 1.0, column));
     }
     for (qsizetype i = 1; i < entry.meetings.size() && i <= 2; ++i) {
         auto* row = new QWidget(column);

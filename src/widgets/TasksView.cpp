@@ -37,8 +37,9 @@ QWidget* makeTaskRow(const GlanceTask& task, WidgetFamily family, const QDateTim
     text->setObjectName(QStringLiteral("taskTitle"));
     titleLayout->addWidget(text, 1);
     if (!small && !task.due.isEmpty()) {
-        auto* due = new WidgetText(dueText(task.due, date), systemFont(11),
-                                   isLate(task.due, date) ? Palette::danger : Palette::textMuted, 1, 1.0, title);
+        auto* due =
+            new WidgetText(dueText(task.due, date), systemFont(11),
+                           isLate(task.due, date) ? Palette::danger : Palette::textMuted, 1, 1.0, title);
         due->setObjectName(QStringLiteral("due"));
         titleLayout->addWidget(due);
     }
@@ -55,7 +56,8 @@ QWidget* makeTasksView(const GlanceEntryPoint& entry, WidgetFamily family, bool 
     layout->addWidget(makeHeaderLabel(QStringLiteral("Tasks"), qint64(tasks.size()), view));
     if (tasks.isEmpty()) {
         layout->addStretch(1);
-        auto* message = new WidgetText(entry.signedIn ? QStringLiteral("Nothing to do") : QStringLiteral("Sign in to Nolvar"),
+        auto* message = new WidgetText(entry.signedIn ? QStringLiteral("Nothing to do")
+                                                      : QStringLiteral("Sign in to Nolvar"),
                                        serifFont(TextStep::lg), Palette::textMuted, 2, 1.0, view);
         message->setObjectName(QStringLiteral("empty"));
         message->setTracking(-0.288);

@@ -19,7 +19,8 @@ QString faceLink(const QString& kind, const WidgetEntry& entry) {
     if (kind == QLatin1String(WidgetKind::brain)) {
         if (glance.glance.entries.isEmpty())
             return brainLink();
-        return widgetLink(QStringLiteral("entry"), {{QStringLiteral("id"), glance.glance.entries.first().id}});
+        return widgetLink(QStringLiteral("entry"),
+                          {{QStringLiteral("id"), glance.glance.entries.first().id}});
     }
     if (kind == QLatin1String(WidgetKind::tasks))
         return tasksLink();

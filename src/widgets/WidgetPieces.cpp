@@ -35,7 +35,8 @@ void collectLinks(const QWidget* widget, QStringList& links) {
 } // namespace
 
 QString linkAt(const QWidget* face, const QPoint& pos) {
-    for (const QWidget* widget = face->childAt(pos); widget && widget != face; widget = widget->parentWidget()) {
+    for (const QWidget* widget = face->childAt(pos); widget && widget != face;
+         widget = widget->parentWidget()) {
         const QString link = widget->property(widgetLinkProperty).toString();
         if (!link.isEmpty())
             return link;
@@ -71,8 +72,8 @@ QString Go::link() const {
 }
 
 void Go::keyPressEvent(QKeyEvent* event) {
-    if (!link().isEmpty() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                              event->key() == Qt::Key_Space)) {
+    if (!link().isEmpty() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         openWidgetLink(link());
         return;
     }
@@ -136,8 +137,8 @@ QWidget* makeHeaderLabel(const QString& text, std::optional<qint64> count, QWidg
     auto* label = new WidgetText(text, systemFont(11, semibold), Palette::textMuted, 1, 1.0, row);
     layout->addWidget(label);
     if (count && *count > 0) {
-        auto* number = new WidgetText(QString::number(*count), systemFont(11, semibold), Palette::textFaint, 1,
-                                      1.0, row);
+        auto* number = new WidgetText(QString::number(*count), systemFont(11, semibold), Palette::textFaint,
+                                      1, 1.0, row);
         number->setObjectName(QStringLiteral("count"));
         layout->addWidget(number);
     }

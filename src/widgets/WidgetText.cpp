@@ -33,8 +33,8 @@ QList<QPair<int, int>> layOut(const QString& text, const QFont& font, int width)
 
 WidgetText::WidgetText(QString text, const QFont& font, const Token& color, int maxLines, double minScale,
                        QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(color), m_maxLines(std::max(1, maxLines)),
-      m_minScale(std::clamp(minScale, 0.3, 1.0)) {
+    : QWidget(parent), m_text(std::move(text)), m_font(font), m_color(color),
+      m_maxLines(std::max(1, maxLines)), m_minScale(std::clamp(minScale, 0.3, 1.0)) {
     setAccessibleName(m_text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

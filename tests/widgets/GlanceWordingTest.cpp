@@ -169,5 +169,6 @@ TEST_F(GlanceWordingTest, SummaryPercentCreepsAndNeverReachesAHundred) {
         {entry(std::numeric_limits<qint64>::min(), 2, 0), 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(summaryPercent(c.entry, now), c.percent) << c.entry.progressDone << "/" << c.entry.progressTotal;
+        EXPECT_EQ(summaryPercent(c.entry, now), c.percent)
+            << c.entry.progressDone << "/" << c.entry.progressTotal;
 }

@@ -12,6 +12,7 @@
 #include "widgets/app/WidgetGallery.h"
 #include "widgets/app/WidgetHost.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -29,6 +30,9 @@ const QString brain = QString::fromLatin1(WidgetKind::brain);
 const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
 
 QStringList texts(const QWidget* widget) {
+    // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.
+    if (const auto* placed = qobject_cast<const PlacedWidget*>(widget))
+        widget = placed->face();
     QStringList list;
     for (const WidgetText* text : widget->findChildren<WidgetText*>())
         list.append(text->text());
@@ -81,8 +85,9 @@ TEST_F(HostTest, PlacementsPersistWithTheirSizes) {
 TEST_F(HostTest, ADamagedPlacementsFileKeepsWhatItCanRead) {
     QFile file(dir.filePath(QStringLiteral("widgets.json")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"widgets": [{"id": "a", "kind": "com.tesquaar.app.ask", "family": "large", "x": 10, "y": 20},)"
-               R"( {"id": "b", "kind": "other"}, 7, {"kind": "com.tesquaar.app.brain", "family": "medium"}]})");
+    file.write(
+        R"({"widgets": [{"id": "a", "kind": "com.tesquaar.app.ask", "family": "large", "x": 10, "y": 20},)"
+        R"( {"id": "b", "kind": "other"}, 7, {"kind": "com.tesquaar.app.brain", "family": "medium"}]})");
     file.close();
     const QList<Placement> placements = PlacementStore(file.fileName()).load();
     ASSERT_EQ(placements.size(), 2);
@@ -112,14 +117,18 @@ TEST_F(HostTest, TheMenuOffersTheKindsSizesAndRemove) {
 }
 
 TEST_F(HostTest, AReloadNoticeRedrawsTheNamedKindsWithinASecond) {
-    writeGlance(Glance{{{"t1", "Old task", "", ""}}, {{"e1", "Old entry", "note", "2026-03-10", "", "", 0, 1, {}}}, {}},
+    writeGlance(Glance{{{"t1", "Old task", "", ""}},
+                       {{"e1", "Old entry", "note", "2026-03-10", "", "", 0, 1, {}}},
+                       {}},
                 true, group);
     auto host = makeHost();
     PlacedWidget* tasksWidget = host->add(tasks, WidgetFamily::medium);
     PlacedWidget* brainWidget = host->add(brain, WidgetFamily::medium);
     ASSERT_TRUE(texts(tasksWidget).contains("Old task"));
 
-    writeGlance(Glance{{{"t2", "New task", "", ""}}, {{"e2", "New entry", "note", "2026-03-10", "", "", 0, 1, {}}}, {}},
+    writeGlance(Glance{{{"t2", "New task", "", ""}},
+                       {{"e2", "New entry", "note", "2026-03-10", "", "", 0, 1, {}}},
+                       {}},
                 true, group);
     QElapsedTimer waited;
     waited.start();
@@ -153,12 +162,18 @@ TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
     QList<MButton*> adds = gallery->findChildren<MButton*>();
     for (MButton* add : adds)
         names.append(add->accessibleName());
-    EXPECT_EQ(names, QStringList({"Add Coming up, Small", "Add Coming up, Medium", "Add Ask Nolvar, Small",
-                                  "Add Ask Nolvar, Medium", "Add Tasks, Small", "Add Tasks, Medium", "Add Tasks, Large",
-                                  "Add Brain, Small", "Add Brain, Medium", "Add Brain, Large"}));
+    EXPECT_EQ(names,
+              QStringList({"Add Coming up, Small", "Add Coming up, Medium", "Add Ask Nolvar, Small",
+                           "Add Ask Nolvar, Medium", "Add Tasks, Small", "Add Tasks, Medium",
+                           "Add Tasks, Large", "Add Brain, Small", "Add Brain, Medium", "Add Brain, Large"}));
     // Nothing stored: the previews show the sample.
     EXPECT_TRUE(texts(gallery).contains("Send the Acme pitch deck"));
     EXPECT_TRUE(texts(gallery).contains("Weekly sync"));
+    gallery->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery));
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(gallery->grab().save(QDir(folder).filePath(QStringLiteral("gallery.png"))));
     adds[6]->click();
     ASSERT_EQ(host->widgets().size(), 1);
     EXPECT_EQ(host->widgets()[0]->placement().kind, tasks);

@@ -22,8 +22,8 @@ namespace {
 const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
 
 UpcomingMeeting meeting(const char* id, qint64 startOffset, qint64 endOffset) {
-    return {QString::fromLatin1(id), QStringLiteral("uid-") + QString::fromLatin1(id), QString::fromLatin1(id),
-            now.addSecs(startOffset), now.addSecs(endOffset)};
+    return {QString::fromLatin1(id), QStringLiteral("uid-") + QString::fromLatin1(id),
+            QString::fromLatin1(id), now.addSecs(startOffset), now.addSecs(endOffset)};
 }
 
 QList<qint64> offsets(const WidgetTimeline& timeline) {

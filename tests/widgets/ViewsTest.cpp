@@ -59,11 +59,14 @@ protected:
         return widget->findChildren<QWidget*>(QString::fromLatin1(name)).size();
     }
 
-    static GlanceEntryPoint glance(Glance value, bool signedIn = true) { return {now, std::move(value), signedIn}; }
+    static GlanceEntryPoint glance(Glance value, bool signedIn = true) {
+        return {now, std::move(value), signedIn};
+    }
     static QList<GlanceTask> someTasks(int n) {
         QList<GlanceTask> list;
         for (int i = 0; i < n; ++i)
-            list.append({QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i), QString(), QString()});
+            list.append(
+                {QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i), QString(), QString()});
         return list;
     }
 
@@ -79,8 +82,8 @@ TEST_F(ViewsTest, TasksShowTwoThreeOrEightRowsAndTheRestInLarge) {
         qsizetype rows;
         bool more;
     } cases[] = {
-        {WidgetFamily::small, 12, 2, false},  {WidgetFamily::medium, 12, 3, false},
-        {WidgetFamily::large, 12, 8, true},   {WidgetFamily::large, 8, 8, false},
+        {WidgetFamily::small, 12, 2, false}, {WidgetFamily::medium, 12, 3, false},
+        {WidgetFamily::large, 12, 8, true},  {WidgetFamily::large, 8, 8, false},
         {WidgetFamily::small, 1, 1, false},
     };
     for (const auto& c : cases) {
@@ -93,9 +96,8 @@ TEST_F(ViewsTest, TasksShowTwoThreeOrEightRowsAndTheRestInLarge) {
 }
 
 TEST_F(ViewsTest, TasksWordTheirDueDaysAndShowLateInTheDangerColour) {
-    const QList<GlanceTask> list = {{"a", "Overdue", "2026-03-09", ""},
-                                    {"b", "Now", "2026-03-10", ""},
-                                    {"c", "No day", "", ""}};
+    const QList<GlanceTask> list = {
+        {"a", "Overdue", "2026-03-09", ""}, {"b", "Now", "2026-03-10", ""}, {"c", "No day", "", ""}};
     WidgetFaceView* medium = face(tasks, WidgetFamily::medium, glance(Glance{list, {}, {}}));
     const WidgetText* late = textNamed(medium, QStringLiteral("Late"));
     ASSERT_TRUE(late);
@@ -117,8 +119,10 @@ TEST_F(ViewsTest, EmptyWidgetsSayWhetherTheUserIsSignedIn) {
         bool signedIn;
         const char* message;
     } cases[] = {
-        {tasks, true, "Nothing to do"}, {tasks, false, "Sign in to Nolvar"},
-        {brain, true, "Nothing kept yet"}, {brain, false, "Sign in to Nolvar"},
+        {tasks, true, "Nothing to do"},
+        {tasks, false, "Sign in to Nolvar"},
+        {brain, true, "Nothing kept yet"},
+        {brain, false, "Sign in to Nolvar"},
     };
     for (const auto& c : cases) {
         for (WidgetFamily family : {WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large}) {
@@ -177,8 +181,8 @@ TEST_F(ViewsTest, AskOffersANewChatTheMicrophoneAndRecentChats) {
 
     WidgetFaceView* medium = face(ask, WidgetFamily::medium, glance(five));
     EXPECT_EQ(count(medium, "chatRow"), 2);
-    EXPECT_EQ(linksOf(medium),
-              QStringList({"tesquaar://ask", "tesquaar://ask", speak, "tesquaar://chat?id=c0", "tesquaar://chat?id=c1"}));
+    EXPECT_EQ(linksOf(medium), QStringList({"tesquaar://ask", "tesquaar://ask", speak,
+                                            "tesquaar://chat?id=c0", "tesquaar://chat?id=c1"}));
     EXPECT_EQ(medium->findChild<QWidget*>(QStringLiteral("speak"))->accessibleName(), "Speak to Nolvar");
 }
 
@@ -202,7 +206,8 @@ TEST_F(ViewsTest, ComingUpWordsTheNextMeetingAndLinksToItsSeance) {
     const UpcomingMeeting third{"m3", "", "Third", ten.addSecs(5000), ten.addSecs(6000)};
     const UpcomingMeeting fourth{"m4", "", "Fourth", ten.addSecs(7000), ten.addSecs(8000)};
 
-    WidgetFaceView* medium = face(comingUp, WidgetFamily::medium, ComingUpEntry{ten, {sync, second, third, fourth}, true});
+    WidgetFaceView* medium =
+        face(comingUp, WidgetFamily::medium, ComingUpEntry{ten, {sync, second, third, fourth}, true});
     EXPECT_EQ(medium->findChild<WidgetText*>(QStringLiteral("time"))->text(), "In 5 min");
     EXPECT_EQ(count(medium, "laterRow"), 2);
     EXPECT_TRUE(textNamed(medium, QStringLiteral("Third")));
@@ -225,8 +230,9 @@ TEST_F(ViewsTest, ComingUpWordsTheNextMeetingAndLinksToItsSeance) {
         WidgetFaceView* none = face(comingUp, WidgetFamily::medium, ComingUpEntry{ten, {}, c.watching});
         EXPECT_EQ(none->findChild<WidgetText*>(QStringLiteral("empty"))->text(), c.empty);
         EXPECT_EQ(none->property(widgetLinkProperty).toString(), c.link);
-        EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("record"))->property(widgetLinkProperty).toString(),
-                  "tesquaar://seance?start=1");
+        EXPECT_EQ(
+            none->findChild<QWidget*>(QStringLiteral("record"))->property(widgetLinkProperty).toString(),
+            "tesquaar://seance?start=1");
         EXPECT_TRUE(texts(none->findChild<QWidget*>(QStringLiteral("later"))).isEmpty());
     }
 }
@@ -241,9 +247,10 @@ TEST_F(ViewsTest, PicturesOfEveryWidgetInEverySizeLightAndDark) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 WidgetFaceView* shown = face(info.kind, family, entry);
                 Appearance::force(shown, scheme);
-                const QString name = QStringLiteral("%1-%2-%3.png")
-                                         .arg(shortName, familyName(family),
-                                              scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                const QString name =
+                    QStringLiteral("%1-%2-%3.png")
+                        .arg(shortName, familyName(family),
+                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 const QImage picture = shown->grab().toImage();
                 EXPECT_EQ(picture.size(), familySize(family) * shown->devicePixelRatioF());
                 ASSERT_TRUE(picture.save(QDir(folder).filePath(name))) << name.toStdString();

@@ -36,6 +36,9 @@ const QString ask = QString::fromLatin1(WidgetKind::ask);
 const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
 
 QStringList texts(const QWidget* widget) {
+    // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.
+    if (const auto* placed = qobject_cast<const PlacedWidget*>(widget))
+        widget = placed->face();
     QStringList list;
     for (const WidgetText* text : widget->findChildren<WidgetText*>())
         list.append(text->text());
@@ -122,9 +125,10 @@ TEST_F(WidgetsDisplay, TheWidgetsFollowTheAppFromSignInToSignOut) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 Appearance::force(widget, scheme);
                 widget->update();
-                const QString name = QStringLiteral("real-%1-%2-%3.png")
-                                         .arg(info.kind.section(QLatin1Char('.'), -1), familyName(family),
-                                              scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                const QString name =
+                    QStringLiteral("real-%1-%2-%3.png")
+                        .arg(info.kind.section(QLatin1Char('.'), -1), familyName(family),
+                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
                 EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name))) << name.toStdString();
             }
             Appearance::force(widget, std::nullopt);

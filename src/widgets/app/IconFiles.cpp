@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     const QDir root(QString::fromLocal8Bit(argv[1]));
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         const QString folder = root.filePath(QStringLiteral("%1x%1/apps").arg(side));
-        if (!QDir().mkpath(folder) || !nolvar::markIcon(side).save(QDir(folder).filePath(QStringLiteral("nolvar.png"))))
+        if (!QDir().mkpath(folder) ||
+            !nolvar::markIcon(side).save(QDir(folder).filePath(QStringLiteral("nolvar.png"))))
             return 1;
     }
     return 0;

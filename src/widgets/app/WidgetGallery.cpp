@@ -41,7 +41,7 @@ WidgetGallery::WidgetGallery(AppGroup group, QWidget* parent) : QWidget(parent),
     new QVBoxLayout(m_list);
     m_list->layout()->setContentsMargins(24, 24, 24, 24);
     m_list->layout()->setSpacing(28);
-    resize(860, 720);
+    resize(1000, 760);
     refresh();
 }
 
@@ -58,8 +58,10 @@ void WidgetGallery::refresh(const QDateTime& now) {
         auto* sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 0, 0, 0);
         sectionLayout->setSpacing(6);
-        sectionLayout->addWidget(new WidgetText(info.name, serifFont(TextStep::xl), Palette::text, 1, 1.0, section));
-        sectionLayout->addWidget(new WidgetText(info.description, systemFont(13), Palette::textMuted, 2, 1.0, section));
+        sectionLayout->addWidget(
+            new WidgetText(info.name, serifFont(TextStep::xl), Palette::text, 1, 1.0, section));
+        sectionLayout->addWidget(
+            new WidgetText(info.description, systemFont(13), Palette::textMuted, 2, 1.0, section));
         auto* sizes = new QHBoxLayout;
         sizes->setSpacing(20);
         const WidgetEntry entry = snapshotFor(info.kind, now, true, m_group);
@@ -72,12 +74,14 @@ void WidgetGallery::refresh(const QDateTime& now) {
             for (QWidget* child : preview->findChildren<QWidget*>())
                 child->setFocusPolicy(Qt::NoFocus);
             column->addWidget(preview);
-            auto* title = new WidgetText(familyTitle(family), systemFont(11, semibold), Palette::textMuted, 1, 1.0,
-                                         section);
+            auto* title = new WidgetText(familyTitle(family), systemFont(11, semibold), Palette::textMuted, 1,
+                                         1.0, section);
             column->addWidget(title);
-            auto* add = new MButton(QStringLiteral("Add"), nullptr, ButtonVariant::secondary, ControlSize::sm, section);
+            auto* add = new MButton(QStringLiteral("Add"), nullptr, ButtonVariant::secondary, ControlSize::sm,
+                                    section);
             add->setAccessibleName(QStringLiteral("Add %1, %2").arg(info.name, familyTitle(family)));
-            connect(add, &MButton::clicked, this, [this, kind = info.kind, family] { emit addRequested(kind, family); });
+            connect(add, &MButton::clicked, this,
+                    [this, kind = info.kind, family] { emit addRequested(kind, family); });
             column->addWidget(add, 0, Qt::AlignLeft);
             column->addStretch(1);
             sizes->addLayout(column);

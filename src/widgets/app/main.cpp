@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
     parser.addOption(galleryOption);
     parser.process(qapp);
 
-    nolvar::SingleInstance instance(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-            .filePath(QStringLiteral("nolvar-widgets.socket")));
+    nolvar::SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                                        .filePath(QStringLiteral("nolvar-widgets.socket")));
     if (!instance.listen() && !instance.isFirst()) {
         const QString ask = parser.isSet(galleryOption) ? QStringLiteral("gallery")
                             : parser.isSet(boardOption) ? QStringLiteral("board")
@@ -56,7 +55,8 @@ int main(int argc, char** argv) {
 
     // Wayland lets no window place itself or stay below the others: there every widget sits on one board.
     nolvar::WidgetHost::Options options;
-    const bool board = parser.isSet(boardOption) || QGuiApplication::platformName() == QLatin1String("wayland");
+    const bool board =
+        parser.isSet(boardOption) || QGuiApplication::platformName() == QLatin1String("wayland");
     options.mode = board ? nolvar::WidgetHost::Mode::board : nolvar::WidgetHost::Mode::desktop;
     nolvar::WidgetHost host(std::move(options));
     host.start();

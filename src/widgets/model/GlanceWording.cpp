@@ -74,8 +74,14 @@ Glance sampleGlance(const QDateTime& now) {
     Glance glance;
     glance.tasks = {
         {QStringLiteral("s1"), QStringLiteral("Send the Acme pitch deck"), sampleDayKey(-2, now), {}},
-        {QStringLiteral("s2"), QStringLiteral("Book the casting room for Thursday"), sampleDayKey(0, now), {}},
-        {QStringLiteral("s3"), QStringLiteral("Call the editor about the new ending"), sampleDayKey(1, now), {}},
+        {QStringLiteral("s2"),
+         QStringLiteral("Book the casting room for Thursday"),
+         sampleDayKey(0, now),
+         {}},
+        {QStringLiteral("s3"),
+         QStringLiteral("Call the editor about the new ending"),
+         sampleDayKey(1, now),
+         {}},
         {QStringLiteral("s4"), QStringLiteral("Choose the music"), sampleDayKey(4, now), {}},
         {QStringLiteral("s5"), QStringLiteral("Thank Orlaine"), {}, {}},
     };

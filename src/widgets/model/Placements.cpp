@@ -39,7 +39,7 @@ QList<Placement> PlacementStore::load() const {
         const std::optional<qint64> y = item[QStringLiteral("y")].integer();
         // Positions beyond any screen are dropped rather than narrowed.
         constexpr qint64 far = 1 << 20;
-        if (x && y && *x > -far && *x < far && *y > -far && *y < far)
+        if (x && y && *x > -far && *x<far&& * y> - far && *y < far)
             placement.position = QPoint(int(*x), int(*y));
         placements.append(placement);
     }
