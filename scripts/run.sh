@@ -5,9 +5,29 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-NOLVAR_TARGETS="nolvar nolvar-service" bash scripts/build.sh "$root/build"
+NOLVAR_TARGETS="nolvar nolvar-service nolvar-widgets" bash scripts/build.sh "$root/build"
 # The browser hands the sign-in link to whatever handles tesquaar: links: make that this build.
 bash scripts/install-desktop-entry.sh "$root/build/src/app/nolvar"
+
+# The desktop widgets start at login from this build, and now unless they already run.
+widgets="$root/build/src/widgets/app/nolvar-widgets"
+autostart="${XDG_CONFIG_HOME:-$HOME/.config}/autostart"
+mkdir -p "$autostart"
+quoted_widgets="$(printf '%s' "$widgets" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')"
+cat >"$autostart/nolvar-widgets.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Nolvar widgets
+Comment=Starts the Nolvar desktop widgets at login
+Exec="$quoted_widgets"
+Icon=nolvar
+Terminal=false
+NoDisplay=true
+X-GNOME-Autostart-enabled=true
+ENTRY
+if ! pgrep -u "$(id -u)" -x nolvar-widgets >/dev/null; then
+  "$widgets" >/dev/null 2>&1 &
+fi
 
 service_pid=""
 cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }

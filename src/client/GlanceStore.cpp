@@ -9,12 +9,12 @@ namespace {
 const QString glanceKey = QStringLiteral("glance");
 const QString signedInKey = QStringLiteral("glance.signed-in");
 
-bool signedInIn(const JSONObject& contents) {
+} // namespace
+
+bool glanceSignedIn(const JSONObject& contents) {
     const JSON flag = contents.value(signedInKey);
     return flag.isBool() && flag.boolValue();
 }
-
-} // namespace
 
 Glance glanceIn(const JSONObject& contents) {
     return Glance::fromJSON(contents.value(glanceKey)).value_or(Glance());
@@ -27,7 +27,7 @@ Glance readGlance(const AppGroup& group) {
 
 bool readGlanceSignedIn(const AppGroup& group) {
     const std::optional<JSONObject> contents = group.read();
-    return contents && signedInIn(*contents);
+    return contents && glanceSignedIn(*contents);
 }
 
 QStringList writeGlance(const QList<GlanceTask>& tasks, const QList<GlanceEntry>& entries,
@@ -44,7 +44,7 @@ QStringList writeGlance(const Glance& glance, bool signedIn, const AppGroup& gro
         return {};
 
     const Glance previous = glanceIn(*contents);
-    const bool flagChanged = signedIn != signedInIn(*contents);
+    const bool flagChanged = signedIn != glanceSignedIn(*contents);
 
     contents->insert(glanceKey, std::move(*document));
     contents->insert(signedInKey, JSON(signedIn));

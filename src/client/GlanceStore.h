@@ -15,6 +15,8 @@ namespace nolvar {
 Glance readGlance(const AppGroup& group = AppGroup());
 // The glance held in a group's keys, by the same rule.
 Glance glanceIn(const JSONObject& contents);
+// The signed-in flag held in a group's keys, by the same rule as readGlanceSignedIn.
+bool glanceSignedIn(const JSONObject& contents);
 // The stored signed-in flag; false when absent, not a boolean, or the group cannot be read.
 bool readGlanceSignedIn(const AppGroup& group = AppGroup());
 

@@ -1,0 +1,120 @@
+#include "widgets/app/PlacedWidget.h"
+
+#include "platform/X11Windows.h"
+#include "widgets/WidgetViews.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+PlacedWidget::PlacedWidget(Placement placement, const AppGroup& group, TimelineRunner::Clock clock,
+                           bool onDesktop, QWidget* parent)
+    : QWidget(parent), m_placement(std::move(placement)), m_onDesktop(onDesktop),
+      m_runner(m_placement.kind, group, std::move(clock)) {
+    if (m_onDesktop) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    if (const std::optional<WidgetKindInfo> info = widgetKindInfo(m_placement.kind))
+        setWindowTitle(info->name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_runner, &TimelineRunner::entryChanged, this, &PlacedWidget::rebuild);
+    rebuild();
+}
+
+void PlacedWidget::setFamily(WidgetFamily family) {
+    m_placement.family = family;
+    rebuild();
+}
+
+void PlacedWidget::rebuild() {
+    // The new face goes in before the old one leaves, so the focus and the layout never see an empty tile.
+    WidgetFaceView* old = m_face;
+    m_face = makeWidgetFace(m_placement.kind, m_placement.family, m_runner.current(), this);
+    layout()->addWidget(m_face);
+    setFixedSize(familySize(m_placement.family));
+    if (old) {
+        layout()->removeWidget(old);
+        old->deleteLater();
+        old->hide();
+    }
+}
+
+void PlacedWidget::place() {
+    if (!m_onDesktop) {
+        show();
+        return;
+    }
+    if (m_placement.position)
+        move(*m_placement.position);
+    // The window manager reads these states when the window is mapped.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        X11Windows::floatEverywhere(quint32(winId()));
+    show();
+}
+
+QMenu* PlacedWidget::makeMenu() {
+    auto* menu = new QMenu(this);
+    if (const std::optional<WidgetKindInfo> info = widgetKindInfo(m_placement.kind)) {
+        for (WidgetFamily family : info->families) {
+            QAction* action = menu->addAction(familyTitle(family));
+            action->setCheckable(true);
+            action->setChecked(family == m_placement.family);
+            connect(action, &QAction::triggered, this,
+                    [this, family] { emit familyChosen(m_placement.id, family); });
+        }
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Remove")), &QAction::triggered, this,
+            [this] { emit removeChosen(m_placement.id); });
+    return menu;
+}
+
+void PlacedWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_dragging = false;
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressTopLeft = pos();
+}
+
+void PlacedWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressed || !m_onDesktop)
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
+    if (!m_dragging && delta.manhattanLength() >= QApplication::startDragDistance())
+        m_dragging = true;
+    if (m_dragging)
+        move(m_pressTopLeft + delta);
+}
+
+void PlacedWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (m_dragging) {
+        m_dragging = false;
+        m_placement.position = pos();
+        emit moved(m_placement.id, pos());
+        return;
+    }
+    if (m_face && rect().contains(event->position().toPoint()))
+        openWidgetLink(linkAt(m_face, m_face->mapFrom(this, event->position().toPoint())));
+}
+
+void PlacedWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace nolvar

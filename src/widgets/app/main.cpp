@@ -1,0 +1,98 @@
+#include "design/Appearance.h"
+#include "design/Fonts.h"
+#include "platform/AppLinkOpener.h"
+#include "platform/SingleInstance.h"
+#include "widgets/WidgetPieces.h"
+#include "widgets/app/HostIcon.h"
+#include "widgets/app/WidgetHost.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoroTask>
+#include <QDir>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+// nolvar-widgets: the desktop widgets of Nolvar. One runs per user; a later launch asks the running one to
+// show its gallery (--gallery) or board (--board) and ends.
+int main(int argc, char** argv) {
+    QApplication::setApplicationName(QStringLiteral("nolvar-widgets"));
+    QApplication::setOrganizationName(QStringLiteral("nolvar"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Nolvar widgets"));
+    QApplication::setDesktopFileName(QStringLiteral("nolvar-widgets"));
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The desktop widgets of Nolvar."));
+    parser.addHelpOption();
+    const QCommandLineOption boardOption(QStringLiteral("board"),
+                                         QStringLiteral("Lay every widget out in one window."));
+    const QCommandLineOption galleryOption(QStringLiteral("gallery"),
+                                           QStringLiteral("Show the gallery of widgets to add."));
+    parser.addOption(boardOption);
+    parser.addOption(galleryOption);
+    parser.process(qapp);
+
+    nolvar::SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                                        .filePath(QStringLiteral("nolvar-widgets.socket")));
+    if (!instance.listen() && !instance.isFirst()) {
+        const QString ask = parser.isSet(galleryOption) ? QStringLiteral("gallery")
+                            : parser.isSet(boardOption) ? QStringLiteral("board")
+                                                        : QString();
+        const bool taken = QCoro::waitFor(nolvar::SingleInstance::handOff(instance.path(), ask));
+        if (!taken)
+            std::fprintf(stderr, "nolvar-widgets already runs and did not answer.\n");
+        return taken ? 0 : 1;
+    }
+
+    nolvar::Appearance::shared().start();
+    nolvar::registerFonts();
+    nolvar::setWidgetLinkOpener([](const QString& link) { nolvar::AppLinkOpener::open(link); });
+
+    // Wayland lets no window place itself or stay below the others: there every widget sits on one board.
+    nolvar::WidgetHost::Options options;
+    const bool board =
+        parser.isSet(boardOption) || QGuiApplication::platformName() == QLatin1String("wayland");
+    options.mode = board ? nolvar::WidgetHost::Mode::board : nolvar::WidgetHost::Mode::desktop;
+    nolvar::WidgetHost host(std::move(options));
+    host.start();
+
+    QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &host, [&host](const QString& ask) {
+        if (ask == QLatin1String("board"))
+            host.showBoard();
+        else
+            host.showGallery();
+    });
+    QObject::connect(&instance, &nolvar::SingleInstance::activated, &host, [&host] {
+        if (host.board())
+            host.showBoard();
+        else
+            host.showGallery();
+    });
+
+    QMenu trayMenu;
+    QObject::connect(trayMenu.addAction(QString::fromUtf8("Add widget…")), &QAction::triggered, &host,
+                     &nolvar::WidgetHost::showGallery);
+    if (host.board()) {
+        QObject::connect(trayMenu.addAction(QStringLiteral("Show widgets")), &QAction::triggered, &host,
+                         &nolvar::WidgetHost::showBoard);
+    }
+    trayMenu.addSeparator();
+    QObject::connect(trayMenu.addAction(QStringLiteral("Quit widgets")), &QAction::triggered, &qapp,
+                     &QApplication::quit);
+    QSystemTrayIcon tray(nolvar::hostIcon());
+    tray.setToolTip(QStringLiteral("Nolvar widgets"));
+    tray.setContextMenu(&trayMenu);
+    tray.show();
+
+    // Without a tray there is no other way in: the gallery opens when asked, or when nothing is placed yet.
+    if (parser.isSet(galleryOption) || host.widgets().isEmpty())
+        host.showGallery();
+    if (host.board() && !host.widgets().isEmpty())
+        host.showBoard();
+    return qapp.exec();
+}

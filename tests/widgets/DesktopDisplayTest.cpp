@@ -1,0 +1,76 @@
+// Widgets on an X11 desktop (a private Xvfb): each is a window without a frame, below the others, on every
+// desktop and off the task bar and pager, where its placement says; a drag moves it and the new place is
+// kept, while a click without a drag opens its link.
+
+#include "client/WidgetKind.h"
+#include "support/Await.h"
+#include "widgets/WidgetPieces.h"
+#include "widgets/app/PlacedWidget.h"
+#include "widgets/app/WidgetHost.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// The window's _NET_WM_STATE as xprop prints it; empty without xprop.
+QString windowStates(const QWidget* window) {
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return {};
+    QProcess process;
+    process.start(xprop, {QStringLiteral("-id"), QString::number(window->winId()),
+                          QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(DesktopDisplay, WidgetsAreFramelessWindowsBelowTheOthersMovedByDragging) {
+    QTemporaryDir dir;
+    WidgetHost::Options options;
+    options.mode = WidgetHost::Mode::desktop;
+    options.store = PlacementStore(dir.filePath(QStringLiteral("widgets.json")));
+    options.group = AppGroup(dir.filePath(QStringLiteral("group")));
+    auto host = std::make_unique<WidgetHost>(options);
+    host->start();
+    PlacedWidget* widget = host->add(QString::fromLatin1(WidgetKind::tasks), WidgetFamily::medium);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnBottomHint);
+    ASSERT_TRUE(widget->placement().position);
+
+    const QString states = windowStates(widget);
+    if (!states.isEmpty()) {
+        for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                  "_NET_WM_STATE_SKIP_PAGER", "4294967295"})
+            EXPECT_TRUE(states.contains(QLatin1String(state))) << state << "\n" << states.toStdString();
+    }
+
+    QStringList opened;
+    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    const QPoint start = widget->pos();
+    const QPoint grip(widget->width() / 2, widget->height() - 10);
+    QTest::mousePress(widget, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(widget, grip + QPoint(60, 40));
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, grip + QPoint(60, 40));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(widget->placement().position, start + QPoint(60, 40));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(opened, QStringList({"tesquaar://tasks"}));
+    setWidgetLinkOpener({});
+
+    host.reset();
+    const QList<Placement> kept = PlacementStore(dir.filePath(QStringLiteral("widgets.json"))).load();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].position, start + QPoint(60, 40));
+}

@@ -1,0 +1,181 @@
+// The widget host on a board, with its own placements file and a private app group: placements persist,
+// the menu offers the kind's sizes and Remove, a reload notice from the app redraws the named kinds within a
+// second, a tap opens the link under it, and the gallery adds what it shows.
+
+#include "client/GlanceStore.h"
+#include "client/WidgetKind.h"
+#include "design/MButton.h"
+#include "support/Await.h"
+#include "widgets/WidgetText.h"
+#include "widgets/WidgetViews.h"
+#include "widgets/app/PlacedWidget.h"
+#include "widgets/app/WidgetGallery.h"
+#include "widgets/app/WidgetHost.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+const QString tasks = QString::fromLatin1(WidgetKind::tasks);
+const QString brain = QString::fromLatin1(WidgetKind::brain);
+const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
+
+QStringList texts(const QWidget* widget) {
+    // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.
+    if (const auto* placed = qobject_cast<const PlacedWidget*>(widget))
+        widget = placed->face();
+    QStringList list;
+    for (const WidgetText* text : widget->findChildren<WidgetText*>())
+        list.append(text->text());
+    return list;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    std::unique_ptr<WidgetHost> makeHost() {
+        WidgetHost::Options options;
+        options.mode = WidgetHost::Mode::board;
+        options.store = PlacementStore(dir.filePath(QStringLiteral("widgets.json")));
+        options.group = group;
+        auto host = std::make_unique<WidgetHost>(options);
+        host->start();
+        return host;
+    }
+    PlacedWidget* widgetOf(WidgetHost& host, const QString& kind) {
+        for (PlacedWidget* widget : host.widgets()) {
+            if (widget->placement().kind == kind)
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    AppGroup group{dir.filePath(QStringLiteral("group"))};
+};
+
+} // namespace
+
+TEST_F(HostTest, PlacementsPersistWithTheirSizes) {
+    {
+        auto host = makeHost();
+        EXPECT_TRUE(host->widgets().isEmpty());
+        host->add(tasks, WidgetFamily::large);
+        PlacedWidget* removed = host->add(brain, WidgetFamily::small);
+        host->add(comingUp, WidgetFamily::medium);
+        host->setFamily(host->widgets()[2]->placement().id, WidgetFamily::small);
+        host->remove(removed->placement().id);
+    }
+    auto again = makeHost();
+    ASSERT_EQ(again->widgets().size(), 2);
+    EXPECT_EQ(again->widgets()[0]->placement().kind, tasks);
+    EXPECT_EQ(again->widgets()[0]->placement().family, WidgetFamily::large);
+    EXPECT_EQ(again->widgets()[0]->size(), familySize(WidgetFamily::large));
+    EXPECT_EQ(again->widgets()[1]->placement().family, WidgetFamily::small);
+}
+
+TEST_F(HostTest, ADamagedPlacementsFileKeepsWhatItCanRead) {
+    QFile file(dir.filePath(QStringLiteral("widgets.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"widgets": [{"id": "a", "kind": "com.tesquaar.app.ask", "family": "large", "x": 10, "y": 20},)"
+        R"( {"id": "b", "kind": "other"}, 7, {"kind": "com.tesquaar.app.brain", "family": "medium"}]})");
+    file.close();
+    const QList<Placement> placements = PlacementStore(file.fileName()).load();
+    ASSERT_EQ(placements.size(), 2);
+    // The ask widget has no large size.
+    EXPECT_EQ(placements[0].family, WidgetFamily::small);
+    EXPECT_EQ(placements[0].position, QPoint(10, 20));
+    EXPECT_EQ(placements[1].family, WidgetFamily::medium);
+    EXPECT_FALSE(placements[1].id.isEmpty());
+    EXPECT_FALSE(placements[1].position);
+}
+
+TEST_F(HostTest, TheMenuOffersTheKindsSizesAndRemove) {
+    auto host = makeHost();
+    PlacedWidget* widget = host->add(comingUp, WidgetFamily::small);
+    std::unique_ptr<QMenu> menu(widget->makeMenu());
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            items.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+    }
+    EXPECT_EQ(items, QStringList({"Small *", "Medium", "Remove"}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(widget->placement().family, WidgetFamily::medium);
+    EXPECT_EQ(widget->size(), familySize(WidgetFamily::medium));
+    menu->actions().last()->trigger();
+    EXPECT_TRUE(host->widgets().isEmpty());
+}
+
+TEST_F(HostTest, AReloadNoticeRedrawsTheNamedKindsWithinASecond) {
+    writeGlance(Glance{{{"t1", "Old task", "", ""}},
+                       {{"e1", "Old entry", "note", "2026-03-10", "", "", 0, 1, {}}},
+                       {}},
+                true, group);
+    auto host = makeHost();
+    PlacedWidget* tasksWidget = host->add(tasks, WidgetFamily::medium);
+    PlacedWidget* brainWidget = host->add(brain, WidgetFamily::medium);
+    ASSERT_TRUE(texts(tasksWidget).contains("Old task"));
+
+    writeGlance(Glance{{{"t2", "New task", "", ""}},
+                       {{"e2", "New entry", "note", "2026-03-10", "", "", 0, 1, {}}},
+                       {}},
+                true, group);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(group.requestReload({tasks}));
+    ASSERT_TRUE(spinUntil([&] { return texts(tasksWidget).contains("New task"); }, 1000));
+    EXPECT_LT(waited.elapsed(), 1000);
+    // The Brain was not named: it keeps its timeline until its own time comes.
+    EXPECT_TRUE(texts(brainWidget).contains("Old entry"));
+}
+
+TEST_F(HostTest, ATapThatIsNotADragOpensTheLinkUnderIt) {
+    writeGlance(Glance{{{"t1", "Call Ana", "", ""}}, {}, {}}, true, group);
+    QStringList opened;
+    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    auto host = makeHost();
+    PlacedWidget* widget = host->add(tasks, WidgetFamily::medium);
+    host->showBoard();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board()));
+    const QWidget* tick = widget->findChild<QWidget*>(QStringLiteral("tick"));
+    ASSERT_TRUE(tick);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, tick->mapTo(widget, tick->rect().center()));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() - 5));
+    EXPECT_EQ(opened, QStringList({"tesquaar://tasks", "tesquaar://tasks"}));
+    setWidgetLinkOpener({});
+}
+
+TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
+    auto host = makeHost();
+    WidgetGallery* gallery = host->gallery();
+    QStringList names;
+    QList<MButton*> adds = gallery->findChildren<MButton*>();
+    for (MButton* add : adds)
+        names.append(add->accessibleName());
+    EXPECT_EQ(names,
+              QStringList({"Add Coming up, Small", "Add Coming up, Medium", "Add Ask Nolvar, Small",
+                           "Add Ask Nolvar, Medium", "Add Tasks, Small", "Add Tasks, Medium",
+                           "Add Tasks, Large", "Add Brain, Small", "Add Brain, Medium", "Add Brain, Large"}));
+    // Nothing stored: the previews show the sample.
+    EXPECT_TRUE(texts(gallery).contains("Send the Acme pitch deck"));
+    EXPECT_TRUE(texts(gallery).contains("Weekly sync"));
+    gallery->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gallery));
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(gallery->grab().save(QDir(folder).filePath(QStringLiteral("gallery.png"))));
+    adds[6]->click();
+    ASSERT_EQ(host->widgets().size(), 1);
+    EXPECT_EQ(host->widgets()[0]->placement().kind, tasks);
+    EXPECT_EQ(host->widgets()[0]->placement().family, WidgetFamily::large);
+}
