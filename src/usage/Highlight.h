@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace nolvar {
+class BrandLabel;
+}
+
+namespace nolvar::usage {
+
+// One figure of the month: a muted label, the figure in the serif, and an optional line under it.
+class Highlight : public QWidget {
+    Q_OBJECT
+public:
+    Highlight(const QString& label, const QString& value, const std::optional<QString>& sub,
+              QWidget* parent = nullptr);
+
+    QString value() const;
+    std::optional<QString> sub() const;
+
+private:
+    BrandLabel* m_sub = nullptr;
+    BrandLabel* m_value;
+};
+
+} // namespace nolvar::usage
