@@ -82,8 +82,8 @@ TEST(UsageFigures, DaysAreThirtyUTCDaysWithGapsFilled) {
 }
 
 TEST(UsageFigures, DaysFollowUTCWhateverTheClocksZone) {
-    // 01:00 in Paris on the 14th is still the 13th in UTC.
-    const QDateTime paris(QDate(2026, 12, 14), QTime(1, 0), QTimeZone("Europe/Paris"));
+    // 00:30 in Paris on the 14th is still the 13th in UTC.
+    const QDateTime paris(QDate(2026, 12, 14), QTime(0, 30), QTimeZone("Europe/Paris"));
     EXPECT_EQ(dayOf(usageDays(JSON(), paris).back()), "2026-12-13");
     const QDateTime tokyo(QDate(2026, 12, 14), QTime(8, 59), QTimeZone(9 * 3600));
     EXPECT_EQ(dayOf(usageDays(JSON(), tokyo).back()), "2026-12-13");
