@@ -57,6 +57,8 @@ struct Host {
         child->setGeometry(geometry);
         window.show();
         child->show();
+        // Focus events reach only the active window.
+        QApplication::setActiveWindow(&window);
         return child;
     }
 };
@@ -169,6 +171,7 @@ TEST_F(UsageViews, MapTilesAreNamedAndOpenTheirCardFromPointerAndKeyboard) {
     UsesTile* merged = map->tile(mergedKey);
     ASSERT_TRUE(merged);
     QTest::mouseClick(merged, Qt::LeftButton);
+    ASSERT_EQ(map->floatingCard()->card().lines.size(), 3);
     EXPECT_EQ(map->floatingCard()->card().lines[2].text, "Briefs, Cards, Search, Recalling");
 }
 
@@ -192,6 +195,7 @@ TEST_F(UsageViews, NegativeAndZeroSurfacesNeverBreakTheMap) {
     ASSERT_TRUE(spinUntil([&] { return map->tile("answer"); }));
     EXPECT_EQ(map->area()->height(), 320);
     map->tile("answer")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(map->floatingCard()->card().lines.size(), 3);
     EXPECT_EQ(map->floatingCard()->card().lines[2].text, "2 requests · 200%");
 }
 
