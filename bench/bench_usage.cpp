@@ -25,6 +25,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -119,12 +120,13 @@ int main(int argc, char** argv) {
 
     std::vector<double> firstPaint;
     std::vector<double> frames;
+    std::vector<double> changeFrames, easingFrames, daySweep, ringSweep;
     double constellationMs = 0;
     double hiddenMs = 0;
     for (int run = 0; run < runs; ++run) {
         QScrollArea area;
         area.setWidgetResizable(true);
-        area.resize(1100, 2400);
+        area.resize(1100, 900);
         auto* tab = new UsageTab(Space{}, true);
         area.setWidget(tab);
         area.show();
@@ -138,36 +140,54 @@ int main(int argc, char** argv) {
         if (run < runs - 1)
             continue;
 
+        // The parts rise into place and the charts grow in first; the frames below are those that follow.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 700)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
         // Measure changes: every frame of the easing.
         const auto frame = [&](const std::function<void()>& step) {
             const double before = threadMs();
             step();
+            // The animations' ticks, then the paint of what they marked dirty.
             QCoreApplication::processEvents();
-            area.viewport()->repaint();
+            QCoreApplication::processEvents();
             frames.push_back(threadMs() - before);
         };
         for (int round = 0; round < 3; ++round)
             for (Measure measure : {Measure::calls, Measure::usd, Measure::tokens}) {
                 frame([&] { tab->pick(measure); });
+                changeFrames.push_back(frames.back());
+                // One frame per display refresh until the easing is over.
                 QElapsedTimer easing;
                 easing.start();
-                while (easing.elapsed() < 200)
+                while (easing.elapsed() < 200) {
+                    QThread::msleep(16);
                     frame([] {});
+                    easingFrames.push_back(frames.back());
+                }
             }
         // Pointer sweeps across the days chart and around the ring.
         DaysChart* chart = tab->daysChart();
-        for (int x = 0; x < int(chart->plotWidth()); x += 3)
+        for (int x = 0; x < int(chart->plotWidth()); x += 3) {
             frame([&] { move(chart, QPointF(x, 80)); });
+            daySweep.push_back(frames.back());
+        }
         move(chart, QPointF(-10, -10));
         RingFace* face = tab->modelsRing()->face();
+        area.ensureWidgetVisible(face, 0, 100);
+        QCoreApplication::processEvents();
         for (int step = 0; step < 360; step += 2) {
             const double a = step * 3.14159265358979 / 180;
             frame([&] {
                 move(face, QPointF(face->width() / 2 + 76.8 * std::sin(a), 96 - 76.8 * std::cos(a)));
             });
+            ringSweep.push_back(frames.back());
         }
 
         // The glowing tile: shown, then hidden.
+        area.ensureWidgetVisible(tab->usesMap(), 0, 100);
         UsesTile* summary = tab->usesMap()->tile(QStringLiteral("summary"));
         if (!summary) {
             std::printf("no summary tile\n");
@@ -197,7 +217,10 @@ int main(int argc, char** argv) {
 
     std::printf("first_paint_ms: %.2f\n", median(firstPaint));
     std::printf("frame_p99_ms: %.2f\n", percentile(frames, 0.99));
-    std::printf("  frames %zu, median %.2f ms\n", frames.size(), median(frames));
+    std::printf("  frames %zu, median %.2f ms, measure changes %.2f, easing %.2f, days sweep %.2f, ring "
+                "sweep %.2f (p99)\n",
+                frames.size(), median(frames), percentile(changeFrames, 0.99), percentile(easingFrames, 0.99),
+                percentile(daySweep, 0.99), percentile(ringSweep, 0.99));
     std::printf("constellation_ms: %.3f\n", constellationMs);
     std::printf("constellation_hidden_ms: %.3f\n", hiddenMs);
     return 0;

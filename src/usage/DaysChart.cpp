@@ -76,7 +76,8 @@ void DaysChart::setData(JSONArray days, JSONArray models, Measure measure) {
     m_to = layout();
     runProgress(m_change, changeMs, isVisible() && m_grownOnce && (measureChanged || !current.isEmpty()));
     setAccessibleName(accessibilityText());
-    updateGeometry();
+    if (heightForWidth(width()) != height())
+        updateGeometry();
     placeCard();
     update();
 }

@@ -17,11 +17,15 @@ public:
     Highlight(const QString& label, const QString& value, const std::optional<QString>& sub,
               QWidget* parent = nullptr);
 
+    // Changes the figure and its line in place (the line is hidden when absent).
+    void set(const QString& value, const std::optional<QString>& sub);
     QString value() const;
     std::optional<QString> sub() const;
 
 private:
-    BrandLabel* m_sub = nullptr;
+    QString m_label;
+    QWidget* m_subGap;
+    BrandLabel* m_sub;
     BrandLabel* m_value;
 };
 

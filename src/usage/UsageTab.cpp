@@ -191,8 +191,6 @@ void UsageTab::refresh() {
 void UsageTab::fillHighlights() {
     if (!m_highlightGrid)
         return;
-    qDeleteAll(m_highlights);
-    m_highlights.clear();
     const JSON& u = *m_model->reply();
     const Measure current = measure();
     const JSONArray days = usageDays(u);
@@ -201,20 +199,29 @@ void UsageTab::fillHighlights() {
     const double read = figure(month, QStringLiteral("tokens_in"));
     const double written = figure(month, QStringLiteral("tokens_out"));
     const int active = activeDays(days);
-    if (busiest.figure > 0)
-        m_highlights.append(new Highlight(QStringLiteral("Busiest day"), dayMonthText(busiest.day),
-                                          amountText(current, busiest.figure)));
-    else
-        m_highlights.append(
-            new Highlight(QStringLiteral("Busiest day"), QStringLiteral("None yet"), std::nullopt));
-    m_highlights.append(
-        new Highlight(QStringLiteral("Words read"), compactCount(read * 0.75), wordsText(read)));
-    m_highlights.append(
-        new Highlight(QStringLiteral("Words written"), compactCount(written * 0.75), wordsText(written)));
-    m_highlights.append(new Highlight(QStringLiteral("Active days"),
-                                      QString::number(active) + QStringLiteral(" of 30"),
-                                      activeDaysWording(active)));
-    arrangeGrids();
+    struct Figure {
+        QString label;
+        QString value;
+        std::optional<QString> sub;
+    };
+    const Figure figures[] = {
+        busiest.figure > 0 ? Figure{QStringLiteral("Busiest day"), dayMonthText(busiest.day),
+                                    amountText(current, busiest.figure)}
+                           : Figure{QStringLiteral("Busiest day"), QStringLiteral("None yet"), std::nullopt},
+        {QStringLiteral("Words read"), compactCount(read * 0.75), wordsText(read)},
+        {QStringLiteral("Words written"), compactCount(written * 0.75), wordsText(written)},
+        {QStringLiteral("Active days"), QString::number(active) + QStringLiteral(" of 30"),
+         activeDaysWording(active)},
+    };
+    // Made once; a change of measure only rewords them.
+    if (m_highlights.isEmpty()) {
+        for (const Figure& f : figures)
+            m_highlights.append(new Highlight(f.label, f.value, f.sub));
+        arrangeGrids();
+        return;
+    }
+    for (int i = 0; i < m_highlights.size(); ++i)
+        m_highlights[i]->set(figures[i].value, figures[i].sub);
 }
 
 void UsageTab::arrangeGrids() {

@@ -9,6 +9,12 @@ namespace nolvar::usage {
 UsageModel::UsageModel(Space space, QObject* parent) : QObject(parent), m_space(std::move(space)) {}
 
 void UsageModel::setReply(std::optional<JSON> reply) {
+    // A reply given directly outlives the loads still under way.
+    ++m_generation;
+    apply(std::move(reply));
+}
+
+void UsageModel::apply(std::optional<JSON> reply) {
     if (m_reply == reply)
         return;
     m_reply = std::move(reply);
@@ -23,9 +29,9 @@ QCoro::Task<> UsageModel::load() {
     if (!self || generation != self->m_generation)
         co_return;
     if (reply)
-        self->setReply(*reply);
+        self->apply(*reply);
     else
-        self->setReply(std::nullopt);
+        self->apply(std::nullopt);
 }
 
 } // namespace nolvar::usage

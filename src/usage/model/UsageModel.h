@@ -19,7 +19,7 @@ public:
 
     const Space& space() const { return m_space; }
     const std::optional<JSON>& reply() const { return m_reply; }
-    // Shows a reply without asking the service (previews and measurements).
+    // Shows a reply without asking the service (previews and measurements); loads under way are dropped.
     void setReply(std::optional<JSON> reply);
 
     QCoro::Task<> load();
@@ -28,6 +28,8 @@ signals:
     void replyChanged();
 
 private:
+    void apply(std::optional<JSON> reply);
+
     Space m_space;
     std::optional<JSON> m_reply;
     quint64 m_generation = 0;
