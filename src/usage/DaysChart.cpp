@@ -47,7 +47,6 @@ DaysChart::DaysChart(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&m_change, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&m_grow, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_card = new FloatingCard(this);
 }
 
 DaysChart::~DaysChart() {
@@ -133,7 +132,7 @@ QList<DaysChart::Segment> DaysChart::shownSegments() const {
 QRectF DaysChart::columnRect(int index) const {
     const int n = std::max<int>(int(m_days.size()), 1);
     const double column = plotWidth() / n;
-    return {column * index, 0, column, plotHeight};
+    return {column * index, plotTop, column, plotHeight};
 }
 
 double DaysChart::legendHeight(double width) const {
@@ -156,7 +155,7 @@ double DaysChart::legendHeight(double width) const {
 
 int DaysChart::heightForWidth(int width) const {
     const QFontMetricsF metrics(smallFont());
-    return int(std::ceil(plotHeight + labelTop + metrics.height() + legendHeight(width)));
+    return int(std::ceil(plotTop + plotHeight + labelTop + metrics.height() + legendHeight(width)));
 }
 
 QSize DaysChart::sizeHint() const {
@@ -178,6 +177,8 @@ QString DaysChart::accessibilityText() const {
 void DaysChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Room above the plot for the top of the axis's first figure.
+    painter.translate(0, plotTop);
     const bool dark = Appearance::isDark(this);
     const double plotW = plotWidth();
     const QFont font = smallFont();
@@ -192,7 +193,7 @@ void DaysChart::paintEvent(QPaintEvent*) {
     const int n = int(m_days.size());
     const double g = grown();
     for (int i = 0; i < n; ++i) {
-        const QRectF column = columnRect(i).adjusted(0.5, 0, -0.5, 0);
+        const QRectF column = columnRect(i).translated(0, -plotTop).adjusted(0.5, 0, -0.5, 0);
         const double barW = std::min(column.width(), 24.0);
         const double x = column.center().x() - barW / 2;
         if (!(measureValue(m_measure, m_days[size_t(i)]) > 0))
@@ -202,7 +203,7 @@ void DaysChart::paintEvent(QPaintEvent*) {
     for (const Segment& s : shownSegments()) {
         if (s.height <= 0)
             continue;
-        const QRectF column = columnRect(s.day).adjusted(0.5, 0, -0.5, 0);
+        const QRectF column = columnRect(s.day).translated(0, -plotTop).adjusted(0.5, 0, -0.5, 0);
         const double barW = std::min(column.width(), 24.0);
         const double x = column.center().x() - barW / 2;
         const QRectF rect(x, plotHeight - (s.bottom + s.height) * g, barW, s.height * g);
@@ -275,7 +276,8 @@ void DaysChart::paintEvent(QPaintEvent*) {
         QPen pen(Palette::brand.resolve(dark), 1.5);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(columnRect(*m_hot).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        painter.drawRoundedRect(columnRect(*m_hot).translated(0, -plotTop).adjusted(0.75, 0.75, -0.75, -0.75),
+                                3, 3);
     }
 }
 
@@ -288,12 +290,14 @@ void DaysChart::setHot(std::optional<int> hot) {
 }
 
 void DaysChart::placeCard() {
-    if (!m_card)
-        return;
     if (!m_hot || *m_hot >= int(m_days.size()) || !isVisible()) {
-        m_card->hideCard();
+        if (m_card)
+            m_card->hideCard();
         return;
     }
+    // Made when first needed, once the chart sits in its window, so it lands on the card layer.
+    if (!m_card)
+        m_card = new FloatingCard(this);
     const int i = *m_hot;
     const JSON& day = m_days[size_t(i)];
     ChartCard card;
@@ -317,11 +321,11 @@ void DaysChart::placeCard() {
     const QSizeF size = card.size();
     const double a = cardAnchor(i);
     const double x = plotWidth() * (i + a) / double(m_days.size());
-    m_card->showCard(card, QPointF(x - size.width() * a, -(size.height() + 8)));
+    m_card->showCard(card, QPointF(x - size.width() * a, plotTop - (size.height() + 8)));
 }
 
 void DaysChart::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF p = event->position();
+    const QPointF p = event->position() - QPointF(0, plotTop);
     if (p.x() < 0 || p.x() > plotWidth() || p.y() < 0 || p.y() > plotHeight) {
         setHot(std::nullopt);
         return;
@@ -330,7 +334,7 @@ void DaysChart::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void DaysChart::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF p = event->position();
+    const QPointF p = event->position() - QPointF(0, plotTop);
     if (event->button() != Qt::LeftButton || p.x() > plotWidth() || p.y() > plotHeight)
         return;
     const auto k = slotAt(p.x(), plotWidth(), int(m_days.size()));

@@ -24,6 +24,7 @@ public:
     explicit DaysChart(QWidget* parent = nullptr);
     ~DaysChart() override;
 
+    static constexpr double plotTop = 8;
     static constexpr double plotHeight = 160;
     static constexpr double axisWidth = 40;
     static constexpr double axisGap = 12;

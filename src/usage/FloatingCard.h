@@ -22,6 +22,8 @@ public:
     void showCard(const ChartCard& card, const QPointF& at);
     void hideCard();
     const ChartCard& card() const { return m_card; }
+    // The card's own rectangle on its layer, without the room for the shadow.
+    QRect cardGeometry() const { return geometry().adjusted(margin, margin, -margin, -margin); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,7 +54,6 @@ UsesMap::UsesMap(QWidget* parent)
     m_area->setFixedHeight(0);
     m_area->installEventFilter(this);
     m_area->setAccessibleName(QStringLiteral("Uses"));
-    m_card = new FloatingCard(m_area);
     connect(&m_move, &QVariantAnimation::valueChanged, this, [this] { placeTiles(); });
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this] { applyHot(false); });
 }
@@ -214,8 +213,6 @@ void UsesMap::applyHot(bool) {
 }
 
 void UsesMap::placeCard() {
-    if (!m_card)
-        return;
     const Tile* hot = nullptr;
     for (const Tile& t : m_layout.laid)
         if (m_hot && t.key == *m_hot) {
@@ -223,9 +220,13 @@ void UsesMap::placeCard() {
             break;
         }
     if (!hot || !isVisible()) {
-        m_card->hideCard();
+        if (m_card)
+            m_card->hideCard();
         return;
     }
+    // Made when first needed, once the map sits in its window, so it lands on the card layer.
+    if (!m_card)
+        m_card = new FloatingCard(m_area);
     QString detail;
     if (hot->of) {
         detail = hot->of->join(QStringLiteral(", "));

@@ -94,8 +94,11 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     EXPECT_EQ(chart->hot(), 29);
     EXPECT_TRUE(chart->floatingCard()->isVisible());
     // The card of a late day ends at the day's right edge and floats 8 points above the plot.
-    const QRect card = chart->floatingCard()->geometry();
-    EXPECT_LT(card.bottom(), chart->geometry().top());
+    const QRect card = chart->floatingCard()->cardGeometry();
+    const QPoint plot = chart->mapTo(&host.window, QPoint(0, int(DaysChart::plotTop)));
+    EXPECT_NEAR(card.bottom() + 1, plot.y() - 8, 1);
+    EXPECT_NEAR(card.right() + 1, plot.x() + 600, 1);
+    EXPECT_EQ(chart->floatingCard()->parentWidget(), &host.window);
     QTest::mouseMove(chart, QPoint(65, 80));
     EXPECT_EQ(chart->hot(), 3);
     QEvent leave(QEvent::Leave);
