@@ -97,14 +97,7 @@ void RingFace::setHot(const std::optional<QString>& hot) {
     for (const RingSlice& s : m_to)
         m_fromOpacity.insert(s.model, opacityOf(s.model));
     m_hot = hot;
-    // The fades keep their 0.15 s whatever the motion setting.
-    m_fade.stop();
-    m_fade.setStartValue(0.0);
-    m_fade.setEndValue(1.0);
-    m_fade.setDuration(changeMs);
-    m_fade.setEasingCurve(easeOut());
-    if (isVisible())
-        m_fade.start();
+    runProgress(m_fade, changeMs, isVisible());
     update();
 }
 
@@ -326,13 +319,7 @@ void ModelsRing::setHot(const std::optional<QString>& hot) {
         m_fromDim.insert(row->model(), !m_hot || *m_hot == row->model() ? 1.0 : 0.5);
     m_hot = hot;
     m_face->setHot(hot);
-    m_fade.stop();
-    m_fade.setStartValue(0.0);
-    m_fade.setEndValue(1.0);
-    m_fade.setDuration(changeMs);
-    m_fade.setEasingCurve(easeOut());
-    if (isVisible())
-        m_fade.start();
+    runProgress(m_fade, changeMs, isVisible());
     applyDim();
 }
 
