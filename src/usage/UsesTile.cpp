@@ -86,12 +86,15 @@ void UsesTile::paintEvent(QPaintEvent*) {
     const QColor ink = (m_shade >= 95 ? Palette::onBrand : Palette::text).resolve(dark);
     const double w = width(), h = height();
     const QRectF content = face.adjusted(12, 12, -12, -12);
-    if (!m_glowing && w >= 32 && h >= 32)
+    const QFont labelFont = tileFont(QFont::DemiBold);
+    const QFont figureFont = tileFont(QFont::Normal);
+    const QFontMetricsF labelMetrics(labelFont), figureMetrics(figureFont);
+    const bool roomy = w >= 96 && h >= 64;
+    // On a tile just roomy enough the texts take the place of the icon rather than run over it.
+    const bool iconFits = !roomy || content.height() >= 18 + labelMetrics.height() + figureMetrics.height();
+    if (!m_glowing && w >= 32 && h >= 32 && iconFits)
         paintIcon(painter, Lucide::named(m_tile.icon), QRectF(content.topLeft(), QSizeF(18, 18)), 1.75, ink);
-    if (w >= 96 && h >= 64) {
-        const QFont labelFont = tileFont(QFont::DemiBold);
-        const QFont figureFont = tileFont(QFont::Normal);
-        const QFontMetricsF labelMetrics(labelFont), figureMetrics(figureFont);
+    if (roomy) {
         painter.setPen(ink);
         painter.setFont(figureFont);
         const double figureBaseline = content.bottom() - figureMetrics.descent();
