@@ -13,6 +13,7 @@
 #include "settings/HotKeyStatus.h"
 #include "settings/RoutinesPart.h"
 #include "settings/TabLink.h"
+#include "usage/UsageTab.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -213,6 +214,8 @@ QWidget* SettingsScreen::makeView() {
         column->addWidget(later);
         return view;
     }
+    if (key == QLatin1String("usage"))
+        return new usage::UsageTab(m_route.chosen);
     auto* later = new EmptyPage(labelOf(key));
     later->setMinimumHeight(240);
     return later;

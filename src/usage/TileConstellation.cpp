@@ -1,0 +1,47 @@
+#include "usage/TileConstellation.h"
+
+#include "usage/Motion.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace nolvar::usage {
+
+TileConstellation::TileConstellation(int count, QWidget* parent)
+    : QWidget(parent), m_count(std::max(count, 0)), m_clock(this) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_began.start();
+}
+
+void TileConstellation::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model = std::make_unique<ConstellationModel>(m_count, ConstellationModel::RGB{255, 255, 255});
+    m_began.restart();
+    m_clock.follow();
+}
+
+void TileConstellation::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_clock.stop();
+}
+
+void TileConstellation::paintEvent(QPaintEvent*) {
+    if (!m_model)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.setClipPath(clip);
+    const bool reduced = motionReduced();
+    const double t = reduced ? 0.0 : double(m_began.nsecsElapsed()) / 1e9;
+    m_model->draw(painter, reduced, width(), height(), t, 0);
+    ++m_frames;
+    m_drawNanos += spent.nsecsElapsed();
+}
+
+} // namespace nolvar::usage

@@ -1,0 +1,198 @@
+// The usage dashboard as a person uses it in the app's real main window on a real X server, against the real
+// nolvar-service (its routes and SQLite state, in process): the usage tab opened from the settings strip,
+// measures switched, a day, a tile and a ring slice pointed at, a tile's card opened from the keyboard, the
+// window narrowed to the compact layout, and months with a spike, with nothing used and over the allowance.
+// Screenshots in light and dark go to <build>/screenshots/usage/.
+
+#include "design/Page.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "settings/SettingsScreen.h"
+#include "settings/TabLink.h"
+#include "support/Await.h"
+#include "support/MainWindowFixture.h"
+#include "usage/DaysChart.h"
+#include "usage/FloatingCard.h"
+#include "usage/LimitRing.h"
+#include "usage/MeasurePicker.h"
+#include "usage/ModelsRing.h"
+#include "usage/UsageTab.h"
+#include "usage/UsesMap.h"
+#include "usage/UsesTile.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using namespace nolvar::usage;
+
+namespace {
+
+class UsageDisplay : public ServiceWindowFixture {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                    "'studio', 'team')"));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
+                    {std::string(service::ServiceApp::localAccount)}));
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    // Every space of the service answers this kind of month ("" for the usual one).
+    void useMonth(const std::string& kind) {
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("DELETE FROM usage_cases"));
+        if (!kind.empty()) {
+            ASSERT_TRUE(
+                db.exec("INSERT INTO usage_cases (space, name) SELECT id, ? FROM workspaces", {kind}));
+        }
+    }
+
+    SettingsScreen* screen() const { return shownScreen<SettingsScreen>(); }
+    UsageTab* tab() const { return screen() ? qobject_cast<UsageTab*>(screen()->tabView()) : nullptr; }
+    TabLink* link(const QString& label) const {
+        return screen() && screen()->strip()
+                   ? shownChild<TabLink>(screen()->strip(), [&](TabLink* l) { return l->text() == label; })
+                   : nullptr;
+    }
+
+    // Opens the usage tab from the strip (by way of another tab, so it is a fresh tab that asks again).
+    void openUsage() {
+        if (!screen()) {
+            ASSERT_TRUE(model().openLink("tesquaar://settings?tab=account"));
+        }
+        TabLink* account = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (account = link("Account")); }));
+        click(account);
+        ASSERT_TRUE(spinUntil([&] { return model().place() == Place::settings("account"); }));
+        TabLink* usage = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (usage = link("Usage")); }));
+        click(usage);
+        ASSERT_TRUE(
+            spinUntil([&] { return tab() && tab()->picker() && tab()->picker()->isVisible(); }, 10000));
+        QTest::qWait(700); // the parts rise and the charts grow in
+    }
+
+    void scrollTo(QWidget* widget) {
+        auto* page = window->findChild<Page*>();
+        ASSERT_TRUE(page);
+        page->ensureWidgetVisible(widget, 0, 120);
+        QTest::qWait(100);
+    }
+
+    void scrollToTop() {
+        if (auto* page = window->findChild<Page*>())
+            page->verticalScrollBar()->setValue(0);
+        QTest::qWait(50);
+    }
+};
+
+} // namespace
+
+TEST_F(UsageDisplay, TheMonthInMeasuresDaysTilesAndRings) {
+    openUsage();
+    UsageTab* usage = tab();
+    EXPECT_EQ(usage->partTitles(), QStringList({"Last 30 days", "By model", "By use", "Free share"}));
+    // The tab is made with money off: tokens first, no spend.
+    EXPECT_EQ(usage->measure(), Measure::tokens);
+    EXPECT_FALSE(usage->picker()->button(Measure::usd)->isVisible());
+    EXPECT_TRUE(usage->daysChart()->accessibleName().startsWith("Usage by day, last 30 days: "));
+    shootBoth("usage", "month-wide");
+
+    // Requests, then tokens again.
+    click(usage->picker()->button(Measure::calls));
+    EXPECT_EQ(usage->measure(), Measure::calls);
+    QTest::qWait(300);
+    shootBoth("usage", "month-requests");
+    click(usage->picker()->button(Measure::tokens));
+    EXPECT_EQ(usage->measure(), Measure::tokens);
+
+    // A day under the pointer opens its card above the chart.
+    DaysChart* chart = usage->daysChart();
+    const QRectF day = chart->columnRect(20);
+    QTest::mouseMove(chart, day.center().toPoint());
+    ASSERT_TRUE(spinUntil([&] { return chart->hot() == 20; }));
+    ASSERT_TRUE(chart->floatingCard()->isVisible());
+    EXPECT_GE(chart->floatingCard()->card().lines.size(), 3);
+    shootBoth("usage", "day-card");
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(spinUntil([&] { return !chart->hot(); }));
+
+    // A tile of the map, by pointer and then by keyboard.
+    UsesMap* map = usage->usesMap();
+    ASSERT_TRUE(map);
+    scrollTo(map);
+    UsesTile* tile = map->tile("summary");
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->accessibleName().startsWith("Summaries: "));
+    QTest::mouseMove(tile, tile->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return map->hot() == "summary"; }));
+    ASSERT_TRUE(map->floatingCard()->isVisible());
+    EXPECT_TRUE(tile->constellation()); // the summaries tile glows while hot
+    QTest::qWait(300);
+    shootBoth("usage", "tile-card");
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(spinUntil([&] { return !map->hot(); }));
+    UsesTile* answer = map->tile("answer");
+    answer->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(map->hot(), "answer");
+    EXPECT_TRUE(map->floatingCard()->isVisible());
+    answer->clearFocus();
+
+    // A slice of the ring.
+    ModelsRing* ring = usage->modelsRing();
+    ASSERT_TRUE(ring);
+    scrollTo(ring);
+    QTest::mouseMove(ring->face(), QPoint(ring->face()->width() / 2, 20));
+    ASSERT_TRUE(spinUntil([&] { return ring->hot().has_value(); }));
+    QTest::qWait(250);
+    shootBoth("usage", "ring-slice");
+    QTest::mouseMove(window, QPoint(5, 5));
+
+    // Narrowed to the compact layout.
+    window->resize(600, 900);
+    ASSERT_TRUE(spinUntil([&] { return tab() && tab()->compact(); }));
+    scrollToTop();
+    shootBoth("usage", "month-compact", 400);
+    scrollTo(tab()->modelsRing());
+    shootBoth("usage", "ring-compact", 200);
+}
+
+TEST_F(UsageDisplay, ASpikeAnEmptyMonthAndAnAccountOverItsAllowance) {
+    useMonth("spike");
+    openUsage();
+    DaysChart* chart = tab()->daysChart();
+    QTest::mouseMove(chart, chart->columnRect(20).center().toPoint());
+    ASSERT_TRUE(spinUntil([&] { return chart->hot() == 20; }));
+    shootBoth("usage", "spike");
+    QTest::mouseMove(window, QPoint(5, 5));
+
+    useMonth("empty");
+    openUsage();
+    EXPECT_EQ(tab()->partTitles(), QStringList({"Last 30 days", "Free share"}));
+    EXPECT_TRUE(tab()->highlights().isEmpty());
+    shootBoth("usage", "empty");
+
+    useMonth("over");
+    openUsage();
+    ASSERT_EQ(tab()->limitRings().size(), 2);
+    EXPECT_EQ(tab()->limitRings()[0]->accessibleName(), "Today, free share used: 100%");
+    scrollTo(tab()->limitRings()[0]);
+    shootBoth("usage", "over-allowance");
+
+    useMonth("odd");
+    openUsage();
+    EXPECT_EQ(tab()->partTitles(), QStringList({"Last 30 days", "Where it went", "By use", "Free share"}));
+    scrollTo(tab()->usesMap());
+    shootBoth("usage", "odd-reply");
+}
