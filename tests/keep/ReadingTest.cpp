@@ -68,8 +68,9 @@ TEST(ReadingTest, ReadingLeavesTheProcessLocaleAlone) {
     EXPECT_EQ(uselocale(locale_t(nullptr)), LC_GLOBAL_LOCALE);
     setlocale(LC_NUMERIC, before.c_str());
     ASSERT_TRUE(result);
-    if (TextReader::isAvailable())
+    if (TextReader::isAvailable()) {
         EXPECT_EQ(result->text, lines.join(u'\n'));
+    }
 }
 
 TEST(ReadingTest, LabelsKeepTheFiveMostConfidentAtOrAboveThreshold) {

@@ -173,8 +173,9 @@ TEST_F(EntryPageTest, TheTranscriptChevronTurnsOverAFractionOfASecond) {
     toggle->click();
     EXPECT_TRUE(page->model()->showTranscript());
     EXPECT_EQ(toggle->accessibleName(), "Hide");
-    if (!Appearance::shared().reducedMotion())
+    if (!Appearance::shared().reducedMotion()) {
         EXPECT_LT(toggle->angle(), 180);
+    }
     ASSERT_TRUE(spinUntil([&] { return toggle->angle() == 180; }, 2000));
     toggle->click();
     EXPECT_EQ(toggle->text(), "Show the transcript");
