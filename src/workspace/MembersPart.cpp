@@ -96,7 +96,6 @@ MembersPart::MembersPart(AppModel& app, const Space& space, QWidget* parent)
             add();
     });
     connect(m_model, &MembersModel::membersChanged, this, &MembersPart::showRows);
-    load();
 }
 
 QCoro::Task<> MembersPart::load() {

@@ -17,7 +17,8 @@ class Row;
 class SelectField;
 
 // "Members": the workspace's members with their local time and when they were last seen; a user allowed to
-// manage them adds someone by e-mail, changes roles and removes members (at once). Rows follow the reply.
+// manage them adds someone by e-mail, changes roles and removes members (at once). Rows follow the reply;
+// the tab that holds the part loads it when it comes on screen.
 class MembersPart : public Part {
     Q_OBJECT
 public:

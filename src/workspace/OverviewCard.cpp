@@ -47,13 +47,26 @@ private:
     QString m_letter;
 };
 
-// The workspace's logo as a rounded square.
+// The workspace's logo as a rounded square of 64 points (its letter while it has none).
+class LogoSquare : public QWidget {
+public:
+    explicit LogoSquare(const Space& space)
+        : m_picture(new Picture(space.logo, new LetterSquare(SpaceMark::letter(space.name)), this)) {
+        m_picture->setCornerRadius(logoRadius);
+        setFixedSize(logoSize, logoSize);
+        setAccessibleName(space.name + QStringLiteral(" logo"));
+    }
+    QSize sizeHint() const override { return {logoSize, logoSize}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_picture->setGeometry(rect()); }
+
+private:
+    Picture* m_picture;
+};
+
 QWidget* logoOf(const Space& space) {
-    auto* picture = new Picture(space.logo, new LetterSquare(SpaceMark::letter(space.name)));
-    picture->setCornerRadius(logoRadius);
-    picture->setFixedSize(logoSize, logoSize);
-    picture->setAccessibleName(space.name + QStringLiteral(" logo"));
-    return picture;
+    return new LogoSquare(space);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/ReportModel.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -28,10 +29,35 @@ QList<SelectOption> selectOptions(const ReportModel::Options& options) {
     return out;
 }
 
-TokenLabel* previewLine(const QString& text, const Token& colour, QFont::Weight weight = QFont::Normal) {
-    auto* line = new TokenLabel(text, systemFont(13, weight), colour);
-    line->setWordWrap(true);
-    return line;
+// A line of the preview: plain text in a colour token, wrapped, never cut, selectable.
+class PreviewLine : public QLabel {
+public:
+    PreviewLine(const QString& text, const Token& colour, QFont::Weight weight) : m_colour(colour) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFont(systemFont(13, weight));
+        setAccessibleName(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QColor colour = m_colour.on(this);
+        if (palette().color(QPalette::WindowText) != colour) {
+            QPalette colours = palette();
+            colours.setColor(QPalette::WindowText, colour);
+            setPalette(colours);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    Token m_colour;
+};
+
+QLabel* previewLine(const QString& text, const Token& colour, QFont::Weight weight = QFont::Normal) {
+    return new PreviewLine(text, colour, weight);
 }
 
 } // namespace

@@ -21,7 +21,9 @@ WorkspaceTab::WorkspaceTab(AppModel& app, const Space& space, QWidget* parent)
 
 void WorkspaceTab::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Each return to the tab reads the settings and the members again.
     m_settings->load(m_space.id);
+    m_members->load();
 }
 
 } // namespace nolvar
