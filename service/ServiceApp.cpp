@@ -42,6 +42,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addChatScreenRoutes,
         addEntryRoutes,
         addUsageRoutes,
+        addSpaceTabRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -438,28 +438,6 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
             QJsonObject{{"connected", qint64(connected)}, {"changed", false}, {"synced_at", now}});
     });
 
-    // The members of the space named by the space header, for those who belong to it.
-    app.server().Get("/api/members", [&app](const httplib::Request& request, httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const auto account = app.accountOf(request).value_or("");
-        const std::string space = request.get_header_value("X-Nolvar-Space");
-        if (space.empty() || !isMember(app.database(), space, account))
-            return ServiceApp::sendError(response, 404, "That space is not one of yours.");
-        const auto rows = app.database().query("SELECT a.id, a.name, a.email, m.role FROM members m "
-                                               "JOIN accounts a ON a.id = m.account WHERE m.workspace = ? "
-                                               "ORDER BY a.name",
-                                               {space});
-        if (!rows)
-            return ServiceApp::sendError(response, 500, "The members could not be read.");
-        QJsonArray members;
-        for (const auto& row : *rows)
-            members.append(QJsonObject{{"id", text(row[0])},
-                                       {"name", text(row[1])},
-                                       {"email", text(row[2])},
-                                       {"role", text(row[3])}});
-        ServiceApp::sendJson(response, 200, QJsonObject{{"members", members}});
-    });
     return true;
 }
 

@@ -23,6 +23,12 @@ QString avatarOf(Database& db, const std::string& account) {
     return rows && !rows->empty() ? QStringLiteral("/api/pictures/") + text(rows->front()[0]) : QString();
 }
 
+// The path of a space's logo, empty when it has none.
+QString logoOf(Database& db, const std::string& space) {
+    const auto rows = db.query("SELECT id FROM media WHERE owner = ? AND what = 'logo'", {"space:" + space});
+    return rows && !rows->empty() ? QStringLiteral("/api/pictures/") + text(rows->front()[0]) : QString();
+}
+
 // Whether the account has dismissed the first-run welcome (the table is the first-run routes').
 bool welcomeDismissed(Database& db, const std::string& account) {
     const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
@@ -55,7 +61,8 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
     QJsonObject current;
     QString personal;
     for (const auto& space : spaces.value_or(std::vector<Database::Row>{})) {
-        const auto object = spaceObject(space);
+        auto object = spaceObject(space);
+        object.insert("logo", logoOf(db, Database::text(space[0])));
         workspaces.append(object);
         if (Database::text(space[0]) == Database::text(row[8]))
             current = object;

@@ -29,5 +29,6 @@ long long brainSummaryDue();
 bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 bool addEntryRoutes(ServiceApp& app, std::string& error);
 bool addUsageRoutes(ServiceApp& app, std::string& error);
+bool addSpaceTabRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -1,4 +1,5 @@
 #include "Routes.h"
+#include "SpaceTabRoutes.h"
 
 #include "../Database.h"
 #include "../ServiceApp.h"
@@ -111,6 +112,9 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
     });
 
     app.server().Get("/api/lexicon", [&app](const httplib::Request& request, httplib::Response& response) {
+        // With a space it is that space's dictionary; without, this computer's own vocabulary.
+        if (!request.get_header_value("X-Nolvar-Space").empty())
+            return answerSpaceLexicon(app, request, response);
         if (!app.authorised(request, response))
             return;
         const std::string account = app.accountOf(request).value_or("");
@@ -132,6 +136,9 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
 
     // One queued change of the device.
     app.server().Post("/api/lexicon", [&app](const httplib::Request& request, httplib::Response& response) {
+        // With a space it is that space's dictionary; without, this computer's own vocabulary.
+        if (!request.get_header_value("X-Nolvar-Space").empty())
+            return answerSpaceLexicon(app, request, response);
         if (!app.authorised(request, response))
             return;
         const auto body = jsonObject(request.body);

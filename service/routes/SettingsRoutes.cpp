@@ -1,5 +1,6 @@
 #include "FirstRunRoutes.h"
 #include "Routes.h"
+#include "SpaceTabRoutes.h"
 
 #include "../Database.h"
 #include "../ServiceApp.h"
@@ -108,7 +109,9 @@ QJsonObject settingsOf(ServiceApp& app, const std::string& space, const std::str
         if (document.isArray() && !document.array().isEmpty())
             settings.insert(text(row[0]), document.array().first());
     }
-    return QJsonObject{{"settings", settings}, {"can_edit", mayEdit(role)}};
+    QJsonObject reply{{"settings", settings}, {"can_edit", mayEdit(role)}};
+    addSpaceFacts(app, space, reply);
+    return reply;
 }
 
 QJsonObject routineObject(const Database::Row& row, bool canEdit) {
@@ -141,7 +144,7 @@ void addSettingsPaths(ServiceApp& app) {
         if (!app.authorised(request, response))
             return;
         const auto account = app.accountOf(request).value_or("");
-        const auto changes = jsonObject(request.body);
+        auto changes = jsonObject(request.body);
         if (!changes)
             return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
         if (changes->contains("welcome"))
@@ -152,6 +155,10 @@ void addSettingsPaths(ServiceApp& app) {
             return ServiceApp::sendError(response, 404, "Not found");
         if (!mayEdit(*role))
             return ServiceApp::sendError(response, 403, "Only the space's admins can change its settings.");
+        if (QString refusal; !takeSpaceFacts(app, space, *changes, refusal))
+            return ServiceApp::sendError(
+                response, refusal.isEmpty() ? 500 : 400,
+                refusal.isEmpty() ? QStringLiteral("The settings could not be saved.") : refusal);
         std::vector<std::vector<Database::Value>> rows;
         for (auto it = changes->begin(); it != changes->end(); ++it) {
             QJsonValue given = it.value();

@@ -11,9 +11,12 @@
 #include "settings/AccountTab.h"
 #include "settings/DeviceTab.h"
 #include "settings/HotKeyStatus.h"
-#include "settings/RoutinesPart.h"
 #include "settings/TabLink.h"
 #include "usage/UsageTab.h"
+#include "workspace/DictionaryTab.h"
+#include "workspace/NolvarTab.h"
+#include "workspace/ReportTab.h"
+#include "workspace/WorkspaceTab.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -202,18 +205,14 @@ QWidget* SettingsScreen::makeView() {
                              m_device.calendar ? *m_device.calendar : Calendrier::shared(),
                              m_device.hotKeys ? *m_device.hotKeys : m_notRegistered);
     }
-    if (key == QLatin1String("nolvar")) {
-        // The assistant tab is still to come; its routines are already here.
-        auto* view = new QWidget;
-        auto* column = new QVBoxLayout(view);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(40);
-        column->addWidget(new RoutinesPart(m_app, m_route.chosen));
-        auto* later = new EmptyPage(labelOf(key));
-        later->setMinimumHeight(160);
-        column->addWidget(later);
-        return view;
-    }
+    if (key == QLatin1String("workspace"))
+        return new WorkspaceTab(m_app, m_route.chosen);
+    if (key == QLatin1String("nolvar"))
+        return new NolvarTab(m_app, m_route.chosen);
+    if (key == QLatin1String("dictionary"))
+        return new DictionaryTab(m_app, m_route.chosen);
+    if (key == QLatin1String("report"))
+        return new ReportTab(m_app, m_route.chosen);
     if (key == QLatin1String("usage"))
         return new usage::UsageTab(m_route.chosen);
     auto* later = new EmptyPage(labelOf(key));

@@ -16,6 +16,11 @@ QString zoneLabel(const QString& id) {
 
 } // namespace
 
+bool ZoneField::isSystemZone(const QByteArray& id) {
+    // Qt adds offsets of its own ("UTC+01:00"); the system's zones have names.
+    return !(id.startsWith("UTC+") || id.startsWith("UTC-"));
+}
+
 ZoneField::ZoneField(const QString& label, const QString& value, bool offerAuto, QWidget* parent)
     : Field(label, new SelectField(options(value, offerAuto, systemZone(), knownZones()), value),
             std::nullopt, std::nullopt, parent),
@@ -39,7 +44,8 @@ const QStringList& ZoneField::knownZones() {
     static const QStringList zones = [] {
         QStringList ids;
         for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
-            ids.append(QString::fromUtf8(id));
+            if (isSystemZone(id))
+                ids.append(QString::fromUtf8(id));
         std::sort(ids.begin(), ids.end());
         return ids;
     }();

@@ -18,7 +18,9 @@ public:
     void setValue(const QString& value);
     SelectField* select() const { return m_select; }
 
-    // The platform's zone identifiers, sorted as text; read once per process.
+    // Whether an identifier names one of the system's zones rather than a bare offset from UTC.
+    static bool isSystemZone(const QByteArray& id);
+    // The system's zone identifiers, sorted as text; read once per process.
     static const QStringList& knownZones();
     // "Automatic (Paris)" for Europe/Paris, "Automatic (UTC)" for UTC.
     static QString automaticLabel(const QString& systemZone);

@@ -1,0 +1,67 @@
+#include "workspace/LeavePart.h"
+
+#include "design/Dialog.h"
+#include "design/MButton.h"
+#include "design/Row.h"
+#include "design/TokenLabel.h"
+#include "session/AppModel.h"
+#include "settings/Quiet.h"
+#include "workspace/model/Leaving.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+LeavePart::LeavePart(AppModel& app, Space space, QWidget* parent)
+    : QWidget(parent), m_app(app), m_space(std::move(space)) {
+    m_open = new MButton(QStringLiteral("Leave"), nullptr, ButtonVariant::dangerSoft, ControlSize::sm);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_row = new Row(QString(), std::nullopt, nullptr, m_open);
+    layout->addWidget(m_row);
+    connect(m_open, &QAbstractButton::clicked, this, &LeavePart::ask);
+    // A workspace renamed on this tab is left under its new name.
+    connect(&app, &AppModel::meChanged, this, &LeavePart::follow);
+    follow();
+}
+
+Space LeavePart::shown() const {
+    if (m_app.me())
+        for (const Space& space : m_app.me()->workspaces)
+            if (space.id == m_space.id)
+                return space;
+    return m_space;
+}
+
+void LeavePart::follow() {
+    const QString name = shown().name;
+    m_row->titleLabel()->setText(QStringLiteral("Leave ") + name);
+    m_open->setAccessibleName(QStringLiteral("Leave ") + name);
+}
+
+void LeavePart::ask() {
+    const Space space = shown();
+    delete m_dialog.data();
+    auto* body = new Quiet(
+        QStringLiteral("What you kept in your personal space stays yours. An owner can add you back."));
+    auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    m_confirm = new MButton(QStringLiteral("Leave"), nullptr, ButtonVariant::danger, ControlSize::md);
+    m_dialog = new Dialog(this, QStringLiteral("Leave ") + space.name + QLatin1Char('?'), std::nullopt, false,
+                          body, {cancel, m_confirm});
+    connect(cancel, &QAbstractButton::clicked, m_dialog, &Dialog::dismiss);
+    connect(m_confirm, &QAbstractButton::clicked, this, &LeavePart::leave);
+    m_dialog->present();
+}
+
+void LeavePart::leave() {
+    // The dialog stays open while the request runs and closes when it ends, whatever the outcome.
+    auto run = [](QPointer<LeavePart> part, QCoro::Task<bool> leaving) -> QCoro::Task<> {
+        co_await std::move(leaving);
+        if (part && part->m_dialog)
+            part->m_dialog->dismiss();
+    };
+    run(this, leaveWorkspace(&m_app, shown()));
+}
+
+} // namespace nolvar
