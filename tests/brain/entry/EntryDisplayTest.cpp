@@ -19,6 +19,7 @@
 #include "brain/views/PointsEditor.h"
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/RowSurfaceFlat.h"
+#include "brain/views/TranscriptToggle.h"
 #include "brain/views/VoiceName.h"
 #include "client/TokenStore.h"
 #include "client/Track.h"
