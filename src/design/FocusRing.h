@@ -21,6 +21,13 @@ public:
     QWidget* target() const;
     // Whether the ring goes around `widget` when it takes the focus from the keyboard.
     static bool wantsRing(const QWidget* widget);
+    // Whether a focus change for `reason` comes from the keyboard: Tab, Shift-Tab or a shortcut, after a key
+    // was the person's last input. Qt moves the focus "by Tab" as well when the focused control hides or
+    // goes away under a click; that is no keyboard focus.
+    static bool byKeyboard(Qt::FocusReason reason);
+    // Whether `widget` has the focus and took it from the keyboard: a control that draws its own ring
+    // draws it only then.
+    static bool showsKeyboardFocus(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,6 +37,9 @@ private:
     void follow(QWidget* widget);
 
     QPointer<QFocusFrame> m_frame;
+    // Until the pointer is used, the keyboard is what the person has.
+    bool m_keyLast = true;
+    QPointer<QWidget> m_keyboardFocus;
 };
 
 } // namespace nolvar

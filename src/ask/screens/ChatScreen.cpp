@@ -93,6 +93,8 @@ Composer* ChatScreen::composer() const {
 void ChatScreen::arrange() {
     m_stack->setCurrentWidget(showsHome() ? static_cast<QWidget*>(m_home) : m_thread);
     m_thread->setCompact(m_compact);
+    // The focus given to the screen goes on to the shown ask box.
+    setFocusProxy(composer()->messageField());
 }
 
 void ChatScreen::buildHome() {
@@ -166,6 +168,8 @@ void ChatScreen::startNewChat() {
     m_conversation->reset();
     greet();
     loadChips();
+    // A new chat starts in its ask box, wherever the keys were.
+    composer()->ask(QStringLiteral("type"));
 }
 
 void ChatScreen::followChatId() {
