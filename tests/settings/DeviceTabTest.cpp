@@ -150,11 +150,11 @@ TEST_F(DeviceTabFixture, SwitchesStartOnAndStoreWhatTheyChange) {
     view->callsSwitch()->click();
     EXPECT_EQ(seance->captureSystemAudio(), view->callsSwitch()->isChecked());
 
-    EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses ⌃⌥Space.");
+    EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses Ctrl+Alt+Space.");
     view->tryButton()->click();
     EXPECT_EQ(hotKeys.shown, 1);
     EXPECT_EQ(HotKeyStatus::subLine(HotKeyStatus::State::notRegistered),
-              "⌃⌥Space isn't set up on this computer.");
+              "Ctrl+Alt+Space isn't set up on this computer.");
 
     // Reopened, the tab reads what was stored.
     DeviceTab* again = makeTab();
