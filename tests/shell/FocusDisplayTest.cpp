@@ -59,14 +59,18 @@ TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
     box->messageField()->clearFocus();
     ASSERT_FALSE(box->messageField()->hasFocus());
 
-    // Below the field's first line, above the row of buttons, in the middle of the card.
-    const QRect field = box->messageField()->geometry();
-    const QPoint fieldBottom = box->messageField()->parentWidget()->mapTo(box, field.bottomLeft());
-    const QPoint rowTop = box->addButton()->mapTo(box, QPoint(0, 0));
-    const QPoint lower(box->width() / 2, (std::max(fieldBottom.y(), rowTop.y() - 20) + rowTop.y()) / 2);
-    ASSERT_GT(lower.y(), box->height() / 2) << "the point is in the lower half";
-    QTest::mouseClick(box, Qt::LeftButton, {}, lower);
-    ASSERT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }, 1000));
+    // Just under the field's first line, and between the buttons at the bottom of the card.
+    QWidget* field = box->messageField();
+    const QPoint underField = field->mapTo(box, QPoint(field->width() / 2, field->height() + 6));
+    const QPoint row = box->addButton()->mapTo(box, QPoint(0, box->addButton()->height() / 2));
+    const QPoint betweenButtons(box->width() / 2, row.y());
+    ASSERT_GT(betweenButtons.y(), box->height() / 2) << "the lower half of the box";
+    for (const QPoint& at : {underField, betweenButtons}) {
+        field->clearFocus();
+        ASSERT_FALSE(field->hasFocus());
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, 1000)) << at.x() << "," << at.y();
+    }
     typeKeys(QStringLiteral("hello"));
     EXPECT_EQ(box->field().text, QStringLiteral("hello"));
     expectNoRing("a click on the ask box");
@@ -96,13 +100,9 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
-
-    // From the keyboard the ring shows again.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(spinUntil([&] { return FocusRing::shared().target() != nullptr; }, 1000));
 }
 
-// Tab goes from "New chat" to "New séance", then to "Search", as the sidebar shows them.
+// Tab goes from "New chat" to "New séance", then to "Search", as the sidebar shows them, with the ring.
 TEST_F(FocusDisplay, TabReachesNewSeanceInTheSidebar) {
     RailRow* newChat = rail()->newChatRow();
     newChat->setFocus(Qt::OtherFocusReason);
@@ -111,6 +111,8 @@ TEST_F(FocusDisplay, TabReachesNewSeanceInTheSidebar) {
     auto* next = qobject_cast<RailRow*>(QApplication::focusWidget());
     ASSERT_TRUE(next);
     EXPECT_EQ(next->label(), QStringLiteral("New séance"));
+    // From the keyboard, the ring shows.
+    EXPECT_EQ(FocusRing::shared().target(), next);
     QTest::keyClick(next, Qt::Key_Tab);
     next = qobject_cast<RailRow*>(QApplication::focusWidget());
     ASSERT_TRUE(next);

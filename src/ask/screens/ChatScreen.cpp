@@ -3,6 +3,7 @@
 #include "ask/AskReads.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
