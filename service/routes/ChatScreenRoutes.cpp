@@ -108,7 +108,7 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         if (found) {
             const QString problem = chatcards::carryOut(app, account, undo, found->card(), values);
             if (!problem.isEmpty())
-                return ServiceApp::sendError(response, 400, problem.toStdString());
+                return ServiceApp::sendError(response, 400, problem);
         }
         if (!app.database().exec(
                 "INSERT INTO card_decisions (undo_id, account, card, chat) VALUES (?, ?, ?, ?)",
