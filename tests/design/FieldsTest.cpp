@@ -94,7 +94,7 @@ TEST(InputField, aLongValueShowsItsStart) {
     field.setText(QStringLiteral("https://www.example.com/people/ana-lovelace/profile"));
     QCoreApplication::processEvents();
     EXPECT_EQ(field.editor()->cursorPosition(), 0);
-    EXPECT_LT(field.editor()->cursorRect().left(), 20);
+    EXPECT_LT(field.editor()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 20);
 }
 
 TEST(TextArea, atLeastThreeLinesAndMinHeightAndGrowsWithText) {

@@ -271,6 +271,11 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     BrainScreen* screen = openBrain();
     ASSERT_TRUE(screen);
     click(screen->addButton());
+    // The menu opens inside the window, under the button at the header's end.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->addMenu()));
+    const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inside.contains(screen->addMenu()->geometry()))
+        << screen->addMenu()->geometry().right() << " > " << inside.right();
     pick(screen->addMenu(), "Add a note");
     ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->isVisible(); }));
     EXPECT_EQ(screen->entry(), "note");
