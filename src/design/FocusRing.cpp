@@ -37,7 +37,7 @@ bool FocusRing::wantsRing(const QWidget* widget) {
 bool FocusRing::byKeyboard(Qt::FocusReason reason) {
     const bool keyReason =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    return keyReason && shared().m_keyLast;
+    return keyReason && shared().m_byKeys;
 }
 
 bool FocusRing::showsKeyboardFocus(const QWidget* widget) {
@@ -57,6 +57,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
         m_keyLast = false;
         return false;
+    case QEvent::FocusOut:
+        if (watched->isWidgetType())
+            m_leaving = static_cast<QWidget*>(watched);
+        return false;
     case QEvent::FocusIn:
         break;
     default:
@@ -66,6 +70,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // After a click, a focused control that went out of sight hands the focus on "by Tab": no keyboard.
+    m_byKeys = m_keyLast || !m_leaving || m_leaving->isVisible();
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:

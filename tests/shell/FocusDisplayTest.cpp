@@ -68,8 +68,14 @@ TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
     for (const QPoint& at : {underField, betweenButtons}) {
         field->clearFocus();
         ASSERT_FALSE(field->hasFocus());
-        QTest::mouseClick(box, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, 1000)) << at.x() << "," << at.y();
+        // As the X server delivers it: to the widget under the pointer.
+        QWidget* hit = box->childAt(at);
+        ASSERT_TRUE(hit) << at.x() << "," << at.y();
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(box, at));
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, 1000))
+            << at.x() << "," << at.y() << " on " << hit->metaObject()->className() << ", the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
     }
     typeKeys(QStringLiteral("hello"));
     EXPECT_EQ(box->field().text, QStringLiteral("hello"));

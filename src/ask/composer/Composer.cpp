@@ -90,20 +90,23 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     area->addWidget(m_messageField, 0, Qt::AlignTop);
     area->addStretch(1);
     m_fieldArea->setMinimumHeight(top + (big ? 56 : 48));
-    m_body->installEventFilter(this);
-    m_fieldArea->installEventFilter(this);
     body->addWidget(m_fieldArea);
     m_hints = new Hints(hintList(), m_fieldArea);
 
     m_row = new QWidget;
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(12, 4, 12, 12);
-    m_row->installEventFilter(this);
     body->addWidget(m_row);
     m_refusal = new RefusalLine([this] { clearRefusal(); });
     m_refusal->setParent(m_body);
     m_refusal->hide();
 
+    // A click anywhere on the card (its empty lines, beside the buttons) puts the caret in the field: the
+    // card's parts take the click's focus for the field before a page around the card would.
+    for (QWidget* part : {m_body, m_fieldArea, m_row}) {
+        part->setFocusPolicy(Qt::ClickFocus);
+        part->setFocusProxy(m_messageField);
+    }
     m_messageField->setOnChange([this](const FieldState& state) {
         m_field = state;
         m_menu->setBefore(state.before);
@@ -566,14 +569,6 @@ void Composer::hideEvent(QHideEvent* event) {
 }
 
 bool Composer::eventFilter(QObject* watched, QEvent* event) {
-    // The whole card is the field's: a click on its empty lines or beside the buttons puts the caret in it.
-    if (event->type() == QEvent::MouseButtonPress &&
-        (watched == m_body || watched == m_fieldArea || watched == m_row) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_entry.isEmpty()) {
-        m_messageField->setFocus(Qt::MouseFocusReason);
-        m_messageField->moveCursor(QTextCursor::End);
-        return true;
-    }
     if (m_panel && watched == m_panel->parentWidget() &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         refreshPanel();
