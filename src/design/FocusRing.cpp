@@ -72,6 +72,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // After a click, a focused control that went out of sight hands the focus on "by Tab": no keyboard.
     m_byKeys = m_keyLast || !m_leaving || m_leaving->isVisible();
+    // The control that left is the one of this change only.
+    m_leaving = nullptr;
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
