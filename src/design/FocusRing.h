@@ -41,7 +41,7 @@ private:
     bool m_keyLast = true;
     // The control that last lost the focus, and whether the last focus change came from the keyboard.
     QPointer<QWidget> m_leaving;
-    bool m_byKeys = false;
+    bool m_byKeys = true;
     QPointer<QWidget> m_keyboardFocus;
 };
 

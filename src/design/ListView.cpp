@@ -27,6 +27,8 @@ QPainterPath ListDelegate::ring(const QModelIndex&, const QRectF& rect) const {
 
 ListView::ListView(Sizing sizing, QWidget* parent) : QWidget(parent), m_sizing(sizing) {
     ListAccessible::install();
+    // The ring's watch tells the keyboard's focus from others; it must see the keys from the start.
+    FocusRing::shared();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
