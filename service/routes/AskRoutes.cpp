@@ -55,6 +55,25 @@ QString titleOf(const QString& question) {
 // choices or an action card, so that every kind of answer can be seen.
 QJsonObject answerTo(Database& db, const QString& question, const QString& level) {
     QJsonObject answer{{"role", "m"}, {"level", level}};
+    if (mentions(question, "\\b(meeting|event|schedule)")) {
+        answer["text"] = "";
+        answer["card"] = QJsonObject{
+            {"id", newId()},
+            {"verb", "create_event"},
+            {"title", "Add an event"},
+            {"confirm", "Add it"},
+            {"fields",
+             QJsonArray{
+                 QJsonObject{
+                     {"key", "title"}, {"label", "Event"}, {"edit", "text"}, {"value", titleOf(question)}},
+                 QJsonObject{{"key", "date"},
+                             {"label", "Day"},
+                             {"edit", "date"},
+                             {"value", QDate::currentDate().addDays(1).toString(Qt::ISODate)}},
+                 QJsonObject{{"key", "time"}, {"label", "Time"}, {"edit", "time"}, {"value", "10:00"}}}},
+            {"state", "open"}};
+        return answer;
+    }
     if (mentions(question, "\\b(remind|card|task)")) {
         answer["text"] = "";
         answer["card"] = QJsonObject{
@@ -78,13 +97,14 @@ QJsonObject answerTo(Database& db, const QString& question, const QString& level
                        .arg(question);
     if (mentions(question, "\\bsources?\\b")) {
         QJsonArray sources;
-        const auto rows = db.query("SELECT id, title FROM brain ORDER BY title LIMIT 2");
+        // Each source with the day and kind the Brain shows for it.
+        const auto rows = db.query("SELECT id, title, meeting_date, kind FROM brain ORDER BY title LIMIT 2");
         if (rows)
             for (const auto& row : *rows)
                 sources.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
                                            {"title", QString::fromStdString(Database::text(row[1]))},
-                                           {"day", QDate::currentDate().toString(Qt::ISODate)},
-                                           {"kind", "note"}});
+                                           {"day", QString::fromStdString(Database::text(row[2]))},
+                                           {"kind", QString::fromStdString(Database::text(row[3]))}});
         answer["sources"] = sources;
         text += QStringLiteral(" Here are entries of your Brain to read.");
     }
@@ -271,8 +291,12 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         const QString title = question.isEmpty() ? QStringLiteral("Kept answer") : titleOf(question);
         const QString id = newId();
         auto& db = app.database();
-        if (!db.exec("INSERT INTO brain (id, title, text) VALUES (?, ?, ?)",
-                     {id.toStdString(), title.toStdString(), text.toStdString()}))
+        // Kept today, its words its summary: the list and the entry page tell the same.
+        if (!db.exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, summary, summary_state) "
+                     "VALUES (?, ?, ?, 'note', ?, ?, ?, 'ready')",
+                     {id.toStdString(), title.toStdString(), text.toStdString(),
+                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+                      QDate::currentDate().toString(Qt::ISODate).toStdString(), text.toStdString()}))
             return ServiceApp::sendError(response, 500, "The answer could not be kept.");
         std::string chat;
         qint64 index = -1;

@@ -195,6 +195,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
     app.server().Get("/api/brain", [&app](const httplib::Request& request, httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
+        writeDueSummaries(app, app.accountOf(request).value_or(""));
         settleSummaries(app.database());
         std::string sql = "SELECT id, title, text, kind, meeting_date, project, summary, summary_state, "
                           "summary_due, created_at, archived_at, workspace_id, labels, source, source_place "
@@ -220,7 +221,9 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                                          ? QString::fromStdString(request.get_param_value("limit")).toInt()
                                          : 500,
                                      1, 1000);
-        sql += " ORDER BY meeting_date DESC, rowid DESC LIMIT ?";
+        // By the day the list's sections show: the meeting's, else the day the entry was made.
+        sql += " ORDER BY CASE WHEN meeting_date <> '' THEN meeting_date ELSE substr(created_at, 1, 10) END "
+               "DESC, created_at DESC, rowid DESC LIMIT ?";
         params.emplace_back(std::int64_t(limit));
         const auto rows = app.database().query(sql, params);
         if (!rows)

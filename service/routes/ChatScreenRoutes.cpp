@@ -5,6 +5,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "ChatCards.h"
 #include "ChatStore.h"
 #include "FollowUpCards.h"
 #include "RouteKit.h"
@@ -59,7 +60,8 @@ std::optional<Database::Row> shareOf(ServiceApp& app, const std::string& chat) {
 } // namespace
 
 bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
-    if (!app.database().exec(decisionsSchema) || !app.database().exec(sharesSchema)) {
+    if (!app.database().exec(decisionsSchema) || !app.database().exec(sharesSchema) ||
+        !chatcards::setUp(app.database())) {
         error = "Cannot set up the chat screen tables: " + app.database().lastError();
         return false;
     }
@@ -92,38 +94,63 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         if (chat.empty() && followups::decide(app, account, card.toStdString(), action,
                                               body->value("payload").toObject(), response))
             return;
-        if (action == "cancel")
+        // The card is decided once; the decision stays in its message, so the chat reopens with it.
+        const auto found = chatcards::find(app.database(), chat, card);
+        if (found && found->card().value("state").toString("open") != QLatin1String("open"))
+            return ServiceApp::sendError(response, 409, "That card was already decided.");
+        if (action == "cancel") {
+            if (found && !chatcards::settle(app.database(), chat, *found, "off", QString(), QString()))
+                return ServiceApp::sendError(response, 500, "The card could not be put aside.");
             return ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+        }
         const std::string undo = newToken();
+        const QJsonObject values = body->value("payload").toObject();
+        if (found) {
+            const QString problem = chatcards::carryOut(app, account, undo, found->card(), values);
+            if (!problem.isEmpty())
+                return ServiceApp::sendError(response, 400, problem);
+        }
         if (!app.database().exec(
                 "INSERT INTO card_decisions (undo_id, account, card, chat) VALUES (?, ?, ?, ?)",
                 {undo, account, card.toStdString(), chat}))
             return ServiceApp::sendError(response, 500, "The action could not be carried out.");
-        const QString title = body->value("payload").toObject().value("title").toString().trimmed();
-        ServiceApp::sendJson(
-            response, 200,
-            QJsonObject{{"text", title.isEmpty() ? QStringLiteral("Done") : "Added “" + title + "”"},
-                        {"undo_id", QString::fromStdString(undo)}});
+        QString title = values.value("title").toString().trimmed();
+        if (title.isEmpty() && found)
+            for (const QJsonValue& field : found->card().value("fields").toArray())
+                if (field.toObject().value("key").toString() == QLatin1String("title"))
+                    title = field.toObject().value("value").toString().trimmed();
+        const QString receipt = title.isEmpty() ? QStringLiteral("Done") : "Added “" + title + "”";
+        if (found &&
+            !chatcards::settle(app.database(), chat, *found, "done", receipt, QString::fromStdString(undo)))
+            return ServiceApp::sendError(response, 500, "The action could not be carried out.");
+        ServiceApp::sendJson(response, 200,
+                             QJsonObject{{"text", receipt}, {"undo_id", QString::fromStdString(undo)}});
     });
 
-    app.server().Post(
-        R"(/api/undo/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
-                return;
-            const std::string undo = request.matches[1];
-            const std::string account = app.accountOf(request).value_or("");
-            if (followups::undo(app, account, undo, response))
-                return;
-            const auto rows = app.database().query(
-                "SELECT undone FROM card_decisions WHERE undo_id = ? AND account = ?", {undo, account});
-            if (!rows || rows->empty())
-                return ServiceApp::sendError(response, 404, "Not found");
-            if (Database::text(rows->front()[0]) == "1")
-                return ServiceApp::sendError(response, 409, "That was already undone.");
-            if (!app.database().exec("UPDATE card_decisions SET undone = 1 WHERE undo_id = ?", {undo}))
-                return ServiceApp::sendError(response, 500, "It could not be undone.");
-            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-        });
+    app.server().Post(R"(/api/undo/([^/]+))", [&app](const httplib::Request& request,
+                                                     httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string undo = request.matches[1];
+        const std::string account = app.accountOf(request).value_or("");
+        if (followups::undo(app, account, undo, response))
+            return;
+        const auto rows = app.database().query(
+            "SELECT undone, card, chat FROM card_decisions WHERE undo_id = ? AND account = ?",
+            {undo, account});
+        if (!rows || rows->empty())
+            return ServiceApp::sendError(response, 404, "Not found");
+        if (Database::text(rows->front()[0]) == "1")
+            return ServiceApp::sendError(response, 409, "That was already undone.");
+        const std::string chat = Database::text(rows->front()[2]);
+        const auto found =
+            chatcards::find(app.database(), chat, QString::fromStdString(Database::text(rows->front()[1])));
+        if (!app.database().exec("UPDATE card_decisions SET undone = 1 WHERE undo_id = ?", {undo}) ||
+            !chatcards::takeBack(app.database(), undo) ||
+            (found && !chatcards::settle(app.database(), chat, *found, "undone", "Undone", QString())))
+            return ServiceApp::sendError(response, 500, "It could not be undone.");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
 
     const auto owned = [&app](const httplib::Request& request,
                               httplib::Response& response) -> std::optional<std::string> {

@@ -79,13 +79,15 @@ struct Entry {
 };
 
 std::optional<Entry> readEntry(Database& db, const std::string& id) {
-    const auto rows = db.query("SELECT b.title, b.text, e.fields FROM brain b LEFT JOIN brain_entries e "
-                               "ON e.memory_id = b.id WHERE b.id = ?",
-                               {id});
+    const auto rows =
+        db.query("SELECT b.title, b.text, e.fields, b.kind, b.meeting_date, b.project, b.summary, "
+                 "b.summary_state, b.created_at FROM brain b LEFT JOIN brain_entries e "
+                 "ON e.memory_id = b.id WHERE b.id = ?",
+                 {id});
     if (!rows || rows->empty())
         return std::nullopt;
-    Entry entry{Database::text(rows->front()[0]), Database::text(rows->front()[1]),
-                parsed(Database::text(rows->front()[2]))};
+    const auto& row = rows->front();
+    Entry entry{Database::text(row[0]), Database::text(row[1]), parsed(Database::text(row[2]))};
     if (entry.fields.isEmpty()) {
         // Entries kept before their fields were: a typed note whose text is its summary.
         entry.fields = QJsonObject{{"kind", "note"},
@@ -93,6 +95,21 @@ std::optional<Entry> readEntry(Database& db, const std::string& id) {
                                    {"summary_state", "ready"},
                                    {"created_at", now()},
                                    {"meeting_date", QDate::currentDate().toString(Qt::ISODate)}};
+    }
+    // The Brain list's row is the one record of what the list and the page both show: the kind, the day,
+    // the project and a written summary.
+    const auto column = [&](int i) { return QString::fromStdString(Database::text(row[i])); };
+    if (!column(3).isEmpty())
+        entry.fields.insert("kind", column(3));
+    if (!column(4).isEmpty())
+        entry.fields.insert("meeting_date", column(4));
+    entry.fields.insert("project", column(5));
+    if (!column(8).isEmpty())
+        entry.fields.insert("created_at", column(8));
+    if (column(7) == QLatin1String("ready") && !column(6).isEmpty()) {
+        entry.fields.insert("summary", column(6));
+        entry.fields.insert("summary_state", "ready");
+        entry.fields.remove("summary_due");
     }
     return entry;
 }
@@ -102,13 +119,16 @@ bool writeFields(Database& db, const std::string& id, const QJsonObject& fields)
                    {id, encoded(fields)});
 }
 
-// "Name: words" → the speaker and the words; no speaker for a line without such a prefix.
+// "00:07 Name: words" (as the app sends a séance's lines; "[00:07]" or no time at all read too) → the
+// speaker and the words; no speaker for a line without such a prefix.
 std::pair<QString, QString> speakerOf(const QString& line) {
     // One expression per call: handlers run on several threads at once.
-    const QRegularExpression prefix(QStringLiteral(R"(^(?:\[[^\]]*\]\s*)?([^:\[\]]{1,30}):\s*(.*)$)"));
-    const auto match = prefix.match(line);
+    const QRegularExpression time(QStringLiteral(R"(^\s*(?:\[[^\]]*\]|\d{1,3}(?::\d{2}){1,2})\s+)"));
+    const QRegularExpression prefix(QStringLiteral(R"(^([^:\[\]]{1,30}):\s*(.*)$)"));
+    const QString words = QString(line).remove(time);
+    const auto match = prefix.match(words);
     if (!match.hasMatch())
-        return {QString(), line.trimmed()};
+        return {QString(), words.trimmed()};
     return {match.captured(1).trimmed(), match.captured(2).trimmed()};
 }
 
@@ -152,6 +172,9 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
     entry.fields.insert("people", QJsonArray::fromStringList(people));
     entry.fields.insert("summary_state", "ready");
     entry.fields.remove("summary_due");
+    // The list shows the same summary.
+    app.database().exec("UPDATE brain SET summary = ?, summary_state = 'ready' WHERE id = ?",
+                        {summary.toStdString(), id});
     // The first action point becomes a task of the account's workspace.
     const auto made =
         actions.isEmpty()
@@ -287,6 +310,18 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
     writeFields(db, id, fields);
 }
 
+void writeDueSummaries(ServiceApp& app, const std::string& account) {
+    const auto rows =
+        app.database().query("SELECT id FROM brain WHERE summary_state = 'pending' AND summary_due <= ?",
+                             {std::int64_t(QDateTime::currentMSecsSinceEpoch())});
+    for (const auto& row : rows.value_or(std::vector<Database::Row>{})) {
+        const std::string id = Database::text(row[0]);
+        auto entry = readEntry(app.database(), id);
+        if (entry && entry->fields.value("summary_state").toString() == QLatin1String("pending"))
+            writeSummary(app, id, *entry, account);
+    }
+}
+
 bool addEntryRoutes(ServiceApp& app, std::string& error) {
     for (const char* statement : schema) {
         if (!app.database().exec(statement)) {
@@ -311,76 +346,85 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     });
 
     // One correction: exactly one key. A voice's name goes to the names of the voices.
-    server.Patch(
-        R"(/api/brain/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
-                return;
-            const std::string id = request.matches[1];
-            const auto body = jsonObject(request.body);
-            if (!body || body->size() != 1)
-                return ServiceApp::sendError(response, 400, "Send one change at a time.");
-            auto entry = readEntry(app.database(), id);
-            if (!entry)
-                return ServiceApp::sendError(response, 404, "Not found");
-            auto& db = app.database();
-            const QString key = body->begin().key();
-            const QJsonValue value = body->begin().value();
-            bool ok = true;
-            if (key == QLatin1String("voices")) {
-                const QJsonObject voices = value.toObject();
-                if (!value.isObject() || voices.size() != 1 || !voices.begin().value().isString())
-                    return ServiceApp::sendError(response, 400,
-                                                 "Send one voice's name as {\"voices\": {voice: name}}.");
-                const std::string label = voices.begin().key().toStdString();
-                const std::string name = voices.begin().value().toString().trimmed().toStdString();
-                ok = name.empty()
-                         ? db.exec("DELETE FROM brain_voices WHERE memory_id = ? AND label = ?", {id, label})
-                         : db.exec("INSERT OR REPLACE INTO brain_voices (memory_id, label, name) "
-                                   "VALUES (?, ?, ?)",
-                                   {id, label, name});
-            } else if (key == QLatin1String("title")) {
-                const QString title = value.toString().trimmed();
-                if (!value.isString() || title.isEmpty())
-                    return ServiceApp::sendError(response, 400, "Give the entry a title.");
-                ok = db.exec("UPDATE brain SET title = ? WHERE id = ?", {title.toStdString(), id});
-            } else if (std::find(std::begin(textKeys), std::end(textKeys), key.toStdString()) !=
-                       std::end(textKeys)) {
-                if (!value.isString())
-                    return ServiceApp::sendError(response, 400, "That change must be a text.");
-                entry->fields.insert(key, value.toString().trimmed());
-                ok = writeFields(db, id, entry->fields);
-            } else if (key == QLatin1String("decisions") || key == QLatin1String("action_items")) {
-                if (!value.isArray())
-                    return ServiceApp::sendError(response, 400, "That change must be a list.");
-                entry->fields.insert(key, value);
-                ok = writeFields(db, id, entry->fields);
-            } else if (key == QLatin1String("people")) {
-                if (!value.isString())
-                    return ServiceApp::sendError(response, 400, "Send the people as one text.");
-                QStringList people;
-                for (const QString& name :
-                     value.toString().split(QRegularExpression(QStringLiteral("[,;\n]")), Qt::SkipEmptyParts))
-                    if (!name.trimmed().isEmpty())
-                        people << name.trimmed();
-                entry->fields.insert("people", QJsonArray::fromStringList(people));
-                ok = writeFields(db, id, entry->fields);
-            } else if (key == QLatin1String("space")) {
-                const Spaces spaces = spacesOf(app, app.accountOf(request).value_or(""));
-                if (value.toString() != QLatin1String("personal") &&
-                    value.toString() != QLatin1String("workspace"))
-                    return ServiceApp::sendError(response, 400, "The space is personal or workspace.");
-                entry->fields.insert("workspace_id",
-                                     QString::fromStdString(value.toString() == QLatin1String("personal")
-                                                                ? spaces.personal
-                                                                : spaces.current));
-                ok = writeFields(db, id, entry->fields);
-            } else {
-                return ServiceApp::sendError(response, 400, "That part of an entry cannot be changed.");
-            }
-            if (!ok)
-                return ServiceApp::sendError(response, 500, "The change could not be kept.");
-            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-        });
+    server.Patch(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        if (!app.authorised(request, response))
+            return;
+        const std::string id = request.matches[1];
+        const auto body = jsonObject(request.body);
+        if (!body || body->size() != 1)
+            return ServiceApp::sendError(response, 400, "Send one change at a time.");
+        auto entry = readEntry(app.database(), id);
+        if (!entry)
+            return ServiceApp::sendError(response, 404, "Not found");
+        auto& db = app.database();
+        const QString key = body->begin().key();
+        const QJsonValue value = body->begin().value();
+        bool ok = true;
+        if (key == QLatin1String("voices")) {
+            const QJsonObject voices = value.toObject();
+            if (!value.isObject() || voices.size() != 1 || !voices.begin().value().isString())
+                return ServiceApp::sendError(response, 400,
+                                             "Send one voice's name as {\"voices\": {voice: name}}.");
+            const std::string label = voices.begin().key().toStdString();
+            const std::string name = voices.begin().value().toString().trimmed().toStdString();
+            ok = name.empty()
+                     ? db.exec("DELETE FROM brain_voices WHERE memory_id = ? AND label = ?", {id, label})
+                     : db.exec("INSERT OR REPLACE INTO brain_voices (memory_id, label, name) "
+                               "VALUES (?, ?, ?)",
+                               {id, label, name});
+        } else if (key == QLatin1String("title")) {
+            const QString title = value.toString().trimmed();
+            if (!value.isString() || title.isEmpty())
+                return ServiceApp::sendError(response, 400, "Give the entry a title.");
+            ok = db.exec("UPDATE brain SET title = ? WHERE id = ?", {title.toStdString(), id});
+        } else if (std::find(std::begin(textKeys), std::end(textKeys), key.toStdString()) !=
+                   std::end(textKeys)) {
+            if (!value.isString())
+                return ServiceApp::sendError(response, 400, "That change must be a text.");
+            entry->fields.insert(key, value.toString().trimmed());
+            ok = writeFields(db, id, entry->fields);
+            // What the list shows too changes there as well.
+            const std::string text = value.toString().trimmed().toStdString();
+            if (ok && key == QLatin1String("summary"))
+                ok =
+                    db.exec("UPDATE brain SET summary = ?, summary_state = 'ready' WHERE id = ?", {text, id});
+            else if (ok && key == QLatin1String("meeting_date"))
+                ok = db.exec("UPDATE brain SET meeting_date = ? WHERE id = ?", {text, id});
+            else if (ok && key == QLatin1String("project"))
+                ok = db.exec("UPDATE brain SET project = ? WHERE id = ?", {text, id});
+        } else if (key == QLatin1String("decisions") || key == QLatin1String("action_items")) {
+            if (!value.isArray())
+                return ServiceApp::sendError(response, 400, "That change must be a list.");
+            entry->fields.insert(key, value);
+            ok = writeFields(db, id, entry->fields);
+        } else if (key == QLatin1String("people")) {
+            if (!value.isString())
+                return ServiceApp::sendError(response, 400, "Send the people as one text.");
+            QStringList people;
+            for (const QString& name :
+                 value.toString().split(QRegularExpression(QStringLiteral("[,;\n]")), Qt::SkipEmptyParts))
+                if (!name.trimmed().isEmpty())
+                    people << name.trimmed();
+            entry->fields.insert("people", QJsonArray::fromStringList(people));
+            ok = writeFields(db, id, entry->fields);
+        } else if (key == QLatin1String("space")) {
+            const Spaces spaces = spacesOf(app, app.accountOf(request).value_or(""));
+            if (value.toString() != QLatin1String("personal") &&
+                value.toString() != QLatin1String("workspace"))
+                return ServiceApp::sendError(response, 400, "The space is personal or workspace.");
+            entry->fields.insert("workspace_id",
+                                 QString::fromStdString(value.toString() == QLatin1String("personal")
+                                                            ? spaces.personal
+                                                            : spaces.current));
+            ok = writeFields(db, id, entry->fields);
+        } else {
+            return ServiceApp::sendError(response, 400, "That part of an entry cannot be changed.");
+        }
+        if (!ok)
+            return ServiceApp::sendError(response, 500, "The change could not be kept.");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
 
     server.Delete(R"(/api/brain/([^/]+))",
                   [&app](const httplib::Request& request, httplib::Response& response) {
@@ -409,9 +453,12 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         if (!entry)
             return ServiceApp::sendError(response, 404, "Not found");
         if (entry->fields.value("kind").toString() != QLatin1String("note")) {
+            const qint64 due = QDateTime::currentMSecsSinceEpoch() + summaryMs;
             entry->fields.insert("summary_state", "pending");
-            entry->fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + summaryMs));
+            entry->fields.insert("summary_due", double(due));
             writeFields(app.database(), id, entry->fields);
+            app.database().exec("UPDATE brain SET summary_state = 'pending', summary_due = ? WHERE id = ?",
+                                {std::int64_t(due), id});
         }
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
     });

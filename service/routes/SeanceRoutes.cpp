@@ -67,17 +67,22 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             QString title = body->value("title").toString().trimmed();
             if (title.isEmpty())
                 title = QStringLiteral("Note");
-            if (!app.database().exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project) "
-                                     "VALUES (?, ?, ?, 'note', ?, ?, ?)",
-                                     {id.toStdString(), title.toStdString(),
-                                      body->value("summary").toString().trimmed().toStdString(), nowText(),
-                                      body->value("meeting_date").toString().toStdString(),
-                                      body->value("project").toString().trimmed().toStdString()}))
+            QString day = body->value("meeting_date").toString();
+            if (day.isEmpty())
+                day = QDate::currentDate().toString(Qt::ISODate);
+            // A note's words are its summary, in the list as on its page.
+            const std::string summary = body->value("summary").toString().trimmed().toStdString();
+            if (!app.database().exec(
+                    "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
+                    "summary, summary_state) VALUES (?, ?, ?, 'note', ?, ?, ?, ?, 'ready')",
+                    {id.toStdString(), title.toStdString(), summary, nowText(), day.toStdString(),
+                     body->value("project").toString().trimmed().toStdString(), summary}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
             rememberEntry(app.database(), id.toStdString(), *body);
             return ServiceApp::sendJson(
                 response, 200,
-                QJsonObject{{"ok", true}, {"memory", QJsonObject{{"id", id}, {"title", title}, {"kind", "note"}}}});
+                QJsonObject{{"ok", true},
+                            {"memory", QJsonObject{{"id", id}, {"title", title}, {"kind", "note"}}}});
         }
         if (!body || body->value("kind").toString() != QLatin1String("seance"))
             return ServiceApp::sendError(response, 400, "Only séances and notes are kept here.");
@@ -95,12 +100,12 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
         QString day = body->value("meeting_date").toString();
         if (day.isEmpty())
             day = QDate::currentDate().toString(Qt::ISODate);
-        if (!app.database().exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
-                                 "summary_state, summary_due) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?)",
-                                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(),
-                                  nowText(), day.toStdString(),
-                                  body->value("project").toString().trimmed().toStdString(),
-                                  std::int64_t(brainSummaryDue())}))
+        if (!app.database().exec(
+                "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
+                "summary_state, summary_due) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?)",
+                {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(), nowText(),
+                 day.toStdString(), body->value("project").toString().trimmed().toStdString(),
+                 std::int64_t(brainSummaryDue())}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         rememberEntry(app.database(), id.toStdString(), *body);
         ServiceApp::sendJson(response, 200,

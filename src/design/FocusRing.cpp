@@ -34,24 +34,64 @@ bool FocusRing::wantsRing(const QWidget* widget) {
            !qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
+bool FocusRing::byKeyboard(Qt::FocusReason reason) {
+    const bool keyReason =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    return keyReason && shared().m_byKeys;
+}
+
+bool FocusRing::showsKeyboardFocus(const QWidget* widget) {
+    return widget && widget->hasFocus() && shared().m_keyboardFocus == widget;
+}
+
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        m_keyLast = true;
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Wheel:
+        m_keyLast = false;
+        return false;
+    case QEvent::FocusOut:
+        if (watched->isWidgetType())
+            m_leaving = static_cast<QWidget*>(watched);
+        return false;
+    case QEvent::FocusIn:
+        break;
+    default:
+        return false;
+    }
+    if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    switch (static_cast<QFocusEvent*>(event)->reason()) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // After a click, a focused control that went out of sight hands the focus on "by Tab": no keyboard.
+    m_byKeys = m_keyLast || !m_leaving || m_leaving->isVisible();
+    // The control that left is the one of this change only.
+    m_leaving = nullptr;
+    switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-        follow(wantsRing(widget) ? widget : nullptr);
+        m_keyboardFocus = byKeyboard(reason) ? widget : nullptr;
+        follow(m_keyboardFocus && wantsRing(widget) ? widget : nullptr);
         break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
     case Qt::MenuBarFocusReason:
         // The focus comes back to where it was: the ring stays as it was.
+        if (m_keyboardFocus != widget)
+            m_keyboardFocus = nullptr;
         if (m_frame && m_frame->widget() != widget)
             follow(nullptr);
         break;
     default:
+        m_keyboardFocus = nullptr;
         follow(nullptr);
         break;
     }

@@ -21,6 +21,13 @@ public:
     QWidget* target() const;
     // Whether the ring goes around `widget` when it takes the focus from the keyboard.
     static bool wantsRing(const QWidget* widget);
+    // Whether the focus change being delivered, for `reason`, comes from the keyboard: Tab, Shift-Tab or a
+    // shortcut. Qt moves the focus "by Tab" as well when the focused control goes out of sight; after a
+    // click, that is no keyboard focus.
+    static bool byKeyboard(Qt::FocusReason reason);
+    // Whether `widget` has the focus and took it from the keyboard: a control that draws its own ring
+    // draws it only then.
+    static bool showsKeyboardFocus(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,6 +37,12 @@ private:
     void follow(QWidget* widget);
 
     QPointer<QFocusFrame> m_frame;
+    // Until the pointer is used, the keyboard is what the person has.
+    bool m_keyLast = true;
+    // The control that last lost the focus, and whether the last focus change came from the keyboard.
+    QPointer<QWidget> m_leaving;
+    bool m_byKeys = true;
+    QPointer<QWidget> m_keyboardFocus;
 };
 
 } // namespace nolvar

@@ -33,6 +33,8 @@ QString InputField::text() const {
 
 void InputField::setText(const QString& text) {
     m_edit->setText(text);
+    // A value put in from outside reads from its start, not from the end where the caret would be.
+    m_edit->setCursorPosition(0);
 }
 
 } // namespace nolvar

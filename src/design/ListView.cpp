@@ -1,5 +1,6 @@
 #include "design/ListView.h"
 
+#include "design/FocusRing.h"
 #include "design/ListAccessible.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -26,6 +27,8 @@ QPainterPath ListDelegate::ring(const QModelIndex&, const QRectF& rect) const {
 
 ListView::ListView(Sizing sizing, QWidget* parent) : QWidget(parent), m_sizing(sizing) {
     ListAccessible::install();
+    // The ring's watch tells the keyboard's focus from others; it must see the keys from the start.
+    FocusRing::shared();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
@@ -469,12 +472,13 @@ void ListView::keyPressEvent(QKeyEvent* event) {
 void ListView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-        reason == Qt::ShortcutFocusReason) {
+    if (FocusRing::byKeyboard(reason)) {
         m_keyboard = true;
         if (m_current < 0)
             setCurrentRow(firstEnabled(0, 1));
-    } else if (reason == Qt::MouseFocusReason) {
+    } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+               reason != Qt::MenuBarFocusReason) {
+        // A click, a field the app focused, or the focus moving on when its control went away.
         m_keyboard = false;
     }
     updateRow(m_current);

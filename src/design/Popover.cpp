@@ -4,6 +4,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
+#include "design/WindowShape.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,7 +18,22 @@ namespace nolvar {
 
 namespace {
 constexpr double radius = Radius::control;
+
+// The card with its arrow, inside the shadow's margin.
+QPainterPath cardShape(const QRect& rect, double arrowX) {
+    const QRectF body = QRectF(rect).adjusted(Popover::margin, Popover::margin + Popover::arrowHeight,
+                                              -Popover::margin, -Popover::margin);
+    QPainterPath shape;
+    shape.addRoundedRect(body, radius, radius);
+    QPainterPath arrow;
+    arrow.moveTo(arrowX - Popover::arrowWidth / 2.0, body.top() + 1);
+    arrow.lineTo(arrowX, body.top() - Popover::arrowHeight);
+    arrow.lineTo(arrowX + Popover::arrowWidth / 2.0, body.top() + 1);
+    arrow.closeSubpath();
+    return shape.united(arrow);
 }
+
+} // namespace
 
 Popover::Popover(QWidget* content, Mode mode, QWidget* anchor)
     : QWidget(nullptr, (mode == Mode::grabbing ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint |
@@ -25,6 +41,7 @@ Popover::Popover(QWidget* content, Mode mode, QWidget* anchor)
       m_content(content), m_mode(mode), m_anchor(anchor) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    installEventFilter(this);
     if (mode == Mode::passive)
         setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
@@ -54,6 +71,8 @@ void Popover::present() {
     if (m_mode == Mode::passive)
         qApp->installEventFilter(this);
     show();
+    // Without a compositing manager the clear margin would stand on black: the window is the card alone.
+    WindowShape::cut(this, cardShape(rect(), m_arrowX).simplified());
     if (m_mode == Mode::grabbing)
         activateWindow();
 }
@@ -70,17 +89,10 @@ void Popover::paintEvent(QPaintEvent*) {
     const bool dark = Appearance::isDark(this);
     const QRectF body = QRectF(rect()).adjusted(margin, margin + arrowHeight, -margin, -margin);
     paintShadow(p, body, radius, ShadowToken::md, dark);
-    QPainterPath shape;
-    shape.addRoundedRect(body, radius, radius);
-    QPainterPath arrow;
-    arrow.moveTo(m_arrowX - arrowWidth / 2.0, body.top() + 1);
-    arrow.lineTo(m_arrowX, body.top() - arrowHeight);
-    arrow.lineTo(m_arrowX + arrowWidth / 2.0, body.top() + 1);
-    arrow.closeSubpath();
-    shape = shape.united(arrow);
-    p.fillPath(shape, Palette::surface.resolve(dark));
+    const QPainterPath card = cardShape(rect(), m_arrowX);
+    p.fillPath(card, Palette::surface.resolve(dark));
     p.setPen(QPen(Palette::line.resolve(dark), 1));
-    p.drawPath(shape);
+    p.drawPath(card);
 }
 
 void Popover::keyPressEvent(QKeyEvent* event) {
@@ -100,6 +112,8 @@ void Popover::hideEvent(QHideEvent* event) {
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Resize && isVisible())
+        WindowShape::cut(this, cardShape(rect(), m_arrowX).simplified());
     if (m_mode == Mode::passive && isVisible()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* widget = qobject_cast<QWidget*>(watched);

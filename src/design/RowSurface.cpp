@@ -1,6 +1,7 @@
 #include "design/RowSurface.h"
 
 #include "design/Appearance.h"
+#include "design/FocusRing.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -38,7 +39,7 @@ void RowSurface::paintEvent(QPaintEvent*) {
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isLit())
         painter.fillPath(roundedPath(shape, Radius::card), Palette::surface.resolve(dark));
-    if (hasFocus()) {
+    if (FocusRing::showsKeyboardFocus(this)) {
         painter.setPen(QPen(Palette::brand.resolve(dark), 2));
         painter.drawPath(roundedPath(shape.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card));
     }

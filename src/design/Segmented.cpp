@@ -1,6 +1,7 @@
 #include "design/Segmented.h"
 
 #include "design/Appearance.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -113,7 +114,7 @@ void Segmented::paintEvent(QPaintEvent*) {
         const QString text = QFontMetrics(font).elidedText(m_labels[i], Qt::ElideRight, maxTextWidth);
         painter.drawText(r, Qt::AlignCenter, text);
     }
-    if (hasFocus()) {
+    if (FocusRing::showsKeyboardFocus(this)) {
         painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), Radius::control,

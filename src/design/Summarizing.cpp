@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
@@ -152,14 +154,18 @@ void Summarizing::paintEvent(QPaintEvent*) {
     const double change = m_captionChange.state() == QAbstractAnimation::Running
                               ? m_captionChange.currentValue().toDouble()
                               : 1.0;
-    if (change < 1 && m_previousStep >= 0) {
-        p.setOpacity(titleLevel * (1 - change));
-        p.setPen(muted);
-        p.drawText(QPointF(0, baseline + 8 * change), captions()[m_previousStep]);
-    }
-    p.setOpacity(titleLevel * change);
+    // One caption at a time: the old one leaves in the first half of the change, the new one comes in the
+    // second, so the two never stand over each other.
     p.setPen(muted);
-    p.drawText(QPointF(0, baseline + 8 * (1 - change)), captions()[m_step]);
+    if (change < 0.5 && m_previousStep >= 0) {
+        const double out = change * 2;
+        p.setOpacity(titleLevel * (1 - out));
+        p.drawText(QPointF(0, baseline - 8 * out), captions()[m_previousStep]);
+        return;
+    }
+    const double in = m_previousStep >= 0 ? std::clamp((change - 0.5) * 2, 0.0, 1.0) : change;
+    p.setOpacity(titleLevel * in);
+    p.drawText(QPointF(0, baseline + 8 * (1 - in)), captions()[m_step]);
 }
 
 } // namespace nolvar

@@ -14,6 +14,7 @@
 #include "design/MarkdownView.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
+#include "design/WindowShape.h"
 #include "keep/KeepDock.h"
 #include "keep/ListeningRow.h"
 #include "keep/QuickAsk.h"
@@ -382,11 +383,30 @@ void PanelView::scrollToEnd() {
 bool PanelView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest)
         scheduleMeasure();
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        cutWindow();
+    return result;
+}
+
+void PanelView::cutWindow() {
+    // Without a compositing manager the clear margin would stand on black: the window is cut to the
+    // canvas card, which is then drawn whole at every step.
+    QWidget* panel = window();
+    if (!panel || panel == this || !isVisible())
+        return;
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), 20, 20);
+    card.translate(mapTo(panel, QPoint(0, 0)));
+    const bool cut = WindowShape::cut(panel, card);
+    if (cut != m_cut) {
+        m_cut = cut;
+        update();
+    }
 }
 
 void PanelView::paintEvent(QPaintEvent*) {
-    const double shown = m_canvas->value();
+    const double shown = m_cut ? 1.0 : m_canvas->value();
     if (shown > 0) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

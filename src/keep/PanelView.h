@@ -54,6 +54,8 @@ public:
     // The answer being written, while it streams.
     MarkdownView* liveView() const { return m_live; }
     int reportedHeight() const { return m_reported; }
+    // Whether its window is cut to the canvas card, where no compositing manager runs.
+    bool isCut() const { return m_cut; }
 
 signals:
     void heightChanged(int height);
@@ -64,6 +66,7 @@ protected:
 
 private:
     void rebuildComposer();
+    void cutWindow();
     void syncRows();
     void refresh();
     void refreshLive();
@@ -97,6 +100,7 @@ private:
     Transition* m_canvas = nullptr;            // how much of the canvas card shows
     std::optional<std::array<bool, 3>> m_face; // content, listening, keep shown, as last drawn
     int m_reported = 0;
+    bool m_cut = false;
 };
 
 } // namespace nolvar

@@ -238,6 +238,7 @@ void Seance::restore() {
     const auto kept = SeanceSnapshot::load(*m_snapshotPath);
     if (!kept)
         return;
+    m_bothSides = kept->bothSides;
     setLines(kept->lines);
     setNotes(kept->notes);
     setStartedAt(kept->startedAt);
@@ -304,6 +305,7 @@ QCoro::Task<> Seance::start(bool keepTitle) {
     setMicDenied(false);
     const QString locale = rawValue(m_language);
     const bool call = m_captureSystemAudio;
+    m_bothSides = call;
 
     std::shared_ptr<SeanceChannel> mic = audio->makeChannel(QStringLiteral("Me"));
     auto micHandler = handlerFor(QStringLiteral("Me"));
@@ -478,6 +480,7 @@ void Seance::clear() {
         emit previewsChanged();
     }
     setLevel(0);
+    m_bothSides = false;
     setLines({});
     setNotes(QString());
     m_noteMarks.clear();
@@ -525,7 +528,7 @@ void Seance::saveSnapshot() {
     }
     SeanceSnapshot::Kept kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
                               m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
-                              m_plannedInvitees, m_participants};
+                              m_plannedInvitees, m_participants, m_bothSides};
     SeanceSnapshot::write(kept, *m_snapshotPath);
 }
 

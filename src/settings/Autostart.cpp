@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace nolvar {
 
 Autostart::Autostart(QString executable)
@@ -47,6 +49,12 @@ bool Autostart::setEnabled(bool on) {
 }
 
 QString Autostart::quotedExecArgument(const QString& argument) {
+    // Quoted only when it must be: some launchers run the line's first word as it stands.
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool plain = !argument.isEmpty() && std::none_of(argument.cbegin(), argument.cend(),
+                                                           [](QChar c) { return reserved.contains(c); });
+    if (plain)
+        return QString(argument).replace(QLatin1Char('%'), QStringLiteral("%%"));
     // Inside double quotes, backslash, quote, backtick and dollar take a backslash; the value is then
     // escaped once more as a string value (backslash doubled), and "%" is doubled for the field codes.
     QString quoted;

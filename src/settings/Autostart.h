@@ -19,7 +19,8 @@ public:
     // The entry's text for an executable path; the Exec line quotes the path as freedesktop.org's desktop
     // entry rules ask, so spaces, quotes, "$" or "%" in it cannot change the command.
     static QByteArray entryText(const QString& executable);
-    // One argument of an Exec key, quoted and escaped.
+    // One argument of an Exec key: as it stands when it holds no reserved character, else quoted and
+    // escaped; "%" always doubled.
     static QString quotedExecArgument(const QString& argument);
 
 private:

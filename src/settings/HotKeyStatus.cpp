@@ -5,13 +5,13 @@ namespace nolvar {
 QString HotKeyStatus::subLine(State state) {
     switch (state) {
     case State::works:
-        return QStringLiteral("⌃⌥Space: hold to speak, or press to type.");
+        return QStringLiteral("Ctrl+Alt+Space: hold to speak, or press to type.");
     case State::taken:
-        return QStringLiteral("Another app uses ⌃⌥Space.");
+        return QStringLiteral("Another app uses Ctrl+Alt+Space.");
     case State::notRegistered:
         break;
     }
-    return QStringLiteral("⌃⌥Space isn't set up on this computer.");
+    return QStringLiteral("Ctrl+Alt+Space isn't set up on this computer.");
 }
 
 } // namespace nolvar

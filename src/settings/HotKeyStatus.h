@@ -4,8 +4,8 @@
 
 namespace nolvar {
 
-// What the device tab shows of the global hot key ⌃⌥Space and how "Try it" opens the quick-ask panel. The
-// hot-key layer plugs its own in; until then this default says the key is not registered and cannot show
+// What the device tab shows of the global hot key Ctrl+Alt+Space and how "Try it" opens the quick-ask panel.
+// The hot-key layer plugs its own in; until then this default says the key is not registered and cannot show
 // the panel.
 class HotKeyStatus : public QObject {
     Q_OBJECT

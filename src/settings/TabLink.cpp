@@ -25,7 +25,8 @@ QFont TabLink::labelFont() const {
 }
 
 QSize TabLink::sizeHint() const {
-    return {QFontMetrics(labelFont()).horizontalAdvance(text()) + 24, 36};
+    // As wide as the chosen (bold) label, chosen or not: the strip does not shift when the choice moves.
+    return {QFontMetrics(systemFont(13, QFont::DemiBold)).horizontalAdvance(text()) + 24, 36};
 }
 
 void TabLink::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "client/AppInfo.h"
 #include "session/AppModel.h"
 #include "shell/RootView.h"
 #include "shell/ServicePages.h"
@@ -13,6 +14,19 @@
 #include <QPointer>
 
 namespace nolvar {
+
+namespace {
+
+void showAbout(QWidget* window) {
+    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("About Nolvar"), QStringLiteral("Nolvar"),
+                      QMessageBox::Ok, window);
+    about.setTextFormat(Qt::PlainText);
+    about.setInformativeText(
+        QStringLiteral("Your assistant for the working day.\nVersion %1").arg(appVersionLabel()));
+    about.exec();
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_screens(screens) {
@@ -42,23 +56,8 @@ void MainWindow::buildMenus() {
         m_app.setNewChatToken(m_app.newChatToken() + 1);
     };
 
-    QMenu* app = menuBar()->addMenu(QStringLiteral("&Nolvar"));
-    add(app, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
-        [this] {
-            m_app.setPlace(Place::settings(QStringLiteral("account")));
-            open();
-        });
-    Updater& updater = Updater::shared();
-    if (updater.hasController()) {
-        QAction* check = add(app, QStringLiteral("check-for-updates"), QStringLiteral("Check for updates…"),
-                             QKeySequence(), [this] { checkForUpdates(); });
-        check->setEnabled(updater.canCheck());
-        connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
-    }
-    app->addSeparator();
-    add(app, QStringLiteral("quit"), QStringLiteral("Quit Nolvar"), QKeySequence(QStringLiteral("Ctrl+Q")),
-        [] { QApplication::quit(); });
-
+    // The Linux desktop's layout: no menu named after the app; its settings and Quit close the File menu,
+    // updates and "About Nolvar" sit in Help.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     // One row, two keys: the menu shows the first.
     QAction* newChatAction = add(file, QStringLiteral("new-chat"), QStringLiteral("New chat"),
@@ -67,10 +66,29 @@ void MainWindow::buildMenus() {
         {QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence(QStringLiteral("Ctrl+Shift+O"))});
     add(file, QStringLiteral("search"), QStringLiteral("Search"), QKeySequence(QStringLiteral("Ctrl+K")),
         [this] { m_app.commands().search(); });
+    file->addSeparator();
+    add(file, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
+        [this] {
+            m_app.setPlace(Place::settings(QStringLiteral("account")));
+            open();
+        });
+    file->addSeparator();
+    add(file, QStringLiteral("quit"), QStringLiteral("Quit Nolvar"), QKeySequence(QStringLiteral("Ctrl+Q")),
+        [] { QApplication::quit(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("help"), QStringLiteral("Help and tips"), QKeySequence(),
         [] { openServicePage(QStringLiteral("/tips")); });
+    Updater& updater = Updater::shared();
+    if (updater.hasController()) {
+        QAction* check = add(help, QStringLiteral("check-for-updates"), QStringLiteral("Check for updates…"),
+                             QKeySequence(), [this] { checkForUpdates(); });
+        check->setEnabled(updater.canCheck());
+        connect(&updater, &Updater::canCheckChanged, check, &QAction::setEnabled);
+    }
+    help->addSeparator();
+    add(help, QStringLiteral("about"), QStringLiteral("About Nolvar"), QKeySequence(),
+        [this] { showAbout(this); });
 }
 
 void MainWindow::checkForUpdates() {

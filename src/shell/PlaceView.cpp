@@ -2,9 +2,25 @@
 
 #include "session/AppModel.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace nolvar {
+
+namespace {
+
+// The keys go to the place just shown (a screen hands them to its main field), not to the control that
+// took the focus when the previous screen went: the sidebar's first, which would eat them.
+void focusScreen(QWidget* screen, bool always) {
+    if (!screen || !screen->isVisible())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (!always && focused && screen->isAncestorOf(focused))
+        return;
+    screen->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
 
 PlaceView::PlaceView(AppModel& app, PlaceScreens& screens, std::function<void()> onRecord, QWidget* parent)
     : QWidget(parent), m_app(app), m_screens(screens), m_onRecord(std::move(onRecord)),
@@ -32,7 +48,8 @@ void PlaceView::offer() {
     QPointer<QWidget> screen = m_screen;
     if (m_app.newChatToken() != m_newChatToken) {
         m_newChatToken = m_app.newChatToken();
-        m_screens.take(screen, PlaceRequest::newChat());
+        if (m_screens.take(screen, PlaceRequest::newChat()))
+            focusScreen(m_screen, true);
     }
     if (const QString adding = m_app.adding(); screen && !adding.isEmpty()) {
         if (m_screens.take(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
@@ -74,8 +91,10 @@ bool PlaceView::keeps(const Place& from, const Place& to) {
 void PlaceView::route() {
     const Place place = m_app.place();
     if (m_screen && keeps(m_shown, place)) {
-        if (place != m_shown)
+        if (place != m_shown) {
             m_screens.follow(m_screen, place);
+            focusScreen(m_screen, false);
+        }
         m_shown = place;
         return;
     }
@@ -90,6 +109,7 @@ void PlaceView::route() {
     m_screen = m_screens.make(place, m_app, chatActions(), this);
     layout()->addWidget(m_screen);
     m_screen->show();
+    focusScreen(m_screen, true);
 }
 
 } // namespace nolvar

@@ -133,6 +133,14 @@ void Rail::setSeanceRow(QWidget* row) {
     delete layout()->replaceWidget(m_seance, row); // the layout hands back the old item
     delete m_seance;
     m_seance = row;
+    // A row made after the rail joins the Tab order last: it goes back between "New chat" and "Search".
+    QWidget* before = m_newChat;
+    for (QWidget* control : row->findChildren<QWidget*>())
+        if (control->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(before, control);
+            before = control;
+        }
+    QWidget::setTabOrder(before, m_search);
     // A row of its own that navigates by itself still closes the sidebar's transient states.
     if (row->metaObject()->indexOfSignal("picked()") >= 0)
         connect(row, SIGNAL(picked()), this, SIGNAL(picked()));

@@ -8,9 +8,14 @@
 #include "support/Await.h"
 #include "support/MemoryTokenStore.h"
 
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -107,6 +112,89 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
 
     // Another account's chat, or none, is gone.
     EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))), std::optional<bool>(false));
+}
+
+// An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then
+// list; the chat reopens with the card settled; a second decision is refused; its undo takes the thing back.
+TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
+    httplib::Client web("127.0.0.1", app->port());
+    const httplib::Headers bearer{
+        {"Authorization", "Bearer " + store->items.value(TokenStore::deviceTokenKey).toStdString()}};
+    auto post = [&](const std::string& path, const QJsonObject& body) {
+        return web.Post(path, bearer, QJsonDocument(body).toJson().toStdString(), "application/json");
+    };
+    auto listed = [&](const std::string& path, const char* list, const QString& title) {
+        const auto reply = web.Get(path, bearer);
+        if (!reply || reply->status != 200)
+            return false;
+        for (const QJsonValue& item :
+             QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object().value(list).toArray())
+            if (item.toObject().value("title").toString() == title)
+                return true;
+        return false;
+    };
+
+    Conversation chat;
+    ASSERT_TRUE(ask(chat, QStringLiteral("Remind me to call Ada")));
+    ASSERT_TRUE(chat.id());
+    ASSERT_EQ(chat.messages().size(), 2);
+    ASSERT_TRUE(chat.messages()[1].card);
+    const Card card = *chat.messages()[1].card;
+    EXPECT_EQ(card.verb, "create_task");
+    const QString due = QDate::currentDate().addDays(2).toString(Qt::ISODate);
+    const QJsonObject decision{{"id", card.id},
+                               {"action", "confirm"},
+                               {"chat", *chat.id()},
+                               {"payload", QJsonObject{{"title", "Call Ada back"}, {"due", due}}}};
+    const auto confirmed = post("/api/ask/card", decision);
+    ASSERT_TRUE(confirmed);
+    ASSERT_EQ(confirmed->status, 200) << confirmed->body;
+    const QJsonObject receipt = QJsonDocument::fromJson(QByteArray::fromStdString(confirmed->body)).object();
+    EXPECT_EQ(receipt.value("text").toString(), "Added “Call Ada back”");
+    EXPECT_TRUE(listed("/api/tasks", "tasks", "Call Ada back"));
+
+    Conversation reopened;
+    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_TRUE(reopened.messages()[1].card);
+    EXPECT_EQ(reopened.messages()[1].card->state, "done");
+    EXPECT_EQ(reopened.messages()[1].card->receipt, "Added “Call Ada back”");
+    EXPECT_EQ(reopened.messages()[1].card->undoId, receipt.value("undo_id").toString());
+    const auto again = post("/api/ask/card", decision);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_EQ(app->database().query("SELECT 1 FROM card_decisions")->size(), 1u);
+
+    const auto undone = post("/api/undo/" + receipt.value("undo_id").toString().toStdString(),
+                             QJsonObject{{"chat", *chat.id()}});
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->status, 200);
+    EXPECT_FALSE(listed("/api/tasks", "tasks", "Call Ada back"));
+    Conversation afterUndo;
+    ASSERT_EQ(await(afterUndo.open(*chat.id())), std::optional<bool>(true));
+    EXPECT_EQ(afterUndo.messages()[1].card->state, "undone");
+
+    // An event card puts the event in the calendar, on the day and at the time it proposed.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Schedule a meeting with Ben")));
+    ASSERT_TRUE(chat.messages().last().card);
+    const Card event = *chat.messages().last().card;
+    EXPECT_EQ(event.verb, "create_event");
+    const auto added =
+        post("/api/ask/card", QJsonObject{{"id", event.id}, {"action", "confirm"}, {"chat", *chat.id()}});
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->status, 200) << added->body;
+    EXPECT_TRUE(listed("/api/events", "events", "Schedule a meeting with Ben"));
+
+    // A cancelled card stays put aside.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Add a task to water the plants")));
+    const Card plants = *chat.messages().last().card;
+    const auto cancelled =
+        post("/api/ask/card", QJsonObject{{"id", plants.id}, {"action", "cancel"}, {"chat", *chat.id()}});
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->status, 200);
+    Conversation later;
+    ASSERT_EQ(await(later.open(*chat.id())), std::optional<bool>(true));
+    EXPECT_EQ(later.messages().last().card->state, "off");
+    EXPECT_FALSE(listed("/api/tasks", "tasks", "Add a task to water the plants"));
 }
 
 TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {

@@ -86,6 +86,17 @@ TEST(InputField, aDisabledContainerFadesTheField) {
     EXPECT_EQ(field->graphicsEffect(), nullptr);
 }
 
+// A long value too wide for its field shows its start ("https://…"), as an address is read.
+TEST(InputField, aLongValueShowsItsStart) {
+    InputField field;
+    field.resize(120, field.sizeHint().height());
+    field.show();
+    field.setText(QStringLiteral("https://www.example.com/people/ana-lovelace/profile"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.editor()->cursorPosition(), 0);
+    EXPECT_LT(field.editor()->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 20);
+}
+
 TEST(TextArea, atLeastThreeLinesAndMinHeightAndGrowsWithText) {
     TextArea area(QStringLiteral("Notes"), 0);
     area.resize(300, area.sizeHint().height());

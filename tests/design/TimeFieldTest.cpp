@@ -1,6 +1,7 @@
 #include "design/TimeField.h"
 #include "design/IconButton.h"
 #include "design/Popover.h"
+#include "design/WindowShape.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -142,6 +143,15 @@ TEST_F(TimeFieldTest, theListOpensFocusedAndPickingARowStoresIt) {
     ASSERT_TRUE(field->isOpen());
     EXPECT_TRUE(field->isFocusedLook()); // even without the text input's focus
     EXPECT_EQ(field->clockButton()->accessibleName(), "Pick a time");
+    // No compositing manager draws this screen: the list's window is cut to its card, so its clear margin
+    // and corners show what is under them rather than black.
+    Popover* list = field->popover();
+    ASSERT_FALSE(WindowShape::compositing());
+    const QRegion cut = list->mask();
+    EXPECT_FALSE(cut.isEmpty());
+    EXPECT_FALSE(cut.contains(QPoint(1, 1))) << "the shadow margin";
+    EXPECT_FALSE(cut.contains(QPoint(list->width() - 1, list->height() - 1)));
+    EXPECT_TRUE(cut.contains(list->rect().center()));
     QList<QAbstractButton*> rows = field->popover()->findChildren<QAbstractButton*>();
     ASSERT_EQ(rows.size(), 96);
     QAbstractButton* row = nullptr;

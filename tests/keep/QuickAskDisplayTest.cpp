@@ -17,6 +17,7 @@
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/RowSurface.h"
+#include "design/WindowShape.h"
 #include "keep/ListeningRow.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
@@ -46,6 +47,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -236,6 +238,27 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
         shootPanel(panel->panel(), QStringLiteral("asking-%1.png").arg(dark ? "dark" : "light"), dark);
+    }
+    storeTheme("light");
+    // No compositing manager runs on this X server: the window is cut to its card, drawn whole, so no
+    // black margin stands around it. The picture is the screen itself, as a person sees it.
+    EXPECT_FALSE(WindowShape::compositing());
+    EXPECT_TRUE(view->isCut());
+    const QRegion cut = panel->panel()->mask();
+    EXPECT_FALSE(cut.isEmpty());
+    EXPECT_FALSE(cut.contains(QPoint(2, 2))) << "the clear margin";
+    EXPECT_TRUE(cut.contains(view->composer()->mapTo(panel->panel(), view->composer()->rect().center())));
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        QTest::qWait(600);
+        const QRect frame = panel->panel()->frameGeometry().adjusted(-16, -16, 16, 16);
+        EXPECT_TRUE(
+            panel->panel()
+                ->screen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(QDir(shotFolder("quick-ask"))
+                          .filePath(
+                              QStringLiteral("no-compositor-asking-%1.png").arg(dark ? "dark" : "light"))));
     }
     storeTheme("light");
 

@@ -100,6 +100,32 @@ protected:
     TasksScreen* screen = nullptr;
 };
 
+// "Add" ends the add row's bar: beside the title when the card is wide, at the end of its own line below the
+// title when it is narrow.
+TEST(TaskAddRowLayout, AddEndsTheBar) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new TaskAddRow(std::nullopt);
+    column->addWidget(row, 0, Qt::AlignTop);
+    window.show();
+    for (const int width : {900, 420}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 300);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QWidget* add = row->addButton();
+        QWidget* inside = add->parentWidget()->parentWidget();
+        const QRect at(add->mapTo(inside, QPoint(0, 0)), add->size());
+        EXPECT_NEAR(at.right() + 1, inside->width(), 1);
+        const QRect title(row->titleEdit()->mapTo(inside, QPoint(0, 0)), row->titleEdit()->size());
+        if (width == 900)
+            EXPECT_LT(at.top(), title.bottom()) << "on the title's line";
+        else
+            EXPECT_GT(at.top(), title.bottom()) << "on a line of its own";
+    }
+}
+
 TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
     open();
     EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));

@@ -57,6 +57,7 @@ TEST(SeanceService, SendAndLexiconAgainstTheService) {
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ(QString::fromStdString(service::Database::text(rows->front()[0])),
               SeanceTitle::fallback(clock->now()));
-    EXPECT_EQ(service::Database::text(rows->front()[1]), "00:02 we are going to ship");
+    // A call's lines are sent with their speaker, as "00:07 Me: ...".
+    EXPECT_EQ(service::Database::text(rows->front()[1]), "00:02 Me: we are going to ship");
     qunsetenv("NOLVAR_ORIGIN");
 }

@@ -262,6 +262,33 @@ TEST_F(SeanceTest, SnapshotRestoresAndGoesWhenNothingIsLeft) {
     EXPECT_FALSE(QFile::exists(path()));
 }
 
+// A call's lines say who spoke, while it records, after a stop, and after the app was killed and opened
+// again; a room séance's lines stay bare.
+TEST_F(SeanceTest, ACallKeepsItsSpeakersAfterAKillAndARestore) {
+    for (const bool call : {true, false}) {
+        SCOPED_TRACE(call ? "call" : "room");
+        QSettings().setValue("seance.captureSystemAudio", call);
+        const QString expected = call ? QStringLiteral("00:04 Me: hello") : QStringLiteral("00:04 hello");
+        {
+            auto seance = make();
+            ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+            audio->channel("Me")->handler("hello", true, 4, 6);
+            EXPECT_EQ(seance->transcriptText(false), expected);
+            clock->advance(2000);
+            ASSERT_TRUE(QFile::exists(path()));
+            // Killed: nothing stops it; the snapshot is all that is left.
+        }
+        auto restored = make();
+        ASSERT_EQ(restored->lines().size(), 1);
+        EXPECT_EQ(restored->heardBothSides(), call);
+        EXPECT_EQ(restored->transcriptText(false), expected);
+        EXPECT_EQ(restored->transcriptText(true), expected);
+        restored->clear();
+        EXPECT_FALSE(restored->heardBothSides());
+        clock->advance(2000);
+    }
+}
+
 TEST_F(SeanceTest, SnapshotsThatDoNotReadRestoreNothing) {
     const std::vector<QByteArray> files = {R"({"notes":"x"})", R"({"lines":[],"notes":3})", "not json",
                                            R"({"lines":[],"notes":""})"};

@@ -45,9 +45,10 @@ protected:
 TEST_F(ComposerRoutesTest, brainSearchProjectsAndLimits) {
     ASSERT_TRUE(
         m_app->database().exec("INSERT INTO brain (id, title, text) VALUES ('odd', '100% _done_', 'x')"));
-    const QJsonObject newest = get("/api/brain?limit=2");
-    EXPECT_EQ(titles(newest), (QStringList{"Weekly sync", "Roadmap review"}));
-    const QJsonObject first = newest["memories"].toArray().first().toObject();
+    // Newest day first: the welcome note, without a meeting day, counts on the day it was made.
+    const QJsonObject newest = get("/api/brain?limit=3");
+    EXPECT_EQ(titles(newest), (QStringList{"Welcome to Nolvar", "Weekly sync", "Roadmap review"}));
+    const QJsonObject first = newest["memories"].toArray().at(1).toObject();
     EXPECT_EQ(first["id"].toString(), "weekly-sync");
     EXPECT_EQ(first["kind"].toString(), "seance");
     EXPECT_EQ(first["meeting_date"].toString(), "2026-03-05");
@@ -79,12 +80,12 @@ TEST_F(ComposerRoutesTest, brainSearchProjectsAndLimits) {
             receive(m_app->port(), "POST", "/api/brain", body, {{"Authorization", "Bearer " + m_token}});
         EXPECT_EQ(kept.status, 200);
     }
-    const QJsonArray kept = get("/api/brain?limit=2")["memories"].toArray();
-    ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(kept[0].toObject()["title"].toString(), "Zeta call");
-    EXPECT_EQ(kept[0].toObject()["kind"].toString(), "seance");
-    EXPECT_EQ(kept[1].toObject()["kind"].toString(), "note");
-    EXPECT_EQ(kept[1].toObject()["meeting_date"].toString(), "2026-04-01");
+    const QJsonArray kept = get("/api/brain?limit=3")["memories"].toArray();
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[1].toObject()["title"].toString(), "Zeta call");
+    EXPECT_EQ(kept[1].toObject()["kind"].toString(), "seance");
+    EXPECT_EQ(kept[2].toObject()["kind"].toString(), "note");
+    EXPECT_EQ(kept[2].toObject()["meeting_date"].toString(), "2026-04-01");
     QStringList withHome;
     for (const auto& p : get("/api/brain/projects")["projects"].toArray())
         withHome << p.toObject()["name"].toString();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 using nolvar::service::Database;
@@ -186,6 +188,81 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
         EXPECT_EQ(header(got, "Content-Type"), c.contentType);
         EXPECT_EQ(got.body().substr(0, c.bodyStart.size()), c.bodyStart);
     }
+}
+
+// The Brain list and an entry's page tell one story about an entry: its kind, day, project and summary, the
+// séance's written summary in place of the list's placeholder; the séance's lines, sent as "00:07 Me: ...",
+// give its speakers; the list's days run newest first.
+TEST_F(ServiceAppTest, TheBrainListAndAnEntryPageTellTheSameStory) {
+    const auto json = [](const nolvar::test::Received& received) { return object(received.body()); };
+    const auto kept =
+        receive(port(), "POST", "/api/brain",
+                R"({"kind":"seance","title":"Sync","meeting_date":"2026-04-02","project":"Launch",)"
+                R"("transcript":"00:07 Me: We decided to ship on Friday.\n00:12 Them: I will )"
+                R"(write the notes.\n1:00:03 Me: Thanks.\n1:00:09 so long"})",
+                bearer());
+    ASSERT_EQ(kept.status, 200) << kept.body();
+    const std::string id = json(kept).value("memory").toObject().value("id").toString().toStdString();
+    ASSERT_FALSE(id.empty());
+    // The summary's time has come.
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0"));
+    ASSERT_TRUE(
+        m_app->database().exec("UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0)"));
+
+    const auto list = receive(port(), "GET", "/api/brain", {}, bearer());
+    ASSERT_EQ(list.status, 200);
+    const QJsonArray memories = json(list).value("memories").toArray();
+    QJsonObject row;
+    QStringList days;
+    for (const QJsonValue& memory : memories) {
+        const QJsonObject m = memory.toObject();
+        if (m.value("id").toString().toStdString() == id)
+            row = m;
+        const QString day = m.value("meeting_date").toString();
+        days << (day.isEmpty() ? m.value("created_at").toString().left(10) : day);
+    }
+    ASSERT_FALSE(row.isEmpty());
+    QStringList newestFirst = days;
+    std::sort(newestFirst.begin(), newestFirst.end(), std::greater<QString>());
+    EXPECT_EQ(days, newestFirst);
+    EXPECT_EQ(row.value("summary_state").toString(), "ready");
+    EXPECT_EQ(row.value("summary").toString(),
+              "We decided to ship on Friday. I will write the notes. Thanks.");
+
+    const auto page = receive(port(), "GET", "/api/brain/" + id, {}, bearer());
+    ASSERT_EQ(page.status, 200);
+    const QJsonObject reply = json(page);
+    const QJsonObject memory = reply.value("memory").toObject();
+    for (const char* key : {"kind", "meeting_date", "project", "summary", "summary_state"})
+        EXPECT_EQ(memory.value(key), row.value(key)) << key;
+    EXPECT_EQ(memory.value("kind").toString(), "seance");
+    EXPECT_EQ(memory.value("meeting_date").toString(), "2026-04-02");
+    EXPECT_EQ(memory.value("project").toString(), "Launch");
+    EXPECT_EQ(memory.value("people").toArray(), (QJsonArray{"Me", "Them"}));
+    EXPECT_TRUE(memory.value("key_takeaways").toString().contains("- Voices: Me, Them"))
+        << memory.value("key_takeaways").toString().toStdString();
+    QStringList voices;
+    for (const QJsonValue& voice : reply.value("voices").toArray())
+        voices << voice.toObject().value("label").toString();
+    EXPECT_EQ(voices, QStringList({"Me", "Them"}));
+
+    // A corrected day and project show in the list as on the page; a note made today sorts first.
+    for (const char* change : {R"({"meeting_date":"2026-04-03"})", R"({"project":"Beta"})"})
+        ASSERT_EQ(receive(port(), "PATCH", "/api/brain/" + id, change, bearer()).status, 200);
+    ASSERT_EQ(receive(port(), "POST", "/api/brain", R"({"kind":"note","title":"Milk","summary":"Buy milk"})",
+                      bearer())
+                  .status,
+              200);
+    const QJsonArray after =
+        json(receive(port(), "GET", "/api/brain", {}, bearer())).value("memories").toArray();
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first().toObject().value("title").toString(), "Milk");
+    EXPECT_EQ(after.first().toObject().value("summary").toString(), "Buy milk");
+    for (const QJsonValue& m : after)
+        if (m.toObject().value("id").toString().toStdString() == id) {
+            EXPECT_EQ(m.toObject().value("meeting_date").toString(), "2026-04-03");
+            EXPECT_EQ(m.toObject().value("project").toString(), "Beta");
+        }
 }
 
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {

@@ -68,7 +68,10 @@ QString execArgument(const QByteArray& entry) {
         else
             unescaped += exec[i];
     }
-    EXPECT_TRUE(unescaped.startsWith('"') && unescaped.endsWith('"')) << unescaped.toStdString();
+    // A plain path stands unquoted; only "%%" is undone.
+    if (!unescaped.startsWith('"'))
+        return unescaped.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    EXPECT_TRUE(unescaped.endsWith('"')) << unescaped.toStdString();
     QString argument;
     for (int i = 1; i < unescaped.size() - 1; ++i) {
         if (unescaped[i] == QLatin1Char('\\'))
@@ -146,13 +149,13 @@ TEST_F(DeviceTabFixture, SwitchesStartOnAndStoreWhatTheyChange) {
     view->callsSwitch()->click();
     EXPECT_EQ(seance->captureSystemAudio(), view->callsSwitch()->isChecked());
 
-    EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses ⌃⌥Space.");
+    EXPECT_EQ(subOf(view, "Ask from anywhere"), "Another app uses Ctrl+Alt+Space.");
     // Whoever holds the key, "Try it" shows the panel.
     EXPECT_TRUE(view->tryButton()->isEnabled());
     view->tryButton()->click();
     EXPECT_EQ(hotKeys.shown, 1);
     EXPECT_EQ(HotKeyStatus::subLine(HotKeyStatus::State::notRegistered),
-              "⌃⌥Space isn't set up on this computer.");
+              "Ctrl+Alt+Space isn't set up on this computer.");
 
     // Reopened, the tab reads what was stored.
     DeviceTab* again = makeTab();
@@ -222,11 +225,22 @@ TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(app.toasts().items().front().danger);
 }
 
-TEST(AutostartEntry, TheExecLineQuotesEveryPath) {
-    for (const QString& path : {QStringLiteral("/usr/bin/nolvar"), QStringLiteral("/opt/My Apps/nolvar"),
-                                QStringLiteral("/tmp/a\"b$HOME`id`\\c/100%u/nolvar")}) {
+TEST(AutostartEntry, TheExecLineQuotesOnlyWhatMustBeQuoted) {
+    struct Case {
+        QString path;
+        bool quoted;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("/usr/bin/nolvar"), false}, Case{QStringLiteral("/opt/100%/nolvar"), false},
+          Case{QStringLiteral("/opt/My Apps/nolvar"), true},
+          Case{QStringLiteral("/home/ana/bin~/nolvar"), true},
+          Case{QStringLiteral("/tmp/a\"b$HOME`id`\\c/100%u/nolvar"), true}}) {
+        const QString& path = c.path;
         const QByteArray entry = Autostart::entryText(path);
         EXPECT_EQ(execArgument(entry), path);
+        // A plain path is the line's first word as it stands, which is how xdg-open runs it without a
+        // desktop.
+        EXPECT_EQ(entry.contains("Exec=\""), c.quoted) << entry.toStdString();
         EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));
         // No field code survives: every "%" is doubled.
         const QString exec = QString::fromUtf8(entry).section("Exec=", 1).section('\n', 0, 0);

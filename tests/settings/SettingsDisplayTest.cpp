@@ -213,7 +213,7 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
     EXPECT_TRUE(device->loginSwitch()->isChecked());
     QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entry.readAll().contains("Exec=\""));
+    EXPECT_TRUE(entry.readAll().contains("\nExec="));
     shoot("settings", "device-changed-light.png", 600);
 
     // The next séance is transcribed in English.

@@ -18,6 +18,7 @@
 #include "settings/SettingsLines.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
+#include "design/Fonts.h"
 #include "settings/ZoneField.h"
 #include "settings/model/SpaceSettings.h"
 #include "shell/ShellFixture.h"
@@ -429,6 +430,17 @@ TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
     // The replies land after the views are gone.
     QTest::qWait(600);
     EXPECT_TRUE(model->toasts().items().isEmpty());
+}
+
+// A tab is as wide chosen (bold) as not, so the strip stays put when another tab is chosen.
+TEST(TabLinkWidth, ChosenOrNotATabKeepsItsWidth) {
+    for (const QString& label : {QStringLiteral("Account"), QStringLiteral("Notifications"),
+                                 QStringLiteral("This computer")}) {
+        SCOPED_TRACE(label.toStdString());
+        EXPECT_EQ(TabLink(label, true).sizeHint(), TabLink(label, false).sizeHint());
+        EXPECT_GE(TabLink(label, false).sizeHint().width(),
+                  QFontMetrics(systemFont(13, QFont::DemiBold)).horizontalAdvance(label) + 24);
+    }
 }
 
 TEST(SettingsLines, SubLinesOfPasskeysDevicesAndRoutines) {

@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -351,22 +352,28 @@ TEST_F(RailTest, NamesShowVerbatimInMenus) {
     EXPECT_EQ(menuText("plain"), "plain");
 }
 
-TEST_F(RailTest, FileMenuListsEachCommandOnce) {
+// The menu bar as Linux desktops lay it out: File and Help, no menu named after the app; settings and Quit
+// in File, "About Nolvar" last in Help; each command once.
+TEST_F(RailTest, MenuBarFollowsTheLinuxLayout) {
     PlaceScreens screens;
     MainWindow window(*model, screens);
-    QMenu* file = nullptr;
-    for (QAction* entry : window.menuBar()->actions())
-        if (entry->text() == "&File")
-            file = entry->menu();
-    ASSERT_TRUE(file);
-    QStringList texts;
-    for (QAction* action : file->actions())
-        if (!action->isSeparator())
-            texts << action->text();
-    EXPECT_EQ(texts, QStringList({"New chat", "Search"}));
-    // Both keys of New chat still work.
+    QStringList menus;
+    QMap<QString, QStringList> items;
+    for (QAction* entry : window.menuBar()->actions()) {
+        menus << entry->text();
+        for (QAction* action : entry->menu()->actions())
+            items[entry->text()] << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(menus, QStringList({"&File", "&Help"}));
+    EXPECT_EQ(items["&File"], QStringList({"New chat", "Search", "-", "Settings…", "-", "Quit Nolvar"}));
+    QStringList help = items["&Help"];
+    help.removeAll(QStringLiteral("Check for updates…"));
+    EXPECT_EQ(help, QStringList({"Help and tips", "-", "About Nolvar"}));
+    // Both keys of New chat still work; the keys read the Linux way.
     EXPECT_EQ(window.action("new-chat")->shortcuts(),
               QList<QKeySequence>({QKeySequence("Ctrl+N"), QKeySequence("Ctrl+Shift+O")}));
+    EXPECT_EQ(window.action("quit")->shortcut().toString(QKeySequence::NativeText), "Ctrl+Q");
+    EXPECT_EQ(window.action("settings")->shortcut().toString(QKeySequence::NativeText), "Ctrl+,");
 }
 
 TEST_F(RailTest, MenuButtonsKeepOneCentredPictureAndFollowThePointer) {

@@ -103,6 +103,12 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     m_refusal->setParent(m_body);
     m_refusal->hide();
 
+    // A click anywhere on the card (its empty lines, beside the buttons) puts the caret in the field: the
+    // card's parts take the click's focus for the field before a page around the card would.
+    for (QWidget* part : {m_body, m_fieldArea, m_row}) {
+        part->setFocusPolicy(Qt::ClickFocus);
+        part->setFocusProxy(m_messageField);
+    }
     m_messageField->setOnChange([this](const FieldState& state) {
         m_field = state;
         m_menu->setBefore(state.before);

@@ -3,6 +3,7 @@
 #include "ask/AskReads.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
@@ -96,6 +97,8 @@ Composer* ChatScreen::composer() const {
 void ChatScreen::arrange() {
     m_stack->setCurrentWidget(showsHome() ? static_cast<QWidget*>(m_home) : m_thread);
     m_thread->setCompact(m_compact);
+    // The focus given to the screen goes on to the shown ask box.
+    setFocusProxy(composer()->messageField());
 }
 
 void ChatScreen::buildHome() {
@@ -169,6 +172,8 @@ void ChatScreen::startNewChat() {
     m_conversation->reset();
     greet();
     loadChips();
+    // A new chat starts in its ask box, wherever the keys were.
+    composer()->ask(QStringLiteral("type"));
 }
 
 void ChatScreen::followChatId() {

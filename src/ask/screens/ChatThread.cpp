@@ -162,6 +162,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         scrollToEnd();
     });
     connect(&conversation, &Conversation::busyChanged, this, [this] {
+        // The answer's card moves to the dock once the answer is over: its row leaves the card out.
+        syncRows();
         syncLive();
         syncBar();
         for (const Row& row : m_items) {

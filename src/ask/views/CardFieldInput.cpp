@@ -21,7 +21,7 @@ namespace nolvar {
 
 namespace {
 
-// One unbordered line of text on the surface; its border shows focus and hover.
+// One line of text on the surface, in a border that shows focus and hover.
 class TextLine : public QWidget {
 public:
     explicit TextLine(const QString& text, QWidget* parent)
@@ -95,9 +95,13 @@ CardFieldInput::CardFieldInput(const Card::Field& field, const QString& lang, co
         auto* date =
             new DateField(value, QStringLiteral("Pick a day"), std::nullopt, std::nullopt, false, this);
         connect(date, &DayPicker::valueChanged, this, &CardFieldInput::write);
+        // The card's fields read in one size: the day as the texts beside it.
+        for (TokenLabel* text : date->findChildren<TokenLabel*>())
+            text->setFont(systemFont(13));
         m_control = shown = date;
     } else if (edit == QLatin1String("time")) {
         auto* time = new TimeField(value, std::nullopt, std::nullopt, field.label, this);
+        time->editor()->setFont(systemFont(13));
         connect(time, &TimeField::valueChanged, this, &CardFieldInput::write);
         m_control = time;
         shown = withSuffix(time, field.suffix);
@@ -129,11 +133,12 @@ CardFieldInput::~CardFieldInput() {
 }
 
 const Token* CardFieldInput::textBorder(bool focused, bool hover) {
+    // Always a field to type in, never plain text: a resting border, stronger under the pointer.
     if (focused)
         return &Palette::accent;
     if (hover)
-        return &Palette::line;
-    return nullptr;
+        return &Palette::lineStrong;
+    return &Palette::line;
 }
 
 void CardFieldInput::write(const QString& value) {

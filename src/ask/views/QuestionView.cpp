@@ -36,6 +36,16 @@ public:
         m_heights.clear();
         setText(text);
     }
+    // The width it asks for (its longest line); it still narrows to what a narrow window leaves.
+    void setPreferredWidth(int width) {
+        m_preferred = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        if (m_preferred <= 0)
+            return QLabel::sizeHint();
+        return {m_preferred, heightForWidth(m_preferred)};
+    }
     int heightForWidth(int width) const override {
         for (const auto& [known, height] : m_heights)
             if (known == width)
@@ -55,6 +65,7 @@ protected:
 
 private:
     mutable QList<QPair<int, int>> m_heights;
+    int m_preferred = 0;
 };
 
 } // namespace
@@ -81,11 +92,12 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     text->setFont(systemFont(15));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setMaximumWidth(560);
-    // A wrapping label asks for little width; give it its longest line, up to the bubble's limit.
+    // A wrapping label asks for little width; it asks for its longest line, up to the bubble's limit, and
+    // wraps in less where the window is narrow.
     int longest = 0;
     for (const QString& line : message.text.split(QLatin1Char('\n')))
         longest = std::max(longest, QFontMetrics(text->font()).horizontalAdvance(line));
-    text->setMinimumWidth(std::min(560, longest + 4));
+    text->setPreferredWidth(std::min(560, longest + 4));
     inner->addWidget(text);
     column->addWidget(m_bubble, 0, Qt::AlignRight);
 

@@ -86,8 +86,11 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
                   MenuItem::Role::plain, [this] { showComposer(QStringLiteral("seance")); });
     MenuItem::add(m_menu, QStringLiteral("Add a note"), &Lucide::named(u"notebook-pen"),
                   MenuItem::Role::plain, [this] { showComposer(QStringLiteral("note")); });
-    connect(m_add, &QAbstractButton::clicked, this,
-            [this] { m_menu->popup(m_add->mapToGlobal(QPoint(0, m_add->height() + 4))); });
+    // The button ends the header: its menu opens leftwards from the button's right edge, inside the window.
+    connect(m_add, &QAbstractButton::clicked, this, [this] {
+        m_menu->popup(
+            m_add->mapToGlobal(QPoint(m_add->width() - m_menu->sizeHint().width(), m_add->height() + 4)));
+    });
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -177,7 +177,7 @@ QWidget* typePage(bool) {
     }
     auto* mono = new TokenLabel(QStringLiteral("monoFont: nolvar connect --agent 0123456789"),
                                 monoFont(TextStep::sm, QFont::Normal), Palette::text);
-    auto* monoBold = new TokenLabel(QStringLiteral("monoFont semibold: ⌃⌥S  ⌃⌥Space"),
+    auto* monoBold = new TokenLabel(QStringLiteral("monoFont semibold: Ctrl+Alt+S  Ctrl+Alt+Space"),
                                     monoFont(TextStep::sm, semibold), Palette::text);
     items << mono << monoBold;
     items << row(QStringLiteral("ShadowToken sm, md, lg"),

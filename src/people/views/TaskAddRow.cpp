@@ -30,6 +30,63 @@ QLineEdit* plainEdit(const QString& placeholder, int fontSize) {
     return edit;
 }
 
+// A row of the flow whose width the add row sets: it asks for that width and still narrows below it.
+class WideRow : public QWidget {
+public:
+    void setWidth(int width) {
+        if (width == m_width)
+            return;
+        m_width = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        const QSize natural = QWidget::sizeHint();
+        return {std::max(m_width, natural.width()), natural.height()};
+    }
+
+private:
+    int m_width = 0;
+};
+
+// Spreads the add row over its card: on one line the title takes what the details leave, so "Add" ends
+// the bar; on two lines each row takes the whole width, and "Add" ends the second.
+class Spread : public QObject {
+public:
+    Spread(QWidget* inside, WideRow* title, WideRow* details)
+        : QObject(inside), m_inside(inside), m_title(title), m_details(details),
+          m_least(title->minimumSizeHint().width()) {
+        inside->installEventFilter(this);
+        details->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((watched == m_inside && event->type() == QEvent::Resize) ||
+            (watched == m_details && event->type() == QEvent::LayoutRequest))
+            spread();
+        return false;
+    }
+
+private:
+    void spread() {
+        const int width = m_inside->width();
+        const int details = m_details->layout() ? m_details->layout()->sizeHint().width() : 0;
+        if (m_least + gap + details <= width) {
+            m_title->setWidth(width - gap - details);
+            m_details->setWidth(0);
+        } else {
+            m_title->setWidth(width);
+            m_details->setWidth(width);
+        }
+    }
+
+    static constexpr int gap = 8;
+    QWidget* m_inside;
+    WideRow* m_title;
+    WideRow* m_details;
+    int m_least;
+};
+
 } // namespace
 
 TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
@@ -41,7 +98,7 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
     m_title->setAccessibleName(QStringLiteral("New task"));
     m_title->setMinimumSize(192, 36);
 
-    auto* titleRow = new QWidget;
+    auto* titleRow = new WideRow;
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(8, 0, 0, 0);
     titleLayout->setSpacing(8);
@@ -69,13 +126,14 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
     m_due = new DayPicker(face, QString(), std::nullopt, std::nullopt, true);
     m_due->setAccessibleName(QStringLiteral("When"));
 
-    auto* details = new QWidget;
+    auto* details = new WideRow;
     auto* detailsLayout = new QHBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     detailsLayout->setSpacing(8);
     detailsLayout->addWidget(who);
     detailsLayout->addWidget(m_due);
     detailsLayout->addWidget(m_own);
+    detailsLayout->addStretch(1);
     detailsLayout->addWidget(m_add);
 
     auto* inside = new QWidget;
@@ -83,6 +141,7 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(titleRow);
     flow->addWidget(details);
+    new Spread(inside, titleRow, details);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

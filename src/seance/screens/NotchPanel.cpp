@@ -1,51 +1,13 @@
 #include "seance/screens/NotchPanel.h"
 
+#include "design/WindowShape.h"
 #include "seance/screens/NotchPillView.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
 
-#ifdef NOLVAR_WITH_XCB
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#endif
-
 namespace nolvar {
-
-namespace {
-
-#ifdef NOLVAR_WITH_XCB
-// A compositing manager owns the selection _NET_WM_CM_S<screen> of the screen it draws.
-bool x11Compositing() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    // The screen number follows the display name's last dot (":0.1"), 0 without one.
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(':');
-    const qsizetype dot = display.lastIndexOf('.');
-    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
-    const QByteArray name = "_NET_WM_CM_S" + screen;
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
-}
-#endif
-
-} // namespace
 
 NotchPanel::NotchPanel(NotchModel& model, Seance& seance)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -62,14 +24,7 @@ NotchPanel::NotchPanel(NotchModel& model, Seance& seance)
 }
 
 bool NotchPanel::compositing() {
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland")))
-        return true;
-#ifdef NOLVAR_WITH_XCB
-    if (platform == QLatin1String("xcb"))
-        return x11Compositing();
-#endif
-    return false;
+    return WindowShape::compositing();
 }
 
 void NotchPanel::cutToOutline() {

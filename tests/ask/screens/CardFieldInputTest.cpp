@@ -77,11 +77,31 @@ TEST(CardFieldInput, EachEditKindGetsItsEditor) {
     EXPECT_TRUE(suffixes(plain).isEmpty()); // an empty suffix adds nothing
 }
 
+// A text field always shows as a field, never as plain text: a border at rest, stronger under the pointer.
 TEST(CardFieldInput, TextBorderFollowsFocusThenHover) {
     EXPECT_EQ(CardFieldInput::textBorder(true, false), &Palette::accent);
     EXPECT_EQ(CardFieldInput::textBorder(true, true), &Palette::accent);
-    EXPECT_EQ(CardFieldInput::textBorder(false, true), &Palette::line);
-    EXPECT_EQ(CardFieldInput::textBorder(false, false), nullptr);
+    EXPECT_EQ(CardFieldInput::textBorder(false, true), &Palette::lineStrong);
+    EXPECT_EQ(CardFieldInput::textBorder(false, false), &Palette::line);
+}
+
+// The fields of a card read in one size: a day and a time as the text beside them.
+TEST(CardFieldInput, EveryFieldReadsInTheSameSize) {
+    const Card::Field text{"title", "Task", "text", "Email Ana", {}, {}, {}};
+    const Card::Field day{"due", "Due", "date", "2026-03-16", {}, {}, {}};
+    const Card::Field time{"at", "At", "time", "09:30", {}, {}, {}};
+    CardFieldInput textInput(text, "en", text.value);
+    CardFieldInput dayInput(day, "en", day.value);
+    CardFieldInput timeInput(time, "en", time.value);
+    auto* line = textInput.findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    const int size = line->font().pixelSize();
+    auto* dayText = dayInput.findChild<TokenLabel*>();
+    ASSERT_TRUE(dayText);
+    EXPECT_EQ(dayText->font().pixelSize(), size);
+    auto* timeText = timeInput.findChild<QLineEdit*>();
+    ASSERT_TRUE(timeText);
+    EXPECT_EQ(timeText->font().pixelSize(), size);
 }
 
 // Showing a value, good or bad, writes nothing back; the card keeps sending what the service sent.

@@ -189,6 +189,15 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
               JSON("Make a task"));
     ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }, 10000));
     ActionCard* card = thread->dockedCard();
+    // The open card shows once, in the dock; its answer in the thread leaves it out.
+    const auto shownCards = [&] {
+        int shown = 0;
+        for (ActionCard* each : window->findChildren<ActionCard*>())
+            shown += each->isVisible() ? 1 : 0;
+        return shown;
+    };
+    QTest::qWait(200);
+    EXPECT_EQ(shownCards(), 1);
     both("card-open");
 
     // Review shows each field's editor; a weekday chip edits the days in place.

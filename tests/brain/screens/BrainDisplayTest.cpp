@@ -209,8 +209,9 @@ TEST_F(BrainDisplay, FiltersSearchAndTheGatheredColumn) {
     BrainScreen* screen = openBrain();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(spinUntil([&] { return screen->chips().size() == 3 && screen->gathered()->isVisible(); }));
+    // Newest day first: the welcome note has no meeting day and counts on the day it was made.
     EXPECT_EQ(titles(screen),
-              (QStringList{"Weekly sync", "Roadmap review", "Reading list", "Welcome to Nolvar"}));
+              (QStringList{"Welcome to Nolvar", "Weekly sync", "Roadmap review", "Reading list"}));
     EXPECT_TRUE(screen->gatheredBeside());
     EXPECT_EQ(screen->gathered()->actionLines().size(), 3);
 
@@ -218,7 +219,7 @@ TEST_F(BrainDisplay, FiltersSearchAndTheGatheredColumn) {
     Segmented* kinds = screen->kindPicker();
     ASSERT_TRUE(reloaded(
         screen, [&] { QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->segmentRect(2).center()); }));
-    EXPECT_EQ(titles(screen), (QStringList{"Reading list", "Welcome to Nolvar"}));
+    EXPECT_EQ(titles(screen), (QStringList{"Welcome to Nolvar", "Reading list"}));
     ASSERT_TRUE(reloaded(
         screen, [&] { QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->segmentRect(0).center()); }));
 
@@ -271,6 +272,11 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     BrainScreen* screen = openBrain();
     ASSERT_TRUE(screen);
     click(screen->addButton());
+    // The menu opens inside the window, under the button at the header's end.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->addMenu()));
+    const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inside.contains(screen->addMenu()->geometry()))
+        << screen->addMenu()->geometry().right() << " > " << inside.right();
     pick(screen->addMenu(), "Add a note");
     ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->isVisible(); }));
     EXPECT_EQ(screen->entry(), "note");

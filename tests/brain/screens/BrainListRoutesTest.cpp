@@ -49,12 +49,13 @@ protected:
 TEST_F(BrainListRoutesTest, ListsByFilters) {
     auto& db = m_app->database();
     ASSERT_TRUE(db.exec("UPDATE brain SET workspace_id = 'team-studio' WHERE id = 'roadmap-review'"));
+    // Newest day first; the welcome note without a meeting day counts on the day it was made.
     const QList<std::pair<std::string, QStringList>> cases = {
-        {"/api/brain", {"Weekly sync", "Roadmap review", "Reading list", "Welcome to Nolvar"}},
-        {"/api/brain?kind=note", {"Reading list", "Welcome to Nolvar"}},
+        {"/api/brain", {"Welcome to Nolvar", "Weekly sync", "Roadmap review", "Reading list"}},
+        {"/api/brain?kind=note", {"Welcome to Nolvar", "Reading list"}},
         {"/api/brain?kind=seance&project=Launch", {"Weekly sync"}},
         {"/api/brain?archived=1", {"Offsite notes"}},
-        {"/api/brain?space=personal", {"Weekly sync", "Reading list", "Welcome to Nolvar"}},
+        {"/api/brain?space=personal", {"Welcome to Nolvar", "Weekly sync", "Reading list"}},
         {"/api/brain?space=workspace", {"Roadmap review"}},
         // Words in the title or the summary; typed text is only ever a value.
         {"/api/brain?q=quarter", {"Roadmap review"}},
@@ -82,11 +83,13 @@ TEST_F(BrainListRoutesTest, ASentSeanceIsSummarizedAfterItsDelay) {
     EXPECT_EQ(entry["summary_progress"].toObject()["total"].toInt(), 4);
     EXPECT_FALSE(entry["created_at"].toString().isEmpty());
 
-    // Its time has come: the next read writes the summary.
+    // Its time has come: the next read writes the summary, the one its entry page shows.
     ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {id.toStdString()}));
     entry = call("GET", "/api/brain?kind=seance")["memories"].toArray().first().toObject();
     EXPECT_EQ(entry["summary_state"].toString(), "ready");
-    EXPECT_EQ(entry["summary"].toString(), "What was said in Standup, in a few lines.");
+    EXPECT_EQ(entry["summary"].toString(), "hello");
+    EXPECT_EQ(call("GET", "/api/brain/" + id.toStdString())["memory"].toObject()["summary"].toString(),
+              "hello");
     EXPECT_FALSE(entry.contains("summary_progress"));
 }
 

@@ -169,15 +169,21 @@ protected:
         return QString::fromStdString(sent->get_header_value("Location"));
     }
 
-    // xdg-open as a GNOME session runs it: the handler of the link's scheme, from the private folders.
+    // xdg-open on a desktop without GNOME or KDE, a plain window manager: its generic path reads the
+    // handler of the link's scheme from the private folders and runs the entry's Exec line itself. No
+    // browser stands behind it, so only the app's entry can take the link.
     void openOnTheDesktop(const QString& link) {
         auto* opener = new QProcess(qApp);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_SESSION_DESKTOP",
+                                    "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID",
+                                    "LXQT_SESSION_CONFIG", "DESKTOP", "BROWSER"})
+            env.remove(desktop);
+        env.insert("BROWSER", "false");
         env.insert("HOME", home.path());
         env.insert("XDG_DATA_HOME", path("data"));
         env.insert("XDG_CONFIG_HOME", path("config"));
         env.insert("XDG_RUNTIME_DIR", path("runtime"));
-        env.insert("XDG_CURRENT_DESKTOP", "GNOME");
         // The second launch only hands the link over; it needs no window.
         env.insert("QT_QPA_PLATFORM", "offscreen");
         opener->setProcessEnvironment(env);

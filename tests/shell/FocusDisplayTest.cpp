@@ -1,0 +1,128 @@
+// Where the keys go in the real main window, as a person uses it with the mouse: a click anywhere on the
+// ask box types into it, the place just opened takes the keys in its main field, and no focus ring shows
+// after a click, on the sidebar's controls or anywhere else.
+
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/screens/ChatScreen.h"
+#include "design/FocusRing.h"
+#include "design/RailRow.h"
+#include "shell/Rail.h"
+#include "shell/WorkspaceSwitch.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+class FocusDisplay : public StandInWindowFixture {
+protected:
+    void SetUp() override {
+        StandInWindowFixture::SetUp();
+        service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
+        startApp();
+    }
+
+    Composer* askBox() const {
+        auto* chat = shownScreen<ChatScreen>();
+        return chat ? chat->composer() : nullptr;
+    }
+
+    // Types as a person does: into whatever has the keys.
+    static void typeKeys(const QString& text) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing takes the keys";
+        QTest::keyClicks(target, text);
+    }
+
+    // No control shows a ring, neither the shared one nor one the control draws itself.
+    static void expectNoRing(const char* after) {
+        EXPECT_EQ(FocusRing::shared().target(), nullptr) << after;
+        EXPECT_FALSE(FocusRing::showsKeyboardFocus(QApplication::focusWidget()))
+            << after << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+    }
+};
+
+// The lower half of an empty ask box is the field's too: a click there and the typing shows in it.
+TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
+    Composer* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->isVisible(); }));
+    QTest::qWait(100);
+    box->messageField()->clearFocus();
+    ASSERT_FALSE(box->messageField()->hasFocus());
+
+    // Just under the field's first line, and between the buttons at the bottom of the card.
+    QWidget* field = box->messageField();
+    const QPoint underField = field->mapTo(box, QPoint(field->width() / 2, field->height() + 6));
+    const QPoint row = box->addButton()->mapTo(box, QPoint(0, box->addButton()->height() / 2));
+    const QPoint betweenButtons(box->width() / 2, row.y());
+    ASSERT_GT(betweenButtons.y(), box->height() / 2) << "the lower half of the box";
+    for (const QPoint& at : {underField, betweenButtons}) {
+        field->clearFocus();
+        ASSERT_FALSE(field->hasFocus());
+        // As the X server delivers it: to the widget under the pointer.
+        QWidget* hit = box->childAt(at);
+        ASSERT_TRUE(hit) << at.x() << "," << at.y();
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(box, at));
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, 1000))
+            << at.x() << "," << at.y() << " on " << hit->metaObject()->className() << ", the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+    }
+    typeKeys(QStringLiteral("hello"));
+    EXPECT_EQ(box->field().text, QStringLiteral("hello"));
+    expectNoRing("a click on the ask box");
+}
+
+// Moving between places with the mouse leaves the keys with the place just opened: no ring, nothing on the
+// workspace switcher, and a new chat types into its ask box.
+TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
+    Composer* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }, 3000));
+
+    // The chat screen goes with the focus in it; the keys do not fall to the sidebar's first control.
+    for (const char* place : {"Calendar", "Tasks", "People", "Brain"}) {
+        SCOPED_TRACE(place);
+        openFromSidebar(QString::fromLatin1(place));
+        QTest::qWait(150);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_FALSE(qobject_cast<WorkspaceSwitch*>(focused)) << "the workspace switcher took the keys";
+        EXPECT_TRUE(focused && shownScreen() &&
+                    (focused == shownScreen() || shownScreen()->isAncestorOf(focused)))
+            << (focused ? focused->metaObject()->className() : "none");
+        expectNoRing(place);
+    }
+
+    click(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }, 3000));
+    expectNoRing("New chat");
+    typeKeys(QStringLiteral("plans"));
+    EXPECT_EQ(box->field().text, QStringLiteral("plans"));
+}
+
+// Tab goes from "New chat" to "New séance", then to "Search", as the sidebar shows them, with the ring.
+TEST_F(FocusDisplay, TabReachesNewSeanceInTheSidebar) {
+    RailRow* newChat = rail()->newChatRow();
+    newChat->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return newChat->hasFocus(); }, 1000));
+    QTest::keyClick(newChat, Qt::Key_Tab);
+    auto* next = qobject_cast<RailRow*>(QApplication::focusWidget());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->label(), QStringLiteral("New séance"));
+    // From the keyboard, the ring shows.
+    EXPECT_EQ(FocusRing::shared().target(), next);
+    QTest::keyClick(next, Qt::Key_Tab);
+    next = qobject_cast<RailRow*>(QApplication::focusWidget());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->label(), QStringLiteral("Search"));
+}
+
+} // namespace
