@@ -390,6 +390,18 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 80; }));
     ASSERT_TRUE(spinUntil([&] { return bar->value() > 0; })) << "the rows in view stay in view";
 
+    // Rating an earlier answer leaves the reader where they read.
+    service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
+    bar->setValue(bar->maximum() / 3);
+    QCoreApplication::processEvents();
+    const int reading = bar->value();
+    AnswerView* early = qobject_cast<AnswerView*>(chat->thread()->rows().at(1));
+    ASSERT_TRUE(early);
+    QTest::mouseClick(action(early, "Good answer"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().at(1).rating == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), reading);
+
     // A chat that is gone says so and goes to a new chat.
     service.on("GET", "/api/chats/:id", standin::Reply::json(404, R"({"error":"Not found"})"));
     app->model().setPlace(Place::chat("gone"));
