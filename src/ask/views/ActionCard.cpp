@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -70,20 +71,23 @@ ActionCard::~ActionCard() {
 
 QString ActionCard::verbIcon(const QString& verb) {
     static const QHash<QString, QString> icons{
+        {QStringLiteral("create_task"), QStringLiteral("list-checks")},
         {QStringLiteral("complete_task"), QStringLiteral("check")},
+        {QStringLiteral("create_contact"), QStringLiteral("user-plus")},
+        {QStringLiteral("create_event"), QStringLiteral("calendar-days")},
+        {QStringLiteral("move_event"), QStringLiteral("calendar-clock")},
         {QStringLiteral("create_memory"), QStringLiteral("brain")},
         {QStringLiteral("create_routine"), QStringLiteral("repeat")},
         {QStringLiteral("change_routine"), QStringLiteral("repeat")},
         {QStringLiteral("pause_routine"), QStringLiteral("pause")},
         {QStringLiteral("resume_routine"), QStringLiteral("play")},
-        {QStringLiteral("create_task"), QStringLiteral("list-todo")},
-        {QStringLiteral("create_event"), QStringLiteral("calendar-plus")},
+        {QStringLiteral("delete_routine"), QStringLiteral("trash-2")},
     };
     return icons.value(verb, QStringLiteral("check"));
 }
 
-QString ActionCard::fieldSummary(const Card::Field& field, const QString& value) {
-    if (field.edit == QLatin1String("textarea"))
+QString ActionCard::fieldSummary(const Card::Field& field, const QString& value, const QString& lang) {
+    if (value.isEmpty() || field.edit == QLatin1String("textarea"))
         return {};
     if (field.edit == QLatin1String("select")) {
         for (const auto& choice : field.choices)
@@ -94,9 +98,15 @@ QString ActionCard::fieldSummary(const Card::Field& field, const QString& value)
     if (field.edit == QLatin1String("date"))
         return shortDayLabel(value, dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()));
     if (field.edit == QLatin1String("days"))
-        return weekdaysText(value, QStringLiteral("en"));
-    if (value.isEmpty())
-        return {};
+        return weekdaysText(value, lang);
+    if (field.key == QLatin1String("duration_min")) {
+        // Decimal digits with an optional sign, nothing else; less than a minute is no duration.
+        static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+        if (!integer.match(value).hasMatch())
+            return {};
+        const qint64 minutes = value.toLongLong();
+        return minutes < 1 ? QString() : durationText(minutes);
+    }
     return field.suffix.isEmpty() ? value : value + QLatin1Char(' ') + field.suffix;
 }
 
@@ -113,7 +123,7 @@ QString ActionCard::settledText(const QString& state, const QString& receipt) {
 QString ActionCard::summary() const {
     QStringList parts;
     for (const auto& field : m_card.fields) {
-        const QString part = fieldSummary(field, m_values.value(field.key));
+        const QString part = fieldSummary(field, m_values.value(field.key), m_card.lang);
         if (!part.isEmpty())
             parts << part;
     }

@@ -44,8 +44,9 @@ public:
     MButton* undoButton() const { return m_undoButton; }
 
     static QString verbIcon(const QString& verb);
-    // The short wording of one field's value in the summary line.
-    static QString fieldSummary(const Card::Field& field, const QString& value);
+    // The short wording of one field's value in the summary line, in the card's language.
+    static QString fieldSummary(const Card::Field& field, const QString& value,
+                                const QString& lang = QStringLiteral("en"));
     static QString settledText(const QString& state, const QString& receipt);
 
 protected:
