@@ -21,7 +21,22 @@ public:
     }
     QSize sizeHint() const override { return {120, 24}; }
 
+    // The face takes the focus, so it carries the field's name, with the current choice as its description.
+    void syncName() {
+        const QString name = m_owner->accessibleName();
+        if (accessibleName() != name)
+            setAccessibleName(name);
+        if (accessibleDescription() != m_owner->currentLabel())
+            setAccessibleDescription(m_owner->currentLabel());
+    }
+
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Polish)
+            syncName();
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r(rect());
@@ -55,15 +70,20 @@ SelectField::SelectField(QList<SelectOption> options, QVariant value, bool small
 void SelectField::setValue(const QVariant& value) {
     if (value == m_value)
         return;
+    const QString before = currentLabel();
     m_value = value;
     m_face->update();
-    setAccessibleName(currentLabel());
+    // A name its owner gave stays; a field without one goes by its choice.
+    if (accessibleName().isEmpty() || accessibleName() == before)
+        setAccessibleName(currentLabel());
+    m_face->syncName();
     emit valueChanged(m_value);
 }
 
 void SelectField::setOptions(QList<SelectOption> options) {
     m_options = std::move(options);
     m_face->update();
+    m_face->syncName();
 }
 
 QString SelectField::currentLabel() const {
