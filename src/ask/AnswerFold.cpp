@@ -4,6 +4,12 @@
 
 namespace nolvar {
 
+namespace {
+
+constexpr qsizetype errorLength = 2000;
+
+} // namespace
+
 std::optional<Message> foldAnswer(const StreamEnd& end) {
     const JSON& last = end.last;
     Message answer;
@@ -16,21 +22,20 @@ std::optional<Message> foldAnswer(const StreamEnd& end) {
     }
 
     if (readFlag(last["done"])) {
-        const QString text = readText(last["text"]);
+        // Read as a stored answer is, so it keeps no more sources, quick replies or text than one.
+        const Message read = Message::from(last, 0);
         const JSON error = last["error"];
-        answer.text = !text.isEmpty() ? text : !end.streamed.isEmpty() ? end.streamed : readText(error);
-        for (const JSON& element : readList(last["sources"]))
-            answer.sources.append(Source::from(element));
-        answer.thought = readNumber(last["thought"]);
+        answer.text = !read.text.isEmpty()      ? read.text
+                      : !end.streamed.isEmpty() ? end.streamed
+                                                : readText(error, errorLength);
+        answer.sources = read.sources;
+        answer.thought = read.thought;
         answer.error = error.isBool() ? error.boolValue() : !readText(error).isEmpty();
-        for (const QString& choice : readTexts(last["choices"]))
-            if (!choice.isEmpty())
-                answer.choices.append(choice);
-        answer.upgrade = readFlag(last["upgrade"]);
-        answer.level = readText(last["level"]);
-        for (const JSON& element : readList(last["up"]))
-            answer.up.append(UpLevel::from(element));
-        answer.modelLabel = readText(last["model_label"]);
+        answer.choices = read.choices;
+        answer.upgrade = read.upgrade;
+        answer.level = read.level;
+        answer.up = read.up;
+        answer.modelLabel = read.modelLabel;
         return answer;
     }
 

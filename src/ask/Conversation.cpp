@@ -4,6 +4,7 @@
 #include "client/API.h"
 #include "client/EventStream.h"
 #include "client/Reading.h"
+#include "client/RequestRecipe.h"
 
 #include <QDateTime>
 
@@ -16,6 +17,8 @@ namespace {
 const QString askPath = QStringLiteral("/api/ask");
 const QString ratePath = QStringLiteral("/api/ask/rate");
 const QString keepPath = QStringLiteral("/api/ask/keep");
+// The most of a streamed answer that is shown, as much as a stored answer keeps; pieces past it are dropped.
+constexpr qsizetype answerLength = 200000;
 
 // The same answer still stands at its place: a flag may land on it.
 bool sameAnswer(const Message& a, const Message& b) {
@@ -152,11 +155,15 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
             co_return;
         if (!event)
             break;
-        const QString delta = readText((*event)["d"]);
+        QString delta = readText((*event)["d"]);
         if (delta.isEmpty()) {
             last = *event;
             continue;
         }
+        if (streamed.size() >= answerLength)
+            continue;
+        if (streamed.size() + delta.size() > answerLength)
+            delta.truncate(answerLength - streamed.size());
         streamed += delta;
         if (m_thread == thread)
             growLive(streamed, delta);
@@ -241,9 +248,11 @@ QCoro::Task<bool> Conversation::open(QString id) {
     const quint64 thread = m_thread;
     m_keeping->setReceipts({});
     setOpening(true);
+    // A chat with its messages is a page, not a list.
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
     const API api(this);
-    Result<JSON> reply = co_await api.get(path);
+    auto call = recipe::getPage(api, path);
+    Result<JSON> reply = co_await std::move(call);
     if (!self || m_thread != thread)
         co_return false;
     setOpening(false);

@@ -294,4 +294,9 @@ void Dictation::cancel() {
     setState(State::idle());
 }
 
+void Dictation::clearRefusal() {
+    if (m_state.kind == State::Kind::refused)
+        setState(State::idle());
+}
+
 } // namespace nolvar

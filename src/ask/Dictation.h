@@ -60,6 +60,8 @@ public:
     QCoro::Task<QString> stop();
     // Drops the attempt and its text at once.
     void cancel();
+    // The user saw the refusal: a refused state becomes idle.
+    void clearRefusal();
 
     // The words the recogniser expects, when the dependencies named none: the owner knows the app's.
     void useVocabulary(std::function<QStringList()> vocabulary) {

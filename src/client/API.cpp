@@ -256,9 +256,16 @@ QCoro::Task<Result<JSON>> API::upload(QString path, QByteArray bytes, QString co
 }
 
 QCoro::Task<Result<Download>> API::download(QString path, Query query) const {
-    return recipe::download(
-        m_owner, m_hasOwner,
-        recipe::Request{"GET", std::move(path), std::move(query), {}, {}, {}, defaultTimeout});
+    return recipe::download(m_owner, m_hasOwner,
+                            recipe::Request{"GET",
+                                            std::move(path),
+                                            std::move(query),
+                                            {},
+                                            {},
+                                            {},
+                                            defaultTimeout,
+                                            "application/json",
+                                            recipe::downloadBytes});
 }
 
 std::unique_ptr<EventStream> API::stream(QString path, JSON body) const {
@@ -270,7 +277,8 @@ std::unique_ptr<EventStream> API::stream(QString path, JSON body) const {
                                   QStringLiteral("application/json"),
                                   {},
                                   120,
-                                  "text/event-stream"});
+                                  "text/event-stream",
+                                  recipe::streamBytes});
     return stream;
 }
 

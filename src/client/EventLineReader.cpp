@@ -18,6 +18,12 @@ void EventLineReader::feed(const char* data, qsizetype size, std::vector<JSON>& 
         const char* start = p;
         while (p < end && *p != '\n' && *p != '\r')
             ++p;
+        if (m_partial.size() + (p - start) > m_maxLine) {
+            m_overflowed = true;
+            m_done = true;
+            m_partial = QByteArray();
+            break;
+        }
         if (p == end) {
             m_partial.append(start, p - start);
             break;

@@ -39,7 +39,9 @@ void StreamState::wake() {
         Qt::QueuedConnection);
 }
 
-EventStream::EventStream(QPointer<QObject> owner, bool hasOwner) : m_owner(std::move(owner)), m_hasOwner(hasOwner) {}
+EventStream::EventStream(QPointer<QObject> owner, bool hasOwner)
+    : m_owner(std::move(owner)), m_hasOwner(hasOwner), m_reader(recipe::eventLineBytes),
+      m_maxBytes(recipe::streamBytes) {}
 
 EventStream::~EventStream() {
     cancel();
@@ -58,6 +60,7 @@ void EventStream::cancel() {
 
 void EventStream::start(recipe::Request request) {
     m_path = request.path;
+    m_maxBytes = request.maxBytes;
     open(std::move(request));
 }
 
@@ -94,6 +97,13 @@ void EventStream::onReadyRead() {
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         m_status = status.isValid() ? status.toInt() : 0;
     }
+    m_received += m_reply->bytesAvailable();
+    // An answer or a failure past its bound is not read on: the stream ends with a plain failure.
+    if (m_received > m_maxBytes || ((m_status < 200 || m_status > 299) && m_received > recipe::listBytes)) {
+        recipe::abortByUs(m_reply);
+        fail(APIError::message(recipe::tooLargeSentence(), 0));
+        return;
+    }
     if (m_status < 200 || m_status > 299) {
         m_errorBody.append(m_reply->readAll());
         return;
@@ -102,6 +112,11 @@ void EventStream::onReadyRead() {
     m_reader.feed(m_reply->readAll(), events);
     for (auto& e : events)
         m_state->queue.push_back(std::move(e));
+    if (m_reader.overflowed()) {
+        recipe::abortByUs(m_reply);
+        fail(APIError::message(recipe::tooLargeSentence(), 0));
+        return;
+    }
     if (m_reader.done()) {
         recipe::abortByUs(m_reply);
         m_state->end();

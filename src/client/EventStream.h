@@ -78,6 +78,8 @@ private:
     QString m_path;
     QNetworkReply* m_reply = nullptr;
     EventLineReader m_reader;
+    qint64 m_maxBytes = 0;
+    qint64 m_received = 0;
     int m_status = -1; // -1 until the head arrives
     QByteArray m_errorBody;
 };

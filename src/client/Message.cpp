@@ -5,14 +5,25 @@
 
 namespace nolvar {
 
+namespace {
+
+// What a message can show; more from the service is cut where it is read.
+constexpr qsizetype maxTextLength = 200000;
+constexpr qsizetype maxSources = 50;
+constexpr qsizetype maxChoices = 12;
+constexpr qsizetype choiceLength = 300;
+constexpr qsizetype maxLevels = 12;
+
+} // namespace
+
 Message Message::from(const JSON& json, qint64 index) {
     Message message;
     message.index = index;
     if (readText(json["role"]) == QLatin1String("u"))
         message.role = QStringLiteral("u");
-    message.text = readText(json["text"]);
+    message.text = readText(json["text"], maxTextLength);
     message.about = About::from(json["about"]);
-    for (const JSON& element : readList(json["sources"]))
+    for (const JSON& element : readList(json["sources"], maxSources))
         message.sources.append(Source::from(element));
     const JSON card = readObject(json["card"]);
     if (!card.objectValue().empty())
@@ -21,13 +32,13 @@ Message Message::from(const JSON& json, qint64 index) {
     message.rating = readInteger(json["rating"]).value_or(0);
     message.shared = readFlag(json["shared"]);
     message.thought = readNumber(json["thought"]);
-    for (const QString& choice : readTexts(json["choices"]))
+    for (const QString& choice : readTexts(json["choices"], maxChoices, choiceLength))
         if (!choice.isEmpty())
             message.choices.append(choice);
     message.error = readFlag(json["error"]);
     message.upgrade = readFlag(json["upgrade"]);
     message.level = readText(json["level"]);
-    for (const JSON& element : readList(json["up"]))
+    for (const JSON& element : readList(json["up"], maxLevels))
         message.up.append(UpLevel::from(element));
     message.modelLabel = readText(json["model_label"]);
     return message;

@@ -1,8 +1,21 @@
 #include "client/Reading.h"
 
+#include <algorithm>
+
 namespace nolvar {
 
 QString readText(const JSON& member) {
+    return member.text();
+}
+
+QString readText(const JSON& member, qsizetype maxLength) {
+    if (member.isString() && member.stringValue().size() > maxLength) {
+        const QString& text = member.stringValue();
+        qsizetype cut = std::max<qsizetype>(maxLength, 0);
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+            --cut;
+        return text.left(cut);
+    }
     return member.text();
 }
 
@@ -44,6 +57,20 @@ JSONArray readList(const JSON& member) {
     return {};
 }
 
+JSONArray readList(const JSON& member, qsizetype maxCount) {
+    const qsizetype count = std::max<qsizetype>(maxCount, 0);
+    if (member.isArray()) {
+        const JSONArray& all = member.arrayValue();
+        if (qsizetype(all.size()) <= count)
+            return all;
+        return JSONArray(all.begin(), all.begin() + count);
+    }
+    JSONArray list = readList(member);
+    if (qsizetype(list.size()) > count)
+        list.resize(std::size_t(count));
+    return list;
+}
+
 JSON readObject(const JSON& member) {
     if (member.isObject())
         return member;
@@ -59,6 +86,13 @@ QStringList readTexts(const JSON& member) {
     QStringList texts;
     for (const JSON& element : readList(member))
         texts.append(readText(element));
+    return texts;
+}
+
+QStringList readTexts(const JSON& member, qsizetype maxCount, qsizetype maxLength) {
+    QStringList texts;
+    for (const JSON& element : readList(member, maxCount))
+        texts.append(readText(element, maxLength));
     return texts;
 }
 

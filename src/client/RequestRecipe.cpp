@@ -26,7 +26,47 @@ struct DeleteLater {
 
 bool ownerGone(const QPointer<QObject>& owner, bool hasOwner) { return hasOwner && owner.isNull(); }
 
+// The body as it arrives, taken out of the reply's buffer at each read so that only one copy grows; a
+// reply that announces or sends more than the bound is aborted there.
+struct Intake {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+void readBounded(QNetworkReply* reply, const std::shared_ptr<Intake>& intake, qint64 bound) {
+    auto stop = [reply, intake] {
+        intake->tooLarge = true;
+        intake->body = QByteArray();
+        abortByUs(reply);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, intake, bound, stop] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!intake->tooLarge && length.isValid() && length.toLongLong() > bound)
+            stop();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, intake, bound, stop] {
+        if (intake->tooLarge)
+            return;
+        if (intake->body.size() + reply->bytesAvailable() > bound) {
+            stop();
+            return;
+        }
+        intake->body.append(reply->readAll());
+    });
+}
+
 } // namespace
+
+QString tooLargeSentence() {
+    return QStringLiteral("The reply from Nolvar was too large to read.");
+}
+
+QCoro::Task<Result<JSON>> getPage(const API& api, QString path) {
+    QObject* owner = api.owner();
+    Request request{"GET", std::move(path), {}, {}, {}, {}, API::defaultTimeout};
+    request.maxBytes = pageBytes;
+    return call(QPointer<QObject>(owner), owner != nullptr, std::move(request));
+}
 
 void abortByUs(QNetworkReply* reply) {
     if (reply->isFinished())
@@ -93,8 +133,12 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
     std::unique_ptr<QNetworkReply, DeleteLater> reply(hasBody ? session.sendCustomRequest(*req, request.method, request.body)
                                                               : session.sendCustomRequest(*req, request.method));
     bindToOwner(reply.get(), owner.data());
+    auto intake = std::make_shared<Intake>();
+    readBounded(reply.get(), intake, request.maxBytes);
     co_await qCoro(reply.get()).waitForFinished();
 
+    if (intake->tooLarge)
+        co_return APIError::message(tooLargeSentence(), 0);
     if (abortedByUs(reply.get()))
         co_return Cancelled{};
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -102,7 +146,10 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
         co_return APIError::offline();
     RawReply raw;
     raw.status = statusAttr.toInt();
-    raw.body = reply->readAll();
+    if (reply->bytesAvailable() > 0 && intake->body.size() + reply->bytesAvailable() > request.maxBytes)
+        co_return APIError::message(tooLargeSentence(), 0);
+    raw.body = std::move(intake->body);
+    raw.body.append(reply->readAll());
     raw.disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
     raw.url = reply->url();
     // A reply cut short after its head is a transport failure, not a reply.

@@ -6,6 +6,17 @@
 
 namespace nolvar::recipe {
 
+// The most of a reply that is read whole, by kind: lists and small records, a page (an entry, a chat with
+// its messages), a downloaded file; one event of a streamed answer and the whole stream. A reply past its
+// bound fails with tooLargeSentence().
+inline constexpr qint64 listBytes = 16 * 1024 * 1024;
+inline constexpr qint64 pageBytes = 64 * 1024 * 1024;
+inline constexpr qint64 downloadBytes = 512 * 1024 * 1024;
+inline constexpr qint64 eventLineBytes = 2 * 1024 * 1024;
+inline constexpr qint64 streamBytes = 64 * 1024 * 1024;
+
+QString tooLargeSentence();
+
 // One request of the shared recipe, captured by value so that no caller state is touched after a wait.
 struct Request {
     QByteArray method;
@@ -16,6 +27,8 @@ struct Request {
     QString space;
     int timeoutSeconds = API::defaultTimeout;
     QByteArray accept = "application/json";
+    // The most of the reply's body that is read; past it the load is aborted and the call fails.
+    qint64 maxBytes = listBytes;
 };
 
 // The raw outcome of sending: status 0 when the reply was not HTTP.
@@ -36,6 +49,9 @@ QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Reque
 
 QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request);
 QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request);
+
+// API::get for a page: the same call, read up to pageBytes.
+QCoro::Task<Result<JSON>> getPage(const API& api, QString path);
 
 // Aborts the reply when the owner is destroyed or its CallScope cancels; marks the abort as ours.
 void bindToOwner(QNetworkReply* reply, QObject* owner);

@@ -45,6 +45,17 @@ bool isTrimmable(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+// Indentation past this is nesting no reader can follow; a staircase of it would only cost layout time.
+constexpr qsizetype maxIndent = 24;
+
+void clampIndent(QString& line) {
+    qsizetype blanks = 0;
+    while (blanks < line.size() && (line[blanks] == u' ' || line[blanks] == u'\t'))
+        ++blanks;
+    if (blanks > maxIndent)
+        line.remove(0, blanks - maxIndent);
+}
+
 } // namespace
 
 Markdown::Block Markdown::Block::paragraph(QStringList lines) {
@@ -83,7 +94,9 @@ QString Markdown::trimmed(const QString& text) {
 QList<Markdown::Block> Markdown::parse(const QString& text) {
     QString source = text;
     source.remove(QLatin1Char('\r'));
-    const QStringList lines = source.split(QLatin1Char('\n'));
+    QStringList lines = source.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        clampIndent(line);
     QList<Block> blocks;
     qsizetype i = 0;
     const qsizetype n = lines.size();

@@ -21,7 +21,22 @@ public:
     }
     QSize sizeHint() const override { return {120, 24}; }
 
+    // The face takes the focus, so it carries the field's name, with the current choice as its description.
+    void syncName() {
+        const QString name = m_owner->accessibleName();
+        if (accessibleName() != name)
+            setAccessibleName(name);
+        if (accessibleDescription() != m_owner->currentLabel())
+            setAccessibleDescription(m_owner->currentLabel());
+    }
+
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Polish)
+            syncName();
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r(rect());
@@ -60,7 +75,7 @@ void SelectField::followLabel() {
         m_ownName = label;
     }
     setAccessibleDescription(label);
-    m_face->setAccessibleDescription(label);
+    m_face->syncName();
 }
 
 void SelectField::setValue(const QVariant& value) {

@@ -70,6 +70,8 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     headerLayout->addWidget(new Icon(Lucide::named(u"search"), 20, iconWeight, Palette::textFaint));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Search or do something"));
+    // It takes the focus as the palette opens: a reader announces it by this name.
+    m_field->setAccessibleName(QStringLiteral("Search"));
     styleEditor(m_field, 18);
     headerLayout->addWidget(m_field, 1);
     headerLayout->addWidget(m_close);

@@ -245,6 +245,34 @@ TEST_F(ConversationTest, AServerRefusalBecomesTheErrorAnswer) {
     EXPECT_TRUE(conversation.messages()[1].error);
 }
 
+TEST_F(ConversationTest, OversizedAnswersEndPlainlyAndTheNextQuestionIsAnswered) {
+    // One event line of 20 MB: the stream ends as a failure, the chat leaves "thinking".
+    service.on(
+        "POST", "/api/ask",
+        chunked({"data: {\"d\":\"Hel\"}\n", "data: {\"d\":\"" + std::string(20u << 20, 'a'), "\"}\n"}, 0));
+    conversation.send(QStringLiteral("Hi"));
+    ASSERT_TRUE(finished(20000));
+    ASSERT_EQ(conversation.messages().size(), 2);
+    EXPECT_TRUE(conversation.messages()[1].error);
+    EXPECT_FALSE(conversation.live());
+
+    // Tiny pieces past what an answer shows are dropped as they come.
+    std::vector<std::string> pieces(3000, "data: {\"d\":\"" + std::string(100, 'x') + "\"}\n");
+    pieces.push_back("data: {\"done\":true}\n");
+    service.on("POST", "/api/ask", chunked(pieces, 0));
+    conversation.send(QStringLiteral("More"));
+    ASSERT_TRUE(finished(20000));
+    ASSERT_EQ(conversation.messages().size(), 4);
+    EXPECT_EQ(conversation.messages()[3].text.size(), 200000);
+
+    service.on("POST", "/api/ask", Reply::events({R"({"d":"Fine."})", R"({"done":true})"}));
+    conversation.send(QStringLiteral("And now?"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(conversation.messages().size(), 6);
+    EXPECT_EQ(conversation.messages()[5].text, "Fine.");
+    EXPECT_FALSE(conversation.messages()[5].error);
+}
+
 TEST_F(ConversationTest, TheRequestBody) {
     service.on("POST", "/api/ask", Reply::events({R"({"done":true,"text":"ok","chat":{"id":"c 1/x"}})"}));
     conversation.setRoomTail([] { return std::optional<QString>(QStringLiteral("they said hello")); });

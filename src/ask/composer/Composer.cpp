@@ -293,8 +293,9 @@ bool Composer::showsRefusal() const {
 }
 
 void Composer::clearRefusal() {
-    // The dictation keeps its refused state until its next attempt; the line goes now.
+    // The line goes now, and the dictation's refused state with it.
     m_refusalCleared = true;
+    m_dictation->clearRefusal();
     refreshRow();
 }
 

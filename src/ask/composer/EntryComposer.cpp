@@ -168,6 +168,10 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
     column->addWidget(makeFooter());
     refresh();
     fitText();
+    // The text field and the blanks take drops of their own, as text; files dropped on them come here.
+    for (QWidget* part : findChildren<QWidget*>())
+        if (part->acceptDrops())
+            part->installEventFilter(this);
 }
 
 QWidget* EntryComposer::makeHeader(bool big, const QString& closeLabel) {
@@ -330,7 +334,12 @@ void EntryComposer::importFile(const QUrl& url, const QString& slot) {
 bool EntryComposer::dropFiles(const QList<QUrl>& urls) {
     if (!isSeance())
         return false;
-    for (const auto& [url, slot] : EntryImport::routeDrop(urls, m_draft.file.has_value()))
+    // Only files on this machine are read; an address from elsewhere is taken and shows nothing.
+    QList<QUrl> local;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            local << url;
+    for (const auto& [url, slot] : EntryImport::routeDrop(local, m_draft.file.has_value()))
         importFile(url, slot);
     return true;
 }
@@ -375,6 +384,16 @@ void EntryComposer::loadProjects() {
 }
 
 bool EntryComposer::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (isSeance() && (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData() && drag->mimeData()->hasUrls()) {
+            if (type == QEvent::Drop)
+                dropFiles(drag->mimeData()->urls());
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
     if (watched == m_text && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -173,7 +173,7 @@ bool LimitsRing::isOpen() const {
 
 void LimitsRing::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
-    if (!m_shownOnce) {
+    if (!m_shownOnce || m_stale) {
         m_shownOnce = true;
         load();
     }
@@ -183,6 +183,12 @@ void LimitsRing::setBusy(bool busy) {
     if (m_busy == busy)
         return;
     m_busy = busy;
+    // A ring out of sight (the composer of a screen in the background) reads the limits when it shows.
+    if (!busy && !isVisible()) {
+        ++m_generation;
+        m_stale = true;
+        return;
+    }
     load();
 }
 
@@ -190,6 +196,7 @@ void LimitsRing::load() {
     const quint64 generation = ++m_generation;
     if (m_busy)
         return;
+    m_stale = false;
     [](QPointer<LimitsRing> self, quint64 generation) -> QCoro::Task<> {
         auto read = AskReads::limits(API(self));
         const Result<JSON> reply = co_await std::move(read);

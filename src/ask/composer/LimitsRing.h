@@ -13,8 +13,9 @@ namespace nolvar {
 
 // The ring in the composer's row that shows the highest used fraction of the plan's limits: accent, warning
 // from 80 %, danger from the whole allowance. A click opens a popover with every limit's bar, percentage
-// and reset line. It reads the usage limits when shown and each time its conversation stops being busy, and
-// keeps the last reply on a failure. Without rows it takes no room.
+// and reset line. It reads the usage limits when shown and each time its conversation stops being busy while
+// it is in sight (else when it shows again), and keeps the last reply on a failure. Without rows it takes no
+// room.
 class LimitsRing : public QAbstractButton {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ private:
 
     bool m_busy = false;
     bool m_shownOnce = false;
+    bool m_stale = false; // an answer ended while hidden
     JSON m_limits;
     quint64 m_generation = 0;
     PressStyle m_press;

@@ -515,6 +515,19 @@ void MessageField::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        // Declined, Tab moves the focus on as in every field of the desktop; it never types a tab.
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            QWidget::focusNextPrevChild(!(mods & Qt::ShiftModifier));
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Backtab:
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            QWidget::focusNextPrevChild(false);
+            event->accept();
+            return;
+        }
         break;
     case Qt::Key_Escape:
         // Escape is always taken: the owner's, else the parent's to act on.

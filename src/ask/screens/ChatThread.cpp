@@ -158,8 +158,14 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     connect(&m_frame, &QTimer::timeout, this, [this] { renderLive(); });
 
     connect(&conversation, &Conversation::messagesChanged, this, [this] {
+        // A new turn brings the reader to the end; a change to an earlier answer (a rating, a settled
+        // card) leaves them where they read.
+        const qsizetype count = m_conversation->messages().size();
+        const bool grew = count != m_messageCount;
+        m_messageCount = count;
         syncRows();
-        scrollToEnd();
+        if (grew || m_pinned)
+            scrollToEnd();
     });
     connect(&conversation, &Conversation::busyChanged, this, [this] {
         // The answer's card moves to the dock once the answer is over: its row leaves the card out.
@@ -180,6 +186,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     });
     connect(&conversation, &Conversation::openingChanged, this, [this] { syncLive(); });
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { refreshReceipts(); });
+    m_messageCount = conversation.messages().size();
     syncRows();
     syncLive();
     syncBar();
@@ -437,8 +444,8 @@ void ChatThread::renderLive() {
         // once.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+        scrollToEnd();
     }
-    scrollToEnd();
 }
 
 void ChatThread::scrollToEnd() {

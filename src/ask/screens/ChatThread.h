@@ -96,6 +96,7 @@ private:
     qsizetype m_first = 0;
     bool m_growing = false;
     bool m_pinned = true;         // following the end
+    qsizetype m_messageCount = 0; // the thread's length when it last changed
     bool m_holdFollow = false;    // the range grows, but the view scrolls only once that was painted
     std::optional<int> m_fromEnd; // after rows were made above: the distance to keep from the end
     QWidget* m_liveBox = nullptr;

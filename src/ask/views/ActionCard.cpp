@@ -3,21 +3,26 @@
 #include "ask/CardRequests.h"
 #include "ask/views/CardFieldInput.h"
 #include "design/Appearance.h"
+#include "design/ElidedLine.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Settled.h"
+#include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
+#include <QAbstractButton>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -37,11 +42,92 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = Appearance::isDark(this);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, Palette::surface.resolve(dark));
-        painter.setPen(QPen(Palette::line.resolve(dark), 1));
-        painter.drawPath(path);
+        path.addRoundedRect(QRectF(rect()), 20, 20);
+        painter.fillPath(path, Palette::fill.resolve(dark));
     }
+};
+
+// The verb's icon in a soft brand circle, at the head of an open card.
+class VerbBadge : public QWidget {
+public:
+    VerbBadge(const QString& icon, QWidget* parent) : QWidget(parent), m_icon(&Lucide::named(icon)) {
+        setFixedSize(32, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Appearance::isDark(this);
+        const QRectF circle(0, 2, 32, 32);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::brandSoft.resolve(dark));
+        painter.drawEllipse(circle);
+        paintIcon(painter, *m_icon, QRectF(circle.center() - QPointF(8, 8), QSizeF(16, 16)), 1.75,
+                  Palette::brandText.resolve(dark));
+    }
+
+private:
+    const Lucide* m_icon;
+};
+
+// One choice of the target chooser: its number in a circle, its text and a radio mark; the whole row
+// takes the click.
+class TargetRow : public QAbstractButton {
+public:
+    TargetRow(int position, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), m_position(position), m_text(text) {
+        setCheckable(true);
+        setAutoExclusive(false);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {240, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Appearance::isDark(this);
+        const bool selected = isChecked();
+        const QRectF box(rect());
+        painter.setOpacity(isDown() ? 0.7 : 1.0);
+        if (selected) {
+            QPainterPath path;
+            path.addRoundedRect(box, 14, 14);
+            painter.fillPath(path, Palette::surface.resolve(dark));
+        }
+        const QRectF number(10, (box.height() - 24) / 2, 24, 24);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::surface.resolve(dark));
+        painter.drawEllipse(number);
+        painter.setFont(systemFont(11));
+        painter.setPen(Palette::textMuted.resolve(dark));
+        drawTabular(painter, number, Qt::AlignCenter, QString::number(m_position + 1));
+
+        const QRectF radio(box.width() - 10 - 16, (box.height() - 16) / 2, 16, 16);
+        const QRectF words(number.right() + 12, 0, radio.left() - 12 - number.right() - 12, box.height());
+        const QFont font = systemFont(13, selected ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(Palette::text.resolve(dark));
+        painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter,
+                         elidedLine(QFontMetrics(font), m_text, int(words.width())));
+
+        painter.setPen(QPen((selected ? Palette::accent : Palette::lineStrong).resolve(dark), 1));
+        painter.setBrush(selected ? QBrush(Palette::accent.resolve(dark)) : QBrush(Qt::NoBrush));
+        painter.drawEllipse(radio.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::onBrand.resolve(dark));
+            painter.drawEllipse(QRectF(radio.center() - QPointF(3, 3), QSizeF(6, 6)));
+        }
+    }
+
+private:
+    int m_position;
+    QString m_text;
 };
 
 } // namespace
@@ -70,20 +156,23 @@ ActionCard::~ActionCard() {
 
 QString ActionCard::verbIcon(const QString& verb) {
     static const QHash<QString, QString> icons{
+        {QStringLiteral("create_task"), QStringLiteral("list-checks")},
         {QStringLiteral("complete_task"), QStringLiteral("check")},
+        {QStringLiteral("create_contact"), QStringLiteral("user-plus")},
+        {QStringLiteral("create_event"), QStringLiteral("calendar-days")},
+        {QStringLiteral("move_event"), QStringLiteral("calendar-clock")},
         {QStringLiteral("create_memory"), QStringLiteral("brain")},
         {QStringLiteral("create_routine"), QStringLiteral("repeat")},
         {QStringLiteral("change_routine"), QStringLiteral("repeat")},
         {QStringLiteral("pause_routine"), QStringLiteral("pause")},
         {QStringLiteral("resume_routine"), QStringLiteral("play")},
-        {QStringLiteral("create_task"), QStringLiteral("list-todo")},
-        {QStringLiteral("create_event"), QStringLiteral("calendar-plus")},
+        {QStringLiteral("delete_routine"), QStringLiteral("trash-2")},
     };
     return icons.value(verb, QStringLiteral("check"));
 }
 
-QString ActionCard::fieldSummary(const Card::Field& field, const QString& value) {
-    if (field.edit == QLatin1String("textarea"))
+QString ActionCard::fieldSummary(const Card::Field& field, const QString& value, const QString& lang) {
+    if (value.isEmpty() || field.edit == QLatin1String("textarea"))
         return {};
     if (field.edit == QLatin1String("select")) {
         for (const auto& choice : field.choices)
@@ -94,10 +183,26 @@ QString ActionCard::fieldSummary(const Card::Field& field, const QString& value)
     if (field.edit == QLatin1String("date"))
         return shortDayLabel(value, dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()));
     if (field.edit == QLatin1String("days"))
-        return weekdaysText(value, QStringLiteral("en"));
-    if (value.isEmpty())
-        return {};
+        return weekdaysText(value, lang);
+    if (field.key == QLatin1String("duration_min")) {
+        // Decimal digits with an optional sign, nothing else; less than a minute is no duration.
+        static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+        if (!integer.match(value).hasMatch())
+            return {};
+        const qint64 minutes = value.toLongLong();
+        return minutes < 1 ? QString() : durationText(minutes);
+    }
     return field.suffix.isEmpty() ? value : value + QLatin1Char(' ') + field.suffix;
+}
+
+std::optional<Card::Field> ActionCard::targetField(const Card& card) {
+    for (const auto& field : card.fields) {
+        const bool names = field.key == QLatin1String("task_id") || field.key == QLatin1String("event_id") ||
+                           field.key == QLatin1String("routine_id");
+        if (names && field.choices.size() >= 2)
+            return field;
+    }
+    return std::nullopt;
 }
 
 QString ActionCard::settledText(const QString& state, const QString& receipt) {
@@ -111,9 +216,13 @@ QString ActionCard::settledText(const QString& state, const QString& receipt) {
 }
 
 QString ActionCard::summary() const {
+    // The target shows in its chooser, not in the line.
+    const std::optional<Card::Field> target = targetField(m_card);
     QStringList parts;
     for (const auto& field : m_card.fields) {
-        const QString part = fieldSummary(field, m_values.value(field.key));
+        if (target && field == *target)
+            continue;
+        const QString part = fieldSummary(field, m_values.value(field.key), m_card.lang);
         if (!part.isEmpty())
             parts << part;
     }
@@ -226,21 +335,57 @@ void ActionCard::rebuild() {
     auto* face = new CardFace(this);
     m_body = face;
     auto* column = new QVBoxLayout(face);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(8);
-    auto* title = new TokenLabel(m_card.title, systemFont(15, QFont::DemiBold), Palette::text, face);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new VerbBadge(verbIcon(m_card.verb), face), 0, Qt::AlignTop);
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(2);
+    auto* title = new TokenLabel(m_card.title, systemFont(13, QFont::DemiBold), Palette::text, face);
     title->setWordWrap(true);
-    column->addWidget(title);
+    titleBlock->addWidget(title);
     auto* line = new TokenLabel(summary(), systemFont(13), Palette::textMuted, face);
     line->setWordWrap(true);
-    column->addWidget(line);
+    line->setVisible(!m_review && !line->text().isEmpty());
+    titleBlock->addWidget(line);
+    header->addLayout(titleBlock, 1);
+    column->addLayout(header);
+
+    // The numbered chooser of the existing item the action applies to.
+    const std::optional<Card::Field> target = targetField(m_card);
+    auto* chooser = new QWidget(face);
+    if (target) {
+        auto* rows = new QVBoxLayout(chooser);
+        rows->setContentsMargins(0, 12, 0, 0);
+        rows->setSpacing(2);
+        for (int i = 0; i < target->choices.size(); ++i) {
+            const QString key = target->key;
+            const QString value = target->choices[i].v;
+            auto* choice = new TargetRow(i, target->choices[i].t, chooser);
+            choice->setChecked(m_values.value(key) == value);
+            // Made anew, so the chooser and the target's editor under Review both show the pick.
+            connect(choice, &QAbstractButton::clicked, this, [this, key, value] {
+                setValue(key, value);
+                rebuild();
+            });
+            rows->addWidget(choice);
+        }
+    }
+    chooser->setVisible(target.has_value() && !m_review);
+    column->addWidget(chooser);
 
     auto* grid = new QWidget(face);
     auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 4, 0, 4);
+    gridLayout->setContentsMargins(0, 16, 0, 0);
+    gridLayout->setHorizontalSpacing(12);
+    gridLayout->setVerticalSpacing(8);
     int row = 0;
     for (const auto& field : m_card.fields) {
-        gridLayout->addWidget(new TokenLabel(field.label, systemFont(13), Palette::textMuted, grid), row, 0);
+        auto* label = new TokenLabel(field.label, systemFont(13), Palette::textMuted, grid);
+        label->setFixedWidth(88);
+        gridLayout->addWidget(label, row, 0);
         const QString key = field.key;
         auto* editor = new CardFieldInput(field, m_card.lang, m_values.value(key), grid);
         connect(editor, &CardFieldInput::valueChanged, this,
@@ -250,24 +395,29 @@ void ActionCard::rebuild() {
     grid->setVisible(m_review);
     column->addWidget(grid);
 
-    for (const auto& warning : m_card.warnings) {
-        auto* label = new TokenLabel(warning, systemFont(13), Palette::warning, face);
-        label->setWordWrap(true);
-        column->addWidget(label);
+    if (!m_card.warnings.isEmpty()) {
+        column->addSpacing(12);
+        auto* warnings =
+            new TokenLabel(m_card.warnings.join(QLatin1Char(' ')), systemFont(11), Palette::textMuted, face);
+        warnings->setWordWrap(true);
+        column->addWidget(warnings);
     }
+    column->addSpacing(16);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (!m_card.fields.isEmpty()) {
         auto* review = new MButton(m_review ? QStringLiteral("Done") : QStringLiteral("Review"), nullptr,
                                    ButtonVariant::ghost, ControlSize::sm);
-        connect(review, &QAbstractButton::clicked, this, [this, grid, review, line] {
+        connect(review, &QAbstractButton::clicked, this, [this, grid, review, line, chooser, target] {
             m_review = !m_review;
             grid->setVisible(m_review);
+            chooser->setVisible(target.has_value() && !m_review);
             review->setText(m_review ? QStringLiteral("Done") : QStringLiteral("Review"));
             line->setText(summary());
+            line->setVisible(!m_review && !line->text().isEmpty());
         });
-        buttons->addWidget(review);
+        header->addWidget(review, 0, Qt::AlignTop);
     }
     buttons->addStretch(1);
     m_cancel = new MButton(m_card.cancel, nullptr, ButtonVariant::ghost, ControlSize::sm);

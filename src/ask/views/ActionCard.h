@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -44,8 +45,11 @@ public:
     MButton* undoButton() const { return m_undoButton; }
 
     static QString verbIcon(const QString& verb);
-    // The short wording of one field's value in the summary line.
-    static QString fieldSummary(const Card::Field& field, const QString& value);
+    // The first task, event or routine field that offers two or more existing items to pick from.
+    static std::optional<Card::Field> targetField(const Card& card);
+    // The short wording of one field's value in the summary line, in the card's language.
+    static QString fieldSummary(const Card::Field& field, const QString& value,
+                                const QString& lang = QStringLiteral("en"));
     static QString settledText(const QString& state, const QString& receipt);
 
 protected:

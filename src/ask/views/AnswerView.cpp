@@ -20,6 +20,7 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoroTask>
@@ -84,6 +85,21 @@ IconButton* AnswerView::button(const QString& label) const {
 }
 
 void AnswerView::rebuild() {
+    // The focus stays on the button that was pressed. Hidden with the focus inside, the old body would hand
+    // it down the window's chain, and the thread would scroll to wherever it landed.
+    struct FocusBack {
+        AnswerView* view;
+        QString label;
+        ~FocusBack() {
+            if (IconButton* button = label.isEmpty() ? nullptr : view->button(label))
+                button->setFocus(Qt::OtherFocusReason);
+        }
+    } focusBack{this, {}};
+    if (QWidget* focus = QApplication::focusWidget(); m_body && focus && m_body->isAncestorOf(focus)) {
+        if (auto* pressed = qobject_cast<IconButton*>(focus))
+            focusBack.label = pressed->label();
+        setFocus(Qt::OtherFocusReason);
+    }
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
     MarkdownView* kept = std::exchange(m_text, nullptr);
     delete std::exchange(m_fade, nullptr);

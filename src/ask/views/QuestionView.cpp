@@ -169,6 +169,12 @@ QString QuestionView::highlighted(const QString& text, const QStringList& known,
     return out;
 }
 
+QString QuestionView::shownText(const QString& text, const QStringList& known, const QColor& brand) {
+    // Rich text only for the scope marks: the question itself reads as typed, its spaces kept.
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + highlighted(text, known, brand) +
+           QStringLiteral("</span>");
+}
+
 void QuestionView::setBusy(bool busy) {
     if (busy == m_busy)
         return;
@@ -204,7 +210,7 @@ void QuestionView::refresh() {
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Palette::text.resolve(dark));
     text->setPalette(palette);
-    text->setQuestion(highlighted(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark)));
+    text->setQuestion(shownText(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark)));
     m_bubble->setVisible(!m_editing);
     m_editorBox->setVisible(m_editing);
     m_actions->setVisible(!m_editing);

@@ -36,6 +36,8 @@ public:
 
     // The question as rich text: plain text escaped, known scope words lower-cased, semibold and coloured.
     static QString highlighted(const QString& text, const QStringList& known, const QColor& brand);
+    // The label's text: highlighted() laid out with the question's own spaces and line breaks.
+    static QString shownText(const QString& text, const QStringList& known, const QColor& brand);
     static QStringList knownScopes(const AppModel& app);
 
 protected:

@@ -1,6 +1,7 @@
 #include "brain/entry/EntryModel.h"
 
 #include "brain/entry/EntryRules.h"
+#include "client/RequestRecipe.h"
 #include "seance/Lexicon.h"
 #include "session/AppModel.h"
 #include "session/Writes.h"
@@ -199,7 +200,9 @@ void EntryModel::load() {
 
 QCoro::Task<> EntryModel::loadTask() {
     QPointer<EntryModel> self(this);
-    const Result<JSON> reply = co_await m_api.get(path());
+    // An entry is a page, not a list.
+    auto call = recipe::getPage(m_api, path());
+    const Result<JSON> reply = co_await std::move(call);
     if (!self)
         co_return;
     if (!reply) {

@@ -886,6 +886,8 @@ QWidget* EntryPage::relatedRow(const JSON& item) {
     line->addWidget(label(item["title"].text(), 13, Palette::text), 1);
     line->addWidget(label(dayMonthText(item["meeting_date"].text()), 11, Palette::textFaint));
     auto* rowButton = new RowSurfaceFlat(content);
+    // The row's words are its children; the button a reader lands on says them.
+    rowButton->setAccessibleName(item["title"].text());
     const QString id = item["id"].text();
     rowButton->setEnabled(!id.isEmpty());
     connect(rowButton, &QAbstractButton::clicked, this, [this, id] {

@@ -204,6 +204,7 @@ TEST_F(ComposerTest, refusedDictationShowsUntilTapped) {
     EXPECT_FALSE(composer->refusalText().isEmpty());
     composer->clearRefusal();
     EXPECT_FALSE(composer->showsRefusal());
+    EXPECT_EQ(composer->dictation().state(), DictationState::idle()) << "the tap clears the refused state";
     EXPECT_EQ(composer->field().text, "Hi");
 }
 

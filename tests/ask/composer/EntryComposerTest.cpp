@@ -139,6 +139,44 @@ TEST_F(EntryComposerTest, importsAndDrops) {
     EXPECT_EQ(kept[0].second["given_summary"], JSON("short"));
 }
 
+TEST_F(EntryComposerTest, aFileDroppedAnywhereOnTheFormImports) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    // A drop as the window system delivers it, on the part under the pointer.
+    const auto drop = [](QWidget* on, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPointF at(on->width() / 2.0, on->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &enter);
+        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &event);
+        return event.isAccepted();
+    };
+    EntryComposer* composer = make("seance");
+    const QUrl transcript = write("call.vtt", "WEBVTT one two three four");
+    const QUrl summary = write("sum.md", "short");
+    QTextEdit* text = composer->textField();
+    EXPECT_TRUE(drop(text->viewport(), {transcript}));
+    EXPECT_EQ(composer->fileChipNames(), QStringList{"call.vtt"});
+    EXPECT_EQ(text->toPlainText(), "") << "no address typed into the text";
+    EXPECT_TRUE(drop(composer->projectField()->editor(), {summary}));
+    EXPECT_EQ(composer->fileChipNames(), (QStringList{"call.vtt", "Summary: sum.md"}));
+    EXPECT_EQ(composer->projectField()->editor()->text(), "");
+
+    // An address that is not a file here is taken and shows nothing: no chip, no toast, no text.
+    EntryComposer* other = make("seance");
+    EXPECT_TRUE(drop(other->textField()->viewport(), {QUrl("https://example.com/call.vtt")}));
+    EXPECT_TRUE(other->fileChipNames().isEmpty());
+    EXPECT_TRUE(app.toasts().items().isEmpty());
+    EXPECT_EQ(other->textField()->toPlainText(), "");
+}
+
 TEST(Blank, matchesAndWidth) {
     const QStringList names{"Alpha", "Apollo", "a", "Beta", "Atlas", "Ares", "Argo", "Astra"};
     EXPECT_EQ(Blank::matches("", names), (QStringList{"Alpha", "Apollo", "a", "Beta", "Atlas", "Ares"}));

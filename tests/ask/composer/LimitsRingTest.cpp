@@ -141,6 +141,37 @@ TEST_F(LimitsRingService, loadsWhenShownAndAfterEachAnswer) {
     ASSERT_TRUE(ring->isOpen());
 }
 
+TEST_F(LimitsRingService, aRingOutOfSightReadsOnceItShows) {
+    service.on("GET", "/api/limits",
+               standin::Reply::json(200, R"({"label":"Pro","rows":[{"label":"Asks","part":0.5}]})"));
+    // The chat's two composers: the one in sight and the home's, hidden behind the thread.
+    QWidget window;
+    auto* shown = new LimitsRing(&window);
+    auto* hiddenBox = new QWidget(&window);
+    auto* hidden = new LimitsRing(hiddenBox);
+    hiddenBox->hide();
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/limits") >= 1; }));
+    QTest::qWait(100);
+    ASSERT_EQ(service.count("GET", "/api/limits"), 1);
+
+    // One answer: one read, by the ring in sight.
+    for (LimitsRing* ring : {shown, hidden})
+        ring->setBusy(true);
+    for (LimitsRing* ring : {shown, hidden})
+        ring->setBusy(false);
+    ASSERT_TRUE(service.waitForRequests(2, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(service.count("GET", "/api/limits"), 2);
+
+    // The hidden one catches up once as it shows.
+    hiddenBox->show();
+    ASSERT_TRUE(service.waitForRequests(3, 5000));
+    ASSERT_TRUE(spinUntil([&] { return hidden->width() == 30; }));
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("GET", "/api/limits"), 3);
+}
+
 TEST(Hints, turnEveryFourSeconds) {
     QWidget window;
     auto* hints = new Hints({"Ask anything", "Type @ to ask about a séance or note"}, &window);

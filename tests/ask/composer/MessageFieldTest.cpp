@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -277,14 +278,35 @@ TEST(MessageField, keysReachTheOwnerFirst) {
     QTest::keyClick(h.field, Qt::Key_Tab);
     QTest::keyClick(h.field, Qt::Key_Escape);
     EXPECT_EQ(h.keys, (QList<FieldKey>{FieldKey::up, FieldKey::down, FieldKey::tab, FieldKey::escape}));
-    // Declined: Tab is typed and Escape goes on to the parent.
-    EXPECT_EQ(h.storage(), QStringLiteral("\t"));
+    // Declined: Tab types nothing (it moves the focus on) and Escape goes on to the parent.
+    EXPECT_EQ(h.storage(), QString());
     EXPECT_EQ(spy.seen, 1);
     h.answer = [](FieldKey) { return true; };
     QTest::keyClick(h.field, Qt::Key_Escape);
     QTest::keyClick(h.field, Qt::Key_Tab);
     EXPECT_EQ(spy.seen, 1);
-    EXPECT_EQ(h.storage(), QStringLiteral("\t"));
+    EXPECT_EQ(h.storage(), QString());
+}
+
+TEST(MessageField, tabLeavesTheFieldEitherWay) {
+    Harness h;
+    auto* before = new QLineEdit(&h.window);
+    auto* after = new QLineEdit(&h.window);
+    before->show();
+    after->show();
+    QWidget::setTabOrder(before, h.field);
+    QWidget::setTabOrder(h.field, after);
+    // The focus chain starts at the application's focus widget: the window must be the active one.
+    h.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
+    h.type("hi");
+    h.field->setFocus();
+    QTest::keyClick(h.field, Qt::Key_Tab);
+    EXPECT_EQ(h.window.focusWidget(), after);
+    h.field->setFocus();
+    QTest::keyClick(h.field, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(h.window.focusWidget(), before);
+    EXPECT_EQ(h.storage(), QStringLiteral("hi"));
 }
 
 TEST(MessageField, growsFromOneToTenLines) {

@@ -6,6 +6,7 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
+#include "design/Format.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
@@ -204,6 +205,52 @@ TEST(CardFieldInput, EditsComeBackInWireForm) {
         input.lineEdit()->clear(); // emptying stores the empty text, it does not drop the key
         EXPECT_EQ(input.value(), "");
     }
+}
+
+TEST(ActionCard, SummaryWordingAndVerbIcons) {
+    Card::Field duration = fieldOf("number", "min");
+    duration.key = QStringLiteral("duration_min");
+    struct Case {
+        Card::Field field;
+        QString value;
+        QString lang;
+        QString summary;
+    };
+    const Case cases[] = {
+        {duration, "90", "en", durationText(90)},
+        {duration, "+45", "en", durationText(45)},
+        {duration, "0", "en", ""},
+        {duration, "-5", "en", ""},
+        {duration, "abc", "en", ""},
+        {duration, " 90", "en", ""},
+        {duration, "", "en", ""},
+        {fieldOf("days"), "1,3", "fr", weekdaysText("1,3", "fr")},
+        {fieldOf("days"), "1,3", "en", weekdaysText("1,3", "en")},
+        {fieldOf("days"), "", "fr", ""},
+        {fieldOf("text", "kg"), "3", "en", "3 kg"},
+        {fieldOf("textarea"), "long", "en", ""},
+        {fieldOf("select", {}, {{"a", "Alpha"}}), "b", "en", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ActionCard::fieldSummary(c.field, c.value, c.lang), c.summary)
+            << c.field.key.toStdString() << " " << c.value.toStdString();
+    EXPECT_NE(weekdaysText("1,3", "fr"), weekdaysText("1,3", "en"));
+
+    const std::pair<const char*, const char*> icons[] = {{"create_task", "list-checks"},
+                                                         {"complete_task", "check"},
+                                                         {"create_contact", "user-plus"},
+                                                         {"create_event", "calendar-days"},
+                                                         {"move_event", "calendar-clock"},
+                                                         {"create_memory", "brain"},
+                                                         {"create_routine", "repeat"},
+                                                         {"change_routine", "repeat"},
+                                                         {"pause_routine", "pause"},
+                                                         {"resume_routine", "play"},
+                                                         {"delete_routine", "trash-2"},
+                                                         {"Create_task", "check"},
+                                                         {"", "check"}};
+    for (const auto& [verb, icon] : icons)
+        EXPECT_EQ(ActionCard::verbIcon(verb), icon) << verb;
 }
 
 TEST(DaysField, ChipsToggleIntoAscendingNumbers) {

@@ -19,10 +19,12 @@
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
+#include "design/Format.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/RowSurface.h"
+#include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "shell/MainView.h"
@@ -399,6 +401,18 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     ASSERT_TRUE(spinUntil([&] { return chat->thread()->rows().size() == 80; }));
     ASSERT_TRUE(spinUntil([&] { return bar->value() > 0; })) << "the rows in view stay in view";
 
+    // Rating an earlier answer leaves the reader where they read.
+    service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
+    bar->setValue(bar->maximum() / 3);
+    QCoreApplication::processEvents();
+    const int reading = bar->value();
+    AnswerView* early = qobject_cast<AnswerView*>(chat->thread()->rows().at(1));
+    ASSERT_TRUE(early);
+    QTest::mouseClick(action(early, "Good answer"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().at(1).rating == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), reading);
+
     // A chat that is gone says so and goes to a new chat.
     service.on("GET", "/api/chats/:id", standin::Reply::json(404, R"({"error":"Not found"})"));
     app->model().setPlace(Place::chat("gone"));
@@ -414,4 +428,65 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->home() && screen()->home()->isCompact(); }));
     ASSERT_TRUE(spinUntil([&] { return screen()->home()->chipButtons().size() == 4; }));
     both("home-compact");
+}
+
+// A stored chat: the question asked about an entry and an answer whose card lets the user pick which task
+// it means.
+TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
+    const JSON task = JSON::object(
+        {{"key", "task_id"},
+         {"label", "Task"},
+         {"edit", "select"},
+         {"value", "t1"},
+         {"choices", JSON::array({JSON::object({{"v", "t1"}, {"t", "Email the pilot teams"}}),
+                                  JSON::object({{"v", "t2"}, {"t", "Check the pricing table"}})})}});
+    const JSON msgs = JSON::array(
+        {JSON::object({{"role", "u"},
+                       {"text", "Which of these   is done?"},
+                       {"about", JSON::object({{"id", "m1"}, {"title", "Launch plan"}})}}),
+         JSON::object(
+             {{"role", "m"},
+              {"text", "Two tasks of the launch plan are open. Pick the one you finished."},
+              {"sources",
+               JSON::array({JSON::object({{"id", "m1"}, {"title", "Launch plan"}, {"day", "2026-03-05"}}),
+                            JSON::object({{"id", "m2"}, {"title", "Weekly sync"}, {"day", "2026-03-02"}})})},
+              {"card", JSON::object({{"id", "k7"},
+                                     {"verb", "complete_task"},
+                                     {"title", "Tick off a task"},
+                                     {"confirm", "Tick off"},
+                                     {"fields", JSON::array({task, JSON::object({{"key", "duration_min"},
+                                                                                 {"label", "Time spent"},
+                                                                                 {"value", "90"}})})},
+                                     {"warnings", JSON::array({"Ana shares this task."})},
+                                     {"state", "open"}})}})});
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(
+            200, JSON::object({{"chat", JSON::object({{"id", "c5"}, {"title", "Launch"}, {"msgs", msgs}})}})
+                     .encoded()
+                     .toStdString()));
+    app->model().setPlace(Place::chat("c5"));
+    ChatScreen* chat = screen();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 2; }, 10000));
+    ChatThread* thread = chat->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }, 10000));
+    ActionCard* card = thread->dockedCard();
+    QuestionView* question = thread->question(0);
+    ASSERT_TRUE(question);
+
+    // The target shows as a numbered choice, not in the summary; the duration reads as one.
+    QAbstractButton* second = nullptr;
+    for (auto* button : card->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == "Check the pricing table")
+            second = button;
+    ASSERT_TRUE(second);
+    QStringList lines;
+    for (auto* label : card->findChildren<TokenLabel*>())
+        lines << label->text();
+    EXPECT_TRUE(lines.contains(durationText(90))) << lines.join(" | ").toStdString();
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil(
+        [&] { return thread->dockedCard() && thread->dockedCard()->values().value("task_id") == "t2"; }));
+    both("subject-target");
 }

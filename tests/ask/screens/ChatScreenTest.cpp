@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,13 @@ TEST(ChatWording, ReadingRules) {
     for (const char* plain : {"a/me", "/me/x", "/me- x", "/other"})
         EXPECT_FALSE(QuestionView::highlighted(plain, known, brand).contains("<span")) << plain;
     EXPECT_EQ(QuestionView::highlighted("<b>x</b>", known, brand), "&lt;b&gt;x&lt;/b&gt;");
+    // The label reads the question as typed: repeated spaces, leading blanks and tags stay as they are.
+    for (const QString& typed : {QStringLiteral("a   b"), QStringLiteral("  two\n    lines  "),
+                                 QStringLiteral("<b>x</b>  &amp; /me  y")}) {
+        QTextDocument shown;
+        shown.setHtml(QuestionView::shownText(typed, known, brand));
+        EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, u'\n'), typed) << typed.toStdString();
+    }
 
     EXPECT_EQ(shareExpiryChoices(JSON()).front().label, "Never");
     EXPECT_EQ(shareExpiryChoices(JSON::object({})).front().label, "As it is (never)");

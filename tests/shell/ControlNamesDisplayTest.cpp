@@ -1,0 +1,206 @@
+// Controls as a screen reader meets them: the account tab's fields and selects, a device select, the
+// palette's search field and the entry page's rows, read over the accessibility bus (AT-SPI) from another
+// thread. The control that takes the focus carries the name, not a panel around it or a label inside it.
+
+#include "brain/entry/EntryPage.h"
+#include "design/RowSurface.h"
+#include "design/SelectField.h"
+#include "settings/ProfileCard.h"
+#include "shell/SearchPalette.h"
+
+#include "ShellFixture.h"
+#include "support/Await.h"
+#include "support/ManualScheduler.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QHBoxLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
+const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+
+struct Node {
+    QString service;
+    QString path;
+};
+
+// Blocking reads of the accessibility bus, on the reading thread.
+class Bus {
+public:
+    explicit Bus(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("names"))) {}
+    ~Bus() { QDBusConnection::disconnectFromBus(m_bus.name()); }
+    bool connected() const { return m_bus.isConnected(); }
+
+    QList<Node> children(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        QList<Node> out;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.append({service, path.path()});
+        }
+        arg.endArray();
+        return out;
+    }
+    QString roleName(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+    QString name(const Node& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        return reply.arguments().isEmpty()
+                   ? QString()
+                   : reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+private:
+    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 5000);
+    }
+    QDBusConnection m_bus;
+};
+
+// Every named object of the application with its role, as a reader walking the tree finds them.
+struct Reader {
+    QString application;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QMultiMap<QString, QString> rolesByName;
+
+    void read() {
+        const QString error = readAll();
+        std::lock_guard guard(lock);
+        failure = error;
+        done = true;
+    }
+    QString readAll() {
+        QString address;
+        {
+            auto session =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("names-session"));
+            const QDBusMessage reply =
+                session.call(QDBusMessage::createMethodCall(
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                             QDBus::Block, 10000);
+            if (!reply.arguments().isEmpty())
+                address = reply.arguments().constFirst().toString();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("names-session"));
+        if (address.isEmpty())
+            return QStringLiteral("no accessibility bus");
+        Bus bus(address);
+        if (!bus.connected())
+            return QStringLiteral("cannot reach the accessibility bus");
+        const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
+                           QStringLiteral("/org/a11y/atspi/accessible/root")};
+        std::optional<Node> app;
+        for (int attempt = 0; attempt < 100 && !app; ++attempt) {
+            for (const Node& candidate : bus.children(desktop))
+                if (bus.name(candidate) == application)
+                    app = candidate;
+            if (!app)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!app)
+            return QStringLiteral("the application is not in the registry");
+        walk(bus, *app, 0);
+        return {};
+    }
+    void walk(Bus& bus, const Node& node, int depth) {
+        if (depth > 40)
+            return;
+        const QString name = bus.name(node);
+        if (!name.isEmpty()) {
+            std::lock_guard guard(lock);
+            rolesByName.insert(name, bus.roleName(node));
+        }
+        for (const Node& child : bus.children(node))
+            walk(bus, child, depth + 1);
+    }
+};
+
+class ControlNames : public ShellFixture {};
+
+} // namespace
+
+TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
+    signInAs();
+    service.on("GET", "/api/settings",
+               standin::Reply::json(
+                   200, R"({"settings":{"timezone":"Europe/Paris","timezoneAuto":false},"can_edit":true})"));
+    service.on("GET", "/api/brain/:id",
+               standin::Reply::json(
+                   200, R"({"memory":{"kind":"note","title":"Launch"},"can_write":true,)"
+                        R"("related":[{"id":"r1","title":"Budget review","meeting_date":"2026-03-01"}]})"));
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* profile = new ProfileCard(*model);
+    row->addWidget(profile);
+    // The device tab's select, as it is made there.
+    auto* language = new SelectField(
+        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
+        QStringLiteral("en"));
+    language->setAccessibleName(QStringLiteral("Language"));
+    row->addWidget(language);
+    auto* palette = new SearchPalette(*model);
+    row->addWidget(palette);
+    auto* entry = new EntryPage(*model, QStringLiteral("e1"), std::make_shared<ManualScheduler>());
+    row->addWidget(entry);
+    window.resize(1800, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(spinUntil([&] { return profile->isLoaded(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return entry->relatedRows().size() == 1; }, 10000));
+    language->setValue(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
+
+    Reader reader;
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.read(); });
+    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    thread.join();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+
+    // A panel or a label with the name is not enough: the reader lands on the field or the button.
+    const QStringList notControls{"filler", "panel", "label", "unknown", ""};
+    for (const char* name :
+         {"Name", "Pronouns", "What you do", "Time zone", "Language", "Search", "Budget review"}) {
+        const QStringList roles = reader.rolesByName.values(QString::fromUtf8(name));
+        const bool onAControl = std::any_of(roles.begin(), roles.end(),
+                                            [&](const QString& role) { return !notControls.contains(role); });
+        EXPECT_TRUE(onAControl) << name << " is on: " << roles.join(", ").toStdString();
+    }
+}
