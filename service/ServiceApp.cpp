@@ -41,6 +41,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addFirstRunRoutes,
         addChatScreenRoutes,
         addEntryRoutes,
+        addIntegrationRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -28,5 +28,6 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error);
 long long brainSummaryDue();
 bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 bool addEntryRoutes(ServiceApp& app, std::string& error);
+bool addIntegrationRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service
