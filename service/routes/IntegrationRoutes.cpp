@@ -68,7 +68,7 @@ CREATE TABLE IF NOT EXISTS slack_links (
     PRIMARY KEY (account, space)
 ))",
                               R"(
-CREATE TABLE IF NOT EXISTS rooms (
+CREATE TABLE IF NOT EXISTS chat_rooms (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
     position INTEGER NOT NULL,
@@ -96,7 +96,7 @@ CREATE TABLE IF NOT EXISTS design_files (
     at TEXT NOT NULL
 ))",
                               R"(
-CREATE TABLE IF NOT EXISTS projects (
+CREATE TABLE IF NOT EXISTS agent_projects (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
     name TEXT NOT NULL,
@@ -111,7 +111,7 @@ CREATE TABLE IF NOT EXISTS projects (
     made INTEGER NOT NULL
 ))",
                               R"(
-CREATE TABLE IF NOT EXISTS shipped (
+CREATE TABLE IF NOT EXISTS agent_shipped (
     space TEXT NOT NULL,
     project_id TEXT NOT NULL,
     project TEXT NOT NULL,
@@ -309,10 +309,11 @@ bool seedSpace(Database& db, const std::string& space) {
     int position = 0;
     for (const Room& r : rooms)
         ok = ok &&
-             db.exec("INSERT INTO rooms (id, space, position, title, transport, msg_count, allowed) VALUES "
-                     "(?, ?, ?, ?, ?, ?, ?)",
-                     {newId("room-"), space, std::int64_t(position++), std::string(r.title),
-                      std::string(r.transport), std::int64_t(r.count), std::int64_t(r.allowed)});
+             db.exec(
+                 "INSERT INTO chat_rooms (id, space, position, title, transport, msg_count, allowed) VALUES "
+                 "(?, ?, ?, ?, ?, ?, ?)",
+                 {newId("room-"), space, std::int64_t(position++), std::string(r.title),
+                  std::string(r.transport), std::int64_t(r.count), std::int64_t(r.allowed)});
     ok = ok &&
          db.exec(
              "INSERT INTO design_follows (id, space, name, type, link, made) VALUES (?, ?, 'Brand refresh', "
@@ -326,16 +327,18 @@ bool seedSpace(Database& db, const std::string& space) {
     const std::string billing = newId("p-");
     ok = ok &&
          db.exec(
-             "INSERT INTO projects (id, space, name, description, repo, homepage, prompt, profiled_at, "
+             "INSERT INTO agent_projects (id, space, name, description, repo, homepage, prompt, profiled_at, "
              "last_event_at, today, made) VALUES (?, ?, 'Atlas web', 'The customer site and its sign-up.', "
              "'https://code.example.com/studio/atlas', 'https://atlas.example.com/', 'Tell Nolvar what you "
              "ship with npx tesquaar log.', ?, ?, ?, ?)",
              {atlas, space, isoAgo(5 * 86400), isoAgo(20 * 60),
               json(QJsonArray{"Shipped the sign-up page.", "Fixed two tests."}), std::int64_t(nowMs())});
-    ok = ok &&
-         db.exec("INSERT INTO projects (id, space, name, prompt, made) VALUES (?, ?, 'Billing API', 'Report "
-                 "what you ship with npx tesquaar log.', ?)",
-                 {billing, space, std::int64_t(nowMs() + 1)});
+    ok =
+        ok &&
+        db.exec(
+            "INSERT INTO agent_projects (id, space, name, prompt, made) VALUES (?, ?, 'Billing API', 'Report "
+            "what you ship with npx tesquaar log.', ?)",
+            {billing, space, std::int64_t(nowMs() + 1)});
     struct Ship {
         const std::string& project;
         const char* name;
@@ -348,8 +351,9 @@ bool seedSpace(Database& db, const std::string& space) {
                           {atlas, "Atlas web", "Dark mode", 3 * 86400}};
     for (const Ship& s : ships)
         ok =
-            ok && db.exec("INSERT INTO shipped (space, project_id, project, line, at) VALUES (?, ?, ?, ?, ?)",
-                          {space, s.project, std::string(s.name), std::string(s.line), isoAgo(s.ago)});
+            ok &&
+            db.exec("INSERT INTO agent_shipped (space, project_id, project, line, at) VALUES (?, ?, ?, ?, ?)",
+                    {space, s.project, std::string(s.name), std::string(s.line), isoAgo(s.ago)});
     return ok;
 }
 
@@ -473,7 +477,7 @@ const char* const projectColumns =
 
 std::string makeKey(Database& db, const std::string& id) {
     const std::string key = "tq_" + ServiceApp::randomKey().substr(0, 32);
-    db.exec("UPDATE projects SET key_digest = ? WHERE id = ?", {ServiceApp::digest(key), id});
+    db.exec("UPDATE agent_projects SET key_digest = ? WHERE id = ?", {ServiceApp::digest(key), id});
     return key;
 }
 
@@ -486,7 +490,8 @@ void settleSetups(Database& db, const std::string& space) {
     for (std::size_t i = 0; i < due->size(); ++i) {
         const std::string id = newId("p-");
         db.exec(
-            "INSERT INTO projects (id, space, name, description, prompt, last_event_at, made) VALUES (?, ?, "
+            "INSERT INTO agent_projects (id, space, name, description, prompt, last_event_at, made) VALUES "
+            "(?, ?, "
             "'Harbor app', 'Set up from the command line.', 'Report what you ship with npx tesquaar log.', "
             "?, ?)",
             {id, space, isoAgo(0), std::int64_t(nowMs())});
@@ -640,7 +645,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         QJsonArray rooms;
         for (const auto& r :
              app.database()
-                 .query("SELECT id, title, transport, msg_count, allowed FROM rooms WHERE space = ? "
+                 .query("SELECT id, title, transport, msg_count, allowed FROM chat_rooms WHERE space = ? "
                         "ORDER BY position",
                         {space})
                  .value_or(std::vector<Database::Row>{}))
@@ -652,22 +657,22 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         ServiceApp::sendJson(response, 200, QJsonObject{{"rooms", rooms}, {"can_edit", !space.empty()}});
     });
 
-    app.server().Patch(
-        R"(/api/rooms/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            std::string space;
-            if (!spaceOf(app, request, response, space))
-                return;
-            const auto body = jsonObject(request.body);
-            if (!body || !body->value("allowed").isBool())
-                return ServiceApp::sendError(response, 400, "Say whether the room is allowed.");
-            const std::string id = request.matches[1];
-            const auto rows =
-                app.database().query("UPDATE rooms SET allowed = ? WHERE id = ? AND space = ? RETURNING id",
-                                     {std::int64_t(body->value("allowed").toBool()), id, space});
-            if (!rows || rows->empty())
-                return ServiceApp::sendError(response, 404, "Not found");
-            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-        });
+    app.server().Patch(R"(/api/rooms/([^/]+))", [&app](const httplib::Request& request,
+                                                       httplib::Response& response) {
+        std::string space;
+        if (!spaceOf(app, request, response, space))
+            return;
+        const auto body = jsonObject(request.body);
+        if (!body || !body->value("allowed").isBool())
+            return ServiceApp::sendError(response, 400, "Say whether the room is allowed.");
+        const std::string id = request.matches[1];
+        const auto rows =
+            app.database().query("UPDATE chat_rooms SET allowed = ? WHERE id = ? AND space = ? RETURNING id",
+                                 {std::int64_t(body->value("allowed").toBool()), id, space});
+        if (!rows || rows->empty())
+            return ServiceApp::sendError(response, 404, "Not found");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
 
     app.server().Post(
         "/api/link/slack", [&app](const httplib::Request& request, httplib::Response& response) {
@@ -749,7 +754,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         QJsonArray projects;
         qint64 today = 0;
         for (const auto& r : db.query(std::string("SELECT ") + projectColumns +
-                                          " FROM projects WHERE space = ? ORDER BY made",
+                                          " FROM agent_projects WHERE space = ? ORDER BY made",
                                       {space})
                                  .value_or(std::vector<Database::Row>{})) {
             projects.append(projectObject(r));
@@ -757,8 +762,9 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         }
         QJsonArray shipped;
         for (const auto& r :
-             db.query("SELECT project_id, project, line, at FROM shipped WHERE space = ? ORDER BY at DESC",
-                      {space})
+             db.query(
+                   "SELECT project_id, project, line, at FROM agent_shipped WHERE space = ? ORDER BY at DESC",
+                   {space})
                  .value_or(std::vector<Database::Row>{}))
             shipped.append(QJsonObject{{"project_id", qtext(r[0])},
                                        {"project", qtext(r[1])},
@@ -798,49 +804,50 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "Give the project a name.");
         auto& db = app.database();
         const std::string id = newId("p-");
-        if (!db.exec("INSERT INTO projects (id, space, name, prompt, made) VALUES (?, ?, ?, 'Report what you "
+        if (!db.exec("INSERT INTO agent_projects (id, space, name, prompt, made) VALUES (?, ?, ?, 'Report "
+                     "what you "
                      "ship with "
                      "npx tesquaar log.', ?)",
                      {id, space, name.toStdString(), std::int64_t(nowMs())}))
             return ServiceApp::sendError(response, 500, "The project could not be made.");
         const std::string key = makeKey(db, id);
         const auto rows =
-            db.query(std::string("SELECT ") + projectColumns + " FROM projects WHERE id = ?", {id});
+            db.query(std::string("SELECT ") + projectColumns + " FROM agent_projects WHERE id = ?", {id});
         ServiceApp::sendJson(
             response, 200,
             QJsonObject{{"project", projectObject(rows->front())}, {"key", QString::fromStdString(key)}});
     });
 
-    app.server().Patch(
+    app.server().Patch(R"(/api/projects/([^/]+))", [&app](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        std::string space;
+        if (!spaceOf(app, request, response, space))
+            return;
+        const auto body = jsonObject(request.body);
+        const QString name = body ? body->value("name").toString().trimmed() : QString();
+        if (name.isEmpty())
+            return ServiceApp::sendError(response, 400, "Give the project a name.");
+        const auto rows =
+            app.database().query("UPDATE agent_projects SET name = ? WHERE id = ? AND space = ? RETURNING id",
+                                 {name.toStdString(), std::string(request.matches[1]), space});
+        if (!rows || rows->empty())
+            return ServiceApp::sendError(response, 404, "Not found");
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
+
+    app.server().Delete(
         R"(/api/projects/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
             std::string space;
             if (!spaceOf(app, request, response, space))
                 return;
-            const auto body = jsonObject(request.body);
-            const QString name = body ? body->value("name").toString().trimmed() : QString();
-            if (name.isEmpty())
-                return ServiceApp::sendError(response, 400, "Give the project a name.");
-            const auto rows =
-                app.database().query("UPDATE projects SET name = ? WHERE id = ? AND space = ? RETURNING id",
-                                     {name.toStdString(), std::string(request.matches[1]), space});
+            const std::string id = request.matches[1];
+            const auto rows = app.database().query(
+                "DELETE FROM agent_projects WHERE id = ? AND space = ? RETURNING id", {id, space});
             if (!rows || rows->empty())
                 return ServiceApp::sendError(response, 404, "Not found");
+            app.database().exec("DELETE FROM agent_shipped WHERE project_id = ?", {id});
             ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
         });
-
-    app.server().Delete(R"(/api/projects/([^/]+))", [&app](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        std::string space;
-        if (!spaceOf(app, request, response, space))
-            return;
-        const std::string id = request.matches[1];
-        const auto rows =
-            app.database().query("DELETE FROM projects WHERE id = ? AND space = ? RETURNING id", {id, space});
-        if (!rows || rows->empty())
-            return ServiceApp::sendError(response, 404, "Not found");
-        app.database().exec("DELETE FROM shipped WHERE project_id = ?", {id});
-        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-    });
 
     app.server().Post(
         R"(/api/projects/([^/]+)/key)", [&app](const httplib::Request& request, httplib::Response& response) {
@@ -849,7 +856,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
                 return;
             const std::string id = request.matches[1];
             const auto rows =
-                app.database().query("SELECT 1 FROM projects WHERE id = ? AND space = ?", {id, space});
+                app.database().query("SELECT 1 FROM agent_projects WHERE id = ? AND space = ?", {id, space});
             if (!rows || rows->empty())
                 return ServiceApp::sendError(response, 404, "Not found");
             ServiceApp::sendJson(response, 200,

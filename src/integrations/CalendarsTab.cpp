@@ -79,13 +79,10 @@ void CalendarsTab::rebuild() {
             auto* select = new SelectField(choices, readText(cals->member(QStringLiteral("target"))));
             select->setAccessibleName(QStringLiteral("New events go to"));
             select->setFixedWidth(m_compact ? 176 : 288);
-            connect(select, &SelectField::valueChanged, this, [model, select](const QVariant& value) {
-                if (model) {
-                    const QString chosen = value.toString();
-                    // The field shows the loaded target until the reload brings the new one.
-                    select->setValue(readText(model->cals()->member(QStringLiteral("target"))));
-                    model->setTarget(chosen);
-                }
+            // The field keeps the loaded target until the reload after the change brings the new one.
+            connect(select, &SelectField::valueChanged, this, [model](const QVariant& value) {
+                if (model)
+                    model->setTarget(value.toString());
             });
             m_target = select;
             auto* row = new Row(QStringLiteral("New events go to"), std::nullopt, nullptr, select);

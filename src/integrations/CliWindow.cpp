@@ -8,6 +8,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/Popover.h"
 #include "design/PressStyle.h"
 #include "design/ShadowToken.h"
 #include "design/Spinner.h"

@@ -8,6 +8,7 @@
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Part.h"
+#include "design/Popover.h"
 #include "design/TokenLabel.h"
 
 #include <QGridLayout>

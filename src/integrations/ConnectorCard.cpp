@@ -9,6 +9,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/Popover.h"
 #include "design/ProductLogo.h"
 #include "design/ShadowToken.h"
 #include "design/TokenLabel.h"
@@ -138,6 +139,15 @@ void ConnectorCard::leaveEvent(QEvent* event) {
     m_hover = false;
     update();
     QWidget::leaveEvent(event);
+}
+
+void ConnectorCard::mousePressEvent(QMouseEvent* event) {
+    // Taking the press is what brings the release here.
+    if (m_opens && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void ConnectorCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Dialog.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,8 +11,6 @@
 class QWidget;
 
 namespace nolvar {
-
-class Dialog;
 
 // A tab's dialog that exists while it is open: made when it opens, gone when it closes. `dismissed` runs
 // once when the user closes it (the close button, Escape, the scrim) or the tab does.

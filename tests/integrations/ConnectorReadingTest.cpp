@@ -123,10 +123,10 @@ TEST(ConnectorReading, AKeptSecretLeftBlankIsNotSentSoItStaysStored) {
     const Connector c =
         read(R"({"kind":"notion","fields":[{"key":"token","secret":true},{"key":"other","secret":true},
         {"key":"name"}],"values":{"token":"set","name":"Studio","extra":"x"}})");
-    EXPECT_EQ(formBody(c, {{"token", ""}, {"other", ""}, {"name", ""}}).encoded(),
-              R"({"other":"","name":""})");
-    EXPECT_EQ(formBody(c, {{"token", "new"}, {"name", "N"}}).encoded(),
-              R"({"token":"new","other":"","name":"N"})");
+    EXPECT_EQ(formBody(c, {{"token", ""}, {"other", ""}, {"name", ""}}),
+              JSON::parse(QByteArray(R"({"other":"","name":""})")));
+    EXPECT_EQ(formBody(c, {{"token", "new"}, {"name", "N"}}),
+              JSON::parse(QByteArray(R"({"token":"new","other":"","name":"N"})")));
 }
 
 TEST(ProjectWords, StatusLineCanLinesAndActivity) {

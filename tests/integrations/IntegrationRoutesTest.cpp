@@ -52,7 +52,9 @@ protected:
         return !result ? -1 : result->ok() ? 200 : result->error().status();
     }
     JSON connector(const QString& kind, const QString& space) {
-        for (const JSON& c : ok(api.get("/api/connectors", {}, space))["connectors"].arrayValue())
+        const JSON reply = ok(api.get("/api/connectors", {}, space));
+        const JSON list = reply["connectors"];
+        for (const JSON& c : list.arrayValue())
             if (c["kind"].text() == kind)
                 return c;
         return JSON();
@@ -71,7 +73,8 @@ protected:
 TEST_F(IntegrationRoutes, TheCatalogueShowsEachSpacesConnectionsAndKeepsSecretsOnTheService) {
     const JSON reply = ok(api.get("/api/connectors", {}, "t1"));
     QStringList kinds;
-    for (const JSON& c : reply["connectors"].arrayValue())
+    const JSON listedConnectors = reply["connectors"];
+    for (const JSON& c : listedConnectors.arrayValue())
         kinds << c["kind"].text();
     EXPECT_EQ(kinds, QStringList({"slack", "figma", "notion", "veskan", "tidwelt", "google", "caldav"}));
     EXPECT_FALSE(reply["soon"].arrayValue().empty());
@@ -90,8 +93,8 @@ TEST_F(IntegrationRoutes, TheCatalogueShowsEachSpacesConnectionsAndKeepsSecretsO
     EXPECT_TRUE(notion["connected"].boolValue());
     EXPECT_EQ(notion["values"]["token"].text(), "set");
     EXPECT_EQ(notion["values"]["workspace"].text(), "Studio");
-    EXPECT_TRUE(notion["hooks"][0]["url"].text().startsWith(QString::fromStdString(service->origin()) +
-                                                            "/hooks/notion/"));
+    EXPECT_TRUE(notion["hooks"].arrayValue()[0]["url"].text().startsWith(
+        QString::fromStdString(service->origin()) + "/hooks/notion/"));
     // A secret sent blank keeps the stored one.
     ok(api.put("/api/connectors/notion", JSON::object({{"token", ""}, {"workspace", "Studio 2"}}), "t1"));
     EXPECT_EQ(scalar("SELECT value FROM connector_values WHERE kind = 'notion' AND key = 'token'"),
@@ -111,7 +114,8 @@ TEST_F(IntegrationRoutes, ASetupMakesAProjectAndKeysAreKeptOnlyAsDigests) {
     EXPECT_EQ(setup["minutes"].integer(), 15);
     const JSON listed = ok(api.get("/api/projects", {}, "t1"));
     QStringList names;
-    for (const JSON& p : listed["projects"].arrayValue())
+    const JSON projects = listed["projects"];
+    for (const JSON& p : projects.arrayValue())
         names << p["name"].text();
     EXPECT_EQ(names, QStringList({"Atlas web", "Billing API", "Harbor app"}));
     EXPECT_TRUE(listed["can_edit"].boolValue());
@@ -122,7 +126,8 @@ TEST_F(IntegrationRoutes, ASetupMakesAProjectAndKeysAreKeptOnlyAsDigests) {
     const QString key = made["key"].text();
     EXPECT_EQ(made["project"]["name"].text(), "Orbit");
     EXPECT_TRUE(key.startsWith("tq_"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM projects WHERE key_digest = '" + key.toStdString() + "'"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM agent_projects WHERE key_digest = '" + key.toStdString() + "'"),
+              "0");
     ok(api.patch("/api/projects/" + API::segment(id), JSON::object({{"name", "Orbit two"}}), "t1"));
     const JSON fresh = ok(api.post("/api/projects/" + API::segment(id) + "/key", JSON(JSON::Object{}), "t1"));
     EXPECT_NE(fresh["key"].text(), key);
@@ -133,9 +138,9 @@ TEST_F(IntegrationRoutes, ASetupMakesAProjectAndKeysAreKeptOnlyAsDigests) {
 TEST_F(IntegrationRoutes, RoomsFollowsAndTheSlackLink) {
     const JSON rooms = ok(api.get("/api/rooms", {}, "t1"));
     ASSERT_EQ(rooms["rooms"].arrayValue().size(), 3u);
-    const QString id = rooms["rooms"][1]["id"].text();
+    const QString id = rooms["rooms"].arrayValue()[1]["id"].text();
     ok(api.patch("/api/rooms/" + API::segment(id), JSON::object({{"allowed", true}}), "t1"));
-    EXPECT_TRUE(ok(api.get("/api/rooms", {}, "t1"))["rooms"][1]["allowed"].boolValue());
+    EXPECT_TRUE(ok(api.get("/api/rooms", {}, "t1"))["rooms"].arrayValue()[1]["allowed"].boolValue());
     EXPECT_EQ(status(api.patch("/api/rooms/" + API::segment(id), JSON::object({{"allowed", true}}), "t2")),
               404);
 
@@ -161,7 +166,9 @@ TEST_F(IntegrationRoutes, CalendarsSwitchAndTakeOnlyAWritableTarget) {
     ok(api.patch("/api/calendars", JSON::object({{"kind", "google"}, {"id", "family"}, {"on", false}})));
     const JSON cals = ok(api.get("/api/calendars"));
     bool familyOn = true;
-    for (const JSON& c : cals["connections"][0]["calendars"].arrayValue())
+    const JSON connections = cals["connections"];
+    const JSON calendars = connections.arrayValue()[0]["calendars"];
+    for (const JSON& c : calendars.arrayValue())
         if (c["id"].text() == "family")
             familyOn = c["on"].boolValue();
     EXPECT_FALSE(familyOn);

@@ -22,6 +22,7 @@
 #include "integrations/IntegrationsTab.h"
 #include "integrations/ProjectViews.h"
 #include "integrations/SecretLine.h"
+#include "integrations/model/CalendarsModel.h"
 #include "integrations/model/IntegrationsModel.h"
 #include "platform/SecretClipboard.h"
 #include "service/Database.h"
@@ -233,8 +234,8 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     MSwitch* lobby = button<MSwitch>("Tidwelt lobby");
     ASSERT_TRUE(lobby);
     click(lobby);
-    ASSERT_TRUE(
-        spinUntil([&] { return query("SELECT allowed FROM rooms WHERE title = 'Tidwelt lobby'") == "1"; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return query("SELECT allowed FROM chat_rooms WHERE title = 'Tidwelt lobby'") == "1"; }));
     ASSERT_TRUE(spinUntil([&] {
         MSwitch* s = button<MSwitch>("Tidwelt lobby");
         return s && s->isChecked();
@@ -253,7 +254,8 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     click(link);
     ASSERT_TRUE(waitToast("Slack linked"));
     click(button<MSwitch>("#design"));
-    ASSERT_TRUE(spinUntil([&] { return query("SELECT allowed FROM rooms WHERE title = '#design'") == "1"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return query("SELECT allowed FROM chat_rooms WHERE title = '#design'") == "1"; }));
     closeDialog();
     waitForNoDialog();
 
@@ -343,8 +345,8 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     }));
     typeInto(rename->editor(), "Orbit two");
     click(button("Done"));
-    ASSERT_TRUE(
-        spinUntil([&] { return query("SELECT COUNT(*) FROM projects WHERE name = 'Orbit two'") == "1"; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return query("SELECT COUNT(*) FROM agent_projects WHERE name = 'Orbit two'") == "1"; }));
     waitForNoDialog();
     ProjectRow* renamed = button<ProjectRow>("Orbit two");
     ASSERT_TRUE(renamed);
@@ -358,7 +360,7 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     }));
     click(confirmRemove);
     ASSERT_TRUE(waitToast("Orbit two removed"));
-    EXPECT_EQ(query("SELECT COUNT(*) FROM projects WHERE name = 'Orbit two'"), "0");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM agent_projects WHERE name = 'Orbit two'"), "0");
     waitForNoDialog();
 
     // Compact.

@@ -25,6 +25,18 @@ using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;
 
+namespace {
+
+JSON bodyOf(const std::optional<standin::Recorded>& request) {
+    return request ? JSON::parse(QByteArray::fromStdString(request->body)) : JSON();
+}
+
+JSON json(const char* text) {
+    return JSON::parse(QByteArray(text));
+}
+
+} // namespace
+
 class IntegrationsModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,13 +57,13 @@ protected:
     }
 
     void loaded() { ASSERT_TRUE(awaitVoid(model->loadProjects())); }
-    bool hasToast(const QString& text, bool danger) const {
+    bool hasToast(const QString& text, bool danger) {
         for (const auto& toast : app.toasts().items())
             if (toast.text == text && toast.danger == danger)
                 return true;
         return false;
     }
-    bool hasDangerToast() const {
+    bool hasDangerToast() {
         for (const auto& toast : app.toasts().items())
             if (toast.danger)
                 return true;
@@ -62,7 +74,12 @@ protected:
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     AppModel app{clock};
-    Space team{"s1", "Studio", "team"};
+    Space team = [] {
+        Space space;
+        space.id = "s1";
+        space.name = "Studio";
+        return space;
+    }();
     std::unique_ptr<IntegrationsModel> model = std::make_unique<IntegrationsModel>(app, team);
 };
 
@@ -135,7 +152,7 @@ TEST_F(IntegrationsModelTest, AProjectOrKeyWithoutAKeyIsAnErrorNotAnEmptyKey) {
     EXPECT_TRUE(await(model->createProject(" Harbor ")).value_or(false));
     EXPECT_FALSE(model->shownKey());
     EXPECT_TRUE(hasDangerToast());
-    EXPECT_EQ(service.last("POST", "/api/projects")->body, R"({"name":" Harbor "})");
+    EXPECT_EQ(bodyOf(service.last("POST", "/api/projects")), json(R"({"name":" Harbor "})"));
 
     service.on("POST", "/api/projects/:id/key", Reply::json(200, R"({})"));
     model->askConfirm(JSON::parse(QByteArray(R"({"id":"p1","name":"Atlas"})")), true);
@@ -182,7 +199,7 @@ TEST_F(IntegrationsModelTest, AFailedRenameOnlyTouchesTheProjectItWasFor) {
     ASSERT_TRUE(spinUntil([&] { return hasDangerToast(); }));
     EXPECT_EQ(model->openedProject(), "q");
     EXPECT_EQ(model->rename(), "Q typed");
-    EXPECT_EQ(service.last("PATCH", "/api/projects/:id")->body, R"({"name":"P two"})");
+    EXPECT_EQ(bodyOf(service.last("PATCH", "/api/projects/:id")), json(R"({"name":"P two"})"));
 
     // Renaming to the same name with spaces sends nothing and shows the name again.
     service.clearLog();
@@ -219,7 +236,7 @@ TEST_F(IntegrationsModelTest, IdsAndKindsGoIntoPathsAsOneSegment) {
     }));
     EXPECT_EQ(service.last("DELETE", "/api/connectors/:kind")->path, "/api/connectors/..%2Fmembers%2Fx");
     EXPECT_EQ(service.last("PATCH", "/api/rooms/:id")->path, "/api/rooms/a%2Fb");
-    EXPECT_EQ(service.last("PATCH", "/api/rooms/:id")->body, R"({"allowed":false})");
+    EXPECT_EQ(bodyOf(service.last("PATCH", "/api/rooms/:id")), json(R"({"allowed":false})"));
 }
 
 TEST_F(IntegrationsModelTest, AFollowCannotBeSentTwice) {
@@ -233,8 +250,8 @@ TEST_F(IntegrationsModelTest, AFollowCannotBeSentTwice) {
     EXPECT_FALSE(await(std::move(second)).value_or(true));
     EXPECT_TRUE(await(std::move(first)).value_or(false));
     EXPECT_EQ(service.count("POST", "/api/connectors/figma/follows"), 1);
-    EXPECT_EQ(service.last("POST", "/api/connectors/figma/follows")->body,
-              R"({"link":" https://www.figma.com/board/x "})");
+    EXPECT_EQ(bodyOf(service.last("POST", "/api/connectors/figma/follows")),
+              json(R"({"link":" https://www.figma.com/board/x "})"));
     EXPECT_TRUE(hasToast("Following Brand", false));
     EXPECT_FALSE(await(figma.follow(" \n ")).value_or(true));
 }
@@ -249,9 +266,9 @@ TEST_F(IntegrationsModelTest, CalendarChangesEchoTheRawIdsAndSendNoSpace) {
     calendars.setTarget("");
     ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/calendars") >= 2; }));
     const auto patch = service.last("PATCH", "/api/calendars");
-    EXPECT_EQ(patch->body, R"({"kind":"google","id":12,"on":false})");
+    EXPECT_EQ(bodyOf(patch), json(R"({"kind":"google","id":12,"on":false})"));
     EXPECT_FALSE(patch->header("x-nolvar-space"));
-    EXPECT_EQ(service.last("PUT", "/api/calendars")->body, R"({"target":""})");
+    EXPECT_EQ(bodyOf(service.last("PUT", "/api/calendars")), json(R"({"target":""})"));
 }
 
 TEST_F(IntegrationsModelTest, SavingAFormSendsEveryFieldButAKeptSecretLeftBlank) {
@@ -259,6 +276,6 @@ TEST_F(IntegrationsModelTest, SavingAFormSendsEveryFieldButAKeptSecretLeftBlank)
     const Connector c = Connector::fromJSON(JSON::parse(QByteArray(
         R"({"kind":"notion","label":"Notion","fields":[{"key":"token","secret":true},{"key":"ws"}],"values":{"token":"set"}})")));
     EXPECT_TRUE(await(model->save(c, {{"token", ""}, {"ws", ""}})).value_or(false));
-    EXPECT_EQ(service.last("PUT", "/api/connectors/:kind")->body, R"({"ws":""})");
+    EXPECT_EQ(bodyOf(service.last("PUT", "/api/connectors/:kind")), json(R"({"ws":""})"));
     EXPECT_TRUE(hasToast("Notion connected", false));
 }
