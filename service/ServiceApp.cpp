@@ -43,6 +43,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
         addEntryRoutes,
         addUsageRoutes,
         addSpaceTabRoutes,
+        addIntegrationRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -32,5 +32,6 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 bool addEntryRoutes(ServiceApp& app, std::string& error);
 bool addUsageRoutes(ServiceApp& app, std::string& error);
 bool addSpaceTabRoutes(ServiceApp& app, std::string& error);
+bool addIntegrationRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

@@ -1,5 +1,7 @@
 #include "session/Door.h"
 
+#include <QHostAddress>
+
 #include "client/API.h"
 #include "client/AppInfo.h"
 #include "client/LinkComponents.h"
@@ -110,6 +112,18 @@ QCoro::Task<std::optional<Door::Error>> Door::signIn(QPointer<WebSheet> sheet) {
     co_return std::nullopt;
 }
 
+bool Door::isConnectPage(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    // Plain http only on this computer, where nothing on the way can read or change the page.
+    const QHostAddress host(url.host());
+    return scheme == QLatin1String("http") &&
+           (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host.isLoopback());
+}
+
 QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::optional<QString> space,
                                                          QPointer<WebSheet> sheet) {
     // Without an identifier the paths would name the collection itself.
@@ -128,7 +142,7 @@ QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::option
     // Only a web page is opened: any other scheme would go to whatever program claims it.
     const std::optional<QString> page = started->member(QStringLiteral("url")).string();
     const QUrl url(page.value_or(QString()), QUrl::StrictMode);
-    if (!page || page->isEmpty() || !url.isValid() || !API::isLoadable(url))
+    if (!page || page->isEmpty() || !isConnectPage(url))
         co_return Error(Refusal::failed);
 
     if (!sheet)

@@ -39,6 +39,9 @@ public:
     static QCoro::Task<Outcome<QString, Error>> connect(QString id, std::optional<QString> space,
                                                         QPointer<WebSheet> sheet);
 
+    // Whether a connector's page may be opened: https, or http on this computer only.
+    static bool isConnectPage(const QUrl& url);
+
     // 43 characters of URL-safe Base64: 32 bytes from the system's secure random generator.
     static QString makeVerifier();
     // URL-safe Base64, without padding, of the SHA-256 digest of the verifier's UTF-8 bytes.

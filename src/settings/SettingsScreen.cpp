@@ -1,5 +1,8 @@
 #include "settings/SettingsScreen.h"
 
+#include "integrations/CalendarsTab.h"
+#include "integrations/IntegrationsTab.h"
+
 #include "design/Compact.h"
 #include "design/EmptyPage.h"
 #include "design/FlowLayout.h"
@@ -215,6 +218,10 @@ QWidget* SettingsScreen::makeView() {
         return new ReportTab(m_app, m_route.chosen);
     if (key == QLatin1String("usage"))
         return new usage::UsageTab(m_route.chosen);
+    if (key == QLatin1String("integrations"))
+        return new IntegrationsTab(m_app, m_route.chosen);
+    if (key == QLatin1String("calendars"))
+        return new CalendarsTab(m_app);
     auto* later = new EmptyPage(labelOf(key));
     later->setMinimumHeight(240);
     return later;

@@ -189,6 +189,8 @@ TEST_F(DoorTest, ConnectorAuthorisation) {
          Door::Error(Door::Refusal::failed), JSON()},
         {"not a web page", "", R"({"url":"file:///etc/passwd"})", std::nullopt, std::nullopt, std::nullopt,
          Door::Error(Door::Refusal::failed), JSON()},
+        {"plain http elsewhere", "", R"({"url":"http://example.com/grant"})", std::nullopt, std::nullopt,
+         std::nullopt, Door::Error(Door::Refusal::failed), JSON()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +227,12 @@ TEST_F(DoorTest, ConnectorAuthorisation) {
             EXPECT_FALSE(finish->header("x-nolvar-space"));
         }
     }
+    for (const char* page : {"https://example.com/a", "http://127.0.0.1:8765/app/connect/x",
+                             "http://localhost/x", "http://[::1]:9/x"})
+        EXPECT_TRUE(Door::isConnectPage(QUrl(page))) << page;
+    for (const char* page :
+         {"http://example.com/a", "http://127.0.0.1.example.com/", "https:///nohost", "ftp://x/"})
+        EXPECT_FALSE(Door::isConnectPage(QUrl(page))) << page;
     // Without an identifier nothing is sent.
     service.clearLog();
     EXPECT_FALSE(await(Door::connect("", std::nullopt, &sheet))->ok());

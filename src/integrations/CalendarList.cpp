@@ -1,0 +1,28 @@
+#include "integrations/CalendarList.h"
+
+#include "client/Reading.h"
+#include "design/MSwitch.h"
+#include "design/Row.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, -12, 0, -12);
+    column->setSpacing(0);
+    for (const JSON& calendar : readList(connection[QStringLiteral("calendars")])) {
+        const QString name = readText(calendar[QStringLiteral("name")]);
+        auto* toggle = new MSwitch(name, readFlag(calendar[QStringLiteral("on")]));
+        // The switch shows the service's state: a press asks for the change and waits for the reload.
+        connect(toggle, &QAbstractButton::clicked, this, [toggle, connection, calendar, setOn](bool on) {
+            toggle->setChecked(!on);
+            if (setOn)
+                setOn(connection, calendar, on);
+        });
+        column->addWidget(new Row(name, std::nullopt, nullptr, toggle));
+    }
+}
+
+} // namespace nolvar

@@ -1,0 +1,196 @@
+#include "integrations/ConnectorCard.h"
+
+#include "design/Appearance.h"
+#include "design/Badge.h"
+#include "design/BrandText.h"
+#include "design/Fonts.h"
+#include "design/Icon.h"
+#include "design/InfoTip.h"
+#include "design/Lucide.h"
+#include "design/MButton.h"
+#include "design/Palette.h"
+#include "design/Popover.h"
+#include "design/ProductLogo.h"
+#include "design/ShadowToken.h"
+#include "design/TokenLabel.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+namespace {
+
+Badge::Tone toneOf(ConnectorStatus::Tone tone) {
+    switch (tone) {
+    case ConnectorStatus::Tone::success:
+        return Badge::Tone::success;
+    case ConnectorStatus::Tone::warning:
+        return Badge::Tone::warning;
+    case ConnectorStatus::Tone::neutral:
+        break;
+    }
+    return Badge::Tone::neutral;
+}
+
+} // namespace
+
+ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWidget* parent)
+    : QWidget(parent), m_c(std::move(c)), m_opens(opens) {
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(m_c.label);
+    if (m_opens) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleDescription(QStringLiteral("Opens its options"));
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new ConnectorLogo(m_c.kind));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(4);
+    auto* title = new BrandLabel(m_c.label, BrandText{TextStep::lg, true, QFont::Normal});
+    title->setWordWrap(false);
+    titleLine->addWidget(title);
+    if (!m_c.can.isEmpty())
+        titleLine->addWidget(
+            new InfoTip(QStringLiteral("What ") + m_c.label + QStringLiteral(" can do"), m_c.can));
+    titleLine->addStretch(1);
+    titles->addLayout(titleLine);
+    if (m_c.connected && !m_c.name.isEmpty() && m_c.name != m_c.label)
+        titles->addWidget(new TokenLabel(m_c.name, systemFont(11), Palette::textMuted));
+    header->addLayout(titles, 1);
+    const ConnectorStatus status = statusOf(m_c);
+    auto* badge = new Badge(toneOf(status.tone), status.text);
+    badge->setAccessibleName(QStringLiteral("Status: ") + status.text);
+    header->addWidget(badge, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    if (m_c.connected && calendarList) {
+        column->addSpacing(16);
+        column->addWidget(calendarList);
+    } else {
+        delete calendarList;
+    }
+    column->addStretch(1);
+
+    const QString note = noteOf(m_c);
+    if (!note.isEmpty()) {
+        column->addSpacing(8);
+        auto* noteLabel = new TokenLabel(note, systemFont(11), Palette::warning);
+        noteLabel->setWordWrap(true);
+        column->addWidget(noteLabel);
+    }
+
+    if (m_c.canEdit) {
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        if (const auto first = firstButtonOf(m_c)) {
+            m_first = new MButton(first->title, nullptr,
+                                  first->outline ? ButtonVariant::outline : ButtonVariant::secondary,
+                                  ControlSize::sm);
+            m_first->setAccessibleName(first->title + QLatin1Char(' ') + m_c.label);
+            m_first->setEnabled(m_c.available);
+            connect(m_first, &QAbstractButton::clicked, this, [this] { emit connectRequested(m_c); });
+            buttons->addWidget(m_first);
+        }
+        if (m_c.connected) {
+            m_off = new MButton(QStringLiteral("Disconnect"), nullptr, ButtonVariant::ghost, ControlSize::sm);
+            m_off->setAccessibleName(QStringLiteral("Disconnect ") + m_c.label);
+            connect(m_off, &QAbstractButton::clicked, this, [this] { emit disconnectRequested(m_c); });
+            buttons->addWidget(m_off);
+        }
+        buttons->addStretch(1);
+        column->addSpacing(16);
+        column->addLayout(buttons);
+    }
+}
+
+void ConnectorCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -2);
+    paintShadow(painter, shape, 14, ShadowToken::sm, Appearance::isDark(this));
+    QPainterPath path;
+    path.addRoundedRect(shape, 14, 14);
+    painter.fillPath(path, Palette::surface.on(this));
+    const bool strong = m_opens && (m_hover || hasFocus());
+    painter.setPen(QPen(strong ? Palette::lineStrong.on(this) : Palette::line.on(this), 1));
+    painter.drawPath(path);
+}
+
+void ConnectorCard::enterEvent(QEnterEvent* event) {
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void ConnectorCard::leaveEvent(QEvent* event) {
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void ConnectorCard::mousePressEvent(QMouseEvent* event) {
+    // Taking the press is what brings the release here.
+    if (m_opens && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ConnectorCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_opens && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit openRequested(m_c);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ConnectorCard::keyPressEvent(QKeyEvent* event) {
+    if (m_opens &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        emit openRequested(m_c);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+ConnectorLogo::ConnectorLogo(QString kind, QWidget* parent) : QWidget(parent), m_kind(std::move(kind)) {
+    setFixedSize(40, 40);
+}
+
+const QStringList& ConnectorLogo::productKinds() {
+    static const QStringList kinds = {QStringLiteral("slack"),   QStringLiteral("notion"),
+                                      QStringLiteral("figma"),   QStringLiteral("veskan"),
+                                      QStringLiteral("tidwelt"), QStringLiteral("google"),
+                                      QStringLiteral("caldav")};
+    return kinds;
+}
+
+void ConnectorLogo::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, 40, 40);
+    QPainterPath clip;
+    clip.addRoundedRect(box, 10, 10);
+    painter.setClipPath(clip);
+    if (productKinds().contains(m_kind)) {
+        ProductLogo{m_kind, 40}.paint(painter, box, this);
+        return;
+    }
+    painter.fillPath(clip, Palette::fill.on(this));
+    paintIcon(painter, Lucide::named(u"blocks"), QRectF(11, 11, 18, 18), iconWeight,
+              Palette::textMuted.on(this));
+}
+
+} // namespace nolvar

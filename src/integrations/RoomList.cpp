@@ -1,0 +1,30 @@
+#include "integrations/RoomList.h"
+
+#include "client/Reading.h"
+#include "design/MSwitch.h"
+#include "design/Row.h"
+#include "integrations/model/ProjectWords.h"
+
+#include <QVBoxLayout>
+
+namespace nolvar {
+
+RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, -12, 0, -12);
+    column->setSpacing(0);
+    for (const JSON& room : rooms) {
+        const QString title = readText(room[QStringLiteral("title")]);
+        auto* toggle = new MSwitch(title, readFlag(room[QStringLiteral("allowed")]));
+        toggle->setEnabled(canEdit);
+        connect(toggle, &QAbstractButton::clicked, this, [toggle, room, setAllowed](bool on) {
+            toggle->setChecked(!on);
+            if (setAllowed)
+                setAllowed(room, on);
+        });
+        column->addWidget(new Row(title, messageCount(room), nullptr, toggle));
+    }
+}
+
+} // namespace nolvar

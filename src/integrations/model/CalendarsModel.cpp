@@ -1,0 +1,129 @@
+#include "integrations/model/CalendarsModel.h"
+
+#include "client/API.h"
+#include "client/Reading.h"
+#include "integrations/model/ConnectorActions.h"
+#include "session/AppModel.h"
+
+namespace nolvar {
+
+CalendarsModel::CalendarsModel(AppModel& app, QObject* parent) : QObject(parent), m_app(app) {}
+
+CalendarsModel::~CalendarsModel() {
+    if (!m_authorizing.isEmpty())
+        m_app.sheet().cancel();
+}
+
+QCoro::Task<> CalendarsModel::load() {
+    QPointer<CalendarsModel> self(this);
+    API api(this);
+    auto connectors = api.get(QStringLiteral("/api/connectors"));
+    auto calendars = api.get(QStringLiteral("/api/calendars"));
+    const Result<JSON> listed = co_await std::move(connectors);
+    const Result<JSON> cals = co_await std::move(calendars);
+    if (!self)
+        co_return;
+    QList<Connector> list;
+    if (listed) {
+        for (const Connector& c : connectorsOf(*listed))
+            if (listedOnCalendars(c))
+                list.append(c);
+    }
+    m_list = std::move(list);
+    if (cals)
+        m_cals = *cals;
+    else
+        m_cals.reset();
+    emit changed();
+}
+
+QCoro::Task<> CalendarsModel::reload(QPointer<CalendarsModel> self) {
+    if (!self)
+        co_return;
+    auto load = self->load();
+    co_await std::move(load);
+}
+
+QCoro::Task<bool> CalendarsModel::save(Connector c, QMap<QString, QString> typed) {
+    QPointer<CalendarsModel> self(this);
+    auto call = connectorActions::save(&m_app, c, std::move(typed), QString());
+    const bool saved = co_await std::move(call);
+    if (saved) {
+        auto again = reload(self);
+        co_await std::move(again);
+    }
+    co_return saved;
+}
+
+void CalendarsModel::disconnect(const Connector& c) {
+    disconnectThenLoad(this, &m_app, c);
+}
+
+QCoro::Task<> CalendarsModel::disconnectThenLoad(QPointer<CalendarsModel> self, QPointer<AppModel> app,
+                                                 Connector c) {
+    if (c.kind.isEmpty())
+        co_return;
+    auto call = connectorActions::disconnect(app, c, QString());
+    co_await std::move(call);
+    auto again = reload(self);
+    co_await std::move(again);
+}
+
+void CalendarsModel::authorize(const Connector& c) {
+    if (c.kind.isEmpty())
+        return;
+    authorizeOn(this, &m_app, c);
+}
+
+QCoro::Task<> CalendarsModel::authorizeOn(QPointer<CalendarsModel> self, QPointer<AppModel> app,
+                                          Connector c) {
+    if (!self)
+        co_return;
+    self->setAuthorizing(c.kind);
+    auto flow = connectorActions::authorize(app, c, std::nullopt, [self] { return reload(self); });
+    co_await std::move(flow);
+    if (self && self->m_authorizing == c.kind)
+        self->setAuthorizing(QString());
+}
+
+void CalendarsModel::cancelWaiting() {
+    if (m_authorizing.isEmpty())
+        return;
+    m_app.sheet().cancel();
+    setAuthorizing(QString());
+}
+
+void CalendarsModel::setAuthorizing(const QString& kind) {
+    if (m_authorizing == kind)
+        return;
+    m_authorizing = kind;
+    emit authorizingChanged();
+}
+
+void CalendarsModel::setOn(const JSON& connection, const JSON& calendar, bool on) {
+    change(this, &m_app, true,
+           JSON::object({{QStringLiteral("kind"), connection[QStringLiteral("kind")]},
+                         {QStringLiteral("id"), calendar[QStringLiteral("id")]},
+                         {QStringLiteral("on"), JSON(on)}}));
+}
+
+void CalendarsModel::setTarget(const QString& value) {
+    change(this, &m_app, false, JSON::object({{QStringLiteral("target"), JSON(value)}}));
+}
+
+QCoro::Task<> CalendarsModel::change(QPointer<CalendarsModel> self, QPointer<AppModel> app, bool patch,
+                                     JSON body) {
+    if (!app)
+        co_return;
+    Writes& writes = app->writes();
+    const QString path = QStringLiteral("/api/calendars");
+    QCoro::Task<Result<JSON>> call = patch ? writes.api().patch(path, body) : writes.api().put(path, body);
+    auto run = writes.run(std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
+    if (!reply)
+        co_return;
+    auto again = reload(self);
+    co_await std::move(again);
+}
+
+} // namespace nolvar
