@@ -44,7 +44,8 @@ QColor fromLab(const Lab& lab, double alpha) {
 } // namespace
 
 QColor mixPerceptual(const QColor& from, const QColor& to, double amount) {
-    const double t = std::clamp(amount, 0.0, 1.0);
+    // A NaN amount mixes nothing.
+    const double t = std::clamp(std::isfinite(amount) ? amount : (amount > 0 ? 1.0 : 0.0), 0.0, 1.0);
     const Lab a = toLab(from), b = toLab(to);
     const Lab mixed{a.L + (b.L - a.L) * t, a.a + (b.a - a.a) * t, a.b + (b.b - a.b) * t};
     return fromLab(mixed, from.alphaF() + (to.alphaF() - from.alphaF()) * t);

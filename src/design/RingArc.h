@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/ColorMix.h"
+
 #include <QColor>
 #include <QPointF>
 
@@ -20,8 +22,5 @@ struct RingArc {
 
     void paint(QPainter& painter) const;
 };
-
-// a mixed with b by `t` (0 gives a, 1 gives b) in the OKLab perceptual space; alpha mixes linearly.
-QColor mixPerceptual(const QColor& a, const QColor& b, double t);
 
 } // namespace nolvar

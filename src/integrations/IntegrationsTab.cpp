@@ -268,7 +268,7 @@ void IntegrationsTab::openByHand() {
     auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
     add->setEnabled(false);
     QPointer<IntegrationsModel> model(m_model);
-    auto create = [this, model, input] {
+    auto create = [model, input] {
         if (!model || model->creating() || input->text().trimmed().isEmpty())
             return;
         createThrough(model, input->text());
