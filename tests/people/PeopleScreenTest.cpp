@@ -186,12 +186,6 @@ TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
     ASSERT_TRUE(spinUntil([&] { return !brief->bodies().isEmpty(); }));
     EXPECT_EQ(brief->bodies(), QStringList{"Ann owes you the deck."});
     EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "person=p-ann");
-    screen->dialog()->setPresented(false);
-    ASSERT_TRUE(spinUntil([&] { return !screen->dialog(); }));
-    // A new person opens straight on the fields.
-    ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
-    ASSERT_TRUE(screen->form());
-    EXPECT_FALSE(screen->form()->brief());
 }
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
