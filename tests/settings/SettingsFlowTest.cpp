@@ -247,7 +247,9 @@ TEST_F(SettingsFlow, PasskeysAreReadAgainWhenTheWindowIsActiveAgain) {
     tab.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
     ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.passkeys()->size() == 1; }));
-    EXPECT_EQ(rowTitles(tab.passkeyList()), QStringList{"Laptop"});
+    // The list redraws its rows after the model has them.
+    EXPECT_TRUE(spinUntil([&] { return rowTitles(tab.passkeyList()) == QStringList{"Laptop"}; }))
+        << rowTitles(tab.passkeyList()).join(u',').toStdString();
 }
 
 TEST_F(SettingsFlow, AccountTabKeepsItsListsWhenAReloadFails) {
