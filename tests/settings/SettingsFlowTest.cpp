@@ -3,6 +3,7 @@
 
 #include "client/TokenStore.h"
 #include "design/Compact.h"
+#include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -18,7 +19,6 @@
 #include "settings/SettingsLines.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
-#include "design/Fonts.h"
 #include "settings/ZoneField.h"
 #include "settings/model/SpaceSettings.h"
 #include "shell/ShellFixture.h"
@@ -436,8 +436,8 @@ TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
 
 // A tab is as wide chosen (bold) as not, so the strip stays put when another tab is chosen.
 TEST(TabLinkWidth, ChosenOrNotATabKeepsItsWidth) {
-    for (const QString& label : {QStringLiteral("Account"), QStringLiteral("Notifications"),
-                                 QStringLiteral("This computer")}) {
+    for (const QString& label :
+         {QStringLiteral("Account"), QStringLiteral("Notifications"), QStringLiteral("This computer")}) {
         SCOPED_TRACE(label.toStdString());
         EXPECT_EQ(TabLink(label, true).sizeHint(), TabLink(label, false).sizeHint());
         EXPECT_GE(TabLink(label, false).sizeHint().width(),

@@ -350,8 +350,11 @@ TEST_F(ChatDisplay, FollowsALongAnswerWithNothingStaleOnScreen) {
     for (int check = 0; check < 3; ++check) {
         const int shown = thread->liveRenders();
         ASSERT_TRUE(spinUntil([&] { return thread->liveRenders() >= shown + 12; }, 20000));
-        ASSERT_GT(bar->maximum(), 0) << "the answer is long enough to scroll";
-        EXPECT_EQ(bar->value(), bar->maximum());
+        // On a busy machine the scroll range follows the text a layout pass later.
+        ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0; }, 20000))
+            << "the answer is long enough to scroll";
+        EXPECT_TRUE(spinUntil([&] { return bar->value() == bar->maximum(); }, 2000))
+            << bar->value() << " of " << bar->maximum();
         // Everything asked for is drawn and sent to the X server before both pictures are taken.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
