@@ -9,17 +9,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 mkdir -p "$applications"
 
-# The Exec key: the path stands as it is unless it holds a character the desktop entry format reserves,
-# since some launchers (xdg-open without a desktop environment) take its first word as the program. Only
-# then is it quoted: ", `, $ and \ take a backslash inside the quotes, then every backslash of the value
-# is doubled. A literal % is always written %%.
-case "$binary" in
-  *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]*)
-    exec_path="\"$(printf '%s' "$binary" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')\"" ;;
-  *)
-    exec_path="$binary" ;;
-esac
-exec_path="$(printf '%s' "$exec_path" | sed -e 's/%/%%/g')"
+# shellcheck source=desktop-exec.sh
+. "$root/scripts/desktop-exec.sh"
+exec_path="$(desktop_exec "$binary")"
 sed -e "s|^Exec=.*|Exec=$(printf '%s' "$exec_path" | sed -e 's/[|&\\]/\\&/g') %u|" \
   "$root/src/app/nolvar.desktop" >"$applications/nolvar.desktop.new"
 mv "$applications/nolvar.desktop.new" "$applications/nolvar.desktop"

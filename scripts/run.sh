@@ -13,13 +13,14 @@ bash scripts/install-desktop-entry.sh "$root/build/src/app/nolvar"
 widgets="$root/build/src/widgets/app/nolvar-widgets"
 autostart="${XDG_CONFIG_HOME:-$HOME/.config}/autostart"
 mkdir -p "$autostart"
-quoted_widgets="$(printf '%s' "$widgets" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')"
+# shellcheck source=desktop-exec.sh
+. "$root/scripts/desktop-exec.sh"
 cat >"$autostart/nolvar-widgets.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Nolvar widgets
 Comment=Starts the Nolvar desktop widgets at login
-Exec="$quoted_widgets"
+Exec=$(desktop_exec "$widgets")
 Icon=nolvar
 Terminal=false
 NoDisplay=true
