@@ -64,9 +64,9 @@ protected:
         if (!reason.isEmpty())
             return;
         try {
-            EdsWriter writer;
-            writer.addCalendar("nolvar-work", "Work", "#e01b24");
-            writer.addCalendar("nolvar-family", "Family", "#2ec27e");
+            writer = new EdsWriter;
+            writer->addCalendar("nolvar-work", "Work", "#e01b24");
+            writer->addCalendar("nolvar-family", "Family", "#2ec27e");
         } catch (const std::exception& e) {
             reason = QString::fromUtf8(e.what());
         }
@@ -80,6 +80,14 @@ protected:
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = QDir::temp().filePath("nolvar-calendars-display-seance.json");
         Seance::configureShared(std::move(deps));
+    }
+
+    // The writer leaves the bus first, so the private bus can end without ending the process.
+    static void TearDownTestSuite() {
+        delete writer;
+        writer = nullptr;
+        delete eds;
+        eds = nullptr;
     }
 
     void SetUp() override {
@@ -116,6 +124,7 @@ protected:
     }
 
     static inline PrivateEds* eds = nullptr;
+    static inline EdsWriter* writer = nullptr;
     static inline QString reason;
     QTemporaryDir folder;
     std::unique_ptr<SeanceSessionPort> port;

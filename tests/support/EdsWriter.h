@@ -31,6 +31,12 @@ public:
     ~EdsWriter() {
         if (m_registry)
             g_object_unref(m_registry);
+        // Off the bus before it goes: the process stays when the private bus ends.
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+            g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            g_object_unref(bus);
+        }
     }
     EdsWriter(const EdsWriter&) = delete;
     EdsWriter& operator=(const EdsWriter&) = delete;
