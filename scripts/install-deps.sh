@@ -15,6 +15,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libsoxr-dev espeak-ng sox
   libical-dev libxcb1-dev mold xdg-utils libglib2.0-bin
   libxcb-xkb-dev libtesseract-dev tesseract-ocr-eng xdotool python3
+  libecal2.0-dev evolution-data-server
 )
 
 missing=()

@@ -4,11 +4,13 @@
 set -euo pipefail
 if [ -z "${NOLVAR_IN_KEYRING_SESSION:-}" ]; then
   export NOLVAR_IN_KEYRING_SESSION=1
+  # The bus starts its services (the desktop's calendar store among them) with this private home too.
+  export HOME="$(mktemp -d)"
+  export XDG_RUNTIME_DIR="$(mktemp -d)"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
   exec dbus-run-session -- "$0" "$@"
 fi
-export HOME="$(mktemp -d)"
-export XDG_RUNTIME_DIR="$(mktemp -d)"
-chmod 700 "$XDG_RUNTIME_DIR"
 echo -n "nolvar-tests" | gnome-keyring-daemon --unlock --components=secrets > /dev/null
 # The daemon may hand back before it owns its name on the bus; a busy machine showed the gap.
 for _ in $(seq 100); do

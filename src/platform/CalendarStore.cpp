@@ -170,6 +170,27 @@ CalendarStore::Access CalendarStore::requestAccess() {
     return now == Access::granted ? now : Access::denied;
 }
 
+void CalendarStore::setFolder(const QString& folder) {
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    if (!m_watcher)
+        return;
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    rewatch();
+}
+
+int CalendarStore::eventFileCount() const {
+    int count = 0;
+    const QDir root(m_folder);
+    for (const CalendarInfo& calendar : calendars())
+        count +=
+            QDir(root.filePath(calendar.identifier)).entryList({QStringLiteral("*.ics")}, QDir::Files).size();
+    return count;
+}
+
 QList<CalendarInfo> CalendarStore::calendars() const {
     QList<CalendarInfo> list;
     const QDir root(m_folder);

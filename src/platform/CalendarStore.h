@@ -61,6 +61,10 @@ public:
     static QString standardFolder();
 
     QString folder() const { return m_folder; }
+    // Reads another folder from now on; a watched store watches the new one instead.
+    void setFolder(const QString& folder);
+    // How many .ics files the calendars of the folder hold.
+    int eventFileCount() const;
     // Granted when the folder can be read, denied when it exists but cannot, unknown when it is missing.
     Access access() const;
     // Creates the folder; granted when it can then be read.

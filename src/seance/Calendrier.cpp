@@ -61,12 +61,74 @@ Calendrier::Calendrier(Dependencies dependencies, QObject* parent)
       m_notifications(dependencies.notifications), m_group(std::move(dependencies.group)),
       m_store(new CalendarStore(dependencies.folder, this)) {
     m_selected = storedSelection();
-    setAccess(mapped(m_store->access()));
+    if (dependencies.desktopCalendars) {
+        m_desktop = new EdsCalendars(this);
+        m_settle = new QTimer(this);
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(150);
+        connect(m_settle, &QTimer::timeout, this, [this] { refresh(); });
+        coverWindow(m_scheduler->now());
+        connect(m_desktop, &EdsCalendars::availableChanged, this, &Calendrier::followAccess);
+        connect(m_desktop, &EdsCalendars::calendarsChanged, this, [this] {
+            if (!m_observing)
+                return;
+            listCalendars();
+            refresh();
+        });
+        connect(m_desktop, &EdsCalendars::eventsChanged, this, [this] {
+            if (m_observing && !m_settle->isActive())
+                m_settle->start();
+        });
+        m_desktop->start();
+    }
+    setAccess(currentAccess());
 }
 
 Calendrier& Calendrier::shared() {
-    static Calendrier* calendrier = new Calendrier(Dependencies{}, QCoreApplication::instance());
+    static Calendrier* calendrier = [] {
+        Dependencies dependencies;
+        dependencies.desktopCalendars = true;
+        return new Calendrier(std::move(dependencies), QCoreApplication::instance());
+    }();
     return *calendrier;
+}
+
+Calendrier::Access Calendrier::currentAccess() const {
+    const Access folder = mapped(m_store->access());
+    if (m_desktop && m_desktop->available())
+        return Access::granted;
+    return folder;
+}
+
+void Calendrier::followAccess() {
+    const Access before = m_access;
+    setAccess(currentAccess());
+    // The store came up after the start: watch now, as the start would have.
+    if (m_started && m_access == Access::granted && before != Access::granted)
+        watch();
+}
+
+// The store's views hold the events of a window around now; it moves once a day.
+void Calendrier::coverWindow(const QDateTime& now) {
+    if (!m_desktop)
+        return;
+    const QDateTime from = m_desktop->windowStart();
+    const QDateTime to = m_desktop->windowEnd();
+    if (from.isValid() && to.isValid() && from <= now.addSecs(-3600) && to >= now.addSecs(43200))
+        return;
+    m_desktop->setWindow(now.addDays(-1), now.addDays(7));
+}
+
+QCoro::Task<> Calendrier::setFolder(const QString& folder) {
+    settings::calendarFolder.write(folder);
+    m_store->setFolder(folder);
+    setAccess(currentAccess());
+    if (m_access == Access::granted) {
+        co_await watch();
+        co_return;
+    }
+    listCalendars();
+    co_await refresh();
 }
 
 NotificationCenter& Calendrier::notifications() const {
@@ -115,6 +177,7 @@ void Calendrier::saveSelected() {
 }
 
 QCoro::Task<> Calendrier::start() {
+    m_started = true;
     if (m_access == Access::granted) {
         co_await watch();
         co_return;
@@ -133,10 +196,14 @@ void Calendrier::setAccountEmail(const QString& email) {
         refresh();
 }
 
-QCoro::Task<> Calendrier::watch() {
+void Calendrier::listCalendars() {
     QList<Calendar> calendars;
-    for (const CalendarInfo& info : m_store->calendars())
-        calendars.append({info.identifier, info.title});
+    if (m_desktop)
+        for (const EdsCalendars::Calendar& calendar : m_desktop->calendars())
+            calendars.append({calendar.id, calendar.title, calendar.colour, true});
+    if (m_store->access() == CalendarStore::Access::granted)
+        for (const CalendarInfo& info : m_store->calendars())
+            calendars.append({info.identifier, info.title, QColor(), false});
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(calendars.begin(), calendars.end(), [&](const Calendar& a, const Calendar& b) {
@@ -144,10 +211,18 @@ QCoro::Task<> Calendrier::watch() {
     });
     m_calendars = calendars;
     emit calendarsChanged();
+}
+
+QCoro::Task<> Calendrier::watch() {
+    listCalendars();
     if (!m_observing) {
         m_observing = true;
         m_store->watch();
-        connect(m_store, &CalendarStore::changed, this, [this] { refresh(); });
+        connect(m_store, &CalendarStore::changed, this, [this] {
+            // A calendar folder added or removed changes the list as well as the meetings.
+            listCalendars();
+            refresh();
+        });
     }
     QPointer<Calendrier> self(this);
     co_await refresh();
@@ -178,22 +253,42 @@ QCoro::Task<> Calendrier::refresh() {
         co_return;
     }
     QStringList kept;
-    for (const CalendarInfo& info : m_store->calendars())
-        if (m_selected.contains(info.identifier))
-            kept.append(info.identifier);
-    if (kept.isEmpty()) {
+    if (m_store->access() == CalendarStore::Access::granted)
+        for (const CalendarInfo& info : m_store->calendars())
+            if (m_selected.contains(info.identifier))
+                kept.append(info.identifier);
+    // The store's events as iCalendar text, read by the same rules as the folder's files.
+    struct Desktop {
+        QString id;
+        QString title;
+        QByteArray text;
+    };
+    QList<Desktop> desktop;
+    const QDateTime now = m_scheduler->now();
+    if (m_desktop) {
+        coverWindow(now);
+        for (const EdsCalendars::Calendar& calendar : m_desktop->calendars())
+            if (m_selected.contains(calendar.id))
+                desktop.append({calendar.id, calendar.title, m_desktop->calendarText(calendar.id)});
+    }
+    if (kept.isEmpty() && desktop.isEmpty()) {
         setUpcoming({});
         publishUpcoming();
         co_return;
     }
-    const QDateTime now = m_scheduler->now();
     const QString folder = m_store->folder();
     const QStringList own = m_store->currentUserEmails();
 
-    // The files are read on a worker thread; the main thread stays free.
+    // The files and texts are read on a worker thread; the main thread stays free.
     auto read = Latch<QList<CalendarEvent>>::make();
-    QThreadPool::globalInstance()->start([read, folder, kept, now, own] {
-        auto events = CalendarStore::readEvents(folder, kept, now.addSecs(-3600), now.addSecs(43200), own);
+    QThreadPool::globalInstance()->start([read, folder, kept, desktop, now, own] {
+        const QDateTime from = now.addSecs(-3600);
+        const QDateTime to = now.addSecs(43200);
+        QList<CalendarEvent> events;
+        if (!kept.isEmpty())
+            events = CalendarStore::readEvents(folder, kept, from, to, own);
+        for (const Desktop& calendar : desktop)
+            events += CalendarStore::parseEvents(calendar.text, calendar.id, calendar.title, from, to, own);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [read, events = std::move(events)] { read->set(events); },
             Qt::QueuedConnection);
@@ -227,7 +322,8 @@ void Calendrier::publishUpcoming() {
 }
 
 QCoro::Task<> Calendrier::requestAccess() {
-    const Access answer = mapped(m_store->requestAccess());
+    m_store->requestAccess();
+    const Access answer = currentAccess();
     setAccess(answer);
     if (answer == Access::granted)
         co_await watch();

@@ -4,12 +4,14 @@
 #include "client/JSON.h"
 #include "client/Scheduler.h"
 #include "platform/CalendarStore.h"
+#include "platform/EdsCalendars.h"
 #include "session/CalendarPort.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ public:
     struct Calendar {
         QString id;
         QString title;
+        // The desktop store's colour for the calendar; invalid for a folder's.
+        QColor colour;
+        // From the desktop's calendar store, not the folder.
+        bool desktop = false;
         friend bool operator==(const Calendar&, const Calendar&) = default;
     };
 
@@ -38,6 +44,8 @@ public:
         std::shared_ptr<Scheduler> scheduler = Scheduler::system();
         NotificationCenter* notifications = nullptr; // the shared centre when none
         AppGroup group;
+        // Also read the desktop's calendar store (evolution-data-server).
+        bool desktopCalendars = false;
     };
 
     explicit Calendrier(Dependencies dependencies, QObject* parent = nullptr);
@@ -48,6 +56,10 @@ public:
     QList<Item> upcoming() const override { return m_upcoming; }
     QSet<QString> selected() const { return m_selected; }
     CalendarStore& store() { return *m_store; }
+    // Null when the desktop's store is not read.
+    EdsCalendars* desktop() const { return m_desktop; }
+    // Reads calendars from another folder from now on, and keeps it as "calendar.folder".
+    QCoro::Task<> setFolder(const QString& folder);
 
     // Every change is stored under "seance.calendars" and followed by a refresh, also an equal one.
     void setSelected(const QSet<QString>& selected);
@@ -77,6 +89,10 @@ signals:
 
 private:
     QCoro::Task<> watch();
+    void listCalendars();
+    void followAccess();
+    Access currentAccess() const;
+    void coverWindow(const QDateTime& now);
     void startTicker();
     void setAccess(Access access);
     void setUpcoming(const QList<Item>& items);
@@ -88,6 +104,10 @@ private:
     QPointer<NotificationCenter> m_notifications;
     AppGroup m_group;
     CalendarStore* m_store;
+    EdsCalendars* m_desktop = nullptr;
+    // Views of the desktop store send changes in batches: one refresh per burst.
+    QTimer* m_settle = nullptr;
+    bool m_started = false;
     Access m_access = Access::unknown;
     QList<Calendar> m_calendars;
     QList<Item> m_upcoming;

@@ -2,6 +2,7 @@
 
 #include "client/AppInfo.h"
 #include "client/Settings.h"
+#include "design/ColourDot.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Part.h"
@@ -18,6 +19,7 @@
 #include "settings/PlainToast.h"
 #include "settings/Quiet.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -52,6 +54,11 @@ QCoro::Task<> refreshCalendar(QPointer<Calendrier> calendar) {
 QCoro::Task<> requestCalendar(QPointer<Calendrier> calendar) {
     if (calendar)
         co_await calendar->requestAccess();
+}
+
+QCoro::Task<> moveCalendar(QPointer<Calendrier> calendar, QString folder) {
+    if (calendar)
+        co_await calendar->setFolder(folder);
 }
 
 } // namespace
@@ -180,16 +187,15 @@ void DeviceTab::followSeance() {
 void DeviceTab::followCalendar() {
     clear(m_calendarRows);
     auto* rows = static_cast<QVBoxLayout*>(m_calendarRows->layout());
+    const auto calendars = m_calendar.calendars();
+    // Neither the desktop's store nor a folder: say where calendars come from.
+    const QString howTo = QStringLiteral(
+        "No calendar yet. Add one in GNOME Calendar or Evolution (your online accounts' calendars show up "
+        "there too), or choose a folder of .ics files below.");
     switch (m_calendar.access()) {
-    case Calendrier::Access::unknown: {
-        auto* allow = new MButton(QStringLiteral("Allow"), nullptr, ButtonVariant::primary, ControlSize::sm);
-        QPointer<Calendrier> calendar(&m_calendar);
-        connect(allow, &QAbstractButton::clicked, this, [calendar] { requestCalendar(calendar); });
-        rows->addWidget(new Row(QStringLiteral("Calendar access"),
-                                QStringLiteral("Coming up, and a reminder when a meeting starts."), nullptr,
-                                allow));
+    case Calendrier::Access::unknown:
+        rows->addWidget(new Quiet(howTo));
         break;
-    }
     case Calendrier::Access::denied: {
         // No settings pane grants a folder back: reading it again is what the user can do.
         auto* again =
@@ -201,22 +207,69 @@ void DeviceTab::followCalendar() {
         break;
     }
     case Calendrier::Access::granted: {
-        const auto calendars = m_calendar.calendars();
         if (calendars.isEmpty())
-            rows->addWidget(new Quiet(QStringLiteral("No calendar on this device.")));
+            rows->addWidget(new Quiet(howTo));
         const QSet<QString> selected = m_calendar.selected();
         for (const Calendrier::Calendar& item : calendars) {
             auto* toggle = new MSwitch(item.title, selected.contains(item.id));
             const QString id = item.id;
             connect(toggle, &QAbstractButton::toggled, this,
                     [this, id](bool on) { setCalendarChosen(id, on); });
-            rows->addWidget(new Row(item.title, std::nullopt, nullptr, toggle));
+            const QString where =
+                item.desktop ? QStringLiteral("Desktop calendar") : QStringLiteral("From the folder");
+            rows->addWidget(new Row(item.title, where, new ColourDot(item.colour), toggle));
         }
         break;
     }
     }
+    const QString folder = m_calendar.store().folder();
+    m_folderButton =
+        new MButton(QStringLiteral("Choose…"), nullptr, ButtonVariant::secondary, ControlSize::sm);
+    m_folderButton->setAccessibleName(QStringLiteral("Choose the calendar folder"));
+    connect(m_folderButton, &QAbstractButton::clicked, this, &DeviceTab::chooseCalendarFolder);
+    rows->addWidget(new Row(QStringLiteral("Calendar folder"), folderLine(folder), nullptr, m_folderButton));
     rows->addSpacing(8);
-    rows->addWidget(new CopyLine(m_app.toasts(), m_calendar.store().folder(), QStringLiteral("the folder")));
+    rows->addWidget(new CopyLine(m_app.toasts(), folder, QStringLiteral("the folder")));
+}
+
+QString DeviceTab::folderLine(const QString& folder) {
+    const CalendarStore store(folder);
+    switch (store.access()) {
+    case CalendarStore::Access::unknown:
+        return QStringLiteral("Not there yet. Choose a folder with one folder of .ics files per calendar.");
+    case CalendarStore::Access::denied:
+        return QStringLiteral("Nolvar can't read this folder.");
+    case CalendarStore::Access::granted:
+        break;
+    }
+    const qsizetype calendars = store.calendars().size();
+    if (calendars == 0)
+        return QStringLiteral(
+            "Empty. Each calendar is a folder of .ics files in it, as vdirsyncer keeps them.");
+    const int files = store.eventFileCount();
+    return QStringLiteral("%1 %2, %3 .ics %4.")
+        .arg(calendars)
+        .arg(calendars == 1 ? QStringLiteral("calendar") : QStringLiteral("calendars"))
+        .arg(files)
+        .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+}
+
+void DeviceTab::chooseCalendarFolder() {
+    auto* dialog = new QFileDialog(window(), QStringLiteral("Calendar folder"), m_calendar.store().folder());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DeviceTab> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& folder) {
+        if (self && !folder.isEmpty())
+            self->setCalendarFolder(folder);
+    });
+    dialog->open();
+}
+
+void DeviceTab::setCalendarFolder(const QString& folder) {
+    moveCalendar(QPointer<Calendrier>(&m_calendar), folder);
+    followCalendar();
 }
 
 void DeviceTab::followHotKey() {

@@ -16,8 +16,9 @@ class SelectField;
 class TokenLabel;
 
 // The settings of this computer, none of which travels to the service: the séance's language and call
-// capture, the chime, the calendar folder and its calendars, the three notification switches, the hot
-// key, open at login and the version. The séance, the calendar watcher and the hot key are followed live.
+// capture, the chime, the calendars of the desktop's store and of a folder, the three notification switches,
+// the hot key, open at login and the version. The séance, the calendar watcher and the hot key are followed
+// live.
 class DeviceTab : public QWidget {
     Q_OBJECT
 public:
@@ -30,10 +31,18 @@ public:
     MSwitch* loginSwitch() const { return m_login; }
     MButton* tryButton() const { return m_try; }
     QWidget* calendarSection() const { return m_calendarRows; }
+    // "Choose…" beside the calendar folder; it opens a folder chooser.
+    MButton* folderButton() const { return m_folderButton; }
     QList<MSwitch*> notificationSwitches() const { return m_notify; }
 
     void setOpenAtLogin(bool on);
     void setCalendarChosen(const QString& id, bool on);
+    // Reads calendars from this folder from now on.
+    void setCalendarFolder(const QString& folder);
+    void chooseCalendarFolder();
+
+    // What the folder holds, in one line.
+    static QString folderLine(const QString& folder);
 
 private:
     QWidget* seanceSection();
@@ -55,6 +64,7 @@ private:
     MButton* m_try = nullptr;
     TokenLabel* m_hotKeySub = nullptr;
     QWidget* m_calendarRows = nullptr;
+    MButton* m_folderButton = nullptr;
     QList<MSwitch*> m_notify;
 };
 

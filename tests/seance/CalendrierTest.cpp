@@ -88,7 +88,8 @@ TEST_F(CalendrierTest, UpcomingMeetingsOfTheChosenCalendars) {
     EXPECT_EQ(watcher->access(), Calendrier::Access::granted);
     EXPECT_EQ(watcher->selected(), QSet<QString>({"work", "gone"}));
     ASSERT_TRUE(test::awaitVoid(watcher->start()));
-    EXPECT_EQ(watcher->calendars(), (QList<Calendrier::Calendar>{{"home", "home"}, {"work", "Work"}}));
+    EXPECT_EQ(watcher->calendars(),
+              (QList<Calendrier::Calendar>{{"home", "home", {}, false}, {"work", "Work", {}, false}}));
 
     const auto items = watcher->upcoming();
     QStringList uids;

@@ -49,7 +49,8 @@ MSwitch* switchLabelled(QWidget* root, const QString& label) {
 
 QString subOf(QWidget* root, const QString& title) {
     for (Row* row : root->findChildren<Row*>())
-        if (row->titleLabel()->text() == title && row->subLabel())
+        // A row being replaced is hidden until it goes.
+        if (!row->isHidden() && row->titleLabel()->text() == title && row->subLabel())
             return row->subLabel()->text();
     return {};
 }
@@ -190,6 +191,42 @@ TEST_F(DeviceTabFixture, CalendarsOfTheFolderAreChosenOneByOne) {
         MSwitch* s = switchLabelled(view->calendarSection(), "Work");
         return s && s->isVisible() == view->isVisible() && s->isChecked();
     }));
+}
+
+TEST_F(DeviceTabFixture, WithoutStoreOrFolderItSaysHowToAddACalendarAndReadsAChosenFolder) {
+    Calendrier::Dependencies deps;
+    deps.folder = dir.filePath("missing");
+    deps.scheduler = clock;
+    deps.notifications = &centre;
+    Calendrier bare(deps);
+    ASSERT_EQ(bare.access(), Calendrier::Access::unknown);
+    ASSERT_TRUE(awaitVoid(bare.start()));
+    DeviceTab view(app, *seance, bare, hotKeys, Autostart("/opt/nolvar/bin/nolvar"));
+    QStringList texts;
+    for (TokenLabel* label : view.calendarSection()->findChildren<TokenLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join("\n").contains("No calendar yet. Add one in GNOME Calendar or Evolution"))
+        << texts.join(" | ").toStdString();
+    EXPECT_EQ(subOf(view.calendarSection(), "Calendar folder"),
+              "Not there yet. Choose a folder with one folder of .ics files per calendar.");
+    ASSERT_TRUE(view.folderButton());
+    EXPECT_EQ(view.folderButton()->accessibleName(), "Choose the calendar folder");
+
+    // The chosen folder is read at once, kept for the next start, and said in one line.
+    QFile ics(dir.filePath("calendars/work/a.ics"));
+    ASSERT_TRUE(ics.open(QIODevice::WriteOnly));
+    ics.close();
+    view.setCalendarFolder(dir.filePath("calendars"));
+    ASSERT_TRUE(spinUntil([&] { return switchLabelled(view.calendarSection(), "Work"); }));
+    EXPECT_EQ(bare.access(), Calendrier::Access::granted);
+    EXPECT_EQ(bare.store().folder(), dir.filePath("calendars"));
+    EXPECT_EQ(QSettings().value("calendar.folder").toString(), dir.filePath("calendars"));
+    EXPECT_EQ(subOf(view.calendarSection(), "Calendar folder"), "1 calendar, 1 .ics file.");
+    EXPECT_EQ(subOf(view.calendarSection(), "Work"), "From the folder");
+
+    QDir().mkpath(dir.filePath("empty"));
+    EXPECT_EQ(DeviceTab::folderLine(dir.filePath("empty")),
+              "Empty. Each calendar is a folder of .ics files in it, as vdirsyncer keeps them.");
 }
 
 TEST_F(DeviceTabFixture, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
