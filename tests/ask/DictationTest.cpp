@@ -297,7 +297,8 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     ASSERT_EQ(dictation.state(), DictationState::listening()) << dictation.state().message.toStdString();
     playIntoMicrophone();
     ASSERT_TRUE(spinUntil([&] { return played.load(); }, 60000));
-    // A loaded machine recognises behind the speech: let it catch up (the text rests for a second).
+    // A loaded machine recognises behind the speech: let it catch up (some text came, and it rests for a
+    // second).
     QElapsedTimer resting;
     resting.start();
     QString seen = dictation.transcript();
@@ -307,7 +308,7 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
                 seen = dictation.transcript();
                 resting.restart();
             }
-            return resting.elapsed() > 1000;
+            return !seen.isEmpty() && resting.elapsed() > 1000;
         },
         30000);
 
@@ -321,6 +322,7 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     EXPECT_GE(recall(words(sentence), words(*text)), 0.6) << text->toStdString();
     // The text grew as the words came: some shown text was a shorter start of a later one.
     EXPECT_GE(partials.size(), 2) << partials.join(" | ").toStdString();
+    ASSERT_FALSE(text->isEmpty());
     EXPECT_TRUE(text->at(0).isUpper());
     EXPECT_EQ(dictation.state(), DictationState::idle());
     EXPECT_EQ(dictation.level(), 0);
