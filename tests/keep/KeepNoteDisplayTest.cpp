@@ -84,5 +84,7 @@ TEST_F(KeepNoteDisplay, ANoteTypedOnTheCardIsTheKeptEntrysSummary) {
     // Nothing was asked: the chat stays empty and the field is cleared.
     EXPECT_TRUE(quick.conversation().messages().isEmpty());
     EXPECT_FALSE(quick.conversation().busy());
-    EXPECT_TRUE(composer->field().text.isEmpty());
+    // The note's box may have been replaced by the ask box once the keep card went.
+    ASSERT_TRUE(view->composer());
+    EXPECT_TRUE(view->composer()->field().text.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -267,19 +268,33 @@ TEST_F(ServiceAppTest, TheBrainListAndAnEntryPageTellTheSameStory) {
 
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
-    nolvar::test::Received got;
+    std::atomic<int> pieces = 0;
+    bool ok = true;
     std::thread client([&, headers = bearer()] {
-        got = receive(appPort, "POST", "/api/ask", R"({"question":"Hello?"})", headers);
+        httplib::Client http("127.0.0.1", appPort);
+        http.set_read_timeout(10);
+        httplib::Request request;
+        request.method = "POST";
+        request.path = "/api/ask";
+        request.headers = headers;
+        request.body = R"({"question":"Hello?"})";
+        request.headers.emplace("Content-Type", "application/json");
+        request.content_receiver = [&](const char*, std::size_t, std::uint64_t, std::uint64_t) {
+            ++pieces;
+            return true;
+        };
+        ok = static_cast<bool>(http.send(request));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Stop once the answer is streaming.
+    const bool streaming = nolvar::test::spinUntil([&] { return pieces.load() > 0; }, 10000);
 
     QElapsedTimer clock;
     clock.start();
     m_app->stop();
     EXPECT_LT(clock.elapsed(), 1000);
     client.join();
-    EXPECT_FALSE(got.ok);
-    EXPECT_FALSE(got.pieces.empty());
+    ASSERT_TRUE(streaming);
+    EXPECT_FALSE(ok);
 }
 
 } // namespace
