@@ -4,15 +4,22 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace nolvar::test {
 
-// A bus daemon of the test's own: no activatable services, everyone may talk to everyone.
+// A bus daemon of the test's own, everyone may talk to everyone; by default no services start on demand.
 class PrivateBus {
 public:
+    struct Launch {
+        // The desktop's session services start on demand, in the daemon's environment.
+        bool activatable = false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    };
+
     ~PrivateBus() {
         for (const QString& name : std::as_const(m_names))
             QDBusConnection::disconnectFromBus(name);
@@ -28,7 +35,8 @@ public:
     }
 
     // Empty when the bus is up, else why it is not.
-    QString start() {
+    QString start() { return start(Launch()); }
+    QString start(const Launch& launch) {
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
@@ -38,12 +46,16 @@ public:
             QStringLiteral(
                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                "<busconfig><type>session</type><listen>unix:dir=%1</listen>%2<auth>EXTERNAL</auth>"
                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(m_dir.path())
+                .arg(m_dir.path(),
+                     launch.activatable ? QStringLiteral("<standard_session_servicedirs/>") : QString())
                 .toUtf8());
         config.close();
+        QProcessEnvironment environment = launch.environment;
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        m_daemon.setProcessEnvironment(environment);
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1")});
@@ -74,7 +86,7 @@ private:
 };
 
 // Returns once the bus has taken every message the connection sent before.
-void settleBus(QDBusConnection connection) {
+inline void settleBus(QDBusConnection connection) {
     connection.call(QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
