@@ -513,8 +513,19 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     auto* cited = qobject_cast<AnswerView*>(thread->rows().at(1));
     ASSERT_TRUE(cited);
     ASSERT_EQ(cited->sourcePills().size(), 2);
+    // Read from the top, the rating leaves the thread where it is.
+    QScrollBar* bar = thread->scroller()->verticalScrollBar();
+    bar->setValue(0);
     service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
     QTest::mouseClick(action(cited, "Good answer"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return cited->shareAsk() != nullptr; }));
+    EXPECT_EQ(bar->value(), 0);
+    // Room for the exchange and the request above the docked card.
+    const int before = thread->scroller()->viewport()->height();
+    window->resize(1100, 960);
+    ASSERT_TRUE(spinUntil([&] { return thread->scroller()->viewport()->height() > before + 150; }))
+        << before << " " << thread->scroller()->viewport()->height();
+    thread->scroller()->ensureWidgetVisible(cited->shareAsk(), 0, 24);
+    QTest::qWait(400); // the request has faded in
     both("subject-sources-share");
 }
