@@ -33,6 +33,11 @@ void MButton::setVariant(ButtonVariant variant) {
     update();
 }
 
+void MButton::setTint(const std::optional<Token>& tint) {
+    m_style.tint = tint;
+    update();
+}
+
 void MButton::setControlSize(ControlSize size) {
     m_style.size = size;
     updateGeometry();

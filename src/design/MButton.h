@@ -27,6 +27,9 @@ public:
     void setVariant(ButtonVariant variant);
     ControlSize controlSize() const { return m_style.size; }
     void setControlSize(ControlSize size);
+    // Tints the title and icon (none: the variant's colour).
+    void setTint(const std::optional<Token>& tint);
+    const std::optional<Token>& tint() const { return m_style.tint; }
     bool isFull() const { return m_style.full; }
     void setFull(bool full);
     bool isLoading() const { return m_loading; }

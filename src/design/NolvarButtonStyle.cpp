@@ -79,7 +79,7 @@ void NolvarButtonStyle::paint(QPainter& painter, const QRectF& rect, const FaceS
         painter.drawPath(innerBorderPath(rect));
     }
 
-    const QColor foreground = look.text.resolve(dark);
+    const QColor foreground = (tint ? *tint : look.text).resolve(dark);
     const bool hasLead = state.spinnerAngle.has_value() || icon;
     const int leadSize = state.spinnerAngle ? m.spinnerSize : m.iconSize;
     const QFont f = font();

@@ -27,6 +27,8 @@ struct NolvarButtonStyle {
     ButtonVariant variant = ButtonVariant::primary;
     ControlSize size = ControlSize::md;
     bool full = false;
+    // The title's and icon's colour in place of the variant's, as for a ghost button that removes.
+    std::optional<Token> tint = std::nullopt;
 
     QFont font() const;
     // The content's size: padding, icon or spinner, gap and title.

@@ -84,6 +84,23 @@ void TokenLabel::setTabularDigits(bool tabular) {
     update();
 }
 
+void TokenLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elide = mode;
+    update();
+}
+
+QString TokenLabel::shownText() const {
+    const QFontMetricsF metrics(m_font);
+    if (m_tabular)
+        return tabularElided(metrics, m_text, width());
+    if (m_elide == Qt::ElideMiddle && m_text.size() > 4096) {
+        // Both ends of a very long text are all a line can show; the middle is never laid out.
+        QString ends = m_text.left(2048) + m_text.right(2048);
+        return metrics.elidedText(ends, Qt::ElideMiddle, width());
+    }
+    return metrics.elidedText(m_text, m_elide, width());
+}
+
 QSize TokenLabel::sizeHint() const {
     const QFontMetricsF m(m_font);
     const double width = m_tabular && !m_wrap ? tabularAdvance(m, m_text) : m.horizontalAdvance(m_text);
@@ -108,13 +125,11 @@ void TokenLabel::paintEvent(QPaintEvent*) {
         p.drawText(rect(), int(Qt::TextWordWrap | m_alignment), m_text);
         return;
     }
-    const QFontMetricsF metrics(m_font);
     if (m_tabular) {
-        drawTabular(p, QRectF(rect()), m_alignment, tabularElided(metrics, m_text, width()));
+        drawTabular(p, QRectF(rect()), m_alignment, shownText());
         return;
     }
-    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
-    p.drawText(rect(), int(m_alignment | Qt::TextSingleLine), shown);
+    p.drawText(rect(), int(m_alignment | Qt::TextSingleLine), shownText());
 }
 
 } // namespace nolvar

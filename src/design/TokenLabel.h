@@ -23,6 +23,10 @@ public:
     void setWordWrap(bool wrap);
     // Digits of fixed width, so a clock or a count keeps its width as it changes; one-line labels only.
     void setTabularDigits(bool tabular);
+    // Where a one-line label too narrow for its text cuts it (the end unless told).
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as a one-line label draws it at its present width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -39,6 +43,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = false;
     bool m_tabular = false;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 } // namespace nolvar

@@ -46,11 +46,13 @@ QColor resolvedColor(const Token& token, bool dark) {
 }
 
 QString chipImageKey(const QString& title, bool dark, bool hover, const QFont& font, double maxWidth,
-                     double height) {
+                     double height, bool mark) {
     const double width = double(std::lround(maxWidth));
     const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-    return QStringList{title, flag(dark), decimal(width), decimal(height), decimal(size), flag(hover)}.join(
-        QLatin1Char('|'));
+    QStringList parts{title, flag(dark), decimal(width), decimal(height), decimal(size), flag(hover)};
+    if (!mark)
+        parts << QStringLiteral("bare");
+    return parts.join(QLatin1Char('|'));
 }
 
 int chipImageCount() {
@@ -58,16 +60,18 @@ int chipImageCount() {
 }
 
 QImage chipImage(const QString& title, bool dark, bool hover, const QFont& font, double maxWidth,
-                 double height) {
+                 double height, bool mark) {
     const double width = double(std::lround(maxWidth));
-    const QString key = chipImageKey(title, dark, hover, font, maxWidth, height);
+    const QString key = chipImageKey(title, dark, hover, font, maxWidth, height, mark);
     if (const auto found = cache().constFind(key); found != cache().constEnd())
         return *found;
     if (width <= 0 || height <= 0)
         return {};
 
-    const double mark = std::min(height, 20.0);
-    const double fixed = outerPad + leadPad + iconSide + gap + gap + mark + trailPad + outerPad;
+    // Without its remove mark the pill ends as it starts, the title as far from the edge as the icon.
+    const double markSide = mark ? std::min(height, 20.0) : 0.0;
+    const double trail = mark ? gap + markSide + trailPad : leadPad;
+    const double fixed = outerPad + leadPad + iconSide + gap + trail + outerPad;
     const QFontMetricsF metrics(font);
     const double room = std::max(0.0, width - fixed);
     const QString shown = metrics.elidedText(title, Qt::ElideRight, room);
@@ -98,8 +102,13 @@ QImage chipImage(const QString& title, bool dark, bool hover, const QFont& font,
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, titleWidth + 1, height), Qt::AlignLeft | Qt::AlignVCenter, shown);
     x += titleWidth + gap;
+    if (!mark) {
+        painter.end();
+        cache().insert(key, image);
+        return image;
+    }
 
-    const QRectF markRect(x, (height - mark) / 2, mark, mark);
+    const QRectF markRect(x, (height - markSide) / 2, markSide, markSide);
     if (hover) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(resolvedColor(Palette::surface, dark));

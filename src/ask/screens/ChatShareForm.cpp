@@ -42,6 +42,8 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     link->setContentsMargins(12, 8, 12, 8);
     link->setSpacing(8);
     m_link = new TokenLabel(QString(), systemFont(13), Palette::textMuted);
+    // A long link keeps where it goes and how it ends; its middle gives way.
+    m_link->setElideMode(Qt::ElideMiddle);
     link->addWidget(m_link, 1);
     auto* copy = new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy"));
     link->addWidget(copy);
@@ -52,6 +54,7 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     buttons->setContentsMargins(0, 8, 0, 0);
     buttons->setSpacing(8);
     m_remove = new MButton(QStringLiteral("Remove the link"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    m_remove->setTint(Palette::danger);
     m_save = new MButton(QStringLiteral("Make a link"), &Lucide::named(u"link-2"), ButtonVariant::primary,
                          ControlSize::md);
     buttons->addWidget(m_remove);

@@ -36,6 +36,7 @@ public:
     MButton* saveButton() const { return m_save; }
     MButton* removeButton() const { return m_remove; }
     QString linkText() const;
+    TokenLabel* linkLabel() const { return m_link; }
 
     void load();
     void save();

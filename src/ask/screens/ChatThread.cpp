@@ -5,7 +5,10 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"
+#include "design/Appearance.h"
 #include "design/DropLater.h"
+#include "design/Ease.h"
+#include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -22,6 +25,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
@@ -97,12 +102,16 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_live = makeLiveView();
     m_liveBox->hide();
     m_thinking = new QWidget(m_column);
+    m_thinking->setObjectName(QStringLiteral("thinkingRow"));
+    // A reader hears the row as one sentence.
+    m_thinking->setAccessibleName(QStringLiteral("Nolvar is thinking"));
     auto* thinking = new QHBoxLayout(m_thinking);
     thinking->setContentsMargins(0, 0, 0, 32);
     thinking->setSpacing(10);
-    thinking->addWidget(new Thinking(18, 60, m_thinking));
+    thinking->addWidget(new Thinking(32, 300, m_thinking), 0, Qt::AlignVCenter);
     thinking->addWidget(
-        new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted));
+        new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted), 0,
+        Qt::AlignVCenter);
     thinking->addStretch(1);
     m_thinking->hide();
     m_rows->addWidget(m_liveBox);
@@ -113,7 +122,22 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     stack->addWidget(m_scroller, 1);
 
     QScrollBar* scrollBar = m_scroller->verticalScrollBar();
+    setEase(m_ease, quickEase());
+    m_ease.setStartValue(0.0);
+    m_ease.setEndValue(1.0);
+    connect(&m_ease, &QVariantAnimation::valueChanged, this, [this, scrollBar](const QVariant& progress) {
+        // The end may move while the thread eases there (a row laid out late): each step aims at it anew.
+        const int end = scrollBar->maximum();
+        scrollBar->setValue(m_easeFrom + int(std::lround((end - m_easeFrom) * progress.toDouble())));
+    });
+    connect(&m_ease, &QVariantAnimation::finished, this, [this, scrollBar] {
+        m_pinned = true;
+        scrollBar->setValue(scrollBar->maximum());
+    });
     connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        // On its way to the end the thread still follows it.
+        if (isEasing())
+            return;
         // The thread follows its end until the reader scrolls away from it.
         m_pinned = value >= scrollBar->maximum() - 8;
         if (value < 400 && !m_pinned)
@@ -125,7 +149,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
             m_fromEnd.reset();
             m_growing = false;
             scrollBar->setValue(maximum - fromEnd);
-        } else if (m_pinned && !m_holdFollow) {
+        } else if (m_pinned && !m_holdFollow && !isEasing()) {
             scrollBar->setValue(maximum);
         }
     });
@@ -163,8 +187,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         const qsizetype count = m_conversation->messages().size();
         const bool grew = count != m_messageCount;
         m_messageCount = count;
-        syncRows();
-        if (grew || m_pinned)
+        // A thread shown anew (another chat, or the first rows) opens at its end; a new message below
+        // the ones read eases there.
+        const bool kept = syncRows() > 0;
+        if (grew && kept)
+            easeToEnd();
+        else if (grew || m_pinned)
             scrollToEnd();
     });
     connect(&conversation, &Conversation::busyChanged, this, [this] {
@@ -270,9 +298,9 @@ ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<
     return row;
 }
 
-void ChatThread::syncRows() {
+qsizetype ChatThread::syncRows() {
     if (!m_conversation)
-        return;
+        return 0;
     const QList<Message>& messages = m_conversation->messages();
     const auto follow = m_conversation->followUp();
     // A row stays while it stands for the same message; an edited question at the same place is new.
@@ -315,6 +343,7 @@ void ChatThread::syncRows() {
         m_rows->insertWidget(at + 1, row.receipts);
         m_items << row;
     }
+    return keep;
 }
 
 void ChatThread::growUp() {
@@ -385,7 +414,13 @@ void ChatThread::syncLive() {
         return;
     const bool busy = m_conversation->busy();
     const bool writing = busy && m_conversation->live() && !m_conversation->live()->isEmpty();
-    m_thinking->setVisible(busy && !writing);
+    const bool thinking = busy && !writing;
+    if (thinking && m_thinking->isHidden()) {
+        m_thinking->show();
+        fadeIn(m_thinking);
+    } else if (!thinking) {
+        m_thinking->hide();
+    }
     m_opening->setVisible(m_conversation->opening() && m_conversation->messages().isEmpty());
     if (m_opening->isVisible())
         m_opening->move((m_scroller->viewport()->width() - m_opening->width()) / 2,
@@ -449,9 +484,22 @@ void ChatThread::renderLive() {
 }
 
 void ChatThread::scrollToEnd() {
+    m_ease.stop();
     m_pinned = true;
     QScrollBar* bar = m_scroller->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void ChatThread::easeToEnd() {
+    // A thread not yet on screen, or a reader who asked for less motion, goes there at once.
+    if (Appearance::shared().reducedMotion() || !isVisible()) {
+        scrollToEnd();
+        return;
+    }
+    m_pinned = true;
+    m_easeFrom = m_scroller->verticalScrollBar()->value();
+    m_ease.stop();
+    m_ease.start();
 }
 
 } // namespace nolvar

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,8 @@ public:
     QString liveText() const;
     bool showsLive() const;
     QWidget* thinkingRow() const { return m_thinking; }
+    // A new message eases the thread to its end; true while that runs.
+    bool isEasing() const { return m_ease.state() == QAbstractAnimation::Running; }
     ActionCard* dockedCard() const { return m_followUp->card(); }
     Choices* choices() const { return m_followUp->choices(); }
     QList<QWidget*> rows() const;
@@ -71,7 +74,8 @@ private:
     };
 
     Row makeRow(const Message& message, const std::optional<FollowUp>& follow);
-    void syncRows();
+    // Returns how many rows stayed.
+    qsizetype syncRows();
     void growUp();
     void syncLive();
     void renderLive();
@@ -80,6 +84,7 @@ private:
     void syncBar();
     void refreshReceipts();
     void scrollToEnd();
+    void easeToEnd();
 
     AppModel& m_app;
     QPointer<Conversation> m_conversation;
@@ -108,6 +113,8 @@ private:
     FollowUpDock* m_followUp = nullptr;
     Composer* m_composer = nullptr;
     QTimer m_frame;
+    QVariantAnimation m_ease; // progress 0..1 from m_easeFrom to the end, wherever the end has moved
+    int m_easeFrom = 0;
     int m_liveRenders = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/Rise.h"
 #include "design/Settled.h"
 #include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
@@ -312,6 +313,15 @@ void ActionCard::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void ActionCard::riseOnce(bool open) {
+    // The open card and the settled row each rise into place the first time they show; a pick or an
+    // edit that draws the card again leaves it where it stands.
+    bool& risen = open ? m_openRisen : m_settledRisen;
+    if (!risen)
+        Rise::apply(m_body);
+    risen = true;
+}
+
 void ActionCard::rebuild() {
     if (m_body)
         m_body->deleteLater();
@@ -329,11 +339,13 @@ void ActionCard::rebuild() {
         const auto tone = m_state == QLatin1String("done") ? Settled::Tone::done : Settled::Tone::off;
         m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), settledText(m_state, m_receipt),
                              trailing, this);
+        riseOnce(false);
         m_column->addWidget(m_body);
         return;
     }
     auto* face = new CardFace(this);
     m_body = face;
+    riseOnce(true);
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

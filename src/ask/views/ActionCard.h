@@ -43,6 +43,8 @@ public:
     MButton* confirmButton() const { return m_confirm; }
     MButton* cancelButton() const { return m_cancel; }
     MButton* undoButton() const { return m_undoButton; }
+    // The open card's face or the settled row.
+    QWidget* body() const { return m_body; }
 
     static QString verbIcon(const QString& verb);
     // The first task, event or routine field that offers two or more existing items to pick from.
@@ -59,6 +61,7 @@ private:
     void settle(const QString& state, const QString& receipt, const QString& undo);
     void setBusy(const QString& busy);
     void rebuild();
+    void riseOnce(bool open);
     QString summary() const;
 
     AppModel& m_app;
@@ -71,6 +74,8 @@ private:
     QString m_undo;
     QString m_busy;
     bool m_review = false;
+    bool m_openRisen = false;
+    bool m_settledRisen = false;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_body = nullptr;
     QPointer<MButton> m_confirm;

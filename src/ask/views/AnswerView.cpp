@@ -4,9 +4,10 @@
 
 #include "ask/Conversation.h"
 #include "ask/views/ActionCard.h"
+#include "ask/views/ShareAsk.h"
+#include "ask/views/SourcePill.h"
 #include "client/Track.h"
-#include "design/Badge.h"
-#include "design/ChipButton.h"
+#include "design/Ease.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
@@ -24,11 +25,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoroTask>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <utility>
@@ -155,10 +158,7 @@ void AnswerView::rebuild() {
         auto* flow = new FlowLayout(6);
         pills->setLayout(flow);
         for (const auto& source : m_message.sources) {
-            QString title = source.title;
-            if (!source.day.isEmpty())
-                title += QStringLiteral(" · ") + dayMonthText(source.day);
-            auto* pill = new ChipButton(&Lucide::named(u"file-text"), title, false, pills);
+            auto* pill = new SourcePill(source, pills);
             const QString id = source.id;
             connect(pill, &QAbstractButton::clicked, this, [this, id] {
                 if (m_onOpenEntry && !id.isEmpty())
@@ -246,34 +246,36 @@ void AnswerView::rebuild() {
     }
 
     if (m_asking && m_message.rating != 0 && signedIn && !m_app.me()->account.improve) {
-        m_shareAsk = new QWidget(m_body);
-        m_shareAsk->setObjectName(QStringLiteral("shareAsk"));
-        auto* ask = new QVBoxLayout(m_shareAsk);
-        ask->setContentsMargins(0, 8, 0, 0);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(8);
-        header->addWidget(new Badge(Badge::Tone::brand, QStringLiteral("Beta")));
-        auto* question = new TokenLabel(QStringLiteral("Share this chat so the team can improve Nolvar?"),
-                                        systemFont(13), Palette::text);
-        question->setWordWrap(true);
-        header->addWidget(question, 1);
-        ask->addLayout(header);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(4);
-        auto* notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm);
-        auto* always = new MButton(QStringLiteral("Always"), nullptr, ButtonVariant::ghost, ControlSize::sm);
-        auto* shareButton =
-            new MButton(QStringLiteral("Share"), nullptr, ButtonVariant::secondary, ControlSize::sm);
-        buttons->addWidget(notNow);
-        buttons->addWidget(always);
-        buttons->addWidget(shareButton);
-        buttons->addStretch(1);
-        ask->addLayout(buttons);
-        connect(notNow, &QAbstractButton::clicked, this, [this] { setAsking(false); });
-        connect(always, &QAbstractButton::clicked, this, [this] { share(true); });
-        connect(shareButton, &QAbstractButton::clicked, this, [this] { share(false); });
+        auto* ask = new ShareAsk(m_body);
+        m_shareAsk = ask;
+        connect(ask->notNowButton(), &QAbstractButton::clicked, this, [this] { closeShareAsk(); });
+        connect(ask->alwaysButton(), &QAbstractButton::clicked, this, [this] { share(true); });
+        connect(ask->shareButton(), &QAbstractButton::clicked, this, [this] { share(false); });
+        column->addSpacing(8);
         column->addWidget(m_shareAsk);
     }
+}
+
+void AnswerView::closeShareAsk() {
+    if (!m_shareAsk || !m_shareAsk->isVisible()) {
+        setAsking(false);
+        return;
+    }
+    // The request fades out, then leaves its place; a rebuild meanwhile drops it at once.
+    m_asking = false;
+    auto* effect = new QGraphicsOpacityEffect;
+    m_shareAsk->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(m_shareAsk);
+    setEase(*fade, quickEase());
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, leaving = QPointer<QWidget>(m_shareAsk)] {
+        if (leaving && leaving == m_shareAsk)
+            rebuild();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AnswerView::setAsking(bool asking) {
@@ -329,7 +331,7 @@ void AnswerView::share(bool always) {
                 if (app)
                     app->toasts().showError(*refused);
                 if (self)
-                    self->setAsking(false);
+                    self->closeShareAsk();
                 co_return;
             }
         }
@@ -343,7 +345,7 @@ void AnswerView::share(bool always) {
                 app->toasts().present(QStringLiteral("Thank you"));
         }
         if (self)
-            self->setAsking(false);
+            self->closeShareAsk();
     };
     run(QPointer<AnswerView>(this), m_conversation, QPointer<AppModel>(&m_app), m_message.index, always,
         JSON::object({{QStringLiteral("improve"), JSON(true)}}));

@@ -62,6 +62,8 @@ private:
     void copy();
     void share(bool always);
     void setAsking(bool asking);
+    // Fades the share request out, then removes it.
+    void closeShareAsk();
 
     AppModel& m_app;
     QPointer<Conversation> m_conversation;

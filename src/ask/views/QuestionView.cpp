@@ -1,8 +1,10 @@
 #include "ask/views/QuestionView.h"
 
+#include "ask/composer/ChipImage.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/HoverFade.h"
+#include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -11,19 +13,107 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
 namespace {
+
+// The bubble's share of the thread's width.
+constexpr double bubbleShare = 0.78;
+constexpr int bubbleSide = 16; // its padding left and right
+constexpr double chipWidth = 280;
+constexpr double chipHeight = 28;
+
+// The bubble: rounded by 20 but at the bottom right, where a 6 corner points at the asker's side.
+class QuestionBubble : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(rect());
+        const double big = std::min({20.0, r.width() / 2, r.height() / 2});
+        const double small = std::min(6.0, big);
+        QPainterPath path;
+        path.moveTo(r.left() + big, r.top());
+        path.lineTo(r.right() - big, r.top());
+        path.arcTo(QRectF(r.right() - 2 * big, r.top(), 2 * big, 2 * big), 90, -90);
+        path.lineTo(r.right(), r.bottom() - small);
+        path.arcTo(QRectF(r.right() - 2 * small, r.bottom() - 2 * small, 2 * small, 2 * small), 0, -90);
+        path.lineTo(r.left() + big, r.bottom());
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * big, 2 * big, 2 * big), 270, -90);
+        path.lineTo(r.left(), r.top() + big);
+        path.arcTo(QRectF(r.left(), r.top(), 2 * big, 2 * big), 180, -90);
+        path.closeSubpath();
+        painter.fillPath(path, Palette::fill.on(this));
+    }
+};
+
+// The edited question: one line high at first, growing with its text up to eight lines, then scrolling.
+class QuestionEditor : public QTextEdit {
+public:
+    explicit QuestionEditor(QWidget* parent) : QTextEdit(parent) {
+        setAcceptRichText(false);
+        setFrameStyle(QFrame::NoFrame);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAccessibleName(QStringLiteral("Question"));
+        setFont(systemFont(15));
+        document()->setDefaultFont(systemFont(15));
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { fit(); });
+        connect(this, &QTextEdit::textChanged, this, [this] { fit(); });
+        fit();
+    }
+
+    // The height of `lines` lines of the editor's text.
+    static int linesHeight(int lines) {
+        QTextDocument probe;
+        probe.setDefaultFont(systemFont(15));
+        probe.setDocumentMargin(0);
+        probe.setPlainText(QString(lines - 1, QLatin1Char('\n')));
+        return int(std::ceil(probe.size().height()));
+    }
+
+    void fit() {
+        static const int one = linesHeight(1);
+        static const int eight = linesHeight(8);
+        const int content = int(std::ceil(document()->size().height()));
+        const int height = std::clamp(content, one, eight);
+        setVerticalScrollBarPolicy(content > eight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        fit();
+    }
+};
 
 // The question's text, which keeps the height it measured at each width until its text or font changes:
 // the thread measures every row each time a streamed answer below it grows, and a wrapping label lays
@@ -77,13 +167,22 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(4);
 
-    m_bubble = new RoundedFill(18, Palette::fill, this);
+    m_bubble = new QuestionBubble(this);
     auto* inner = new QVBoxLayout(m_bubble);
-    inner->setContentsMargins(16, 10, 16, 10);
-    inner->setSpacing(6);
-    if (message.about && !message.text.contains(message.about->title)) {
-        auto* about = new TokenLabel(message.about->title, systemFont(13), Palette::brandText, m_bubble);
-        inner->addWidget(about);
+    inner->setContentsMargins(bubbleSide, 10, bubbleSide, 10);
+    inner->setSpacing(4);
+    if (message.about && !message.about->title.isEmpty() && !message.text.contains(message.about->title)) {
+        m_subject = new QWidget(m_bubble);
+        m_subject->setObjectName(QStringLiteral("subjectLine"));
+        auto* line = new QHBoxLayout(m_subject);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(new Icon(Lucide::named(u"file-text"), 14, 1.75, Palette::brandText, m_subject), 0,
+                        Qt::AlignVCenter);
+        auto* title = new TokenLabel(message.about->title, systemFont(13), Palette::brandText, m_subject);
+        title->setMinimumWidth(0);
+        line->addWidget(title, 1, Qt::AlignVCenter);
+        inner->addWidget(m_subject);
     }
     auto* text = new QuestionText(m_bubble);
     text->setObjectName(QStringLiteral("questionText"));
@@ -91,25 +190,33 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     text->setWordWrap(true);
     text->setFont(systemFont(15));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMaximumWidth(560);
-    // A wrapping label asks for little width; it asks for its longest line, up to the bubble's limit, and
-    // wraps in less where the window is narrow.
-    int longest = 0;
-    for (const QString& line : message.text.split(QLatin1Char('\n')))
-        longest = std::max(longest, QFontMetrics(text->font()).horizontalAdvance(line));
-    text->setPreferredWidth(std::min(560, longest + 4));
+    // A wrapping label asks for little width; it asks for its longest line, up to the bubble's share of
+    // the thread, and wraps in less where the window is narrow.
+    const QString subject = message.about ? message.about->title : QString();
+    const QFontMetrics metrics(text->font());
+    for (const QString& line : message.text.split(QLatin1Char('\n'))) {
+        int width = metrics.horizontalAdvance(line);
+        // The line that holds the subject shows the chip in place of its title.
+        if (!subject.isEmpty() && line.contains(subject)) {
+            const QImage chip =
+                chipImage(subject, false, false, systemFont(15), chipWidth, chipHeight, false);
+            width +=
+                int(std::ceil(chip.deviceIndependentSize().width())) - metrics.horizontalAdvance(subject);
+        }
+        m_longest = std::max(m_longest, width);
+    }
+    text->setPreferredWidth(m_longest + 4);
     inner->addWidget(text);
     column->addWidget(m_bubble, 0, Qt::AlignRight);
 
-    m_editorBox = new QWidget(this);
+    m_editorBox = new RoundedFill(20, Palette::fill, this);
     auto* editColumn = new QVBoxLayout(m_editorBox);
-    editColumn->setContentsMargins(0, 0, 0, 0);
-    m_editor = new QTextEdit(m_editorBox);
-    m_editor->setAcceptRichText(false);
-    m_editor->setFont(systemFont(15));
-    m_editor->setFixedHeight(96);
+    editColumn->setContentsMargins(12, 12, 12, 12);
+    editColumn->setSpacing(8);
+    m_editor = new QuestionEditor(m_editorBox);
     editColumn->addWidget(m_editor);
     auto* editRow = new QHBoxLayout;
+    editRow->setSpacing(8);
     editRow->addStretch(1);
     auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::sm);
     m_send = new MButton(QStringLiteral("Send"), nullptr, ButtonVariant::primary, ControlSize::sm);
@@ -169,10 +276,39 @@ QString QuestionView::highlighted(const QString& text, const QStringList& known,
     return out;
 }
 
-QString QuestionView::shownText(const QString& text, const QStringList& known, const QColor& brand) {
-    // Rich text only for the scope marks: the question itself reads as typed, its spaces kept.
-    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + highlighted(text, known, brand) +
-           QStringLiteral("</span>");
+QString QuestionView::shownText(const QString& text, const QStringList& known, const QColor& brand,
+                                const QString& subject, const QString& chip) {
+    // Rich text only for the scope marks and the chip: the question itself reads as typed, its spaces kept.
+    QString body;
+    const qsizetype at = subject.isEmpty() || chip.isEmpty() ? -1 : text.indexOf(subject);
+    if (at < 0)
+        body = highlighted(text, known, brand);
+    else
+        body = highlighted(text.left(at), known, brand) + chip +
+               highlighted(text.mid(at + subject.size()), known, brand);
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + body + QStringLiteral("</span>");
+}
+
+QString QuestionView::chipHtml(const QString& title, bool dark) {
+    const QImage image = chipImage(title, dark, false, systemFont(15), chipWidth, chipHeight, false);
+    if (image.isNull())
+        return {};
+    // The picture is kept for the run, and so is its encoding: a thread redraws without either.
+    static QHash<qint64, QString> encoded;
+    QString& source = encoded[image.cacheKey()];
+    if (source.isEmpty()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+    const QSizeF size = image.deviceIndependentSize();
+    // Centred on the line the text runs on.
+    return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" align=\"middle\">")
+        .arg(source)
+        .arg(std::lround(size.width()))
+        .arg(std::lround(size.height()));
 }
 
 void QuestionView::setBusy(bool busy) {
@@ -210,12 +346,27 @@ void QuestionView::refresh() {
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Palette::text.resolve(dark));
     text->setPalette(palette);
-    text->setQuestion(shownText(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark)));
+    const QString subject = m_message.about ? m_message.about->title : QString();
+    const QString chip =
+        !subject.isEmpty() && m_message.text.contains(subject) ? chipHtml(subject, dark) : QString();
+    text->setQuestion(
+        shownText(m_message.text, knownScopes(m_app), Palette::brandText.resolve(dark), subject, chip));
     m_bubble->setVisible(!m_editing);
     m_editorBox->setVisible(m_editing);
     m_actions->setVisible(!m_editing);
     m_edit->setEnabled(!m_busy);
     m_send->setEnabled(!m_busy && !m_editor->toPlainText().trimmed().isEmpty());
+}
+
+void QuestionView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A question never takes more than its share of the thread; short ones hug the trailing edge.
+    const int share = std::max(2 * bubbleSide + 1, int(std::floor(width() * bubbleShare)));
+    if (m_bubble->maximumWidth() != share) {
+        m_bubble->setMaximumWidth(share);
+        auto* text = static_cast<QuestionText*>(m_bubble->findChild<QLabel*>(QStringLiteral("questionText")));
+        text->setPreferredWidth(std::min(m_longest + 4, share - 2 * bubbleSide));
+    }
 }
 
 void QuestionView::enterEvent(QEnterEvent* event) {

@@ -33,14 +33,23 @@ public:
     MButton* sendButton() const { return m_send; }
     IconButton* editButton() const { return m_edit; }
     HoverFade* actionsFade() const { return m_fade; }
+    QWidget* bubble() const { return m_bubble; }
+    // The subject above the text, shown when the text does not name it.
+    QWidget* subjectLine() const { return m_subject; }
 
     // The question as rich text: plain text escaped, known scope words lower-cased, semibold and coloured.
     static QString highlighted(const QString& text, const QStringList& known, const QColor& brand);
-    // The label's text: highlighted() laid out with the question's own spaces and line breaks.
-    static QString shownText(const QString& text, const QStringList& known, const QColor& brand);
+    // The label's text: highlighted() laid out with the question's own spaces and line breaks; with a
+    // subject and its chip, the first place the subject's title stands shows the chip instead.
+    static QString shownText(const QString& text, const QStringList& known, const QColor& brand,
+                             const QString& subject = {}, const QString& chip = {});
+    // The subject's chip as an inline picture of the label, without a remove mark; empty when none could
+    // be drawn.
+    static QString chipHtml(const QString& title, bool dark);
     static QStringList knownScopes(const AppModel& app);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -57,6 +66,8 @@ private:
     bool m_editing = false;
     std::function<void(const QString&)> m_onEdit;
     QWidget* m_bubble = nullptr;
+    QWidget* m_subject = nullptr;
+    int m_longest = 0; // the widest line of the question
     TokenLabel* m_text = nullptr;
     QWidget* m_actions = nullptr;
     HoverFade* m_fade = nullptr; // the actions row's

@@ -866,6 +866,11 @@ QWidget* EntryPage::keptRow(const JSON& item) {
     line->addWidget(
         label(entry::trailLabel(item["created_at"].text(), memory.createdAt), 11, Palette::textMuted));
     auto* rowButton = new RowSurfaceFlat(content);
+    // The row's words are its children; the button a reader lands on says the title and where it came
+    // from.
+    const QString title = item["title"].text();
+    rowButton->setAccessibleName(title.isEmpty() || source.isEmpty() ? title + source
+                                                                     : title + QStringLiteral(", ") + source);
     const QString id = item["id"].text();
     // A row without an id opens nothing: it would ask for the Brain's list path instead of an entry.
     rowButton->setEnabled(!id.isEmpty());

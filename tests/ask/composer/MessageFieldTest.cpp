@@ -412,6 +412,13 @@ TEST(ChipImage, cacheWidthAndColours) {
     EXPECT_EQ(chipImage("Sync", false, true, font, 200, 18).cacheKey(), hovered.cacheKey());
     EXPECT_EQ(chipImageCount(), count + 2);
 
+    // An asked question's chip has no remove mark: a picture of its own, narrower by the mark.
+    EXPECT_EQ(chipImageKey("T", false, false, font, 240.4, 18, false),
+              QStringLiteral("T|false|240.0|18.0|15.0|false|bare"));
+    const QImage bare = chipImage("Sync", false, false, font, 200, 18, false);
+    EXPECT_EQ(chipImageCount(), count + 3);
+    EXPECT_LT(bare.deviceIndependentSize().width(), plain.deviceIndependentSize().width());
+
     // The pill's fill is the appearance's brandSoft whatever the app's appearance is.
     const QImage dark = chipImage("Sync", true, false, font, 200, 18);
     const QPoint middle(int(dark.width() / 2), dark.height() / 2);

@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
@@ -433,8 +434,9 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     both("home-compact");
 }
 
-// A stored chat: the question asked about an entry and an answer whose card lets the user pick which task
-// it means.
+// A stored chat: a question that names its subject, shown as a chip in its text, and an answer citing its
+// sources; then a question about the same entry that does not name it, and an answer whose card lets the
+// user pick which task it means. Rating the first answer asks to share the chat.
 TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     const JSON task = JSON::object(
         {{"key", "task_id"},
@@ -443,8 +445,18 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
          {"value", "t1"},
          {"choices", JSON::array({JSON::object({{"v", "t1"}, {"t", "Email the pilot teams"}}),
                                   JSON::object({{"v", "t2"}, {"t", "Check the pricing table"}})})}});
+    const JSON launch = JSON::object({{"id", "m1"}, {"title", "Launch plan"}});
     const JSON msgs = JSON::array(
-        {JSON::object({{"role", "u"},
+        {JSON::object({{"role", "u"}, {"text", "What is still open in the Launch plan?"}, {"about", launch}}),
+         JSON::object(
+             {{"role", "m"},
+              {"text", "Two tasks are open: the email to the pilot teams and the pricing table."},
+              {"sources",
+               JSON::array({JSON::object({{"id", "m1"}, {"title", "Launch plan"}, {"day", "2026-03-05"}}),
+                            JSON::object({{"id", "m2"},
+                                          {"title", "Weekly sync with the pilot teams and the pricing group"},
+                                          {"day", "2026-03-02"}})})}}),
+         JSON::object({{"role", "u"},
                        {"text", "Which of these   is done?"},
                        {"about", JSON::object({{"id", "m1"}, {"title", "Launch plan"}})}}),
          JSON::object(
@@ -471,12 +483,13 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     app->model().setPlace(Place::chat("c5"));
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 2; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 4; }, 10000));
     ChatThread* thread = chat->thread();
     ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }, 10000));
     ActionCard* card = thread->dockedCard();
-    QuestionView* question = thread->question(0);
+    QuestionView* question = thread->question(2);
     ASSERT_TRUE(question);
+    EXPECT_TRUE(question->subjectLine()) << "the text does not name its subject";
 
     // The target shows as a numbered choice, not in the summary; the duration reads as one.
     QAbstractButton* second = nullptr;
@@ -492,4 +505,27 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     ASSERT_TRUE(spinUntil(
         [&] { return thread->dockedCard() && thread->dockedCard()->values().value("task_id") == "t2"; }));
     both("subject-target");
+
+    QuestionView* named = thread->question(0);
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->subjectLine());
+    EXPECT_TRUE(named->findChild<QLabel*>("questionText")->text().contains("<img"));
+    auto* cited = qobject_cast<AnswerView*>(thread->rows().at(1));
+    ASSERT_TRUE(cited);
+    ASSERT_EQ(cited->sourcePills().size(), 2);
+    // Read from the top, the rating leaves the thread where it is.
+    QScrollBar* bar = thread->scroller()->verticalScrollBar();
+    bar->setValue(0);
+    service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
+    QTest::mouseClick(action(cited, "Good answer"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return cited->shareAsk() != nullptr; }));
+    EXPECT_EQ(bar->value(), 0);
+    // Room for the exchange and the request above the docked card.
+    const int before = thread->scroller()->viewport()->height();
+    window->resize(1100, 960);
+    ASSERT_TRUE(spinUntil([&] { return thread->scroller()->viewport()->height() > before + 150; }))
+        << before << " " << thread->scroller()->viewport()->height();
+    thread->scroller()->ensureWidgetVisible(cited->shareAsk(), 0, 24);
+    QTest::qWait(400); // the request has faded in
+    both("subject-sources-share");
 }

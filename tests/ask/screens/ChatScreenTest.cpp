@@ -1,7 +1,9 @@
 // The chat screen's parts on the offscreen platform against the stand-in service: the wording and reading
 // rules as tables, then the faults it must not have: one card decision at a time, a refused or failed
 // decision, a link removal that failed, a save without a link, a cancelled chat load, and Share before the
-// chat has an id.
+// chat has an id; then the looks that can go wrong: the thread easing to its end, a question's subject
+// and its growing editor, the source pills, the share request's two arrangements, the share form's link
+// and the card's rise.
 
 #include "ask/screens/ChatScreen.h"
 #include "ask/Conversation.h"
@@ -12,22 +14,35 @@
 #include "ask/views/AnswerView.h"
 #include "ask/views/Choices.h"
 #include "ask/views/QuestionView.h"
+#include "ask/views/ShareAsk.h"
+#include "ask/views/SourcePill.h"
 #include "client/TokenStore.h"
+#include "design/Appearance.h"
 #include "design/DialogHost.h"
+#include "design/Fonts.h"
+#include "design/Format.h"
+#include "design/Icon.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/RowSurface.h"
 #include "design/SelectField.h"
+#include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "shell/ShellFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +63,32 @@ Card taskCard() {
         JSON::parse(QByteArray(R"({"id":"k1","verb":"create_task","title":"Add a task",)"
                                R"("fields":[{"key":"title","label":"Task","value":"Call Ana"},)"
                                R"({"key":"title","label":"Again","value":"ignored"}],"state":"open"})")));
+}
+
+void setReducedMotion(bool reduced) {
+    Appearance::shared().applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("enable-animations"), QVariant(!reduced));
+}
+
+// A stored chat of `turns` questions and answers, long enough to scroll.
+std::string longChat(int turns) {
+    JSONArray msgs;
+    for (int k = 0; k < turns; ++k) {
+        msgs.push_back(JSON::object({{"role", "u"}, {"text", QStringLiteral("Question %1").arg(k)}}));
+        msgs.push_back(JSON::object(
+            {{"role", "m"},
+             {"text", QStringLiteral("Answer %1 with a few words to read.\n\nAnd more.").arg(k)}}));
+    }
+    return JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Long"}, {"msgs", JSON(msgs)}})}})
+        .encoded()
+        .toStdString();
+}
+
+Card chooserCard() {
+    return Card::from(JSON::parse(QByteArray(
+        R"({"id":"k2","verb":"complete_task","title":"Tick off a task","fields":[{"key":"task_id",)"
+        R"("label":"Task","edit":"select","value":"t1","choices":[{"v":"t1","t":"Email"},{"v":"t2","t":"Pricing"}]}],)"
+        R"("state":"open"})")));
 }
 
 } // namespace
@@ -303,4 +344,186 @@ TEST_F(ChatScreenTest, AShareCommandOpensTheDialogOfTheChatItNames) {
     EXPECT_FALSE(screen->isSharing()) << "another chat's share";
     model->commands().shareChat("b");
     EXPECT_TRUE(screen->isSharing());
+}
+
+// A new message eases the thread from where the reader is to its end; with less motion asked for, it goes
+// there at once.
+TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
+    service.on("GET", "/api/chats/:id", standin::Reply::json(200, longChat(20)));
+    service.on("POST", "/api/ask", delayed(200, "{}", 5000));
+    for (const bool reduced : {false, true}) {
+        setReducedMotion(reduced);
+        ChatScreen screen(*model, QString("c1"), {});
+        screen.resize(800, 600);
+        screen.show();
+        ASSERT_TRUE(spinUntil([&] { return screen.conversation().messages().size() == 40; }));
+        ChatThread* thread = screen.thread();
+        QScrollBar* bar = thread->scroller()->verticalScrollBar();
+        ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 600 && bar->value() == bar->maximum(); }))
+            << "a chat opens at its end";
+        bar->setValue(0);
+        QList<QPair<int, int>> seen; // value and end at each step
+        QObject::connect(bar, &QScrollBar::valueChanged, &screen, [&](int value) {
+            seen.append({value, bar->maximum()});
+        });
+        screen.conversation().send("One more");
+        EXPECT_EQ(thread->isEasing(), !reduced) << reduced;
+        ASSERT_TRUE(spinUntil([&] { return !thread->isEasing() && bar->value() == bar->maximum(); }));
+        const auto between = std::count_if(seen.begin(), seen.end(), [](const QPair<int, int>& step) {
+            return step.first > 0 && step.first < step.second - 8;
+        });
+        if (reduced)
+            EXPECT_EQ(between, 0) << "no step short of the end";
+        else
+            EXPECT_GE(between, 2) << "the way to the end is eased";
+        screen.conversation().stop();
+    }
+    setReducedMotion(false);
+}
+
+// The subject shows once, as a chip in the text where its title first stands, or as a line with its
+// icon above a text that does not name it; the bubble keeps to its share of the thread; the editor grows
+// from one line to eight, then scrolls.
+TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
+    Message named;
+    named.role = "u";
+    named.text = "status of Q3 plan and Q3 plan risks";
+    named.about = About{"m1", "Q3 plan"};
+    QString edited;
+    QuestionView chipped(*model, named, false, [&](const QString& text) { edited = text; });
+    chipped.resize(600, 200);
+    chipped.show();
+    const QString html = chipped.findChild<QLabel*>("questionText")->text();
+    EXPECT_EQ(html.count("<img"), 1);
+    QTextDocument shown;
+    shown.setHtml(html);
+    EXPECT_EQ(shown.toPlainText().count("Q3 plan"), 1) << "only the first one became the chip";
+    EXPECT_TRUE(shown.toPlainText().startsWith("status of "));
+    EXPECT_FALSE(chipped.subjectLine());
+
+    Message unnamed = named;
+    unnamed.text = QString(40, QLatin1Char(' ')).replace(" ", "status ");
+    QuestionView lined(*model, unnamed, false, {});
+    lined.resize(600, 200);
+    lined.show();
+    ASSERT_TRUE(lined.subjectLine());
+    EXPECT_TRUE(lined.subjectLine()->findChild<Icon*>());
+    EXPECT_FALSE(lined.findChild<QLabel*>("questionText")->text().contains("<img"));
+    EXPECT_TRUE(spinUntil([&] { return lined.bubble()->geometry().right() == lined.rect().right(); }))
+        << "at the trailing edge";
+    EXPECT_GT(lined.bubble()->width(), 400);
+    EXPECT_LE(lined.bubble()->width(), int(600 * 0.78)) << "a long question wraps within its share";
+
+    chipped.startEditing();
+    QTextEdit* editor = chipped.editor();
+    ASSERT_TRUE(spinUntil([&] { return editor->isVisible(); }));
+    QStringList lines;
+    QList<int> heights;
+    for (int count = 1; count <= 10; ++count) {
+        lines << QStringLiteral("line %1").arg(count);
+        editor->setPlainText(lines.join('\n'));
+        QApplication::processEvents();
+        heights << editor->height();
+    }
+    const int one = heights[0];
+    EXPECT_GT(one, 12);
+    EXPECT_LT(one, 30) << "one line at first";
+    for (int k = 1; k < 8; ++k)
+        EXPECT_GT(heights[k], heights[k - 1]) << k + 1 << " lines grow the editor";
+    EXPECT_NEAR(heights[7], 8 * one, 8);
+    EXPECT_EQ(heights[8], heights[7]) << "past eight lines it scrolls";
+    EXPECT_EQ(heights[9], heights[7]);
+    EXPECT_GT(editor->verticalScrollBar()->maximum(), 0);
+    chipped.sendButton()->click();
+    EXPECT_EQ(edited, lines.join('\n'));
+}
+
+// A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
+TEST(ChatSources, APillCapsItsTitleAndNamesTheDay) {
+    const QFontMetricsF metrics(systemFont(11));
+    SourcePill longer(Source{"m1", QString(300, QLatin1Char('w')), "2026-03-05", "memory"});
+    EXPECT_TRUE(longer.shownTitle().endsWith(QChar(0x2026)));
+    EXPECT_LE(metrics.horizontalAdvance(longer.shownTitle()), 192.0);
+    EXPECT_EQ(longer.dayText(), dayMonthText("2026-03-05"));
+    EXPECT_LE(longer.sizeHint().width(),
+              int(std::ceil(10 + 13 + 6 + 192 + 6 + metrics.horizontalAdvance(longer.dayText()) + 10)));
+    EXPECT_EQ(longer.sizeHint().height(), 28);
+
+    SourcePill plain(Source{"m2", "Weekly sync", "", "memory"});
+    EXPECT_EQ(plain.shownTitle(), "Weekly sync");
+    EXPECT_TRUE(plain.dayText().isEmpty());
+    EXPECT_EQ(plain.accessibleName(), "Weekly sync");
+    EXPECT_LT(plain.sizeHint().width(), 10 + 13 + 6 + 120 + 10) << "a short title takes only its width";
+
+    SourcePill unread(Source{"m3", "Notes", "soon", "memory"});
+    EXPECT_EQ(unread.dayText(), "soon") << "a day that does not read stays as it is";
+    EXPECT_EQ(unread.accessibleName(), "Notes, soon");
+    EXPECT_FALSE(unread.accessibleName().contains(QStringLiteral("·")));
+}
+
+// The share request stands on one line where it fits and stacks its question above its buttons where it
+// does not, taller.
+TEST(ChatShareAsk, OneLineWhereItFitsElseStacked) {
+    ShareAsk ask;
+    ask.resize(900, ask.heightForWidth(900));
+    ask.show();
+    EXPECT_TRUE(ask.isOneLine());
+    EXPECT_EQ(ask.shareButton()->text(), "Share");
+    ask.resize(320, ask.heightForWidth(320));
+    EXPECT_FALSE(ask.isOneLine());
+    EXPECT_GT(ask.heightForWidth(320), ask.heightForWidth(900));
+    QApplication::processEvents();
+    EXPECT_GT(ask.alwaysButton()->mapTo(&ask, QPoint()).y(),
+              ask.findChild<TokenLabel*>()->mapTo(&ask, QPoint()).y());
+}
+
+// A long link gives way in its middle, keeping where it goes and how it ends; Copy still copies all of it;
+// "Remove the link" is tinted as a removal.
+TEST_F(ChatScreenTest, TheShareFormElidesTheLinkInItsMiddle) {
+    const QString link = "https://x.example/s/" + QString(300, QLatin1Char('a')) + "/end";
+    service.on("GET", "/api/chats/:id/share",
+               standin::Reply::json(
+                   200, JSON::object({{"share", JSON::object({{"url", link}})}}).encoded().toStdString()));
+    ChatShareForm form(*model, "c9", {});
+    form.resize(420, form.sizeHint().height());
+    form.show();
+    ASSERT_TRUE(spinUntil([&] { return form.isLoaded() && form.linkLabel()->isVisible(); }));
+    QApplication::processEvents();
+    const QString shown = form.linkLabel()->shownText();
+    EXPECT_TRUE(shown.startsWith("https://x.example/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/end")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    form.copyLink();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    ASSERT_TRUE(form.removeButton()->tint().has_value());
+    EXPECT_EQ(*form.removeButton()->tint(), Palette::danger);
+}
+
+// The card rises into place when it first shows (with less motion, it only fades in); a pick that draws it
+// again does not play the rise again.
+TEST_F(ChatScreenTest, ACardRisesOnceAndOnlyFadesWithLessMotion) {
+    const auto riseOf = [](QWidget* body) {
+        return body->findChild<Rise*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    for (const bool reduced : {false, true}) {
+        setReducedMotion(reduced);
+        ActionCard card(*model, chooserCard(), "c1", {});
+        card.resize(500, 300);
+        card.show();
+        Rise* rise = riseOf(card.body());
+        ASSERT_TRUE(rise);
+        EXPECT_TRUE(rise->isRunning());
+        ASSERT_TRUE(rise->effect());
+        EXPECT_EQ(rise->effect()->offset() == 0, reduced) << reduced;
+        ASSERT_TRUE(spinUntil([&] { return !rise->isRunning(); }));
+        QAbstractButton* second = nullptr;
+        for (auto* button : card.findChildren<QAbstractButton*>())
+            if (button->accessibleName() == "Pricing")
+                second = button;
+        ASSERT_TRUE(second);
+        second->click();
+        EXPECT_EQ(card.values().value("task_id"), "t2");
+        EXPECT_FALSE(riseOf(card.body())) << "the card stays where it stands";
+    }
+    setReducedMotion(false);
 }

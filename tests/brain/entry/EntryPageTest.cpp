@@ -17,6 +17,7 @@
 #include "design/RunLabel.h"
 #include "shell/ShellFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,22 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     EXPECT_TRUE(buttonTexts().contains("Docs"));
     show(R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a"}})");
     EXPECT_TRUE(buttonTexts().contains("example.com"));
+}
+
+// A kept-with row's words are its children: the button a reader lands on says its title and where it
+// came from.
+TEST_F(EntryPageTest, KeptRowsSayWhatTheyAre) {
+    show(R"({"memory":{"kind":"note","picture":"/p"},
+             "trail":[{"id":"k1","title":"Pricing page","page_url":"https://www.example.com/p"},
+                      {"id":"k2","title":"Draft","app":"Notes"},{"id":"k3","title":"Bare"}]})");
+    ASSERT_EQ(page->keptRows().size(), 3);
+    QStringList names;
+    for (auto* row : page->keptRows()) {
+        QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(readable);
+        names << readable->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Pricing page, example.com", "Draft, Notes", "Bare"}));
 }
 
 TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
