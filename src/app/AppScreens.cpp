@@ -1,10 +1,10 @@
 #include "app/AppScreens.h"
 
+#include "app/AppEngines.h"
 #include "ask/screens/ChatScreen.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
 #include "calendar/CalendarScreen.h"
-#include "keep/QuickAsk.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/TasksScreen.h"
 #include "seance/Seance.h"
@@ -15,32 +15,6 @@
 
 namespace nolvar {
 
-namespace {
-
-// The device tab's view of the quick-ask hot key.
-class QuickAskStatus final : public HotKeyStatus {
-public:
-    QuickAskStatus() {
-        connect(&QuickAsk::shared(), &QuickAsk::shortcutWorksChanged, this, &HotKeyStatus::stateChanged);
-    }
-    State state() const override {
-        const HotKey* key = QuickAsk::shared().hotKey();
-        if (key && key->registered())
-            return State::works;
-        if (key && key->refusal() == HotKey::Refusal::taken)
-            return State::taken;
-        return State::notRegistered;
-    }
-    void show() override { QuickAsk::shared().show(); }
-};
-
-HotKeyStatus& quickAskStatus() {
-    static QuickAskStatus* status = new QuickAskStatus;
-    return *status;
-}
-
-} // namespace
-
 QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
     if (place.kind == Place::Kind::brain)
         return new BrainScreen(app, parent);
@@ -49,7 +23,7 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
     if (place.kind == Place::Kind::calendar)
         return new CalendarScreen(app, parent);
     if (place.kind == Place::Kind::seance)
-        return new SeanceScreen(app, Seance::shared(), Scheduler::system(), parent);
+        return new SeanceScreen(app, m_engines.seance(), Scheduler::system(), parent);
     if (place.kind == Place::Kind::tasks)
         return new TasksScreen(app, Scheduler::system(), nullptr, parent);
     if (place.kind == Place::Kind::people)
@@ -57,7 +31,10 @@ QWidget* AppScreens::make(const Place& place, AppModel& app, const ChatActions& 
     if (place.kind == Place::Kind::entry)
         return new EntryPage(app, place.payload.value_or(QString()), Scheduler::system(), parent);
     if (place.kind == Place::Kind::settings)
-        return new SettingsScreen(app, place.payload.value_or(QString()), {.hotKeys = &quickAskStatus()},
+        return new SettingsScreen(app, place.payload.value_or(QString()),
+                                  {.seance = &m_engines.seance(),
+                                   .calendar = &m_engines.calendar(),
+                                   .hotKeys = &m_engines.hotKeys()},
                                   parent);
     return PlaceScreens::make(place, app, chat, parent);
 }
@@ -90,7 +67,7 @@ bool AppScreens::take(QWidget* screen, const PlaceRequest& request) {
 }
 
 QWidget* AppScreens::makeSeanceRow(AppModel& app) {
-    return new SeanceRailRow(app, Seance::shared());
+    return new SeanceRailRow(app, m_engines.seance());
 }
 
 } // namespace nolvar

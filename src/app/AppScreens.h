@@ -4,14 +4,21 @@
 
 namespace nolvar {
 
+class AppEngines;
+
 // The screens this build has and the séance sidebar row; a place without one keeps the shell's
-// page until its screen lands.
+// page until its screen lands. The séance and quick-ask screens show the engines they are given.
 class AppScreens final : public PlaceScreens {
 public:
+    explicit AppScreens(AppEngines& engines) : m_engines(engines) {}
+
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
     QWidget* makeSeanceRow(AppModel& app) override;
     void follow(QWidget* screen, const Place& place) override;
     bool take(QWidget* screen, const PlaceRequest& request) override;
+
+private:
+    AppEngines& m_engines;
 };
 
 } // namespace nolvar

@@ -1,25 +1,14 @@
-#include "app/AppScreens.h"
-#include "ask/Conversation.h"
-#include "ask/Dictation.h"
+#include "app/AppEngines.h"
 #include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "keep/PageConsent.h"
-#include "keep/QuickAsk.h"
-#include "keep/ScreenKeep.h"
 #include "people/WidgetFeed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
-#include "seance/Calendrier.h"
 #include "seance/Lexicon.h"
-#include "seance/Seance.h"
 #include "seance/SeanceAudioEngine.h"
-#include "seance/SeanceSessionPort.h"
-#include "seance/screens/NotchController.h"
 #include "session/AppModel.h"
-#include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
-#include "shell/RootView.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -63,30 +52,16 @@ int main(int argc, char** argv) {
     nolvar::registerFonts();
 
     // The séance engine on this computer's sound server and speech models, with the user's words.
-    nolvar::Seance::Dependencies seanceParts;
-    seanceParts.audio = nolvar::SeanceAudioEngine::system(
+    nolvar::AppEngines::Parts parts;
+    parts.seance.audio = nolvar::SeanceAudioEngine::system(
         [] { return nolvar::Lexicon::shared().analysisContext().value_or(QStringList()); });
-    nolvar::Seance::configureShared(std::move(seanceParts));
+    // The engines outlive the app, whose screens and ports point at them.
+    nolvar::AppEngines engines(std::move(parts));
 
     nolvar::NolvarApp app;
-    nolvar::SeanceSessionPort seancePort(nolvar::Seance::shared());
-    app.model().setSeancePort(&seancePort);
-    app.model().setCalendarPort(&nolvar::Calendrier::shared());
     app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
-    app.setScreens(std::make_unique<nolvar::AppScreens>());
-    app.hooks().stopSeance = [] {
-        auto stopping = nolvar::Seance::shared().stop();
-        (void)stopping;
-    };
-    nolvar::NotchController::shared().setReturn(&app.model(), [&app] { app.openMain(); });
-    nolvar::NotchController::shared().start();
-    nolvar::QuickAsk::shared().start(app.model(), [&app] { app.openMain(); });
-    nolvar::ScreenKeep::shared().follow();
-    // The question before reading browser pages shows in the main window, brought forward.
-    nolvar::ScreenKeep::shared().consent().setWindow([&app]() -> QWidget* {
-        app.openMain();
-        return app.window().root();
-    });
+    engines.install(app);
+    engines.start(app);
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);
     QObject::connect(&nolvar::NotificationCenter::shared(), &nolvar::NotificationCenter::activated, &app,

@@ -11,7 +11,6 @@
 #include "design/SpaceMark.h"
 #include "design/Thinking.h"
 #include "design/TokenLabel.h"
-#include "keep/QuickAsk.h"
 #include "keep/ScreenKeep.h"
 #include "session/AppModel.h"
 
@@ -290,7 +289,7 @@ QString KeepDock::spaceText() const {
 void KeepDock::refreshWhere() {
     QList<Space> teams;
     std::optional<Me> me;
-    if (AppModel* app = QuickAsk::shared().app(); app && app->me()) {
+    if (AppModel* app = m_keep.app(); app && app->me()) {
         me = app->me();
         for (const Space& space : app->me()->workspaces)
             if (space.kind == QLatin1String("team"))

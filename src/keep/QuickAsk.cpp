@@ -9,15 +9,6 @@
 
 namespace nolvar {
 
-namespace {
-
-Dictation::Dependencies& sharedDictation() {
-    static Dictation::Dependencies parts;
-    return parts;
-}
-
-} // namespace
-
 QuickAsk::QuickAsk(Dictation::Dependencies dictation, QObject* parent)
     : QObject(parent), m_conversation(new Conversation(this)),
       m_dictation(std::make_unique<Dictation>(std::move(dictation))) {
@@ -27,15 +18,6 @@ QuickAsk::QuickAsk(Dictation::Dependencies dictation, QObject* parent)
 QuickAsk::~QuickAsk() {
     // The panel's content reads the conversation and the dictation: it goes first.
     m_ownPanel.reset();
-}
-
-QuickAsk& QuickAsk::shared() {
-    static QuickAsk* instance = new QuickAsk(sharedDictation());
-    return *instance;
-}
-
-void QuickAsk::configureShared(Dictation::Dependencies dictation) {
-    sharedDictation() = std::move(dictation);
 }
 
 void QuickAsk::start(AppModel& app, std::function<void()> openMain) {

@@ -22,7 +22,7 @@ class ScreenKeep;
 // floating panel shows, hides or the main window opens instead. A tap (released within 0.4 s) shows the
 // panel to type in, or hides it when it was already up; a hold dictates while the key is down and sends
 // what was heard at the release. Press and release are timed on a monotonic clock, so a clock change
-// during a press cannot turn a tap into a hold. Main thread; one shared instance.
+// during a press cannot turn a tap into a hold. Main thread; the app makes one.
 class QuickAsk : public QObject {
     Q_OBJECT
 public:
@@ -32,10 +32,6 @@ public:
 
     explicit QuickAsk(Dictation::Dependencies dictation = {}, QObject* parent = nullptr);
     ~QuickAsk() override;
-
-    static QuickAsk& shared();
-    // The dictation parts of the shared instance; before its first use.
-    static void configureShared(Dictation::Dependencies dictation);
 
     // Stores the app model and registers the hot key; only the first call acts.
     void start(AppModel& app, std::function<void()> openMain);

@@ -70,9 +70,8 @@ ScreenKeep::~ScreenKeep() {
     m_quick.setKeep(nullptr);
 }
 
-ScreenKeep& ScreenKeep::shared() {
-    static ScreenKeep* instance = new ScreenKeep(QuickAsk::shared());
-    return *instance;
+AppModel* ScreenKeep::app() const {
+    return m_quick.app();
 }
 
 void ScreenKeep::follow() {
@@ -92,7 +91,7 @@ void ScreenKeep::follow() {
 void ScreenKeep::setEnabled(bool on) {
     if (on && !m_hotKey) {
         m_hotKey = std::make_unique<HotKey>(
-            keysym, hotKeyId, [] { ScreenKeep::shared().keep(); }, nullptr);
+            keysym, hotKeyId, [this] { keep(); }, nullptr);
         m_hotKey->registerKey();
     } else if (!on && m_hotKey) {
         m_hotKey->unregisterKey();

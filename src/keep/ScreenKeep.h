@@ -16,13 +16,14 @@
 
 namespace nolvar {
 
+class AppModel;
 class HotKey;
 class PageConsent;
 class QuickAsk;
 
 // Keeping a part of the screen in the Brain: Ctrl+Alt+S picks a region, the picture is read on this
 // computer, encoded as a JPEG and shown as a keep card in the quick-ask panel; from there it is kept (with
-// an optional note), sent to a team space or dropped. Main thread; one shared instance.
+// an optional note), sent to a team space or dropped. Main thread; the app makes one over its quick ask.
 //
 // Over a browser's window the page behind the region is read too (its address, title and text), once the
 // user has allowed it. This build has no on-device description model: a capture's `seen` texts are always
@@ -60,8 +61,8 @@ public:
     explicit ScreenKeep(QuickAsk& quick, QObject* parent = nullptr);
     ~ScreenKeep() override;
 
-    static ScreenKeep& shared();
-
+    // The app model of its quick ask; none before quick ask has started.
+    AppModel* app() const;
     // Follows the signed-in profile: Ctrl+Alt+S is on while its previews hold "context".
     void follow();
     void setEnabled(bool on);

@@ -19,11 +19,6 @@ bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-std::optional<Seance::Dependencies>& sharedDependencies() {
-    static std::optional<Seance::Dependencies> dependencies;
-    return dependencies;
-}
-
 } // namespace
 
 Seance::Seance(Dependencies dependencies, QObject* parent)
@@ -46,16 +41,6 @@ Seance::~Seance() {
         m_deps.scheduler->cancel(*m_ticker);
     if (m_snapshotWork)
         m_deps.scheduler->cancel(*m_snapshotWork);
-}
-
-Seance& Seance::shared() {
-    static Seance* seance =
-        new Seance(sharedDependencies().value_or(Dependencies{}), QCoreApplication::instance());
-    return *seance;
-}
-
-void Seance::configureShared(Dependencies dependencies) {
-    sharedDependencies() = std::move(dependencies);
 }
 
 NotificationCenter& Seance::notifications() const {

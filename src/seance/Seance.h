@@ -51,10 +51,6 @@ public:
     explicit Seance(Dependencies dependencies, QObject* parent = nullptr);
     ~Seance() override;
 
-    // The one instance, made on first use with the dependencies given to configureShared (if any).
-    static Seance& shared();
-    static void configureShared(Dependencies dependencies);
-
     // Fields.
     State state() const { return m_state; }
     const QList<Line>& lines() const { return m_lines; }

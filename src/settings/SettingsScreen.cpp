@@ -203,9 +203,9 @@ QWidget* SettingsScreen::makeView() {
     const QString& key = m_route.key;
     if (key == QLatin1String("account"))
         return new AccountTab(m_app);
-    if (key == QLatin1String("device")) {
-        return new DeviceTab(m_app, m_device.seance ? *m_device.seance : Seance::shared(),
-                             m_device.calendar ? *m_device.calendar : Calendrier::shared(),
+    // The device tab shows the séance and the calendar watcher the app gives.
+    if (key == QLatin1String("device") && m_device.seance && m_device.calendar) {
+        return new DeviceTab(m_app, *m_device.seance, *m_device.calendar,
                              m_device.hotKeys ? *m_device.hotKeys : m_notRegistered);
     }
     if (key == QLatin1String("workspace"))

@@ -22,7 +22,7 @@ class Seance;
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the device tab works through.
+    // What the device tab works through; without a séance and a calendar watcher it shows its title only.
     struct Device {
         Seance* seance = nullptr;
         Calendrier* calendar = nullptr;

@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
-    QuickAsk& quick = QuickAsk::shared();
+    QuickAsk& quick = engines->quickAsk();
     quick.start(app->model(), [this] { app->openMain(); });
     // The last answer offers quick replies: the keep card will stand in their place while it shows.
     service.on(
@@ -87,7 +87,7 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
                                 R"("choices":["The studio","The office"]})"}));
     quick.conversation().send(QStringLiteral("Which desks?"));
     ASSERT_TRUE(spinUntil([&] { return quick.conversation().followUp().has_value(); }, 10000));
-    ScreenKeep& keep = ScreenKeep::shared();
+    ScreenKeep& keep = engines->screenKeep();
     keep.follow();
     ASSERT_TRUE(spinUntil([&] { return keep.hotKey() && keep.hotKey()->registered(); }));
 

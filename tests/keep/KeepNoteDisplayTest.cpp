@@ -30,18 +30,13 @@ protected:
         start.activate = false;
         startApp(start);
     }
-    void TearDown() override {
-        ScreenKeep::shared().reset();
-        ScreenKeep::shared().setGrabber({});
-        ServiceWindowFixture::TearDown();
-    }
 };
 
 TEST_F(KeepNoteDisplay, ANoteTypedOnTheCardIsTheKeptEntrysSummary) {
-    QuickAsk& quick = QuickAsk::shared();
+    QuickAsk& quick = engines->quickAsk();
     quick.start(app->model(), [this] { app->openMain(); });
     ASSERT_TRUE(spinUntil([&] { return app->model().me().has_value(); }));
-    ScreenKeep& keep = ScreenKeep::shared();
+    ScreenKeep& keep = engines->screenKeep();
     QImage picture(480, 140, QImage::Format_RGB32);
     picture.fill(Qt::white);
     {

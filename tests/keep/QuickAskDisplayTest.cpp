@@ -139,48 +139,42 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = QDir::temp().filePath("nolvar-quick-ask-display-seance.json");
-        Seance::configureShared(std::move(deps));
+        seanceParts = std::move(deps);
     }
+    static void TearDownTestSuite() { seanceParts = {}; }
 
     void SetUp() override {
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "xdotool sends the hot key";
         ServiceWindowFixture::SetUp();
-        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        // A spoken question for the hold, played by the quick-ask dictation's file microphone.
+        const bool canSpeak = !QStandardPaths::findExecutable("espeak-ng").isEmpty() &&
+                              !QStandardPaths::findExecutable("sox").isEmpty();
+        auto transcriber = std::make_shared<PocketSphinxTranscriber>(PocketSphinxTranscriber::defaultRoots());
+        if (canSpeak && transcriber->isAvailable() && !speak(dir, "me", meVoice, {meSentences[0]}).empty()) {
+            WavFileBackend::Options options;
+            options.microphone = dir.filePath("me.wav");
+            spoken.audio = std::make_shared<WavFileBackend>(options);
+            spoken.transcriber = transcriber;
+            spoken.preferredLanguages = [] { return QStringList{"en-GB"}; };
+            spoken.chime = [] {};
+        }
+        static NoMeeting noMeeting;
+        engineParts.seance = seanceParts;
+        engineParts.calendarPort = &noMeeting;
+        engineParts.dictation = spoken;
         Start start;
         start.activate = false;
-        start.configure = [this](NolvarApp& app) {
-            app.model().setSeancePort(port.get());
-            static NoMeeting noMeeting;
-            app.model().setCalendarPort(&noMeeting);
-        };
+        start.ports = true;
         startApp(start);
     }
 
-    void TearDown() override {
-        ServiceWindowFixture::TearDown();
-        port.reset();
-    }
-
-    std::unique_ptr<SeanceSessionPort> port;
+    static inline Seance::Dependencies seanceParts;
+    Dictation::Dependencies spoken;
 };
 
 TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
-    // A spoken question for the hold, played by the shared dictation's file microphone.
-    const bool canSpeak = !QStandardPaths::findExecutable("espeak-ng").isEmpty() &&
-                          !QStandardPaths::findExecutable("sox").isEmpty();
-    auto transcriber = std::make_shared<PocketSphinxTranscriber>(PocketSphinxTranscriber::defaultRoots());
-    Dictation::Dependencies spoken;
-    if (canSpeak && transcriber->isAvailable() && !speak(dir, "me", meVoice, {meSentences[0]}).empty()) {
-        WavFileBackend::Options options;
-        options.microphone = dir.filePath("me.wav");
-        spoken.audio = std::make_shared<WavFileBackend>(options);
-        spoken.transcriber = transcriber;
-        spoken.preferredLanguages = [] { return QStringList{"en-GB"}; };
-        spoken.chime = [] {};
-    }
-    QuickAsk::configureShared(spoken);
-    QuickAsk& quick = QuickAsk::shared();
+    QuickAsk& quick = engines->quickAsk();
     quick.start(app->model(), [this] { app->openMain(); });
     ASSERT_TRUE(quick.shortcutWorks());
 

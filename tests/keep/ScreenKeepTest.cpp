@@ -233,10 +233,10 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_FALSE(dock.isHidden());
     EXPECT_EQ(dock.titleText(), ScreenKeep::pickTitle(*keep->capture()));
     EXPECT_EQ(dock.sourceText(), "Notes");
-    // No team space: the picker only says where the keep goes.
+    // The dock reads the profile of its own keep's quick ask: its team space makes the picker a choice.
     EXPECT_EQ(dock.spaceText(), "Personal");
     EXPECT_EQ(dock.spacePicker()->accessibleName(), "Keep in Personal");
-    EXPECT_FALSE(dock.spacePicker()->isEnabled());
+    EXPECT_TRUE(dock.spacePicker()->isEnabled());
     keep->save(QString());
     ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
     ASSERT_TRUE(dock.keptLine());

@@ -79,11 +79,12 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = QDir::temp().filePath("nolvar-calendars-display-seance.json");
-        Seance::configureShared(std::move(deps));
+        seanceParts = std::move(deps);
     }
 
     // The writer leaves the bus first, so the private bus can end without ending the process.
     static void TearDownTestSuite() {
+        seanceParts = {};
         delete writer;
         writer = nullptr;
         delete eds;
@@ -108,26 +109,18 @@ protected:
         QSettings().setValue("calendar.folder", folder.path());
         QSettings().setValue("seance.calendars", QStringList{"eds:nolvar-work", "trips"});
 
-        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        engineParts.seance = seanceParts;
         Start start;
         // The app starts the watcher once signed in, as it does outside tests.
-        start.configure = [this](NolvarApp& app) {
-            app.model().setSeancePort(port.get());
-            app.model().setCalendarPort(&Calendrier::shared());
-        };
+        start.ports = true;
         startApp(start);
-    }
-
-    void TearDown() override {
-        ServiceWindowFixture::TearDown();
-        port.reset();
     }
 
     static inline PrivateEds* eds = nullptr;
     static inline EdsWriter* writer = nullptr;
     static inline QString reason;
     QTemporaryDir folder;
-    std::unique_ptr<SeanceSessionPort> port;
+    static inline Seance::Dependencies seanceParts;
 };
 
 TEST_F(CalendarsDisplay, TheStoresCalendarsAndTheFoldersTogether) {

@@ -94,9 +94,10 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = QDir::temp().filePath("nolvar-settings-display-seance.json");
-        Seance::configureShared(std::move(deps));
+        seanceParts = std::move(deps);
         noMeeting = &calendar;
     }
+    static void TearDownTestSuite() { seanceParts = {}; }
 
     void SetUp() override {
         ServiceWindowFixture::SetUp();
@@ -110,22 +111,19 @@ protected:
                     {std::string(service::ServiceApp::localAccount)}));
         QFile::remove(Autostart::entryPath());
 
-        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        engineParts.seance = seanceParts;
+        engineParts.calendarPort = noMeeting;
         Start start;
-        start.configure = [this](NolvarApp& app) {
-            app.model().setSeancePort(port.get());
-            app.model().setCalendarPort(noMeeting);
-        };
+        start.ports = true;
         startApp(start);
     }
 
     void TearDown() override {
-        Seance& seance = Seance::shared();
+        Seance& seance = engines->seance();
         if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
             awaitVoid(seance.teardown(), 30000);
         seance.clear();
         ServiceWindowFixture::TearDown();
-        port.reset();
         QFile::remove(Autostart::entryPath());
     }
 
@@ -141,8 +139,7 @@ protected:
     }
     static inline std::shared_ptr<FakeSeanceAudio> audio;
     static inline CalendarPort* noMeeting = nullptr;
-
-    std::unique_ptr<SeanceSessionPort> port;
+    static inline Seance::Dependencies seanceParts;
 };
 
 TEST_F(SettingsDisplay, AccountFromTheSidebarSavesTheProfileAndPicksAPicture) {
@@ -206,7 +203,7 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
     DeviceTab* device = tabView<DeviceTab>();
 
     pick(openMenuOf(device->languageField()), "English");
-    EXPECT_EQ(Seance::shared().language(), SeanceLanguage::english);
+    EXPECT_EQ(engines->seance().language(), SeanceLanguage::english);
     EXPECT_EQ(QSettings().value("seance.language"), QVariant("en-GB"));
 
     click(device->loginSwitch());
@@ -224,7 +221,7 @@ TEST_F(SettingsDisplay, DeviceTabFromALinkSetsTheLanguageForTheNextSeanceAndOpen
     ASSERT_TRUE(spinUntil([&] { return (seance = shownScreen<SeanceScreen>()); }));
     audio->log.clear();
     click(seance->bar()->startButton());
-    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return engines->seance().state().is(C::listening); }, 10000));
     EXPECT_TRUE(audio->log.contains("start Me en-GB")) << audio->log.join(" | ").toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "app/AppEngines.h"
 #include "app/AppScreens.h"
 #include "ask/composer/Composer.h"
 #include "ask/screens/ChatHome.h"
@@ -152,7 +153,8 @@ protected:
     }
     template <typename Screen> Screen* shown() const { return qobject_cast<Screen*>(view->screen()); }
 
-    AppScreens screens;
+    AppEngines engines;
+    AppScreens screens{engines};
     QWidget window;
     PlaceView* view = nullptr;
 };

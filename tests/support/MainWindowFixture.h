@@ -8,7 +8,7 @@
 // with its SQLite state); in SetUp call the base SetUp, add routes or rows, then startApp(). Screenshots go
 // to <build>/screenshots/<place>/ (nolvar_add_display_test defines NOLVAR_SCREENSHOTS_ROOT).
 
-#include "app/AppScreens.h"
+#include "app/AppEngines.h"
 #include "client/API.h"
 #include "client/TokenStore.h"
 #include "client/Track.h"
@@ -158,6 +158,9 @@ protected:
         QSize size;
         // Make the window the active one once it shows.
         bool activate = true;
+        // Also give the app model the engines' séance and calendar and the tray their stop, as main() does
+        // (else the model keeps its idle séance and empty calendar).
+        bool ports = false;
         // Runs on the app before its window opens: ports, test doubles.
         std::function<void(NolvarApp&)> configure;
     };
@@ -180,9 +183,12 @@ protected:
     // Makes the app, opens its main window and waits for it as `start` says; the window is then active.
     void startApp() { startApp(Start{}); }
     void startApp(Start start) {
+        engines = std::make_unique<AppEngines>(engineParts);
         app = std::make_unique<NolvarApp>(clock);
-        if (start.screens)
-            app->setScreens(std::make_unique<AppScreens>());
+        if (start.screens && start.ports)
+            engines->install(*app);
+        else if (start.screens)
+            app->setScreens(engines->screens());
         if (start.configure)
             start.configure(*app);
         app->openMain();
@@ -203,6 +209,7 @@ protected:
         // Requests the app left running end on the event loop once their owners are gone.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+        engines.reset();
         Track::shared().reset();
         ProfileCache::remove();
         QSettings().clear();
@@ -303,6 +310,10 @@ protected:
     DesktopBrowserPlayer browser;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    // What main() makes beside the app (the séance, quick ask, screen keep, the pill), made anew by each
+    // startApp() from `engineParts`, which a test fills in its SetUp first.
+    AppEngines::Parts engineParts;
+    std::unique_ptr<AppEngines> engines;
     std::unique_ptr<NolvarApp> app;
     MainWindow* window = nullptr;
 };

@@ -46,12 +46,6 @@ NotchController::~NotchController() {
     delete m_panel.data();
 }
 
-NotchController& NotchController::shared() {
-    static NotchController* controller =
-        new NotchController(Seance::shared(), Scheduler::system(), QCoreApplication::instance());
-    return *controller;
-}
-
 void NotchController::setReturn(AppModel* app, std::function<void()> openMain) {
     m_app = app;
     m_openMain = std::move(openMain);

@@ -21,7 +21,8 @@ class Seance;
 
 // Puts the pill on screen while the séance prepares or listens, centred at the top of one screen (under its
 // top panel; at the camera housing on a screen that reports one), opens it while the pointer is over it and
-// shrinks its window 0.35 s after the pointer left. One per process; it lives as long as the app.
+// shrinks its window 0.35 s after the pointer left. The app makes one over its séance; it lives as long as
+// the app.
 class NotchController : public QObject {
     Q_OBJECT
 public:
@@ -41,9 +42,6 @@ public:
     explicit NotchController(Seance& seance, std::shared_ptr<Scheduler> clock = Scheduler::system(),
                              QObject* parent = nullptr);
     ~NotchController() override;
-
-    // The one controller, over the shared séance.
-    static NotchController& shared();
 
     // What the pill uses to bring the séance screen forward: the app model (its place becomes the séance)
     // and the action that opens or raises the main window.

@@ -83,7 +83,8 @@ public:
 
 class ComposerScreens : public PlaceScreens {
 public:
-    explicit ComposerScreens(Dictation::Dependencies dictation) : m_dictation(std::move(dictation)) {}
+    ComposerScreens(Dictation::Dependencies dictation, AppEngines& engines)
+        : m_dictation(std::move(dictation)), m_screens(engines) {}
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override {
         if (place.kind == Place::Kind::chat)
             return new AskHost(app, m_dictation, parent);
@@ -135,7 +136,7 @@ protected:
         start.screens = false;
         start.size = QSize(1100, 720);
         start.configure = [&](NolvarApp& made) {
-            made.setScreens(std::make_unique<ComposerScreens>(dictation));
+            made.setScreens(std::make_unique<ComposerScreens>(dictation, *engines));
         };
         startApp(start);
         ASSERT_TRUE(spinUntil([&] { return host() != nullptr && host()->isVisible(); }));

@@ -1,5 +1,6 @@
 #include "ask/screens/Welcome.h"
 
+#include "app/AppEngines.h"
 #include "app/AppScreens.h"
 #include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
@@ -133,7 +134,8 @@ TEST_F(WelcomeTest, NothingToOfferAndAFailedFinish) {
 // A prompt tried from the welcome card lands in the composer on screen, not in the thread's hidden one.
 TEST_F(WelcomeTest, ATriedPromptLandsInTheVisibleComposer) {
     signInAs(shellProfile("member", "[]", true));
-    AppScreens screens;
+    AppEngines engines;
+    AppScreens screens(engines);
     PlaceView view(*model, screens);
     view.resize(1100, 800);
     view.show();

@@ -83,29 +83,27 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = QDir::temp().filePath("nolvar-brain-display-seance.json");
-        Seance::configureShared(std::move(deps));
+        seanceParts = std::move(deps);
         noMeeting = &calendar;
     }
+    static void TearDownTestSuite() { seanceParts = {}; }
 
     void SetUp() override {
         ServiceWindowFixture::SetUp();
-        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        engineParts.seance = seanceParts;
+        engineParts.calendarPort = noMeeting;
         Start start;
         start.size = QSize(1280, 860);
-        start.configure = [this](NolvarApp& made) {
-            made.model().setSeancePort(port.get());
-            made.model().setCalendarPort(noMeeting);
-        };
+        start.ports = true;
         startApp(start);
     }
 
     void TearDown() override {
-        Seance& seance = Seance::shared();
+        Seance& seance = engines->seance();
         if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
             awaitVoid(seance.teardown(), 30000);
         seance.clear();
         ServiceWindowFixture::TearDown();
-        port.reset();
     }
 
     BrainScreen* brain() const { return shownScreen<BrainScreen>(); }
@@ -145,8 +143,7 @@ protected:
 
     static inline std::shared_ptr<FakeSeanceAudio> audio;
     static inline CalendarPort* noMeeting = nullptr;
-
-    std::unique_ptr<SeanceSessionPort> port;
+    static inline Seance::Dependencies seanceParts;
 };
 
 TEST_F(BrainDisplay, AnEmptyBrainSaysSo) {
@@ -168,10 +165,10 @@ TEST_F(BrainDisplay, ASentSeanceShowsItsSummaryBarUntilTheSummaryIsWritten) {
     SeanceScreen* seance = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (seance = qobject_cast<SeanceScreen*>(shownScreen())); }));
     click(seance->bar()->startButton());
-    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return engines->seance().state().is(C::listening); }, 10000));
     audio->channel("Me")->handler("we ship the beta on the first of the month", true, 1, 4);
     click(seance->bar()->listeningBar()->stopButton());
-    ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::idle); }, 30000));
+    ASSERT_TRUE(spinUntil([this] { return engines->seance().state().is(C::idle); }, 30000));
     click(seance->bar()->sendButton());
     ASSERT_TRUE(spinUntil([&] { return app->model().place().kind == Place::Kind::entry; }, 30000));
     const QString id = app->model().place().payload.value_or(QString());

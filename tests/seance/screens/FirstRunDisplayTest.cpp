@@ -4,7 +4,7 @@
 // scripts/run.sh installs it) is a second launch of the real app; then a séance in the default language,
 // a spoken file heard through the real recognition, Stop and Send.
 
-#include "app/AppScreens.h"
+#include "app/AppEngines.h"
 #include "client/API.h"
 #include "client/Track.h"
 #include "design/Fonts.h"
@@ -125,7 +125,8 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = path("seance-en-cours.json");
-        Seance::configureShared(std::move(deps));
+        engineParts.seance = std::move(deps);
+        engineParts.calendarPort = &calendar;
 
         registerFonts();
         storeTheme("light");
@@ -133,13 +134,15 @@ protected:
 
     void TearDown() override {
         BrowserOpener::setHandler({});
-        Seance& seance = Seance::shared();
-        if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
-            awaitVoid(seance.teardown(), 60000);
-        seance.clear();
+        if (engines) {
+            Seance& seance = engines->seance();
+            if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
+                awaitVoid(seance.teardown(), 60000);
+            seance.clear();
+        }
         SeanceSnapshot::remove(path("seance-en-cours.json"));
         app.reset();
-        seancePort.reset();
+        engines.reset();
         instance.reset();
         service.reset();
         Track::shared().reset();
@@ -199,7 +202,8 @@ protected:
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::unique_ptr<service::ServiceApp> service;
     std::unique_ptr<SingleInstance> instance;
-    std::unique_ptr<SeanceSessionPort> seancePort;
+    AppEngines::Parts engineParts;
+    std::unique_ptr<AppEngines> engines;
     std::unique_ptr<NolvarApp> app;
     std::optional<int> openerExit;
     QByteArray openerOutput;
@@ -209,10 +213,9 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     // The app as main() makes it, listening where a second launch of this user finds it.
     instance = std::make_unique<SingleInstance>(QDir(path("runtime")).filePath("nolvar.socket"));
     ASSERT_TRUE(instance->listen());
-    seancePort = std::make_unique<SeanceSessionPort>(Seance::shared());
+    engines = std::make_unique<AppEngines>(std::move(engineParts));
     app = std::make_unique<NolvarApp>();
-    app->model().setSeancePort(seancePort.get());
-    app->setScreens(std::make_unique<AppScreens>());
+    engines->install(*app);
     QObject::connect(instance.get(), &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
     app->openMain();
     MainWindow* window = &app->window();
@@ -263,7 +266,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
         return qobject_cast<SeanceScreen*>(window->root()->mainView()->placeView()->screen());
     };
     ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
-    Seance& seance = Seance::shared();
+    Seance& seance = engines->seance();
     EXPECT_EQ(seance.language(), SeanceLanguage::english);
     EXPECT_FALSE(QSettings().contains("seance.language"));
     SeanceBar* bar = screen()->bar();

@@ -84,8 +84,8 @@ bool anyRowOf(const QStringList& rows, const QString& speaker) {
 
 class SeanceDisplay : public StandInWindowFixture {
 protected:
-    // The voices, and the app's one séance on files played in real time through the real capture and
-    // recognition. The séance is the application's child, so its parts are too (or live as long).
+    // The voices, and the parts of each test's séance: files played in real time through the real capture
+    // and recognition.
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         meStarts = speak(*dir, "me", meVoice, {meSentences[0], meSentences[2]});
@@ -108,10 +108,11 @@ protected:
         deps.calendar = &calendar;
         deps.lexicon = new Lexicon(qApp);
         deps.snapshotPath = snapshotPath();
-        Seance::configureShared(std::move(deps));
+        seanceParts = std::move(deps);
         noMeeting = &calendar;
     }
     static void TearDownTestSuite() {
+        seanceParts = {};
         delete dir;
         dir = nullptr;
     }
@@ -125,24 +126,21 @@ protected:
         ASSERT_EQ(themStarts.size(), 2u);
         service.on("GET", "/api/lexicon", standin::Reply::json(200, R"({"words":[],"corrections":[]})"));
 
-        port = std::make_unique<SeanceSessionPort>(Seance::shared());
+        engineParts.seance = seanceParts;
+        engineParts.calendarPort = noMeeting;
         Start start;
-        start.configure = [this](NolvarApp& made) {
-            made.model().setSeancePort(port.get());
-            made.model().setCalendarPort(noMeeting);
-        };
+        start.ports = true;
         startApp(start);
     }
 
-    // The shared séance is left idle and empty for the next test, whatever this one did.
+    // The séance is left idle and empty, and its snapshot gone, for the next test, whatever this one did.
     void TearDown() override {
-        Seance& seance = Seance::shared();
+        Seance& seance = engines->seance();
         if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
             awaitVoid(seance.teardown(), 60000);
         seance.clear();
         SeanceSnapshot::remove(snapshotPath());
         StandInWindowFixture::TearDown();
-        port.reset();
     }
 
     SeanceRailRow* seanceRow() const { return qobject_cast<SeanceRailRow*>(rail()->seanceRow()); }
@@ -165,7 +163,7 @@ protected:
         EXPECT_TRUE(seanceRow()->row()->isActive());
         click(shown->languageChip());
         pick(shown->languageMenu(), "English");
-        EXPECT_EQ(Seance::shared().language(), SeanceLanguage::english);
+        EXPECT_EQ(engines->seance().language(), SeanceLanguage::english);
         return shown;
     }
 
@@ -174,9 +172,9 @@ protected:
         SeanceBar* bar = shown->bar();
         ASSERT_EQ(bar->face(), SeanceBar::Face::start);
         click(bar->startButton());
-        ASSERT_TRUE(spinUntil([] { return !Seance::shared().state().is(C::idle); }, 5000));
-        ASSERT_TRUE(spinUntil([] { return Seance::shared().state().is(C::listening); }, 60000))
-            << Seance::shared().state().message().toStdString();
+        ASSERT_TRUE(spinUntil([this] { return !engines->seance().state().is(C::idle); }, 5000));
+        ASSERT_TRUE(spinUntil([this] { return engines->seance().state().is(C::listening); }, 60000))
+            << engines->seance().state().message().toStdString();
         EXPECT_EQ(bar->face(), SeanceBar::Face::listening);
     }
 
@@ -184,12 +182,11 @@ protected:
     static inline std::vector<double> meStarts;
     static inline std::vector<double> themStarts;
     static inline CalendarPort* noMeeting = nullptr;
-
-    std::unique_ptr<SeanceSessionPort> port;
+    static inline Seance::Dependencies seanceParts;
 };
 
 TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
-    Seance& seance = Seance::shared();
+    Seance& seance = engines->seance();
     SeanceScreen* shown = openFromSidebar();
     ASSERT_TRUE(shown);
     SeanceBar* bar = shown->bar();
@@ -319,7 +316,7 @@ TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
 }
 
 TEST_F(SeanceDisplay, DeleteWhileListeningAsksFirstThenErasesTheSeance) {
-    Seance& seance = Seance::shared();
+    Seance& seance = engines->seance();
     SeanceScreen* shown = openFromSidebar();
     ASSERT_TRUE(shown);
     startListening(shown);
