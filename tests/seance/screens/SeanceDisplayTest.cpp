@@ -395,6 +395,15 @@ TEST_F(SeanceDisplay, AToastLiesOverTheTranscriptPanelAndUnderAnOpenDialog) {
 
     click(shown->whoChip());
     ASSERT_TRUE(spinUntil([&] { return shown->isEditingWho(); }, 2000));
+    QTest::qWait(600); // the scrim's fade
+    // The scrim dims both columns, the notes and the transcript, beside the card.
+    const QImage dimmed = window->grab().toImage();
+    const QRect card(dialogs->cardRect().translated(dialogs->mapTo(window, QPoint(0, 0))));
+    for (const QPoint& at :
+         {QPoint(card.left() - 20, card.center().y()), QPoint(panel.right() - 20, card.center().y())}) {
+        ASSERT_TRUE(panel.contains(at) || at.x() < panel.left());
+        EXPECT_LT(qGray(dimmed.pixel(at)), qGray(picture.pixel(at)) - 40) << at.x() << "," << at.y();
+    }
     app->model().toasts().present(QStringLiteral("A toast while the dialog is open"));
     ASSERT_TRUE(spinUntil([&] { return toasts->rows().size() == 2; }));
     QTest::qWait(400);
