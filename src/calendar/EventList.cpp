@@ -148,6 +148,13 @@ QStringList EventList::rowTexts() const {
     return texts;
 }
 
+QStringList EventList::titleLines(int day, int item) const {
+    const QRectF rect = rowRect(day, item);
+    if (rect.isEmpty())
+        return {};
+    return EventRow{m_days[day].items[size_t(item)], m_linked}.titleLines(int(rect.width()));
+}
+
 double EventList::dayOpacity(int day) const {
     if (day < 0 || day >= m_days.size())
         return 1;

@@ -33,6 +33,8 @@ public:
     double dayOpacity(int day) const;
     // The rectangle of an event's row (in the day at `day`, item `item`); empty when there is none.
     QRectF rowRect(int day, int item) const;
+    // The title of an event's row as it is drawn now, line by line.
+    QStringList titleLines(int day, int item) const;
     // The line the keyboard is on; -1 for none.
     int currentLine() const { return currentRow(); }
 

@@ -7,6 +7,7 @@
 #include "design/Palette.h"
 #include "design/Shapes.h"
 #include "design/TabularDigits.h"
+#include "design/WordLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -73,11 +74,9 @@ double middleWidth(const EventRow& row, double width) {
     return std::max(40.0, w);
 }
 
-double titleHeight(const QString& title, double width) {
-    const QFontMetricsF metrics(titleFont());
-    if (title.isEmpty())
-        return metrics.height();
-    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, title).height();
+// An untitled event keeps the height of one line.
+double titleHeight(const QStringList& lines) {
+    return std::max<qsizetype>(1, lines.size()) * QFontMetricsF(titleFont()).lineSpacing();
 }
 
 } // namespace
@@ -86,11 +85,15 @@ int EventRow::heightFor(int width) const {
     const double middle = middleWidth(*this, width);
     double factsHeight = 0;
     placeFacts(eventFacts(event), middle, &factsHeight);
-    double content = titleHeight(readText(event["title"]), middle);
+    double content = titleHeight(titleLines(width));
     if (factsHeight > 0)
         content += 2 + factsHeight;
     const double time = 2 + QFontMetricsF(timeFont()).height();
     return int(std::ceil(std::max(content, time) + 2 * padY));
+}
+
+QStringList EventRow::titleLines(int width) const {
+    return wordLines(readText(event["title"]), titleFont(), middleWidth(*this, width));
 }
 
 void EventRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) const {
@@ -111,12 +114,14 @@ void EventRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     // Title and facts.
     const double middle = middleWidth(*this, rect.width());
     const double left = inner.left() + timeWidth + gap;
-    const QString title = readText(event["title"]);
-    const double titleH = titleHeight(title, middle);
+    const QStringList lines = titleLines(int(rect.width()));
+    const double titleH = titleHeight(lines);
     painter.setFont(titleFont());
     painter.setPen(Palette::text.on(on));
-    painter.drawText(QRectF(left, inner.top(), middle, titleH),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, title);
+    const double lineSpacing = QFontMetricsF(titleFont()).lineSpacing();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRectF(left, inner.top() + double(i) * lineSpacing, middle, lineSpacing),
+                         Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, lines[i]);
     double factsHeight = 0;
     const QList<FactPlace> facts = placeFacts(eventFacts(event), middle, &factsHeight);
     painter.setFont(smallFont());

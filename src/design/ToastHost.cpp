@@ -1,6 +1,7 @@
 #include "design/ToastHost.h"
 
 #include "design/Appearance.h"
+#include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "design/ShadowToken.h"
 #include "design/ToastRow.h"
@@ -89,8 +90,17 @@ void ToastHost::relayout() {
         y += h + rowGap;
     }
     show();
-    raise();
+    stackOnTop();
     update();
+}
+
+void ToastHost::stackOnTop() {
+    // Over every view of the window, the transcript panel and the search palette included, but under the
+    // window's dialogs: a dialog and its scrim cover the toasts whichever came first.
+    raise();
+    DialogHost* dialogs = DialogHost::of(parentWidget());
+    if (dialogs && dialogs->parentWidget() == parentWidget())
+        stackUnder(dialogs);
 }
 
 int ToastHost::clearBottom(QWidget* window, const QRect& columns, int height) const {
@@ -130,6 +140,8 @@ void ToastHost::paintEvent(QPaintEvent*) {
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize)
         relayout();
+    else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
+        stackOnTop(); // over a view the window adds while toasts show
     return false;
 }
 

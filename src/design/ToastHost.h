@@ -21,7 +21,8 @@ class ToastRow;
 // edge, 8 points apart and 24 above the edge, or higher where they would cover a primary button. It only
 // draws the list it is given (the rules of how many and for how long belong to the session's toast model) and
 // hands a used action back through `dismiss`. New rows rise in over 0.3 s; removed rows sink away over 0.15 s
-// and are then dropped. With no rows the host is hidden and clicks reach the window.
+// and are then dropped. With no rows the host is hidden and clicks reach the window. It stays over all the
+// window's views but under the window's dialog host, so an open dialog's scrim covers the toasts.
 class ToastHost : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ protected:
 
 private:
     void relayout();
+    void stackOnTop();
     // The lowest bottom edge (window coordinates) at which a stack `height` tall over `columns` covers no
     // primary button.
     int clearBottom(QWidget* window, const QRect& columns, int height) const;

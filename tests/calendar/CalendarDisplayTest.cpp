@@ -3,6 +3,7 @@
 // from the suggestions and a typed address, the event moved to the next day and a later hour, an all-day
 // span moved, and a removal undone from its toast. Screenshots land in the build folder.
 
+#include "WholeWords.h"
 #include "app/AppScreens.h"
 #include "calendar/CalendarModel.h"
 #include "calendar/CalendarScreen.h"
@@ -327,6 +328,34 @@ TEST_F(CalendarDisplay, TheWeekAndTheEditorInTheDark) {
     QTest::qWait(400);
     shoot("calendar", "editor-suggestions-dark.png");
     storeTheme("light");
+}
+
+// At the window's minimum width every title breaks between words; a word longer than its line is cut with an
+// ellipsis, never carried over in pieces.
+TEST_F(CalendarDisplay, AtTheMinimumWidthTitlesBreakOnlyBetweenWords) {
+    const std::string tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString();
+    ASSERT_TRUE(service->database().exec(
+        "INSERT INTO events (id, account, title, start_at, end_at) VALUES ('long', 'local', ?, ?, ?)",
+        {std::string("Onboarding-and-retrospective-for-the-contractors"), tomorrow + "T11:00",
+         tomorrow + "T12:00"}));
+    window->resize(window->minimumWidth(), 860);
+    ASSERT_TRUE(spinUntil([&] { return window->width() == window->minimumWidth(); }, 3000));
+    CalendarScreen* shown = openCalendar();
+    ASSERT_TRUE(shown);
+    EventList* list = shown->list();
+    ASSERT_TRUE(spinUntil([&] { return list->rowTexts().size() >= 8; }));
+    QTest::qWait(200);
+    bool elided = false;
+    for (int d = 0; d < list->days().size(); ++d) {
+        for (int i = 0; i < int(list->days()[d].items.size()); ++i) {
+            const QString title = readText(list->days()[d].items[size_t(i)]["title"]);
+            const QStringList lines = list->titleLines(d, i);
+            EXPECT_TRUE(breaksBetweenWords(title, lines)) << lines.join(" / ").toStdString();
+            elided = elided || lines.join(' ').contains(QChar(0x2026));
+        }
+    }
+    EXPECT_TRUE(elided) << "the long title is cut at " << window->width();
+    shootBoth("calendar", "week-minimum-width", 300);
 }
 
 // The search palette's "New event" leaves an add request: the calendar opens the editor once and clears it.

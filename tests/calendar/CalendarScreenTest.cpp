@@ -3,14 +3,18 @@
 // its replies on the way and an Undo pressed after it went.
 
 #include "calendar/CalendarScreen.h"
+#include "WholeWords.h"
 #include "calendar/CalendarModel.h"
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
+#include "client/Reading.h"
 #include "design/Empty.h"
+#include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Page.h"
 #include "shell/ShellFixture.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,41 @@ TEST_F(CalendarScreenTest, NoEventsShowsTheEmptyState) {
     screen.show();
     ASSERT_TRUE(spinUntil([&] { return screen.emptyState()->isVisible(); }, 5000));
     EXPECT_EQ(screen.emptyState()->minimumHeight(), 280);
+}
+
+// However narrow the screen, a title breaks only between words, and a word too long for the line is cut with
+// an ellipsis; the row is as tall as its lines.
+TEST_F(CalendarScreenTest, TitlesBreakOnlyBetweenWordsAtEveryWidth) {
+    service.on("GET", "/api/events", standin::Reply::json(200, R"({"today":"2025-03-14","events":[
+                   {"id":"e1","title":"Quarterly planning","start_at":"2025-03-16T14:00",
+                    "end_at":"2025-03-16T15:30","guests":[{"name":"Ann"},{"name":"Bob"}]},
+                   {"id":"e2","title":"Onboarding-and-retrospective-for-contractors","start_at":"2025-03-14"},
+                   {"id":"e3","title":"Lunch with the whole design team at Café Lune","start_at":"2025-03-14T13:00",
+                    "location":"Café Lune"}]})"));
+    service.on("POST", "/api/calendars/sync", standin::Reply::json(200, R"({"connected":1})"));
+    CalendarScreen screen(*model);
+    screen.resize(1000, 700);
+    screen.show();
+    EventList* list = screen.list();
+    ASSERT_TRUE(spinUntil([&] { return list->rowTexts().size() == 3; }, 5000));
+    const double lineSpacing = QFontMetricsF(systemFont(15, semibold)).lineSpacing();
+    bool elided = false;
+    for (int width : {1000, 820, 700, 600, 520, 460}) {
+        screen.resize(width, 700);
+        QTest::qWait(30);
+        for (int d = 0; d < list->days().size(); ++d) {
+            for (int i = 0; i < int(list->days()[d].items.size()); ++i) {
+                const QString title = readText(list->days()[d].items[size_t(i)]["title"]);
+                const QStringList lines = list->titleLines(d, i);
+                SCOPED_TRACE(
+                    QString("%1 at %2: %3").arg(title).arg(width).arg(lines.join(" / ")).toStdString());
+                EXPECT_TRUE(breaksBetweenWords(title, lines));
+                EXPECT_GE(list->rowRect(d, i).height(), lines.size() * lineSpacing);
+                elided = elided || lines.join(' ').contains(QChar(0x2026));
+            }
+        }
+    }
+    EXPECT_TRUE(elided) << "the long word was cut somewhere";
 }
 
 // The editor's tasks outlive the screen: a removal whose reply comes after the screen went still shows its

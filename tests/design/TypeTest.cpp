@@ -3,9 +3,11 @@
 #include "design/Motion.h"
 #include "design/ShadowToken.h"
 #include "design/TextStep.h"
+#include "design/WordLines.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -113,6 +115,37 @@ TEST(BrandText, aLabelThatDoesNotWrapPlacesItsLineByTheAlignment) {
     EXPECT_GT(centre, 120);
     EXPECT_LT(centre, 200);
     EXPECT_GT(right, 300);
+}
+
+// Lines break only between words; a word wider than the line stands alone, cut with an ellipsis.
+TEST(WordLines, wrapAtSpacesAndElideAWordTooLongForItsLine) {
+    const QFont font = systemFont(15, semibold);
+    const QFontMetricsF metrics(font);
+    const double quarterly = metrics.horizontalAdvance(QStringLiteral("Quarterly"));
+    const double whole = metrics.horizontalAdvance(QStringLiteral("Quarterly planning"));
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        QString text;
+        double width;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Quarterly planning", whole + 1, {"Quarterly planning"}},
+        {"Quarterly planning", quarterly + 1, {"Quarterly", "planning"}},
+        {"  Quarterly \n planning ", whole + 1, {"Quarterly planning"}},
+        {"", 100, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wordLines(c.text, font, c.width), c.lines) << c.text.toStdString() << " in " << c.width;
+
+    // Narrower than its first word: that word is cut on its own line, the next starts the next line.
+    const QStringList narrow = wordLines(QStringLiteral("Quarterly plan"), font, quarterly - 8);
+    ASSERT_EQ(narrow.size(), 2);
+    EXPECT_TRUE(narrow[0].endsWith(ellipsis)) << narrow[0].toStdString();
+    EXPECT_TRUE(QStringLiteral("Quarterly").startsWith(narrow[0].chopped(1)));
+    EXPECT_EQ(narrow[1], "plan");
+    for (const QString& line : narrow)
+        EXPECT_LE(metrics.horizontalAdvance(line), quarterly - 8) << line.toStdString();
 }
 
 TEST(Motion, accelerateCurveStartsSlowAndEndsAtOne) {

@@ -186,6 +186,15 @@ TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
     ASSERT_TRUE(spinUntil([&] { return !brief->bodies().isEmpty(); }));
     EXPECT_EQ(brief->bodies(), QStringList{"Ann owes you the deck."});
     EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "person=p-ann");
+    screen->dialog()->setPresented(false);
+    EXPECT_TRUE(DialogHost::of(screen)->entries().isEmpty()) << "closed at once";
+    // The dialog object goes with the deferred deletions, which QTest's wait runs; a bare processEvents from
+    // the test's own code never does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->dialog(); }));
+    // A new person opens straight on the fields.
+    ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
+    ASSERT_TRUE(screen->form());
+    EXPECT_FALSE(screen->form()->brief());
 }
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {

@@ -9,10 +9,13 @@
 #include "client/TokenStore.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/RailRow.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
 #include "design/TokenLabel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxTranscriber.h"
@@ -359,4 +362,49 @@ TEST_F(SeanceDisplay, DeleteWhileListeningAsksFirstThenErasesTheSeance) {
     EXPECT_EQ(app->model().toasts().items()[0].text, "Deleted");
     EXPECT_EQ(service.count("POST", "/api/brain"), 0);
     EXPECT_EQ(app->model().place(), Place::seance());
+}
+
+// A toast lies over the transcript panel, where the two meet, as over the notes; a toast that comes while
+// "Who is in the room" is open stays under the dialog's scrim, like the toasts that were there before it
+// opened.
+TEST_F(SeanceDisplay, AToastLiesOverTheTranscriptPanelAndUnderAnOpenDialog) {
+    window->resize(1100, 760);
+    SeanceScreen* shown = openFromSidebar();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(spinUntil([&] { return shown->showsSidePanel() && shown->sidePanelProgress() == 1.0; }));
+    auto* toasts = window->findChild<ToastHost*>();
+    auto* dialogs = window->findChild<DialogHost*>();
+    ASSERT_TRUE(toasts && dialogs);
+
+    app->model().toasts().present(QStringLiteral("Saved to the Brain"));
+    ASSERT_TRUE(spinUntil([&] { return toasts->rows().size() == 1; }));
+    QTest::qWait(600); // the toast's entrance
+    ToastRow* row = toasts->rows().first();
+    const QRect toast(row->mapTo(window, QPoint(0, 0)), row->size());
+    const QRect panel(shown->sidePanel()->mapTo(window, QPoint(0, 0)), shown->sidePanel()->size());
+    const QRect both = toast & panel;
+    ASSERT_FALSE(both.isEmpty()) << "at this width the toast reaches into the panel";
+    // Along the toast's top, clear of its corners and its words: the same fill over the notes and the panel.
+    const QImage picture = window->grab().toImage();
+    const int y = toast.top() + 5;
+    EXPECT_EQ(picture.pixel(both.left() + 4, y), picture.pixel(toast.left() + 40, y));
+    shoot("seance", "main-window-toast-over-transcript-light.png");
+
+    click(shown->whoChip());
+    ASSERT_TRUE(spinUntil([&] { return shown->isEditingWho(); }, 2000));
+    QTest::qWait(600); // the scrim's fade
+    // The scrim dims both columns, the notes and the transcript, beside the card.
+    const QImage dimmed = window->grab().toImage();
+    const QRect card(dialogs->cardRect().translated(dialogs->mapTo(window, QPoint(0, 0))));
+    for (const QPoint& at :
+         {QPoint(card.left() - 20, card.center().y()), QPoint(panel.right() - 20, card.center().y())}) {
+        ASSERT_TRUE(panel.contains(at) || at.x() < panel.left());
+        EXPECT_LT(qGray(dimmed.pixel(at)), qGray(picture.pixel(at)) - 40) << at.x() << "," << at.y();
+    }
+    app->model().toasts().present(QStringLiteral("A toast while the dialog is open"));
+    ASSERT_TRUE(spinUntil([&] { return toasts->rows().size() == 2; }));
+    QTest::qWait(400);
+    const QObjectList stack = dialogs->parentWidget()->children();
+    EXPECT_LT(stack.indexOf(toasts), stack.indexOf(dialogs)) << "the dialog covers the toasts";
+    EXPECT_GT(stack.indexOf(toasts), stack.indexOf(window->findChild<MainView*>()));
 }
