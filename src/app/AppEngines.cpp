@@ -69,6 +69,14 @@ void AppEngines::install(NolvarApp& app) {
         auto stopping = seance->stop();
         (void)stopping;
     };
+    // The tray's "Quick ask" and the widgets' ask link open the panel once it has started.
+    app.hooks().showQuickAsk = [quick = m_quickAsk.get(), &app] {
+        if (quick->app())
+            quick->show();
+        else
+            app.openMain();
+    };
+    app.hooks().keep = [keep = m_screenKeep.get()] { keep->keep(); };
 }
 
 void AppEngines::start(NolvarApp& app) {

@@ -341,6 +341,13 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     panel->panel()->activateWindow();
     QTest::keyClick(view->composer()->messageField(), Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    // The widgets' ask link opens the panel, not the main window.
+    app->receiveLink(QStringLiteral("tesquaar://ask"));
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    panel->panel()->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return view->composer() && view->composer()->isVisible(); }));
+    QTest::keyClick(view->composer()->messageField(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
 
     // A hold dictates while the key is down and sends what was heard at the release.
     if (!spoken.audio)
