@@ -8,6 +8,7 @@
 #include "app/AppScreens.h"
 #include "calendar/CalendarScreen.h"
 #include "calendar/EventForm.h"
+#include "design/Compact.h"
 #include "design/DialogCard.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
@@ -48,6 +49,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -251,10 +253,9 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
                     window, [](ConnectorCard* c) { return c->connector().kind == "slack"; }));
     }));
     click(slack);
-    MButton* link = button<MButton>("Link my Slack");
-    ASSERT_TRUE(link);
+    ASSERT_TRUE(button<MButton>("Link my Slack"));
     shootBoth("integrations", "slack-options", 500);
-    click(link);
+    click(button<MButton>("Link my Slack"));
     ASSERT_TRUE(waitToast("Slack linked"));
     EXPECT_EQ(query("SELECT COUNT(*) FROM slack_links WHERE space = 'team-studio'"), "1");
     // The open dialog shows what changed without being opened again.
@@ -300,13 +301,13 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     ASSERT_TRUE(spinUntil([&] { return linkField->editor()->text().isEmpty(); }));
     EXPECT_EQ(query("SELECT COUNT(*) FROM design_follows WHERE name = 'Road map' AND space = 'team-studio'"),
               "1");
-    IconButton* stop = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (stop = shownChild<IconButton>(
-                    window, [](IconButton* b) { return b->label() == "Stop following Road map"; }));
-    }));
+    const auto stopButton = [&] {
+        return shownChild<IconButton>(window,
+                                      [](IconButton* b) { return b->label() == "Stop following Road map"; });
+    };
+    ASSERT_TRUE(spinUntil([&] { return stopButton() != nullptr; }));
     shootBoth("integrations", "figma-options", 400);
-    click(stop);
+    click(stopButton());
     ASSERT_TRUE(waitToast("Stopped following Road map"));
     EXPECT_EQ(query("SELECT COUNT(*) FROM design_follows WHERE name = 'Road map' AND space = 'team-studio'"),
               "0");
@@ -325,9 +326,26 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     const QString command = data->text();
     EXPECT_TRUE(command.startsWith("npx tesquaar init tq_")) << command.toStdString();
     EXPECT_EQ(data->data(secretHintType), QByteArray(secretHintValue));
-    for (QLabel* label : window->findChildren<QLabel*>())
-        EXPECT_FALSE(label->text().contains(command.mid(18))) << label->text().toStdString();
+    const QString token = command.mid(18);
+    const auto nowhereOnScreen = [&](const QString& secret) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            QString text = w->accessibleName() + w->toolTip();
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text += label->text();
+            else if (auto* token = qobject_cast<TokenLabel*>(w))
+                text += token->text();
+            else if (auto* edit = qobject_cast<QLineEdit*>(w))
+                text += edit->text();
+            if (w->isVisible() && text.contains(secret))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(nowhereOnScreen(token));
     ASSERT_TRUE(waitToast("Harbor app connected")) << toastTexts().toStdString();
+    ASSERT_TRUE(button<ProjectRow>("Harbor app"));
+    EXPECT_TRUE(nowhereOnScreen(token));
+    shootBoth("integrations", "setup-project-connected", 300);
 
     // A project by hand: its key shown once; a new key after the confirmation; renamed; removed.
     click(button("Use the API instead"));
@@ -350,6 +368,7 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(secretHintType), QByteArray(secretHintValue));
     click(button("Done"));
     waitForNoDialog();
+    EXPECT_TRUE(nowhereOnScreen(firstKey)) << "the key is shown once";
 
     ProjectRow* orbit = button<ProjectRow>("Orbit");
     ASSERT_TRUE(orbit);
@@ -363,8 +382,10 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
                     return l->text().startsWith("tq_") && l->text() != firstKey;
                 }));
     }));
+    const QString secondKey = keyLine->text();
     click(button("Done"));
     ASSERT_TRUE(spinUntil([&] { return !tab->model()->shownKey(); }));
+    EXPECT_TRUE(nowhereOnScreen(secondKey));
     InputField* rename = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         return (rename = shownChild<InputField>(window,
@@ -393,9 +414,17 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
               "0");
     waitForNoDialog();
 
-    // Compact.
+    // Compact: the narrow layout in a narrow window.
+    setCompact(window, true);
     window->resize(560, 820);
-    QTest::qWait(400);
+    // The tab lays its cards out again in one column.
+    ASSERT_TRUE(spinUntil([&] {
+        QSet<int> columns;
+        for (ConnectorCard* card : window->findChildren<ConnectorCard*>())
+            if (card->isVisible())
+                columns.insert(card->x());
+        return isCompact(tabView<IntegrationsTab>()) && columns.size() == 1;
+    }));
     shootBoth("integrations", "integrations-compact", 600);
 }
 
@@ -446,10 +475,20 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     }));
     ASSERT_TRUE(spinUntil(
         [&] { return tab->targetField() && tab->targetField()->value().toString() == "caldav|home"; }));
+    // The field is drawn whole in its row.
+    SelectField* target = tab->targetField();
+    EXPECT_TRUE(target->parentWidget()->rect().contains(target->geometry()))
+        << target->geometry().y() << "+" << target->height() << " in " << target->parentWidget()->height();
     shootBoth("calendars", "calendars-wide", 500);
+    setCompact(window, true);
     window->resize(560, 820);
-    QTest::qWait(400);
+    ASSERT_TRUE(spinUntil([&] {
+        CalendarsTab* narrow = tabView<CalendarsTab>();
+        return narrow && narrow->targetField() && narrow->targetField()->isVisible() &&
+               narrow->targetField()->width() == 176;
+    }));
     shootBoth("calendars", "calendars-compact", 600);
+    setCompact(window, false);
 
     // The event editor offers that calendar.
     openFromSidebar("Calendar");
