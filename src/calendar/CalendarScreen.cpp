@@ -49,6 +49,11 @@ CalendarScreen::CalendarScreen(AppModel& app, QWidget* parent)
     layout->addWidget(m_page);
 
     connect(m_list, &EventList::openRequested, this, &CalendarScreen::openEditor);
+    // An editor opened before the calendar connections came offers them once they do.
+    connect(m_model, &CalendarModel::calendarsChanged, this, [this] {
+        if (EventForm* form = editor())
+            form->setCalendars(m_model->calendars());
+    });
     for (auto signal : {&CalendarModel::eventsChanged, &CalendarModel::todayChanged,
                         &CalendarModel::loadedChanged, &CalendarModel::linkedChanged})
         connect(m_model, signal, this, &CalendarScreen::refresh);

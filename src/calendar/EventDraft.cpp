@@ -88,6 +88,14 @@ QList<CalendarOption> EventDraft::calendarOptions(const JSON& event, const JSON&
     return options;
 }
 
+QString EventDraft::newEventCalendar(const JSON& event, const JSON& calendars) {
+    const QString target = calendars.isObject() ? readText(calendars["target"]) : QString();
+    const auto options = calendarOptions(event, calendars);
+    const bool known = std::any_of(options.begin(), options.end(),
+                                   [&](const CalendarOption& option) { return option.value == target; });
+    return known ? target : QString();
+}
+
 EventDraft EventDraft::fill(const JSON& event, const JSON& calendars, const std::optional<Me>& me,
                             const QString& today) {
     EventDraft draft;
@@ -106,11 +114,7 @@ EventDraft EventDraft::fill(const JSON& event, const JSON& calendars, const std:
         draft.calendar = readText(event["calendar"]);
         draft.team = readText(event["team_id"]);
     } else {
-        const QString target = calendars.isObject() ? readText(calendars["target"]) : QString();
-        const auto options = calendarOptions(event, calendars);
-        const bool known = std::any_of(options.begin(), options.end(),
-                                       [&](const CalendarOption& option) { return option.value == target; });
-        draft.calendar = known ? target : QString();
+        draft.calendar = newEventCalendar(event, calendars);
         draft.team = me && me->workspace.kind == QLatin1String("team") ? me->workspace.id : QString();
     }
     draft.project = readText(event["project"]);

@@ -45,6 +45,8 @@ struct EventDraft {
     // "Nolvar" first, then each calendar that is on and writable, then the event's own calendar when none
     // of those is it.
     static QList<CalendarOption> calendarOptions(const JSON& event, const JSON& calendars);
+    // Where a new event goes: the connections' target when it is among the options, else the app's own.
+    static QString newEventCalendar(const JSON& event, const JSON& calendars);
     // The teams among the profile's workspaces, in order.
     static QList<Space> teamSpaces(const std::optional<Me>& me);
 

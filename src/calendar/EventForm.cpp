@@ -17,6 +17,7 @@
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -31,6 +32,13 @@ QHBoxLayout* fieldRow() {
     return row;
 }
 
+QList<SelectOption> calendarChoices(const JSON& event, const JSON& calendars) {
+    QList<SelectOption> options;
+    for (const CalendarOption& option : EventDraft::calendarOptions(event, calendars))
+        options.append({option.value, option.label});
+    return options;
+}
+
 } // namespace
 
 EventForm::EventForm(AppModel& app, JSON event, JSON calendars, EventCallbacks callbacks, QWidget* parent)
@@ -40,6 +48,20 @@ EventForm::EventForm(AppModel& app, JSON event, JSON calendars, EventCallbacks c
                                dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone()));
     build();
     refresh();
+}
+
+void EventForm::setCalendars(const JSON& calendars) {
+    if (m_calendars == calendars)
+        return;
+    m_calendars = calendars;
+    const QList<SelectOption> options = calendarChoices(m_event, m_calendars);
+    m_calendar->setOptions(options);
+    m_calendar->setEnabled(EventDraft::canRemove(m_event) && options.size() >= 2);
+    if (isNewEvent(m_event) && !m_calendarPicked) {
+        const QSignalBlocker quiet(m_calendar);
+        m_draft.calendar = EventDraft::newEventCalendar(m_event, m_calendars);
+        m_calendar->setValue(m_draft.calendar);
+    }
 }
 
 bool EventForm::isLocked() const {
@@ -108,13 +130,13 @@ void EventForm::build() {
     column->addWidget(new Field(QStringLiteral("People"), m_guests));
 
     auto* place = fieldRow();
-    QList<SelectOption> calendarOptions;
-    for (const CalendarOption& option : EventDraft::calendarOptions(m_event, m_calendars))
-        calendarOptions.append({option.value, option.label});
+    const QList<SelectOption> calendarOptions = calendarChoices(m_event, m_calendars);
     m_calendar = new SelectField(calendarOptions, m_draft.calendar);
     m_calendar->setEnabled(EventDraft::canRemove(m_event) && calendarOptions.size() >= 2);
-    connect(m_calendar, &SelectField::valueChanged, this,
-            [this](const QVariant& value) { m_draft.calendar = value.toString(); });
+    connect(m_calendar, &SelectField::valueChanged, this, [this](const QVariant& value) {
+        m_draft.calendar = value.toString();
+        m_calendarPicked = true;
+    });
     m_where = new InputField;
     m_where->setText(m_draft.location);
     m_where->setEnabled(!locked);

@@ -28,6 +28,9 @@ public:
     EventForm(AppModel& app, JSON event, JSON calendars, EventCallbacks callbacks, QWidget* parent = nullptr);
 
     const EventDraft& draft() const { return m_draft; }
+    // The calendar connections came (again): the Calendar field offers theirs, and a new event whose
+    // calendar the user has not picked goes where new events go.
+    void setCalendars(const JSON& calendars);
     const JSON& eventObject() const { return m_event; }
     bool isLocked() const;
 
@@ -60,6 +63,7 @@ private:
     JSON m_calendars;
     EventCallbacks m_callbacks;
     EventDraft m_draft;
+    bool m_calendarPicked = false;
 
     InputField* m_title = nullptr;
     DateField* m_day = nullptr;

@@ -86,7 +86,9 @@ void CalendarsTab::rebuild() {
             });
             m_target = select;
             auto* row = new Row(QStringLiteral("New events go to"), std::nullopt, nullptr, select);
-            row->setContentsMargins(0, -12, 0, -12);
+            // The row sits flush in its part: without the row's own padding (a negative margin on the
+            // row itself would clip the field).
+            row->layout()->setContentsMargins(0, 0, 0, 0);
             parts->addPart(row);
         }
     }

@@ -233,7 +233,7 @@ void IntegrationsTab::openOptions(const QString& kind) {
     QWidget* body = nullptr;
     bool wide = true;
     if (kind == QLatin1String("slack")) {
-        auto* options = new SlackOptions(*m_model, *c);
+        auto* options = new SlackOptions(*m_model);
         connect(options, &SlackOptions::openRequested, this, &IntegrationsTab::openPage);
         body = options;
         wide = !m_model->slackRooms().empty();

@@ -8,26 +8,50 @@
 #include "integrations/RoomList.h"
 #include "integrations/model/IntegrationsModel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace nolvar {
 
-SlackOptions::SlackOptions(IntegrationsModel& model, const Connector& c, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
+SlackOptions::SlackOptions(IntegrationsModel& model, QWidget* parent)
+    : QWidget(parent), m_model(&model), m_column(new QVBoxLayout(this)) {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    for (auto signal : {&IntegrationsModel::connectorsChanged, &IntegrationsModel::roomsChanged})
+        connect(&model, signal, this, &SlackOptions::rebuild);
+    rebuild();
+}
+
+void SlackOptions::rebuild() {
+    if (!m_model)
+        return;
+    // The tab closes the dialog when the connector is no longer connected.
+    const std::optional<Connector> connected = m_model->connectedOf(QStringLiteral("slack"));
+    if (!connected)
+        return;
+    const Connector& c = *connected;
+    // The control that had the keyboard gets it back in the new content.
+    QWidget* focused = QApplication::focusWidget();
+    QString focusName;
+    if (focused && m_content && m_content->isAncestorOf(focused))
+        focusName = focused->accessibleName();
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(32);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    m_link = nullptr;
     if (!c.linked) {
         m_link =
             new MButton(QStringLiteral("Link my Slack"), nullptr, ButtonVariant::primary, ControlSize::sm);
-        QPointer<IntegrationsModel> owner(&model);
-        connect(m_link, &QAbstractButton::clicked, this, [this, owner] {
-            if (!m_link->isLoading())
-                link(this, owner);
+        m_link->setLoading(m_busy);
+        connect(m_link, &QAbstractButton::clicked, this, [this] {
+            if (!m_busy)
+                link(this, m_model);
         });
         row->addWidget(m_link);
     }
@@ -42,7 +66,7 @@ SlackOptions::SlackOptions(IntegrationsModel& model, const Connector& c, QWidget
     if (c.linked)
         sub = QStringLiteral("Linked to you");
     column->addWidget(new Row(c.name.isEmpty() ? c.label : c.name, sub, nullptr, buttons));
-    const JSONArray rooms = model.slackRooms();
+    const JSONArray rooms = m_model->slackRooms();
     if (!rooms.empty()) {
         auto* part = new QWidget;
         auto* stack = new QVBoxLayout(part);
@@ -50,23 +74,45 @@ SlackOptions::SlackOptions(IntegrationsModel& model, const Connector& c, QWidget
         stack->setSpacing(16);
         stack->addWidget(
             new BrandLabel(QStringLiteral("Rooms"), BrandText{TextStep::lg, true, QFont::Normal}));
-        QPointer<IntegrationsModel> owner(&model);
-        stack->addWidget(new RoomList(rooms, model.canEditRooms(), [owner](const JSON& room, bool allowed) {
-            if (owner)
-                owner->setRoomAllowed(room, allowed);
-        }));
+        QPointer<IntegrationsModel> owner(m_model);
+        stack->addWidget(
+            new RoomList(rooms, m_model->canEditRooms(), [owner](const JSON& room, bool allowed) {
+                if (owner)
+                    owner->setRoomAllowed(room, allowed);
+            }));
         column->addWidget(part);
+    }
+
+    if (m_content) {
+        m_column->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_column->addWidget(content);
+    if (!focusName.isEmpty()) {
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus && w->accessibleName() == focusName) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
     }
 }
 
+void SlackOptions::setBusy(bool busy) {
+    m_busy = busy;
+    if (m_link)
+        m_link->setLoading(busy);
+}
+
 QCoro::Task<> SlackOptions::link(QPointer<SlackOptions> self, QPointer<IntegrationsModel> model) {
-    if (!self || !model || !self->m_link)
+    if (!self || !model || self->m_busy)
         co_return;
-    self->m_link->setLoading(true);
+    self->setBusy(true);
     auto call = model->linkSlack();
     co_await std::move(call);
-    if (self && self->m_link)
-        self->m_link->setLoading(false);
+    if (self)
+        self->setBusy(false);
 }
 
 } // namespace nolvar

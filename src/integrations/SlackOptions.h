@@ -8,17 +8,21 @@
 #include <QUrl>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace nolvar {
 
 class IntegrationsModel;
 class MButton;
 
 // The options of the connected chat service: its workspace, whether the user's own account is linked,
-// "Link my Slack", "Open in Slack" (only for a web address), and its rooms.
+// "Link my Slack", "Open in Slack" (only for a web address), and its rooms. It follows the tab's model, so
+// a link or a room switch shows its outcome in place once the tab has reloaded.
 class SlackOptions : public QWidget {
     Q_OBJECT
 public:
-    SlackOptions(IntegrationsModel& model, const Connector& c, QWidget* parent = nullptr);
+    explicit SlackOptions(IntegrationsModel& model, QWidget* parent = nullptr);
+    // Null once the user's account is linked.
     MButton* linkButton() const { return m_link; }
 
 signals:
@@ -26,7 +30,14 @@ signals:
 
 private:
     static QCoro::Task<> link(QPointer<SlackOptions> self, QPointer<IntegrationsModel> model);
+    void rebuild();
+    void setBusy(bool busy);
+
+    QPointer<IntegrationsModel> m_model;
+    QVBoxLayout* m_column;
+    QWidget* m_content = nullptr;
     MButton* m_link = nullptr;
+    bool m_busy = false;
 };
 
 } // namespace nolvar

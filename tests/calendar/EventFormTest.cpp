@@ -165,3 +165,35 @@ TEST_F(EventFormTest, MovingTheStartMovesTheEnd) {
     EXPECT_EQ(shown->draft().time, "14:00");
     EXPECT_EQ(shown->toField()->value(), "15:30");
 }
+
+// An editor opened before the calendar connections came takes them when they do: a new event goes where
+// new events go unless the user has picked; an existing event keeps its own calendar.
+TEST_F(EventFormTest, CalendarConnectionsThatComeLater) {
+    const JSON later = parse(R"({"target":"google|w","connections":[{"kind":"google","label":"Office",
+        "calendars":[{"id":"w","name":"Work","on":true,"writable":true}]}]})");
+    EventCallbacks callbacks{model.get(), [] {}, [] {}};
+
+    EventForm fresh(*model, parse("{}"), JSON(), callbacks);
+    EXPECT_FALSE(fresh.calendarField()->isEnabled()) << "only the app's own calendar";
+    fresh.setCalendars(later);
+    EXPECT_TRUE(fresh.calendarField()->isEnabled());
+    ASSERT_EQ(fresh.calendarField()->options().size(), 2);
+    EXPECT_EQ(fresh.calendarField()->value().toString(), "google|w");
+    EXPECT_EQ(fresh.draft().calendar, "google|w");
+
+    EventForm picked(*model, parse("{}"), parse(calendars), callbacks);
+    picked.calendarField()->setValue(QStringLiteral("google|w"));
+    picked.setCalendars(parse(R"({"target":"google|h","connections":[{"kind":"google","label":"Office",
+        "calendars":[{"id":"w","name":"Work","on":true,"writable":true},
+                     {"id":"h","name":"Home","on":true,"writable":true}]}]})"));
+    EXPECT_EQ(picked.draft().calendar, "google|w") << "the user's pick stays";
+    EXPECT_EQ(picked.calendarField()->value().toString(), "google|w");
+    EXPECT_EQ(picked.calendarField()->options().size(), 3);
+
+    EventForm existing(*model, parse(R"({"id":"e1","title":"Review","calendar":"own|x","source":"Mine"})"),
+                       JSON(), callbacks);
+    existing.setCalendars(later);
+    EXPECT_EQ(existing.draft().calendar, "own|x");
+    EXPECT_EQ(existing.calendarField()->currentLabel(), "Mine");
+    EXPECT_EQ(existing.calendarField()->options().size(), 3);
+}

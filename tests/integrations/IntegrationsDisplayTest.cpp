@@ -8,12 +8,14 @@
 #include "app/AppScreens.h"
 #include "calendar/CalendarScreen.h"
 #include "calendar/EventForm.h"
+#include "design/Compact.h"
 #include "design/DialogCard.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/SelectField.h"
+#include "design/TokenLabel.h"
 #include "integrations/BrowserWait.h"
 #include "integrations/CalendarsTab.h"
 #include "integrations/CliWindow.h"
@@ -47,6 +49,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -230,6 +233,199 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
     waitForNoDialog();
 
+    // A room of no connected chat app, allowed from the tab.
+    MSwitch* lobby = button<MSwitch>("Tidwelt lobby");
+    ASSERT_TRUE(lobby);
+    click(lobby);
+    ASSERT_TRUE(spinUntil([&] {
+        return query("SELECT allowed FROM chat_rooms WHERE title = 'Tidwelt lobby' AND space = "
+                     "'team-studio'") == "1";
+    }));
+    ASSERT_TRUE(spinUntil([&] {
+        MSwitch* s = button<MSwitch>("Tidwelt lobby");
+        return s && s->isChecked();
+    }));
+
+    // The chat app's options: link the user's own account, allow a room.
+    ConnectorCard* slack = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (slack = shownChild<ConnectorCard>(
+                    window, [](ConnectorCard* c) { return c->connector().kind == "slack"; }));
+    }));
+    click(slack);
+    ASSERT_TRUE(button<MButton>("Link my Slack"));
+    shootBoth("integrations", "slack-options", 500);
+    click(button<MButton>("Link my Slack"));
+    ASSERT_TRUE(waitToast("Slack linked"));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM slack_links WHERE space = 'team-studio'"), "1");
+    // The open dialog shows what changed without being opened again.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !shownChild<MButton>(window, [](MButton* b) {
+                return b->accessibleName() == "Link my Slack";
+            }) && shownChild<TokenLabel>(window, [](TokenLabel* l) { return l->text() == "Linked to you"; });
+        },
+        8000));
+    MSwitch* design = button<MSwitch>("#design");
+    ASSERT_TRUE(design && !design->isChecked());
+    click(design);
+    ASSERT_TRUE(spinUntil([&] {
+        return query("SELECT allowed FROM chat_rooms WHERE title = '#design' AND space = 'team-studio'") ==
+               "1";
+    }));
+    ASSERT_TRUE(spinUntil([&] {
+        MSwitch* s = button<MSwitch>("#design");
+        return s && s->isChecked();
+    }));
+    shootBoth("integrations", "slack-options-linked", 400);
+    closeDialog();
+    waitForNoDialog();
+
+    // Design files: follow a board, then stop following it.
+    ConnectorCard* figma = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (figma = shownChild<ConnectorCard>(
+                    window, [](ConnectorCard* c) { return c->connector().kind == "figma"; }));
+    }));
+    click(figma);
+    InputField* linkField = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (linkField = shownChild<InputField>(
+                    window, [](InputField* f) { return f->accessibleName() == "Figma link"; }));
+    }));
+    typeInto(linkField->editor(), "https://www.figma.com/board/abc/Road-map");
+    // Return pressed twice follows once.
+    QTest::keyClick(linkField->editor(), Qt::Key_Return);
+    QTest::keyClick(linkField->editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitToast("Following Road map"));
+    ASSERT_TRUE(spinUntil([&] { return linkField->editor()->text().isEmpty(); }));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM design_follows WHERE name = 'Road map' AND space = 'team-studio'"),
+              "1");
+    const auto stopButton = [&] {
+        return shownChild<IconButton>(window,
+                                      [](IconButton* b) { return b->label() == "Stop following Road map"; });
+    };
+    ASSERT_TRUE(spinUntil([&] { return stopButton() != nullptr; }));
+    shootBoth("integrations", "figma-options", 400);
+    click(stopButton());
+    ASSERT_TRUE(waitToast("Stopped following Road map"));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM design_follows WHERE name = 'Road map' AND space = 'team-studio'"),
+              "0");
+    closeDialog();
+    waitForNoDialog();
+
+    // The setup command goes on the clipboard as a secret, is never shown, and the project it makes is
+    // announced.
+    tab->model()->setWatchTimes(std::chrono::milliseconds(200), std::chrono::milliseconds(60000));
+    QGuiApplication::clipboard()->setText("before");
+    CliWindow* cli = shown<CliWindow>();
+    ASSERT_TRUE(cli && cli->commandButton());
+    click(cli->commandButton());
+    ASSERT_TRUE(waitToast("Copied, good for 15 minutes")) << toastTexts().toStdString();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString command = data->text();
+    EXPECT_TRUE(command.startsWith("npx tesquaar init tq_")) << command.toStdString();
+    EXPECT_EQ(data->data(secretHintType), QByteArray(secretHintValue));
+    const QString token = command.mid(18);
+    const auto nowhereOnScreen = [&](const QString& secret) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            QString text = w->accessibleName() + w->toolTip();
+            if (auto* label = qobject_cast<QLabel*>(w))
+                text += label->text();
+            else if (auto* token = qobject_cast<TokenLabel*>(w))
+                text += token->text();
+            else if (auto* edit = qobject_cast<QLineEdit*>(w))
+                text += edit->text();
+            if (w->isVisible() && text.contains(secret))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(nowhereOnScreen(token));
+    ASSERT_TRUE(waitToast("Harbor app connected")) << toastTexts().toStdString();
+    ASSERT_TRUE(button<ProjectRow>("Harbor app"));
+    EXPECT_TRUE(nowhereOnScreen(token));
+    shootBoth("integrations", "setup-project-connected", 300);
+
+    // A project by hand: its key shown once; a new key after the confirmation; renamed; removed.
+    click(button("Use the API instead"));
+    InputField* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (name = shownChild<InputField>(window,
+                                              [](InputField* f) { return f->accessibleName() == "Name"; }));
+    }));
+    typeInto(name->editor(), "Orbit");
+    click(button("Add"));
+    SecretLine* keyLine = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (keyLine = shownChild<SecretLine>(window,
+                                                 [](SecretLine* l) { return l->text().startsWith("tq_"); }));
+    }));
+    const QString firstKey = keyLine->text();
+    shootBoth("integrations", "key-shown-once", 400);
+    click(keyLine->button());
+    ASSERT_TRUE(waitToast("The key copied"));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(secretHintType), QByteArray(secretHintValue));
+    click(button("Done"));
+    waitForNoDialog();
+    EXPECT_TRUE(nowhereOnScreen(firstKey)) << "the key is shown once";
+
+    ProjectRow* orbit = button<ProjectRow>("Orbit");
+    ASSERT_TRUE(orbit);
+    click(orbit);
+    ASSERT_TRUE(button("New key"));
+    shootBoth("integrations", "project-sheet", 400);
+    click(button("New key"));
+    click(button("Make a new key"));
+    ASSERT_TRUE(spinUntil([&] {
+        return (keyLine = shownChild<SecretLine>(window, [&](SecretLine* l) {
+                    return l->text().startsWith("tq_") && l->text() != firstKey;
+                }));
+    }));
+    const QString secondKey = keyLine->text();
+    click(button("Done"));
+    ASSERT_TRUE(spinUntil([&] { return !tab->model()->shownKey(); }));
+    EXPECT_TRUE(nowhereOnScreen(secondKey));
+    InputField* rename = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (rename = shownChild<InputField>(window,
+                                                [](InputField* f) { return f->accessibleName() == "Name"; }));
+    }));
+    typeInto(rename->editor(), "Orbit two");
+    click(button("Done"));
+    ASSERT_TRUE(spinUntil([&] {
+        return query("SELECT COUNT(*) FROM agent_projects WHERE name = 'Orbit two' AND space = "
+                     "'team-studio'") == "1";
+    }));
+    waitForNoDialog();
+    ProjectRow* renamed = button<ProjectRow>("Orbit two");
+    ASSERT_TRUE(renamed);
+    click(renamed);
+    click(button("Remove"));
+    MButton* confirmRemove = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (confirmRemove = shownChild<MButton>(window, [](MButton* b) {
+                    return b->text() == "Remove" && b->variant() == ButtonVariant::danger;
+                }));
+    }));
+    click(confirmRemove);
+    ASSERT_TRUE(waitToast("Orbit two removed"));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM agent_projects WHERE name = 'Orbit two' AND space = 'team-studio'"),
+              "0");
+    waitForNoDialog();
+
+    // Compact: the narrow layout in a narrow window.
+    setCompact(window, true);
+    window->resize(560, 820);
+    // The tab lays its cards out again in one column.
+    ASSERT_TRUE(spinUntil([&] {
+        QSet<int> columns;
+        for (ConnectorCard* card : window->findChildren<ConnectorCard*>())
+            if (card->isVisible())
+                columns.insert(card->x());
+        return isCompact(tabView<IntegrationsTab>()) && columns.size() == 1;
+    }));
+    shootBoth("integrations", "integrations-compact", 600);
 }
 
 TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
@@ -279,10 +475,37 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     }));
     ASSERT_TRUE(spinUntil(
         [&] { return tab->targetField() && tab->targetField()->value().toString() == "caldav|home"; }));
+    // The field is drawn whole in its row.
+    SelectField* target = tab->targetField();
+    EXPECT_TRUE(target->parentWidget()->rect().contains(target->geometry()))
+        << target->geometry().y() << "+" << target->height() << " in " << target->parentWidget()->height();
     shootBoth("calendars", "calendars-wide", 500);
+    setCompact(window, true);
     window->resize(560, 820);
-    QTest::qWait(400);
+    ASSERT_TRUE(spinUntil([&] {
+        CalendarsTab* narrow = tabView<CalendarsTab>();
+        return narrow && narrow->targetField() && narrow->targetField()->isVisible() &&
+               narrow->targetField()->width() == 176;
+    }));
     shootBoth("calendars", "calendars-compact", 600);
+    setCompact(window, false);
 
     // The event editor offers that calendar.
+    openFromSidebar("Calendar");
+    ASSERT_TRUE(spinUntil([&] { return (calendar = shownScreen<CalendarScreen>()) != nullptr; }));
+    click(calendar->newButton());
+    EventForm* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = calendar->editor()) && editor->calendarField(); }));
+    // The connections come after the editor opened: it offers their calendar, and a new event goes there.
+    const auto offered = [&] {
+        for (const SelectOption& option : editor->calendarField()->options())
+            if (option.value.toString() == "caldav|home")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(offered));
+    ASSERT_TRUE(spinUntil([&] { return editor->calendarField()->value().toString() == "caldav|home"; }));
+    EXPECT_EQ(editor->draft().calendar, "caldav|home");
+    EXPECT_EQ(editor->calendarField()->currentLabel(), "Home");
+    shootBoth("calendars", "event-editor-calendar", 400);
 }
