@@ -55,6 +55,8 @@ public:
     QWidget* thinkingRow() const { return m_thinking; }
     // A new message eases the thread to its end; true while that runs.
     bool isEasing() const { return m_ease.state() == QAbstractAnimation::Running; }
+    // The running ease, for tests that step it by hand.
+    QVariantAnimation& ease() { return m_ease; }
     ActionCard* dockedCard() const { return m_followUp->card(); }
     Choices* choices() const { return m_followUp->choices(); }
     QList<QWidget*> rows() const;

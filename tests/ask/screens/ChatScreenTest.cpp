@@ -368,14 +368,21 @@ TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
         });
         screen.conversation().send("One more");
         EXPECT_EQ(thread->isEasing(), !reduced) << reduced;
+        if (!reduced) {
+            // Halfway through its time the ease stands between the start and the end (stepped by hand, as
+            // a slow machine may draw no frame in between).
+            thread->ease().pause();
+            thread->ease().setCurrentTime(thread->ease().duration() / 2);
+            EXPECT_GT(bar->value(), 0);
+            EXPECT_LT(bar->value(), bar->maximum() - 8);
+            thread->ease().resume();
+        }
         ASSERT_TRUE(spinUntil([&] { return !thread->isEasing() && bar->value() == bar->maximum(); }));
         const auto between = std::count_if(seen.begin(), seen.end(), [](const QPair<int, int>& step) {
             return step.first > 0 && step.first < step.second - 8;
         });
         if (reduced)
             EXPECT_EQ(between, 0) << "no step short of the end";
-        else
-            EXPECT_GE(between, 2) << "the way to the end is eased";
         screen.conversation().stop();
     }
     setReducedMotion(false);
