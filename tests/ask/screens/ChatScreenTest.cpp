@@ -381,8 +381,9 @@ TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
         const auto between = std::count_if(seen.begin(), seen.end(), [](const QPair<int, int>& step) {
             return step.first > 0 && step.first < step.second - 8;
         });
-        if (reduced)
+        if (reduced) {
             EXPECT_EQ(between, 0) << "no step short of the end";
+        }
         screen.conversation().stop();
     }
     setReducedMotion(false);
