@@ -26,9 +26,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxTranscriber.h"
 #include "platform/WavFileBackend.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSessionPort.h"
 #include "service/ServiceApp.h"
@@ -65,8 +65,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-class NoMeeting : public CalendarPort {};
 
 // Runs xdotool with `args` and waits for it while the app keeps handling events.
 bool xdotool(const QStringList& args) {
@@ -130,16 +128,9 @@ WindowHints hintsOf(quint32 window) {
 class QuickAskDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = std::make_shared<FakeSeanceAudio>();
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = QDir::temp().filePath("nolvar-quick-ask-display-seance.json");
-        seanceParts = std::move(deps);
+        seanceParts = quietSeance(std::make_shared<FakeSeanceAudio>(), calendar,
+                                  QDir::temp().filePath("nolvar-quick-ask-display-seance.json"));
     }
     static void TearDownTestSuite() { seanceParts = {}; }
 

@@ -8,9 +8,9 @@
 #include "design/TokenLabel.h"
 #include "platform/NotificationCenter.h"
 #include "seance/Calendrier.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSessionPort.h"
 #include "session/AppModel.h"
@@ -34,8 +34,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-class NoMeeting : public CalendarPort {};
 
 MSwitch* switchLabelled(QWidget* root, const QString& label) {
     for (MSwitch* s : root->findChildren<MSwitch*>())
@@ -70,16 +68,9 @@ protected:
         } catch (const std::exception& e) {
             reason = QString::fromUtf8(e.what());
         }
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = std::make_shared<FakeSeanceAudio>();
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = QDir::temp().filePath("nolvar-calendars-display-seance.json");
-        seanceParts = std::move(deps);
+        seanceParts = quietSeance(std::make_shared<FakeSeanceAudio>(), calendar,
+                                  QDir::temp().filePath("nolvar-calendars-display-seance.json"));
     }
 
     // The writer leaves the bus first, so the private bus can end without ending the process.

@@ -15,9 +15,9 @@
 #include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "platform/NotificationCenter.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSessionPort.h"
 #include "seance/screens/SeanceBar.h"
@@ -70,8 +70,6 @@ using C = SeanceState::Case;
 
 namespace {
 
-class NoMeeting : public CalendarPort {};
-
 // The menu a click on a select field has just opened.
 QMenu* openMenuOf(QWidget* field) {
     // The face inside the field takes the click.
@@ -85,16 +83,9 @@ class SettingsDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
         audio = std::make_shared<FakeSeanceAudio>();
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = audio;
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = QDir::temp().filePath("nolvar-settings-display-seance.json");
-        seanceParts = std::move(deps);
+        seanceParts =
+            quietSeance(audio, calendar, QDir::temp().filePath("nolvar-settings-display-seance.json"));
         noMeeting = &calendar;
     }
     static void TearDownTestSuite() { seanceParts = {}; }

@@ -22,9 +22,9 @@
 #include "design/Segmented.h"
 #include "design/TokenLabel.h"
 #include "platform/NotificationCenter.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSessionPort.h"
 #include "seance/screens/ListeningBar.h"
@@ -64,26 +64,14 @@ using namespace nolvar;
 using namespace nolvar::test;
 using C = SeanceState::Case;
 
-namespace {
-
-class NoMeeting : public CalendarPort {};
-
-} // namespace
+namespace {} // namespace
 
 class BrainDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {
         audio = std::make_shared<FakeSeanceAudio>();
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = audio;
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = QDir::temp().filePath("nolvar-brain-display-seance.json");
-        seanceParts = std::move(deps);
+        seanceParts = quietSeance(audio, calendar, QDir::temp().filePath("nolvar-brain-display-seance.json"));
         noMeeting = &calendar;
     }
     static void TearDownTestSuite() { seanceParts = {}; }

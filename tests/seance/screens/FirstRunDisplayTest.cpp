@@ -15,8 +15,8 @@
 #include "platform/PocketSphinxTranscriber.h"
 #include "platform/SingleInstance.h"
 #include "platform/WavFileBackend.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceAudioEngine.h"
 #include "seance/SeanceSessionPort.h"
@@ -60,8 +60,6 @@ using namespace nolvar::test;
 using C = SeanceState::Case;
 
 namespace {
-
-class NoMeeting : public CalendarPort {};
 
 QString unescaped(QString value) {
     return value.replace("&quot;", "\"")
@@ -116,16 +114,9 @@ protected:
         parts.backend = std::make_shared<WavFileBackend>(files);
         parts.transcribers = {
             std::make_shared<PocketSphinxTranscriber>(PocketSphinxTranscriber::defaultRoots()), nullptr};
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = std::make_shared<SeanceAudioEngine>(std::move(parts));
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = path("seance-en-cours.json");
-        engineParts.seance = std::move(deps);
+        engineParts.seance = quietSeance(std::make_shared<SeanceAudioEngine>(std::move(parts)), calendar,
+                                         path("seance-en-cours.json"));
         engineParts.calendarPort = &calendar;
 
         registerFonts();

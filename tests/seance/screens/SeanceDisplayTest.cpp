@@ -20,8 +20,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxTranscriber.h"
 #include "platform/WavFileBackend.h"
-#include "seance/FakeNotificationSink.h"
 #include "seance/Lexicon.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceAudioEngine.h"
 #include "seance/SeanceSessionPort.h"
@@ -66,8 +66,6 @@ namespace {
 
 const QString systemModels = QStringLiteral("/usr/share/pocketsphinx/model");
 
-class NoMeeting : public CalendarPort {};
-
 // The footer button of a dialog with this title.
 MButton* footerButton(Dialog* dialog, const QString& title) {
     if (!dialog || !dialog->card())
@@ -102,16 +100,9 @@ protected:
         SeanceAudioEngine::Parts parts;
         parts.backend = std::make_shared<WavFileBackend>(files);
         parts.transcribers = {std::make_shared<PocketSphinxTranscriber>(QStringList{systemModels}), nullptr};
-        auto* sink = new FakeNotificationSink;
-        sink->setParent(qApp);
         static NoMeeting calendar;
-        Seance::Dependencies deps;
-        deps.audio = std::make_shared<SeanceAudioEngine>(std::move(parts));
-        deps.notifications = new NotificationCenter(Scheduler::system(), sink, qApp);
-        deps.calendar = &calendar;
-        deps.lexicon = new Lexicon(qApp);
-        deps.snapshotPath = snapshotPath();
-        seanceParts = std::move(deps);
+        seanceParts =
+            quietSeance(std::make_shared<SeanceAudioEngine>(std::move(parts)), calendar, snapshotPath());
         noMeeting = &calendar;
     }
     static void TearDownTestSuite() {
