@@ -2,21 +2,14 @@
 
 #include <QUrl>
 
-#include <functional>
-
 namespace nolvar {
 
 // Opens web pages in the user's browser. Only http and https pages are ever handed on, since the system
 // would pass any other scheme to whatever program claims it.
 class BrowserOpener {
 public:
-    using Handler = std::function<bool(const QUrl&)>;
-
     // False for another scheme, or when the page could not be handed to a browser.
     static bool open(const QUrl& url);
-
-    // Tests play the browser; an empty handler restores the system's.
-    static void setHandler(Handler handler);
 };
 
 } // namespace nolvar

@@ -88,15 +88,19 @@ QMenu* AccountRow::makeMenu(QWidget* parent) {
     }
     menu->addSeparator();
     QPointer<AccountRow> self(this);
+    QPointer<AppModel> app(&m_app);
     MenuItem::add(menu, QStringLiteral("Help and tips"), &Lucide::named(u"life-buoy"), MenuItem::Role::plain,
-                  [self] {
-                      openServicePage(QStringLiteral("/tips"));
+                  [self, app] {
+                      if (app)
+                          openServicePage(*app, QStringLiteral("/tips"));
                       if (self)
                           emit self->picked();
                   });
     MenuItem::add(menu, QStringLiteral("Privacy and terms"), &Lucide::named(u"scale"), MenuItem::Role::plain,
-                  [] { openServicePage(QStringLiteral("/privacy")); });
-    QPointer<AppModel> app(&m_app);
+                  [app] {
+                      if (app)
+                          openServicePage(*app, QStringLiteral("/privacy"));
+                  });
     MenuItem::add(menu, QStringLiteral("Sign out"), &Lucide::named(u"log-out"), MenuItem::Role::plain, [app] {
         if (app)
             app->signOut();

@@ -78,7 +78,7 @@ void MainWindow::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("help"), QStringLiteral("Help and tips"), QKeySequence(),
-        [] { openServicePage(QStringLiteral("/tips")); });
+        [this] { openServicePage(m_app, QStringLiteral("/tips")); });
     Updater& updater = Updater::shared();
     if (updater.hasController()) {
         QAction* check = add(help, QStringLiteral("check-for-updates"), QStringLiteral("Check for updates…"),
@@ -92,8 +92,9 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::checkForUpdates() {
-    [](QPointer<MainWindow> self) -> QCoro::Task<> {
-        const Updater::Outcome outcome = co_await Updater::shared().checkForUpdates();
+    [](QPointer<MainWindow> self, PageOpener browser) -> QCoro::Task<> {
+        auto check = Updater::shared().checkForUpdates(std::move(browser));
+        const Updater::Outcome outcome = co_await std::move(check);
         if (!self)
             co_return;
         if (outcome == Updater::Outcome::upToDate)
@@ -101,7 +102,7 @@ void MainWindow::checkForUpdates() {
         else if (outcome == Updater::Outcome::failed)
             QMessageBox::information(self, QStringLiteral("Nolvar"),
                                      QStringLiteral("We couldn't check for updates. Try again later."));
-    }(QPointer<MainWindow>(this));
+    }(QPointer<MainWindow>(this), m_app.pageOpener());
 }
 
 void MainWindow::buildContent() {

@@ -186,7 +186,11 @@ QList<SearchPalette::Item> SearchPalette::commands() const {
     if (m_app.me() && Rail::isStaff(m_app.me()->account.role))
         all.append(row(
             QStringLiteral("staff"), u"shield-check", QStringLiteral("Staff"),
-            [] { openServicePage(QStringLiteral("/admin")); }, QStringLiteral("Go to")));
+            [app] {
+                if (app)
+                    openServicePage(*app, QStringLiteral("/admin"));
+            },
+            QStringLiteral("Go to")));
     if (m_app.me()) {
         for (const Space& space : m_app.me()->workspaces) {
             if (space.id == m_app.me()->workspace.id)
@@ -223,10 +227,14 @@ QList<SearchPalette::Item> SearchPalette::commands() const {
         item.checked = current == raw;
         all.append(item);
     }
-    all.append(row(QStringLiteral("tips"), u"life-buoy", QStringLiteral("Help and tips"),
-                   [] { openServicePage(QStringLiteral("/tips")); }));
-    all.append(row(QStringLiteral("privacy"), u"scale", QStringLiteral("Privacy and terms"),
-                   [] { openServicePage(QStringLiteral("/privacy")); }));
+    all.append(row(QStringLiteral("tips"), u"life-buoy", QStringLiteral("Help and tips"), [app] {
+        if (app)
+            openServicePage(*app, QStringLiteral("/tips"));
+    }));
+    all.append(row(QStringLiteral("privacy"), u"scale", QStringLiteral("Privacy and terms"), [app] {
+        if (app)
+            openServicePage(*app, QStringLiteral("/privacy"));
+    }));
     all.append(row(QStringLiteral("signout"), u"log-out", QStringLiteral("Sign out"), [app] {
         if (app)
             app->signOut();

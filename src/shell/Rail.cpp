@@ -180,7 +180,7 @@ void Rail::openSettings() {
 }
 
 void Rail::openStaff() {
-    openServicePage(QStringLiteral("/admin"));
+    openServicePage(m_app, QStringLiteral("/admin"));
     emit picked();
 }
 

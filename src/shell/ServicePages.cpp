@@ -1,7 +1,7 @@
 #include "shell/ServicePages.h"
 
 #include "client/API.h"
-#include "platform/BrowserOpener.h"
+#include "session/AppModel.h"
 
 namespace nolvar {
 
@@ -15,8 +15,9 @@ QUrl servicePageURL(const QString& path) {
     return url;
 }
 
-void openServicePage(const QString& path) {
-    BrowserOpener::open(servicePageURL(path));
+void openServicePage(const AppModel& app, const QString& path) {
+    if (const PageOpener& browser = app.pageOpener())
+        browser(servicePageURL(path));
 }
 
 } // namespace nolvar

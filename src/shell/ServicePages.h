@@ -5,10 +5,12 @@
 
 namespace nolvar {
 
+class AppModel;
+
 // A page of the service that people read in their browser ("/tips", "/privacy", "/terms", "/admin"): the
 // service origin with the path appended.
 QUrl servicePageURL(const QString& path);
-// Opens it in the default browser; a page that cannot be opened is not reported.
-void openServicePage(const QString& path);
+// Opens it through the app's page opener; a page that cannot be opened is not reported.
+void openServicePage(const AppModel& app, const QString& path);
 
 } // namespace nolvar

@@ -89,7 +89,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     for (const auto& [label, path] : {std::pair{QStringLiteral("Privacy"), QStringLiteral("/privacy")},
                                       std::pair{QStringLiteral("Terms"), QStringLiteral("/terms")}}) {
         auto* link = new LinkButton(label, systemFont(11), Palette::textMuted);
-        connect(link, &QAbstractButton::clicked, this, [page = path] { openServicePage(page); });
+        connect(link, &QAbstractButton::clicked, this, [this, page = path] { openServicePage(m_app, page); });
         footer->addWidget(link);
     }
     footer->addStretch();

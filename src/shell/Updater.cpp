@@ -4,7 +4,6 @@
 #include "client/AppInfo.h"
 #include "client/JSON.h"
 #include "client/Settings.h"
-#include "platform/BrowserOpener.h"
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>
@@ -72,7 +71,7 @@ void Updater::setCanCheck(bool canCheck) {
     emit canCheckChanged(canCheck);
 }
 
-QCoro::Task<Updater::Outcome> Updater::checkForUpdates() {
+QCoro::Task<Updater::Outcome> Updater::checkForUpdates(PageOpener browser) {
     if (!m_feed || !m_canCheck)
         co_return Outcome::failed;
     setCanCheck(false);
@@ -97,7 +96,7 @@ QCoro::Task<Updater::Outcome> Updater::checkForUpdates() {
         co_return Outcome::upToDate;
     const QUrl page(feed["page"].text(), QUrl::StrictMode);
     // Only a web page is opened; nothing is downloaded here.
-    if (!acceptable(page) || !BrowserOpener::open(page))
+    if (!acceptable(page) || !browser || !browser(page))
         co_return Outcome::failed;
     co_return Outcome::pageOpened;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/PageOpener.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -27,8 +29,8 @@ public:
     // A check can be started now: there is a feed and no check is running.
     bool canCheck() const { return m_canCheck; }
 
-    // Reads the feed; opens the download page of a newer version.
-    QCoro::Task<Outcome> checkForUpdates();
+    // Reads the feed; opens the download page of a newer version through `browser`.
+    QCoro::Task<Outcome> checkForUpdates(PageOpener browser);
 
     // Whether `offered` is newer than `current` (dotted numbers).
     static bool isNewer(const QString& offered, const QString& current);

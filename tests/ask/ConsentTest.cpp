@@ -4,7 +4,6 @@
 #include "Pictures.h"
 #include "design/ChipButton.h"
 #include "session/SessionFixture.h"
-#include "support/DesktopBrowserPlayer.h"
 
 #include <QTest>
 
@@ -22,9 +21,6 @@ protected:
         service.on("GET", "/api/chats", Reply::json(200, recentsJSON));
         ASSERT_TRUE(awaitVoid(model->boot()));
     }
-
-    // The banner's link opens the policy through the desktop's opener, which the player stands in for.
-    DesktopBrowserPlayer browser;
 };
 
 TEST_F(ConsentTest, AcceptSendsOnceAndStaysDisabled) {

@@ -134,6 +134,23 @@ TEST_F(PaletteTest, CommandsMatchEveryWord) {
     EXPECT_TRUE(palette.items().isEmpty());
 }
 
+// The rows that show a service page open it through the app model's opener.
+TEST_F(PaletteTest, ServicePagesOpenThroughTheAppsOpener) {
+    signInAs(shellProfile("superadmin"));
+    for (const auto& [query, id] :
+         {std::pair{"staff", "staff"}, std::pair{"help", "tips"}, std::pair{"privacy", "privacy"}}) {
+        SearchPalette palette(*model);
+        palette.setQuery(query);
+        const int index = ids(palette.items()).indexOf(id);
+        ASSERT_GE(index, 0) << id;
+        palette.items()[index].run();
+    }
+    QStringList paths;
+    for (const QUrl& page : browser.opened)
+        paths << page.path();
+    EXPECT_EQ(paths, QStringList({"/admin", "/tips", "/privacy"}));
+}
+
 TEST_F(PaletteTest, QueryWordsAndHighlights) {
     EXPECT_EQ(SearchPalette::queryWords("  Séance  NOTES "), QStringList({"seance", "notes"}));
     EXPECT_EQ(SearchPalette::highlights("Add a séance", {"seance"}), (QList<std::pair<int, int>>{{6, 6}}));

@@ -19,7 +19,6 @@
 #include "shell/RenameForm.h"
 #include "shell/SearchPalette.h"
 #include "shell/WorkspaceSwitch.h"
-#include "support/DesktopBrowserPlayer.h"
 
 #include "design/Avatar.h"
 #include "design/BrandText.h"
@@ -95,11 +94,8 @@ TEST_F(Router, KeepsOrRemakesScreens) {
     EXPECT_EQ(model->place(), Place::entry("e9"));
 }
 
-// The rail's menus open service pages through the desktop's opener, which the player stands in for.
-class RailTest : public ShellFixture {
-protected:
-    DesktopBrowserPlayer browser;
-};
+// The rail's menus open service pages through the app model's opener, which the fixture's player records.
+class RailTest : public ShellFixture {};
 
 // A Brain screen that is a button sending the user to Tasks.
 class LeavingScreens : public PlaceScreens {

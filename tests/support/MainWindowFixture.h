@@ -31,7 +31,7 @@
 #include "shell/RootView.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
-#include "support/DesktopBrowserPlayer.h"
+#include "support/BrowserPlayer.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 #include "support/MenuPick.h"
@@ -185,6 +185,7 @@ protected:
     void startApp(Start start) {
         engines = std::make_unique<AppEngines>(engineParts);
         app = std::make_unique<NolvarApp>(clock);
+        app->model().setPageOpener(browser.opener());
         if (start.screens && start.ports)
             engines->install(*app);
         else if (start.screens)
@@ -306,8 +307,8 @@ protected:
         QTest::qWait(400);
     }
 
-    // Pages the app opens in the browser are recorded, never shown.
-    DesktopBrowserPlayer browser;
+    // Pages the app opens in the browser are recorded, never shown: startApp() hands it to the app's model.
+    BrowserPlayer browser;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     // What main() makes beside the app (the séance, quick ask, screen keep, the pill), made anew by each

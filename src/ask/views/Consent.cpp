@@ -7,7 +7,6 @@
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Rise.h"
-#include "platform/BrowserOpener.h"
 #include "session/AppModel.h"
 
 #include <QAbstractButton>
@@ -76,7 +75,10 @@ Consent::Consent(AppModel* app, QWidget* parent) : QWidget(parent), m_app(app) {
     sentence->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     wordsColumn->addWidget(sentence);
     auto* link = new PolicyLink(words);
-    connect(link, &QAbstractButton::clicked, this, [] { BrowserOpener::open(cookiePolicyURL()); });
+    connect(link, &QAbstractButton::clicked, this, [this] {
+        if (m_app && m_app->pageOpener())
+            m_app->pageOpener()(cookiePolicyURL());
+    });
     wordsColumn->addWidget(link, 0, Qt::AlignHCenter);
     column->addWidget(words);
 

@@ -10,7 +10,6 @@
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/RailRow.h"
-#include "platform/BrowserOpener.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxTranscriber.h"
 #include "platform/SingleInstance.h"
@@ -124,7 +123,6 @@ protected:
     }
 
     void TearDown() override {
-        BrowserOpener::setHandler({});
         if (engines) {
             Seance& seance = engines->seance();
             if (!seance.state().is(C::idle) && !seance.state().is(C::failed))
@@ -218,7 +216,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
 
     QList<QUrl> opened;
     QString callback;
-    BrowserOpener::setHandler([&](const QUrl& url) {
+    app->model().setPageOpener([&](const QUrl& url) {
         opened << url;
         // The browser works after the app has handed the page over.
         QTimer::singleShot(300, qApp, [&, url] {

@@ -1,0 +1,95 @@
+// Every page the shell shows in the browser goes through the app model's page opener, which the fixture's
+// player records; the update check still opens only a web page it accepts.
+#include "client/Settings.h"
+#include "shell/MainWindow.h"
+#include "shell/PlaceScreens.h"
+#include "shell/SignInScreen.h"
+#include "shell/Updater.h"
+
+#include "ShellFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QSettings>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+class PageOpenerTest : public ShellFixture {
+protected:
+    void TearDown() override {
+        settings::updateFeed.remove();
+        Updater::shared().reload();
+        ShellFixture::TearDown();
+    }
+
+    // Serves an update feed offering `version` with its download `page`, and names it in the settings.
+    void serveFeed(const std::string& version, const std::string& page) {
+        service.on("GET", "/feed.json",
+                   standin::Reply::json(200, R"({"version":")" + version + R"(","page":")" + page + R"("})"));
+        QSettings().setValue(settings::updateFeed.key(), service.origin() + QStringLiteral("/feed.json"));
+        Updater::shared().reload();
+    }
+};
+
+TEST_F(PageOpenerTest, HelpAndTheSignInFooterOpenServicePages) {
+    PlaceScreens screens;
+    MainWindow window(*model, screens);
+    window.action("help")->trigger();
+    SignInScreen signIn(*model);
+    for (const char* label : {"Privacy", "Terms"})
+        for (QAbstractButton* link : signIn.findChildren<QAbstractButton*>())
+            if (link->text() == label)
+                link->click();
+    QStringList paths;
+    for (const QUrl& page : browser.opened)
+        paths << page.path();
+    EXPECT_EQ(paths, QStringList({"/tips", "/privacy", "/terms"}));
+}
+
+TEST_F(PageOpenerTest, TheMenuUpdateCheckOpensTheDownloadPage) {
+    serveFeed("999.0", "https://example.com/download");
+    PlaceScreens screens;
+    MainWindow window(*model, screens);
+    QAction* check = window.action("check-for-updates");
+    ASSERT_TRUE(check);
+    check->trigger();
+    ASSERT_TRUE(spinUntil([&] { return !browser.opened.isEmpty(); }));
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://example.com/download")});
+}
+
+TEST_F(PageOpenerTest, TheUpdateCheckOpensOnlyAnAcceptedPage) {
+    struct Case {
+        std::string version;
+        std::string page;
+        bool browserOpens;
+        Updater::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"999.0", "https://example.com/download", true, Updater::Outcome::pageOpened},
+        {"999.0", "https://example.com/download", false, Updater::Outcome::failed},
+        {"999.0", "http://example.com/download", true, Updater::Outcome::failed},
+        {"999.0", "file:///etc/passwd", true, Updater::Outcome::failed},
+        {"999.0", "javascript:alert(1)", true, Updater::Outcome::failed},
+        {"0.0.1", "https://example.com/download", true, Updater::Outcome::upToDate},
+    };
+    for (const Case& c : cases) {
+        serveFeed(c.version, c.page);
+        browser.opened.clear();
+        browser.opens = c.browserOpens;
+        const std::optional<Updater::Outcome> outcome =
+            await(Updater::shared().checkForUpdates(model->pageOpener()));
+        ASSERT_TRUE(outcome) << c.page;
+        EXPECT_EQ(*outcome, c.outcome) << c.version << " " << c.page;
+        const bool reachesBrowser = c.outcome == Updater::Outcome::pageOpened || !c.browserOpens;
+        EXPECT_EQ(browser.opened.size(), reachesBrowser ? 1 : 0) << c.page;
+    }
+    // Without an opener nothing is opened.
+    serveFeed("999.0", "https://example.com/download");
+    const std::optional<Updater::Outcome> outcome = await(Updater::shared().checkForUpdates(PageOpener()));
+    EXPECT_EQ(outcome, Updater::Outcome::failed);
+}
+
+} // namespace
