@@ -164,7 +164,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
                            std::function<void(const QString&)> onEdit, QWidget* parent)
     : QWidget(parent), m_app(app), m_message(message), m_busy(busy), m_onEdit(std::move(onEdit)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 24);
+    column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(4);
 
     m_bubble = new QuestionBubble(this);
