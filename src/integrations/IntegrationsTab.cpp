@@ -99,8 +99,8 @@ void IntegrationsTab::resizeEvent(QResizeEvent* event) {
 }
 
 void IntegrationsTab::openPage(const QUrl& page) {
-    if (API::isLoadable(page) && m_app.pageOpener())
-        m_app.pageOpener()(page);
+    if (API::isLoadable(page))
+        m_app.openPage(page);
 }
 
 void IntegrationsTab::rebuild() {

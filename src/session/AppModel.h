@@ -56,6 +56,8 @@ public:
     // How pages open in the user's browser: none opens until the app hands the platform's opener over.
     void setPageOpener(PageOpener browser) { m_browser = std::move(browser); }
     const PageOpener& pageOpener() const { return m_browser; }
+    // Opens the page through the page opener; false when there is none or no browser took it.
+    bool openPage(const QUrl& page) const { return m_browser && m_browser(page); }
     // The web flows of sign-in and connectors, which open their pages through the page opener.
     WebSheet& sheet() { return m_sheet; }
 

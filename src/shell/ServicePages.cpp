@@ -16,8 +16,7 @@ QUrl servicePageURL(const QString& path) {
 }
 
 void openServicePage(const AppModel& app, const QString& path) {
-    if (const PageOpener& browser = app.pageOpener())
-        browser(servicePageURL(path));
+    app.openPage(servicePageURL(path));
 }
 
 } // namespace nolvar

@@ -76,8 +76,8 @@ Consent::Consent(AppModel* app, QWidget* parent) : QWidget(parent), m_app(app) {
     wordsColumn->addWidget(sentence);
     auto* link = new PolicyLink(words);
     connect(link, &QAbstractButton::clicked, this, [this] {
-        if (m_app && m_app->pageOpener())
-            m_app->pageOpener()(cookiePolicyURL());
+        if (m_app)
+            m_app->openPage(cookiePolicyURL());
     });
     wordsColumn->addWidget(link, 0, Qt::AlignHCenter);
     column->addWidget(words);
