@@ -124,3 +124,15 @@ function(nolvar_share_precompiled_headers)
     target_precompile_headers(${library} REUSE_FROM nolvar_precompiled_${index})
   endforeach()
 endfunction()
+
+# Compiling a library's files in batches shares the Qt and coroutine templates every file instantiates:
+# each file's own code is small, and most of its compile time went into those.
+option(NOLVAR_UNITY "Compile the files of each target in batches" OFF)
+if(NOLVAR_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  # g++ takes a batched file for a header and warns of coroutine frames holding file-local types.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()

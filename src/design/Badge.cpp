@@ -15,9 +15,9 @@ namespace nolvar {
 
 namespace {
 
-constexpr int padX = 8;
-constexpr int gap = Spacing::xs;
-constexpr int iconSize = 12;
+constexpr int badgePadX = 8;
+constexpr int badgeGap = Spacing::xs;
+constexpr int badgeIconSize = 12;
 
 QFont badgeFont() {
     return systemFont(11, semibold);
@@ -76,9 +76,9 @@ void Badge::setText(const QString& text) {
 }
 
 QSize Badge::sizeHint() const {
-    double width = 2 * padX + QFontMetricsF(badgeFont()).horizontalAdvance(m_text);
+    double width = 2 * badgePadX + QFontMetricsF(badgeFont()).horizontalAdvance(m_text);
     if (m_icon)
-        width += iconSize + (m_text.isEmpty() ? 0 : gap);
+        width += badgeIconSize + (m_text.isEmpty() ? 0 : badgeGap);
     return {int(std::ceil(width)), capsuleHeight};
 }
 
@@ -88,15 +88,15 @@ void Badge::paintEvent(QPaintEvent*) {
     const QRectF box(0, (height() - capsuleHeight) / 2.0, width(), capsuleHeight);
     p.fillPath(roundedPath(box, capsuleHeight / 2.0), background(m_tone).on(this));
     const QColor ink = foreground(m_tone).on(this);
-    double x = padX;
+    double x = badgePadX;
     if (m_icon) {
-        paintIcon(p, *m_icon, QRectF(x, box.center().y() - iconSize / 2.0, iconSize, iconSize), iconWeight,
+        paintIcon(p, *m_icon, QRectF(x, box.center().y() - badgeIconSize / 2.0, badgeIconSize, badgeIconSize), iconWeight,
                   ink);
-        x += iconSize + gap;
+        x += badgeIconSize + badgeGap;
     }
     p.setFont(badgeFont());
     p.setPen(ink);
-    p.drawText(QRectF(x, box.top(), width() - x - padX + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(x, box.top(), width() - x - badgePadX + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                m_text);
 }
 

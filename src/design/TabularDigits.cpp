@@ -7,13 +7,13 @@ namespace nolvar {
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isPlainDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
 // A digit takes a cell unless a mark or a joiner that follows makes it part of a larger character.
 bool takesCell(QStringView text, qsizetype i) {
-    if (!isDigit(text[i]))
+    if (!isPlainDigit(text[i]))
         return false;
     if (i + 1 == text.size())
         return true;

@@ -12,8 +12,8 @@
 namespace nolvar {
 
 namespace {
-constexpr int padX = 12;
-constexpr int padY = 8;
+constexpr int areaPadX = 12;
+constexpr int areaPadY = 8;
 } // namespace
 
 TextArea::TextArea(const QString& placeholder, int minHeight, bool fill, QWidget* parent)
@@ -26,7 +26,7 @@ TextArea::TextArea(const QString& placeholder, int minHeight, bool fill, QWidget
     m_edit->document()->setDocumentMargin(0);
     m_edit->viewport()->setAutoFillBackground(false);
     styleEditor(m_edit, 15);
-    setContent(m_edit, QMargins(padX, padY, padX, padY));
+    setContent(m_edit, QMargins(areaPadX, areaPadY, areaPadX, areaPadY));
     setFocusProxy(m_edit);
     setSizePolicy(QSizePolicy::Expanding, fill ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     connect(m_edit, &QTextEdit::textChanged, this, [this] { emit textChanged(m_edit->toPlainText()); });
@@ -47,7 +47,7 @@ int TextArea::contentHeight(bool minimumOnly) const {
     double textHeight = threeLines;
     if (!minimumOnly)
         textHeight = std::max(threeLines, m_edit->document()->size().height());
-    return std::max(m_minHeight, int(std::ceil(textHeight)) + 2 * padY);
+    return std::max(m_minHeight, int(std::ceil(textHeight)) + 2 * areaPadY);
 }
 
 QSize TextArea::sizeHint() const {

@@ -35,7 +35,7 @@ QVBoxLayout* rowsOf(QWidget* box) {
     return layout;
 }
 
-void clear(QWidget* box) {
+void clearRows(QWidget* box) {
     // Later, not now: the row being cleared may be the one whose signal is being handled.
     while (QLayoutItem* item = box->layout()->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -185,7 +185,7 @@ void DeviceTab::followSeance() {
 }
 
 void DeviceTab::followCalendar() {
-    clear(m_calendarRows);
+    clearRows(m_calendarRows);
     auto* rows = static_cast<QVBoxLayout*>(m_calendarRows->layout());
     const auto calendars = m_calendar.calendars();
     // Neither the desktop's store nor a folder: say where calendars come from.

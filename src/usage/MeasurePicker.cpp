@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/BrandText.h"
+#include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
 #include "design/PressStyle.h"
@@ -14,13 +15,6 @@
 namespace nolvar::usage {
 
 namespace {
-
-QFont systemFont(int size, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 BrandText figureStyle(bool compact) {
     return BrandText{compact ? TextStep::xl : TextStep::xxl, true, QFont::Normal};

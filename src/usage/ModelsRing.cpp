@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/BrandText.h"
+#include "design/Fonts.h"
 #include "design/Palette.h"
 #include "design/RingArc.h"
 #include "design/TabularDigits.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr double frame = 192;
 constexpr double ringRadius = 76.8;
 constexpr double ringLine = 22.4;
-
-QFont systemFont(int size, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 QString modelKey(const JSON& entry) {
     return entry.isObject() ? readText(entry.member(QStringLiteral("model"))) : QString();

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int outer = 12; // room for the shadow on each side
 constexpr int pad = 4;
-constexpr int gap = 8;
+constexpr int panelGap = 8;
 
 } // namespace
 
@@ -71,7 +71,7 @@ void MenuPanel::refresh() {
     const QList<MenuRow> rows = m_menu.rows();
     const int inner = std::min(int(rows.size()) * rowHeight + 2 * pad, maxHeight);
     const int height = inner + 2 * outer;
-    setGeometry(m_left, m_anchorTop - gap - inner - outer, std::max(0, m_right - m_left), height);
+    setGeometry(m_left, m_anchorTop - panelGap - inner - outer, std::max(0, m_right - m_left), height);
     for (int i = 0; i < rows.size(); ++i) {
         const MenuRow& row = rows[i];
         QWidget* lead = nullptr;

@@ -18,7 +18,7 @@ namespace nolvar {
 namespace {
 
 constexpr double side = 10; // padding left and right
-constexpr double gap = 6;
+constexpr double pillGap = 6;
 constexpr double iconSide = 13;
 
 QFont pillFont() {
@@ -51,9 +51,9 @@ QString SourcePill::shownTitle() const {
 }
 
 QSize SourcePill::sizeHint() const {
-    double width = side + iconSide + gap + titleWidth() + side;
+    double width = side + iconSide + pillGap + titleWidth() + side;
     if (!m_day.isEmpty())
-        width += gap + std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(m_day));
+        width += pillGap + std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(m_day));
     return {int(std::ceil(width)), height};
 }
 
@@ -83,12 +83,12 @@ void SourcePill::paintEvent(QPaintEvent*) {
     double x = side;
     paintIcon(painter, Lucide::named(u"file-text"),
               QRectF(x, shape.center().y() - iconSide / 2, iconSide, iconSide), 1.75, ink);
-    x += iconSide + gap;
+    x += iconSide + pillGap;
     painter.setFont(pillFont());
     painter.setPen(ink);
     const double title = titleWidth();
     painter.drawText(QRectF(x, 0, title + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
-    x += title + gap;
+    x += title + pillGap;
     if (!m_day.isEmpty()) {
         painter.setPen(Palette::textFaint.on(this));
         painter.drawText(QRectF(x, 0, std::max(0.0, shape.width() - x), shape.height()),

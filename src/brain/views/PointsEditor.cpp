@@ -24,13 +24,13 @@ namespace nolvar {
 
 namespace {
 
-BrandText pointStyle() {
+BrandText editedPointStyle() {
     return BrandText{TextStep::base};
 }
 
 // Where the first line's baseline sits in a text of the point style.
 double firstBaseline() {
-    const BrandText style = pointStyle();
+    const BrandText style = editedPointStyle();
     return style.padding() + QFontMetricsF(style.font()).ascent();
 }
 
@@ -202,7 +202,7 @@ void PointsEditor::buildRow(int index) {
     auto* editLine = new QHBoxLayout(view->editing);
     editLine->setContentsMargins(0, 0, 0, 0);
     editLine->setSpacing(0);
-    const BrandText style = pointStyle();
+    const BrandText style = editedPointStyle();
     view->field = new GrowingEdit(style.font(), Palette::text);
     view->field->setReturnSubmits(true);
     view->field->setAccessibleName(m_options.label);
@@ -270,8 +270,8 @@ void PointsEditor::refreshRow(int index) {
         view->mark = new Dot;
         view->markBox->setContentsMargins(0, int(std::round(baseline - 2 - 6)), 0, 0);
     } else {
-        view->mark = new TokenLabel(QStringLiteral("\u2022"), pointStyle().font(), Palette::text);
-        view->markBox->setContentsMargins(0, int(std::round(pointStyle().padding())), 0, 0);
+        view->mark = new TokenLabel(QStringLiteral("\u2022"), editedPointStyle().font(), Palette::text);
+        view->markBox->setContentsMargins(0, int(std::round(editedPointStyle().padding())), 0, 0);
     }
     view->markBox->addWidget(view->mark, 0, Qt::AlignTop);
 
@@ -292,7 +292,7 @@ void PointsEditor::refreshRow(int index) {
     view->text->setVisible(!ticking);
     auto* column = static_cast<QVBoxLayout*>(view->reading->layout());
     if (ticking) {
-        view->erasing = new ErasingText(view->text->shownText(), pointStyle().font(), Palette::textMuted);
+        view->erasing = new ErasingText(view->text->shownText(), editedPointStyle().font(), Palette::textMuted);
         column->insertWidget(0, view->erasing);
     }
     if (view->quote) {

@@ -35,7 +35,7 @@ QFont quoteFont() {
     return font;
 }
 
-double lineOf(const QFont& font) {
+double lineHeightOf(const QFont& font) {
     return std::ceil(QFontMetricsF(font).height());
 }
 
@@ -78,7 +78,7 @@ TaskLine::Geometry TaskLine::geometry(double width) const {
     const double columnWidth = std::max(1.0, width - columnLeft - gap - optionsSide - insetX);
     double y = insetY;
 
-    const double titleH = lineOf(titleFont());
+    const double titleH = lineHeightOf(titleFont());
     const QFontMetricsF titleMetrics(titleFont());
     const double lockRoom = own ? 6 + 12 : 0;
     const double titleW =
@@ -91,7 +91,7 @@ TaskLine::Geometry TaskLine::geometry(double width) const {
     const QStringList facts = factsOf(row, today);
     if (!facts.isEmpty()) {
         const QFontMetricsF metrics(factFont());
-        const double factH = lineOf(factFont());
+        const double factH = lineHeightOf(factFont());
         QList<QSizeF> sizes;
         int index = 0;
         // The facts in order; the entry link is the one after owner, due day and project.
