@@ -56,7 +56,7 @@ TEST(Chime, TheListeningSound) {
 }
 
 // Records what the player asks of its stream.
-struct Recorded {
+struct RecordedSound {
     std::mutex lock;
     int opens = 0;
     int drops = 0;
@@ -68,7 +68,7 @@ struct Recorded {
 
 class RecordingOutput : public ChimeOutput {
 public:
-    explicit RecordingOutput(std::shared_ptr<Recorded> r) : m_r(std::move(r)) {}
+    explicit RecordingOutput(std::shared_ptr<RecordedSound> r) : m_r(std::move(r)) {}
     bool open(AudioFormat) override {
         std::lock_guard guard(m_r->lock);
         ++m_r->opens;
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Recorded> m_r;
+    std::shared_ptr<RecordedSound> m_r;
 };
 
 class ChimePlayerTest : public ::testing::Test {
@@ -109,7 +109,7 @@ protected:
         return f(*recorded);
     }
 
-    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+    std::shared_ptr<RecordedSound> recorded = std::make_shared<RecordedSound>();
     ChimePlayer player{std::make_unique<RecordingOutput>(recorded)};
 };
 
@@ -118,38 +118,38 @@ TEST_F(ChimePlayerTest, MutedPlaysNothing) {
     player.play(Chime::listening());
     EXPECT_FALSE(player.isRunning());
     spinUntil([] { return false; }, 200);
-    EXPECT_EQ(read([](Recorded& r) { return r.opens; }), 0);
+    EXPECT_EQ(read([](RecordedSound& r) { return r.opens; }), 0);
 }
 
 TEST_F(ChimePlayerTest, ASecondPlayRestartsAndTheStreamStopsThreeSecondsAfterIt) {
     const size_t length = ChimePlayer::mixed(Chime::listening())->samples.size();
     player.play(Chime::listening());
-    ASSERT_TRUE(spinUntil([&] { return read([](Recorded& r) { return r.drops; }) == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return read([](RecordedSound& r) { return r.drops; }) == 1; }));
     spinUntil([] { return false; }, 1000);
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     player.play(Chime::listening());
     EXPECT_TRUE(player.isRunning());
-    ASSERT_TRUE(spinUntil([&] { return read([](Recorded& r) { return r.drops; }) == 2; }));
-    ASSERT_TRUE(spinUntil([&] { return read([](Recorded& r) { return r.closes; }) == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return read([](RecordedSound& r) { return r.drops; }) == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return read([](RecordedSound& r) { return r.closes; }) == 1; }, 10000));
     EXPECT_GE(sinceSecond.elapsed(), ChimePlayer::stopAfterMs - 50);
     EXPECT_FALSE(player.isRunning());
-    EXPECT_EQ(read([](Recorded& r) { return r.opens; }), 1);
+    EXPECT_EQ(read([](RecordedSound& r) { return r.opens; }), 1);
     // The second play was written whole; the first at most.
-    EXPECT_GE(read([](Recorded& r) { return r.written; }), length);
-    EXPECT_LE(read([](Recorded& r) { return r.written; }), 2 * length);
+    EXPECT_GE(read([](RecordedSound& r) { return r.written; }), length);
+    EXPECT_LE(read([](RecordedSound& r) { return r.written; }), 2 * length);
 }
 
 TEST_F(ChimePlayerTest, AStreamThatWillNotStartIsSilentAndTriedAgain) {
-    read([](Recorded& r) { return r.refuse = true; });
+    read([](RecordedSound& r) { return r.refuse = true; });
     player.play(Chime::listening());
-    ASSERT_TRUE(spinUntil([&] { return read([](Recorded& r) { return r.opens; }) == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return read([](RecordedSound& r) { return r.opens; }) == 1; }));
     spinUntil([] { return false; }, 100);
-    EXPECT_EQ(read([](Recorded& r) { return r.written; }), 0u);
-    read([](Recorded& r) { return r.refuse = false; });
+    EXPECT_EQ(read([](RecordedSound& r) { return r.written; }), 0u);
+    read([](RecordedSound& r) { return r.refuse = false; });
     player.play(Chime::listening());
-    ASSERT_TRUE(spinUntil([&] { return read([](Recorded& r) { return r.written; }) > 0; }));
-    EXPECT_EQ(read([](Recorded& r) { return r.opens; }), 2);
+    ASSERT_TRUE(spinUntil([&] { return read([](RecordedSound& r) { return r.written; }) > 0; }));
+    EXPECT_EQ(read([](RecordedSound& r) { return r.opens; }), 2);
 }
 
 TEST(ChimeThroughPulse, PlaysOnTheDefaultSinkAndLetsItGo) {

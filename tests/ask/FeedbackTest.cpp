@@ -14,11 +14,11 @@ using standin::Reply;
 
 namespace {
 
-JSON bodyOf(const Recorded& request) {
+JSON feedbackBody(const Recorded& request) {
     return JSON::parse(QByteArray::fromStdString(request.body));
 }
 
-JSON msg(const char* role, const char* text) {
+JSON feedbackMsg(const char* role, const char* text) {
     return JSON::object({{"role", role}, {"text", text}});
 }
 
@@ -43,7 +43,7 @@ protected:
         std::vector<JSON> out;
         for (const Recorded& r : service.requests())
             if (r.method == "POST" && r.path == path)
-                out.push_back(bodyOf(r));
+                out.push_back(feedbackBody(r));
         return out;
     }
 
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(FeedbackTest, RatingTogglesAndPostsTheExchange) {
-    load(QStringLiteral("c1"), JSON::array({msg("u", "q0"), msg("m", "a1"), msg("m", "a2")}));
+    load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1"), feedbackMsg("m", "a2")}));
     struct Press {
         qint64 index;
         qint64 rating;
@@ -81,7 +81,7 @@ TEST_F(FeedbackTest, RatingTogglesAndPostsTheExchange) {
     conversation.reset();
     service.on(
         "GET", "/api/chats/:id",
-        Reply::json(200, JSON::object({{"chat", JSON::object({{"msgs", JSON::array({msg("m", "hi")})}})}})
+        Reply::json(200, JSON::object({{"chat", JSON::object({{"msgs", JSON::array({feedbackMsg("m", "hi")})}})}})
                              .encoded()
                              .toStdString()));
     ASSERT_EQ(await(conversation.open(QStringLiteral("x"))), std::optional<bool>(true));
@@ -99,7 +99,7 @@ TEST_F(FeedbackTest, RatingPostsOfOneAnswerGoOneAtATimeAndTheLastPressWins) {
         --inFlight;
         return Reply::json(200, "{}");
     });
-    load(QStringLiteral("c1"), JSON::array({msg("u", "q"), msg("m", "a")}));
+    load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q"), feedbackMsg("m", "a")}));
     conversation.rate(1, 1);
     conversation.rate(1, -1);
     conversation.rate(1, 1);
@@ -115,7 +115,7 @@ TEST_F(FeedbackTest, RatingPostsOfOneAnswerGoOneAtATimeAndTheLastPressWins) {
 }
 
 TEST_F(FeedbackTest, ShareAndKeepMarkTheAnswerOnSuccess) {
-    load(QStringLiteral("c1"), JSON::array({msg("u", "q0"), msg("m", "a1")}));
+    load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1")}));
     conversation.rate(1, 1);
     ASSERT_TRUE(spinUntil([&] { return posted("/api/ask/rate").size() == 1; }));
     EXPECT_EQ(await(conversation.shareRating(1)), std::optional<std::optional<Failure>>(std::in_place));
@@ -130,7 +130,7 @@ TEST_F(FeedbackTest, ShareAndKeepMarkTheAnswerOnSuccess) {
               JSON::object({{"chat", "c1"}, {"index", 1}, {"question", "q0"}, {"answer", "a1"}}));
 
     // Failures leave the flags and come back to the caller.
-    load(QStringLiteral("c2"), JSON::array({msg("u", "q0"), msg("m", "a1")}));
+    load(QStringLiteral("c2"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1")}));
     service.on("POST", "/api/ask/keep", Reply::json(500, R"({"error":"Brain is full."})"));
     service.on("POST", "/api/ask/rate", Reply::json(403, R"({"error":"No."})"));
     const auto kept = await(conversation.keep(1));
@@ -154,7 +154,7 @@ TEST_F(FeedbackTest, AFlagLandsOnlyOnTheAnswerItWasFor) {
     const std::vector<Case> cases = {
         {"another chat of the same length was opened",
          [&] {
-             load(QStringLiteral("other"), JSON::array({msg("u", "x"), msg("m", "y")}));
+             load(QStringLiteral("other"), JSON::array({feedbackMsg("u", "x"), feedbackMsg("m", "y")}));
          }},
         {"the answer was asked again",
          [&] {
@@ -166,7 +166,7 @@ TEST_F(FeedbackTest, AFlagLandsOnlyOnTheAnswerItWasFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool keep : {true, false}) {
-            load(QStringLiteral("c1"), JSON::array({msg("u", "q0"), msg("m", "a1")}));
+            load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1")}));
             conversation.rate(1, 1);
             std::optional<std::optional<Failure>> result;
             auto waiter = [](QCoro::Task<std::optional<Failure>> task,

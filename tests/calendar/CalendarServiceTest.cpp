@@ -21,7 +21,7 @@ using namespace nolvar;
 
 namespace {
 
-JSON parse(const char* text) {
+JSON parseService(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
@@ -82,7 +82,7 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
 
     const QString day = QDate::fromString(today, Qt::ISODate).addDays(1).toString(Qt::ISODate);
     JSON body =
-        parse(R"({"title":"Kick-off","start_time":"23:30","duration_min":90,"calendar":"","location":"Hall",
+        parseService(R"({"title":"Kick-off","start_time":"23:30","duration_min":90,"calendar":"","location":"Hall",
         "notes":"","team":"","project":"","guests":[{"email":"zed@mail.io","name":"zed@mail.io","junk":1},"odd"]})");
     body.set("start_date", day);
     const JSON added = ok(api.post("/api/events", body))["event"];
@@ -91,11 +91,11 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
     EXPECT_EQ(added["start_at"].text(), day + "T23:30");
     EXPECT_EQ(added["end_at"].text(),
               QDate::fromString(day, Qt::ISODate).addDays(1).toString(Qt::ISODate) + "T01:00");
-    EXPECT_EQ(added["guests"], parse(R"([{"email":"zed@mail.io","name":"zed@mail.io"}])"));
+    EXPECT_EQ(added["guests"], parseService(R"([{"email":"zed@mail.io","name":"zed@mail.io"}])"));
     EXPECT_EQ(eventTitled(ok(api.get("/api/events")), "Kick-off")["id"].text(), id);
 
     const QString path = "/api/events/" + API::segment(id);
-    JSON move = parse(R"({"title":"Kick-off","location":"Hall B"})");
+    JSON move = parseService(R"({"title":"Kick-off","location":"Hall B"})");
     move.set("start_at", day + "T10:00");
     move.set("end_at", day + "T11:00");
     const JSON moved = ok(api.patch(path, move))["event"];
@@ -106,12 +106,12 @@ TEST_F(CalendarService, EventsAreAddedMovedRemovedAndBroughtBack) {
     JSON backwards = move;
     backwards.set("end_at", day + "T09:00");
     EXPECT_EQ(refusal(api.patch(path, backwards)), "That day or time isn't one we can read.");
-    EXPECT_EQ(refusal(api.post("/api/events", parse(R"({"title":"  ","start_date":"2025-01-01"})"))),
+    EXPECT_EQ(refusal(api.post("/api/events", parseService(R"({"title":"  ","start_date":"2025-01-01"})"))),
               "Give the event a title.");
-    EXPECT_EQ(refusal(api.post("/api/events", parse(R"({"title":"x","start_date":"2025-02-30"})"))),
+    EXPECT_EQ(refusal(api.post("/api/events", parseService(R"({"title":"x","start_date":"2025-02-30"})"))),
               "That day or time isn't one we can read.");
     EXPECT_EQ(refusal(api.post("/api/events",
-                               parse(R"({"title":"x","start_date":"2025-02-03","team":"someone-else"})"))),
+                               parseService(R"({"title":"x","start_date":"2025-02-03","team":"someone-else"})"))),
               "That space is not one of yours.");
 
     const QString undo = ok(api.del(path))["undo_id"].text();
@@ -156,7 +156,7 @@ TEST_F(CalendarService, AnEndIsWorkedOutAcrossAClockChange) {
 
 TEST_F(CalendarService, OtherAreasUndoTheirOwn) {
     const API api;
-    const QString task = ok(api.post("/api/tasks", parse(R"({"title":"Book the room"})")))["id"].text();
+    const QString task = ok(api.post("/api/tasks", parseService(R"({"title":"Book the room"})")))["id"].text();
     ASSERT_FALSE(task.isEmpty());
     const QString undo = ok(api.del("/api/tasks/" + API::segment(task)))["undo_id"].text();
     ASSERT_FALSE(undo.isEmpty());
@@ -169,10 +169,10 @@ TEST_F(CalendarService, ALockedEventIsKeptAsItsCalendarHasIt) {
     const JSON holiday = eventTitled(ok(api.get("/api/events")), "Bank holiday");
     ASSERT_TRUE(readFlag(holiday["locked"]));
     const QString path = "/api/events/" + API::segment(holiday["id"].text());
-    EXPECT_EQ(refusal(api.patch(path, parse(R"({"title":"Mine now"})"))),
+    EXPECT_EQ(refusal(api.patch(path, parseService(R"({"title":"Mine now"})"))),
               "This event can't be changed here.");
     EXPECT_EQ(refusal(api.del(path)), "This event can't be removed here.");
-    EXPECT_EQ(ok(api.patch(path, parse("{}")))["event"]["title"].text(), "Bank holiday");
+    EXPECT_EQ(ok(api.patch(path, parseService("{}")))["event"]["title"].text(), "Bank holiday");
 }
 
 TEST_F(CalendarService, ConnectionsSyncAndMembers) {

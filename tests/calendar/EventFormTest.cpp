@@ -22,7 +22,7 @@ using namespace nolvar::test;
 
 namespace {
 
-JSON parse(const char* text) {
+JSON parseForm(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
@@ -43,7 +43,7 @@ protected:
 
     std::unique_ptr<EventForm> form(const char* event) {
         EventCallbacks callbacks{model.get(), [this] { ++saves; }, [this] { ++closes; }};
-        auto made = std::make_unique<EventForm>(*model, parse(event), parse(calendars), callbacks);
+        auto made = std::make_unique<EventForm>(*model, parseForm(event), parseForm(calendars), callbacks);
         made->resize(448, 700);
         made->show();
         return made;
@@ -141,7 +141,7 @@ TEST_F(EventFormTest, SaveCommitsATypedGuest) {
     shown->save();
     ASSERT_TRUE(service.waitForRequests(1, 5000));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.requests()[0].body))["guests"],
-              parse(R"([{"email":"zed@mail.io","name":"zed@mail.io"}])"));
+              parseForm(R"([{"email":"zed@mail.io","name":"zed@mail.io"}])"));
     ASSERT_TRUE(spinUntil([&] { return saves == 1 && closes == 1; }));
 
     service.clearLog();
@@ -169,11 +169,11 @@ TEST_F(EventFormTest, MovingTheStartMovesTheEnd) {
 // An editor opened before the calendar connections came takes them when they do: a new event goes where
 // new events go unless the user has picked; an existing event keeps its own calendar.
 TEST_F(EventFormTest, CalendarConnectionsThatComeLater) {
-    const JSON later = parse(R"({"target":"google|w","connections":[{"kind":"google","label":"Office",
+    const JSON later = parseForm(R"({"target":"google|w","connections":[{"kind":"google","label":"Office",
         "calendars":[{"id":"w","name":"Work","on":true,"writable":true}]}]})");
     EventCallbacks callbacks{model.get(), [] {}, [] {}};
 
-    EventForm fresh(*model, parse("{}"), JSON(), callbacks);
+    EventForm fresh(*model, parseForm("{}"), JSON(), callbacks);
     EXPECT_FALSE(fresh.calendarField()->isEnabled()) << "only the app's own calendar";
     fresh.setCalendars(later);
     EXPECT_TRUE(fresh.calendarField()->isEnabled());
@@ -181,16 +181,16 @@ TEST_F(EventFormTest, CalendarConnectionsThatComeLater) {
     EXPECT_EQ(fresh.calendarField()->value().toString(), "google|w");
     EXPECT_EQ(fresh.draft().calendar, "google|w");
 
-    EventForm picked(*model, parse("{}"), parse(calendars), callbacks);
+    EventForm picked(*model, parseForm("{}"), parseForm(calendars), callbacks);
     picked.calendarField()->setValue(QStringLiteral("google|w"));
-    picked.setCalendars(parse(R"({"target":"google|h","connections":[{"kind":"google","label":"Office",
+    picked.setCalendars(parseForm(R"({"target":"google|h","connections":[{"kind":"google","label":"Office",
         "calendars":[{"id":"w","name":"Work","on":true,"writable":true},
                      {"id":"h","name":"Home","on":true,"writable":true}]}]})"));
     EXPECT_EQ(picked.draft().calendar, "google|w") << "the user's pick stays";
     EXPECT_EQ(picked.calendarField()->value().toString(), "google|w");
     EXPECT_EQ(picked.calendarField()->options().size(), 3);
 
-    EventForm existing(*model, parse(R"({"id":"e1","title":"Review","calendar":"own|x","source":"Mine"})"),
+    EventForm existing(*model, parseForm(R"({"id":"e1","title":"Review","calendar":"own|x","source":"Mine"})"),
                        JSON(), callbacks);
     existing.setCalendars(later);
     EXPECT_EQ(existing.draft().calendar, "own|x");

@@ -11,12 +11,12 @@ using namespace nolvar;
 
 namespace {
 
-JSON parse(const char* text) {
+JSON parseChat(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
 Message message(const char* text, qint64 index = 0) {
-    return Message::from(parse(text), index);
+    return Message::from(parseChat(text), index);
 }
 
 struct FlagCase {
@@ -49,7 +49,7 @@ TEST(ReadingRules, ListsAndObjectsMayArriveAsJSONText) {
     EXPECT_EQ(readObject(JSON(R"({"a":1})"))["a"].integer(), 1);
     EXPECT_TRUE(readObject(JSON("[1]")).isObject());
     EXPECT_TRUE(readObject(JSON("[1]")).objectValue().empty());
-    EXPECT_EQ(readTexts(parse(R"(["a","",2,true,null,[1]])")), (QStringList{"a", "", "2", "true", "", ""}));
+    EXPECT_EQ(readTexts(parseChat(R"(["a","",2,true,null,[1]])")), (QStringList{"a", "", "2", "true", "", ""}));
 }
 
 TEST(MessageReading, ReadsAFullAnswer) {
@@ -154,18 +154,18 @@ TEST(MessageEquality, TakesEveryField) {
 }
 
 TEST(CardReading, DefaultsWhenKeysAreMissingOrEmpty) {
-    const Card card = Card::from(parse(R"({"id":"c","confirm":"","lang":"FR"})"));
+    const Card card = Card::from(parseChat(R"({"id":"c","confirm":"","lang":"FR"})"));
     EXPECT_EQ(card.confirm, "Confirm");
     EXPECT_EQ(card.cancel, "Cancel");
     EXPECT_EQ(card.lang, "en");
     EXPECT_EQ(card.state, "open");
-    EXPECT_EQ(Card::from(parse(R"({"lang":"fr"})")).lang, "fr");
-    EXPECT_EQ(Card::from(parse("[]")), Card());
-    EXPECT_EQ(Card::from(parse(R"({"state":"done","undo_id":"u1","receipt":"Done"})")).undoId, "u1");
+    EXPECT_EQ(Card::from(parseChat(R"({"lang":"fr"})")).lang, "fr");
+    EXPECT_EQ(Card::from(parseChat("[]")), Card());
+    EXPECT_EQ(Card::from(parseChat(R"({"state":"done","undo_id":"u1","receipt":"Done"})")).undoId, "u1");
 }
 
 TEST(CardReading, FieldsWithoutAKeyAndEmptyWarningsAreDropped) {
-    const Card card = Card::from(parse(R"({
+    const Card card = Card::from(parseChat(R"({
         "fields": [{"key":"title","value":"Buy milk","choices":[{"v":"a","t":"A"},3]},
                    {"key":""}, {"label":"no key"}, 7, {"key":42,"edit":""}],
         "warnings": ["", "Late", 0]})"));
@@ -176,19 +176,19 @@ TEST(CardReading, FieldsWithoutAKeyAndEmptyWarningsAreDropped) {
     EXPECT_EQ(card.fields[1].key, "42");
     EXPECT_EQ(card.fields[1].edit, "text");
     EXPECT_EQ(card.warnings, (QStringList{"Late", "0"}));
-    EXPECT_EQ(Card::from(parse(R"({"fields":"[{\"key\":\"k\",\"edit\":\"date\"}]"})")).fields[0].edit,
+    EXPECT_EQ(Card::from(parseChat(R"({"fields":"[{\"key\":\"k\",\"edit\":\"date\"}]"})")).fields[0].edit,
               "date");
 }
 
 TEST(ChatSummaryReading, FallsBackToUntitledChat) {
     const ChatSummary chat = ChatSummary::from(
-        parse(R"({"id":12,"title":"","updated_at":"2025-03-01T09:30:00.250Z","snippet":"Hi"})"));
+        parseChat(R"({"id":12,"title":"","updated_at":"2025-03-01T09:30:00.250Z","snippet":"Hi"})"));
     EXPECT_EQ(chat.id, "12");
     EXPECT_EQ(chat.title, "Untitled chat");
     EXPECT_EQ(chat.updatedAt, QDateTime(QDate(2025, 3, 1), QTime(9, 30, 0, 250), Qt::UTC));
     EXPECT_EQ(chat.snippet, "Hi");
-    EXPECT_EQ(ChatSummary::from(parse("7")), (ChatSummary{"", "Untitled chat", std::nullopt, ""}));
-    EXPECT_FALSE(ChatSummary::from(parse(R"({"updated_at":12})")).updatedAt);
+    EXPECT_EQ(ChatSummary::from(parseChat("7")), (ChatSummary{"", "Untitled chat", std::nullopt, ""}));
+    EXPECT_FALSE(ChatSummary::from(parseChat(R"({"updated_at":12})")).updatedAt);
 }
 
 TEST(ChipRecord, ComparesAndHashesBothFields) {

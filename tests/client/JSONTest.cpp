@@ -11,16 +11,16 @@ using namespace nolvar;
 
 namespace {
 
-JSON parse(const char* text) { return JSON::parse(QByteArray(text)); }
+JSON parseText(const char* text) { return JSON::parse(QByteArray(text)); }
 
 } // namespace
 
 TEST(JSONParse, ReadsEveryCaseAndScalarsAtTopLevel) {
-    EXPECT_EQ(parse("42"), JSON(42));
-    EXPECT_EQ(parse(" true "), JSON(true));
-    EXPECT_EQ(parse("\"x\""), JSON("x"));
-    EXPECT_TRUE(parse("null").isNull());
-    JSON doc = parse(R"({"a":[1,2.5,-3e2,{"b":null}],"c":"\u00e9\ud83d\ude00\n\/"})");
+    EXPECT_EQ(parseText("42"), JSON(42));
+    EXPECT_EQ(parseText(" true "), JSON(true));
+    EXPECT_EQ(parseText("\"x\""), JSON("x"));
+    EXPECT_TRUE(parseText("null").isNull());
+    JSON doc = parseText(R"({"a":[1,2.5,-3e2,{"b":null}],"c":"\u00e9\ud83d\ude00\n\/"})");
     ASSERT_TRUE(doc.isObject());
     const auto& a = doc["a"].arrayValue();
     ASSERT_EQ(a.size(), 4u);
@@ -40,7 +40,7 @@ TEST(JSONParse, BadDocumentsGiveNull) {
                          "\"abc",      "\"\\x\"",     "\"\\ud800\"", "\"\\udc00\"", "tru",      "nul",
                          "[1] [2]",    "{\"a\":1,}",  "\"a\tb\"",    "1e999",      "{1:2}",     "[\"\\u12\"]"};
     for (const char* text : bad)
-        EXPECT_TRUE(parse(text).isNull()) << text;
+        EXPECT_TRUE(parseText(text).isNull()) << text;
     // Invalid UTF-8: a stray continuation byte, an overlong form, an encoded surrogate, a cut sequence.
     const QByteArray utf8[] = {QByteArray("\"\x80\""), QByteArray("\"\xC0\xAF\""), QByteArray("\"\xED\xA0\x80\""),
                                QByteArray("\"\xE2\x82\""), QByteArray("[\"ok\",\xff]")};
@@ -49,7 +49,7 @@ TEST(JSONParse, BadDocumentsGiveNull) {
 }
 
 TEST(JSONParse, ANumberBeyondDoubleIsNullAlone) {
-    const JSON doc = parse(R"({"big":1e999,"small":-1e400,"tiny":1e-999,"next":2,"list":[1,1e309,3]})");
+    const JSON doc = parseText(R"({"big":1e999,"small":-1e400,"tiny":1e-999,"next":2,"list":[1,1e309,3]})");
     ASSERT_TRUE(doc.isObject());
     EXPECT_TRUE(doc.objectValue().contains("big"));
     EXPECT_TRUE(doc["big"].isNull());
@@ -58,7 +58,7 @@ TEST(JSONParse, ANumberBeyondDoubleIsNullAlone) {
     EXPECT_EQ(doc["next"].number(), 2.0);
     EXPECT_EQ(doc.member("list").encoded(), "[1,null,3]");
     // Still a syntax error when the number itself is malformed.
-    EXPECT_TRUE(parse("[1,1e999e]").isNull());
+    EXPECT_TRUE(parseText("[1,1e999e]").isNull());
 }
 
 TEST(JSONParse, DeepNestingIsBoundedNotACrash) {
@@ -88,7 +88,7 @@ TEST(JSONEncode, NonFiniteAnywhereGivesNull) {
 
 TEST(JSONEncode, SortedKeysMakeEqualValuesEncodeEqually) {
     JSON a = JSON::object({{"z", 1}, {"a", 2}, {"m", 3}});
-    JSON b = parse(R"({"m":3,"a":2,"z":1})");
+    JSON b = parseText(R"({"m":3,"a":2,"z":1})");
     EXPECT_EQ(a.encoded(), b.encoded());
     EXPECT_EQ(a.encoded(), QByteArray(R"({"a":2,"m":3,"z":1})"));
     // Round trip keeps the bytes.
@@ -97,7 +97,7 @@ TEST(JSONEncode, SortedKeysMakeEqualValuesEncodeEqually) {
 
 TEST(JSONObject, LastPairForAKeyWins) {
     EXPECT_EQ(JSON::object({{"a", 1}, {"a", 2}})["a"], JSON(2));
-    EXPECT_EQ(parse(R"({"a":1,"b":0,"a":2})")["a"], JSON(2));
+    EXPECT_EQ(parseText(R"({"a":1,"b":0,"a":2})")["a"], JSON(2));
 }
 
 TEST(JSONAccessors, StringAndText) {
@@ -169,7 +169,7 @@ TEST(JSONAccessors, NumbersReadTheSameUnderACommaLocale) {
         setlocale(LC_NUMERIC, "de_DE.UTF-8");
     EXPECT_EQ(JSON("2.5").number(), 2.5);
     EXPECT_FALSE(JSON("2,5").number());
-    EXPECT_EQ(parse("[2.5]").arrayValue()[0].numberValue(), 2.5);
+    EXPECT_EQ(parseText("[2.5]").arrayValue()[0].numberValue(), 2.5);
     setlocale(LC_NUMERIC, saved.c_str());
 }
 
@@ -208,7 +208,7 @@ TEST(JSONEquality, NumbersStringsAndHashes) {
     EXPECT_FALSE(JSON("a") == JSON("b"));
     EXPECT_FALSE(JSON(1) == JSON("1"));
     EXPECT_FALSE(JSON::object({{"a", 1}}) == JSON::object({{"a", 1}, {"b", 2}}));
-    EXPECT_EQ(qHash(parse(R"({"b":[1,"x"],"a":true})")), qHash(JSON::object({{"a", true}, {"b", JSON::array({1, "x"})}})));
+    EXPECT_EQ(qHash(parseText(R"({"b":[1,"x"],"a":true})")), qHash(JSON::object({{"a", true}, {"b", JSON::array({1, "x"})}})));
 }
 
 TEST(JSONEdits, CopyOnWriteKeepsOtherCopies) {

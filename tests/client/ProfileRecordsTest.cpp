@@ -8,12 +8,12 @@ using namespace nolvar;
 
 namespace {
 
-JSON parse(const char* text) {
+JSON parseProfile(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
 std::optional<Me> me(const char* text) {
-    return Me::from(parse(text));
+    return Me::from(parseProfile(text));
 }
 
 Space space(const char* id) {
@@ -70,10 +70,10 @@ TEST(MeReading, ListsKeepTheirElements) {
 }
 
 TEST(SpaceReading, KindFallsBackToTeam) {
-    EXPECT_EQ(Space::from(parse(R"({"id":"s","kind":""})")).kind, "team");
-    EXPECT_EQ(Space::from(parse(R"({"id":"s"})")).kind, "team");
+    EXPECT_EQ(Space::from(parseProfile(R"({"id":"s","kind":""})")).kind, "team");
+    EXPECT_EQ(Space::from(parseProfile(R"({"id":"s"})")).kind, "team");
     EXPECT_EQ(
-        Space::from(parse(R"({"id":"s","name":"A","kind":"personal","handle":"a","logo":"l","role":"r"})")),
+        Space::from(parseProfile(R"({"id":"s","name":"A","kind":"personal","handle":"a","logo":"l","role":"r"})")),
         (Space{"s", "A", "personal", "a", "l", "r"}));
     EXPECT_EQ(QSet<Space>({space("a"), space("a"), space("b")}).size(), 2);
 }

@@ -26,7 +26,7 @@ using standin::Reply;
 
 namespace {
 
-class FakePanel : public PanelPort {
+class FakeKeepPanel : public PanelPort {
 public:
     bool isVisible() const override { return visible; }
     void show() override { visible = true; }
@@ -91,7 +91,7 @@ protected:
         return false;
     }
 
-    FakePanel panel;
+    FakeKeepPanel panel;
     std::unique_ptr<QuickAsk> quick;
     std::unique_ptr<ScreenKeep> keep;
     QImage picture = note({"Plan the studio launch", "Call the printer on Monday"});

@@ -38,7 +38,7 @@ using namespace nolvar::test;
 
 namespace {
 
-QJsonObject task(const QString& id, const QString& title, const QString& due = {},
+QJsonObject taskRow(const QString& id, const QString& title, const QString& due = {},
                  const QString& doneAt = {}) {
     return {{"id", id}, {"title", title}, {"due", due}, {"done_at", doneAt}, {"owner", "Ann"}};
 }
@@ -49,7 +49,7 @@ standin::Reply delayed(int status, const std::string& body, int ms) {
     return reply;
 }
 
-QStringList ids(const QList<TaskRow>& rows) {
+QStringList taskIds(const QList<TaskRow>& rows) {
     QStringList out;
     for (const TaskRow& row : rows)
         out.append(row.id);
@@ -63,9 +63,9 @@ protected:
     void SetUp() override {
         ServiceFixture::SetUp();
         store->items.insert(TokenStore::deviceTokenKey, "tok-1");
-        fake.addTask(task("t1", "Write the plan"));
-        fake.addTask(task("t2", "Call the printer", "2020-01-01"));
-        fake.addTask(task("d1", "Old thing", "", "2026-03-01T10:00:00Z"));
+        fake.addTask(taskRow("t1", "Write the plan"));
+        fake.addTask(taskRow("t2", "Call the printer", "2020-01-01"));
+        fake.addTask(taskRow("d1", "Old thing", "", "2026-03-01T10:00:00Z"));
         window.resize(900, 700);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +128,7 @@ TEST(TaskAddRowLayout, AddEndsTheBar) {
 
 TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
     open();
-    EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));
+    EXPECT_EQ(taskIds(screen->tasks()), QStringList({"t1", "t2"}));
     EXPECT_EQ(screen->sectionNames(), QStringList({"Late", "No date"}));
     ASSERT_TRUE(spinUntil([&] { return readGlance(group).tasks.size() == 2; }))
         << "the open list reaches the widgets";
@@ -153,7 +153,7 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
     clock->advance(1);
     ASSERT_TRUE(spinUntil([&] { return screen->ticking().isEmpty(); }));
     EXPECT_EQ(service.count("GET", "/api/tasks"), loadsBefore + 1);
-    EXPECT_EQ(ids(screen->tasks()), QStringList({"t2"}));
+    EXPECT_EQ(taskIds(screen->tasks()), QStringList({"t2"}));
     EXPECT_EQ(readGlance(group).tasks.size(), 1);
     ASSERT_EQ(model.toasts().items().size(), 1);
     const Toasts::Toast toast = model.toasts().items()[0];
@@ -163,7 +163,7 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
 
     // Undo posts the empty object and reloads; the toast stays 7000 ms.
     toast.run();
-    ASSERT_TRUE(spinUntil([&] { return ids(screen->tasks()) == QStringList({"t1", "t2"}); }));
+    ASSERT_TRUE(spinUntil([&] { return taskIds(screen->tasks()) == QStringList({"t1", "t2"}); }));
     EXPECT_EQ(service.last("POST", "/api/undo/:id")->body, "{}");
     clock->advance(6999);
     EXPECT_EQ(model.toasts().items().size(), 1);
@@ -172,8 +172,8 @@ TEST_F(TasksScreenTest, TickWaitsThenReloadsAndOffersUndo) {
 }
 
 TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
-    fake.addTask(task("t3", "Send the deck", "2026-03-01"));
-    fake.addTask(task("t4", "Book the room", "2026-03-02"));
+    fake.addTask(taskRow("t3", "Send the deck", "2026-03-01"));
+    fake.addTask(taskRow("t4", "Book the room", "2026-03-02"));
     const QTimeZone zone = QTimeZone::systemTimeZone();
     auto night = std::make_shared<ManualScheduler>(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30), zone));
     auto* late = new TasksScreen(model, night, &feed);
@@ -183,7 +183,7 @@ TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
     const auto named = [&](const QString& name) {
         for (const TaskGroup& group : late->groups())
             if (group.name == name)
-                return ids(group.rows);
+                return taskIds(group.rows);
         return QStringList();
     };
     EXPECT_EQ(named("Today"), QStringList{"t3"});
@@ -250,7 +250,7 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     waitLoad([&] { screen->setShowsDone(false); });
     screen->remove(screen->tasks()[0]);
     ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Deleted"); }));
-    EXPECT_FALSE(ids(screen->tasks()).contains("t1"));
+    EXPECT_FALSE(taskIds(screen->tasks()).contains("t1"));
     EXPECT_EQ(model.toasts().items().last().action, "Undo");
 
     // A failed tick reloads and shows the service's sentence; the line comes back.
@@ -294,7 +294,7 @@ TEST_F(TasksScreenTest, ALoadForTheOtherListIsDropped) {
     }();
     QTest::qWait(100);
     EXPECT_FALSE(screen->showsDone());
-    EXPECT_EQ(ids(screen->tasks()), QStringList({"t1", "t2"}));
+    EXPECT_EQ(taskIds(screen->tasks()), QStringList({"t1", "t2"}));
     EXPECT_EQ(screen->sectionNames(), QStringList({"Late", "No date"}));
     EXPECT_EQ(readGlance(group).tasks.size(), 2);
 }
@@ -407,7 +407,7 @@ TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
         model.toasts().dismiss(toast.id);
 
     auto survivor = std::make_unique<TasksScreen>(model, clock, &feed);
-    fake.addTask(task("t9", "Another"));
+    fake.addTask(taskRow("t9", "Another"));
     survivor->show();
     ASSERT_TRUE(spinUntil([&] { return survivor->isLoaded(); }));
     service.on("DELETE", "/api/tasks/:id", standin::Reply::json(200, R"({"undo_id":"u-gone"})"));

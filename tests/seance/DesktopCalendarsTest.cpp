@@ -29,7 +29,7 @@ QByteArray wall(const QDateTime& t, const QTimeZone& zone) {
     return t.toTimeZone(zone).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
 }
 
-QByteArray event(const QByteArray& uid, const QByteArray& lines) {
+QByteArray storeEvent(const QByteArray& uid, const QByteArray& lines) {
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\n" + lines + "END:VEVENT\r\n";
 }
 
@@ -128,35 +128,35 @@ TEST_F(DesktopCalendars, MeetingsOfTheStoreFollowTheFolderRulesAndItsChanges) {
     writer->addZone("nolvar-work", ownZone);
     // Hourly, the second one skipped and the third moved by ten minutes under another title.
     writer->addEvent("nolvar-work",
-                     event("standup", "DTSTART:" + utc(t0) + "\r\nDTEND:" + utc(t0.addSecs(900)) +
+                     storeEvent("standup", "DTSTART:" + utc(t0) + "\r\nDTEND:" + utc(t0.addSecs(900)) +
                                           "\r\nSUMMARY:Stand-up\r\n"
                                           "RRULE:FREQ=HOURLY;COUNT=4\r\nEXDATE:" +
                                           utc(t0.addSecs(3600)) + "\r\n"));
     writer->modifyEvent(
         "nolvar-work",
-        event("standup", "RECURRENCE-ID:" + utc(t0.addSecs(7200)) + "\r\nDTSTART:" + utc(t0.addSecs(7800)) +
+        storeEvent("standup", "RECURRENCE-ID:" + utc(t0.addSecs(7200)) + "\r\nDTSTART:" + utc(t0.addSecs(7800)) +
                              "\r\nDTEND:" + utc(t0.addSecs(8700)) + "\r\nSUMMARY:Stand-up moved\r\n"),
         true);
-    writer->addEvent("nolvar-work", event("ny", "DTSTART;TZID=America/New_York:" +
+    writer->addEvent("nolvar-work", storeEvent("ny", "DTSTART;TZID=America/New_York:" +
                                                     wall(t0.addSecs(4 * 3600 + 600), newYork) +
                                                     "\r\nDURATION:PT30M\r\nSUMMARY:New York sync\r\n"
                                                     "ATTENDEE;CN=Ana:mailto:ana@example.org\r\n"
                                                     "LOCATION:https://meet.google.com/abc\r\n"));
     writer->addEvent("nolvar-work",
-                     event("own-zone", "DTSTART;TZID=Nolvar Test Zone:" +
+                     storeEvent("own-zone", "DTSTART;TZID=Nolvar Test Zone:" +
                                            wall(t0.addSecs(5 * 3600 + 1200), QTimeZone(3 * 3600 + 17 * 60)) +
                                            "\r\nDURATION:PT30M\r\nSUMMARY:Far away\r\n"));
     const QDate today = QDateTime::currentDateTime().date();
     writer->addEvent(
         "nolvar-work",
-        event("holiday",
+        storeEvent("holiday",
               "DTSTART;VALUE=DATE:" + today.toString(QStringLiteral("yyyyMMdd")).toLatin1() +
                   "\r\nDTEND;VALUE=DATE:" + today.addDays(1).toString(QStringLiteral("yyyyMMdd")).toLatin1() +
                   "\r\nSUMMARY:Holiday\r\n"));
     // The folder's calendar, beside the store's.
     write("cals/paper/displayname", "Paper");
     write("cals/paper/a.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" +
-                                  event("paper", "DTSTART:" + utc(t0.addSecs(6 * 3600)) +
+                                  storeEvent("paper", "DTSTART:" + utc(t0.addSecs(6 * 3600)) +
                                                      "\r\nDURATION:PT30M\r\nSUMMARY:Folder meeting\r\n") +
                                   "END:VCALENDAR\r\n");
     QSettings().setValue("seance.calendars", QStringList{"eds:nolvar-work", "paper"});
@@ -196,7 +196,7 @@ TEST_F(DesktopCalendars, MeetingsOfTheStoreFollowTheFolderRulesAndItsChanges) {
     clock.start();
     writer->removeEvent("nolvar-work", "standup");
     writer->modifyEvent("nolvar-work",
-                        event("ny", "DTSTART;TZID=America/New_York:" + wall(t0.addSecs(600), newYork) +
+                        storeEvent("ny", "DTSTART;TZID=America/New_York:" + wall(t0.addSecs(600), newYork) +
                                         "\r\nDURATION:PT30M\r\nSUMMARY:New York sync, earlier\r\n"));
     ASSERT_TRUE(test::spinUntil(
         [&] {
@@ -214,7 +214,7 @@ TEST_F(DesktopCalendars, MeetingsOfTheStoreFollowTheFolderRulesAndItsChanges) {
     writer->addCalendar("nolvar-home", "Home", "#33d17a");
     ASSERT_TRUE(test::spinUntil([&] { return calendarNamed(*watcher, "Home").has_value(); }, 10000));
     watcher->insertSelected("eds:nolvar-home");
-    writer->addEvent("nolvar-home", event("dentist", "DTSTART:" + utc(t0.addSecs(7 * 3600)) +
+    writer->addEvent("nolvar-home", storeEvent("dentist", "DTSTART:" + utc(t0.addSecs(7 * 3600)) +
                                                          "\r\nDURATION:PT45M\r\nSUMMARY:Dentist\r\n"));
     ASSERT_TRUE(test::spinUntil([&] { return titles(watcher->upcoming()).contains("Dentist"); }, 10000));
 
@@ -234,7 +234,7 @@ TEST_F(DesktopCalendars, TheFolderCanChangeWhileTheWatcherRuns) {
     write("other/trips/displayname", "Trips");
     write("other/trips/a.ics",
           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" +
-              event("train", "DTSTART:" + utc(QDateTime::currentDateTimeUtc().addSecs(3600)) +
+              storeEvent("train", "DTSTART:" + utc(QDateTime::currentDateTimeUtc().addSecs(3600)) +
                                  "\r\nDURATION:PT30M\r\nSUMMARY:Train\r\n") +
               "END:VCALENDAR\r\n");
     QSettings().setValue("seance.calendars", QStringList{"trips"});

@@ -20,7 +20,7 @@ using namespace nolvar::test;
 
 namespace {
 
-const QString systemModels = QStringLiteral("/usr/share/pocketsphinx/model");
+const QString pipelineModels = QStringLiteral("/usr/share/pocketsphinx/model");
 
 struct Line {
     QString label;
@@ -48,7 +48,7 @@ protected:
 TEST_F(SeancePipeline, CallModeTranscribesBothVoicesAndTellsThemApart) {
     ASSERT_EQ(meStarts.size(), 3u) << "espeak-ng and sox make the fixtures";
     ASSERT_EQ(themStarts.size(), 3u);
-    PocketSphinxTranscriber models({systemModels});
+    PocketSphinxTranscriber models({pipelineModels});
     ASSERT_TRUE(models.supportedLocales().contains("en-US")) << "pocketsphinx-en-us is installed";
 
     // "Them" begins 2.5 s after "Me" on the stream's clock, so the sides interleave.
@@ -59,7 +59,7 @@ TEST_F(SeancePipeline, CallModeTranscribesBothVoicesAndTellsThemApart) {
     files.audioStart = themOffset;
     auto backend = std::make_shared<WavFileBackend>(files);
     TranscriptChannel::Transcribers transcribers{
-        std::make_shared<PocketSphinxTranscriber>(QStringList{systemModels}), nullptr};
+        std::make_shared<PocketSphinxTranscriber>(QStringList{pipelineModels}), nullptr};
     TranscriptChannel me("Me", transcribers);
     TranscriptChannel them("Them", transcribers);
     QList<Line> lines;
@@ -159,7 +159,7 @@ TEST_F(SeancePipeline, RoomModeFeedsTheMicrophoneChannelFromItsTap) {
     files.microphone = dir->filePath("me.wav");
     auto backend = std::make_shared<WavFileBackend>(files);
     TranscriptChannel me("Me",
-                         {std::make_shared<PocketSphinxTranscriber>(QStringList{systemModels}), nullptr});
+                         {std::make_shared<PocketSphinxTranscriber>(QStringList{pipelineModels}), nullptr});
     QStringList heard;
     ASSERT_FALSE(test::await(me.start("en-GB",
                                       [&](const QString& text, bool isFinal, double, double) {

@@ -35,14 +35,14 @@ using namespace nolvar::test;
 
 namespace {
 
-MSwitch* switchLabelled(QWidget* root, const QString& label) {
+MSwitch* calendarSwitch(QWidget* root, const QString& label) {
     for (MSwitch* s : root->findChildren<MSwitch*>())
         if (s->accessibleName() == label && s->isVisible())
             return s;
     return nullptr;
 }
 
-QString subOf(QWidget* root, const QString& title) {
+QString calendarSubOf(QWidget* root, const QString& title) {
     for (Row* row : root->findChildren<Row*>())
         if (row->isVisible() && row->titleLabel()->text() == title && row->subLabel())
             return row->subLabel()->text();
@@ -124,23 +124,23 @@ TEST_F(CalendarsDisplay, TheStoresCalendarsAndTheFoldersTogether) {
     ASSERT_TRUE(spinUntil(
         [&] {
             QWidget* section = device->calendarSection();
-            return switchLabelled(section, "Work") && switchLabelled(section, "Family") &&
-                   switchLabelled(section, "Trips");
+            return calendarSwitch(section, "Work") && calendarSwitch(section, "Family") &&
+                   calendarSwitch(section, "Trips");
         },
         30000));
     QWidget* section = device->calendarSection();
-    EXPECT_TRUE(switchLabelled(section, "Work")->isChecked());
-    EXPECT_FALSE(switchLabelled(section, "Family")->isChecked());
-    EXPECT_TRUE(switchLabelled(section, "Trips")->isChecked());
-    EXPECT_EQ(subOf(section, "Work"), "Desktop calendar");
-    EXPECT_EQ(subOf(section, "Trips"), "From the folder");
-    EXPECT_EQ(subOf(section, "Calendar folder"), "1 calendar, 2 .ics files.");
+    EXPECT_TRUE(calendarSwitch(section, "Work")->isChecked());
+    EXPECT_FALSE(calendarSwitch(section, "Family")->isChecked());
+    EXPECT_TRUE(calendarSwitch(section, "Trips")->isChecked());
+    EXPECT_EQ(calendarSubOf(section, "Work"), "Desktop calendar");
+    EXPECT_EQ(calendarSubOf(section, "Trips"), "From the folder");
+    EXPECT_EQ(calendarSubOf(section, "Calendar folder"), "1 calendar, 2 .ics files.");
 
     // A switch of the store's calendar is kept like the folder's.
-    click(switchLabelled(section, "Family"));
+    click(calendarSwitch(section, "Family"));
     EXPECT_TRUE(Calendrier::shared().selected().contains("eds:nolvar-family"));
     ASSERT_TRUE(spinUntil([&] {
-        MSwitch* family = switchLabelled(device->calendarSection(), "Family");
+        MSwitch* family = calendarSwitch(device->calendarSection(), "Family");
         return family && family->isChecked();
     }));
     // The calendars in sight, down to the folder's line.

@@ -12,7 +12,7 @@ using namespace nolvar::usage;
 
 namespace {
 
-JSON parse(const char* text) {
+JSON parseFigures(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
@@ -47,13 +47,13 @@ TEST(UsageFigures, MeasureValuesReadLeniently) {
         {R"("text")", Measure::usd, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(measureValue(c.measure, parse(c.record)), c.value) << c.record;
+        EXPECT_EQ(measureValue(c.measure, parseFigures(c.record)), c.value) << c.record;
     EXPECT_EQ(measureFromRaw("tokens"), Measure::tokens);
     EXPECT_EQ(measureFromRaw("Tokens"), std::nullopt);
 }
 
 TEST(UsageFigures, DaysAreThirtyUTCDaysWithGapsFilled) {
-    const JSON reply = parse(R"({"daily": [
+    const JSON reply = parseFigures(R"({"daily": [
         {"day": "2026-12-14", "calls": 3, "tokens": 100},
         {"day": "2026-12-01", "calls": 1},
         {"day": "2026-12-01", "calls": 5},
@@ -89,15 +89,15 @@ TEST(UsageFigures, DaysFollowUTCWhateverTheClocksZone) {
     EXPECT_EQ(dayOf(usageDays(JSON(), tokyo).back()), "2026-12-13");
     // A list held as text reads as the list; anything else as no days.
     const JSONArray fromText =
-        usageDays(parse(R"({"daily": "[{\"day\": \"2026-12-14\", \"calls\": 2}]"})"), noon);
+        usageDays(parseFigures(R"({"daily": "[{\"day\": \"2026-12-14\", \"calls\": 2}]"})"), noon);
     EXPECT_EQ(fromText.back().member("calls").number(), 2);
-    const JSONArray none = usageDays(parse(R"({"daily": {"day": "2026-12-14"}})"), noon);
+    const JSONArray none = usageDays(parseFigures(R"({"daily": {"day": "2026-12-14"}})"), noon);
     EXPECT_EQ(activeDays(none), 0);
     EXPECT_EQ(none.size(), 30u);
 }
 
 TEST(UsageFigures, ModelsGainTheModelsOfTheDaysLabelledByTheirKey) {
-    const JSON reply = parse(R"({
+    const JSON reply = parseFigures(R"({
         "models": [{"model": "sonnet", "label": "Sonnet", "slot": 1}, "odd"],
         "daily": [
             {"day": "2026-12-13", "models": {"zeta": {"calls": 1}, "sonnet": {"calls": 2}, "alpha": {"calls": 1}}},
@@ -111,15 +111,15 @@ TEST(UsageFigures, ModelsGainTheModelsOfTheDaysLabelledByTheirKey) {
     EXPECT_EQ(models[2].member("slot").number(), 0);
     EXPECT_EQ(models[3].member("model").text(), "zeta");
     EXPECT_EQ(models[4].member("model").text(), "beta");
-    EXPECT_EQ(usageModels(parse(R"({"models": [{"model": "a"}], "daily": []})")).size(), 1u);
+    EXPECT_EQ(usageModels(parseFigures(R"({"models": [{"model": "a"}], "daily": []})")).size(), 1u);
 }
 
 TEST(UsageFigures, MonthFigures) {
-    EXPECT_EQ(defaultMeasure(parse(R"({"month": {"usd": 2}})"), true), Measure::usd);
-    EXPECT_EQ(defaultMeasure(parse(R"({"month": {"usd": 2}})"), false), Measure::tokens);
-    EXPECT_EQ(defaultMeasure(parse(R"({"month": {"usd": 0}})"), true), Measure::tokens);
+    EXPECT_EQ(defaultMeasure(parseFigures(R"({"month": {"usd": 2}})"), true), Measure::usd);
+    EXPECT_EQ(defaultMeasure(parseFigures(R"({"month": {"usd": 2}})"), false), Measure::tokens);
+    EXPECT_EQ(defaultMeasure(parseFigures(R"({"month": {"usd": 0}})"), true), Measure::tokens);
 
-    const JSON reply = parse(R"({"daily": [
+    const JSON reply = parseFigures(R"({"daily": [
         {"day": "2026-12-10", "calls": 4}, {"day": "2026-12-12", "calls": 4}, {"day": "2026-12-13", "calls": true},
         {"day": "2026-12-14", "calls": "2"}]})");
     const JSONArray days = usageDays(reply, noon);
@@ -137,20 +137,20 @@ TEST(UsageFigures, MonthFigures) {
 }
 
 TEST(UsageFigures, AllowancesNeverDivideByNothing) {
-    const JSON reply = parse(R"({"today": {"neurons": 2500}, "month": {"neurons": 31000}})");
+    const JSON reply = parseFigures(R"({"today": {"neurons": 2500}, "month": {"neurons": 31000}})");
     EXPECT_EQ(freePerDay(reply), 10000);
     EXPECT_DOUBLE_EQ(todayShare(reply), 0.25);
     EXPECT_DOUBLE_EQ(monthShare(reply, 31), 0.1);
     EXPECT_EQ(daysInMonth(QDate(2026, 2, 3)), 28);
     EXPECT_EQ(daysInMonth(QDate()), 30);
-    EXPECT_EQ(freePerDay(parse(R"({"free_per_day": "lots"})")), 10000);
-    EXPECT_EQ(todayShare(parse(R"({"free_per_day": 0, "today": {"neurons": 5}})")), 0);
-    EXPECT_EQ(todayShare(parse(R"({"free_per_day": -10, "today": {"neurons": 5}})")), 0);
-    EXPECT_DOUBLE_EQ(todayShare(parse(R"({"free_per_day": 100, "today": {"neurons": 170}})")), 1.7);
+    EXPECT_EQ(freePerDay(parseFigures(R"({"free_per_day": "lots"})")), 10000);
+    EXPECT_EQ(todayShare(parseFigures(R"({"free_per_day": 0, "today": {"neurons": 5}})")), 0);
+    EXPECT_EQ(todayShare(parseFigures(R"({"free_per_day": -10, "today": {"neurons": 5}})")), 0);
+    EXPECT_DOUBLE_EQ(todayShare(parseFigures(R"({"free_per_day": 100, "today": {"neurons": 170}})")), 1.7);
 }
 
 TEST(UsageFigures, RingOrderAndTitles) {
-    const JSON reply = parse(R"({"by": "level", "models": [
+    const JSON reply = parseFigures(R"({"by": "level", "models": [
         {"model": "a", "usd": 1, "tokens": 10}, {"model": "b", "usd": 1, "tokens": 20},
         {"model": "c", "usd": 3}, {"model": "d", "usd": 1, "tokens": 10}]})");
     QStringList order;
@@ -159,6 +159,6 @@ TEST(UsageFigures, RingOrderAndTitles) {
     EXPECT_EQ(order, QStringList({"c", "b", "a", "d"}));
     EXPECT_EQ(ringTitle(reply), "Where it went");
     EXPECT_EQ(ringNoun(reply), "kind");
-    EXPECT_EQ(ringTitle(parse(R"({"by": "Level"})")), "By model");
+    EXPECT_EQ(ringTitle(parseFigures(R"({"by": "Level"})")), "By model");
     EXPECT_EQ(ringNoun(JSON()), "model");
 }

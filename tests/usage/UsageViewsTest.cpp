@@ -30,13 +30,13 @@ using namespace nolvar::usage;
 
 namespace {
 
-Space spaceOf(const QString& id) {
+Space viewSpace(const QString& id) {
     Space space;
     space.id = id;
     return space;
 }
 
-JSON parse(const char* text) {
+JSON parseViews(const char* text) {
     return JSON::parse(QByteArray(text));
 }
 
@@ -80,10 +80,10 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     setReduced(true);
     Host host;
     auto* chart = host.put(new DaysChart, QRect(0, 200, 652, 260));
-    JSONArray days = usageDays(parse(R"({"daily": []})"));
+    JSONArray days = usageDays(parseViews(R"({"daily": []})"));
     days[3].set("calls", 5);
-    days[3].set("models", parse(R"({"a": {"calls": 5}})"));
-    chart->setData(days, {parse(R"({"model": "a", "label": "Alpha", "slot": 1})")}, Measure::calls);
+    days[3].set("models", parseViews(R"({"a": {"calls": 5}})"));
+    chart->setData(days, {parseViews(R"({"model": "a", "label": "Alpha", "slot": 1})")}, Measure::calls);
     EXPECT_EQ(chart->grown(), 1); // reduced motion: the bars are there at once
     EXPECT_EQ(chart->plotWidth(), 600);
     EXPECT_TRUE(chart->accessibleName().startsWith("Usage by day, last 30 days: "));
@@ -143,7 +143,7 @@ TEST_F(UsageViews, MapTilesAreNamedAndOpenTheirCardFromPointerAndKeyboard) {
     setReduced(true);
     Host host;
     auto* map = host.put(new UsesMap, QRect(0, 200, 700, 400));
-    map->setData(readList(parse(surfaces)), Measure::tokens);
+    map->setData(readList(parseViews(surfaces)), Measure::tokens);
     ASSERT_TRUE(spinUntil([&] { return map->tiles().size() == 5; }));
     EXPECT_EQ(map->area()->height(), 280);
     UsesTile* answer = map->tile("answer");
@@ -182,17 +182,17 @@ TEST_F(UsageViews, NegativeAndZeroSurfacesNeverBreakTheMap) {
     setReduced(true);
     Host host;
     auto* map = host.put(new UsesMap, QRect(0, 200, 500, 400));
-    map->setData(readList(parse(R"([{"surface": "answer", "tokens": 10, "calls": 2},
+    map->setData(readList(parseViews(R"([{"surface": "answer", "tokens": 10, "calls": 2},
                                     {"surface": "refund", "tokens": -40}, {"surface": "chat", "tokens": 0}])")),
                  Measure::tokens);
     // The total is below zero: no map area, but nothing divides by it either.
     EXPECT_EQ(map->area()->height(), 0);
     EXPECT_EQ(map->freeLine(), "Free: Slack");
-    map->setData(readList(parse(R"([{"surface": "answer", "tokens": 10, "calls": 2},
+    map->setData(readList(parseViews(R"([{"surface": "answer", "tokens": 10, "calls": 2},
                                     {"surface": "refund", "tokens": -10}, {"surface": "chat", "tokens": 0}])")),
                  Measure::tokens);
     EXPECT_EQ(map->area()->height(), 0);
-    map->setData(readList(parse(R"([{"surface": "answer", "tokens": 10, "calls": 2},
+    map->setData(readList(parseViews(R"([{"surface": "answer", "tokens": 10, "calls": 2},
                                     {"surface": "refund", "tokens": -5}])")),
                  Measure::tokens);
     ASSERT_TRUE(spinUntil([&] { return map->tile("answer"); }));
@@ -206,7 +206,7 @@ TEST_F(UsageViews, RingPicksModelsByAngleAndByRow) {
     setReduced(true);
     Host host;
     auto* ring = host.put(new ModelsRing, QRect(0, 0, 700, 260));
-    ring->setData(readList(parse(R"([{"model": "a", "label": "Alpha", "calls": 75, "slot": 1, "usd": 2},
+    ring->setData(readList(parseViews(R"([{"model": "a", "label": "Alpha", "calls": 75, "slot": 1, "usd": 2},
                                      {"model": "b", "label": "Beta", "calls": 25, "errors": 2}])")),
                   Measure::calls, true, "model", false);
     RingFace* face = ring->face();
@@ -231,7 +231,7 @@ TEST_F(UsageViews, RingPicksModelsByAngleAndByRow) {
 
     // Spend with a model served free: "Free" and no share.
     ring->setData(
-        readList(parse(R"([{"model": "a", "label": "Alpha", "usd": 2}, {"model": "b", "usd": null}])")),
+        readList(parseViews(R"([{"model": "a", "label": "Alpha", "usd": 2}, {"model": "b", "usd": null}])")),
         Measure::usd, false, "model", true);
     EXPECT_EQ(ring->rows()[1]->figure(), "Free");
     EXPECT_EQ(ring->rows()[1]->share(), "");
@@ -272,7 +272,7 @@ TEST_F(UsageTabTest, ShowsItsPartsForTheReply) {
         "surfaces": [{"surface": "answer", "tokens": 3}]})"));
     QWidget window;
     window.resize(900, 1600);
-    auto* tab = new UsageTab(spaceOf("w1"), false, &window);
+    auto* tab = new UsageTab(viewSpace("w1"), false, &window);
     tab->resize(900, 1600);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return tab->picker(); }));
@@ -308,7 +308,7 @@ TEST_F(UsageTabTest, ShowsItsPartsForTheReply) {
 TEST_F(UsageTabTest, AFailedLoadLeavesTheTabEmpty) {
     service.on("GET", "/api/usage", standin::Reply::json(500, R"({"error": "down"})"));
     QWidget window;
-    auto* tab = new UsageTab(spaceOf("w1"), false, &window);
+    auto* tab = new UsageTab(viewSpace("w1"), false, &window);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return service.requests().size() == 1; }));
     settle();

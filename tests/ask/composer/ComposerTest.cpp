@@ -20,7 +20,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::optional<Me> profile(int spaces) {
+std::optional<Me> composerProfile(int spaces) {
     JSON list = JSON::array({});
     for (int i = 0; i < spaces; ++i)
         list.append(
@@ -159,7 +159,7 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
         "GET", "/api/brain",
         standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
     Composer* composer = make();
-    composer->menu().setMe(profile(2));
+    composer->menu().setMe(composerProfile(2));
     QTest::keyClicks(composer->messageField(), "ask @");
     ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
     EXPECT_EQ(composer->menuPanel()->rowCount(), 1);
