@@ -117,11 +117,14 @@ protected:
 
     QWidget* shown() const { return shownScreen(); }
 
-    // Scrolls the tasks page so that a part of the list is in view.
+    // Scrolls the tasks page so that a part of the list is in view, and waits until it shows there.
     static void showPart(TasksScreen* screen, const QRect& part) {
-        const QPoint centre = screen->list()->mapTo(screen->page()->widget(), part.center());
-        screen->page()->ensureVisible(centre.x(), centre.y(), 0, part.height());
-        QTest::qWait(50);
+        Page* page = screen->page();
+        const QPoint centre = screen->list()->mapTo(page->widget(), part.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, part.height());
+        spinUntil([&] {
+            return page->viewport()->rect().contains(screen->list()->mapTo(page->viewport(), part.center()));
+        });
     }
     // Clicks a part of the list (a tick, an options button) once it is in view.
     static void clickPart(TasksScreen* screen, const QRect& part) {
@@ -177,10 +180,13 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
 
     // Edit its owner and due day through the options menu that shows on hover.
     clearToasts();
-    const QRect lineRect = list->lineRect(added);
-    showPart(screen, lineRect);
-    QTest::mouseMove(list, lineRect.center());
-    ASSERT_TRUE(spinUntil([&] { return list->line(added)->hover; }));
+    // The line is measured again on every try: the list may still be settling after the move back.
+    ASSERT_TRUE(spinUntil([&] {
+        const QRect lineRect = list->lineRect(added);
+        showPart(screen, lineRect);
+        QTest::mouseMove(list, lineRect.center());
+        return list->line(added)->hover;
+    }));
     QTest::mouseClick(list, Qt::LeftButton, {}, list->optionsRect(added).center());
     pick("Edit");
     ASSERT_TRUE(spinUntil([&] { return screen->editForm() && screen->editForm()->isVisible(); }));
