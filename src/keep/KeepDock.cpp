@@ -169,17 +169,22 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    m_thumb = new QLabel(this);
     m_reading = new QWidget(this);
     auto* reading = new QHBoxLayout(m_reading);
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(12);
+    // Each face has its own picture: a widget put in a face's layout lives and hides with that face.
+    m_readingThumb = new QLabel(m_reading);
+    m_readingThumb->setFixedSize(64, 48);
+    reading->addWidget(m_readingThumb);
     reading->addWidget(new Thinking(32, 300, m_reading));
     reading->addWidget(
         new TokenLabel(QStringLiteral("Nolvar is reading it"), systemFont(13), Palette::textMuted, m_reading),
         1);
 
     m_card = new QWidget(this);
+    m_thumb = new QLabel(m_card);
+    m_thumb->setFixedSize(96, 72);
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(16);
@@ -323,18 +328,14 @@ void KeepDock::refresh() {
     m_reading->setVisible(reading);
     m_card->setVisible(card);
     m_kept->setVisible(kept);
-    m_thumb->setVisible(reading || card);
     layout()->setContentsMargins(kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16);
     const qreal ratio = devicePixelRatioF();
     const QColor line = Palette::line.on(this);
-    if (reading) {
-        m_thumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
-        m_thumb->setFixedSize(64, 48);
-    }
+    if (reading)
+        m_readingThumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
     if (card) {
         const ScreenKeep::Capture& capture = *m_keep.capture();
         m_thumb->setPixmap(thumbnail(capture.image, QSize(96, 72), ratio, line));
-        m_thumb->setFixedSize(96, 72);
         m_title->setText(ScreenKeep::pickTitle(capture));
         m_source->setText(ScreenKeep::sourceText(capture));
         const ScreenKeep::Detail detail = ScreenKeep::detailOf(capture);

@@ -48,6 +48,7 @@ private:
     void refreshWhere();
 
     ScreenKeep& m_keep;
+    QLabel* m_readingThumb;
     QLabel* m_thumb;
     QWidget* m_reading;
     QWidget* m_card;

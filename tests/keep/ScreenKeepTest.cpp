@@ -13,6 +13,7 @@
 #include "shell/ShellFixture.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -245,6 +246,30 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
     EXPECT_FALSE(keep->capture());
     EXPECT_TRUE(dock.isHidden());
+}
+
+namespace {
+
+// The picture the face shows: the one visible label that holds a pixmap.
+QSize shownPicture(const KeepDock& dock) {
+    QSize found;
+    for (const QLabel* label : dock.findChildren<QLabel*>())
+        if (label->isVisible() && !label->pixmap().isNull())
+            found = label->size();
+    return found;
+}
+
+} // namespace
+
+TEST_F(ScreenKeepTest, ReadingShowsASmallPictureAndTheCardALargerOne) {
+    KeepDock dock(*keep);
+    dock.resize(600, 200);
+    dock.show();
+    keep->keep();
+    ASSERT_EQ(keep->step(), ScreenKeep::Step::reading);
+    EXPECT_EQ(shownPicture(dock), QSize(64, 48));
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }, 30000));
+    EXPECT_EQ(shownPicture(dock), QSize(96, 72));
 }
 
 TEST_F(ScreenKeepTest, AReplyWithoutAnIdSendsNoPictureAndRemovesNothing) {
