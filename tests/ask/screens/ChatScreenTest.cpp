@@ -469,6 +469,20 @@ TEST(ChatSources, APillCapsItsTitleAndNamesTheDay) {
     EXPECT_FALSE(unread.accessibleName().contains(QStringLiteral("·")));
 }
 
+// A source's title comes from the service: its tooltip shows it as it stands, never as markup.
+TEST(ChatSources, APillsTooltipShowsItsTitleAsItStands) {
+    for (const char* title : {"Q3 <b>plan</b>", "<i>Notes</i> & more", "Plan A & B"}) {
+        SourcePill pill(Source{"m1", QString::fromUtf8(title), "", "memory"});
+        const QString tip = pill.toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(title)) << title;
+    }
+}
+
 // The share request stands on one line where it fits and stacks its question above its buttons where it
 // does not, taller.
 TEST(ChatShareAsk, OneLineWhereItFitsElseStacked) {
