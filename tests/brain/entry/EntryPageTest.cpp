@@ -156,15 +156,29 @@ TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
     page->resize(900, 400);
     page->show();
     ASSERT_TRUE(spinUntil([&] { return page->model()->loaded() && page->transcriptLines(); }));
-    // A rebuild already queued when the quote lights up, as a reply landing during the jump would be.
+    // The lines are open and laid out, so the jump has a line to scroll to.
+    page->model()->setShowTranscript(true);
+    ASSERT_TRUE(spinUntil([&] {
+        return page->transcriptLines()->isVisible() && !page->transcriptLines()->lineRect(50).isNull();
+    }));
+    // A reply already waiting when the quote lights up, as one landing during the jump would be: the entry
+    // has lost its transcript, so the page it rebuilds has no lines to scroll to.
     EntryModel* entry = page->model();
+    service.on("GET", "/api/brain/:id", Reply::json(200, R"({"memory":{"summary":"S"}})"));
     QMetaObject::invokeMethod(
-        entry, [entry] { emit entry->editingChanged(); }, Qt::QueuedConnection);
+        entry,
+        [entry] {
+            entry->load();
+            spinUntil([entry] { return entry->memory().transcript.isEmpty(); });
+        },
+        Qt::QueuedConnection);
     entry->openQuote(50);
     clock->advance(EntryModel::quoteLightMs);
     EXPECT_EQ(entry->lit(), std::optional<qint64>(50));
+    ASSERT_TRUE(spinUntil([&] { return entry->memory().transcript.isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page->transcriptLines());
+    EXPECT_FALSE(page->transcriptLines());
+    EXPECT_TRUE(page->sectionTitles().contains("Summary"));
 }
 
 TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreation) {
