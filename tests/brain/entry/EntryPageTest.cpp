@@ -128,6 +128,20 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     EXPECT_TRUE(buttonTexts().contains("example.com"));
 }
 
+// The page a piece was kept from opens through the app's page opener, which checks it, never straight on
+// the desktop.
+TEST_F(EntryPageTest, TheKeptPagesLinkOpensThroughTheAppsOpener) {
+    show(
+        R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a","page_title":"Docs"}})");
+    MButton* link = nullptr;
+    for (MButton* button : page->column()->findChildren<MButton*>())
+        if (button->text() == "Docs")
+            link = button;
+    ASSERT_TRUE(link);
+    link->click();
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://www.example.com/a")});
+}
+
 // A kept-with row's words are its children: the button a reader lands on says its title and where it
 // came from.
 TEST_F(EntryPageTest, KeptRowsSayWhatTheyAre) {
