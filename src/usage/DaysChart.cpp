@@ -335,7 +335,9 @@ void DaysChart::mouseMoveEvent(QMouseEvent* event) {
 
 void DaysChart::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF p = event->position() - QPointF(0, plotTop);
-    if (event->button() != Qt::LeftButton || p.x() > plotWidth() || p.y() > plotHeight)
+    // Only the plot takes clicks: not the strip above it, the axis or the labels.
+    if (event->button() != Qt::LeftButton || p.x() < 0 || p.x() > plotWidth() || p.y() < 0 ||
+        p.y() > plotHeight)
         return;
     const auto k = slotAt(p.x(), plotWidth(), int(m_days.size()));
     setHot(k == m_hot ? std::nullopt : k);

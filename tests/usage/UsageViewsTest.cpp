@@ -110,6 +110,14 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     EXPECT_EQ(chart->hot(), 3);
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
     EXPECT_EQ(chart->hot(), std::nullopt);
+    // The strip above the plot, where the axis's top figure stands, is not a day: a click there opens and
+    // closes nothing.
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 4));
+    EXPECT_EQ(chart->hot(), std::nullopt);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 4));
+    EXPECT_EQ(chart->hot(), 3);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
 
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_Left);
