@@ -29,6 +29,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/ShareLink.h"
 #include "design/ToastRow.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"

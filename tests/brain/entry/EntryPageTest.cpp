@@ -4,6 +4,7 @@
 
 #include "brain/entry/EntryPage.h"
 #include "ask/views/ActionCard.h"
+#include "brain/entry/EntryForms.h"
 #include "brain/entry/EntryModel.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/KeptPicture.h"
@@ -14,7 +15,10 @@
 #include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/Palette.h"
 #include "design/RunLabel.h"
+#include "design/ShareLink.h"
+#include "design/TokenLabel.h"
 #include "shell/ShellFixture.h"
 
 #include <QAccessible>
@@ -140,6 +144,29 @@ TEST_F(EntryPageTest, TheKeptPagesLinkOpensThroughTheAppsOpener) {
     ASSERT_TRUE(link);
     link->click();
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://www.example.com/a")});
+}
+
+// The share form is the chat's: a long link gives way in its middle, and its removal is tinted as one.
+TEST_F(EntryPageTest, TheShareFormCutsALongLinkInItsMiddleAndTintsItsRemoval) {
+    const QString link = "https://x.example/s/" + QString(300, QLatin1Char('a')) + "/end";
+    show(JSON::object({{"memory", JSON::object({{"title", "T"}})},
+                       {"can_write", true},
+                       {"share", JSON::object({{"url", link}})}})
+             .encoded()
+             .toStdString());
+    ShareForm form(*page->model());
+    form.fill();
+    form.resize(420, form.sizeHint().height());
+    form.show();
+    QApplication::processEvents();
+    const QString shown = form.linkRow()->label()->shownText();
+    EXPECT_TRUE(shown.startsWith("https://x.example/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/end")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    ASSERT_TRUE(form.removeButton()->isVisible());
+    ASSERT_TRUE(form.removeButton()->tint().has_value());
+    EXPECT_EQ(*form.removeButton()->tint(), Palette::danger);
+    EXPECT_EQ(form.saveButton()->text(), "Save and copy");
 }
 
 // A kept-with row's words are its children: the button a reader lands on says its title and where it
