@@ -102,6 +102,32 @@ private:
     QString m_text;
 };
 
+// Where the capture came from: the app's own icon at 14 points, or the generic window icon.
+class AppMark : public QWidget {
+public:
+    explicit AppMark(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void setIcon(const QImage& icon) {
+        m_icon = icon;
+        update();
+    }
+    bool showsAppIcon() const { return !m_icon.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!m_icon.isNull())
+            painter.drawImage(QRectF(rect()), m_icon);
+        else
+            paintIcon(painter, Lucide::named(u"app-window"), QRectF(rect()), 1.75,
+                      Palette::textMuted.on(this));
+    }
+
+private:
+    QImage m_icon;
+};
+
 // The space picker: a lock or the space's mark, then "Personal" or the space's name; with team spaces a
 // chevron and a menu of "Personal" and the team spaces.
 class SpacePickerFace : public QAbstractButton {
@@ -194,7 +220,8 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     m_title = new TokenLabel(QString(), systemFont(13, semibold), Palette::text, m_card);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(6);
-    sourceRow->addWidget(new Icon(Lucide::named(u"app-window"), 14, 1.75, Palette::textMuted, m_card));
+    m_appMark = new AppMark(m_card);
+    sourceRow->addWidget(m_appMark);
     m_source = new TokenLabel(QString(), systemFont(13), Palette::textMuted, m_card);
     sourceRow->addWidget(m_source, 1);
     m_text = new TwoLines(m_card);
@@ -269,6 +296,10 @@ QString KeepDock::sourceText() const {
     return m_source->text();
 }
 
+bool KeepDock::showsAppIcon() const {
+    return m_appMark->showsAppIcon();
+}
+
 QString KeepDock::detailText() const {
     return m_text->isHidden() ? QString() : m_text->text();
 }
@@ -338,6 +369,7 @@ void KeepDock::refresh() {
         m_thumb->setPixmap(thumbnail(capture.image, QSize(96, 72), ratio, line));
         m_title->setText(ScreenKeep::pickTitle(capture));
         m_source->setText(ScreenKeep::sourceText(capture));
+        m_appMark->setIcon(capture.appIcon);
         const ScreenKeep::Detail detail = ScreenKeep::detailOf(capture);
         m_text->setText(detail.text);
         m_text->setVisible(!detail.text.isEmpty());

@@ -7,6 +7,7 @@ class QLabel;
 
 namespace nolvar {
 
+class AppMark;
 class Badge;
 class FlowLayout;
 class Icon;
@@ -29,6 +30,8 @@ public:
 
     QString titleText() const;
     QString sourceText() const;
+    // Whether the source line shows the app's own icon rather than the generic window icon.
+    bool showsAppIcon() const;
     // The detail shown: the reading text, or the labels as badges; empty when there is none.
     QString detailText() const;
     QStringList detailBadges() const;
@@ -53,6 +56,7 @@ private:
     QWidget* m_reading;
     QWidget* m_card;
     TokenLabel* m_title;
+    AppMark* m_appMark;
     TokenLabel* m_source;
     TwoLines* m_text;
     QWidget* m_badges;

@@ -10,20 +10,22 @@
 namespace nolvar {
 
 // A window the region picker can pick: its frame in global logical coordinates, its application's name
-// and process. The picker's own process never appears.
+// and process, and the window itself (its X id). The picker's own process never appears.
 struct PickableWindow {
     QRectF frame;
     QString app;
     qint32 pid = 0;
+    quint32 window = 0;
     friend bool operator==(const PickableWindow&, const PickableWindow&) = default;
 };
 
-// What the picker gives: the chosen rectangle and the application that owns it (pid 0 when no window
-// holds it).
+// What the picker gives: the chosen rectangle and the application that owns it, with the window it was
+// picked in (pid and window 0 when no window holds it).
 struct Picked {
     QRectF rect;
     QString app;
     qint32 pid = 0;
+    quint32 window = 0;
     friend bool operator==(const Picked&, const Picked&) = default;
 };
 

@@ -234,6 +234,9 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_FALSE(dock.isHidden());
     EXPECT_EQ(dock.titleText(), ScreenKeep::pickTitle(*keep->capture()));
     EXPECT_EQ(dock.sourceText(), "Notes");
+    // A pick that names no window has no app icon: the generic window icon stands in.
+    EXPECT_TRUE(keep->capture()->appIcon.isNull());
+    EXPECT_FALSE(dock.showsAppIcon());
     // The dock reads the profile of its own keep's quick ask: its team space makes the picker a choice.
     EXPECT_EQ(dock.spaceText(), "Personal");
     EXPECT_EQ(dock.spacePicker()->accessibleName(), "Keep in Personal");
