@@ -395,10 +395,10 @@ void DaysChart::showEvent(QShowEvent* event) {
         m_grownOnce = true;
         m_grow.setStartValue(0.02);
         m_grow.setEndValue(1.0);
-        m_grow.setDuration(appearMs);
+        // Growing moves little: with reduced motion the bars still grow, over the shorter shared ease.
+        m_grow.setDuration(motionReduced() ? standardEase().durationMs : appearMs);
         m_grow.setEasingCurve(easeOut());
-        if (!motionReduced())
-            m_grow.start();
+        m_grow.start();
     }
     placeCard();
 }
