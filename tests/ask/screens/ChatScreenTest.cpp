@@ -12,6 +12,7 @@
 #include "ask/screens/ShareExpiry.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
+#include "ask/views/CardFieldInput.h"
 #include "ask/views/Choices.h"
 #include "ask/views/QuestionView.h"
 #include "ask/views/ShareAsk.h"
@@ -19,6 +20,7 @@
 #include "client/TokenStore.h"
 #include "design/Appearance.h"
 #include "design/DialogHost.h"
+#include "design/EaseHeight.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
@@ -519,6 +521,45 @@ TEST_F(ChatScreenTest, TheShareFormElidesTheLinkInItsMiddle) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
     ASSERT_TRUE(form.removeButton()->tint().has_value());
     EXPECT_EQ(*form.removeButton()->tint(), Palette::danger);
+}
+
+// "Review" eases the card to its new height over 0.15 s, from where it stood, and fades the fields in; "Done"
+// eases it back.
+TEST_F(ChatScreenTest, ReviewEasesTheCardAndFadesItsFieldsIn) {
+    // Hosted as the chat hosts it: in a column, as tall as it asks to be.
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* card = new ActionCard(*model, chooserCard(), "c1", {});
+    column->addWidget(card);
+    column->addStretch(1);
+    host.resize(500, 700);
+    host.show();
+    QWidget* face = card->body();
+    ASSERT_TRUE(spinUntil([&] { return face->isVisible() && !face->graphicsEffect(); }));
+    QApplication::processEvents();
+    const int closed = face->height();
+    MButton* review = nullptr;
+    for (MButton* button : card->findChildren<MButton*>())
+        if (button->text() == "Review")
+            review = button;
+    ASSERT_TRUE(review);
+    review->click();
+    EXPECT_TRUE(isEasingHeight(face));
+    EXPECT_EQ(face->maximumHeight(), closed);
+    QWidget* fading = nullptr;
+    for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->graphicsEffect())
+            fading = child;
+    ASSERT_TRUE(fading) << "the fields fade in";
+    EXPECT_TRUE(fading->findChild<CardFieldInput*>());
+    ASSERT_TRUE(spinUntil([&] { return !isEasingHeight(face) && !fading->graphicsEffect(); }));
+    EXPECT_EQ(face->maximumHeight(), QWIDGETSIZE_MAX);
+    ASSERT_TRUE(spinUntil([&] { return face->height() != closed; }));
+    const int open = face->height();
+    review->click();
+    EXPECT_TRUE(isEasingHeight(face));
+    EXPECT_EQ(face->maximumHeight(), open);
+    ASSERT_TRUE(spinUntil([&] { return !isEasingHeight(face) && face->height() == closed; }));
 }
 
 // The card rises into place when it first shows (with less motion, it only fades in); a pick that draws it
