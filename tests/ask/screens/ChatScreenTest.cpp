@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -346,6 +347,40 @@ TEST_F(ChatScreenTest, AShareCommandOpensTheDialogOfTheChatItNames) {
     EXPECT_FALSE(screen->isSharing()) << "another chat's share";
     model->commands().shareChat("b");
     EXPECT_TRUE(screen->isSharing());
+}
+
+// When the answer starts, the thinking row goes at once, so the answer stands where it stood with no hole
+// above it, and the row's picture fades out there.
+TEST_F(ChatScreenTest, TheThinkingRowFadesOutWhereTheAnswerStarts) {
+    standin::Reply answer = standin::Reply::events(
+        {R"({"d":"Hello"})", R"({"d":" there"})", R"({"done":true,"text":"Hello there"})"}, 3000);
+    answer.delayMs = 400;
+    service.on("POST", "/api/ask", answer);
+    ChatScreen screen(*model, std::nullopt, {});
+    screen.resize(800, 600);
+    screen.show();
+    screen.conversation().send("Hi");
+    ChatThread* thread = screen.thread();
+    QWidget* thinking = thread->thinkingRow();
+    ASSERT_TRUE(spinUntil([&] { return thinking->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect stood = thinking->geometry();
+    ASSERT_TRUE(spinUntil([&] { return thread->showsLive(); }, 10000));
+    EXPECT_FALSE(thinking->isVisible());
+    QWidget* fading = thinking->parentWidget()->findChild<QWidget*>("fadingOut");
+    ASSERT_TRUE(fading);
+    EXPECT_EQ(fading->geometry(), stood);
+    QWidget* live = thread->findChild<QWidget*>("liveAnswer")->parentWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(live->geometry().top(), stood.top()) << "the answer stands where the row stood";
+    QPointer<QWidget> gone(fading);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        },
+        2000));
+    screen.conversation().stop();
 }
 
 // A new message eases the thread from where the reader is to its end; with less motion asked for, it goes
