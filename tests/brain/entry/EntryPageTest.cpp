@@ -6,6 +6,7 @@
 #include "ask/views/ActionCard.h"
 #include "brain/entry/EntryForms.h"
 #include "brain/entry/EntryModel.h"
+#include "brain/entry/TranscriptLines.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/KeptPicture.h"
 #include "brain/views/PlainEditors.h"
@@ -220,6 +221,46 @@ TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->transcriptLines());
     EXPECT_TRUE(page->sectionTitles().contains("Summary"));
+}
+
+// The lit line's highlight reaches 6 points beyond the page's column on either side with rounded corners,
+// its text in line with the rest of the page; put out, it fades over half a second.
+TEST_F(EntryPageTest, TheLitLineReachesBeyondTheColumnAndFadesWhenPutOut) {
+    show(R"({"memory":{"summary":"S","transcript":"Ana: hello there\nBen: hi\nAna: bye"}})");
+    page->model()->setShowTranscript(true);
+    TranscriptLines* lines = page->transcriptLines();
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(spinUntil([&] { return lines->isVisible() && lines->width() > 100; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* section = lines->parentWidget()->parentWidget();
+    TokenLabel* caption = section->findChild<TokenLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), "Transcript");
+    const int column = caption->mapTo(page->column(), QPoint()).x();
+    EXPECT_EQ(lines->mapTo(page->column(), QPoint()).x(), column - TranscriptLines::outdent);
+    EXPECT_EQ(lines->width(), caption->width() + 2 * TranscriptLines::outdent);
+    EXPECT_EQ(lines->lineRect(1).left(), TranscriptLines::outdent) << "the text stays in line";
+
+    lines->setLit(1);
+    EXPECT_EQ(lines->glow(), 1);
+    const auto shot = [&] { return lines->grab().toImage(); };
+    const QRect lit = lines->lineRect(1);
+    const QRect plain = lines->lineRect(0);
+    QImage image = shot();
+    const qreal ratio = image.devicePixelRatio();
+    const auto at = [&](const QImage& picture, int x, int y) {
+        return picture.pixelColor(QPoint(x, y) * ratio);
+    };
+    EXPECT_NE(at(image, 2, lit.center().y()), at(image, 2, plain.center().y())) << "lit over the inset";
+    EXPECT_EQ(at(image, 0, lit.top()), at(image, 0, plain.center().y())) << "a rounded corner";
+
+    lines->setLit(std::nullopt);
+    EXPECT_EQ(lines->lit(), std::nullopt);
+    EXPECT_EQ(lines->glowing(), std::optional<qint64>(1)) << "it fades rather than goes";
+    EXPECT_GT(lines->glow(), 0.9);
+    ASSERT_TRUE(spinUntil([&] { return !lines->glowing(); }, 3000));
+    image = shot();
+    EXPECT_EQ(at(image, 2, lit.center().y()), at(image, 2, plain.center().y()));
 }
 
 TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreation) {
