@@ -300,6 +300,10 @@ bool KeepDock::showsAppIcon() const {
     return m_appMark->showsAppIcon();
 }
 
+bool KeepDock::showsSurface() const {
+    return isVisible() && m_keep.step() != ScreenKeep::Step::kept && m_keep.step() != ScreenKeep::Step::none;
+}
+
 QString KeepDock::detailText() const {
     return m_text->isHidden() ? QString() : m_text->text();
 }

@@ -42,6 +42,9 @@ public:
     QWidget* spacePicker() const;
     QString spaceText() const;
     Settled* keptLine() const { return m_status; }
+    // Whether its face stands on the card surface (reading and the card; the kept line has none). The panel
+    // casts the surface's shadow, which falls outside it.
+    bool showsSurface() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

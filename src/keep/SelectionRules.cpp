@@ -34,4 +34,8 @@ QString SelectionRules::sizeLabel(const QRectF& region) {
         .arg(qint64(std::trunc(region.height())));
 }
 
+QRectF SelectionRules::sizePill(const QRectF& region, const QSizeF& text) {
+    return {region.right() - text.width() - 12, region.bottom() + 4, text.width() + 12, text.height() + 6};
+}
+
 } // namespace nolvar

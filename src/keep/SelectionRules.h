@@ -45,6 +45,9 @@ struct SelectionRules {
                                          const QList<PickableWindow>& windows, const QString& frontApp);
     // "W × H", each side truncated to whole points.
     static QString sizeLabel(const QRectF& region);
+    // The pill behind that label, for a label of `text` size under `region`: 6 points of room either side
+    // and 3 above and below, right-aligned with the region, its top 4 points under the region's bottom.
+    static QRectF sizePill(const QRectF& region, const QSizeF& text);
 };
 
 } // namespace nolvar

@@ -48,5 +48,7 @@ TEST(SelectionRulesTest, DragsNormaliseAndLabelsTruncate) {
     EXPECT_EQ(SelectionRules::dragged({300, 200}, {100, 250}), QRectF(100, 200, 200, 50));
     EXPECT_EQ(SelectionRules::dragged({10, 10}, {10, 10}), QRectF(10, 10, 0, 0));
     EXPECT_EQ(SelectionRules::sizeLabel(QRectF(0, 0, 150.6, 80.2)), QString::fromUtf8("150 × 80"));
+    // The label's pill ends at the region's right edge, 4 points under it.
+    EXPECT_EQ(SelectionRules::sizePill(QRectF(100, 100, 200, 50), QSizeF(60, 14)), QRectF(228, 154, 72, 20));
     EXPECT_EQ(SelectionRules::windowAt({5, 5}, {}), std::nullopt);
 }
