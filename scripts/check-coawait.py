@@ -4,13 +4,16 @@
 g++ 12 destroys some temporaries of a full-expression that holds a co_await twice, and frees others early:
 a conditional expression anywhere in the statement, and a class temporary built in the awaited operand (a
 QString or QStringLiteral argument, an .arg() or .mid() result, a + concatenation, a braced temporary, an
-object constructed in place). Such values go into named variables before the co_await.
+object constructed in place, a class value returned by a call such as QString::number() or one of the
+repository's own functions that returns a class by value). Such values go into named variables before the
+co_await.
 
 Usage: check-coawait.py [paths...]   (default: src service tests fuzz bench under the repository)
        check-coawait.py --self-test
 Exit status 1 when a statement is refused; each is printed as file:line: reason.
 """
 
+import functools
 import os
 import re
 import sys
@@ -18,6 +21,9 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("src", "service", "tests", "fuzz", "bench")
 SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
+
+
+PLAIN = re.compile(r"[^/R\"']+")
 
 
 def blank(text):
@@ -58,8 +64,11 @@ def blank(text):
             out.append(c + keep_lines(text[i + 1:j - 1]) + c)
             i = j
         else:
-            out.append(c)
-            i += 1
+            # Plain code runs up to the next character that may open a comment or a literal.
+            plain = PLAIN.match(text, i)
+            j = plain.end() if plain else i + 1
+            out.append(text[i:j])
+            i = j
     return "".join(out)
 
 
@@ -160,10 +169,11 @@ def operand(code, at, end):
 
 
 # A call that builds a string or another class temporary in the awaited operand.
-TEMPORARY_CALLS = re.compile(
-    r"(?<![\w:])(?:QString|QStringLiteral|QLatin1String|QByteArray|QByteArrayLiteral|QStringList|QUrl|QVariant"
-    r"|QJsonObject|QJsonArray|QJsonValue|QList|QMap|QHash|std::string|std::vector|std::optional)\s*[({]"
-)
+OWNING_TYPES = (r"(?:QString|QStringLiteral|QLatin1String|QByteArray|QByteArrayLiteral|QStringList|QUrl|QVariant"
+                r"|QJsonObject|QJsonArray|QJsonValue|QList|QMap|QHash|std::string|std::vector|std::optional)")
+TEMPORARY_CALLS = re.compile(r"(?<![\w:])" + OWNING_TYPES + r"\s*[({]")
+# A static function of one of those types that makes one: QString::fromUtf8(), QByteArray::number().
+FACTORY_CALLS = re.compile(r"(?<![\w:])" + OWNING_TYPES + r"::(?:from\w*|number|asprintf)\s*\(")
 STRING_RESULTS = re.compile(r"\.\s*(?:arg|mid|left|right|trimmed|simplified|toLower|toUpper|replace|chopped)\s*\(")
 # A + between two non-numbers; `depth + 1` is arithmetic.
 PLUS = re.compile(r"(?<![+=\-*/<>!&|^%])(?<![\d.]\s)(?<![\d.])\+(?![+=])(?!\s*\d)")
@@ -175,8 +185,87 @@ UNOWNED = {"Q_ARG", "Q_RETURN_ARG", "LAMBDA", "QLatin1Char", "QChar", "QPoint", 
            "QRect", "QRectF", "QLatin1StringView", "QStringView", "QColor"}
 
 
-def findings(code):
-    """(offset, reason) for each refused co_await statement in blanked code."""
+# A function's declaration or definition: its return type and its (possibly qualified) name before "(".
+DECLARATION = re.compile(
+    r"(?:^|(?<=[;{}:]))[ \t]*(?:(?:static|inline|virtual|constexpr|explicit|friend|extern|\[\[nodiscard\]\])\s+)*"
+    r"((?:const\s+)?(?:[A-Za-z_]\w*::)*[A-Za-z_]\w*(?:\s*<[^;{}()]*?>)?(?:\s*[&*]+)?)\s+"
+    r"(?:[A-Za-z_]\w*::)*([A-Za-z_]\w*)\s*\(",
+    re.M,
+)
+ENUM = re.compile(r"\benum\s+(?:class\s+|struct\s+)?([A-Za-z_]\w*)")
+NOT_TYPES = {"return", "else", "new", "delete", "co_return", "co_await", "co_yield", "case", "goto", "throw",
+             "using", "typedef", "typename", "template", "public", "private", "protected", "do", "not", "and",
+             "or", "emit", "operator", "const"}
+NOT_NAMES = {"if", "while", "for", "switch", "return", "sizeof", "catch", "decltype", "static_assert", "alignof",
+             "noexcept", "requires", "operator", "co_await", "co_return", "co_yield", "defined", "Q_UNUSED"}
+# Values that own nothing: destroying one twice frees nothing.
+SCALARS = {"bool", "char", "int", "long", "short", "unsigned", "signed", "float", "double", "size_t", "uint",
+           "ulong", "ushort", "uchar", "qreal", "qsizetype", "qintptr", "quintptr", "ptrdiff_t", "nullptr_t",
+           "auto", "void", "WId"}
+
+
+def owns(type_text, enums):
+    """Whether a declared return type is a class value (not a reference, pointer, scalar or enumeration)."""
+    t = type_text.strip()
+    if t.endswith("&") or t.endswith("*"):
+        return False
+    t = re.sub(r"^const\s+", "", t)
+    last = re.sub(r"\s*<.*$", "", t, flags=re.S).split("::")[-1]
+    if last in SCALARS or last in UNOWNED or last in enums:
+        return False
+    # qint64, quint32, int8_t, xcb_window_t: integers under other names.
+    if re.fullmatch(r"q(?:u)?int\d+|u?int\d+_t|[a-z]\w*_t", last):
+        return False
+    return True
+
+
+def declarations(code):
+    """{function name: set of whether each declaration returns a class value} for blanked code."""
+    enums = set(ENUM.findall(code))
+    found = {}
+    for m in DECLARATION.finditer(code):
+        type_text, name = m.group(1), m.group(2)
+        first = type_text.split()[0] if type_text.split() else ""
+        if first in NOT_TYPES or name in NOT_NAMES or type_text.strip() in NOT_TYPES:
+            continue
+        found.setdefault(name, set()).add(owns(type_text, enums))
+    return found
+
+
+# A call of a function by name (not of a member through . or ->), possibly qualified: path(, Door::url(.
+NAMED_CALL = re.compile(r"(?<![\w.>:])((?:[A-Za-z_]\w*::)*)([a-z_]\w*)\s*\(")
+
+
+def returned_temporary(expr, index):
+    """The first call in the awaited operand, other than the awaited call itself, whose value is a class
+    temporary by the declarations in `index`; None when there is none."""
+    for m in NAMED_CALL.finditer(expr):
+        name = m.group(2)
+        kinds = index.get(name)
+        if not kinds or kinds != {True}:
+            continue
+        # The awaited call itself: at the top level, and not the object of a further call.
+        depth = 0
+        for c in expr[: m.start()]:
+            depth += 1 if c in OPEN else -1 if c in CLOSE else 0
+        if depth == 0:
+            close, level = m.end() - 1, 0
+            for k in range(m.end() - 1, len(expr)):
+                level += 1 if expr[k] in OPEN else -1 if expr[k] in CLOSE else 0
+                if level == 0:
+                    close = k
+                    break
+            if not re.match(r"\s*(?:\.|->|\(|\[)", expr[close + 1:]):
+                continue
+        return m.group(1) + name
+    return None
+
+
+def findings(code, index=None):
+    """(offset, reason) for each refused co_await statement in blanked code. `index` gives the return types
+    of the functions the code may call (see declarations); by default the code's own."""
+    if index is None:
+        index = declarations(code)
     out = []
     for m in re.finditer(r"\bco_await\b", code):
         at = m.start()
@@ -187,9 +276,12 @@ def findings(code):
             continue
         expr = operand(code, at, end)
         reason = None
-        t = TEMPORARY_CALLS.search(expr)
+        t = TEMPORARY_CALLS.search(expr) or FACTORY_CALLS.search(expr)
+        returned = returned_temporary(expr, index)
         if t:
             reason = "temporary %s in the awaited expression" % t.group(0).rstrip("({ ").strip()
+        elif returned:
+            reason = "class value returned by %s() in the awaited expression" % returned
         elif STRING_RESULTS.search(expr):
             reason = "string temporary (%s) in the awaited expression" % STRING_RESULTS.search(expr).group(0).strip()
         elif PLUS.search(expr):
@@ -208,13 +300,28 @@ def findings(code):
     return out
 
 
-def check_file(path):
+@functools.lru_cache(maxsize=None)
+def read_blank(path):
     with open(path, encoding="utf-8", errors="replace") as f:
-        text = f.read()
-    if "co_await" not in text:
+        return blank(f.read())
+
+
+def check_file(path, everywhere=None):
+    """Refused statements of one file. A called function's return type is read from the file itself and the
+    header or source beside it, else from `everywhere` (the declarations of every file checked)."""
+    code = read_blank(path)
+    if "co_await" not in code:
         return []
-    code = blank(text)
-    return [(path, code.count("\n", 0, at) + 1, reason) for at, reason in findings(code)]
+    local = declarations(code)
+    stem = os.path.splitext(path)[0]
+    for suffix in SUFFIXES:
+        pair = stem + suffix
+        if pair != path and os.path.isfile(pair):
+            for name, kinds in declarations(read_blank(pair)).items():
+                local.setdefault(name, set()).update(kinds)
+    index = dict(everywhere or {})
+    index.update(local)
+    return [(path, code.count("\n", 0, at) + 1, reason) for at, reason in findings(code, index)]
 
 
 def walk(paths):
@@ -260,6 +367,22 @@ CASES = [
     ("// co_await f(a ? b : c);\nco_await g();", False),
     ("const char* s = \"co_await f(a ? b : c)\"; co_await g();", False),
     ("co_await g(Q_ARG(int, 1));", False),
+    # Class values returned by calls: a Qt factory, or a function of our own declared to return one.
+    ("auto r = co_await api.get(path(QString::fromUtf8(\"/cards\")));", True),
+    ("QUrl address(const QString& code); auto e = co_await sheet->open(address(code));", True),
+    ("QVector<float> seconds(double s); auto p = co_await voices.print(seconds(2));", True),
+    ("static Error failed(); co_await stop(Error::failed(), generation);", True),
+    ("QUrl address(const QString& code); const QUrl url = address(code); co_await sheet->open(url);", False),
+    ("int count(const QString& c); co_await g(count(code));", False),
+    ("const QString& name(); co_await g(name());", False),
+    ("QRectF frame(); co_await g(frame());", False),
+    ("qint64 left(); std::uint32_t id(); co_await g(left(), id());", False),
+    ("enum class Kind { a }; Kind kind(); co_await g(kind());", False),
+    ("TokenStore& store(); co_await store().save(key);", False),
+    ("QCoro::Task<QString> fetch(int n); auto s = co_await fetch(n);", False),
+    ("QCoro::Task<bool> visit(Ref r); stop = co_await visit(children.at(next++), depth);", False),
+    ("QCoro::Task<int> handOff(QString p); return co_await handOff(std::move(p)) == 1;", False),
+    ("Maker make(); co_await make().run();", True),
 ]
 
 
@@ -278,9 +401,14 @@ def main(argv):
     if argv[1:] == ["--self-test"]:
         return self_test()
     paths = argv[1:] or [os.path.join(ROOT, d) for d in FOLDERS if os.path.isdir(os.path.join(ROOT, d))]
+    files = list(walk(paths))
+    everywhere = {}
+    for path in files:
+        for name, kinds in declarations(read_blank(path)).items():
+            everywhere.setdefault(name, set()).update(kinds)
     found = []
-    for path in walk(paths):
-        found.extend(check_file(path))
+    for path in files:
+        found.extend(check_file(path, everywhere))
     for path, line, reason in found:
         print("%s:%d: %s; put it in a named variable first" % (os.path.relpath(path, ROOT), line, reason))
     if found:

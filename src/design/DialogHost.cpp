@@ -204,6 +204,8 @@ void DialogHost::showTop() {
     }
     m_frame = new Frame;
     m_frame->setContent(m_entries.last().content);
+    // A dialog whose content grows (a row that appears) grows with it, up to the window.
+    m_frame->installEventFilter(this);
     m_scroll->setWidget(m_frame);
     m_frame->setAutoFillBackground(false); // setWidget turns it on; the card paints its own rounded face
     m_scroll->verticalScrollBar()->setValue(0);
@@ -297,6 +299,11 @@ void DialogHost::resizeEvent(QResizeEvent*) {
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_frame && event->type() == QEvent::LayoutRequest) {
+        // Once the content has laid itself out.
+        QMetaObject::invokeMethod(this, &DialogHost::place, Qt::QueuedConnection);
+        return false;
+    }
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())

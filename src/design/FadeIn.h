@@ -8,4 +8,9 @@ namespace nolvar {
 // widget that carries a graphics effect of its own loses it.
 void fadeIn(QWidget* widget);
 
+// Hides a widget at once, so that it takes no room and what comes in its place is not pushed aside, and
+// fades its last picture out where it stood, over the quick ease. The picture is a child of the widget's
+// parent named "fadingOut", gone once faded.
+void fadeOut(QWidget* widget);
+
 } // namespace nolvar

@@ -102,6 +102,32 @@ private:
     QString m_text;
 };
 
+// Where the capture came from: the app's own icon at 14 points, or the generic window icon.
+class AppMark : public QWidget {
+public:
+    explicit AppMark(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void setIcon(const QImage& icon) {
+        m_icon = icon;
+        update();
+    }
+    bool showsAppIcon() const { return !m_icon.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!m_icon.isNull())
+            painter.drawImage(QRectF(rect()), m_icon);
+        else
+            paintIcon(painter, Lucide::named(u"app-window"), QRectF(rect()), 1.75,
+                      Palette::textMuted.on(this));
+    }
+
+private:
+    QImage m_icon;
+};
+
 // The space picker: a lock or the space's mark, then "Personal" or the space's name; with team spaces a
 // chevron and a menu of "Personal" and the team spaces.
 class SpacePickerFace : public QAbstractButton {
@@ -169,17 +195,22 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    m_thumb = new QLabel(this);
     m_reading = new QWidget(this);
     auto* reading = new QHBoxLayout(m_reading);
     reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(12);
+    // Each face has its own picture: a widget put in a face's layout lives and hides with that face.
+    m_readingThumb = new QLabel(m_reading);
+    m_readingThumb->setFixedSize(64, 48);
+    reading->addWidget(m_readingThumb);
     reading->addWidget(new Thinking(32, 300, m_reading));
     reading->addWidget(
         new TokenLabel(QStringLiteral("Nolvar is reading it"), systemFont(13), Palette::textMuted, m_reading),
         1);
 
     m_card = new QWidget(this);
+    m_thumb = new QLabel(m_card);
+    m_thumb->setFixedSize(96, 72);
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(16);
@@ -189,7 +220,8 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     m_title = new TokenLabel(QString(), systemFont(13, semibold), Palette::text, m_card);
     auto* sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(6);
-    sourceRow->addWidget(new Icon(Lucide::named(u"app-window"), 14, 1.75, Palette::textMuted, m_card));
+    m_appMark = new AppMark(m_card);
+    sourceRow->addWidget(m_appMark);
     m_source = new TokenLabel(QString(), systemFont(13), Palette::textMuted, m_card);
     sourceRow->addWidget(m_source, 1);
     m_text = new TwoLines(m_card);
@@ -264,6 +296,14 @@ QString KeepDock::sourceText() const {
     return m_source->text();
 }
 
+bool KeepDock::showsAppIcon() const {
+    return m_appMark->showsAppIcon();
+}
+
+bool KeepDock::showsSurface() const {
+    return isVisible() && m_keep.step() != ScreenKeep::Step::kept && m_keep.step() != ScreenKeep::Step::none;
+}
+
 QString KeepDock::detailText() const {
     return m_text->isHidden() ? QString() : m_text->text();
 }
@@ -323,20 +363,17 @@ void KeepDock::refresh() {
     m_reading->setVisible(reading);
     m_card->setVisible(card);
     m_kept->setVisible(kept);
-    m_thumb->setVisible(reading || card);
     layout()->setContentsMargins(kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16);
     const qreal ratio = devicePixelRatioF();
     const QColor line = Palette::line.on(this);
-    if (reading) {
-        m_thumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
-        m_thumb->setFixedSize(64, 48);
-    }
+    if (reading)
+        m_readingThumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
     if (card) {
         const ScreenKeep::Capture& capture = *m_keep.capture();
         m_thumb->setPixmap(thumbnail(capture.image, QSize(96, 72), ratio, line));
-        m_thumb->setFixedSize(96, 72);
         m_title->setText(ScreenKeep::pickTitle(capture));
         m_source->setText(ScreenKeep::sourceText(capture));
+        m_appMark->setIcon(capture.appIcon);
         const ScreenKeep::Detail detail = ScreenKeep::detailOf(capture);
         m_text->setText(detail.text);
         m_text->setVisible(!detail.text.isEmpty());

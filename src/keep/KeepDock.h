@@ -7,6 +7,7 @@ class QLabel;
 
 namespace nolvar {
 
+class AppMark;
 class Badge;
 class FlowLayout;
 class Icon;
@@ -29,6 +30,8 @@ public:
 
     QString titleText() const;
     QString sourceText() const;
+    // Whether the source line shows the app's own icon rather than the generic window icon.
+    bool showsAppIcon() const;
     // The detail shown: the reading text, or the labels as badges; empty when there is none.
     QString detailText() const;
     QStringList detailBadges() const;
@@ -39,6 +42,9 @@ public:
     QWidget* spacePicker() const;
     QString spaceText() const;
     Settled* keptLine() const { return m_status; }
+    // Whether its face stands on the card surface (reading and the card; the kept line has none). The panel
+    // casts the surface's shadow, which falls outside it.
+    bool showsSurface() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,10 +54,12 @@ private:
     void refreshWhere();
 
     ScreenKeep& m_keep;
+    QLabel* m_readingThumb;
     QLabel* m_thumb;
     QWidget* m_reading;
     QWidget* m_card;
     TokenLabel* m_title;
+    AppMark* m_appMark;
     TokenLabel* m_source;
     TwoLines* m_text;
     QWidget* m_badges;

@@ -8,11 +8,13 @@
 #include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
 #include "ask/views/QuestionView.h"
+#include "design/Appearance.h"
 #include "design/DropLater.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MarkdownView.h"
 #include "design/Palette.h"
+#include "design/ShadowToken.h"
 #include "design/Thinking.h"
 #include "design/WindowShape.h"
 #include "keep/KeepDock.h"
@@ -98,14 +100,15 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     column->setContentsMargins(12, 8, 12, 0);
     column->setSpacing(0);
     m_rows = new QVBoxLayout;
-    m_rows->setSpacing(12);
+    // The rows keep their own room below them, as in the chat.
+    m_rows->setSpacing(0);
     column->addLayout(m_rows);
     m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_column);
-    m_live->setContentsMargins(0, 12, 0, 24);
+    m_live->setContentsMargins(0, 0, 0, 24);
     column->addWidget(m_live);
     m_thinkingRow = new QWidget(m_column);
     auto* thinking = new QHBoxLayout(m_thinkingRow);
-    thinking->setContentsMargins(0, 12, 0, 24);
+    thinking->setContentsMargins(0, 0, 0, 24);
     thinking->setSpacing(10);
     thinking->addWidget(new Thinking(32, 300, m_thinkingRow));
     auto* thinkingText = new QLabel(QStringLiteral("Nolvar is thinking"), m_thinkingRow);
@@ -117,12 +120,13 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     column->addStretch(1);
     m_scroll->setWidget(m_column);
     card->addWidget(m_scroll);
-    card->addSpacing(12);
 
     if (ScreenKeep* keep = m_quick.keep()) {
         m_dock = new KeepDock(*keep, this);
         outer->addWidget(m_dock);
-        outer->addSpacing(12);
+        // 12 points under the keep card, only while it shows.
+        m_dockGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        outer->addItem(m_dockGap);
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
     }
     if (AppModel* app = m_quick.app()) {
@@ -286,8 +290,14 @@ void PanelView::refresh() {
     layout()->setContentsMargins(pad, pad, pad, pad);
     m_card->setFixedWidth(inner);
     m_listening->setFixedWidth(inner);
-    if (m_dock)
+    if (m_dock) {
         m_dock->setFixedWidth(inner);
+        const int gap = keepShown() ? 12 : 0;
+        if (m_dockGap->sizeHint().height() != gap) {
+            m_dockGap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            layout()->invalidate();
+        }
+    }
     if (m_followUp) {
         m_followUp->setFixedWidth(inner);
         // The keep card wins over the follow-up.
@@ -411,13 +421,21 @@ void PanelView::paintEvent(QPaintEvent*) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(shown);
-        // The canvas card under the title bar, transcript and ask box, inside the transparent margin.
+        // The canvas card under the title bar, transcript and ask box, inside the transparent margin, on
+        // the brand's large shadow.
         const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+        paintShadow(painter, card, 20, ShadowToken::lg, Appearance::isDark(this));
         QPainterPath shape;
         shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
         painter.fillPath(shape, Palette::canvas.on(this));
         painter.setPen(QPen(Palette::line.on(this), 1));
         painter.drawPath(shape);
+    }
+    // The keep card's surface casts the same shadow, outside the card itself.
+    if (m_dock && m_dock->showsSurface()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintShadow(painter, QRectF(m_dock->geometry()), 20, ShadowToken::lg, Appearance::isDark(this));
     }
     if (!hasContent())
         return;

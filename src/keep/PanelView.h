@@ -11,6 +11,7 @@
 
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace nolvar {
@@ -91,6 +92,7 @@ private:
     QWidget* m_thinkingRow = nullptr;
     MarkdownView* m_live = nullptr;
     KeepDock* m_dock = nullptr;
+    QSpacerItem* m_dockGap = nullptr;
     QPointer<FollowUpDock> m_followUp;
     QVBoxLayout* m_bottom = nullptr;
     QPointer<Composer> m_composer;

@@ -1,14 +1,17 @@
 #include "keep/ScreenKeep.h"
 #include "keep/Seeing.h"
 
+#include "client/OffThread.h"
 #include "keep/KeepRequests.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
 #include "keep/Reading.h"
 #include "keep/Selection.h"
+#include "platform/AppIcon.h"
 #include "platform/HotKey.h"
 #include "platform/ScreenshotPortal.h"
+#include "platform/X11Windows.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/Toasts.h"
@@ -163,6 +166,19 @@ QCoro::Task<> ScreenKeep::run() {
     const std::optional<Seeing::Result> seen = co_await std::move(describing);
     if (!self)
         co_return;
+    // The app's own picture: the icon its window carries, else the one its desktop entry names.
+    QImage appIcon;
+    if (grab->picked.window) {
+        appIcon = X11Windows::icon(grab->picked.window, appIconSide);
+        if (appIcon.isNull() && !grab->picked.app.isEmpty()) {
+            auto finding =
+                offThread([windowClass = grab->picked.app] { return AppIcon::entryIcon(windowClass); });
+            const QString icon = co_await finding;
+            if (!self)
+                co_return;
+            appIcon = AppIcon::named(icon, appIconSide);
+        }
+    }
     const std::optional<QByteArray> jpeg = encodeJPEG(grab->image);
     if (!jpeg) {
         setStep(Step::none);
@@ -174,6 +190,7 @@ QCoro::Task<> ScreenKeep::run() {
     m_capture = Capture{grab->image,
                         *jpeg,
                         grab->picked.app,
+                        appIcon,
                         read.text,
                         read.labels,
                         page,

@@ -37,6 +37,8 @@ public:
         QImage image;
         QByteArray jpeg;
         QString app;
+        // The app's icon; null when the pick named no window or the desktop knows none for it.
+        QImage appIcon;
         QString text;
         QStringList labels;
         BrowserPage::Result page;
@@ -57,6 +59,8 @@ public:
     static constexpr quint32 hotKeyId = 2;
     static constexpr qsizetype quickBytes = 153600;
     static constexpr qsizetype maxBytes = 358400;
+    // The app's icon is read at this many pixels and drawn at 14 points.
+    static constexpr int appIconSide = 32;
 
     explicit ScreenKeep(QuickAsk& quick, QObject* parent = nullptr);
     ~ScreenKeep() override;

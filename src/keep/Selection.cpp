@@ -39,7 +39,7 @@ QList<PickableWindow> Selection::listWindows() {
             if (top->isVisible() && top->internalWinId() == w.id)
                 mine = true;
         if (!mine)
-            windows.append(PickableWindow{frame, w.app, w.pid});
+            windows.append(PickableWindow{frame, w.app, w.pid, w.id});
     }
     return windows;
 }

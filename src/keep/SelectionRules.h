@@ -10,20 +10,22 @@
 namespace nolvar {
 
 // A window the region picker can pick: its frame in global logical coordinates, its application's name
-// and process. The picker's own process never appears.
+// and process, and the window itself (its X id). The picker's own process never appears.
 struct PickableWindow {
     QRectF frame;
     QString app;
     qint32 pid = 0;
+    quint32 window = 0;
     friend bool operator==(const PickableWindow&, const PickableWindow&) = default;
 };
 
-// What the picker gives: the chosen rectangle and the application that owns it (pid 0 when no window
-// holds it).
+// What the picker gives: the chosen rectangle and the application that owns it, with the window it was
+// picked in (pid and window 0 when no window holds it).
 struct Picked {
     QRectF rect;
     QString app;
     qint32 pid = 0;
+    quint32 window = 0;
     friend bool operator==(const Picked&, const Picked&) = default;
 };
 
@@ -43,6 +45,9 @@ struct SelectionRules {
                                          const QList<PickableWindow>& windows, const QString& frontApp);
     // "W × H", each side truncated to whole points.
     static QString sizeLabel(const QRectF& region);
+    // The pill behind that label, for a label of `text` size under `region`: 6 points of room either side
+    // and 3 above and below, right-aligned with the region, its top 4 points under the region's bottom.
+    static QRectF sizePill(const QRectF& region, const QSizeF& text);
 };
 
 } // namespace nolvar

@@ -106,7 +106,7 @@ void ShadeWindow::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(hole->adjusted(-1, -1, 1, 1), radius, radius);
     if (!m_region)
         return;
-    // The size, in a pill 4 points under the region.
+    // The size, in a pill under the region's bottom-right corner.
     QFont font;
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
@@ -114,13 +114,12 @@ void ShadeWindow::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     const QString label = SelectionRules::sizeLabel(*m_region);
     const QSizeF text = QFontMetricsF(font).size(Qt::TextSingleLine, label);
-    const QRectF pill(hole->center().x() - text.width() / 2 - 8, hole->bottom() + 4, text.width() + 16,
-                      text.height() + 6);
+    const QRectF pill = SelectionRules::sizePill(*hole, text);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::accent.resolve(true));
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.drawRoundedRect(pill, 6, 6);
     painter.setPen(Palette::onBrand.resolve(true));
-    painter.drawText(pill, Qt::AlignCenter, label);
+    painter.drawText(pill.adjusted(6, 3, -6, -3), Qt::AlignLeft | Qt::AlignTop, label);
 }
 
 } // namespace nolvar

@@ -112,6 +112,41 @@ QString X11Windows::activeApp() {
     return active.isEmpty() || !active.first() ? QString() : wmClass(c, active.first());
 }
 
+QImage X11Windows::icon(quint32 window, int side) {
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return {};
+    // Width, height and that many ARGB pixels, once per size; a few large icons at most.
+    const QList<quint32> data =
+        cardinals(c, window, atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, quint32(1) << 20);
+    qsizetype best = -1;
+    quint32 bestWidth = 0;
+    for (qsizetype at = 0; at + 2 <= data.size();) {
+        const quint32 w = data[at], h = data[at + 1];
+        if (w == 0 || h == 0 || w > 1024 || h > 1024 || qsizetype(w) * h > data.size() - at - 2)
+            break;
+        const bool fits = w >= quint32(side);
+        const bool bestFits = best >= 0 && bestWidth >= quint32(side);
+        // A size that fits beats one that does not; among those that fit the smaller wins, else the larger.
+        if (best < 0 || (fits && !bestFits) || (fits && w < bestWidth) ||
+            (!fits && !bestFits && w > bestWidth)) {
+            best = at;
+            bestWidth = w;
+        }
+        at += 2 + qsizetype(w) * h;
+    }
+    if (best < 0)
+        return {};
+    const int w = int(data[best]), h = int(data[best + 1]);
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = data[best + 2 + qsizetype(y) * w + x];
+    }
+    return image;
+}
+
 bool X11Windows::hasSystemTray() {
     xcb_connection_t* c = connection();
     if (!c)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -22,6 +23,9 @@ struct X11Windows {
     static QList<X11Window> frontToBack();
     // The class name of the active window (the application in front); empty when none.
     static QString activeApp();
+    // The icon a window carries (_NET_WM_ICON): of the sizes it offers, the smallest at least `side` pixels
+    // wide, else the largest; null when it carries none.
+    static QImage icon(quint32 window, int side);
     // Whether a system tray of the XEmbed kind runs: something owns the first screen's tray selection.
     static bool hasSystemTray();
     // Asks the window manager to keep a window on every desktop and off the task bar and the pager. Takes

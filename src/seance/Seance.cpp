@@ -275,7 +275,8 @@ QCoro::Task<> Seance::start(bool keepTitle) {
     const quint64 generation = ++m_generation;
     QPointer<Seance> self(this);
     if (!audio) {
-        co_await failStart(SeanceError::noAudioFormat(), generation);
+        const SeanceFailure failure = SeanceError::noAudioFormat();
+        co_await failStart(failure, generation);
         co_return;
     }
 

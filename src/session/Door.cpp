@@ -86,7 +86,8 @@ QCoro::Task<std::optional<Door::Error>> Door::signIn(QPointer<WebSheet> sheet) {
     const QString verifier = makeVerifier();
     if (!sheet)
         co_return Error(Cancelled{});
-    const WebSheet::Ending ending = co_await sheet->open(doorURL(challenge(verifier), deviceName()));
+    const QUrl door = doorURL(challenge(verifier), deviceName());
+    const WebSheet::Ending ending = co_await sheet->open(door);
     if (auto failure = sheetFailure(ending))
         co_return failure;
 

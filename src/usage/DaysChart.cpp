@@ -335,7 +335,9 @@ void DaysChart::mouseMoveEvent(QMouseEvent* event) {
 
 void DaysChart::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF p = event->position() - QPointF(0, plotTop);
-    if (event->button() != Qt::LeftButton || p.x() > plotWidth() || p.y() > plotHeight)
+    // Only the plot takes clicks: not the strip above it, the axis or the labels.
+    if (event->button() != Qt::LeftButton || p.x() < 0 || p.x() > plotWidth() || p.y() < 0 ||
+        p.y() > plotHeight)
         return;
     const auto k = slotAt(p.x(), plotWidth(), int(m_days.size()));
     setHot(k == m_hot ? std::nullopt : k);
@@ -393,10 +395,10 @@ void DaysChart::showEvent(QShowEvent* event) {
         m_grownOnce = true;
         m_grow.setStartValue(0.02);
         m_grow.setEndValue(1.0);
-        m_grow.setDuration(appearMs);
+        // Growing moves little: with reduced motion the bars still grow, over the shorter shared ease.
+        m_grow.setDuration(motionReduced() ? standardEase().durationMs : appearMs);
         m_grow.setEasingCurve(easeOut());
-        if (!motionReduced())
-            m_grow.start();
+        m_grow.start();
     }
     placeCard();
 }

@@ -16,8 +16,8 @@ namespace nolvar::usage {
 
 // The last 30 days in the chosen measure: one column per day, stacked by model on a tidy scale, with the
 // value axis, the day labels and, for two or more models, a legend. Pointing at a day, clicking it or moving
-// to it with the arrow keys opens its card. The bars grow in when first shown and ease to new heights when
-// the data or the measure change.
+// to it with the arrow keys opens its card. The bars grow in when first shown (over half a second, or the
+// shorter 0.3 s with reduced motion) and ease to new heights when the data or the measure change.
 class DaysChart : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,8 @@ public:
     QRectF columnRect(int index) const;
     // The bars' grown share, 0.02 before the first showing and 1 once grown.
     double grown() const;
+    // How long the first growth takes.
+    int growMs() const { return m_grow.duration(); }
     FloatingCard* floatingCard() const { return m_card; }
 
     bool hasHeightForWidth() const override { return true; }

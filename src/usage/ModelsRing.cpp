@@ -91,7 +91,7 @@ void RingFace::setHot(const std::optional<QString>& hot) {
     for (const RingSlice& s : m_to)
         m_fromOpacity.insert(s.model, opacityOf(s.model));
     m_hot = hot;
-    runProgress(m_fade, changeMs, isVisible());
+    runFade(m_fade, isVisible());
     update();
 }
 
@@ -313,7 +313,7 @@ void ModelsRing::setHot(const std::optional<QString>& hot) {
         m_fromDim.insert(row->model(), !m_hot || *m_hot == row->model() ? 1.0 : 0.5);
     m_hot = hot;
     m_face->setHot(hot);
-    runProgress(m_fade, changeMs, isVisible());
+    runFade(m_fade, isVisible());
     applyDim();
 }
 

@@ -65,6 +65,7 @@ public:
     const QString& model() const { return m_model; }
     void present(const JSON& entry, Measure measure, double total, bool money);
     void setDim(double opacity);
+    double dim() const { return m_dim; }
     QString figure() const { return m_figure; }
     QString share() const { return m_share; }
     QString subLine() const { return m_sub; }

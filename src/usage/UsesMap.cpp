@@ -195,7 +195,7 @@ void UsesMap::setHot(std::optional<QString> hot) {
         if (UsesTile* view = m_views.value(t.key))
             view->present(t, maxV, m_measure,
                           t.key == QLatin1String("summary") && m_hot == t.key && t.w >= 64 && t.h >= 64);
-    runProgress(m_fade, changeMs, isVisible());
+    runFade(m_fade, isVisible());
     applyHot(false);
     placeCard();
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nolvar::usage {
 
@@ -52,7 +53,8 @@ void UsesTile::present(const Tile& tile, double maxV, Measure measure, bool glow
             m_constellation->setGeometry(rect().adjusted(int(inset), int(inset), -int(inset), -int(inset)));
             m_constellation->show();
         } else if (m_constellation) {
-            delete m_constellation.data();
+            // It fades out on its own and goes; a new one may fade in meanwhile.
+            std::exchange(m_constellation, nullptr)->leave();
         }
     }
     update();

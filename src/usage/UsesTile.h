@@ -24,6 +24,7 @@ public:
     void present(const Tile& tile, double maxV, Measure measure, bool glowing);
     // 1, or 0.6 while another tile is hot.
     void setDim(double opacity);
+    double dim() const { return m_dim; }
     double shade() const { return m_shade; }
     TileConstellation* constellation() const { return m_constellation; }
 

@@ -10,6 +10,7 @@
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
+#include "design/VerticalOutset.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/ReportModel.h"
 
@@ -162,7 +163,8 @@ void ReportTab::rebuild() {
             stack->addWidget(new Row(QStringLiteral("Channel"), std::nullopt, nullptr, trailing));
         }
         rows->setEnabled(can);
-        parts.append(new Part(std::nullopt, std::nullopt, nullptr, rows));
+        // The rows reach 12 points into the part's own margin above and below, as on the other tabs.
+        parts.append(new Part(std::nullopt, std::nullopt, nullptr, new VerticalOutset(rows, 12)));
     }
 
     m_see = new MButton(m_model->preview() ? QStringLiteral("Again") : QStringLiteral("See it"), nullptr,

@@ -28,7 +28,9 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -51,6 +53,18 @@ bool xdotool(const QStringList& args) {
     spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
+
+// The picture the keep card's face shows: the one visible label that holds a pixmap.
+QSize shownPicture(const KeepDock& dock) {
+    QSize found;
+    for (const QLabel* label : dock.findChildren<QLabel*>())
+        if (label->isVisible() && !label->pixmap().isNull())
+            found = label->size();
+    return found;
+}
+
+// The page reader holds the keep in its reading face until the test lets go.
+bool readingHeld = false;
 
 void both(QWidget* panel, const QString& name) {
     for (const bool dark : {false, true}) {
@@ -150,6 +164,59 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     EXPECT_TRUE(panel->view()->followUp()->isVisible());
     EXPECT_EQ(panel->view()->followUp()->choices()->choices(), (QStringList{"The studio", "The office"}));
     keep.setEnabled(false);
+}
+
+TEST_F(KeepDisplay, TheCardReadsWithItsPictureAndNamesTheAppWithItsIcon) {
+    QuickAsk& quick = engines->quickAsk();
+    quick.start(app->model(), [this] { app->openMain(); });
+    ScreenKeep& keep = engines->screenKeep();
+    // The window the region is picked in carries its application's icon.
+    QWidget source;
+    QPixmap mark(48, 48);
+    mark.fill(QColor(220, 40, 60));
+    source.setWindowIcon(QIcon(mark));
+    source.setGeometry(100, 80, 480, 140);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    static quint32 window = 0;
+    window = quint32(source.winId());
+    keep.setGrabber([]() -> QCoro::Task<std::optional<ScreenKeep::Grab>> {
+        QImage picture(480, 140, QImage::Format_RGB32);
+        picture.fill(QColor(250, 247, 240));
+        QPainter painter(&picture);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(20, 50, QStringLiteral("Draft the launch notes for Friday"));
+        painter.end();
+        co_return ScreenKeep::Grab{Picked{QRectF(100, 80, 480, 140), QStringLiteral("Jotter"), 4242, window},
+                                   picture};
+    });
+    readingHeld = true;
+    keep.setPageReader([](Picked) -> QCoro::Task<BrowserPage::Result> {
+        while (readingHeld)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return BrowserPage::Result();
+    });
+    keep.keep();
+    auto* panel = dynamic_cast<PanelController*>(&quick.panel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && keep.step() == ScreenKeep::Step::reading; }));
+    KeepDock* dock = panel->view()->keepDock();
+    ASSERT_TRUE(spinUntil([&] { return dock->isVisible() && shownPicture(*dock) == QSize(64, 48); }));
+    both(panel->panel(), QStringLiteral("keep-reading"));
+    readingHeld = false;
+    ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::card; }, 30000));
+    ASSERT_TRUE(keep.capture());
+    ASSERT_FALSE(keep.capture()->appIcon.isNull());
+    EXPECT_EQ(keep.capture()->appIcon.pixelColor(keep.capture()->appIcon.rect().center()),
+              QColor(220, 40, 60));
+    EXPECT_TRUE(dock->showsAppIcon());
+    EXPECT_EQ(dock->sourceText(), "Jotter");
+    ASSERT_TRUE(spinUntil([&] { return shownPicture(*dock) == QSize(96, 72); }));
+    both(panel->panel(), QStringLiteral("keep-card-icon"));
+    keep.discard();
 }
 
 TEST_F(KeepDisplay, TheQuestionBeforeReadingPagesShowsInTheMainWindow) {

@@ -55,6 +55,30 @@ TEST(ReadingTest, ReadsScreenTextLineByLine) {
     EXPECT_EQ(await(Reading::read(QImage()), 30000)->text, QString());
 }
 
+// French words keep their accents: with both models installed each word is read by the one that fits it,
+// and English around them still reads as English.
+TEST(ReadingTest, ReadsFrenchAndEnglishEachWithItsOwnModel) {
+    if (!TextReader::languages().contains("fra"))
+        GTEST_SKIP() << "no Tesseract French model";
+    EXPECT_EQ(TextReader::languages(), (QStringList{"eng", "fra"}));
+    const QStringList lines = {"Réunion à l'école élémentaire", "Déjeuner prévu après la conférence",
+                               "Budget review on Friday"};
+    for (const int px : {14, 20}) {
+        const auto result = await(Reading::read(drawn(lines, false, px)), 60000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->text, lines.join(u'\n')) << px << " px";
+    }
+}
+
+TEST(ReadingTest, FrenchIsToldByItsCommonWords) {
+    EXPECT_TRUE(TextReader::looksFrench(
+        {"Reunion a l'ecole elementaire", "Dejeuner prevu apres la conference", "Budget review on Friday"}));
+    EXPECT_TRUE(TextReader::looksFrench({"Déjeuner prévu après la conférence"}));
+    EXPECT_FALSE(TextReader::looksFrench({"Budget review on Friday", "Ship the new onboarding in May"}));
+    EXPECT_FALSE(TextReader::looksFrench({"Le Mans 24 hours: the race and the cars"}));
+    EXPECT_FALSE(TextReader::looksFrench({}));
+}
+
 TEST(ReadingTest, ReadingLeavesTheProcessLocaleAlone) {
     // Other threads run while a picture is read: the locale they see is never changed under them.
     const std::string before = setlocale(LC_NUMERIC, nullptr);

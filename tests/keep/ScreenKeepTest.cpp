@@ -3,18 +3,22 @@
 // while the picture is still read, small and unfittable pictures.
 
 #include "keep/ScreenKeep.h"
+#include "ask/Conversation.h"
 #include "client/Settings.h"
 #include "design/Settled.h"
 #include "keep/KeepDock.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
+#include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
 #include "platform/TextReader.h"
 #include "shell/ShellFixture.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -233,6 +237,9 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_FALSE(dock.isHidden());
     EXPECT_EQ(dock.titleText(), ScreenKeep::pickTitle(*keep->capture()));
     EXPECT_EQ(dock.sourceText(), "Notes");
+    // A pick that names no window has no app icon: the generic window icon stands in.
+    EXPECT_TRUE(keep->capture()->appIcon.isNull());
+    EXPECT_FALSE(dock.showsAppIcon());
     // The dock reads the profile of its own keep's quick ask: its team space makes the picker a choice.
     EXPECT_EQ(dock.spaceText(), "Personal");
     EXPECT_EQ(dock.spacePicker()->accessibleName(), "Keep in Personal");
@@ -245,6 +252,56 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
     EXPECT_FALSE(keep->capture());
     EXPECT_TRUE(dock.isHidden());
+}
+
+namespace {
+
+// The picture the face shows: the one visible label that holds a pixmap.
+QSize shownPicture(const KeepDock& dock) {
+    QSize found;
+    for (const QLabel* label : dock.findChildren<QLabel*>())
+        if (label->isVisible() && !label->pixmap().isNull())
+            found = label->size();
+    return found;
+}
+
+} // namespace
+
+TEST_F(ScreenKeepTest, ReadingShowsASmallPictureAndTheCardALargerOne) {
+    KeepDock dock(*keep);
+    dock.resize(600, 200);
+    dock.show();
+    keep->keep();
+    ASSERT_EQ(keep->step(), ScreenKeep::Step::reading);
+    EXPECT_EQ(shownPicture(dock), QSize(64, 48));
+    ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }, 30000));
+    EXPECT_EQ(shownPicture(dock), QSize(96, 72));
+}
+
+// The panel's canvas card stands on the brand's large shadow; its rows follow one another with no gap of
+// the panel's own, and no room is kept for a keep card that does not show.
+TEST_F(ScreenKeepTest, ThePanelCastsItsShadowAndStacksItsRowsWithoutGaps) {
+    service.on("POST", "/api/ask",
+               Reply::events({R"({"done":true,"text":"Fine.","chat":{"id":"c1","title":"Hello"}})"}));
+    PanelView view(*quick, 460);
+    view.show();
+    quick->conversation().send(QStringLiteral("How are you?"));
+    ASSERT_TRUE(spinUntil([&] { return view.rows().size() == 2 && !quick->conversation().busy(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return view.rows()[1]->isVisible() && view.composer() && view.composer()->isVisible();
+    }));
+    EXPECT_EQ(view.rows()[1]->geometry().top(), view.rows()[0]->geometry().bottom() + 1);
+    EXPECT_FALSE(view.keepDock()->isVisible());
+    const int transcriptEnd = view.transcript()->mapTo(&view, QPoint(0, view.transcript()->height())).y();
+    EXPECT_EQ(view.composer()->mapTo(&view, QPoint()).y(), transcriptEnd);
+
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int under = view.height() - PanelView::margin + 10;
+    EXPECT_GT(qAlpha(image.pixel(view.width() / 2, under)), 0) << "the shadow under the card";
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "nothing in the far corner";
 }
 
 TEST_F(ScreenKeepTest, AReplyWithoutAnIdSendsNoPictureAndRemovesNothing) {

@@ -57,7 +57,8 @@ TEST(Voices, RequestsWaitForOneLoadUpToFiveMinutesOfAudio) {
     std::vector<std::optional<QVector<float>>> results(4);
     int done = 0;
     auto ask = [&](int i, double s) -> QCoro::Task<> {
-        results[size_t(i)] = co_await voices.print(seconds(s));
+        const QVector<float> samples = seconds(s);
+        results[size_t(i)] = co_await voices.print(samples);
         ++done;
     };
     auto a = ask(0, 100);

@@ -4,6 +4,7 @@
 // window narrowed to the compact layout, and months with a spike, with nothing used and over the allowance.
 // Screenshots in light and dark go to <build>/screenshots/usage/.
 
+#include "design/Appearance.h"
 #include "design/Page.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
@@ -16,13 +17,17 @@
 #include "usage/LimitRing.h"
 #include "usage/MeasurePicker.h"
 #include "usage/ModelsRing.h"
+#include "usage/TileConstellation.h"
 #include "usage/UsageTab.h"
 #include "usage/UsesMap.h"
 #include "usage/UsesTile.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +171,43 @@ TEST_F(UsageDisplay, TheMonthInMeasuresDaysTilesAndRings) {
     shootBoth("usage", "month-compact", 400);
     scrollTo(tab()->modelsRing());
     shootBoth("usage", "ring-compact", 200);
+}
+
+// With reduced motion the rings are whole at once and the dots stand still, while the bars still grow (over
+// the shorter 0.3 s) and the hover fades and the dot cloud's coming and going still fade.
+TEST_F(UsageDisplay, ReducedMotionKeepsTheGrowthAndTheFades) {
+    Appearance::shared().applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("enable-animations"), QVariant(false));
+    openUsage();
+    UsageTab* usage = tab();
+    EXPECT_EQ(usage->daysChart()->growMs(), 300);
+    ASSERT_TRUE(spinUntil([&] { return usage->daysChart()->grown() == 1; }));
+    ASSERT_TRUE(usage->modelsRing());
+    EXPECT_EQ(usage->modelsRing()->face()->drawn(), 1);
+    shootBoth("usage", "reduced-month");
+
+    UsesMap* map = usage->usesMap();
+    ASSERT_TRUE(map);
+    scrollTo(map);
+    UsesTile* tile = map->tile("summary");
+    UsesTile* other = map->tile("answer");
+    ASSERT_TRUE(tile && other);
+    QTest::mouseMove(tile, tile->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return map->hot() == "summary" && tile->constellation(); }));
+    TileConstellation* cloud = tile->constellation();
+    EXPECT_FALSE(cloud->isRunning()) << "the dots stand still";
+    ASSERT_TRUE(spinUntil([&] { return cloud->opacity() == 1 && std::abs(other->dim() - 0.6) < 1e-9; }));
+    shootBoth("usage", "reduced-tile-card");
+    QPointer<TileConstellation> leaving(cloud);
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(spinUntil([&] { return !map->hot(); }));
+    EXPECT_FALSE(tile->constellation());
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return leaving.isNull();
+    }));
+    Appearance::shared().applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("enable-animations"), QVariant(true));
 }
 
 TEST_F(UsageDisplay, ASpikeAnEmptyMonthAndAnAccountOverItsAllowance) {

@@ -20,7 +20,10 @@
 #include "usage/model/UsageModel.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,7 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     days[3].set("calls", 5);
     days[3].set("models", parseViews(R"({"a": {"calls": 5}})"));
     chart->setData(days, {parseViews(R"({"model": "a", "label": "Alpha", "slot": 1})")}, Measure::calls);
-    EXPECT_EQ(chart->grown(), 1); // reduced motion: the bars are there at once
+    EXPECT_TRUE(spinUntil([&] { return chart->grown() == 1; }, 5000)); // reduced motion still grows them
     EXPECT_EQ(chart->plotWidth(), 600);
     EXPECT_TRUE(chart->accessibleName().startsWith("Usage by day, last 30 days: "));
     EXPECT_EQ(chart->accessibleName().count("; "), 29);
@@ -110,6 +113,14 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     EXPECT_EQ(chart->hot(), 3);
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
     EXPECT_EQ(chart->hot(), std::nullopt);
+    // The strip above the plot, where the axis's top figure stands, is not a day: a click there opens and
+    // closes nothing.
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 4));
+    EXPECT_EQ(chart->hot(), std::nullopt);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 4));
+    EXPECT_EQ(chart->hot(), 3);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(65, 80));
 
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_Left);
@@ -128,15 +139,20 @@ TEST_F(UsageViews, DaysChartFollowsThePointerClicksAndKeys) {
     EXPECT_EQ(chart->hot(), std::nullopt);
 }
 
-TEST_F(UsageViews, BarsGrowInUnlessMotionIsReduced) {
-    setReduced(false);
-    Host host;
-    auto* chart = new DaysChart;
-    chart->setData(usageDays(JSON()), {}, Measure::tokens);
-    EXPECT_DOUBLE_EQ(chart->grown(), 0.02);
-    host.put(chart, QRect(0, 200, 652, 260));
-    EXPECT_LT(chart->grown(), 1);
-    EXPECT_TRUE(spinUntil([&] { return chart->grown() == 1; }, 2000));
+// The bars grow from 2 % of their height when first shown: over half a second, and with reduced motion
+// still, over the shorter 0.3 s.
+TEST_F(UsageViews, BarsGrowInAlsoWithReducedMotion) {
+    for (const bool reduced : {false, true}) {
+        setReduced(reduced);
+        Host host;
+        auto* chart = new DaysChart;
+        chart->setData(usageDays(JSON()), {}, Measure::tokens);
+        EXPECT_DOUBLE_EQ(chart->grown(), 0.02);
+        host.put(chart, QRect(0, 200, 652, 260));
+        EXPECT_LT(chart->grown(), 1) << reduced;
+        EXPECT_EQ(chart->growMs(), reduced ? 300 : 500);
+        EXPECT_TRUE(spinUntil([&] { return chart->grown() == 1; }, 5000)) << reduced;
+    }
 }
 
 TEST_F(UsageViews, MapTilesAreNamedAndOpenTheirCardFromPointerAndKeyboard) {
@@ -157,6 +173,9 @@ TEST_F(UsageViews, MapTilesAreNamedAndOpenTheirCardFromPointerAndKeyboard) {
     // Keyboard focus opens the card, as hovering does.
     answer->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(map->hot(), "answer");
+    // The other tiles dim over 0.15 s, with reduced motion too: a fade moves nothing.
+    EXPECT_GT(chat->dim(), 0.6);
+    EXPECT_TRUE(spinUntil([&] { return std::abs(chat->dim() - 0.6) < 1e-9; }, 2000));
     ASSERT_TRUE(map->floatingCard()->isVisible());
     const auto& lines = map->floatingCard()->card().lines;
     ASSERT_EQ(lines.size(), 3);
@@ -228,6 +247,9 @@ TEST_F(UsageViews, RingPicksModelsByAngleAndByRow) {
     QApplication::sendEvent(ring->rows()[0], &enter);
     QApplication::sendEvent(ring->rows()[1], &leave);
     EXPECT_EQ(ring->hot(), "a");
+    // The other row fades over 0.15 s, with reduced motion too: a fade moves nothing.
+    EXPECT_GT(ring->rows()[1]->dim(), 0.5);
+    EXPECT_TRUE(spinUntil([&] { return std::abs(ring->rows()[1]->dim() - 0.5) < 1e-9; }, 2000));
 
     // Spend with a model served free: "Free" and no share.
     ring->setData(
@@ -254,6 +276,22 @@ TEST_F(UsageViews, LimitRingAndConstellationFollowTheMotionSetting) {
     auto* still = host.put(new LimitRing(0.004), QRect(0, 100, 72, 72));
     EXPECT_EQ(still->drawn(), 1);
     EXPECT_EQ(still->accessibleName(), "Used: <1%");
+
+    // The cloud stands still under reduced motion, but still fades in and, let go, fades out and goes.
+    auto* fading = host.put(new TileConstellation(150), QRect(300, 0, 100, 100));
+    EXPECT_FALSE(fading->isRunning());
+    EXPECT_LT(fading->opacity(), 1);
+    EXPECT_TRUE(spinUntil([&] { return fading->opacity() == 1; }, 2000));
+    QPointer<TileConstellation> leaving(fading);
+    fading->leave();
+    ASSERT_TRUE(leaving);
+    EXPECT_GT(leaving->opacity(), 0);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return leaving.isNull();
+        },
+        2000));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Part.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/TextArea.h"
@@ -292,6 +293,25 @@ TEST_F(WorkspaceDisplay, TheDailyReportIsSwitchedOnTimedSentToDailyAndPreviewed)
     ASSERT_TRUE(tab);
     ASSERT_TRUE(spinUntil([&] { return tab->sendSwitch() && tab->channelField(); }, 10000));
     EXPECT_FALSE(tab->sendSwitch()->isChecked());
+    // The settings rows reach 12 points into their part's margin at the top and at the bottom. Read anew
+    // at each step: a reload rebuilds them.
+    const auto ancestor = [](QWidget* inside, auto isOne) {
+        while (inside && !isOne(inside))
+            inside = inside->parentWidget();
+        return inside;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        if (!tab->sendSwitch() || !tab->channelField())
+            return false;
+        QWidget* first = ancestor(tab->sendSwitch(), [](QWidget* w) { return qobject_cast<Row*>(w); });
+        QWidget* last = ancestor(tab->channelField(), [](QWidget* w) { return qobject_cast<Row*>(w); });
+        auto* part = qobject_cast<Part*>(ancestor(first, [](QWidget* w) { return qobject_cast<Part*>(w); }));
+        if (!first || !last || !part)
+            return false;
+        QWidget* content = part->content();
+        return first->mapTo(content, QPoint()).y() == -12 &&
+               last->mapTo(content, QPoint(0, last->height())).y() == content->height() + 12;
+    }));
     click(tab->sendSwitch());
     ASSERT_TRUE(spinUntil([&] { return setting("reportOn") == "\"1\""; }, 10000));
     ASSERT_TRUE(spinUntil([&] { return tab->sendSwitch() && tab->sendSwitch()->isChecked(); }, 10000));

@@ -238,6 +238,17 @@ TEST(Dictionary, BodiesAndReplies) {
     EXPECT_EQ(SpaceDictionary::wordsOf(JSON::parse(QByteArray(R"({"words":"[\"a\",\"b\"]"})"))),
               (QStringList{"a", "b"}));
     EXPECT_TRUE(SpaceDictionary::wordsOf(JSON::parse(QByteArray("[1]"))).isEmpty());
+
+    // Whole numbers are integers however large; past a 64-bit integer, the shortest decimal form.
+    const JSON large =
+        JSON::parse(QByteArray(R"({"words":[1000000000000000,-1e15,123456789012345678,2.5e15,1e20,-0.0],)"
+                               R"("corrections":[{"heard":1e15,"meant":1e15}]})"));
+    EXPECT_EQ(SpaceDictionary::wordsOf(large),
+              (QStringList{"1000000000000000", "-1000000000000000", "123456789012345680", "2500000000000000",
+                           "1e+20", "0"}));
+    ASSERT_EQ(SpaceDictionary::correctionsOf(large).size(), 1);
+    EXPECT_EQ(s(SpaceDictionary::correctionsOf(large)[0].heard), "1000000000000000");
+    EXPECT_EQ(s(SpaceDictionary::correctionsOf(large)[0].meant), "1e+15");
 }
 
 TEST(Report, ChannelOptionsHoursAndZone) {

@@ -3,19 +3,13 @@
 #include "ask/ChatShare.h"
 #include "ask/screens/ShareExpiry.h"
 #include "design/Field.h"
-#include "design/Fonts.h"
-#include "design/IconButton.h"
-#include "design/Lucide.h"
 #include "design/MButton.h"
-#include "design/Palette.h"
-#include "design/RoundedFill.h"
 #include "design/SelectField.h"
-#include "design/TokenLabel.h"
+#include "design/ShareLink.h"
 #include "session/AppModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -37,30 +31,13 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     m_expiry = new SelectField({}, QStringLiteral("keep"));
     column->addWidget(new Field(QStringLiteral("It stops working"), m_expiry));
 
-    m_linkRow = new RoundedFill(10, Palette::fill, this);
-    auto* link = new QHBoxLayout(m_linkRow);
-    link->setContentsMargins(12, 8, 12, 8);
-    link->setSpacing(8);
-    m_link = new TokenLabel(QString(), systemFont(13), Palette::textMuted);
-    // A long link keeps where it goes and how it ends; its middle gives way.
-    m_link->setElideMode(Qt::ElideMiddle);
-    link->addWidget(m_link, 1);
-    auto* copy = new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy"));
-    link->addWidget(copy);
-    connect(copy, &QAbstractButton::clicked, this, [this] { copyLink(); });
+    m_linkRow = new ShareLinkRow(this);
+    connect(m_linkRow, &ShareLinkRow::copyRequested, this, [this] { copyLink(); });
     column->addWidget(m_linkRow);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
-    m_remove = new MButton(QStringLiteral("Remove the link"), nullptr, ButtonVariant::ghost, ControlSize::md);
-    m_remove->setTint(Palette::danger);
-    m_save = new MButton(QStringLiteral("Make a link"), &Lucide::named(u"link-2"), ButtonVariant::primary,
-                         ControlSize::md);
-    buttons->addWidget(m_remove);
-    buttons->addStretch(1);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    m_buttons = new ShareButtons(this);
+    m_remove = m_buttons->removeButton();
+    m_save = m_buttons->saveButton();
+    column->addWidget(m_buttons);
     connect(m_remove, &QAbstractButton::clicked, this, [this] { remove(); });
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     connect(m_model, &ChatShare::loaded, this,
@@ -91,6 +68,10 @@ bool ChatShareForm::isBusy() const {
     return m_model->isBusy();
 }
 
+TokenLabel* ChatShareForm::linkLabel() const {
+    return m_linkRow->label();
+}
+
 QString ChatShareForm::linkText() const {
     return m_model->link();
 }
@@ -103,10 +84,8 @@ void ChatShareForm::refresh() {
         options << SelectOption{choice.key, choice.label};
     m_expiry->setOptions(options);
     m_expiry->setValue(expires);
-    m_link->setText(linkText());
-    m_linkRow->setVisible(!linkText().isEmpty());
-    m_remove->setVisible(!share.isNull());
-    m_save->setText(share.isNull() ? QStringLiteral("Make a link") : QStringLiteral("Save and copy"));
+    m_linkRow->setLink(linkText());
+    m_buttons->setHasLink(!share.isNull());
     m_save->setLoading(isBusy());
 }
 

@@ -13,9 +13,10 @@ namespace nolvar {
 
 class AppModel;
 class ChatShare;
-class IconButton;
 class MButton;
 class SelectField;
+class ShareButtons;
+class ShareLinkRow;
 class TokenLabel;
 
 // The Share dialog's body: who can open the chat's link and when it stops working, the link itself with
@@ -36,7 +37,7 @@ public:
     MButton* saveButton() const { return m_save; }
     MButton* removeButton() const { return m_remove; }
     QString linkText() const;
-    TokenLabel* linkLabel() const { return m_link; }
+    TokenLabel* linkLabel() const;
 
     void load();
     void save();
@@ -54,8 +55,8 @@ private:
     std::function<void()> m_onClosed;
     SelectField* m_visibility = nullptr;
     SelectField* m_expiry = nullptr;
-    QWidget* m_linkRow = nullptr;
-    TokenLabel* m_link = nullptr;
+    ShareLinkRow* m_linkRow = nullptr;
+    ShareButtons* m_buttons = nullptr;
     MButton* m_remove = nullptr;
     MButton* m_save = nullptr;
 };

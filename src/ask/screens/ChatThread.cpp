@@ -418,8 +418,9 @@ void ChatThread::syncLive() {
     if (thinking && m_thinking->isHidden()) {
         m_thinking->show();
         fadeIn(m_thinking);
-    } else if (!thinking) {
-        m_thinking->hide();
+    } else if (!thinking && !m_thinking->isHidden()) {
+        // The answer takes the row's place at once; the row fades out over it.
+        fadeOut(m_thinking);
     }
     m_opening->setVisible(m_conversation->opening() && m_conversation->messages().isEmpty());
     if (m_opening->isVisible())

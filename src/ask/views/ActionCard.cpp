@@ -3,7 +3,9 @@
 #include "ask/CardRequests.h"
 #include "ask/views/CardFieldInput.h"
 #include "design/Appearance.h"
+#include "design/EaseHeight.h"
 #include "design/ElidedLine.h"
+#include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
@@ -421,13 +423,18 @@ void ActionCard::rebuild() {
     if (!m_card.fields.isEmpty()) {
         auto* review = new MButton(m_review ? QStringLiteral("Done") : QStringLiteral("Review"), nullptr,
                                    ButtonVariant::ghost, ControlSize::sm);
-        connect(review, &QAbstractButton::clicked, this, [this, grid, review, line, chooser, target] {
+        connect(review, &QAbstractButton::clicked, this, [this, face, grid, review, line, chooser, target] {
+            const int from = face->height();
             m_review = !m_review;
             grid->setVisible(m_review);
             chooser->setVisible(target.has_value() && !m_review);
             review->setText(m_review ? QStringLiteral("Done") : QStringLiteral("Review"));
             line->setText(summary());
             line->setVisible(!m_review && !line->text().isEmpty());
+            // The card eases to its new height and the fields fade in.
+            if (m_review)
+                fadeIn(grid);
+            easeHeight(face, from);
         });
         header->addWidget(review, 0, Qt::AlignTop);
     }

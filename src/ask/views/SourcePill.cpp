@@ -6,6 +6,7 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
+#include "design/PlainTip.h"
 #include "design/Shapes.h"
 
 #include <QFontMetricsF>
@@ -33,7 +34,7 @@ SourcePill::SourcePill(const Source& source, QWidget* parent)
     setText(source.title);
     // A reader hears what the pill shows: the title, then the day.
     setAccessibleName(m_day.isEmpty() ? source.title : source.title + QStringLiteral(", ") + m_day);
-    setToolTip(source.title);
+    setToolTip(plainTip(source.title));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -4,14 +4,13 @@
 #include "brain/entry/EntryRules.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
-#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Palette.h"
-#include "design/RoundedFill.h"
 #include "design/SelectField.h"
+#include "design/ShareLink.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 
@@ -59,32 +58,18 @@ ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_transcript = new MSwitch(QStringLiteral("Include the transcript"));
     column->addWidget(switchRow(QStringLiteral("Include the transcript"), m_transcript));
 
-    m_linkRow = new RoundedFill(10, Palette::fill);
-    auto* link = new QHBoxLayout(m_linkRow);
-    link->setContentsMargins(12, 8, 12, 8);
-    link->setSpacing(8);
-    m_link = new TokenLabel(QString(), systemFont(13), Palette::textMuted);
-    link->addWidget(m_link, 1);
-    auto* copy = new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy"), ControlSize::sm);
-    link->addWidget(copy);
+    m_linkRow = new ShareLinkRow;
     column->addWidget(m_linkRow);
-    connect(copy, &QAbstractButton::clicked, this, [this] {
+    connect(m_linkRow, &ShareLinkRow::copyRequested, this, [this] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(m_link->text());
+        clipboard->setText(m_linkRow->link());
         m_model.app().toasts().present(QStringLiteral("Link copied"));
     });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->setContentsMargins(0, 8, 0, 0);
-    m_remove = new MButton(QStringLiteral("Remove the link"), nullptr, ButtonVariant::ghost, ControlSize::md);
-    buttons->addWidget(m_remove);
-    buttons->addStretch(1);
-    m_save = new MButton(QStringLiteral("Make a link"), &Lucide::named(u"link-2"), ButtonVariant::primary,
-                         ControlSize::md);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    m_buttons = new ShareButtons;
+    m_remove = m_buttons->removeButton();
+    m_save = m_buttons->saveButton();
+    column->addWidget(m_buttons);
 
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         m_model.saveShare(m_visibility->value().toString(), m_transcript->isChecked(),
@@ -115,11 +100,8 @@ void ShareForm::refresh() {
     const QVariant expires = m_expires->value();
     m_expires->setOptions(options(entry::expiryChoices(share)));
     m_expires->setValue(expires);
-    const QString url = share.isObject() ? share["url"].text() : QString();
-    m_link->setText(url);
-    m_linkRow->setVisible(!url.isEmpty());
-    m_remove->setVisible(hasLink);
-    m_save->setText(hasLink ? QStringLiteral("Save and copy") : QStringLiteral("Make a link"));
+    m_linkRow->setLink(share.isObject() ? share["url"].text() : QString());
+    m_buttons->setHasLink(hasLink);
 }
 
 ExportForm::ExportForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {

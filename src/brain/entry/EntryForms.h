@@ -9,6 +9,8 @@ class InputField;
 class MButton;
 class MSwitch;
 class SelectField;
+class ShareButtons;
+class ShareLinkRow;
 
 // The body of the "Share" dialog: who can open the link, when it stops working, whether the transcript
 // goes with it; "Make a link" or "Save and copy" copies the link, "Remove the link" takes it away.
@@ -24,7 +26,7 @@ public:
     MSwitch* transcript() const { return m_transcript; }
     MButton* saveButton() const { return m_save; }
     MButton* removeButton() const { return m_remove; }
-    QWidget* linkRow() const { return m_linkRow; }
+    ShareLinkRow* linkRow() const { return m_linkRow; }
 
 signals:
     void closeRequested();
@@ -35,8 +37,8 @@ private:
     SelectField* m_visibility;
     SelectField* m_expires;
     MSwitch* m_transcript;
-    QWidget* m_linkRow;
-    class TokenLabel* m_link;
+    ShareLinkRow* m_linkRow;
+    ShareButtons* m_buttons;
     MButton* m_remove;
     MButton* m_save;
 };

@@ -379,7 +379,9 @@ void EntryModel::settleCard(const QString& cardId, const QString& state, const Q
 QCoro::Task<> EntryModel::cardsTask() {
     QPointer<EntryModel> self(this);
     setBusy(QString::fromUtf8("cards"));
-    const Result<JSON> reply = co_await m_api.get(path(QString::fromUtf8("/cards")));
+    const QString cardsPath = path(QStringLiteral("/cards"));
+    auto call = m_api.get(cardsPath);
+    const Result<JSON> reply = co_await std::move(call);
     if (!self)
         co_return;
     if (reply) {
@@ -567,7 +569,9 @@ QCoro::Task<> EntryModel::exportTask(QString request) {
     query.emplace_back(QString::fromUtf8("summary"), parts.summary);
     query.emplace_back(QString::fromUtf8("transcript"), parts.transcript);
     query.emplace_back(QString::fromUtf8("format"), parts.format);
-    const Result<Download> reply = co_await m_api.download(path(QString::fromUtf8("/export")), query);
+    const QString exportPath = path(QStringLiteral("/export"));
+    auto call = m_api.download(exportPath, query);
+    const Result<Download> reply = co_await std::move(call);
     if (!self)
         co_return;
     if (!reply) {

@@ -38,7 +38,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -278,7 +277,11 @@ QList<ActionCard*> EntryPage::followUpCards() const {
 void EntryPage::clear() {
     keepCardViews();
     while (QLayoutItem* item = m_blocks->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        QWidget* widget = item->widget();
+        // A section placed wider sits alone in a layout of its own.
+        if (QLayout* inner = item->layout(); inner && inner->count() > 0)
+            widget = inner->itemAt(0)->widget();
+        if (widget) {
             widget->hide();
             widget->deleteLater();
         }
@@ -302,10 +305,18 @@ void EntryPage::add(QWidget* block, int spaceAfter) {
         m_blocks->addSpacing(spaceAfter);
 }
 
-void EntryPage::addSection(const QString& title, QWidget* content) {
-    auto* section = new Section(title, content);
+void EntryPage::addSection(const QString& title, QWidget* content, int overhang) {
+    auto* section = new Section(title, content, overhang);
     m_sections << section;
-    add(section, 0);
+    if (overhang == 0) {
+        add(section, 0);
+        return;
+    }
+    // Out into the column's margin by as much as it overhangs; a layout, unlike a widget, clips nothing.
+    auto* wider = new QVBoxLayout;
+    wider->setContentsMargins(-overhang, 0, -overhang, 0);
+    wider->addWidget(section);
+    m_blocks->addLayout(wider);
 }
 
 QStringList EntryPage::sectionTitles() const {
@@ -401,7 +412,7 @@ void EntryPage::rebuild() {
         addSection(QStringLiteral("Voices"), m_voices);
     }
     if (!memory.transcript.isEmpty())
-        addSection(QStringLiteral("Transcript"), transcriptBlock());
+        addSection(QStringLiteral("Transcript"), transcriptBlock(), TranscriptLines::outdent);
     const QList<JSON> trail = m_model->trail();
     if (!trail.isEmpty()) {
         auto* rows = new QWidget;
@@ -572,7 +583,7 @@ QWidget* EntryPage::pictureBlock() {
         auto* link = new MButton(memory.pageTitle.isEmpty() ? host : memory.pageTitle,
                                  &Lucide::named(u"external-link"), ButtonVariant::ghost, ControlSize::sm);
         const QUrl url(memory.pageUrl);
-        connect(link, &QAbstractButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+        connect(link, &QAbstractButton::clicked, this, [this, url] { m_app.openPage(url); });
         QList<QWidget*> items{link};
         if (!memory.pageTitle.isEmpty())
             items << label(host, 13, Palette::textMuted);
@@ -801,12 +812,21 @@ QWidget* EntryPage::transcriptBlock() {
     m_toggle->setShown(m_model->showTranscript(), false);
     connect(m_toggle, &QAbstractButton::clicked, m_model,
             [this] { m_model->setShowTranscript(!m_model->showTranscript()); });
-    column->addWidget(row({m_toggle}, 0));
+    // The lines reach beyond the column by their outdent, their text in line with it; so do the others.
+    const int inset = TranscriptLines::outdent;
+    QWidget* toggleRow = row({m_toggle}, 0);
+    toggleRow->layout()->setContentsMargins(inset, 0, inset, 0);
+    column->addWidget(toggleRow);
     m_lines = new TranscriptLines(memory.transcript);
     m_lines->setLit(m_model->lit());
     column->addWidget(m_lines);
-    if (!memory.summaryNote.isEmpty())
-        column->addWidget(label(memory.summaryNote, 11, Palette::warning, true));
+    if (!memory.summaryNote.isEmpty()) {
+        auto* note = new QWidget;
+        auto* noteColumn = new QVBoxLayout(note);
+        noteColumn->setContentsMargins(inset, 0, inset, 0);
+        noteColumn->addWidget(label(memory.summaryNote, 11, Palette::warning, true));
+        column->addWidget(note);
+    }
     followTranscript();
     return block;
 }

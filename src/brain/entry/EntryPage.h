@@ -88,7 +88,7 @@ private:
     QWidget* keptRow(const JSON& item);
     QWidget* relatedRow(const JSON& item);
     void add(QWidget* block, int spaceAfter);
-    void addSection(const QString& title, QWidget* content);
+    void addSection(const QString& title, QWidget* content, int overhang = 0);
     void keepCardViews();
     void dropStaleCardViews();
     void followLit();

@@ -4,12 +4,13 @@
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace nolvar {
 
-Section::Section(const QString& title, QWidget* content, QWidget* parent)
-    : QWidget(parent), m_title(title), m_content(content) {
+Section::Section(const QString& title, QWidget* content, int overhang, QWidget* parent)
+    : QWidget(parent), m_title(title), m_content(content), m_overhang(overhang) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 40);
     column->setSpacing(12);
@@ -18,7 +19,10 @@ Section::Section(const QString& title, QWidget* content, QWidget* parent)
     font.setCapitalization(QFont::AllUppercase); // the title itself stays as given
     auto* caption = new TokenLabel(title, font, Palette::textFaint);
     caption->setAccessibleName(title);
-    column->addWidget(caption);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(overhang, 0, overhang, 0);
+    captionRow->addWidget(caption);
+    column->addLayout(captionRow);
     if (content)
         column->addWidget(content);
 }

@@ -4,6 +4,8 @@
 #include "client/Reading.h"
 #include "session/AppModel.h"
 
+#include <cmath>
+
 namespace nolvar {
 
 namespace {
@@ -11,8 +13,14 @@ namespace {
 const QString path = QStringLiteral("/api/lexicon");
 
 // An entry as text: a text unchanged, a boolean or a number as its text, anything else empty. A whole
-// number too large for an integer is written in the shortest decimal form.
+// number is written as an integer however large (1000000000000000, not 1e+15); one beyond a 64-bit
+// integer in the shortest decimal form.
 QString entryText(const JSON& entry) {
+    if (entry.isNumber()) {
+        const double value = entry.numberValue();
+        if (std::trunc(value) == value && std::fabs(value) < 9223372036854775808.0)
+            return QString::number(qint64(value));
+    }
     return readText(entry);
 }
 

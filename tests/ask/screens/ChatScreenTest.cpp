@@ -12,6 +12,7 @@
 #include "ask/screens/ShareExpiry.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
+#include "ask/views/CardFieldInput.h"
 #include "ask/views/Choices.h"
 #include "ask/views/QuestionView.h"
 #include "ask/views/ShareAsk.h"
@@ -19,6 +20,7 @@
 #include "client/TokenStore.h"
 #include "design/Appearance.h"
 #include "design/DialogHost.h"
+#include "design/EaseHeight.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -346,6 +349,40 @@ TEST_F(ChatScreenTest, AShareCommandOpensTheDialogOfTheChatItNames) {
     EXPECT_TRUE(screen->isSharing());
 }
 
+// When the answer starts, the thinking row goes at once, so the answer stands where it stood with no hole
+// above it, and the row's picture fades out there.
+TEST_F(ChatScreenTest, TheThinkingRowFadesOutWhereTheAnswerStarts) {
+    standin::Reply answer = standin::Reply::events(
+        {R"({"d":"Hello"})", R"({"d":" there"})", R"({"done":true,"text":"Hello there"})"}, 3000);
+    answer.delayMs = 400;
+    service.on("POST", "/api/ask", answer);
+    ChatScreen screen(*model, std::nullopt, {});
+    screen.resize(800, 600);
+    screen.show();
+    screen.conversation().send("Hi");
+    ChatThread* thread = screen.thread();
+    QWidget* thinking = thread->thinkingRow();
+    ASSERT_TRUE(spinUntil([&] { return thinking->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect stood = thinking->geometry();
+    ASSERT_TRUE(spinUntil([&] { return thread->showsLive(); }, 10000));
+    EXPECT_FALSE(thinking->isVisible());
+    QWidget* fading = thinking->parentWidget()->findChild<QWidget*>("fadingOut");
+    ASSERT_TRUE(fading);
+    EXPECT_EQ(fading->geometry(), stood);
+    QWidget* live = thread->findChild<QWidget*>("liveAnswer")->parentWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(live->geometry().top(), stood.top()) << "the answer stands where the row stood";
+    QPointer<QWidget> gone(fading);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        },
+        2000));
+    screen.conversation().stop();
+}
+
 // A new message eases the thread from where the reader is to its end; with less motion asked for, it goes
 // there at once.
 TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
@@ -469,6 +506,20 @@ TEST(ChatSources, APillCapsItsTitleAndNamesTheDay) {
     EXPECT_FALSE(unread.accessibleName().contains(QStringLiteral("·")));
 }
 
+// A source's title comes from the service: its tooltip shows it as it stands, never as markup.
+TEST(ChatSources, APillsTooltipShowsItsTitleAsItStands) {
+    for (const char* title : {"Q3 <b>plan</b>", "<i>Notes</i> & more", "Plan A & B"}) {
+        SourcePill pill(Source{"m1", QString::fromUtf8(title), "", "memory"});
+        const QString tip = pill.toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(title)) << title;
+    }
+}
+
 // The share request stands on one line where it fits and stacks its question above its buttons where it
 // does not, taller.
 TEST(ChatShareAsk, OneLineWhereItFitsElseStacked) {
@@ -505,6 +556,45 @@ TEST_F(ChatScreenTest, TheShareFormElidesTheLinkInItsMiddle) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
     ASSERT_TRUE(form.removeButton()->tint().has_value());
     EXPECT_EQ(*form.removeButton()->tint(), Palette::danger);
+}
+
+// "Review" eases the card to its new height over 0.15 s, from where it stood, and fades the fields in; "Done"
+// eases it back.
+TEST_F(ChatScreenTest, ReviewEasesTheCardAndFadesItsFieldsIn) {
+    // Hosted as the chat hosts it: in a column, as tall as it asks to be.
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* card = new ActionCard(*model, chooserCard(), "c1", {});
+    column->addWidget(card);
+    column->addStretch(1);
+    host.resize(500, 700);
+    host.show();
+    QWidget* face = card->body();
+    ASSERT_TRUE(spinUntil([&] { return face->isVisible() && !face->graphicsEffect(); }));
+    QApplication::processEvents();
+    const int closed = face->height();
+    MButton* review = nullptr;
+    for (MButton* button : card->findChildren<MButton*>())
+        if (button->text() == "Review")
+            review = button;
+    ASSERT_TRUE(review);
+    review->click();
+    EXPECT_TRUE(isEasingHeight(face));
+    EXPECT_EQ(face->maximumHeight(), closed);
+    QWidget* fading = nullptr;
+    for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->graphicsEffect())
+            fading = child;
+    ASSERT_TRUE(fading) << "the fields fade in";
+    EXPECT_TRUE(fading->findChild<CardFieldInput*>());
+    ASSERT_TRUE(spinUntil([&] { return !isEasingHeight(face) && !fading->graphicsEffect(); }));
+    EXPECT_EQ(face->maximumHeight(), QWIDGETSIZE_MAX);
+    ASSERT_TRUE(spinUntil([&] { return face->height() != closed; }));
+    const int open = face->height();
+    review->click();
+    EXPECT_TRUE(isEasingHeight(face));
+    EXPECT_EQ(face->maximumHeight(), open);
+    ASSERT_TRUE(spinUntil([&] { return !isEasingHeight(face) && face->height() == closed; }));
 }
 
 // The card rises into place when it first shows (with less motion, it only fades in); a pick that draws it

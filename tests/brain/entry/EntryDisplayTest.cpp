@@ -29,6 +29,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/ShareLink.h"
 #include "design/ToastRow.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
@@ -51,6 +52,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -303,6 +305,15 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(spinUntil([&] { return share->linkRow()->isVisible(); }, 10000));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("/s/"));
     EXPECT_EQ(share->saveButton()->text(), "Save and copy");
+    // The dialog grows with the link row: "Remove the link" and "Save and copy" stay in sight.
+    const auto inSight = [&](QWidget* button) {
+        QWidget* card = share->parentWidget();
+        while (card && !qobject_cast<QScrollArea*>(card))
+            card = card->parentWidget();
+        return card && button->isVisible() &&
+               card->rect().contains(QRect(button->mapTo(card, QPoint()), button->size()));
+    };
+    ASSERT_TRUE(spinUntil([&] { return inSight(share->removeButton()) && inSight(share->saveButton()); }));
     shootBoth("entry", "dialog-share-link", 500);
     shown->dialogs()->share()->dismiss();
     ASSERT_TRUE(spinUntil([&] { return model->dialog().isEmpty(); }));

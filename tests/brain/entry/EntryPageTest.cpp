@@ -4,7 +4,9 @@
 
 #include "brain/entry/EntryPage.h"
 #include "ask/views/ActionCard.h"
+#include "brain/entry/EntryForms.h"
 #include "brain/entry/EntryModel.h"
+#include "brain/entry/TranscriptLines.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/KeptPicture.h"
 #include "brain/views/PlainEditors.h"
@@ -14,7 +16,10 @@
 #include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/Palette.h"
 #include "design/RunLabel.h"
+#include "design/ShareLink.h"
+#include "design/TokenLabel.h"
 #include "shell/ShellFixture.h"
 
 #include <QAccessible>
@@ -128,6 +133,43 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     EXPECT_TRUE(buttonTexts().contains("example.com"));
 }
 
+// The page a piece was kept from opens through the app's page opener, which checks it, never straight on
+// the desktop.
+TEST_F(EntryPageTest, TheKeptPagesLinkOpensThroughTheAppsOpener) {
+    show(
+        R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a","page_title":"Docs"}})");
+    MButton* link = nullptr;
+    for (MButton* button : page->column()->findChildren<MButton*>())
+        if (button->text() == "Docs")
+            link = button;
+    ASSERT_TRUE(link);
+    link->click();
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://www.example.com/a")});
+}
+
+// The share form is the chat's: a long link gives way in its middle, and its removal is tinted as one.
+TEST_F(EntryPageTest, TheShareFormCutsALongLinkInItsMiddleAndTintsItsRemoval) {
+    const QString link = "https://x.example/s/" + QString(300, QLatin1Char('a')) + "/end";
+    show(JSON::object({{"memory", JSON::object({{"title", "T"}})},
+                       {"can_write", true},
+                       {"share", JSON::object({{"url", link}})}})
+             .encoded()
+             .toStdString());
+    ShareForm form(*page->model());
+    form.fill();
+    form.resize(420, form.sizeHint().height());
+    form.show();
+    QApplication::processEvents();
+    const QString shown = form.linkRow()->label()->shownText();
+    EXPECT_TRUE(shown.startsWith("https://x.example/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/end")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    ASSERT_TRUE(form.removeButton()->isVisible());
+    ASSERT_TRUE(form.removeButton()->tint().has_value());
+    EXPECT_EQ(*form.removeButton()->tint(), Palette::danger);
+    EXPECT_EQ(form.saveButton()->text(), "Save and copy");
+}
+
 // A kept-with row's words are its children: the button a reader lands on says its title and where it
 // came from.
 TEST_F(EntryPageTest, KeptRowsSayWhatTheyAre) {
@@ -156,15 +198,69 @@ TEST_F(EntryPageTest, AQuoteJumpOutlastsARebuildWaitingBehindIt) {
     page->resize(900, 400);
     page->show();
     ASSERT_TRUE(spinUntil([&] { return page->model()->loaded() && page->transcriptLines(); }));
-    // A rebuild already queued when the quote lights up, as a reply landing during the jump would be.
+    // The lines are open and laid out, so the jump has a line to scroll to.
+    page->model()->setShowTranscript(true);
+    ASSERT_TRUE(spinUntil([&] {
+        return page->transcriptLines()->isVisible() && !page->transcriptLines()->lineRect(50).isNull();
+    }));
+    // A reply already waiting when the quote lights up, as one landing during the jump would be: the entry
+    // has lost its transcript, so the page it rebuilds has no lines to scroll to.
     EntryModel* entry = page->model();
+    service.on("GET", "/api/brain/:id", Reply::json(200, R"({"memory":{"summary":"S"}})"));
     QMetaObject::invokeMethod(
-        entry, [entry] { emit entry->editingChanged(); }, Qt::QueuedConnection);
+        entry,
+        [entry] {
+            entry->load();
+            spinUntil([entry] { return entry->memory().transcript.isEmpty(); });
+        },
+        Qt::QueuedConnection);
     entry->openQuote(50);
     clock->advance(EntryModel::quoteLightMs);
     EXPECT_EQ(entry->lit(), std::optional<qint64>(50));
+    ASSERT_TRUE(spinUntil([&] { return entry->memory().transcript.isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page->transcriptLines());
+    EXPECT_FALSE(page->transcriptLines());
+    EXPECT_TRUE(page->sectionTitles().contains("Summary"));
+}
+
+// The lit line's highlight reaches 6 points beyond the page's column on either side with rounded corners,
+// its text in line with the rest of the page; put out, it fades over half a second.
+TEST_F(EntryPageTest, TheLitLineReachesBeyondTheColumnAndFadesWhenPutOut) {
+    show(R"({"memory":{"summary":"S","transcript":"Ana: hello there\nBen: hi\nAna: bye"}})");
+    page->model()->setShowTranscript(true);
+    TranscriptLines* lines = page->transcriptLines();
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(spinUntil([&] { return lines->isVisible() && lines->width() > 100; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* section = lines->parentWidget()->parentWidget();
+    TokenLabel* caption = section->findChild<TokenLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), "Transcript");
+    const int column = caption->mapTo(page->column(), QPoint()).x();
+    EXPECT_EQ(lines->mapTo(page->column(), QPoint()).x(), column - TranscriptLines::outdent);
+    EXPECT_EQ(lines->width(), caption->width() + 2 * TranscriptLines::outdent);
+    EXPECT_EQ(lines->lineRect(1).left(), TranscriptLines::outdent) << "the text stays in line";
+
+    lines->setLit(1);
+    EXPECT_EQ(lines->glow(), 1);
+    const auto shot = [&] { return lines->grab().toImage(); };
+    const QRect lit = lines->lineRect(1);
+    const QRect plain = lines->lineRect(0);
+    QImage image = shot();
+    const qreal ratio = image.devicePixelRatio();
+    const auto at = [&](const QImage& picture, int x, int y) {
+        return picture.pixelColor(QPoint(x, y) * ratio);
+    };
+    EXPECT_NE(at(image, 2, lit.center().y()), at(image, 2, plain.center().y())) << "lit over the inset";
+    EXPECT_EQ(at(image, 0, lit.top()), at(image, 0, plain.center().y())) << "a rounded corner";
+
+    lines->setLit(std::nullopt);
+    EXPECT_EQ(lines->lit(), std::nullopt);
+    EXPECT_EQ(lines->glowing(), std::optional<qint64>(1)) << "it fades rather than goes";
+    EXPECT_GT(lines->glow(), 0.9);
+    ASSERT_TRUE(spinUntil([&] { return !lines->glowing(); }, 3000));
+    image = shot();
+    EXPECT_EQ(at(image, 2, lit.center().y()), at(image, 2, plain.center().y()));
 }
 
 TEST_F(EntryPageTest, APendingSummaryShowsTheLiveBarCreepingFromTheEntrysCreation) {
