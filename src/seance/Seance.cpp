@@ -520,6 +520,15 @@ void Seance::scheduleSnapshot() {
     });
 }
 
+void Seance::saveAtQuit() {
+    const bool due = m_snapshotWork || m_tearingDown;
+    if (m_snapshotWork)
+        m_deps.scheduler->cancel(*m_snapshotWork);
+    m_snapshotWork.reset();
+    if (due)
+        saveSnapshot();
+}
+
 void Seance::saveSnapshot() {
     if (!m_snapshotPath)
         return;

@@ -119,6 +119,8 @@ public:
     // Snapshot.
     void scheduleSnapshot();
     void saveSnapshot();
+    // The app quits: what still waits for its delayed write, or for the end of a stop, is written now.
+    void saveAtQuit();
     std::optional<QString> snapshotPath() const { return m_snapshotPath; }
 
     // Sending: the new entry's identifier (maybe empty), or why it failed.

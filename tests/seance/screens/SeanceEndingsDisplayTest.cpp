@@ -1,17 +1,17 @@
 // How a séance ends, in the app's real main window on a real X server, on an audio engine the test drives:
-// a delete confirmed while a stop is still finishing the transcript.
+// a delete confirmed while a stop is still finishing the transcript, and the app quitting while it records.
 
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QuitOnSignals.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
 #include "seance/screens/GrowingTextEdit.h"
-#include "seance/screens/ListeningBar.h"
 #include "seance/screens/NotchController.h"
 #include "seance/screens/NotchPanel.h"
 #include "seance/screens/NotchPillView.h"
@@ -19,11 +19,16 @@
 #include "seance/screens/SeanceRailRow.h"
 #include "seance/screens/SeanceScreen.h"
 #include "seance/screens/TranscriptPanel.h"
+#include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +54,13 @@ protected:
         service.on("GET", "/api/lexicon", standin::Reply::json(200, R"({"words":[],"corrections":[]})"));
         audio = std::make_shared<FakeSeanceAudio>();
         engineParts.seance = quietSeance(audio, noMeeting, snapshotPath());
+        // The snapshot's delayed write waits for the test's clock.
+        engineParts.seance.scheduler = clock;
         engineParts.calendarPort = &noMeeting;
+        launch();
+    }
+
+    void launch() {
         Start start;
         start.ports = true;
         startApp(start);
@@ -158,3 +169,70 @@ TEST_F(SeanceEndingsDisplay, ADeleteConfirmedWhileTheStopFinishesErasesEverythin
     }
 }
 
+// The ways a person quits the app.
+struct Quit {
+    const char* name;
+    std::function<void(NolvarApp&, MainWindow*)> run;
+};
+
+void PrintTo(const Quit& quit, std::ostream* out) {
+    *out << quit.name;
+}
+
+class SeanceQuitDisplay : public SeanceEndingsDisplay, public ::testing::WithParamInterface<Quit> {};
+
+// Quitting while a séance records writes at once every final line and every note, also those of its last
+// two seconds, and the next launch brings the séance back with them.
+TEST_P(SeanceQuitDisplay, QuittingWhileRecordingKeepsEveryLineAndNoteForTheNextLaunch) {
+    // As main() has it: the session's end quits like the rest.
+    QuitOnSignals session;
+    SeanceScreen* shown = startListening();
+    ASSERT_TRUE(shown);
+    audio->channel("Me")->handler("the budget is approved", true, 1, 3);
+    clock->advance(2000);
+    ASSERT_TRUE(QFile::exists(snapshotPath()));
+    audio->channel("Them")->handler("and the printer waits", true, 4, 6);
+    click(shown->notesField());
+    QTest::keyClicks(shown->notesField(), "Call the printer");
+
+    QTimer tooLong;
+    tooLong.setSingleShot(true);
+    QObject::connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    tooLong.start(15000);
+    QTimer::singleShot(0, window, [&] { GetParam().run(*app, window); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the app did not quit";
+    tooLong.stop();
+
+    const auto kept = SeanceSnapshot::load(snapshotPath());
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->lines.size(), 2);
+    EXPECT_EQ(kept->lines[1].text, "and the printer waits");
+    EXPECT_EQ(kept->notes, "Call the printer");
+
+    // The next launch: the séance comes back unsent, with both sides named.
+    app.reset();
+    engines.reset();
+    launch();
+    EXPECT_TRUE(seance().hasUnsent());
+    EXPECT_EQ(seance().notes(), "Call the printer");
+    openSeance();
+    EXPECT_EQ(screen()->sidePanel()->rowTexts(), QStringList({"00:01 | Ada | the budget is approved",
+                                                              "00:04 | Other side | and the printer waits"}));
+    EXPECT_EQ(screen()->notesField()->toPlainText(), "Call the printer");
+    EXPECT_EQ(screen()->bar()->face(), SeanceBar::Face::actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SeanceQuitDisplay,
+    ::testing::Values(Quit{"CtrlQ",
+                           [](NolvarApp&, MainWindow* window) {
+                               QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                           }},
+                      Quit{"TrayQuit",
+                           [](NolvarApp& app, MainWindow*) {
+                               for (QAction* action : app.tray().menu()->actions())
+                                   if (action->text() == QStringLiteral("Quit Nolvar"))
+                                       action->trigger();
+                           }},
+                      Quit{"SessionEnd", [](NolvarApp&, MainWindow*) { ::raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<Quit>& info) { return std::string(info.param.name); });
