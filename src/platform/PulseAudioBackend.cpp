@@ -462,9 +462,13 @@ public:
                                                                       [core] { return core->start(); });
     }
 
-    void stop() override {
+    QCoro::Task<> stop() override {
         Core* core = m_core.get();
-        core->helper->async([core] { core->recorder.reset(); });
+        // Closing the recorder takes the server's lock, which a buffer on its way to the tap holds.
+        co_await offMainThread<bool>(*core->helper, [core] {
+            core->recorder.reset();
+            return true;
+        });
     }
 
     void setOnConfigurationChange(std::function<void()> handler) override {

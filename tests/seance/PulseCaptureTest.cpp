@@ -318,8 +318,42 @@ TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
     ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("headset")}).isEmpty());
     EXPECT_TRUE(test::spinUntil([&] { return changes > 0; }));
     input->removeTap();
-    input->stop();
+    EXPECT_TRUE(test::awaitVoid(input->stop()));
     EXPECT_EQ(test::await(input->inputFormat()), std::optional<InputFormat>(AudioFormat{16000, 1}));
+    input.reset();
+}
+
+// A room input's stop ends only once the buffer under way on the server's thread has left the tap, and
+// none follows: what the tap feeds may go as soon as the stop ends.
+TEST_F(PulseCapture, roomInputStopWaitsForTheBufferUnderWay) {
+    startServer({microphone});
+    struct Taps {
+        std::atomic<int> calls = 0;
+        std::atomic<int> inside = 0;
+    };
+    // The tap runs on the server's thread and may outlive a failing test.
+    auto taps = std::make_shared<Taps>();
+    std::unique_ptr<AudioInput> input = backend.makeInput();
+    const auto found = test::await(input->inputFormat());
+    ASSERT_TRUE(found);
+    const auto* format = std::get_if<AudioFormat>(&*found);
+    ASSERT_TRUE(format && format->isValid());
+    input->installTap(4096, *format, [taps](const PcmBuffer&) {
+        ++taps->calls;
+        ++taps->inside;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --taps->inside;
+    });
+    const auto started = test::await(input->start());
+    ASSERT_TRUE(started && !*started);
+    ASSERT_TRUE(test::spinUntil([&] { return taps->inside > 0; }));
+
+    input->removeTap();
+    ASSERT_TRUE(test::awaitVoid(input->stop()));
+    EXPECT_EQ(taps->inside, 0);
+    const int calls = taps->calls;
+    test::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(taps->calls, calls);
     input.reset();
 }
 
@@ -342,8 +376,6 @@ TEST_F(PulseCapture, roomCaptureHearsAgainOnceARestartedServerAnswers) {
     EXPECT_TRUE(test::spinUntil([&] { return heard->pendingFrames() > beforeRestart + 1600; }, 10000))
         << "no audio since the restart";
     EXPECT_TRUE(test::awaitVoid(room.stop()));
-    // A tap buffer under way when the tap was removed finishes before the channel goes.
-    test::spinUntil([] { return false; }, 100);
 }
 
 TEST_F(PulseCapture, aFrozenServerCostsNoSilence) {
