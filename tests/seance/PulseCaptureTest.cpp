@@ -1,5 +1,6 @@
 // The PulseAudio backend against a real sound server: each test starts a private server of its own on a
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
+#include "ask/ChimePlayer.h"
 #include "platform/PulseAudioBackend.h"
 #include "platform/SerialQueue.h"
 #include "seance/CaptureSources.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -182,6 +184,37 @@ TEST_F(PulseCapture, soundPlayedOnTheSpeakersReachesThem) {
     ASSERT_TRUE(pulse.playTone(QStringLiteral("speakers"), 3));
     EXPECT_TRUE(test::spinUntil([&] { return them.peakFrom(before) > 0.2f; }))
         << "peak " << them.peakFrom(before);
+    EXPECT_TRUE(test::awaitVoid(stream->stopCapture()));
+}
+
+// The app's own chime, played while a call is captured, is left out of this computer's sound; another
+// program's sound on the same speakers is heard.
+TEST_F(PulseCapture, theAppsOwnChimeIsLeftOutOfThem) {
+    QSettings().remove(QStringLiteral("chime.muted"));
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    const size_t before = them.count();
+    {
+        ChimePlayer player(ChimeOutput::pulse());
+        player.play(Chime::listening());
+        EXPECT_TRUE(test::spinUntil([&] {
+            return !pulse
+                        .pactl(
+                            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                        .trimmed()
+                        .isEmpty();
+        })) << "the chime plays on the speakers";
+        // The chime with its reverb lasts 2.1 s; wait until the capture has had it all.
+        test::spinUntil([] { return false; }, 4000);
+    }
+    ASSERT_GT(them.count(), before + 20);
+    EXPECT_LT(them.peakFrom(before), 1e-4f);
+
+    const size_t played = them.count();
+    ASSERT_TRUE(pulse.playTone(QStringLiteral("speakers"), 1));
+    EXPECT_TRUE(test::spinUntil([&] { return them.peakFrom(played) > 0.2f; }))
+        << "peak " << them.peakFrom(played);
     EXPECT_TRUE(test::awaitVoid(stream->stopCapture()));
 }
 
