@@ -458,6 +458,62 @@ TEST_F(SeanceScreenTest, TranscriptPanelShowsSidesOnlyWhenTwoSided) {
               QStringList({"1:02:05 | Ada | half a sentence", "1:03:20 | Other side | Bonjour"}));
 }
 
+// A call keeps its sides however it ends, in the panel and in the text sent, whether the far side spoke or
+// not: after its stop, after the app was killed while it recorded, and after a stop and a relaunch. A room
+// séance shows none.
+TEST_F(SeanceScreenTest, ACallKeepsItsSidesThroughStopKillAndRestore) {
+    struct Case {
+        const char* name;
+        bool call;
+        bool farSideSpoke;
+        QStringList rows;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"a call where the far side never spoke",
+         true,
+         false,
+         {"00:01 | Ada | hello there"},
+         "00:01 Me: hello there"},
+        {"a call where both spoke",
+         true,
+         true,
+         {"00:01 | Ada | hello there", "00:04 | Other side | hi"},
+         "00:01 Me: hello there\n00:04 Them: hi"},
+        {"a room séance", false, false, {"00:01 | hello there"}, "00:01 hello there"},
+    };
+    enum class Ending { stop, kill, stopAndRelaunch };
+    const std::pair<const char*, Ending> endings[] = {{"stopped", Ending::stop},
+                                                      {"killed", Ending::kill},
+                                                      {"stopped and relaunched", Ending::stopAndRelaunch}};
+    for (const Case& c : cases) {
+        for (const auto& [ending, how] : endings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + ending);
+            seance = std::make_unique<Seance>(Seance::Dependencies{audio, clock, centre.get(), &calendar,
+                                                                   lexicon.get(), nullptr, snapshotPath()});
+            seance->setCaptureSystemAudio(c.call);
+            startListening();
+            hear("Me", "hello there", 1, 3);
+            if (c.farSideSpoke)
+                hear("Them", "hi", 4, 5);
+            if (how != Ending::kill) {
+                ASSERT_TRUE(test::awaitVoid(seance->stop()));
+            }
+            if (how != Ending::stop) {
+                clock->advance(2000);
+                seance = std::make_unique<Seance>(Seance::Dependencies{
+                    audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, snapshotPath()});
+            }
+            ASSERT_TRUE(seance->hasUnsent());
+            TranscriptPanel panel(*seance, "Ada", true);
+            EXPECT_EQ(panel.rowTexts(), c.rows);
+            EXPECT_EQ(seance->uploadBody("Call")["transcript"].text(), c.sent);
+            seance->clear();
+            SeanceSnapshot::remove(snapshotPath());
+        }
+    }
+}
+
 TEST_F(SeanceScreenTest, TranscriptPanelFollowsNewLines) {
     TranscriptPanel panel(*seance, QString(), true);
     panel.resize(340, 300);
