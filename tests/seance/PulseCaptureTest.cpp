@@ -274,12 +274,24 @@ TEST_F(PulseCapture, aStartWithoutItsDevicesFailsAndLeavesNothingRecording) {
         EXPECT_FALSE(error->refused);
         EXPECT_EQ(server.recordStreams(), 0);
         stream.reset();
-        // Room capture needs only the microphone.
+        // Room capture needs only the microphone; without one, it gives no sound.
         const auto found = test::await(backend.makeInput()->inputFormat());
         ASSERT_TRUE(found);
         const auto* format = std::get_if<AudioFormat>(&*found);
         ASSERT_TRUE(format);
         EXPECT_EQ(format->isValid(), c.roomInput);
+        TranscriptChannel me(QStringLiteral("Me"), {});
+        RoomCapture room(std::make_shared<PulseAudioBackend>());
+        const auto roomFailure = test::await(room.start(&me, nullptr));
+        ASSERT_TRUE(roomFailure);
+        if (c.roomInput) {
+            EXPECT_FALSE(*roomFailure);
+            EXPECT_TRUE(test::awaitVoid(room.stop()));
+        } else {
+            ASSERT_TRUE(*roomFailure);
+            EXPECT_EQ(seanceFailureText(**roomFailure), "The microphone gives no sound right now.");
+        }
+        EXPECT_EQ(server.recordStreams(), 0);
     }
 }
 

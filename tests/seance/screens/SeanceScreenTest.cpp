@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <thread>
+
 using namespace nolvar;
 using C = SeanceState::Case;
 
@@ -227,6 +229,37 @@ TEST_F(SeanceScreenTest, AFailedStartShowsItsSentenceAboveTheButtons) {
     screen->notesField()->setFocus();
     QTest::keyClicks(screen->notesField(), "Kept");
     EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
+}
+
+// A capture that stops by itself while listening stops the séance, which keeps what it heard, says so in
+// the warning colour above Delete and Send, and leaves "Not sent yet." waiting; a report that comes after
+// the stop changes nothing.
+TEST_F(SeanceScreenTest, ACaptureThatStopsByItselfStopsTheSeanceAndSaysSo) {
+    SeanceScreen* screen = showScreen();
+    startListening();
+    hear("Them", "the printer waits", 1, 3);
+    const QString sentence = "The capture stopped: The sound server went away. What was heard is kept.";
+    // The stream reports from a thread of its own.
+    std::thread([&] { audio->onStop(sentence); }).join();
+    ASSERT_TRUE(test::spinUntil([&] { return seance->state().is(C::idle); }));
+    EXPECT_EQ(audio->log.mid(3), QStringList({"capture stop", "finish Me", "finish Them"}));
+    EXPECT_EQ(seance->interrupted(), sentence);
+    EXPECT_EQ(seance->lines().size(), 1);
+    SeanceBar* bar = screen->bar();
+    EXPECT_EQ(bar->message(), sentence);
+    EXPECT_FALSE(bar->messageLabel()->isHidden());
+    EXPECT_EQ(bar->messageLabel()->color(), Palette::warning);
+    EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
+    test::spinUntil([] { return false; }, 50);
+    const auto pending = centre->pendingRequests();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].identifier, "nudge.tosend");
+    EXPECT_EQ(pending[0].content.body, "Not sent yet.");
+
+    std::thread([&] { audio->onStop("The capture stopped: again. What was heard is kept."); }).join();
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(seance->interrupted(), sentence);
+    EXPECT_EQ(audio->log.size(), 6);
 }
 
 TEST_F(SeanceScreenTest, AFailedSendKeepsTheSeanceAndShowsWhy) {
