@@ -14,6 +14,8 @@
 #include "shell/NolvarApp.h"
 #include "shell/RootView.h"
 
+#include <QCoreApplication>
+
 namespace nolvar {
 
 namespace {
@@ -48,7 +50,12 @@ AppEngines::AppEngines(Parts parts)
       m_calendarPort(parts.calendarPort), m_quickAsk(std::make_unique<QuickAsk>(std::move(parts.dictation))),
       m_screenKeep(std::make_unique<ScreenKeep>(*m_quickAsk)),
       m_notch(std::make_unique<NotchController>(*m_seance, Scheduler::system())),
-      m_hotKeys(std::make_unique<QuickAskStatus>(*m_quickAsk)) {}
+      m_hotKeys(std::make_unique<QuickAskStatus>(*m_quickAsk)) {
+    // However the app quits (Ctrl+Q, the tray's Quit, the session's end), the séance's last lines and notes
+    // are written before it goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_seance.get(), &Seance::saveAtQuit);
+}
 
 AppEngines::~AppEngines() = default;
 

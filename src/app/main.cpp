@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "people/WidgetFeed.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QuitOnSignals.h"
 #include "platform/SingleInstance.h"
 #include "seance/Lexicon.h"
 #include "seance/SeanceAudioEngine.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The session's end quits as Ctrl+Q does, saving what quitting saves.
+    nolvar::QuitOnSignals quitOnSignals;
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
 

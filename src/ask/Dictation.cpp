@@ -64,7 +64,9 @@ Dictation::~Dictation() {
         m_recognition->drop();
     if (m_input) {
         m_input->removeTap();
-        m_input->stop();
+        // The tap holds what it feeds: nothing to wait for.
+        auto stopping = m_input->stop();
+        (void)stopping;
     }
     // A stop still waiting goes on and finds the dictation gone.
     releaseFinish();
@@ -205,7 +207,8 @@ QCoro::Task<bool> Dictation::listen(QString locale, quint64 attempt) {
 
 void Dictation::teardown() {
     m_input->removeTap();
-    m_input->stop();
+    auto stopping = m_input->stop();
+    (void)stopping;
     if (m_recognition)
         m_recognition->drop();
     m_recognition.reset();
@@ -256,7 +259,8 @@ QCoro::Task<QString> Dictation::stop() {
     const quint64 attempt = m_attempt;
     setState(State::finishing());
     m_input->removeTap();
-    m_input->stop();
+    auto stopping = m_input->stop();
+    (void)stopping;
     if (const std::shared_ptr<DictationRecognition> recognition = m_recognition)
         m_queue->async([recognition] { recognition->finish(); });
 

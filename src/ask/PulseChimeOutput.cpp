@@ -1,5 +1,7 @@
 #include "ask/ChimeOutput.h"
 
+#include "platform/OwnSound.h"
+
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -20,6 +22,7 @@ public:
         int error = 0;
         m_stream = pa_simple_new(nullptr, "Nolvar", PA_STREAM_PLAYBACK, nullptr, "Chime", &spec, nullptr,
                                  nullptr, &error);
+        m_format = format;
         return m_stream != nullptr;
     }
 
@@ -33,10 +36,18 @@ public:
     bool write(std::span<const float> samples) override {
         if (!m_stream)
             return false;
+        const double from = OwnSound::now();
         if (pa_simple_write(m_stream, samples.data(), samples.size_bytes(), nullptr) < 0) {
             close();
             return false;
         }
+        // A call's capture of this computer's sound leaves the chime out until its last sample is heard;
+        // without the server's word, that is within its default two seconds of buffer.
+        const pa_usec_t latency = pa_simple_get_latency(m_stream, nullptr);
+        const double ahead = latency != pa_usec_t(-1)
+                                 ? double(latency) / 1e6
+                                 : double(samples.size()) / m_format.channels / m_format.sampleRate + 2;
+        OwnSound::shared().playing(from, OwnSound::now() + ahead);
         return true;
     }
 
@@ -47,6 +58,7 @@ public:
 
 private:
     pa_simple* m_stream = nullptr;
+    AudioFormat m_format;
 };
 
 } // namespace

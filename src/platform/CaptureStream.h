@@ -56,7 +56,9 @@ public:
     virtual void installTap(int bufferFrames, AudioFormat format, Tap tap) = 0;
     virtual void removeTap() = 0;
     virtual QCoro::Task<std::optional<CaptureError>> start() = 0;
-    virtual void stop() = 0;
+    // Stops reading. Ends once no buffer is on its way to the tap any more, so that what the tap reaches may
+    // go.
+    virtual QCoro::Task<> stop() = 0;
     // Told on the main thread when the input device changes.
     virtual void setOnConfigurationChange(std::function<void()> handler) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/PulseAudioBackend.h"
 
 #include "client/Latch.h"
+#include "platform/OwnSound.h"
 #include "platform/SerialQueue.h"
 
 #include <pulse/pulseaudio.h>
@@ -390,10 +391,14 @@ private:
             if (source.isEmpty())
                 return CaptureError{false, mic ? QStringLiteral("No microphone to capture.")
                                                : QStringLiteral("No sound output to capture.")};
-            auto deliver = [handler = output.handler, queue = output.queue](std::span<const float> samples,
-                                                                            AudioFormat f, double time) {
+            auto deliver = [handler = output.handler, queue = output.queue,
+                            mic](std::span<const float> samples, AudioFormat f, double time) {
                 // The server's memory is only lent for this call: the queue gets a copy.
-                auto copy = std::make_shared<const std::vector<float>>(samples.begin(), samples.end());
+                auto heard = std::make_shared<std::vector<float>>(samples.begin(), samples.end());
+                // This computer's sound holds the app's own chime too, which is nobody on the far side.
+                if (!mic)
+                    OwnSound::shared().silence(*heard, f, OwnSound::now());
+                std::shared_ptr<const std::vector<float>> copy = std::move(heard);
                 queue->async([handler, copy, f, time] {
                     handler(SampleBuffer{f, *copy, time, double(copy->size()) / f.channels / f.sampleRate});
                 });
@@ -462,9 +467,13 @@ public:
                                                                       [core] { return core->start(); });
     }
 
-    void stop() override {
+    QCoro::Task<> stop() override {
         Core* core = m_core.get();
-        core->helper->async([core] { core->recorder.reset(); });
+        // Closing the recorder takes the server's lock, which a buffer on its way to the tap holds.
+        co_await offMainThread<bool>(*core->helper, [core] {
+            core->recorder.reset();
+            return true;
+        });
     }
 
     void setOnConfigurationChange(std::function<void()> handler) override {

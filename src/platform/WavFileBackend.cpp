@@ -165,7 +165,11 @@ public:
         m_player.play({std::move(track)}, m_bufferFrames, m_options.pace);
         co_return std::nullopt;
     }
-    void stop() override { m_player.stop(); }
+    // The player's thread has ended when this returns.
+    QCoro::Task<> stop() override {
+        m_player.stop();
+        co_return;
+    }
     void setOnConfigurationChange(std::function<void()>) override {}
 
 private:

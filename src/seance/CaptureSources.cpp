@@ -90,7 +90,8 @@ QCoro::Task<std::optional<SeanceFailure>> RoomCapture::start(SeanceChannel* me, 
         co_return failureOf(*failed);
     if (!*alive) {
         input->removeTap();
-        input->stop();
+        auto stopping = input->stop();
+        (void)stopping;
         co_return std::nullopt;
     }
     m_input = input;
@@ -109,7 +110,7 @@ QCoro::Task<> RoomCapture::restart() {
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     input->removeTap();
-    input->stop();
+    co_await input->stop();
     const InputFormat found = co_await input->inputFormat();
     // Stopped meanwhile, or no usable input left: the input stays stopped.
     const auto* format = std::get_if<AudioFormat>(&found);
@@ -122,13 +123,13 @@ QCoro::Task<> RoomCapture::restart() {
 }
 
 QCoro::Task<> RoomCapture::stop() {
+    m_me = nullptr;
     if (const std::shared_ptr<AudioInput> input = std::exchange(m_input, nullptr)) {
         input->setOnConfigurationChange({});
         input->removeTap();
-        input->stop();
+        // The channel that owns the receiver may go once the last buffer on its way has reached it.
+        co_await input->stop();
     }
-    m_me = nullptr;
-    co_return;
 }
 
 } // namespace nolvar

@@ -37,6 +37,7 @@ Seance::Seance(Dependencies dependencies, QObject* parent)
 }
 
 Seance::~Seance() {
+    endTeardown();
     if (m_ticker)
         m_deps.scheduler->cancel(*m_ticker);
     if (m_snapshotWork)
@@ -430,6 +431,15 @@ QCoro::Task<> Seance::teardown() {
 }
 
 QCoro::Task<> Seance::teardownOwn() {
+    if (m_tearingDown) {
+        // The one under way is still finishing the channels, whose last lines have yet to come.
+        auto ended = Latch<bool>::make();
+        m_teardownWaiters.append(ended);
+        auto waiting = ended->wait();
+        co_await waiting;
+        co_return;
+    }
+    m_tearingDown = true;
     notifications().removePending({nudgeIdentifier(NotifyKind::stillListening)});
     stopTicker();
     if (m_snapshotWork)
@@ -456,6 +466,13 @@ QCoro::Task<> Seance::teardownOwn() {
         emit previewsChanged();
     }
     saveSnapshot();
+    endTeardown();
+}
+
+void Seance::endTeardown() {
+    m_tearingDown = false;
+    for (const auto& waiter : std::exchange(m_teardownWaiters, {}))
+        waiter->set(true);
 }
 
 void Seance::clear() {
@@ -502,6 +519,15 @@ void Seance::scheduleSnapshot() {
         self->m_snapshotWork.reset();
         self->saveSnapshot();
     });
+}
+
+void Seance::saveAtQuit() {
+    const bool due = m_snapshotWork || m_tearingDown;
+    if (m_snapshotWork)
+        m_deps.scheduler->cancel(*m_snapshotWork);
+    m_snapshotWork.reset();
+    if (due)
+        saveSnapshot();
 }
 
 void Seance::saveSnapshot() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/APIError.h"
+#include "client/Latch.h"
 #include "client/Scheduler.h"
 #include "seance/NoteMarks.h"
 #include "seance/SeanceAudio.h"
@@ -118,6 +119,8 @@ public:
     // Snapshot.
     void scheduleSnapshot();
     void saveSnapshot();
+    // The app quits: what still waits for its delayed write, or for the end of a stop, is written now.
+    void saveAtQuit();
     std::optional<QString> snapshotPath() const { return m_snapshotPath; }
 
     // Sending: the new entry's identifier (maybe empty), or why it failed.
@@ -155,8 +158,10 @@ private:
     void stopTicker();
     bool starting(quint64 generation) const { return m_generation == generation; }
     QCoro::Task<> failStart(SeanceFailure failure, quint64 generation);
-    // Closes capture and channels and saves the snapshot, without giving up a start that is under way.
+    // Closes capture and channels and saves the snapshot, without giving up a start that is under way. While
+    // one runs, another waits for its end.
     QCoro::Task<> teardownOwn();
+    void endTeardown();
     SeanceChannel::ResultHandler handlerFor(const QString& label);
     NotificationCenter& notifications() const;
     CalendarPort& calendar() const;
@@ -191,6 +196,8 @@ private:
     std::unique_ptr<SeanceCapture> m_capture;
     std::optional<Scheduler::Handle> m_ticker;
     std::optional<Scheduler::Handle> m_snapshotWork;
+    bool m_tearingDown = false;
+    QList<std::shared_ptr<Latch<bool>>> m_teardownWaiters;
     // Bumped by every stop, teardown from outside and clear: a start that sees it move gives up.
     quint64 m_generation = 0;
 };

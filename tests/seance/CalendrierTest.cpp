@@ -161,6 +161,35 @@ TEST_F(CalendrierTest, RemindersFiveMinutesBeforeAndAtTheStart) {
     EXPECT_TRUE(centre->pendingRequests().isEmpty());
 }
 
+// With notifications refused, a refresh neither adds reminders nor withdraws those scheduled before.
+TEST_F(CalendrierTest, RefusedNotificationsAddAndWithdrawNothing) {
+    auto identifiers = [&] {
+        QStringList ids;
+        for (const auto& request : centre->pendingRequests())
+            ids << request.identifier;
+        ids.sort();
+        return ids;
+    };
+    sink.authorised = false;
+    auto watcher = make();
+    ASSERT_TRUE(test::awaitVoid(watcher->start()));
+    EXPECT_EQ(watcher->upcoming().size(), 4);
+    EXPECT_TRUE(centre->pendingRequests().isEmpty());
+    EXPECT_TRUE(centre->categories().isEmpty());
+
+    sink.authorised = true;
+    ASSERT_TRUE(test::awaitVoid(watcher->refresh()));
+    const QStringList scheduled = identifiers();
+    ASSERT_EQ(scheduled.size(), 6);
+
+    // Two meetings go while notifications are refused again: their reminders stay, none is added.
+    ASSERT_TRUE(QFile::remove(dir.filePath("cals/work/b.ics")));
+    sink.authorised = false;
+    ASSERT_TRUE(test::awaitVoid(watcher->refresh()));
+    EXPECT_EQ(watcher->upcoming().size(), 2);
+    EXPECT_EQ(identifiers(), scheduled);
+}
+
 TEST_F(CalendrierTest, NoSelectionMeansNothingUpcoming) {
     auto watcher = make();
     ASSERT_TRUE(test::awaitVoid(watcher->start()));

@@ -8,7 +8,7 @@
 namespace nolvar::test {
 
 // A séance audio engine with no devices: the test answers the microphone, fails chosen steps, holds a
-// channel's start open, and feeds results through the handlers the controller gave.
+// channel's start or finish open, and feeds results through the handlers the controller gave.
 class FakeSeanceAudio : public SeanceAudio {
 public:
     struct Channel : SeanceChannel {
@@ -33,6 +33,10 @@ public:
         QCoro::Task<> finish() override {
             ++finishes;
             audio->log << "finish " + name;
+            if (audio->holdFinish == name) {
+                auto gate = audio->finishGate;
+                co_await gate->wait();
+            }
             co_return;
         }
         std::optional<QVector<float>> snippet(double from, double to) override {
@@ -98,6 +102,9 @@ public:
     QString holdChannel;
     std::shared_ptr<Latch<bool>> channelGate = Latch<bool>::make();
     QString failChannel;
+    // The channel whose finish waits for the gate: its last results can still come meanwhile.
+    QString holdFinish;
+    std::shared_ptr<Latch<bool>> finishGate = Latch<bool>::make();
     std::optional<SeanceFailure> failCapture;
     std::function<void(QString)> onStop;
     QHash<QUuid, QString> names;

@@ -1,5 +1,6 @@
 // The PulseAudio backend against a real sound server: each test starts a private server of its own on a
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
+#include "ask/ChimePlayer.h"
 #include "platform/PulseAudioBackend.h"
 #include "platform/SerialQueue.h"
 #include "seance/CaptureSources.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -185,6 +187,37 @@ TEST_F(PulseCapture, soundPlayedOnTheSpeakersReachesThem) {
     EXPECT_TRUE(test::awaitVoid(stream->stopCapture()));
 }
 
+// The app's own chime, played while a call is captured, is left out of this computer's sound; another
+// program's sound on the same speakers is heard.
+TEST_F(PulseCapture, theAppsOwnChimeIsLeftOutOfThem) {
+    QSettings().remove(QStringLiteral("chime.muted"));
+    startServer({microphone, speakers});
+    ASSERT_FALSE(startCall());
+    ASSERT_TRUE(bothHeard());
+    const size_t before = them.count();
+    {
+        ChimePlayer player(ChimeOutput::pulse());
+        player.play(Chime::listening());
+        EXPECT_TRUE(test::spinUntil([&] {
+            return !pulse
+                        .pactl(
+                            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                        .trimmed()
+                        .isEmpty();
+        })) << "the chime plays on the speakers";
+        // The chime with its reverb lasts 2.1 s; wait until the capture has had it all.
+        test::spinUntil([] { return false; }, 4000);
+    }
+    ASSERT_GT(them.count(), before + 20);
+    EXPECT_LT(them.peakFrom(before), 1e-4f);
+
+    const size_t played = them.count();
+    ASSERT_TRUE(pulse.playTone(QStringLiteral("speakers"), 1));
+    EXPECT_TRUE(test::spinUntil([&] { return them.peakFrom(played) > 0.2f; }))
+        << "peak " << them.peakFrom(played);
+    EXPECT_TRUE(test::awaitVoid(stream->stopCapture()));
+}
+
 TEST_F(PulseCapture, stoppingEndsDeliveryAndReportsNothing) {
     startServer({microphone, speakers});
     ASSERT_FALSE(startCall());
@@ -241,12 +274,24 @@ TEST_F(PulseCapture, aStartWithoutItsDevicesFailsAndLeavesNothingRecording) {
         EXPECT_FALSE(error->refused);
         EXPECT_EQ(server.recordStreams(), 0);
         stream.reset();
-        // Room capture needs only the microphone.
+        // Room capture needs only the microphone; without one, it gives no sound.
         const auto found = test::await(backend.makeInput()->inputFormat());
         ASSERT_TRUE(found);
         const auto* format = std::get_if<AudioFormat>(&*found);
         ASSERT_TRUE(format);
         EXPECT_EQ(format->isValid(), c.roomInput);
+        TranscriptChannel me(QStringLiteral("Me"), {});
+        RoomCapture room(std::make_shared<PulseAudioBackend>());
+        const auto roomFailure = test::await(room.start(&me, nullptr));
+        ASSERT_TRUE(roomFailure);
+        if (c.roomInput) {
+            EXPECT_FALSE(*roomFailure);
+            EXPECT_TRUE(test::awaitVoid(room.stop()));
+        } else {
+            ASSERT_TRUE(*roomFailure);
+            EXPECT_EQ(seanceFailureText(**roomFailure), "The microphone gives no sound right now.");
+        }
+        EXPECT_EQ(server.recordStreams(), 0);
     }
 }
 
@@ -318,8 +363,42 @@ TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
     ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("headset")}).isEmpty());
     EXPECT_TRUE(test::spinUntil([&] { return changes > 0; }));
     input->removeTap();
-    input->stop();
+    EXPECT_TRUE(test::awaitVoid(input->stop()));
     EXPECT_EQ(test::await(input->inputFormat()), std::optional<InputFormat>(AudioFormat{16000, 1}));
+    input.reset();
+}
+
+// A room input's stop ends only once the buffer under way on the server's thread has left the tap, and
+// none follows: what the tap feeds may go as soon as the stop ends.
+TEST_F(PulseCapture, roomInputStopWaitsForTheBufferUnderWay) {
+    startServer({microphone});
+    struct Taps {
+        std::atomic<int> calls = 0;
+        std::atomic<int> inside = 0;
+    };
+    // The tap runs on the server's thread and may outlive a failing test.
+    auto taps = std::make_shared<Taps>();
+    std::unique_ptr<AudioInput> input = backend.makeInput();
+    const auto found = test::await(input->inputFormat());
+    ASSERT_TRUE(found);
+    const auto* format = std::get_if<AudioFormat>(&*found);
+    ASSERT_TRUE(format && format->isValid());
+    input->installTap(4096, *format, [taps](const PcmBuffer&) {
+        ++taps->calls;
+        ++taps->inside;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --taps->inside;
+    });
+    const auto started = test::await(input->start());
+    ASSERT_TRUE(started && !*started);
+    ASSERT_TRUE(test::spinUntil([&] { return taps->inside > 0; }));
+
+    input->removeTap();
+    ASSERT_TRUE(test::awaitVoid(input->stop()));
+    EXPECT_EQ(taps->inside, 0);
+    const int calls = taps->calls;
+    test::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(taps->calls, calls);
     input.reset();
 }
 
@@ -342,8 +421,6 @@ TEST_F(PulseCapture, roomCaptureHearsAgainOnceARestartedServerAnswers) {
     EXPECT_TRUE(test::spinUntil([&] { return heard->pendingFrames() > beforeRestart + 1600; }, 10000))
         << "no audio since the restart";
     EXPECT_TRUE(test::awaitVoid(room.stop()));
-    // A tap buffer under way when the tap was removed finishes before the channel goes.
-    test::spinUntil([] { return false; }, 100);
 }
 
 TEST_F(PulseCapture, aFrozenServerCostsNoSilence) {

@@ -491,7 +491,8 @@ QCoro::Task<> SeanceScreen::runDelete() {
     QPointer<SeanceScreen> self(this);
     QPointer<AppModel> app(&m_app);
     QPointer<Seance> seance(&m_seance);
-    if (isRecording(seance->state())) {
+    // A stop under way is waited for too: its channels' last lines would come back after the clear.
+    if (isRecording(seance->state()) || seance->state().is(C::finishing)) {
         co_await seance->teardown();
         if (!seance)
             co_return;

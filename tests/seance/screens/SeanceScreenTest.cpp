@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <thread>
+
 using namespace nolvar;
 using C = SeanceState::Case;
 
@@ -227,6 +229,37 @@ TEST_F(SeanceScreenTest, AFailedStartShowsItsSentenceAboveTheButtons) {
     screen->notesField()->setFocus();
     QTest::keyClicks(screen->notesField(), "Kept");
     EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
+}
+
+// A capture that stops by itself while listening stops the séance, which keeps what it heard, says so in
+// the warning colour above Delete and Send, and leaves "Not sent yet." waiting; a report that comes after
+// the stop changes nothing.
+TEST_F(SeanceScreenTest, ACaptureThatStopsByItselfStopsTheSeanceAndSaysSo) {
+    SeanceScreen* screen = showScreen();
+    startListening();
+    hear("Them", "the printer waits", 1, 3);
+    const QString sentence = "The capture stopped: The sound server went away. What was heard is kept.";
+    // The stream reports from a thread of its own.
+    std::thread([&] { audio->onStop(sentence); }).join();
+    ASSERT_TRUE(test::spinUntil([&] { return seance->state().is(C::idle); }));
+    EXPECT_EQ(audio->log.mid(3), QStringList({"capture stop", "finish Me", "finish Them"}));
+    EXPECT_EQ(seance->interrupted(), sentence);
+    EXPECT_EQ(seance->lines().size(), 1);
+    SeanceBar* bar = screen->bar();
+    EXPECT_EQ(bar->message(), sentence);
+    EXPECT_FALSE(bar->messageLabel()->isHidden());
+    EXPECT_EQ(bar->messageLabel()->color(), Palette::warning);
+    EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
+    test::spinUntil([] { return false; }, 50);
+    const auto pending = centre->pendingRequests();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].identifier, "nudge.tosend");
+    EXPECT_EQ(pending[0].content.body, "Not sent yet.");
+
+    std::thread([&] { audio->onStop("The capture stopped: again. What was heard is kept."); }).join();
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(seance->interrupted(), sentence);
+    EXPECT_EQ(audio->log.size(), 6);
 }
 
 TEST_F(SeanceScreenTest, AFailedSendKeepsTheSeanceAndShowsWhy) {
@@ -456,6 +489,62 @@ TEST_F(SeanceScreenTest, TranscriptPanelShowsSidesOnlyWhenTwoSided) {
     EXPECT_FALSE(again.hasHeading());
     EXPECT_EQ(again.rowTexts(),
               QStringList({"1:02:05 | Ada | half a sentence", "1:03:20 | Other side | Bonjour"}));
+}
+
+// A call keeps its sides however it ends, in the panel and in the text sent, whether the far side spoke or
+// not: after its stop, after the app was killed while it recorded, and after a stop and a relaunch. A room
+// séance shows none.
+TEST_F(SeanceScreenTest, ACallKeepsItsSidesThroughStopKillAndRestore) {
+    struct Case {
+        const char* name;
+        bool call;
+        bool farSideSpoke;
+        QStringList rows;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"a call where the far side never spoke",
+         true,
+         false,
+         {"00:01 | Ada | hello there"},
+         "00:01 Me: hello there"},
+        {"a call where both spoke",
+         true,
+         true,
+         {"00:01 | Ada | hello there", "00:04 | Other side | hi"},
+         "00:01 Me: hello there\n00:04 Them: hi"},
+        {"a room séance", false, false, {"00:01 | hello there"}, "00:01 hello there"},
+    };
+    enum class Ending { stop, kill, stopAndRelaunch };
+    const std::pair<const char*, Ending> endings[] = {{"stopped", Ending::stop},
+                                                      {"killed", Ending::kill},
+                                                      {"stopped and relaunched", Ending::stopAndRelaunch}};
+    for (const Case& c : cases) {
+        for (const auto& [ending, how] : endings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + ending);
+            seance = std::make_unique<Seance>(Seance::Dependencies{audio, clock, centre.get(), &calendar,
+                                                                   lexicon.get(), nullptr, snapshotPath()});
+            seance->setCaptureSystemAudio(c.call);
+            startListening();
+            hear("Me", "hello there", 1, 3);
+            if (c.farSideSpoke)
+                hear("Them", "hi", 4, 5);
+            if (how != Ending::kill) {
+                ASSERT_TRUE(test::awaitVoid(seance->stop()));
+            }
+            if (how != Ending::stop) {
+                clock->advance(2000);
+                seance = std::make_unique<Seance>(Seance::Dependencies{
+                    audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, snapshotPath()});
+            }
+            ASSERT_TRUE(seance->hasUnsent());
+            TranscriptPanel panel(*seance, "Ada", true);
+            EXPECT_EQ(panel.rowTexts(), c.rows);
+            EXPECT_EQ(seance->uploadBody("Call")["transcript"].text(), c.sent);
+            seance->clear();
+            SeanceSnapshot::remove(snapshotPath());
+        }
+    }
 }
 
 TEST_F(SeanceScreenTest, TranscriptPanelFollowsNewLines) {
