@@ -1,6 +1,15 @@
-// The sweep of the coding-agent projects and their keys, and of the calendars tab: each change refused by
-// nolvar-service, tried again, answered late after the person left, and late at sign-out (see Sweep.h).
+// The sweep of the coding-agent projects and their keys, of the calendars tab and of the calendar's events:
+// each change refused by nolvar-service, tried again, answered late after the person left, and late at
+// sign-out (see Sweep.h).
 #include "app/IntegrationsSweep.h"
+#include "calendar/CalendarModel.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventForm.h"
+#include "calendar/EventList.h"
+#include "client/Reading.h"
+#include "design/Page.h"
+#include "design/Popover.h"
+#include "design/TimeField.h"
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -189,5 +198,183 @@ TEST_P(IntegrationsSweep, RefusedLateAndCutOff) {
 
 INSTANTIATE_TEST_SUITE_P(ProjectsAndCalendars, IntegrationsSweep, ::testing::ValuesIn(cases()),
                          sweepCaseName);
+
+} // namespace
+
+namespace {
+
+// ---- The calendar's events --------------------------------------------------------------------------------
+
+CalendarScreen* calendar(Sweep& s) {
+    return s.shownScreen<CalendarScreen>();
+}
+
+void openCalendar(Sweep& s) {
+    s.openFromSidebar(QStringLiteral("Calendar"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return calendar(s) && calendar(s)->model()->loaded() &&
+                   calendar(s)->model()->calendars().isObject() && !calendar(s)->list()->rowTexts().isEmpty();
+        },
+        15000));
+}
+
+// The events of the sweep as the list shows them and as the service holds them: "title at start".
+QString shownEvents(Sweep& s) {
+    QStringList events;
+    for (const CalendarDay& day : calendar(s)->list()->days())
+        for (const JSON& item : day.items) {
+            const QString title = readText(item["title"]);
+            if (title.startsWith(QStringLiteral("Sweep")))
+                events.append(title + " at " + readText(item["start_at"]).left(16));
+        }
+    events.sort();
+    return events.join(QStringLiteral(", "));
+}
+QString heldEvents(Sweep& s) {
+    return s.column("SELECT title || ' at ' || substr(start_at, 1, 16) FROM events WHERE removed = 0 AND "
+                    "title LIKE 'Sweep%' ORDER BY 1");
+}
+
+// Clicks the row of the event with this title; its editor opens.
+void openEvent(Sweep& s, const QString& title) {
+    CalendarScreen* shown = calendar(s);
+    EventList* list = shown->list();
+    for (int d = 0; d < list->days().size(); ++d) {
+        const JSONArray& items = list->days()[d].items;
+        for (int i = 0; i < int(items.size()); ++i) {
+            if (readText(items[size_t(i)]["title"]) != title)
+                continue;
+            const QPoint centre =
+                list->mapTo(shown->page()->widget(), list->rowRect(d, i).center().toPoint());
+            shown->page()->ensureVisible(0, centre.y(), 0, 200);
+            // The row is measured again after the scroll.
+            ASSERT_TRUE(spinUntil(
+                [&] { return list->visibleRegion().contains(list->rowRect(d, i).center().toPoint()); }));
+            QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(d, i).center().toPoint());
+            ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }));
+            return;
+        }
+    }
+    FAIL() << "no row for " << title.toStdString();
+}
+
+void typeTime(TimeField* field, const QString& clock) {
+    click(field->editor());
+    QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field->editor(), clock);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+}
+
+EventForm* openEditor(CalendarScreen* shown) {
+    EventForm* form = shown->editor();
+    return form && form->isVisible() ? form : nullptr;
+}
+
+std::vector<SweepCase> eventCases() {
+    std::vector<SweepCase> all;
+    {
+        SweepCase c;
+        c.name = "Add an event";
+        c.method = "POST";
+        c.path = "/api/events";
+        c.open = openCalendar;
+        c.change = [](Sweep& s, int attempt) {
+            static const char* const titles[] = {"Sweep launch", "Sweep launch", "Sweep retro",
+                                                 "Sweep party"};
+            CalendarScreen* shown = calendar(s);
+            if (!openEditor(shown)) {
+                click(shown->newButton());
+                ASSERT_TRUE(spinUntil([&] { return openEditor(shown); }));
+            }
+            EventForm* form = shown->editor();
+            if (form->titleField()->text() != titles[attempt])
+                typeInto(form->titleField()->editor(), titles[attempt]);
+            if (form->draft().time != "10:00")
+                typeTime(form->fromField(), "10:00");
+            click(form->saveButton());
+        };
+        c.shown = shownEvents;
+        c.held = heldEvents;
+        c.typed = [](Sweep& s) {
+            EventForm* form = openEditor(calendar(s));
+            return form ? form->titleField()->text() : QStringLiteral("<closed>");
+        };
+        c.typedText = QStringLiteral("Sweep launch");
+        c.records = [](Sweep& s) {
+            return std::stoi(
+                s.query("SELECT COUNT(*) FROM events WHERE title = 'Sweep launch' AND removed = 0"));
+        };
+        all.push_back(c);
+    }
+    {
+        SweepCase c;
+        c.name = "Move an event";
+        c.method = "PATCH";
+        c.path = "/api/events/:id";
+        c.open = openCalendar;
+        c.change = [](Sweep& s, int attempt) {
+            static const char* const clocks[] = {"14:00", "14:00", "15:00", "16:30"};
+            CalendarScreen* shown = calendar(s);
+            if (!openEditor(shown))
+                openEvent(s, QStringLiteral("Sweep review"));
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            EventForm* form = shown->editor();
+            if (form->draft().time != clocks[attempt])
+                typeTime(form->fromField(), clocks[attempt]);
+            ASSERT_TRUE(spinUntil([&] { return form->draft().time == clocks[attempt]; }));
+            click(form->saveButton());
+        };
+        c.shown = shownEvents;
+        c.held = heldEvents;
+        c.typed = [](Sweep& s) {
+            EventForm* form = openEditor(calendar(s));
+            return form ? form->draft().time : QStringLiteral("<closed>");
+        };
+        c.typedText = QStringLiteral("14:00");
+        all.push_back(c);
+    }
+    {
+        SweepCase c;
+        c.name = "Remove an event";
+        c.method = "DELETE";
+        c.path = "/api/events/:id";
+        c.open = openCalendar;
+        c.change = [](Sweep& s, int attempt) {
+            static const char* const titles[] = {"Sweep review", "Sweep review", "Sweep lunch", "Sweep demo"};
+            CalendarScreen* shown = calendar(s);
+            if (!openEditor(shown))
+                openEvent(s, titles[attempt]);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            click(shown->editor()->removeButton());
+        };
+        c.shown = shownEvents;
+        c.held = heldEvents;
+        all.push_back(c);
+    }
+    return all;
+}
+
+class EventsSweep : public Sweep {
+protected:
+    void arrange() override {
+        const std::string tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString();
+        ASSERT_TRUE(service->database().exec(
+            "INSERT INTO events (id, account, title, start_at, end_at) VALUES "
+            "('e-review', 'local', 'Sweep review', ?, ?), ('e-lunch', 'local', 'Sweep lunch', ?, ?), "
+            "('e-demo', 'local', 'Sweep demo', ?, ?)",
+            {tomorrow + "T09:00", tomorrow + "T10:00", tomorrow + "T12:00", tomorrow + "T13:00",
+             tomorrow + "T16:00", tomorrow + "T17:00"}));
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+};
+
+TEST_P(EventsSweep, RefusedLateAndCutOff) {
+    run(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, EventsSweep, ::testing::ValuesIn(eventCases()), sweepCaseName);
 
 } // namespace
