@@ -71,6 +71,33 @@ ServiceApp::ServiceApp(std::unique_ptr<Database> database)
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
             sendError(response, 500, "Something went wrong");
         });
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return answerFault(request, response) ? httplib::Server::HandlerResponse::Handled
+                                              : httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response& response) {
+    // Matched as sent, before percent-decoding, as the stand-in's patterns are.
+    const auto fault = m_faults.take(request.method, request.target.substr(0, request.target.find('?')));
+    if (!fault)
+        return false;
+    if (fault->kind == Fault::Kind::late) {
+        const int socket = connectionSocket(request.local_port, request.remote_port);
+        if (m_faults.wait(*fault, [socket] { return socket >= 0 && peerClosed(socket); }))
+            return false;
+        sendError(response, 503, "Request abandoned");
+    } else if (fault->kind == Fault::Kind::refuse) {
+        sendError(response, fault->status, QString::fromStdString(fault->message));
+    } else {
+        // One byte more is declared than is ever written: the client sees the connection drop.
+        response.status = 200;
+        response.set_content_provider(1, "application/json",
+                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    }
+    // The body was never read, so the connection cannot carry another request.
+    response.set_header("Connection", "close");
+    return true;
 }
 
 ServiceApp::~ServiceApp() {
@@ -100,6 +127,7 @@ int ServiceApp::port() const {
 }
 
 void ServiceApp::stop() {
+    m_faults.stop();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -116,6 +144,10 @@ Database& ServiceApp::database() {
 
 httplib::Server& ServiceApp::server() {
     return *m_server;
+}
+
+Faults& ServiceApp::faults() {
+    return m_faults;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Faults.h"
+
 #include <QJsonObject>
 
 #include <condition_variable>
@@ -39,6 +41,8 @@ public:
 
     Database& database();
     httplib::Server& server();
+    // The requests to fail on purpose; none unless a test sets them.
+    Faults& faults();
 
     // The one place where a request's bearer token is checked: every path under /api/ but the usage
     // analytics needs the token of a signed-in device. A refusal fills the response (401) and returns false.
@@ -68,9 +72,12 @@ public:
 
 private:
     explicit ServiceApp(std::unique_ptr<Database> database);
+    // Answers a request a fault takes; false when the routes are to answer it.
+    bool answerFault(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<Database> m_database;
     std::unique_ptr<LoopbackServer> m_server;
+    Faults m_faults;
     std::thread m_thread;
     int m_port = 0;
     std::mutex m_mutex;

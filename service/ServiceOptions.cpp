@@ -96,7 +96,11 @@ const char* ServiceOptions::usage() {
     return "Usage: nolvar-service [--port N] [--data FILE]\n"
            "  --port N     port on 127.0.0.1 (default $NOLVAR_SERVICE_PORT, else 8765; 0 picks a free one)\n"
            "  --data FILE  SQLite state file (default $XDG_DATA_HOME/nolvar-service/state.db,\n"
-           "               else ~/.local/share/nolvar-service/state.db)\n";
+           "               else ~/.local/share/nolvar-service/state.db)\n"
+           "For tests, $NOLVAR_SERVICE_FAULTS may list requests to fail on purpose, as JSON:\n"
+           "  [{\"method\": \"PATCH\", \"path\": \"/api/tasks/:id\", \"status\": 409, \"error\": \"No.\"},\n"
+           "   {\"method\": \"GET\", \"path\": \"/api/me\", \"delay\": 3000, \"times\": 2},\n"
+           "   {\"method\": \"*\", \"path\": \"/api/brain\", \"drop\": true}]\n";
 }
 
 } // namespace nolvar::service

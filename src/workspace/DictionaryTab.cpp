@@ -174,7 +174,7 @@ void DictionaryTab::addWord() {
     if (blank(word))
         return;
     m_word->setText(QString());
-    m_model->addWord(word);
+    giveBackIfRefused(this, m_model->addWord(word), {{m_word, word}});
 }
 
 void DictionaryTab::addCorrection() {
@@ -184,7 +184,18 @@ void DictionaryTab::addCorrection() {
         return;
     m_heard->setText(QString());
     m_meant->setText(QString());
-    m_model->addCorrection(heard, meant);
+    giveBackIfRefused(this, m_model->addCorrection(heard, meant), {{m_heard, heard}, {m_meant, meant}});
+}
+
+QCoro::Task<> DictionaryTab::giveBackIfRefused(QPointer<DictionaryTab> self, QCoro::Task<bool> adding,
+                                               QList<std::pair<InputField*, QString>> typed) {
+    const bool added = co_await std::move(adding);
+    if (added || !self)
+        co_return;
+    // A field typed into again meanwhile keeps what it holds now.
+    for (const auto& [field, text] : typed)
+        if (field->text().isEmpty())
+            field->setText(text);
 }
 
 void DictionaryTab::showLists() {

@@ -3,8 +3,12 @@
 #include "client/Space.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace nolvar {
 
@@ -16,7 +20,8 @@ class SpaceDictionary;
 
 // The "dictionary" tab: the space's words (chips) and corrections (rows), each list with its add fields.
 // Chips and rows stand for a position in the service's lists, so two equal words are two chips. The fields
-// empty as soon as an add is sent; the lists change only when a reply arrives.
+// empty as soon as an add is sent and get their text back when the service refuses it; the lists change
+// only when a reply arrives.
 class DictionaryTab : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +46,8 @@ protected:
 private:
     void showLists();
     void updateButtons();
+    static QCoro::Task<> giveBackIfRefused(QPointer<DictionaryTab> self, QCoro::Task<bool> adding,
+                                           QList<std::pair<InputField*, QString>> typed);
 
     SpaceDictionary* m_model;
     QWidget* m_words;

@@ -96,31 +96,32 @@ QCoro::Task<> SpaceDictionary::load() {
         apply(*reply);
 }
 
-QCoro::Task<> SpaceDictionary::post(QPointer<AppModel> app, QPointer<SpaceDictionary> model, QString space,
-                                    JSON body) {
+QCoro::Task<bool> SpaceDictionary::post(QPointer<AppModel> app, QPointer<SpaceDictionary> model,
+                                        QString space, JSON body) {
     if (!app)
-        co_return;
+        co_return false;
     Writes& writes = app->writes();
     auto call = writes.api().post(path, std::move(body), space);
     auto run = writes.run(std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (model && reply)
         model->apply(*reply);
+    co_return reply.ok();
 }
 
-QCoro::Task<> SpaceDictionary::addWord(QString word) {
+QCoro::Task<bool> SpaceDictionary::addWord(QString word) {
     return post(&m_app, this, m_space, addWordBody(word));
 }
 
-QCoro::Task<> SpaceDictionary::removeWord(QString word) {
+QCoro::Task<bool> SpaceDictionary::removeWord(QString word) {
     return post(&m_app, this, m_space, removeWordBody(word));
 }
 
-QCoro::Task<> SpaceDictionary::addCorrection(QString heard, QString meant) {
+QCoro::Task<bool> SpaceDictionary::addCorrection(QString heard, QString meant) {
     return post(&m_app, this, m_space, addCorrectionBody(heard, meant));
 }
 
-QCoro::Task<> SpaceDictionary::removeCorrection(QString heard) {
+QCoro::Task<bool> SpaceDictionary::removeCorrection(QString heard) {
     return post(&m_app, this, m_space, removeCorrectionBody(heard));
 }
 

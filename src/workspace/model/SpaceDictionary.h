@@ -32,11 +32,12 @@ public:
     const QList<Correction>& corrections() const { return m_corrections; }
 
     QCoro::Task<> load();
-    // Each posts its one-element change; the reply replaces both lists, a failure shows its toast.
-    QCoro::Task<> addWord(QString word);
-    QCoro::Task<> removeWord(QString word);
-    QCoro::Task<> addCorrection(QString heard, QString meant);
-    QCoro::Task<> removeCorrection(QString heard);
+    // Each posts its one-element change; the reply replaces both lists, a failure shows its toast. True
+    // when the service took the change.
+    QCoro::Task<bool> addWord(QString word);
+    QCoro::Task<bool> removeWord(QString word);
+    QCoro::Task<bool> addCorrection(QString heard, QString meant);
+    QCoro::Task<bool> removeCorrection(QString heard);
 
     // Replaces both lists with what a reply holds (lenient: a missing or malformed list is empty).
     void apply(const JSON& reply);
@@ -52,8 +53,8 @@ signals:
     void changed();
 
 private:
-    static QCoro::Task<> post(QPointer<AppModel> app, QPointer<SpaceDictionary> model, QString space,
-                              JSON body);
+    static QCoro::Task<bool> post(QPointer<AppModel> app, QPointer<SpaceDictionary> model, QString space,
+                                  JSON body);
 
     AppModel& m_app;
     QString m_space;

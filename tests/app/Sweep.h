@@ -1,0 +1,369 @@
+#pragma once
+
+// The sweep of the user's changes against nolvar-service told to say no: each case is one change a person
+// makes in one place of the real main window, and runs four times over one app.
+//
+//   1. Refused: the service answers the change's request with an error. A toast says what failed, the
+//      screen shows what the service holds (not what the person picked), and what they typed is still
+//      there. The output lists each refused change and what the screen showed after.
+//   2. Tried again: it goes through, once: the screen shows it and a new record exists once.
+//   3. Late: the reply is held until the person has left the place; the change still lands, and nothing
+//      of it shows on the screen they went to.
+//   4. Late at sign-out: the reply is held while the person signs out; the request is cancelled, so the
+//      service never handles it, and the app stays signed out.
+//
+// A case fills in what differs: how to reach the place, how to make the change (given its try, 0 to 3, so
+// each try can pick a new value or a new row), what the screen shows of it and what the service holds of
+// it, in the same words.
+
+#include "design/BrandText.h"
+#include "design/DialogCard.h"
+#include "design/Row.h"
+#include "design/TokenLabel.h"
+#include "service/Faults.h"
+#include "shell/AccountRow.h"
+#include "support/MainWindowFixture.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <iostream>
+
+namespace nolvar::test {
+
+class Sweep;
+
+struct SweepCase {
+    std::string name;
+    // The request the service refuses or holds: method and path pattern (":name" takes one segment).
+    std::string method;
+    std::string path;
+    // Sets the service up for try 0, 2 or 3 before the place opens (a row put back, a link undone).
+    std::function<void(Sweep&, int attempt)> prepare;
+    // Goes to the place and waits until it shows what the change needs.
+    std::function<void(Sweep&)> open;
+    // Makes the change for try 0 to 3 (refused, again, late, late at sign-out).
+    std::function<void(Sweep&, int attempt)> change;
+    // What the screen shows of what the change touches, and what the service holds of it; equal when the
+    // screen is true. `shown` is asked only while the place is open.
+    std::function<QString(Sweep&)> shown;
+    std::function<QString(Sweep&)> held;
+    // For a change of typed text: the text still in its field after the refusal, and what was typed.
+    std::function<QString(Sweep&)> typed;
+    QString typedText;
+    // For a change that makes a record: how many records there are of what try 1 made.
+    std::function<int(Sweep&)> records;
+    // A read that belongs to its place (an export): leaving the place cancels it, and it shows nothing
+    // after.
+    bool goesWithPlace = false;
+    // The sidebar place the person goes to while the reply is late.
+    QString away = QStringLiteral("Tasks");
+    // A known fault mended on another branch: the case is skipped with this reason until then.
+    std::string knownFault;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const SweepCase& c) {
+    return out << c.name;
+}
+
+// The name of a case as GoogleTest shows it: its words, joined.
+inline std::string sweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char c : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+class Sweep : public ServiceWindowFixture, public ::testing::WithParamInterface<SweepCase> {
+public:
+    // The cases' steps use the fixture as a person's hands and eyes.
+    using MainWindowFixture::app;
+    using MainWindowFixture::browser;
+    using MainWindowFixture::clickToastAction;
+    using MainWindowFixture::clock;
+    using MainWindowFixture::hasToast;
+    using MainWindowFixture::mainView;
+    using MainWindowFixture::model;
+    using MainWindowFixture::openFromSidebar;
+    using MainWindowFixture::rail;
+    using MainWindowFixture::shownScreen;
+    using MainWindowFixture::sidebarRow;
+    using MainWindowFixture::store;
+    using MainWindowFixture::toastTexts;
+    using MainWindowFixture::waitForNoDialog;
+    using MainWindowFixture::window;
+    using ServiceWindowFixture::dir;
+    using ServiceWindowFixture::query;
+    using ServiceWindowFixture::service;
+
+    // The refusal's text, as a person reads it in the toast.
+    static inline const QString refusal = QStringLiteral("The service could not take this change just now.");
+
+    service::Faults& faults() { return service->faults(); }
+
+    void refuseNext(const SweepCase& c) {
+        faults().add(
+            service::Fault{c.method, c.path, service::Fault::Kind::refuse, 409, refusal.toStdString(), 0, 1});
+    }
+    void holdNext(const SweepCase& c) {
+        faults().add(service::Fault{c.method, c.path, service::Fault::Kind::late, 500, {}, -1, 1});
+    }
+
+    bool hasDangerToast(const QString& text) const {
+        for (const auto& toast : model().toasts().items())
+            if (toast.danger && toast.text == text)
+                return true;
+        return false;
+    }
+    bool anyDangerToast() const {
+        for (const auto& toast : model().toasts().items())
+            if (toast.danger)
+                return true;
+        return false;
+    }
+    bool anyDialog() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty();
+    }
+    // The dialogs on screen, for failure messages.
+    std::string dialogNames() const {
+        std::string names;
+        if (DialogHost* host = DialogHost::of(window->root()))
+            for (const DialogEntry& entry : host->entries())
+                if (auto* card = qobject_cast<DialogCard*>(entry.content.data()))
+                    names += "\"" + card->titleLabel()->text().toStdString() + "\" ";
+        return names;
+    }
+
+    // The newest shown widget whose accessible name is `name` (a dialog over a page comes later than the
+    // page), once one shows; null when none does.
+    template <typename T = QAbstractButton> T* named(const QString& name, int limitMs = 5000) const {
+        T* found = nullptr;
+        spinUntil(
+            [&] {
+                found = nullptr;
+                for (T* w : window->findChildren<T*>())
+                    if (w->isVisible() && w->accessibleName() == name)
+                        found = w;
+                return found != nullptr;
+            },
+            limitMs);
+        return found;
+    }
+    // The titles of the rows shown under `root`, top to bottom.
+    static QString rowTitles(QWidget* root) {
+        QList<Row*> rows;
+        for (Row* row : root->findChildren<Row*>())
+            if (row->isVisible())
+                rows.append(row);
+        std::sort(rows.begin(), rows.end(), [root](Row* a, Row* b) {
+            return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
+        });
+        QStringList titles;
+        for (Row* row : rows)
+            titles.append(row->titleLabel()->text());
+        return titles.join(QStringLiteral(", "));
+    }
+    // The first column of every row of `sql`, joined as rowTitles joins them.
+    QString column(const std::string& sql, const std::vector<service::Database::Value>& params = {}) {
+        QStringList values;
+        for (const auto& row :
+             service->database().query(sql, params).value_or(std::vector<service::Database::Row>{}))
+            values.append(QString::fromStdString(service::Database::text(row[0])));
+        return values.join(QStringLiteral(", "));
+    }
+    static QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+
+    // Goes to another place from the sidebar and waits until the screen left is gone, with its models and
+    // their reads, as the app's event loop deletes it.
+    void leaveFor(const QString& place) {
+        if (sidebarRow(place) && sidebarRow(place)->isActive())
+            return;
+        const QPointer<QWidget> left = shownScreen();
+        openFromSidebar(place);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !left;
+        })) << "the screen left is still there";
+    }
+
+    // Lets every toast run out, those that a late step presents meanwhile too.
+    void clearToasts() {
+        ToastHost* host = window->findChild<ToastHost*>();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                clock->advance(Toasts::actionLifetimeMs + 1);
+                return !host || host->rows().isEmpty();
+            },
+            5000))
+            << toastTexts().toStdString();
+    }
+
+    // Closes the dialogs on screen one by one, as Escape does: a person cannot reach the sidebar through
+    // them.
+    void closeDialogs() {
+        DialogHost* host = DialogHost::of(window->root());
+        while (host && !host->entries().isEmpty()) {
+            const int before = int(host->entries().size());
+            host->dismissTop();
+            ASSERT_TRUE(spinUntil([&] { return int(host->entries().size()) < before; }));
+        }
+    }
+
+    void signOut() {
+        click(rail()->accountRow());
+        pick("Sign out");
+    }
+
+    // A case that waits for a mend made elsewhere is skipped before the app starts.
+    void SetUp() override {
+        if (!GetParam().knownFault.empty())
+            GTEST_SKIP() << GetParam().knownFault;
+        ServiceWindowFixture::SetUp();
+        if (!HasFatalFailure())
+            arrange();
+    }
+    // The service's rows and the app's start of one group of places.
+    virtual void arrange() = 0;
+
+    // The four tries of one case.
+    void run(const SweepCase& c) {
+        const auto changeOf = [&](int attempt) {
+            c.change(*this, attempt);
+            return !::testing::Test::HasFatalFailure();
+        };
+
+        // Each try but the second comes to the place afresh, as the person does after a while away.
+        const auto openFor = [&](int attempt) {
+            if (attempt > 0) {
+                leaveFor(c.away);
+                if (HasFatalFailure())
+                    return false;
+            }
+            if (c.prepare)
+                c.prepare(*this, attempt);
+            c.open(*this);
+            return !HasFatalFailure();
+        };
+
+        // 1. Refused.
+        ASSERT_TRUE(openFor(0));
+        const QString before = c.held(*this);
+        const int taken = faults().taken();
+        refuseNext(c);
+        ASSERT_TRUE(changeOf(0));
+        ASSERT_TRUE(spinUntil([&] { return faults().taken() > taken; }, 10000))
+            << c.method << " " << c.path << " was never sent";
+        ASSERT_TRUE(spinUntil([&] { return hasDangerToast(refusal); }, 10000))
+            << "no toast says what failed; toasts: " << toastTexts().toStdString();
+        const bool true_ = spinUntil([&] { return c.shown(*this) == c.held(*this); }, 10000);
+        const QString shownAfter = c.shown(*this);
+        std::cout << "[refused] " << c.name << " (" << c.method << " " << c.path << "): the screen shows \""
+                  << shownAfter.toStdString() << "\"";
+        if (c.typed)
+            std::cout << ", the typed text \"" << c.typed(*this).toStdString() << "\"";
+        std::cout << std::endl;
+        EXPECT_TRUE(true_) << "the screen shows \"" << shownAfter.toStdString() << "\", the service holds \""
+                           << c.held(*this).toStdString() << "\"";
+        EXPECT_EQ(c.held(*this).toStdString(), before.toStdString())
+            << "the refused change changed the service";
+        if (c.typed) {
+            EXPECT_EQ(c.typed(*this).toStdString(), c.typedText.toStdString()) << "the typed text is gone";
+        }
+        clearToasts();
+
+        // 2. Again: it goes through, once.
+        ASSERT_TRUE(changeOf(1));
+        ASSERT_TRUE(spinUntil([&] { return c.held(*this) != before; }, 10000))
+            << "the second try changed nothing: " << c.held(*this).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return c.shown(*this) == c.held(*this); }, 10000))
+            << "the screen shows \"" << c.shown(*this).toStdString() << "\", the service holds \""
+            << c.held(*this).toStdString() << "\"";
+        if (c.records) {
+            EXPECT_EQ(c.records(*this), 1) << "the second try made more than one record";
+        }
+        EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
+        clearToasts();
+
+        // 3. Late, and the person leaves the place before the reply.
+        ASSERT_TRUE(openFor(2));
+        const QString beforeLate = c.held(*this);
+        holdNext(c);
+        ASSERT_TRUE(changeOf(2));
+        ASSERT_TRUE(spinUntil([&] { return faults().held() == 1; }, 10000))
+            << "the late change was never sent";
+        closeDialogs();
+        ASSERT_FALSE(HasFatalFailure());
+        leaveFor(c.away);
+        ASSERT_FALSE(HasFatalFailure());
+        QWidget* awayScreen = nullptr;
+        ASSERT_TRUE(
+            spinUntil([&] { return (awayScreen = shownScreen()) && sidebarRow(c.away)->isActive(); }));
+        const Place awayPlace = model().place();
+        if (c.goesWithPlace) {
+            EXPECT_TRUE(spinUntil([&] { return faults().abandoned() > 0; }, 10000))
+                << "the read went on after its place was left";
+            faults().release();
+            settle();
+            EXPECT_EQ(c.held(*this).toStdString(), beforeLate.toStdString());
+        } else {
+            faults().release();
+            EXPECT_TRUE(spinUntil([&] { return c.held(*this) != beforeLate; }, 10000))
+                << "the change was lost when the place was left; abandoned: " << faults().abandoned();
+            EXPECT_EQ(faults().abandoned(), 0);
+        }
+        settle();
+        EXPECT_EQ(model().place(), awayPlace) << "the late reply moved the window";
+        EXPECT_EQ(shownScreen(), awayScreen);
+        EXPECT_FALSE(anyDialog()) << "a dialog of the left place came up: " << dialogNames();
+        EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
+        clearToasts();
+
+        // 4. Late, and the person signs out before the reply: cancelled, never handled.
+        ASSERT_TRUE(openFor(3));
+        const QString beforeOut = c.held(*this);
+        const int abandoned = faults().abandoned();
+        holdNext(c);
+        ASSERT_TRUE(changeOf(3));
+        ASSERT_TRUE(spinUntil([&] { return faults().held() == 1; }, 10000))
+            << "the late change was never sent";
+        closeDialogs();
+        ASSERT_FALSE(HasFatalFailure());
+        signOut();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return faults().abandoned() > abandoned; }, 10000))
+            << "sign-out left the change running";
+        faults().release();
+        settle();
+        EXPECT_EQ(c.held(*this).toStdString(), beforeOut.toStdString())
+            << "the change went on after sign-out";
+        EXPECT_EQ(model().phase(), AppModel::Phase::signedOut);
+        EXPECT_FALSE(model().me().has_value());
+        EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
+    }
+
+    // Lets the replies on their way land: waits until the app has every reply it waits for, then lets
+    // what they set off run.
+    void settle() {
+        const auto waiting = [] {
+            for (QNetworkReply* reply : API::sharedSession().findChildren<QNetworkReply*>())
+                if (reply->isRunning())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(spinUntil([&] { return !waiting(); }, 10000)) << "a reply never came";
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+} // namespace nolvar::test
