@@ -11,6 +11,7 @@
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
+#include "seance/screens/FooterButton.h"
 #include "seance/screens/GrowingTextEdit.h"
 #include "seance/screens/NotchController.h"
 #include "seance/screens/NotchPanel.h"
@@ -37,15 +38,6 @@ using namespace nolvar::test;
 using C = SeanceState::Case;
 
 namespace {
-
-MButton* footerButton(Dialog* dialog, const QString& title) {
-    if (!dialog || !dialog->card())
-        return nullptr;
-    for (MButton* button : dialog->card()->findChildren<MButton*>())
-        if (button->text() == title && button->isVisible())
-            return button;
-    return nullptr;
-}
 
 class SeanceEndingsDisplay : public StandInWindowFixture {
 protected:
