@@ -148,7 +148,6 @@ TEST_F(SeanceEndingsDisplay, ADeleteConfirmedWhileTheStopFinishesErasesEverythin
         audio->channel("Me")->handler("see you on Monday", true, 4, 6);
         audio->finishGate->set(true);
         ASSERT_TRUE(spinUntil([&] { return hasToast("Deleted"); })) << toastTexts().toStdString();
-        spinUntil([] { return false; }, 300);
         EXPECT_TRUE(seance().state().is(C::idle));
         EXPECT_TRUE(seance().lines().isEmpty());
         EXPECT_TRUE(seance().notes().isEmpty());
