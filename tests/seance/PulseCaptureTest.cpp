@@ -198,16 +198,27 @@ TEST_F(PulseCapture, theAppsOwnChimeIsLeftOutOfThem) {
     {
         ChimePlayer player(ChimeOutput::pulse());
         player.play(Chime::listening());
-        EXPECT_TRUE(test::spinUntil([&] {
-            return !pulse
-                        .pactl(
-                            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
-                        .trimmed()
-                        .isEmpty();
-        })) << "the chime plays on the speakers";
-        // The chime with its reverb lasts 2.1 s; wait until the capture has had it all.
-        test::spinUntil([] { return false; }, 4000);
+        // The chime's stream on the speakers, asked of the server at most every 100 ms.
+        QElapsedTimer asked;
+        bool playing = false;
+        auto chimeStream = [&] {
+            if (!asked.isValid() || asked.elapsed() >= 100) {
+                asked.restart();
+                playing = !pulse
+                               .pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                       QStringLiteral("sink-inputs")})
+                               .trimmed()
+                               .isEmpty();
+            }
+            return playing;
+        };
+        EXPECT_TRUE(test::spinUntil(chimeStream)) << "the chime plays on the speakers";
+        // The player lets the stream go a while after the chime, which has sounded whole by then.
+        EXPECT_TRUE(test::spinUntil([&] { return !chimeStream(); }, 15000));
     }
+    // What the speakers played until then has reached the capture.
+    const size_t after = them.count();
+    ASSERT_TRUE(test::spinUntil([&] { return them.count() >= after + 5; }));
     ASSERT_GT(them.count(), before + 20);
     EXPECT_LT(them.peakFrom(before), 1e-4f);
 

@@ -27,6 +27,7 @@
 #include "seance/SeanceSessionPort.h"
 #include "seance/SeanceSnapshot.h"
 #include "seance/screens/FactChip.h"
+#include "seance/screens/FooterButton.h"
 #include "seance/screens/GrowingTextEdit.h"
 #include "seance/screens/LevelBars.h"
 #include "seance/screens/ListeningBar.h"
@@ -65,16 +66,6 @@ using C = SeanceState::Case;
 namespace {
 
 const QString systemModels = QStringLiteral("/usr/share/pocketsphinx/model");
-
-// The footer button of a dialog with this title.
-MButton* footerButton(Dialog* dialog, const QString& title) {
-    if (!dialog || !dialog->card())
-        return nullptr;
-    for (MButton* button : dialog->card()->findChildren<MButton*>())
-        if (button->text() == title && button->isVisible())
-            return button;
-    return nullptr;
-}
 
 bool anyRowOf(const QStringList& rows, const QString& speaker) {
     return std::any_of(rows.begin(), rows.end(),

@@ -11,6 +11,7 @@
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
+#include "seance/screens/FooterButton.h"
 #include "seance/screens/GrowingTextEdit.h"
 #include "seance/screens/NotchController.h"
 #include "seance/screens/NotchPanel.h"
@@ -37,15 +38,6 @@ using namespace nolvar::test;
 using C = SeanceState::Case;
 
 namespace {
-
-MButton* footerButton(Dialog* dialog, const QString& title) {
-    if (!dialog || !dialog->card())
-        return nullptr;
-    for (MButton* button : dialog->card()->findChildren<MButton*>())
-        if (button->text() == title && button->isVisible())
-            return button;
-    return nullptr;
-}
 
 class SeanceEndingsDisplay : public StandInWindowFixture {
 protected:
@@ -156,7 +148,6 @@ TEST_F(SeanceEndingsDisplay, ADeleteConfirmedWhileTheStopFinishesErasesEverythin
         audio->channel("Me")->handler("see you on Monday", true, 4, 6);
         audio->finishGate->set(true);
         ASSERT_TRUE(spinUntil([&] { return hasToast("Deleted"); })) << toastTexts().toStdString();
-        spinUntil([] { return false; }, 300);
         EXPECT_TRUE(seance().state().is(C::idle));
         EXPECT_TRUE(seance().lines().isEmpty());
         EXPECT_TRUE(seance().notes().isEmpty());

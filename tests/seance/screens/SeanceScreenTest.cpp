@@ -250,14 +250,16 @@ TEST_F(SeanceScreenTest, ACaptureThatStopsByItselfStopsTheSeanceAndSaysSo) {
     EXPECT_FALSE(bar->messageLabel()->isHidden());
     EXPECT_EQ(bar->messageLabel()->color(), Palette::warning);
     EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
-    test::spinUntil([] { return false; }, 50);
+    ASSERT_TRUE(test::spinUntil([&] { return !centre->pendingRequests().isEmpty(); }));
     const auto pending = centre->pendingRequests();
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].identifier, "nudge.tosend");
     EXPECT_EQ(pending[0].content.body, "Not sent yet.");
 
     std::thread([&] { audio->onStop("The capture stopped: again. What was heard is kept."); }).join();
-    test::spinUntil([] { return false; }, 50);
+    // The report is on the main thread's queue by now.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(seance->interrupted(), sentence);
     EXPECT_EQ(audio->log.size(), 6);
 }
