@@ -50,7 +50,8 @@ endfunction()
 # a batch compiles once. Each file stays a test of its own that runs the suites it declares.
 function(_nolvar_test_build name out command_out)
   set(sources ${ARGN})
-  if(NOT NOLVAR_UNITY)
+  # A folder whose test files share fixture and suite names sets NOLVAR_TEST_OWN_EXECUTABLES.
+  if(NOT NOLVAR_UNITY OR NOLVAR_TEST_OWN_EXECUTABLES)
     nolvar_test_executable(${name} ${sources})
     set(${out} ${name} PARENT_SCOPE)
     set(${command_out} $<TARGET_FILE:${name}> PARENT_SCOPE)

@@ -64,9 +64,13 @@ namespace nolvar::test {
 
 // Clicks the middle of a widget once it is shown and laid out; it must be enabled. A page rebuilt after a
 // reload shows and enables its new widgets a moment later, so both are waited for.
-inline void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    ASSERT_TRUE(widget);
-    spinUntil([&] { return widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled(); }, 5000);
+inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_TRUE(shown);
+    // The widget may be replaced while waited for: say so rather than touch it.
+    QPointer<QWidget> widget(shown);
+    spinUntil([&] { return !widget || (widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled()); },
+              5000);
+    ASSERT_TRUE(widget) << "the widget was replaced before it could be clicked";
     ASSERT_TRUE(widget->isVisible() && !widget->size().isEmpty())
         << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " "

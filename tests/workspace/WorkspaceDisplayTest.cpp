@@ -330,6 +330,8 @@ TEST_F(WorkspaceDisplay, TheDailyReportIsSwitchedOnTimedSentToDailyAndPreviewed)
     ASSERT_TRUE(spinUntil(
         [&] { return tab->channelField() && tab->channelField()->currentLabel() == "#daily"; }, 10000));
 
+    // The rows are laid anew once the channel's reload lands: the button clicked is the one standing then.
+    ASSERT_TRUE(spinUntil([&] { return tab->previewButton() && tab->previewButton()->isVisible(); }, 10000));
     click(tab->previewButton());
     ASSERT_TRUE(spinUntil([&] { return tab->model()->preview().has_value(); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return tab->previewButton() && tab->previewButton()->text() == "Again"; }));
