@@ -1,0 +1,128 @@
+// The sidebar as a person meets it on a real X server: a recent chat's Rename and Share, from its options
+// button and from its right-click menu. Screenshots land in the build folder.
+
+#include "ask/screens/ChatShareForm.h"
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
+#include "design/SelectField.h"
+#include "shell/RecentList.h"
+#include "shell/RecentRow.h"
+#include "shell/RenameForm.h"
+#include "support/MainWindowFixture.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+class SidebarDisplay : public StandInWindowFixture {
+protected:
+    void SetUp() override {
+        StandInWindowFixture::SetUp();
+        service.on("GET", "/api/chats/:id/share", standin::Reply::json(200, R"({"share":null})"));
+        service.on("PATCH", "/api/chats/:id", standin::Reply::json(200, R"({"ok":true})"));
+    }
+
+    void startSignedIn() {
+        startApp();
+        ASSERT_TRUE(spinUntil([&] { return rail()->recentList()->chats().size() == 2; }));
+    }
+
+    // Opens a recent chat's options as a person does: hovering the row and clicking its options button, or
+    // right-clicking the row.
+    QMenu* openOptions(const QString& chatId, bool rightClick) {
+        RecentList* list = rail()->recentList();
+        const std::optional<QRectF> row = list->rowRect(chatId);
+        if (!row)
+            return nullptr;
+        const QPoint at = row->center().toPoint();
+        if (rightClick) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+            QApplication::sendEvent(list, &event);
+        } else {
+            // The pointer comes to the row from elsewhere, so the row hears it arrive.
+            QTest::mouseMove(list, QPoint(1, 1));
+            QTest::mouseMove(list, at);
+            if (!spinUntil([&] { return list->hoveredId() == chatId; }))
+                return nullptr;
+            QTest::mouseClick(list, Qt::LeftButton, {}, RecentRow::optionsRect(*row).center().toPoint());
+        }
+        return openedMenu();
+    }
+
+    // The dialog the sidebar shows, once its card has risen into place.
+    Dialog* shownDialog() {
+        Dialog* dialog = nullptr;
+        spinUntil([&] {
+            dialog = rail()->openDialog();
+            return dialog && dialog->card() && dialog->card()->isVisible();
+        });
+        QTest::qWait(350);
+        return dialog;
+    }
+
+    DialogHost* host() const { return DialogHost::of(window->root()); }
+
+    // Whether a widget of the card lies wholly inside the card's frame.
+    bool insideCard(QWidget* widget) const {
+        const QRect shown(widget->mapTo(host(), QPoint(0, 0)), widget->size());
+        return host()->cardRect().contains(shown);
+    }
+};
+
+TEST_F(SidebarDisplay, RenameAndShareOpenFromTheOptionsButtonAndFromTheRightClickMenu) {
+    startSignedIn();
+    struct Case {
+        const char* how;
+        bool rightClick;
+        const char* item;
+    };
+    const Case cases[] = {{"options button", false, "Rename"},
+                          {"options button", false, "Share"},
+                          {"right click", true, "Rename"},
+                          {"right click", true, "Share"}};
+    int renames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + c.item);
+        QMenu* menu = openOptions("c1", c.rightClick);
+        ASSERT_TRUE(menu);
+        pick(menu, c.item);
+        Dialog* dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        if (QString(c.item) == "Rename") {
+            EXPECT_EQ(dialog->card()->titleLabel()->text(), "Rename chat");
+            RenameForm* form = rail()->renameForm();
+            ASSERT_TRUE(form);
+            EXPECT_EQ(form->text(), model().recents()[0].title);
+            const QString title = QString("Plan %1").arg(++renames);
+            typeInto(form->field()->editor(), title);
+            click(form->saveButton());
+            ASSERT_TRUE(spinUntil([&] { return model().recents()[0].title == title; }));
+            EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PATCH", "/api/chats/:id")->body)),
+                      JSON::object({{"title", title}}));
+            EXPECT_EQ(service.last("PATCH", "/api/chats/:id")->path, "/api/chats/c1");
+        } else {
+            EXPECT_EQ(dialog->card()->titleLabel()->text(), "Share");
+            auto* form = dialog->card()->findChild<ChatShareForm*>();
+            ASSERT_TRUE(form) << "the Share dialog has no form";
+            ASSERT_TRUE(spinUntil([&] { return form->isLoaded(); }));
+            EXPECT_EQ(service.last("GET", "/api/chats/:id/share")->path, "/api/chats/c1/share");
+            EXPECT_TRUE(form->visibilityField()->isVisible());
+            EXPECT_TRUE(form->saveButton()->isVisible());
+            EXPECT_TRUE(insideCard(form->saveButton()));
+            if (!c.rightClick)
+                shootBoth("sidebar", "share");
+            QTest::keyClick(host(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(spinUntil([&] { return !rail()->openDialog(); }));
+        waitForNoDialog();
+    }
+}
