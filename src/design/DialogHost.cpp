@@ -64,7 +64,8 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A card taller than the window scrolls, and shows that it does.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -204,6 +205,8 @@ void DialogHost::showTop() {
     }
     m_frame = new Frame;
     m_frame->setContent(m_entries.last().content);
+    // Content that grows or shrinks after the card opened (a row shown, a load answered) resizes the card.
+    m_frame->installEventFilter(this);
     m_scroll->setWidget(m_frame);
     m_frame->setAutoFillBackground(false); // setWidget turns it on; the card paints its own rounded face
     m_scroll->verticalScrollBar()->setValue(0);
@@ -297,7 +300,10 @@ void DialogHost::resizeEvent(QResizeEvent*) {
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    if (watched == m_frame && event->type() == QEvent::LayoutRequest) {
+        m_frame->layout()->activate();
+        place();
+    } else if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
         raise();

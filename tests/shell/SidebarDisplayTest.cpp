@@ -1,5 +1,6 @@
 // The sidebar as a person meets it on a real X server: a recent chat's Rename and Share, from its options
-// button and from its right-click menu. Screenshots land in the build folder.
+// button and from its right-click menu, and a dialog that grows after it opened and one taller than the
+// window. Screenshots land in the build folder.
 
 #include "ask/screens/ChatShareForm.h"
 #include "design/BrandText.h"
@@ -9,6 +10,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/SelectField.h"
+#include "design/TokenLabel.h"
 #include "shell/RecentList.h"
 #include "shell/RecentRow.h"
 #include "shell/RenameForm.h"
@@ -16,6 +18,8 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,4 +129,57 @@ TEST_F(SidebarDisplay, RenameAndShareOpenFromTheOptionsButtonAndFromTheRightClic
         ASSERT_TRUE(spinUntil([&] { return !rail()->openDialog(); }));
         waitForNoDialog();
     }
+}
+
+// A card grows with its content after it opened (the share form's link row), and one taller than the
+// window scrolls with its scroll bar shown.
+TEST_F(SidebarDisplay, ADialogGrowsWithItsContentAndScrollsWhenTallerThanTheWindow) {
+    service.on(
+        "POST", "/api/chats/:id/share",
+        standin::Reply::json(200, R"({"share":{"url":"https://nolvar.example/s/abc","visibility":"private",)"
+                                  R"("expires_at":null}})"));
+    startSignedIn();
+    QMenu* menu = openOptions("c2", false);
+    ASSERT_TRUE(menu);
+    pick(menu, "Share");
+    Dialog* dialog = shownDialog();
+    ASSERT_TRUE(dialog);
+    auto* form = dialog->card()->findChild<ChatShareForm*>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(spinUntil([&] { return form->isLoaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return insideCard(form->saveButton()); }));
+    const int before = host()->cardRect().height();
+
+    click(form->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return !form->linkText().isEmpty() && form->linkLabel()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return !form->isBusy(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return host()->cardRect().height() > before && insideCard(form->saveButton()) &&
+               insideCard(form->removeButton()) && insideCard(form->linkLabel());
+    })) << "the card stayed "
+        << host()->cardRect().height() << " high";
+    QTest::qWait(350);
+    shootBoth("dialogs", "grown");
+    QTest::keyClick(host(), Qt::Key_Escape);
+    waitForNoDialog();
+
+    // A card taller than the window: as tall as the window allows, scrolling, its scroll bar shown.
+    auto* tall = new QWidget;
+    tall->setFixedHeight(1400);
+    Dialog declared(mainView(), QStringLiteral("A long form"), std::nullopt, false, tall);
+    declared.present();
+    ASSERT_TRUE(spinUntil([&] { return declared.card() && declared.card()->isVisible(); }));
+    QTest::qWait(350);
+    auto* scroll = host()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(host()->cardRect().height(), host()->height() - 2 * DialogHost::windowMargin);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QPoint middle = scroll->viewport()->rect().center();
+    QWheelEvent wheel(middle, scroll->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    declared.dismiss();
+    waitForNoDialog();
 }
