@@ -378,6 +378,13 @@ QList<QAbstractButton*> MonthGrid::monthCells() const {
     return {m_monthCells.begin(), m_monthCells.end()};
 }
 
+void MonthGrid::setToday(const QString& today) {
+    if (today == m_today)
+        return;
+    m_today = today;
+    refresh();
+}
+
 void MonthGrid::refresh(bool animateBody) {
     const int year = shownYear();
     const int month = shownMonth();
