@@ -1,5 +1,7 @@
 #include "shell/MainView.h"
 
+#include "design/Appearance.h"
+#include "design/Ease.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
@@ -7,18 +9,22 @@
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
 namespace {
 
-// The sidebar's column: the fill colour with a 1-point divider on its trailing edge.
+// The sidebar's column: the fill colour with a 1-point divider on its trailing edge. The sidebar keeps its
+// width while the column narrows as it folds, so its rows stay laid out as they are.
 class SideColumn : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SideColumn(QWidget* rail) : m_rail(rail) { rail->setParent(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -26,12 +32,16 @@ protected:
         painter.fillRect(rect(), Palette::fill.on(this));
         painter.fillRect(QRect(width() - 1, 0, 1, height()), Palette::line.on(this));
     }
+    void resizeEvent(QResizeEvent*) override { m_rail->setGeometry(0, 0, MainView::railWidth, height()); }
+
+private:
+    QWidget* m_rail;
 };
 
 } // namespace
 
 MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
-    : QWidget(parent), m_side(new SideColumn), m_rail(nullptr), m_bar(new QWidget),
+    : QWidget(parent), m_side(nullptr), m_rail(nullptr), m_bar(new QWidget),
       m_toggle(
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
       m_hide(
@@ -45,9 +55,7 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
         [&screens](AppModel& model, const QString& chatId, std::function<void()> close) {
             return screens.makeShareForm(model, chatId, std::move(close));
         });
-    auto* sideLayout = new QVBoxLayout(m_side);
-    sideLayout->setContentsMargins(0, 0, 1, 0);
-    sideLayout->addWidget(m_rail);
+    m_side = new SideColumn(m_rail);
     m_side->setFixedWidth(railWidth + 1);
 
     auto* barLayout = new QHBoxLayout(m_bar);
@@ -75,11 +83,47 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     connect(m_hide, &QAbstractButton::clicked, this, [this] { emit foldRequested(true); });
     connect(m_show, &QAbstractButton::clicked, this, [this] { emit foldRequested(false); });
     connect(m_rail, &Rail::searchRequested, this, &MainView::searchRequested);
+    // The animation always runs from 0 to 1 (changing its ends would report a value at once); each fold
+    // maps that onto its own way.
+    setUnitEase(m_fold, quickEase());
+    connect(&m_fold, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setSideShown(m_foldFrom + (m_foldTo - m_foldFrom) * value.toDouble());
+    });
     apply(false, false);
 }
 
-void MainView::setFolded(bool folded) {
+void MainView::setFolded(bool folded, bool animate) {
+    const bool changed = folded != m_folded;
     apply(folded, m_fullScreen);
+    const double target = folded ? 0.0 : 1.0;
+    if (!changed && m_fold.state() == QAbstractAnimation::Stopped && m_sideShown == target)
+        return;
+    m_fold.stop();
+    if (!animate || !isVisible() || Appearance::shared().reducedMotion()) {
+        setSideShown(target);
+        return;
+    }
+    m_foldFrom = m_sideShown;
+    m_foldTo = target;
+    m_fold.start();
+}
+
+void MainView::setSideShown(double shown) {
+    m_sideShown = shown;
+    m_side->setVisible(shown > 0);
+    m_side->setFixedWidth(int(std::lround((railWidth + 1) * shown)));
+    // The column fades while it moves; at rest it draws without the effect.
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_side->graphicsEffect());
+    if (shown <= 0 || shown >= 1) {
+        if (fade)
+            m_side->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect;
+        m_side->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(shown);
 }
 
 void MainView::setFullScreen(bool fullScreen) {
@@ -89,7 +133,6 @@ void MainView::setFullScreen(bool fullScreen) {
 void MainView::apply(bool folded, bool fullScreen) {
     m_folded = folded;
     m_fullScreen = fullScreen;
-    m_side->setVisible(!folded);
     m_bar->setVisible(!fullScreen);
     m_toggle->setLabel(folded ? QStringLiteral("Show the sidebar") : QStringLiteral("Hide the sidebar"));
     m_hide->setVisible(fullScreen);

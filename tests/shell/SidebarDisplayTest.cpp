@@ -1,12 +1,16 @@
-// The sidebar as a person meets it on a real X server: a recent chat's Rename and Share, from its options
-// button and from its right-click menu, and a dialog that grows after it opened and one taller than the
-// window. Screenshots land in the build folder.
+// The sidebar and the window's furniture as a person meets them on a real X server: a recent chat's Rename
+// and Share from its options button and from its right-click menu, a dialog that grows after it opened and
+// one taller than the window, folding the sidebar (animated, and still folded after a relaunch) and the
+// palette's fade. Screenshots land in the build folder.
 
 #include "ask/screens/ChatShareForm.h"
+#include "client/Settings.h"
+#include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/SelectField.h"
@@ -14,6 +18,8 @@
 #include "shell/RecentList.h"
 #include "shell/RecentRow.h"
 #include "shell/RenameForm.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
 #include "support/MainWindowFixture.h"
 
 #include <QContextMenuEvent>
@@ -27,12 +33,25 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
+namespace {
+
+void setReducedMotion(bool reduced) {
+    Appearance::shared().applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("enable-animations"), QVariant(!reduced));
+}
+
+} // namespace
+
 class SidebarDisplay : public StandInWindowFixture {
 protected:
     void SetUp() override {
         StandInWindowFixture::SetUp();
         service.on("GET", "/api/chats/:id/share", standin::Reply::json(200, R"({"share":null})"));
         service.on("PATCH", "/api/chats/:id", standin::Reply::json(200, R"({"ok":true})"));
+    }
+    void TearDown() override {
+        setReducedMotion(false);
+        StandInWindowFixture::TearDown();
     }
 
     void startSignedIn() {
@@ -182,4 +201,73 @@ TEST_F(SidebarDisplay, ADialogGrowsWithItsContentAndScrollsWhenTallerThanTheWind
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     declared.dismiss();
     waitForNoDialog();
+}
+
+TEST_F(SidebarDisplay, FoldingTheSidebarAnimatesAndLastsAcrossALaunch) {
+    startSignedIn();
+    MainView* view = mainView();
+    ASSERT_TRUE(view->side()->isVisible());
+    click(view->toggle());
+    // The column is still there, on its way out.
+    EXPECT_TRUE(view->isFolding());
+    EXPECT_TRUE(view->side()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !view->isFolding() && !view->side()->isVisible(); }));
+    EXPECT_EQ(view->sideShown(), 0);
+    EXPECT_EQ(view->toggle()->label(), "Show the sidebar");
+    EXPECT_TRUE(settings::railFolded.read());
+
+    // Quit and launch again: folded from the first frame.
+    app.reset();
+    QCoreApplication::processEvents();
+    startApp();
+    view = mainView();
+    EXPECT_FALSE(view->side()->isVisible());
+    EXPECT_FALSE(view->isFolding());
+    click(view->toggle());
+    EXPECT_TRUE(view->isFolding());
+    ASSERT_TRUE(spinUntil([&] { return !view->isFolding() && view->sideShown() == 1; }));
+    EXPECT_TRUE(view->side()->isVisible());
+    EXPECT_EQ(view->side()->width(), MainView::railWidth + 1);
+    EXPECT_EQ(rail()->width(), MainView::railWidth);
+    EXPECT_FALSE(settings::railFolded.read());
+
+    // With reduced motion the sidebar goes and comes at once.
+    setReducedMotion(true);
+    click(view->toggle());
+    EXPECT_FALSE(view->isFolding());
+    EXPECT_FALSE(view->side()->isVisible());
+    click(view->toggle());
+    EXPECT_FALSE(view->isFolding());
+    EXPECT_TRUE(view->side()->isVisible());
+}
+
+TEST_F(SidebarDisplay, ThePaletteFadesInAndOutAndAtOnceWithReducedMotion) {
+    startSignedIn();
+    SearchPaletteLayer* layer = window->root()->paletteLayer();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        setReducedMotion(reduced);
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(window->root()->searching());
+        EXPECT_TRUE(layer->isVisible());
+        if (reduced)
+            EXPECT_EQ(layer->level(), 1);
+        else
+            EXPECT_LT(layer->level(), 1);
+        ASSERT_TRUE(spinUntil([&] { return layer->level() == 1; }, 2000));
+        SearchPalette* palette = layer->palette();
+        ASSERT_TRUE(palette);
+        ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        ASSERT_FALSE(window->root()->searching());
+        if (reduced) {
+            EXPECT_FALSE(layer->isVisible());
+        } else {
+            // It fades out as a picture that lets clicks through to the window.
+            EXPECT_TRUE(layer->isVisible());
+            EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+            ASSERT_TRUE(spinUntil([&] { return !layer->isVisible(); }, 2000));
+        }
+        EXPECT_EQ(layer->level(), 0);
+    }
 }
