@@ -1,20 +1,28 @@
 // The sidebar and the window's furniture as a person meets them on a real X server: a recent chat's Rename
 // and Share from its options button and from its right-click menu, a dialog that grows after it opened and
-// one taller than the window, folding the sidebar (animated, and still folded after a relaunch) and the
-// palette's fade. Screenshots land in the build folder.
+// one taller than the window, folding the sidebar (animated, and still folded after a relaunch), the
+// palette's fade, and what assistive technologies read of the rows and the decorations. Screenshots land in
+// the build folder.
 
 #include "ask/screens/ChatShareForm.h"
 #include "client/Settings.h"
 #include "design/Appearance.h"
+#include "design/Avatar.h"
 #include "design/BrandText.h"
+#include "design/Decorative.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/RailRow.h"
 #include "design/SelectField.h"
+#include "design/SpaceMark.h"
+#include "design/Spinner.h"
 #include "design/TokenLabel.h"
+#include "shell/AccountRow.h"
 #include "shell/RecentList.h"
 #include "shell/RecentRow.h"
 #include "shell/RenameForm.h"
@@ -22,6 +30,7 @@
 #include "shell/SearchPaletteLayer.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollArea>
@@ -269,5 +278,52 @@ TEST_F(SidebarDisplay, ThePaletteFadesInAndOutAndAtOnceWithReducedMotion) {
             ASSERT_TRUE(spinUntil([&] { return !layer->isVisible(); }, 2000));
         }
         EXPECT_EQ(layer->level(), 0);
+    }
+}
+
+TEST_F(SidebarDisplay, AssistiveTechnologiesReadTheCurrentRowAndPassDecorationsBy) {
+    startSignedIn();
+    openFromSidebar("Tasks");
+    ASSERT_TRUE(spinUntil([&] { return model().place() == Place::tasks(); }));
+    for (RailRow* row : rail()->navigationRows()) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(read);
+        SCOPED_TRACE(row->label().toStdString());
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_EQ(read->text(QAccessible::Name), row->label());
+        EXPECT_TRUE(read->state().selectable);
+        EXPECT_EQ(read->state().selected, row->label() == "Tasks");
+    }
+    openFromSidebar("People");
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sidebarRow("Tasks"))->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sidebarRow("People"))->state().selected);
+
+    // Icons, spinners, avatars and space marks only decorate: they read as nothing. Controls that show
+    // only an icon keep their names.
+    openFromSidebar("Brain");
+    click(rail()->newChatRow());
+    QTest::qWait(300);
+    int decorations = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool decorative = qobject_cast<Icon*>(widget) || qobject_cast<Spinner*>(widget) ||
+                                qobject_cast<Avatar*>(widget) || qobject_cast<SpaceMark*>(widget);
+        if (!decorative)
+            continue;
+        ++decorations;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(isDecorative(widget)) << widget->metaObject()->className();
+        EXPECT_TRUE(read->state().invisible) << widget->metaObject()->className();
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << widget->metaObject()->className();
+        EXPECT_EQ(read->childCount(), 0) << widget->metaObject()->className();
+    }
+    EXPECT_GT(decorations, 2);
+    EXPECT_TRUE(rail()->accountRow()->findChild<Avatar*>());
+    for (IconButton* button : window->findChildren<IconButton*>()) {
+        if (!button->isVisible())
+            continue;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+        EXPECT_FALSE(read->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(read->state().invisible);
     }
 }
