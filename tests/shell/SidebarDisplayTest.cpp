@@ -17,6 +17,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Palette.h"
 #include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "design/SpaceMark.h"
@@ -47,6 +48,19 @@ namespace {
 void setReducedMotion(bool reduced) {
     Appearance::shared().applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"),
                                             QStringLiteral("enable-animations"), QVariant(!reduced));
+}
+
+// How many pixels of a menu row are close to a colour.
+int pixelsNear(const QImage& image, const QRect& row, const QColor& colour) {
+    int near = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <
+                    60;
+        }
+    return near;
 }
 
 } // namespace
@@ -122,10 +136,28 @@ TEST_F(SidebarDisplay, RenameAndShareOpenFromTheOptionsButtonAndFromTheRightClic
                           {"right click", true, "Rename"},
                           {"right click", true, "Share"}};
     int renames = 0;
+    bool tintChecked = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + c.item);
         QMenu* menu = openOptions("c1", c.rightClick);
         ASSERT_TRUE(menu);
+        if (!tintChecked) {
+            // "Delete" reads in the danger tint, its title as well as its icon; "Share" does not.
+            QTest::qWait(100);
+            const QImage picture = menu->grab().toImage();
+            const QColor danger = Palette::danger.resolve(false);
+            const auto rowOf = [&](const QString& text) {
+                for (QAction* action : menu->actions())
+                    if (action->text() == text)
+                        return menu->actionGeometry(action);
+                return QRect();
+            };
+            const QRect deleteRow = rowOf("Delete");
+            const QRect titleOnly = deleteRow.adjusted(40, 0, 0, 0); // past the icon
+            EXPECT_GT(pixelsNear(picture, titleOnly, danger), 10);
+            EXPECT_EQ(pixelsNear(picture, rowOf("Share"), danger), 0);
+            tintChecked = true;
+        }
         pick(menu, c.item);
         Dialog* dialog = shownDialog();
         ASSERT_TRUE(dialog);
