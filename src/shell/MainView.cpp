@@ -1,7 +1,6 @@
 #include "shell/MainView.h"
 
 #include "design/Appearance.h"
-#include "design/Ease.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
@@ -46,7 +45,7 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
       m_hide(
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
-      m_show(nullptr), m_placeView(new PlaceView(app, screens)), m_content(new QWidget) {
+      m_show(nullptr), m_placeView(new PlaceView(app, screens)), m_content(new QWidget), m_fold(this) {
     m_rail = new Rail(app, m_hide);
     if (QWidget* row = screens.makeSeanceRow(app))
         m_rail->setSeanceRow(row);
@@ -83,12 +82,8 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     connect(m_hide, &QAbstractButton::clicked, this, [this] { emit foldRequested(true); });
     connect(m_show, &QAbstractButton::clicked, this, [this] { emit foldRequested(false); });
     connect(m_rail, &Rail::searchRequested, this, &MainView::searchRequested);
-    // The animation always runs from 0 to 1 (changing its ends would report a value at once); each fold
-    // maps that onto its own way.
-    setUnitEase(m_fold, quickEase());
-    connect(&m_fold, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        setSideShown(m_foldFrom + (m_foldTo - m_foldFrom) * value.toDouble());
-    });
+    m_fold.setTarget(1, false);
+    connect(&m_fold, &Transition::valueChanged, this, &MainView::setSideShown);
     apply(false, false);
 }
 
@@ -96,16 +91,9 @@ void MainView::setFolded(bool folded, bool animate) {
     const bool changed = folded != m_folded;
     apply(folded, m_fullScreen);
     const double target = folded ? 0.0 : 1.0;
-    if (!changed && m_fold.state() == QAbstractAnimation::Stopped && m_sideShown == target)
+    if (!changed && !m_fold.isRunning() && m_sideShown == target)
         return;
-    m_fold.stop();
-    if (!animate || !isVisible() || Appearance::shared().reducedMotion()) {
-        setSideShown(target);
-        return;
-    }
-    m_foldFrom = m_sideShown;
-    m_foldTo = target;
-    m_fold.start();
+    m_fold.setTarget(target, animate && isVisible() && !Appearance::shared().reducedMotion());
 }
 
 void MainView::setSideShown(double shown) {

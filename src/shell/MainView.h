@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QVariantAnimation>
+#include "design/Transition.h"
+
 #include <QWidget>
 
 namespace nolvar {
@@ -37,7 +38,7 @@ public:
     // The sidebar's column, and how much of it shows: 1 unfolded, 0 folded, between while it moves.
     QWidget* side() const { return m_side; }
     double sideShown() const { return m_sideShown; }
-    bool isFolding() const { return m_fold.state() == QAbstractAnimation::Running; }
+    bool isFolding() const { return m_fold.isRunning(); }
 
 signals:
     void foldRequested(bool folded);
@@ -62,9 +63,7 @@ private:
     bool m_folded = false;
     bool m_fullScreen = false;
     double m_sideShown = 1;
-    QVariantAnimation m_fold;
-    double m_foldFrom = 1;
-    double m_foldTo = 1;
+    Transition m_fold;
 };
 
 } // namespace nolvar

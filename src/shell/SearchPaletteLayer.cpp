@@ -1,7 +1,6 @@
 #include "shell/SearchPaletteLayer.h"
 
 #include "design/Appearance.h"
-#include "design/Ease.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
@@ -14,25 +13,14 @@
 
 namespace nolvar {
 
-SearchPaletteLayer::SearchPaletteLayer(AppModel& app, QWidget* parent) : QWidget(parent), m_app(app) {
-    // The animation always runs from 0 to 1 (changing its ends would report a value at once); each fade
-    // maps that onto its own way.
-    setUnitEase(m_fade, quickEase());
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        setLevel(m_fadeFrom + (m_fadeTo - m_fadeFrom) * value.toDouble());
-    });
+SearchPaletteLayer::SearchPaletteLayer(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_fade(this) {
+    connect(&m_fade, &Transition::valueChanged, this, &SearchPaletteLayer::setLevel);
     hide();
 }
 
 void SearchPaletteLayer::fadeTo(double target) {
-    m_fade.stop();
-    if (Appearance::shared().reducedMotion()) {
-        setLevel(target);
-        return;
-    }
-    m_fadeFrom = m_level;
-    m_fadeTo = target;
-    m_fade.start();
+    m_fade.setTarget(target, !Appearance::shared().reducedMotion());
 }
 
 void SearchPaletteLayer::setLevel(double level) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "design/Transition.h"
 #include "shell/SearchPalette.h"
 
 #include <QPixmap>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace nolvar {
@@ -44,9 +44,7 @@ private:
 
     AppModel& m_app;
     QPointer<SearchPalette> m_palette;
-    QVariantAnimation m_fade;
-    double m_fadeFrom = 0;
-    double m_fadeTo = 0;
+    Transition m_fade;
     double m_level = 0;
     // The closed palette as it last looked, while it fades out.
     QPixmap m_leaving;

@@ -8,6 +8,8 @@
 #include "design/Settled.h"
 #include "design/Spinner.h"
 #include "design/TokenLabel.h"
+#include "design/Transition.h"
+#include "support/Await.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -216,6 +218,24 @@ TEST(InfoTip, withoutItemsDrawsNothing) {
     tip.trigger();
     EXPECT_FALSE(tip.isOpen());
     EXPECT_FALSE(tip.isPinned());
+}
+
+// A move that follows a finished one starts from where the value stands: nothing reports the new target
+// before the move has run.
+TEST(Transition, aNewMoveStartsFromWhereTheValueStands) {
+    QWidget owner;
+    Transition move(&owner);
+    move.setTarget(1);
+    ASSERT_TRUE(test::spinUntil([&] { return !move.isRunning(); }, 3000));
+    EXPECT_EQ(move.value(), 1);
+    QList<double> reported;
+    QObject::connect(&move, &Transition::valueChanged, [&](double value) { reported << value; });
+    move.setTarget(0);
+    EXPECT_TRUE(move.isRunning());
+    EXPECT_FALSE(reported.contains(0.0)) << reported.size();
+    ASSERT_TRUE(test::spinUntil([&] { return !move.isRunning(); }, 3000));
+    EXPECT_EQ(move.value(), 0);
+    EXPECT_EQ(reported.last(), 0);
 }
 
 // Spinners and icons only decorate: assistive technologies read nothing of them. A loading button draws its
