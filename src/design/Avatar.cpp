@@ -1,5 +1,6 @@
 #include "design/Avatar.h"
 
+#include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
 #include "design/Picture.h"
@@ -65,6 +66,7 @@ QString Avatar::initials(const QString& name) {
 
 Avatar::Avatar(const QString& src, const QString& name, int size, QWidget* parent)
     : QWidget(parent), m_name(name), m_size(size) {
+    setDecorative(this);
     setFixedSize(size, size);
     m_picture = new Picture(src, new InitialsDisc(initials(name), initialsSize(size)), this);
     m_picture->setCornerRadius(size / 2.0);

@@ -1,6 +1,7 @@
 #include "design/BrandText.h"
 
 #include "design/Fonts.h"
+#include "design/TabularDigits.h"
 #include "design/TextLines.h"
 
 #include <QPainter>
@@ -81,6 +82,14 @@ void BrandLabel::setWordWrap(bool wrap) {
     update();
 }
 
+void BrandLabel::setTabularDigits(bool tabular) {
+    if (tabular == m_tabular)
+        return;
+    m_tabular = tabular;
+    updateGeometry();
+    update();
+}
+
 // Lays the text out in lines of `width` (unbounded when not wrapping) and returns the height of the
 // whole block: each line takes its natural height plus the line spacing, and the block is padded by
 // half the spacing above and below.
@@ -89,7 +98,7 @@ double BrandLabel::layoutHeight(double width, double* naturalWidth) const {
     layout.setTextOption(textOption(m_wrap, m_alignment));
     const TextLines lines = layOutLines(layout, m_wrap ? width : unbounded, m_style.lineSpacing());
     if (naturalWidth)
-        *naturalWidth = lines.widest;
+        *naturalWidth = drawsTabular() ? tabularAdvance(QFontMetricsF(m_style.font()), m_text) : lines.widest;
     return lines.height;
 }
 
@@ -117,6 +126,24 @@ void BrandLabel::paintEvent(QPaintEvent*) {
     QTextLayout layout(m_text, m_style.font());
     layout.setTextOption(textOption(m_wrap, m_alignment));
     const TextLines lines = layOutLines(layout, m_wrap ? width() : unbounded, spacing, spacing * 0.5);
+    double top = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        top = (height() - lines.height) / 2;
+    else if (m_alignment & Qt::AlignBottom)
+        top = height() - lines.height;
+    if (drawsTabular() && layout.lineCount() == 1) {
+        // The layout places the line; its digits are drawn in cells of equal width along its baseline.
+        const QTextLine line = layout.lineAt(0);
+        p.setFont(m_style.font());
+        const double advance = tabularAdvance(QFontMetricsF(m_style.font()), m_text);
+        double x = 0;
+        if (m_alignment & Qt::AlignHCenter)
+            x = (width() - advance) / 2;
+        else if (m_alignment & Qt::AlignRight)
+            x = width() - advance;
+        drawTabular(p, QPointF(x, top + line.y() + line.ascent()), m_text);
+        return;
+    }
     if (!m_wrap) {
         // Unbounded lines cannot be aligned by the layout; each is placed within the label instead.
         for (int i = 0; i < layout.lineCount(); ++i) {
@@ -129,11 +156,6 @@ void BrandLabel::paintEvent(QPaintEvent*) {
             line.setPosition(QPointF(x, line.y()));
         }
     }
-    double top = 0;
-    if (m_alignment & Qt::AlignVCenter)
-        top = (height() - lines.height) / 2;
-    else if (m_alignment & Qt::AlignBottom)
-        top = height() - lines.height;
     layout.draw(&p, QPointF(0, top));
 }
 

@@ -27,7 +27,8 @@ struct BrandText {
     friend bool operator==(const BrandText&, const BrandText&) = default;
 };
 
-// A plain-text label set in a BrandText style, wrapping at word boundaries.
+// A plain-text label set in a BrandText style, wrapping at word boundaries. A label that does not wrap can
+// draw its digits with equal widths (a count, a figure), so they keep their width as they change.
 class BrandLabel : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
     void setColor(const Token& color);
     void setAlignment(Qt::Alignment alignment);
     void setWordWrap(bool wrap);
+    // Digits of equal width; only a label that does not wrap draws them.
+    void setTabularDigits(bool tabular);
+    bool tabularDigits() const { return m_tabular; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -50,12 +54,14 @@ protected:
 
 private:
     double layoutHeight(double width, double* naturalWidth = nullptr) const;
+    bool drawsTabular() const { return m_tabular && !m_wrap; }
 
     QString m_text;
     BrandText m_style;
     Token m_color = Palette::text;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     bool m_wrap = true;
+    bool m_tabular = false;
 };
 
 } // namespace nolvar

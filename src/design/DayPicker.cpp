@@ -7,6 +7,7 @@
 #include "design/Metrics.h"
 #include "design/MonthGrid.h"
 #include "design/Popover.h"
+#include "design/Today.h"
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
@@ -26,6 +27,12 @@ DayPicker::DayPicker(QWidget* label, const QString& value, std::optional<QString
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(label->sizePolicy());
     connect(this, &QAbstractButton::clicked, this, &DayPicker::open);
+    // Past midnight "Today" and "Tomorrow" name other days.
+    connect(&Today::shared(), &Today::turned, this, [this] {
+        valueDidChange();
+        if (MonthGrid* shown = grid())
+            shown->setToday(today());
+    });
 }
 
 DayPicker::~DayPicker() {
@@ -54,7 +61,7 @@ void DayPicker::setTodayProvider(std::function<QString()> today) {
 }
 
 QString DayPicker::today() const {
-    return m_today ? m_today() : dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
+    return m_today ? m_today() : Today::shared().key();
 }
 
 QSize DayPicker::sizeHint() const {

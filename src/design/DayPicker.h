@@ -26,7 +26,7 @@ public:
     // The grid while the popover is open.
     MonthGrid* grid() const;
     Popover* popover() const { return m_popover; }
-    // Today's day key; by default that of the current moment in the system's time zone.
+    // Today's day key; by default that of the current moment in the system's time zone (Today).
     void setTodayProvider(std::function<QString()> today);
     QString today() const;
 

@@ -64,7 +64,8 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A card taller than the window scrolls, and shows that it does.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -204,7 +205,7 @@ void DialogHost::showTop() {
     }
     m_frame = new Frame;
     m_frame->setContent(m_entries.last().content);
-    // A dialog whose content grows (a row that appears) grows with it, up to the window.
+    // Content that grows or shrinks after the card opened (a row shown, a load answered) resizes the card.
     m_frame->installEventFilter(this);
     m_scroll->setWidget(m_frame);
     m_frame->setAutoFillBackground(false); // setWidget turns it on; the card paints its own rounded face
@@ -300,11 +301,9 @@ void DialogHost::resizeEvent(QResizeEvent*) {
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_frame && event->type() == QEvent::LayoutRequest) {
-        // Once the content has laid itself out.
-        QMetaObject::invokeMethod(this, &DialogHost::place, Qt::QueuedConnection);
-        return false;
-    }
-    if (watched == parent() && event->type() == QEvent::Resize)
+        m_frame->layout()->activate();
+        place();
+    } else if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
         raise();

@@ -1,5 +1,7 @@
 #include "design/Icon.h"
 
+#include "design/Decorative.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -33,6 +35,7 @@ void paintIcon(QPainter& painter, const Lucide& icon, const QRectF& rect, double
 
 Icon::Icon(const Lucide& icon, int size, double weight, const Token& color, QWidget* parent)
     : QWidget(parent), m_icon(&icon), m_size(size), m_weight(weight), m_color(color) {
+    setDecorative(this);
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -11,6 +11,7 @@
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
+#include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
 #include "design/Transition.h"
 
@@ -64,14 +65,18 @@ protected:
         p.setOpacity(opacity * m_press.opacity());
     }
     // A day or month: its label centred in `color` over the rounded `fill` if any, semibold when `strong`.
+    // Day numbers take digits of equal width, so the columns of a month line up.
     void paintLabel(QPainter& p, const QString& label, const std::optional<Token>& fill, const Token& color,
-                    bool strong) const {
+                    bool strong, bool tabular = false) const {
         const bool dark = Appearance::isDark(this);
         if (fill)
             p.fillPath(roundedPath(QRectF(rect())), fill->resolve(dark));
         p.setPen(color.resolve(dark));
         p.setFont(systemFont(13, strong ? semibold : QFont::Normal));
-        p.drawText(rect(), Qt::AlignCenter, label);
+        if (tabular)
+            drawTabular(p, QRectF(rect()), Qt::AlignCenter, label);
+        else
+            p.drawText(rect(), Qt::AlignCenter, label);
     }
 
 private:
@@ -114,7 +119,7 @@ protected:
                              : isOutside() ? Palette::textFaint
                                            : Palette::text;
         paintLabel(p, QString::number(numberOr(QStringView(m_key).right(2), 0)), fill, color,
-                   selected || today);
+                   selected || today, true);
     }
 
 private:
@@ -376,6 +381,13 @@ QList<QAbstractButton*> MonthGrid::dayCells() const {
 
 QList<QAbstractButton*> MonthGrid::monthCells() const {
     return {m_monthCells.begin(), m_monthCells.end()};
+}
+
+void MonthGrid::setToday(const QString& today) {
+    if (today == m_today)
+        return;
+    m_today = today;
+    refresh();
 }
 
 void MonthGrid::refresh(bool animateBody) {

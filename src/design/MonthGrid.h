@@ -40,6 +40,9 @@ public:
     int shownMonth() const;
     bool showsMonths() const { return m_years; }
     QString focusKey() const { return m_focus; }
+    QString today() const { return m_today; }
+    // A grid left open past midnight learns the new day.
+    void setToday(const QString& today);
 
     // What the header's controls, the cells and the footer do.
     void previous();

@@ -261,6 +261,19 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
                               Palette::line.on(widget));
             return;
         }
+        // A removal's row reads in the danger tint, its title as well as its icon.
+        std::optional<QStyleOptionMenuItem> danger;
+        if (const auto* menu = qobject_cast<const QMenu*>(widget); item && menu) {
+            const QAction* action = menu->actionAt(item->rect.center());
+            if (action && action->property("destructive").toBool() && (item->state & State_Enabled)) {
+                danger = *item;
+                const QColor tint = Palette::danger.on(widget);
+                for (const QPalette::ColorRole role :
+                     {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+                    danger->palette.setColor(role, tint);
+                item = &*danger;
+            }
+        }
         const bool highlighted = item && (item->state & State_Selected) && (item->state & State_Enabled);
         if (highlighted) {
             // A rounded highlight inside the card's padding, then the row drawn on it as if not selected.
@@ -288,7 +301,9 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
             const int width = rect.right() - TwoLines::padding - (rect.left() + lines->textLeft);
             const QColor faint = Palette::textFaint.on(widget);
             painter->setFont(lines->titleFont);
-            painter->setPen(enabled ? Palette::text.on(widget) : faint);
+            painter->setPen(!enabled ? faint
+                            : danger ? Palette::danger.on(widget)
+                                     : Palette::text.on(widget));
             painter->drawText(QRect(rect.left() + lines->textLeft, top, width, first.height()), flags,
                               lines->title);
             painter->setFont(lines->secondFont);
@@ -303,6 +318,10 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
             QStyleOptionMenuItem plain = *item;
             plain.state &= ~State_Selected;
             QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+        if (danger) {
+            QProxyStyle::drawControl(element, &*danger, painter, widget);
             return;
         }
     }

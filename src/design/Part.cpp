@@ -32,6 +32,8 @@ Part::Part(const std::optional<QString>& title, std::optional<int> count, QWidge
                 m_count = new BrandLabel(number, style);
                 m_count->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
                 m_count->setColor(Palette::textMuted);
+                m_count->setWordWrap(false);
+                m_count->setTabularDigits(true);
                 group->addWidget(m_count, 0, Qt::AlignVCenter);
             }
             row->addLayout(group);

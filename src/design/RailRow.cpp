@@ -6,12 +6,13 @@
 #include "design/Shapes.h"
 #include "design/TabularDigits.h"
 
-#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
 
 namespace nolvar {
 
@@ -29,12 +30,41 @@ QFont trailingFont(bool accent) {
     return systemFont(11, accent ? QFont::DemiBold : QFont::Normal);
 }
 
+// A row reads as a button that is selected while it stands for the current place.
+class RailRowAccessible : public QAccessibleWidget {
+public:
+    explicit RailRowAccessible(RailRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->isActive();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && row()->isEnabled())
+            row()->click();
+    }
+
+private:
+    RailRow* row() const { return static_cast<RailRow*>(widget()); }
+};
+
+QAccessibleInterface* railRowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::RailRow") && object && object->isWidgetType())
+        return new RailRowAccessible(static_cast<RailRow*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 RailRow::RailRow(const QString& label, const Lucide& icon, bool active, std::optional<QString> trailing,
                  bool accent, QWidget* parent)
     : QAbstractButton(parent), m_icon(&icon), m_active(active), m_trailing(std::move(trailing)),
       m_accent(accent), m_hover(this), m_press(this) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(railRowFactory); });
     setText(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
@@ -54,7 +84,7 @@ void RailRow::setActive(bool active) {
     if (active == m_active)
         return;
     m_active = active;
-    // The selected state for assistive technologies.
+    // The selected state for assistive technologies: the row reports it, and says it changed.
     QAccessible::State state;
     state.selected = true;
     QAccessibleStateChangeEvent event(this, state);

@@ -1,6 +1,7 @@
 #include "design/SpaceMark.h"
 
 #include "design/Avatar.h"
+#include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
 #include "design/Picture.h"
@@ -57,6 +58,7 @@ std::pair<QString, QString> SpaceMark::personalAvatar(const std::optional<Me>& m
 
 SpaceMark::SpaceMark(const Space& space, const std::optional<Me>& me, int size, QWidget* parent)
     : QWidget(parent), m_size(size) {
+    setDecorative(this);
     setFixedSize(size, size);
     QWidget* mark = nullptr;
     if (space.kind == QLatin1String("personal")) {

@@ -1,5 +1,7 @@
 #include "design/Spinner.h"
 
+#include "design/Decorative.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,6 +33,7 @@ SpinnerTurn::SpinnerTurn(QObject* parent) : QVariantAnimation(parent) {
 
 Spinner::Spinner(int size, const Token& color, QWidget* parent)
     : QWidget(parent), m_size(size), m_color(color) {
+    setDecorative(this);
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

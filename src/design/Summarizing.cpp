@@ -154,18 +154,20 @@ void Summarizing::paintEvent(QPaintEvent*) {
     const double change = m_captionChange.state() == QAbstractAnimation::Running
                               ? m_captionChange.currentValue().toDouble()
                               : 1.0;
-    // One caption at a time: the old one leaves in the first half of the change, the new one comes in the
-    // second, so the two never stand over each other.
+    const CaptionPlace place = captionPlace(change, m_previousStep >= 0);
     p.setPen(muted);
-    if (change < 0.5 && m_previousStep >= 0) {
+    p.setOpacity(titleLevel * place.opacity);
+    p.drawText(QPointF(0, baseline + place.offset), captions()[place.leaving ? m_previousStep : m_step]);
+}
+
+Summarizing::CaptionPlace Summarizing::captionPlace(double change, bool hasPrevious) {
+    // One caption at a time, so the two never stand over each other.
+    if (hasPrevious && change < 0.5) {
         const double out = change * 2;
-        p.setOpacity(titleLevel * (1 - out));
-        p.drawText(QPointF(0, baseline - 8 * out), captions()[m_previousStep]);
-        return;
+        return {true, 1 - out, 8 * out};
     }
-    const double in = m_previousStep >= 0 ? std::clamp((change - 0.5) * 2, 0.0, 1.0) : change;
-    p.setOpacity(titleLevel * in);
-    p.drawText(QPointF(0, baseline + 8 * (1 - in)), captions()[m_step]);
+    const double in = hasPrevious ? std::clamp((change - 0.5) * 2, 0.0, 1.0) : change;
+    return {false, in, 8 * (1 - in)};
 }
 
 } // namespace nolvar

@@ -25,6 +25,16 @@ public:
     static constexpr double topReserve = 64;
     static const QStringList& captions();
 
+    // Where a caption stands during a change of step (`change` 0 → 1): the old one (`leaving`) first fades
+    // and sinks 8 points, then the new one fades in rising from 8 points below. `offset` moves it down.
+    struct CaptionPlace {
+        bool leaving = false;
+        double opacity = 1;
+        double offset = 0;
+        friend bool operator==(const CaptionPlace&, const CaptionPlace&) = default;
+    };
+    static CaptionPlace captionPlace(double change, bool hasPrevious);
+
     bool isDone() const { return m_done; }
     void setDone(bool done);
     int step() const { return m_step; }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
@@ -165,6 +167,29 @@ void drawTabular(QPainter& painter, const QRectF& rect, Qt::Alignment alignment,
     else if (alignment & Qt::AlignVCenter)
         top = rect.top() + (rect.height() - height) / 2;
     drawCells(painter, metrics, cells, QPointF(x, top + metrics.ascent()), text);
+}
+
+// `text`, or its longest cut with an ellipsis, that fits `width` with digits of fixed width. A cut within the
+// width less what the cells add to the whole text always fits, since a shorter text gains no more from
+// them; the widest cut that fits lies between that and the width.
+QString tabularElided(const QFontMetricsF& metrics, const QString& text, double width) {
+    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (tabularAdvance(metrics, cut) <= width)
+        return cut;
+    double over = width;
+    double fits = std::max(0.0, width - (tabularAdvance(metrics, text) - metrics.horizontalAdvance(text)));
+    QString shown = metrics.elidedText(text, Qt::ElideRight, fits);
+    while (over - fits > 0.5) {
+        const double mid = (fits + over) / 2;
+        cut = metrics.elidedText(text, Qt::ElideRight, mid);
+        if (tabularAdvance(metrics, cut) <= width) {
+            fits = mid;
+            shown = cut;
+        } else {
+            over = mid;
+        }
+    }
+    return shown;
 }
 
 } // namespace nolvar

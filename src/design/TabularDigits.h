@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QStringView>
 
 class QPainter;
@@ -19,6 +20,9 @@ double widestDigit(const QFontMetricsF& metrics);
 
 // The width of `text` on one line with digits of fixed width.
 double tabularAdvance(const QFontMetricsF& metrics, QStringView text);
+
+// `text`, or its longest cut ending in "…", whose width with digits of fixed width fits `width`.
+QString tabularElided(const QFontMetricsF& metrics, const QString& text, double width);
 
 // Draws `text` on one line in the painter's font and pen, its baseline starting at `baseline`.
 void drawTabular(QPainter& painter, const QPointF& baseline, QStringView text);

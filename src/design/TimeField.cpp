@@ -8,6 +8,7 @@
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Popover.h"
+#include "design/TabularDigits.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -42,7 +45,7 @@ protected:
         const QRectF inner = QRectF(rect()).adjusted(10, 0, -10, 0);
         p.setFont(systemFont(13, m_current ? semibold : QFont::Normal));
         p.setPen((m_current ? Palette::brandText : Palette::text).resolve(dark));
-        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_option.label);
+        drawTabular(p, inner, Qt::AlignLeft | Qt::AlignVCenter, m_option.label);
         if (!m_option.note.isEmpty()) {
             p.setFont(systemFont(11));
             p.setPen(Palette::textMuted.resolve(dark));
@@ -53,6 +56,31 @@ protected:
 private:
     TimeOption m_option;
     bool m_current;
+};
+
+// The typed time. Outside typing its digits take equal widths, so times line up from field to field and
+// row to row; while the user types, the editor lays the text out itself (its caret follows that layout).
+class ClockEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (hasFocus() || text().isEmpty()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+        // The editor keeps 2 points between its contents' edge and the text.
+        const QRect area =
+            style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+        p.setFont(font());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        drawTabular(p, QRectF(area).adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
 };
 
 QString clock(qint64 minutes) {
@@ -116,7 +144,7 @@ std::optional<QString> TimeField::nearestTime(const QList<TimeOption>& options, 
 TimeField::TimeField(const QString& value, std::optional<QString> from, std::optional<QString> empty,
                      const QString& label, QWidget* parent)
     : FieldBox(parent, 10, 38), m_value(value), m_from(std::move(from)), m_empty(std::move(empty)),
-      m_label(label), m_edit(new QLineEdit), m_clock(nullptr) {
+      m_label(label), m_edit(new ClockEdit), m_clock(nullptr) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,33 +9,6 @@
 
 namespace nolvar {
 
-namespace {
-
-// `text`, or its longest cut with an ellipsis, that fits `width` with digits of fixed width. A cut within the
-// width less what the cells add to the whole text always fits, since a shorter text gains no more from
-// them; the widest cut that fits lies between that and the width.
-QString tabularElided(const QFontMetricsF& metrics, const QString& text, double width) {
-    QString cut = metrics.elidedText(text, Qt::ElideRight, width);
-    if (tabularAdvance(metrics, cut) <= width)
-        return cut;
-    double over = width;
-    double fits = std::max(0.0, width - (tabularAdvance(metrics, text) - metrics.horizontalAdvance(text)));
-    QString shown = metrics.elidedText(text, Qt::ElideRight, fits);
-    while (over - fits > 0.5) {
-        const double mid = (fits + over) / 2;
-        cut = metrics.elidedText(text, Qt::ElideRight, mid);
-        if (tabularAdvance(metrics, cut) <= width) {
-            fits = mid;
-            shown = cut;
-        } else {
-            over = mid;
-        }
-    }
-    return shown;
-}
-
-} // namespace
-
 TokenLabel::TokenLabel(const QString& text, const QFont& font, const Token& color, QWidget* parent)
     : QWidget(parent), m_text(text), m_font(font), m_color(color) {
     QWidget::setFont(font);

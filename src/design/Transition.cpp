@@ -8,8 +8,12 @@ Transition::Transition(QWidget* owner, int durationMs, const QEasingCurve& curve
     : QObject(owner), m_owner(owner) {
     m_animation.setDuration(durationMs);
     m_animation.setEasingCurve(curve);
+    // The animation always runs from 0 to 1, mapped onto each move: changing the ends of an animation that
+    // has run reports the new end at once, which would jump the value there before the move starts.
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_value = v.toDouble();
+        m_value = m_from + (m_target - m_from) * v.toDouble();
         if (m_owner)
             m_owner->update();
         emit valueChanged(m_value);
@@ -28,8 +32,7 @@ void Transition::setTarget(double target, bool animate) {
         emit valueChanged(m_value);
         return;
     }
-    m_animation.setStartValue(m_value);
-    m_animation.setEndValue(target);
+    m_from = m_value;
     m_animation.start();
 }
 

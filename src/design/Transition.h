@@ -10,7 +10,7 @@ class QWidget;
 namespace nolvar {
 
 // A value from 0 to 1 that eases towards its target and repaints its owner on every step; used for the
-// hover and press looks of painted controls.
+// hover and press looks of painted controls, and for what fades or folds in and out with the quick ease.
 class Transition : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +18,7 @@ public:
 
     double value() const { return m_value; }
     double target() const { return m_target; }
+    bool isRunning() const { return m_animation.state() == QAbstractAnimation::Running; }
     // Eases to `target` (or jumps there without animation).
     void setTarget(double target, bool animate = true);
 
@@ -29,6 +30,8 @@ private:
     QVariantAnimation m_animation;
     double m_value = 0;
     double m_target = 0;
+    // Where the running move started.
+    double m_from = 0;
 };
 
 } // namespace nolvar

@@ -1,5 +1,6 @@
 #include "shell/MainView.h"
 
+#include "design/Appearance.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
@@ -7,18 +8,22 @@
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
 namespace {
 
-// The sidebar's column: the fill colour with a 1-point divider on its trailing edge.
+// The sidebar's column: the fill colour with a 1-point divider on its trailing edge. The sidebar keeps its
+// width while the column narrows as it folds, so its rows stay laid out as they are.
 class SideColumn : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SideColumn(QWidget* rail) : m_rail(rail) { rail->setParent(this); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -26,23 +31,30 @@ protected:
         painter.fillRect(rect(), Palette::fill.on(this));
         painter.fillRect(QRect(width() - 1, 0, 1, height()), Palette::line.on(this));
     }
+    void resizeEvent(QResizeEvent*) override { m_rail->setGeometry(0, 0, MainView::railWidth, height()); }
+
+private:
+    QWidget* m_rail;
 };
 
 } // namespace
 
 MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
-    : QWidget(parent), m_side(new SideColumn), m_rail(nullptr), m_bar(new QWidget),
+    : QWidget(parent), m_side(nullptr), m_rail(nullptr), m_bar(new QWidget),
       m_toggle(
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
       m_hide(
           new IconButton(Lucide::named(u"panel-left"), QStringLiteral("Hide the sidebar"), ControlSize::sm)),
-      m_show(nullptr), m_placeView(new PlaceView(app, screens)), m_content(new QWidget) {
+      m_show(nullptr), m_placeView(new PlaceView(app, screens)), m_content(new QWidget), m_fold(this) {
     m_rail = new Rail(app, m_hide);
     if (QWidget* row = screens.makeSeanceRow(app))
         m_rail->setSeanceRow(row);
-    auto* sideLayout = new QVBoxLayout(m_side);
-    sideLayout->setContentsMargins(0, 0, 1, 0);
-    sideLayout->addWidget(m_rail);
+    // The screens outlive the main view that holds the sidebar.
+    m_rail->setShareFormMaker(
+        [&screens](AppModel& model, const QString& chatId, std::function<void()> close) {
+            return screens.makeShareForm(model, chatId, std::move(close));
+        });
+    m_side = new SideColumn(m_rail);
     m_side->setFixedWidth(railWidth + 1);
 
     auto* barLayout = new QHBoxLayout(m_bar);
@@ -70,11 +82,36 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     connect(m_hide, &QAbstractButton::clicked, this, [this] { emit foldRequested(true); });
     connect(m_show, &QAbstractButton::clicked, this, [this] { emit foldRequested(false); });
     connect(m_rail, &Rail::searchRequested, this, &MainView::searchRequested);
+    m_fold.setTarget(1, false);
+    connect(&m_fold, &Transition::valueChanged, this, &MainView::setSideShown);
     apply(false, false);
 }
 
-void MainView::setFolded(bool folded) {
+void MainView::setFolded(bool folded, bool animate) {
+    const bool changed = folded != m_folded;
     apply(folded, m_fullScreen);
+    const double target = folded ? 0.0 : 1.0;
+    if (!changed && !m_fold.isRunning() && m_sideShown == target)
+        return;
+    m_fold.setTarget(target, animate && isVisible() && !Appearance::shared().reducedMotion());
+}
+
+void MainView::setSideShown(double shown) {
+    m_sideShown = shown;
+    m_side->setVisible(shown > 0);
+    m_side->setFixedWidth(int(std::lround((railWidth + 1) * shown)));
+    // The column fades while it moves; at rest it draws without the effect.
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_side->graphicsEffect());
+    if (shown <= 0 || shown >= 1) {
+        if (fade)
+            m_side->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect;
+        m_side->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(shown);
 }
 
 void MainView::setFullScreen(bool fullScreen) {
@@ -84,7 +121,6 @@ void MainView::setFullScreen(bool fullScreen) {
 void MainView::apply(bool folded, bool fullScreen) {
     m_folded = folded;
     m_fullScreen = fullScreen;
-    m_side->setVisible(!folded);
     m_bar->setVisible(!fullScreen);
     m_toggle->setLabel(folded ? QStringLiteral("Show the sidebar") : QStringLiteral("Hide the sidebar"));
     m_hide->setVisible(fullScreen);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Transition.h"
+
 #include <QWidget>
 
 namespace nolvar {
@@ -14,6 +16,8 @@ class Rail;
 // the content area showing the place router. Outside full screen a slim bar over the content holds the
 // sidebar toggle (the window's title bar belongs to the window manager); in full screen the sidebar
 // carries its own "Hide the sidebar" button and, while folded, "Show the sidebar" floats over the content.
+// Folding and unfolding ease over 0.15 s, the sidebar fading as the content takes or gives back its room;
+// with reduced motion they happen at once.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +32,13 @@ public:
     IconButton* showButton() const { return m_show; }
     IconButton* hideButton() const { return m_hide; }
 
-    void setFolded(bool folded);
+    // `animate` false puts the sidebar in place at once (a view made folded).
+    void setFolded(bool folded, bool animate = true);
     void setFullScreen(bool fullScreen);
+    // The sidebar's column, and how much of it shows: 1 unfolded, 0 folded, between while it moves.
+    QWidget* side() const { return m_side; }
+    double sideShown() const { return m_sideShown; }
+    bool isFolding() const { return m_fold.isRunning(); }
 
 signals:
     void foldRequested(bool folded);
@@ -41,6 +50,7 @@ protected:
 
 private:
     void apply(bool folded, bool fullScreen);
+    void setSideShown(double shown);
 
     QWidget* m_side;
     Rail* m_rail;
@@ -52,6 +62,8 @@ private:
     QWidget* m_content;
     bool m_folded = false;
     bool m_fullScreen = false;
+    double m_sideShown = 1;
+    Transition m_fold;
 };
 
 } // namespace nolvar

@@ -254,7 +254,9 @@ void Rail::shareRecent(const ChatSummary& chat) {
         if (self && self->m_shareDialog)
             self->m_shareDialog->dismiss();
     };
-    QWidget* body = m_shareForm ? m_shareForm(m_app, chat.id, close) : new QWidget;
+    QWidget* body = m_shareForm ? m_shareForm(m_app, chat.id, close) : nullptr;
+    if (!body)
+        body = new QWidget;
     m_shareDialog = present(QStringLiteral("Share"), body, [this] { m_sharing.reset(); });
 }
 

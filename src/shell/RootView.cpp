@@ -66,7 +66,7 @@ void RootView::showPhase() {
         break;
     case AppModel::Phase::signedIn: {
         auto* view = new MainView(m_app, m_screens);
-        view->setFolded(m_folded);
+        view->setFolded(m_folded, false);
         view->setFullScreen(m_fullScreen);
         connect(view, &MainView::foldRequested, this, &RootView::setFolded);
         connect(view, &MainView::searchRequested, this, [this] { setSearching(true); });

@@ -7,13 +7,44 @@
 #include "shell/SearchPalette.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace nolvar {
 
-SearchPaletteLayer::SearchPaletteLayer(AppModel& app, QWidget* parent) : QWidget(parent), m_app(app) {
+SearchPaletteLayer::SearchPaletteLayer(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_fade(this) {
+    connect(&m_fade, &Transition::valueChanged, this, &SearchPaletteLayer::setLevel);
     hide();
+}
+
+void SearchPaletteLayer::fadeTo(double target) {
+    m_fade.setTarget(target, !Appearance::shared().reducedMotion());
+}
+
+void SearchPaletteLayer::setLevel(double level) {
+    m_level = level;
+    if (m_palette) {
+        // The palette draws through an effect only while it fades.
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_palette->graphicsEffect());
+        if (level >= 1) {
+            if (fade)
+                m_palette->setGraphicsEffect(nullptr);
+        } else {
+            if (!fade) {
+                fade = new QGraphicsOpacityEffect;
+                m_palette->setGraphicsEffect(fade);
+            }
+            fade->setOpacity(level);
+        }
+    }
+    if (!m_palette && level <= 0) {
+        m_leaving = QPixmap();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        hide();
+    }
+    update();
 }
 
 void SearchPaletteLayer::setOpen(bool open) {
@@ -26,18 +57,29 @@ void SearchPaletteLayer::setOpen(bool open) {
         m_palette = nullptr;
         closing->removeEventFilter(this);
         closing->disconnect(this);
+        // It fades out as the picture it made, while clicks reach the window again.
+        if (isVisible() && m_level > 0) {
+            closing->setGraphicsEffect(nullptr);
+            m_leaving = closing->grab();
+            m_leavingAt = closing->geometry();
+        }
         closing->hide();
         closing->deleteLater();
-        hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        fadeTo(0);
         return;
     }
+    m_leaving = QPixmap();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_palette = new SearchPalette(m_app, this);
     m_palette->installEventFilter(this);
     connect(m_palette, &SearchPalette::closeRequested, this, &SearchPaletteLayer::closeRequested);
     show();
     raise();
     place();
+    setLevel(m_level);
     m_palette->show();
+    fadeTo(1);
 }
 
 void SearchPaletteLayer::place() {
@@ -65,9 +107,13 @@ void SearchPaletteLayer::resizeEvent(QResizeEvent* event) {
 
 void SearchPaletteLayer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(m_level);
     painter.fillRect(rect(), Palette::scrim.on(this));
-    if (m_palette)
-        paintShadow(painter, m_palette->geometry(), Radius::sheet, ShadowToken::lg, Appearance::isDark(this));
+    const QRect panel = m_palette ? m_palette->geometry() : m_leavingAt;
+    if (m_palette || !m_leaving.isNull())
+        paintShadow(painter, panel, Radius::sheet, ShadowToken::lg, Appearance::isDark(this));
+    if (!m_palette && !m_leaving.isNull())
+        painter.drawPixmap(panel.topLeft(), m_leaving);
 }
 
 void SearchPaletteLayer::mousePressEvent(QMouseEvent* event) {

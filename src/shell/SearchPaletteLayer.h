@@ -1,7 +1,9 @@
 #pragma once
 
+#include "design/Transition.h"
 #include "shell/SearchPalette.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +14,9 @@ class SearchPalette;
 
 // The palette's layer over the main window: while open, a scrim over the whole window (a click on it
 // closes) and the palette 16 points from the sides and 12 % of the height from the top. A new palette is
-// made at each opening and dropped at each closing, so every opening starts afresh.
+// made at each opening and dropped at each closing, so every opening starts afresh. Scrim and palette fade
+// in and out over 0.15 s (at once with reduced motion); a closing palette fades as a picture, taking no
+// clicks and no keys.
 class SearchPaletteLayer : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +25,8 @@ public:
     bool isOpen() const { return m_palette != nullptr; }
     void setOpen(bool open);
     SearchPalette* palette() const { return m_palette; }
+    // How far the layer has faded in: 0 gone, 1 fully shown.
+    double level() const { return m_level; }
 
 signals:
     void closeRequested();
@@ -33,9 +39,16 @@ protected:
 
 private:
     void place();
+    void fadeTo(double target);
+    void setLevel(double level);
 
     AppModel& m_app;
     QPointer<SearchPalette> m_palette;
+    Transition m_fade;
+    double m_level = 0;
+    // The closed palette as it last looked, while it fades out.
+    QPixmap m_leaving;
+    QRect m_leavingAt;
 };
 
 } // namespace nolvar

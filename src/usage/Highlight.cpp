@@ -18,6 +18,7 @@ Highlight::Highlight(const QString& label, const QString& value, const std::opti
     column->addWidget(textLine(label));
     column->addSpacing(4);
     m_value->setWordWrap(false);
+    m_value->setTabularDigits(true);
     column->addWidget(m_value);
     m_subGap->setFixedHeight(2);
     column->addWidget(m_subGap);

@@ -154,11 +154,17 @@ void UsageTab::build() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(textLine(period.label, Palette::text, TextStep::sm, QFont::DemiBold));
-        texts->addWidget(textLine(requestsText(record)));
-        if (m_money)
-            texts->addWidget(textLine(groupedNumber(figure(record, QStringLiteral("neurons"))) +
-                                      QStringLiteral(" / ") + groupedNumber(period.allowance) +
-                                      QStringLiteral(" neurons")));
+        // The figures keep their width from period to period.
+        BrandLabel* requests = textLine(requestsText(record));
+        requests->setTabularDigits(true);
+        texts->addWidget(requests);
+        if (m_money) {
+            BrandLabel* neurons =
+                textLine(groupedNumber(figure(record, QStringLiteral("neurons"))) + QStringLiteral(" / ") +
+                         groupedNumber(period.allowance) + QStringLiteral(" neurons"));
+            neurons->setTabularDigits(true);
+            texts->addWidget(neurons);
+        }
         line->addLayout(texts, 1);
         ring->setAccessibleName(period.label + QStringLiteral(", free share used: ") +
                                 limitLabel(period.share));

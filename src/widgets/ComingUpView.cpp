@@ -50,6 +50,7 @@ QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent)
                                     systemFont(13, underWay ? semibold : QFont::Normal),
                                     underWay ? Palette::brandText : Palette::textMuted, 1, 0.8, column);
         time->setObjectName(QStringLiteral("time"));
+        time->setTabularDigits(true);
         layout->addWidget(time);
     } else {
         auto* empty = new WidgetText(entry.watching ? QStringLiteral("No meetings")
@@ -81,8 +82,11 @@ QWidget* makeLaterColumn(const ComingUpEntry& entry, QWidget* parent) {
         auto* row = new QWidget(column);
         row->setObjectName(QStringLiteral("laterRow"));
         QBoxLayout* rowLayout = stack(row, Qt::Vertical, 2);
-        rowLayout->addWidget(new WidgetText(shortTimeText(entry.meetings[i].start), systemFont(11, semibold),
-                                            Palette::textMuted, 1, 1.0, row));
+        auto* start = new WidgetText(shortTimeText(entry.meetings[i].start), systemFont(11, semibold),
+                                     Palette::textMuted, 1, 1.0, row);
+        start->setObjectName(QStringLiteral("start"));
+        start->setTabularDigits(true);
+        rowLayout->addWidget(start);
         rowLayout->addWidget(
             new WidgetText(entry.meetings[i].title, systemFont(13, semibold), Palette::text, 1, 1.0, row));
         layout->addWidget(row);

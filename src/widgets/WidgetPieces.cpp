@@ -140,6 +140,7 @@ QWidget* makeHeaderLabel(const QString& text, std::optional<qint64> count, QWidg
         auto* number = new WidgetText(QString::number(*count), systemFont(11, semibold), Palette::textFaint,
                                       1, 1.0, row);
         number->setObjectName(QStringLiteral("count"));
+        number->setTabularDigits(true);
         layout->addWidget(number);
     }
     layout->addStretch(1);

@@ -1,5 +1,7 @@
 #include "widgets/WidgetText.h"
 
+#include "design/TabularDigits.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -47,7 +49,15 @@ void WidgetText::setTracking(double pixels) {
     update();
 }
 
+void WidgetText::setTabularDigits(bool tabular) {
+    m_tabular = tabular;
+    updateGeometry();
+    update();
+}
+
 int WidgetText::lineCount(const QFont& font, int width) const {
+    if (m_tabular && m_maxLines == 1)
+        return tabularAdvance(QFontMetricsF(font), m_text.left(longestLaidOut)) <= width ? 1 : 2;
     return int(layOut(m_text, font, width).size());
 }
 
@@ -68,6 +78,8 @@ QFont WidgetText::fittedFont(int width) const {
 
 QStringList WidgetText::linesAt(int width) const {
     const QFont font = fittedFont(width);
+    if (m_tabular && m_maxLines == 1)
+        return {tabularElided(QFontMetricsF(font), m_text.left(longestLaidOut).simplified(), width)};
     const QString shown = m_text.left(longestLaidOut);
     const QList<QPair<int, int>> lines = layOut(shown, font, width);
     QStringList texts;
@@ -84,7 +96,10 @@ QStringList WidgetText::linesAt(int width) const {
 
 QSize WidgetText::sizeHint() const {
     const QFontMetricsF metrics(m_font);
-    const int natural = int(std::ceil(metrics.horizontalAdvance(m_text.left(200)))) + 1;
+    const QString head = m_text.left(200);
+    const double advance =
+        m_tabular && m_maxLines == 1 ? tabularAdvance(metrics, head) : metrics.horizontalAdvance(head);
+    const int natural = int(std::ceil(advance)) + 1;
     const int width = std::min(natural, 340);
     return {width, heightForWidth(width)};
 }
@@ -108,7 +123,10 @@ void WidgetText::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     double y = 0;
     for (const QString& line : linesAt(width())) {
-        painter.drawText(QPointF(0, y + metrics.ascent()), line);
+        if (m_tabular)
+            drawTabular(painter, QPointF(0, y + metrics.ascent()), line);
+        else
+            painter.drawText(QPointF(0, y + metrics.ascent()), line);
         y += metrics.lineSpacing();
     }
 }

@@ -12,7 +12,8 @@ namespace nolvar {
 
 // Plain text (never read as markup) in one font and colour token, wrapped to at most `maxLines` lines. When
 // it needs more, the font shrinks step by step down to `minScale` of its size, and what still does not fit
-// is cut with "…" on the last line.
+// is cut with "…" on the last line. A one-line text can draw its digits with equal widths (a time, a
+// count), so that they keep their width as they change.
 class WidgetText : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     int maxLines() const { return m_maxLines; }
     // Letter spacing in pixels (negative tightens).
     void setTracking(double pixels);
+    // Digits of equal width; for a text of one line.
+    void setTabularDigits(bool tabular);
+    bool tabularDigits() const { return m_tabular; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,6 +51,7 @@ private:
     Token m_color;
     int m_maxLines;
     double m_minScale;
+    bool m_tabular = false;
 };
 
 } // namespace nolvar

@@ -1,11 +1,17 @@
+#include "design/Decorative.h"
+#include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InfoTip.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Popover.h"
 #include "design/Settled.h"
+#include "design/Spinner.h"
 #include "design/TokenLabel.h"
+#include "design/Transition.h"
+#include "support/Await.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -212,6 +218,47 @@ TEST(InfoTip, withoutItemsDrawsNothing) {
     tip.trigger();
     EXPECT_FALSE(tip.isOpen());
     EXPECT_FALSE(tip.isPinned());
+}
+
+// A move that follows a finished one starts from where the value stands: nothing reports the new target
+// before the move has run.
+TEST(Transition, aNewMoveStartsFromWhereTheValueStands) {
+    QWidget owner;
+    Transition move(&owner);
+    move.setTarget(1);
+    ASSERT_TRUE(test::spinUntil([&] { return !move.isRunning(); }, 3000));
+    EXPECT_EQ(move.value(), 1);
+    QList<double> reported;
+    QObject::connect(&move, &Transition::valueChanged, [&](double value) { reported << value; });
+    move.setTarget(0);
+    EXPECT_TRUE(move.isRunning());
+    EXPECT_FALSE(reported.contains(0.0)) << reported.size();
+    ASSERT_TRUE(test::spinUntil([&] { return !move.isRunning(); }, 3000));
+    EXPECT_EQ(move.value(), 0);
+    EXPECT_EQ(reported.last(), 0);
+}
+
+// Spinners and icons only decorate: assistive technologies read nothing of them. A loading button draws its
+// spinner itself and keeps its name, and an icon-only control keeps its name.
+TEST(Decorations, readAsNothingWhileTheControlsAroundThemKeepTheirNames) {
+    Spinner spinner(16);
+    Icon icon(Lucide::named(u"calendar-days"), 16);
+    for (QWidget* decoration : std::initializer_list<QWidget*>{&spinner, &icon}) {
+        SCOPED_TRACE(decoration->metaObject()->className());
+        EXPECT_TRUE(isDecorative(decoration));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(decoration);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state().invisible);
+        EXPECT_FALSE(read->state().focusable);
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty());
+    }
+    MButton button(QStringLiteral("Save"));
+    button.setLoading(true);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&button);
+    EXPECT_EQ(read->text(QAccessible::Name), "Save");
+    EXPECT_EQ(read->childCount(), 0);
+    IconButton close(Lucide::named(u"x"), QStringLiteral("Close"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&close)->text(QAccessible::Name), "Close");
 }
 
 } // namespace

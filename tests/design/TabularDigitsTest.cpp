@@ -1,4 +1,5 @@
 #include "design/TabularDigits.h"
+#include "design/BrandText.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
 #include "design/TextStep.h"
@@ -156,6 +157,33 @@ TEST(TokenLabel, withTabularDigitsAClockKeepsItsWidth) {
     // A wrapping label lays its text out as it is.
     label.setWordWrap(true);
     EXPECT_GT(widths().size(), 1);
+}
+
+// A section's count in the heading serif keeps its width from number to number.
+TEST(BrandLabel, withTabularDigitsACountKeepsItsWidth) {
+    registerFonts();
+    const BrandText style{TextStep::xl, true, QFont::Normal};
+    const QFontMetricsF metrics(style.font());
+    if (metrics.horizontalAdvance(QChar(u'1')) + 0.5 >= metrics.horizontalAdvance(QChar(u'0')))
+        GTEST_SKIP() << "the heading font has digits of one width";
+    BrandLabel label(QStringLiteral("10"), style);
+    label.setWordWrap(false);
+    auto widths = [&] {
+        QSet<int> seen;
+        for (const char* count : {"10", "11", "18", "40", "99"}) {
+            label.setText(QString::fromLatin1(count));
+            seen << label.sizeHint().width();
+        }
+        return seen;
+    };
+    EXPECT_GT(widths().size(), 1);
+    label.setTabularDigits(true);
+    EXPECT_EQ(widths().size(), 1);
+    QImage image(label.sizeHint(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    label.resize(label.sizeHint());
+    label.render(&image);
+    EXPECT_FALSE(ink(image).isEmpty());
 }
 
 // Narrower than its text, the label cuts it with an ellipsis that shows whole (the cells do not push it

@@ -207,6 +207,23 @@ TEST(Summarizing, reducedMotionReportsBothAtOnce) {
     EXPECT_EQ(Summarizing::captions().size(), 5);
 }
 
+TEST(Summarizing, theOldCaptionSinksAsTheNewOneRisesFromBelow) {
+    using Place = Summarizing::CaptionPlace;
+    struct Case {
+        double change;
+        bool hasPrevious;
+        Place place;
+    };
+    const Case cases[] = {
+        {0.0, true, {true, 1.0, 0.0}},   {0.25, true, {true, 0.5, 4.0}}, {0.5, true, {false, 0.0, 8.0}},
+        {0.75, true, {false, 0.5, 4.0}}, {1.0, true, {false, 1.0, 0.0}}, {0.5, false, {false, 0.5, 4.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(Summarizing::captionPlace(c.change, c.hasPrevious), c.place);
+    }
+}
+
 TEST(Summarizing, landingReportsOnceAfterTheFrame) {
     setReducedMotion(false);
     Summarizing view;

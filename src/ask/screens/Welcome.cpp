@@ -13,6 +13,7 @@
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/ProductLogo.h"
+#include "design/Rise.h"
 #include "design/Shapes.h"
 #include "design/Spinner.h"
 #include "session/AppModel.h"
@@ -170,6 +171,8 @@ Welcome::Welcome(AppModel& app, QWidget* parent)
     connect(&app, &AppModel::meChanged, this, &Welcome::follow);
     m_workspace = m_me ? std::optional<QString>(m_me->workspace.id) : std::nullopt;
     rebuild();
+    // The whole card rises into place the first time it shows: the sentence and every chip together.
+    Rise::apply(this);
     loadConnectors();
 }
 
