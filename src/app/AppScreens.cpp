@@ -2,6 +2,7 @@
 
 #include "app/AppEngines.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
 #include "calendar/CalendarScreen.h"
@@ -68,6 +69,10 @@ bool AppScreens::take(QWidget* screen, const PlaceRequest& request) {
 
 QWidget* AppScreens::makeSeanceRow(AppModel& app) {
     return new SeanceRailRow(app, m_engines.seance());
+}
+
+QWidget* AppScreens::makeShareForm(AppModel& app, const QString& chatId, std::function<void()> close) {
+    return new ChatShareForm(app, chatId, std::move(close));
 }
 
 } // namespace nolvar

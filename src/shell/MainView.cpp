@@ -40,6 +40,11 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_rail = new Rail(app, m_hide);
     if (QWidget* row = screens.makeSeanceRow(app))
         m_rail->setSeanceRow(row);
+    m_rail->setShareFormMaker(
+        [&screens](AppModel& model, const QString& chatId, std::function<void()> close) {
+            QWidget* form = screens.makeShareForm(model, chatId, std::move(close));
+            return form ? form : new QWidget;
+        });
     auto* sideLayout = new QVBoxLayout(m_side);
     sideLayout->setContentsMargins(0, 0, 1, 0);
     sideLayout->addWidget(m_rail);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -32,6 +33,15 @@ public:
     // through the signal the rail connects.
     virtual QWidget* makeSeanceRow(AppModel& app) {
         (void)app;
+        return nullptr;
+    }
+
+    // The body of the sidebar's "Share" dialog for a chat; `close` closes the dialog. None leaves the dialog
+    // empty.
+    virtual QWidget* makeShareForm(AppModel& app, const QString& chatId, std::function<void()> close) {
+        (void)app;
+        (void)chatId;
+        (void)close;
         return nullptr;
     }
 

@@ -58,8 +58,11 @@ struct SweepCase {
     bool goesWithPlace = false;
     // The sidebar place the person goes to while the reply is late.
     QString away = QStringLiteral("Tasks");
-    // A known fault mended on another branch: the case is skipped with this reason until then.
+    // A known fault mended on another branch: the case is skipped with this reason until then, or only its
+    // late tries, or only its sign-out try.
     std::string knownFault;
+    std::string knownFaultLate;
+    std::string knownFaultAtSignOut;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const SweepCase& c) {
@@ -110,7 +113,7 @@ public:
 
     void refuseNext(const SweepCase& c) {
         faults().add(
-            service::Fault{c.method, c.path, service::Fault::Kind::refuse, 409, refusal.toStdString(), 0, 1});
+            service::Fault{c.method, c.path, service::Fault::Kind::refuse, 422, refusal.toStdString(), 0, 1});
     }
     void holdNext(const SweepCase& c) {
         faults().add(service::Fault{c.method, c.path, service::Fault::Kind::late, 500, {}, -1, 1});
@@ -294,6 +297,8 @@ public:
         clearToasts();
 
         // 3. Late, and the person leaves the place before the reply.
+        if (!c.knownFaultLate.empty())
+            GTEST_SKIP() << "late: " << c.knownFaultLate;
         ASSERT_TRUE(openFor(2));
         const QString beforeLate = c.held(*this);
         holdNext(c);
@@ -328,6 +333,8 @@ public:
         clearToasts();
 
         // 4. Late, and the person signs out before the reply: cancelled, never handled.
+        if (!c.knownFaultAtSignOut.empty())
+            GTEST_SKIP() << "at sign-out: " << c.knownFaultAtSignOut;
         ASSERT_TRUE(openFor(3));
         const QString beforeOut = c.held(*this);
         const int abandoned = faults().abandoned();
