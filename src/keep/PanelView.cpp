@@ -124,6 +124,7 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         outer->addWidget(m_dock);
         outer->addSpacing(12);
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
+        connect(keep, &ScreenKeep::stepChanged, this, &PanelView::giveNoteBack);
     }
     if (AppModel* app = m_quick.app()) {
         m_followUp = new FollowUpDock(*app, m_quick.conversation(), this);
@@ -187,6 +188,16 @@ QString PanelView::placeholder() const {
 QString PanelView::title() const {
     const QString& title = m_quick.conversation().title();
     return title.isEmpty() ? QStringLiteral("New chat") : title;
+}
+
+void PanelView::giveNoteBack() {
+    ScreenKeep* keep = m_quick.keep();
+    if (!keep || keep->step() != ScreenKeep::Step::card)
+        return;
+    const QString note = keep->takeReturnedNote();
+    // What was typed meanwhile stays.
+    if (!note.isEmpty() && m_composer && m_composer->field().text.isEmpty())
+        m_composer->control().setText(note);
 }
 
 void PanelView::rebuildComposer() {

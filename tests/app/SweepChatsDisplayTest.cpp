@@ -1,9 +1,12 @@
-// The sweep of the chats: a chat renamed, deleted and shared from the sidebar; an answer rated and kept;
-// an action card confirmed and its undo. Each change refused by nolvar-service, tried again, answered late
-// after the person left, and late at sign-out (see Sweep.h).
+// The sweep of the chats and of screen keeping: a chat renamed, deleted and shared from the sidebar; an
+// answer rated and kept; an action card confirmed and its undo; a piece of the screen kept with a note. Each
+// change refused by nolvar-service, tried again, answered late after the person left, and late at sign-out
+// (see Sweep.h).
 
 #include "app/Sweep.h"
 #include "ask/Conversation.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
@@ -12,6 +15,10 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
 #include "service/routes/ChatStore.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
@@ -21,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPainter>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -349,5 +357,98 @@ TEST_P(ChatsSweep, RefusedLateAndCutOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chats, ChatsSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+
+} // namespace
+
+namespace {
+
+class KeepSweep : public Sweep {
+public:
+    using MainWindowFixture::engines;
+
+protected:
+    void arrange() override {
+        ASSERT_TRUE(service->database().exec("INSERT INTO previews (account, name) VALUES (?, 'context')",
+                                             {std::string(service::ServiceApp::localAccount)}));
+        startApp();
+        engines->quickAsk().start(app->model(), [this] { app->openMain(); });
+        QImage picture(480, 140, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(picture.rect().adjusted(20, 20, -20, -20),
+                             QStringLiteral("Quarterly plan review"));
+        }
+        engines->screenKeep().setGrabber([picture]() -> QCoro::Task<std::optional<ScreenKeep::Grab>> {
+            co_return ScreenKeep::Grab{Picked{QRectF(0, 0, 480, 140), QStringLiteral("Notes"), 0}, picture};
+        });
+    }
+};
+
+PanelView* panelView(KeepSweep& s) {
+    auto* panel = dynamic_cast<PanelController*>(&s.engines->quickAsk().panel());
+    return panel ? panel->view() : nullptr;
+}
+
+const char* const notes[] = {"Bring the budget sheet", "Bring the budget sheet", "Book the hall",
+                             "Call the printer"};
+
+std::vector<SweepCase> keepCases() {
+    auto note = std::make_shared<QString>();
+    SweepCase c;
+    c.name = "Keep a piece of the screen";
+    c.method = "POST";
+    c.path = "/api/brain";
+    c.prepare = [note](Sweep&, int attempt) { *note = QString::fromUtf8(notes[attempt]); };
+    // A piece of the screen picked, its card shown in the panel.
+    c.open = [](Sweep& sweep) {
+        auto& s = static_cast<KeepSweep&>(sweep);
+        ScreenKeep& keep = s.engines->screenKeep();
+        keep.keep();
+        ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::card; }, 30000));
+        ASSERT_TRUE(spinUntil([&] {
+            PanelView* view = panelView(s);
+            return view && view->placeholder() == "Add a note" && view->composer() &&
+                   view->composer()->isVisible();
+        }));
+    };
+    c.change = [](Sweep& sweep, int attempt) {
+        auto& s = static_cast<KeepSweep&>(sweep);
+        Composer* composer = panelView(s)->composer();
+        if (composer->field().text != notes[attempt])
+            composer->control().setText(QString::fromUtf8(notes[attempt]));
+        QTest::keyClick(composer->messageField(), Qt::Key_Return);
+    };
+    c.shown = [](Sweep& sweep) {
+        auto& s = static_cast<KeepSweep&>(sweep);
+        return s.engines->screenKeep().step() == ScreenKeep::Step::kept ? QStringLiteral("kept")
+                                                                        : QStringLiteral("not kept");
+    };
+    c.held = [note](Sweep& s) {
+        return s.query("SELECT COUNT(*) FROM brain WHERE text = '" + note->toStdString() + "'") == "1"
+                   ? QStringLiteral("kept")
+                   : QStringLiteral("not kept");
+    };
+    c.typed = [](Sweep& sweep) {
+        auto& s = static_cast<KeepSweep&>(sweep);
+        PanelView* view = panelView(s);
+        return view && view->composer() ? view->composer()->field().text : QStringLiteral("<no card>");
+    };
+    c.typedText = QString::fromUtf8(notes[0]);
+    c.records = [](Sweep& s) {
+        return std::stoi(s.query(std::string("SELECT COUNT(*) FROM brain WHERE text = '") + notes[0] + "'"));
+    };
+    return {c};
+}
+
+TEST_P(KeepSweep, RefusedLateAndCutOff) {
+    run(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keep, KeepSweep, ::testing::ValuesIn(keepCases()), sweepCaseName);
 
 } // namespace
