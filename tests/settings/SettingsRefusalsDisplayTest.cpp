@@ -1,6 +1,8 @@
 // Settings tabs when the service says no or answers otherwise than hoped, in the app's real main window
 // against the scripted stand-in: a refused role change leaves the member's picker on the role the service
 // holds; the report's hour shows the loaded one after a refusal and is sent again when picked again; a
+// project added without a key closes its dialog and the project sheet takes a new name; the chat app's
+// options follow the connector as it now is; a minimised window keeps the watcher of the setup command; a
 // refused calendar target leaves the field on the service's one.
 
 #include "design/BrandText.h"
@@ -213,6 +215,72 @@ TEST_F(SettingsRefusalsDisplay, TheReportHourShowsWhatTheServiceHoldsAndIsSentAg
     pick(openMenuOf(tab->hourField()), "07:00");
     ASSERT_TRUE(spinUntil([&] { return service.count("PUT", "/api/settings") == 1; }));
     EXPECT_EQ(service.last("PUT", "/api/settings")->body, R"({"report_hour":"7"})");
+}
+
+TEST_F(SettingsRefusalsDisplay, AProjectAddedWithoutAKeyClosesItsDialogAndTheSheetTakesANewName) {
+    service.on("POST", "/api/projects", Reply::json(200, R"({"project":{"id":"p2","name":"Orbit"}})"));
+    IntegrationsTab* tab = openIntegrations();
+    ASSERT_TRUE(tab);
+    click(named("Use the API instead"));
+    InputField* name = named<InputField>("Name");
+    ASSERT_TRUE(name);
+    typeInto(name->editor(), "Orbit");
+    click(named("Add"));
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/projects") == 1; }));
+    // Added: the dialog goes, so a second "Add" cannot make the project twice.
+    ASSERT_TRUE(spinUntil([&] { return dialogTitle().isEmpty(); })) << dialogTitle().toStdString();
+    EXPECT_EQ(service.count("POST", "/api/projects"), 1);
+    waitForNoDialog();
+
+    // Renamed from its sheet, the project's sheet is titled with the name the service now holds.
+    ProjectRow* atlas = named<ProjectRow>("Atlas");
+    ASSERT_TRUE(atlas);
+    click(atlas);
+    ASSERT_TRUE(spinUntil([&] { return dialogTitle() == "Atlas"; }));
+    InputField* rename = named<InputField>("Name");
+    ASSERT_TRUE(rename);
+    typeInto(rename->editor(), "Atlas two");
+    QTest::keyClick(rename->editor(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return named<ProjectRow>("Atlas two") != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return dialogTitle() == "Atlas two"; })) << dialogTitle().toStdString();
+}
+
+TEST_F(SettingsRefusalsDisplay, TheChatAppsOptionsFollowTheConnectorAsItNowIs) {
+    IntegrationsTab* tab = openIntegrations();
+    ASSERT_TRUE(tab);
+    ConnectorCard* slack = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (slack = shownChild<ConnectorCard>(
+                    window, [](ConnectorCard* c) { return c->connector().kind == "slack"; }));
+    }));
+    click(slack);
+    ASSERT_TRUE(spinUntil([&] { return dialogButton("Connect again") != nullptr; }));
+    click(named<MButton>("Link my Slack"));
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Slack linked"); }));
+    // Linked, the connector no longer asks to be connected again, and the open dialog says so.
+    ASSERT_TRUE(spinUntil([&] { return dialogButton("Connect again") == nullptr; }));
+    EXPECT_TRUE(dialogButton("Disconnect"));
+}
+
+TEST_F(SettingsRefusalsDisplay, AMinimisedWindowKeepsWatchingForTheNewProject) {
+    service.on("POST", "/api/projects/setup", Reply::json(200, R"({"command":"npx tesquaar init tq_abc"})"));
+    IntegrationsTab* tab = openIntegrations();
+    ASSERT_TRUE(tab);
+    tab->model()->setWatchTimes(std::chrono::milliseconds(200), std::chrono::milliseconds(60000));
+    CliWindow* cli = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (cli = shownChild<CliWindow>(window)) && cli->commandButton(); }));
+    click(cli->commandButton());
+    ASSERT_TRUE(spinUntil([&] { return tab->model()->watching(); }));
+
+    window->showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return window->isMinimized(); }));
+    window->showNormal();
+    activate();
+    {
+        std::lock_guard lock(mutex);
+        projects += R"(,{"id":"p9","name":"Harbor"})";
+    }
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Harbor connected"); }, 8000)) << toastTexts().toStdString();
 }
 
 TEST_F(SettingsRefusalsDisplay, ARefusedCalendarTargetLeavesTheFieldOnTheServicesOne) {
