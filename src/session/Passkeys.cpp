@@ -13,6 +13,8 @@ QString describe(Passkeys::Refusal refusal) {
     switch (refusal) {
     case Passkeys::Refusal::already:
         return QStringLiteral("This device already has a passkey for Nolvar.");
+    case Passkeys::Refusal::noBrowser:
+        return QStringLiteral("No web browser could be opened on this computer.");
     case Passkeys::Refusal::failed:
         break;
     }
@@ -57,8 +59,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
         co_return Error(options.failure());
 
     if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
-        if (browser)
-            browser(accountPage());
+        if (!browser || !browser(accountPage()))
+            co_return Error(Refusal::noBrowser);
         co_return false;
     }
     const std::optional<PasskeyRequest> request = readOptions(*options);
@@ -67,8 +69,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
 
     // No platform sheet: the account page registers the passkey in the browser.
     if (!sheet) {
-        if (browser)
-            browser(accountPage());
+        if (!browser || !browser(accountPage()))
+            co_return Error(Refusal::noBrowser);
         co_return false;
     }
     const auto made = co_await sheet->registerCredential(*request);

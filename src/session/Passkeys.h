@@ -22,12 +22,15 @@ public:
         failed,
         // The platform already holds one of the account's credentials.
         already,
+        // The account page, where the passkey is made instead, could not be opened.
+        noBrowser,
     };
     using Error = FlowError<Refusal>;
 
     // Asks the service for the options of a new credential, has the platform make it, and sends it back for
     // verification: true then. When the service names another relying party than its own domain, or when
-    // there is no platform sheet (as on Linux), the account page opens in `browser` instead: false.
+    // there is no platform sheet (as on Linux), the account page opens in `browser` instead: false, or the
+    // refusal noBrowser when no browser took it.
     static QCoro::Task<Outcome<bool, Error>> registerPasskey(PageOpener browser,
                                                              PasskeySheet* sheet = nullptr);
 
