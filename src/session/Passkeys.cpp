@@ -49,10 +49,9 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     return request;
 }
 
-QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser,
-                                                                      PasskeySheet* sheet) {
+QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser, PasskeySheet* sheet,
+                                                                      API api) {
     const JSON empty = JSON::object({});
-    const API api;
     const QString optionsPath = QStringLiteral("/api/auth/passkey/register/options");
     const Result<JSON> options = co_await api.post(optionsPath, empty);
     if (!options)

@@ -51,6 +51,8 @@ struct SweepCase {
     // For a change of typed text: the text still in its field after the refusal, and what was typed.
     std::function<QString(Sweep&)> typed;
     QString typedText;
+    // Where the person reads what failed, when not in a toast (a receipt on the page).
+    std::function<bool(Sweep&)> told;
     // For a change that makes a record: how many records there are of what try 1 made.
     std::function<int(Sweep&)> records;
     // A read that belongs to its place (an export): leaving the place cancels it, and it shows nothing
@@ -265,8 +267,12 @@ public:
         ASSERT_TRUE(changeOf(0));
         ASSERT_TRUE(spinUntil([&] { return faults().taken() > taken; }, 10000))
             << c.method << " " << c.path << " was never sent";
-        ASSERT_TRUE(spinUntil([&] { return hasDangerToast(refusal); }, 10000))
-            << "no toast says what failed; toasts: " << toastTexts().toStdString();
+        if (c.told) {
+            ASSERT_TRUE(spinUntil([&] { return c.told(*this); }, 10000)) << "nothing says what failed";
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return hasDangerToast(refusal); }, 10000))
+                << "no toast says what failed; toasts: " << toastTexts().toStdString();
+        }
         const bool true_ = spinUntil([&] { return c.shown(*this) == c.held(*this); }, 10000);
         const QString shownAfter = c.shown(*this);
         std::cout << "[refused] " << c.name << " (" << c.method << " " << c.path << "): the screen shows \""

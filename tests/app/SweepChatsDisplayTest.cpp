@@ -142,8 +142,6 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Rename a chat";
-        c.knownFaultAtSignOut = "renaming a chat runs on the app model's own client, which sign-out does not "
-                                "cancel (mended on fail42)";
         c.method = "PATCH";
         c.path = "/api/chats/:id";
         c.open = [](Sweep& s) {
@@ -169,8 +167,6 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Delete a chat";
-        c.knownFaultAtSignOut = "deleting a chat runs on the app model's own client, which sign-out does not "
-                                "cancel (mended on fail42)";
         c.method = "DELETE";
         c.path = "/api/chats/:id";
         c.open = [](Sweep& s) {
@@ -226,8 +222,9 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Rate an answer";
-        c.knownFault = "a refused rating is never shown, and ratings run on a client that sign-out does not "
-                       "cancel (mended on fail42)";
+        c.knownFault =
+            "a refused rating stays shown as pressed: the conversation keeps it either way, as its "
+            "Part says, and the failure only shows as a toast; left to the owner of the ratings";
         c.method = "POST";
         c.path = "/api/ask/rate";
         c.open = [](Sweep& s) { openChat(s, QStringLiteral("welcome-chat")); };
@@ -253,9 +250,6 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Keep an answer";
-        c.knownFaultLate =
-            "the keep flag is posted by the chat's conversation, which dies with the chat screen, "
-            "so leaving the chat drops it (mended on fail42)";
         c.method = "POST";
         c.path = "/api/ask/keep";
         c.open = [](Sweep& s) { openChat(s, QStringLiteral("trip-chat")); };

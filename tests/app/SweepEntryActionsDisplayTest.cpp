@@ -1,12 +1,94 @@
-// The sweep of what the entry page does with a whole entry: a share link made, the entry exported, moved,
-// archived and deleted. Each change refused by nolvar-service, tried again, answered late after the person
-// left, and late at sign-out (see Sweep.h).
+// The sweep of what the entry page does with a whole entry (a share link made, the entry exported, moved,
+// archived and deleted) and of a note kept from the Brain. Each change refused by nolvar-service, tried
+// again, answered late after the person left, and late at sign-out (see Sweep.h).
 #include "app/EntrySweep.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/EntryComposer.h"
+#include "ask/views/ReceiptView.h"
+#include "brain/screens/BrainScreen.h"
+
+#include <QTextEdit>
 
 using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
+
+BrainScreen* brain(Sweep& s) {
+    return s.shownScreen<BrainScreen>();
+}
+
+// The receipt of the note kept with this text; none before it is kept.
+ReceiptView* receiptOf(Sweep& s, const QString& text) {
+    BrainScreen* shown = brain(s);
+    if (!shown)
+        return nullptr;
+    for (ReceiptView* view : shown->receiptViews())
+        if (view->receipt().body["summary"].text() == text)
+            return view;
+    return nullptr;
+}
+
+// A note kept from the Brain's add menu. The keep runs in the page's queue, and its receipt says how it went.
+SweepCase brainNote() {
+    static const char* const notes[] = {"Call the venue", "Call the venue", "Book the caterer",
+                                        "Print the menus"};
+    auto note = std::make_shared<QString>();
+    SweepCase c;
+    c.name = "Keep a note from the Brain";
+    c.method = "POST";
+    c.path = "/api/brain";
+    c.prepare = [note](Sweep&, int attempt) { *note = QString::fromUtf8(notes[attempt]); };
+    c.open = [](Sweep& s) {
+        s.openFromSidebar(QStringLiteral("Brain"));
+        ASSERT_TRUE(spinUntil([&] { return brain(s) && brain(s)->isVisible(); }));
+    };
+    c.change = [note](Sweep& s, int attempt) {
+        BrainScreen* shown = brain(s);
+        // The second try is the failed receipt's "Try again".
+        if (attempt == 1) {
+            MButton* again = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                ReceiptView* view = receiptOf(s, *note);
+                again = view ? view->findChild<MButton*>() : nullptr;
+                return again && again->isVisible() && again->text() == "Try again";
+            }));
+            click(again);
+            return;
+        }
+        click(shown->addButton());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown->addMenu()));
+        pick(shown->addMenu(), QStringLiteral("Add a note"));
+        ASSERT_TRUE(spinUntil([&] { return shown->composer() && shown->composer()->isVisible(); }));
+        click(shown->composer()->textField());
+        QTest::keyClicks(shown->composer()->textField(), notes[attempt]);
+        ASSERT_TRUE(spinUntil([&] { return shown->composer()->canKeep(); }));
+        click(shown->composer()->keepButton());
+    };
+    c.told = [note](Sweep& s) {
+        ReceiptView* view = receiptOf(s, *note);
+        return view && view->receipt().state == "failed" && view->receipt().error == Sweep::refusal;
+    };
+    c.shown = [note](Sweep& s) {
+        ReceiptView* view = receiptOf(s, *note);
+        return view && view->receipt().state == "done" ? QStringLiteral("kept") : QStringLiteral("not kept");
+    };
+    c.held = [note](Sweep& s) {
+        return s.query("SELECT COUNT(*) FROM brain WHERE text = '" + note->toStdString() + "'") == "0"
+                   ? QStringLiteral("not kept")
+                   : QStringLiteral("kept");
+    };
+    // What was typed stays in the failed receipt, which the second try sends again.
+    c.typed = [note](Sweep& s) {
+        ReceiptView* view = receiptOf(s, *note);
+        return view ? view->receipt().body["summary"].text() : QStringLiteral("<no receipt>");
+    };
+    c.typedText = QString::fromUtf8(notes[0]);
+    c.records = [](Sweep& s) {
+        return std::stoi(s.query(std::string("SELECT COUNT(*) FROM brain WHERE text = '") + notes[0] + "'"));
+    };
+    return c;
+}
 
 std::vector<SweepCase> cases() {
     std::vector<SweepCase> all;
@@ -130,6 +212,10 @@ std::vector<SweepCase> cases() {
                        ? QStringLiteral("there")
                        : QStringLiteral("gone");
         };
+        all.push_back(c);
+    }
+    {
+        SweepCase c = brainNote();
         all.push_back(c);
     }
     return all;
