@@ -556,9 +556,12 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         // The row's text mirrors the transcript and notes: replaced, not counted again.
         const QString text = QString::fromStdString(entry->text).replace(find, by);
         auto& db = app.database();
+        // A written summary is read from the list's row before the entry's fields: it is replaced there too.
+        const std::string summary = entry->fields.value("summary").toString().toStdString();
         if (!writeFields(db, id, entry->fields) ||
-            !db.exec("UPDATE brain SET title = ?, text = ? WHERE id = ?",
-                     {title.toStdString(), text.toStdString(), id}))
+            !db.exec("UPDATE brain SET title = ?, text = ?, summary = CASE WHEN summary_state = 'ready' AND "
+                     "summary <> '' THEN ? ELSE summary END WHERE id = ?",
+                     {title.toStdString(), text.toStdString(), summary, id}))
             return ServiceApp::sendError(response, 500, "The words could not be replaced.");
         if (body->value("dictionary").toBool() && count > 0)
             db.exec("INSERT OR REPLACE INTO lexicon_corrections (account, heard, meant) VALUES (?, ?, ?)",

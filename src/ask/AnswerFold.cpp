@@ -15,10 +15,12 @@ std::optional<Message> foldAnswer(const StreamEnd& end) {
     Message answer;
     answer.role = QStringLiteral("m");
 
+    // A card that cannot be read whole is left out; the answer is then read as one without it.
     const JSON card = readObject(last["card"]);
     if (!card.objectValue().empty()) {
         answer.card = Card::from(card);
-        return answer;
+        if (answer.card)
+            return answer;
     }
 
     if (readFlag(last["done"])) {

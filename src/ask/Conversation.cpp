@@ -29,6 +29,15 @@ bool sameAnswer(const Message& a, const Message& b) {
 
 Conversation::Conversation(QObject* parent) : QObject(parent), m_keeping(new Keeping(this)) {}
 
+void Conversation::useWrites(Writes& writes) {
+    m_writes = &writes;
+    m_keeping->useWrites(writes);
+}
+
+API Conversation::markClient() {
+    return m_writes ? m_writes->api() : API(this);
+}
+
 Conversation::~Conversation() {
     // The stream belongs to the request's coroutine; cancelling it lets that coroutine end (it finds this
     // conversation gone and touches nothing).
@@ -356,9 +365,14 @@ QCoro::Task<> Conversation::drainRatings(QString key) {
         }
         JSON body = std::move(*it->next);
         it->next.reset();
-        // The client reports service failures; the rating shown stays as pressed either way.
-        const API api;
-        co_await api.post(ratePath, std::move(body));
+        // The rating shown stays as pressed either way; a failure says so where the user is.
+        auto post = markClient().post(ratePath, std::move(body));
+        if (m_writes) {
+            auto run = m_writes->run(std::move(post));
+            co_await std::move(run);
+        } else {
+            co_await std::move(post);
+        }
         if (!self)
             co_return;
     }
@@ -369,8 +383,9 @@ QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QStrin
     QPointer<Conversation> self(this);
     const quint64 thread = m_thread;
     const Message asked = m_messages[index];
-    const API api(this);
-    Result<JSON> reply = co_await api.post(path, std::move(body));
+    // The mark lands when the chat screen is gone; only the flag on the answer needs this conversation.
+    auto post = markClient().post(path, std::move(body));
+    Result<JSON> reply = co_await std::move(post);
     if (!reply)
         co_return reply.failure();
     if (!self || m_thread != thread || !isValid(index) || !sameAnswer(m_messages[index], asked))

@@ -2,9 +2,11 @@
 
 #include "ask/FollowUp.h"
 #include "ask/Keeping.h"
+#include "client/API.h"
 #include "client/APIError.h"
 #include "client/About.h"
 #include "client/Message.h"
+#include "session/Writes.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -43,6 +45,9 @@ public:
     bool opening() const { return m_opening; }
     const std::optional<QString>& seed() const { return m_seed; }
     Keeping& keeping() { return *m_keeping; }
+    // The user's marks on answers (ratings, keeps, shares) and keeps then run under the signed-in session:
+    // they land when the chat screen is gone, a failed rating says so, and sign-out ends them.
+    void useWrites(Writes& writes);
     // Whether a request runs that stop() would cancel.
     bool hasTask() const { return !m_task.isNull(); }
 
@@ -109,6 +114,8 @@ private:
     JSON shareBody(qint64 index) const;
     JSON keepBody(qint64 index) const;
     QCoro::Task<std::optional<Failure>> markAfter(qint64 index, QString path, JSON body, bool Message::*flag);
+    // The client of a mark: the session's when there is one, else the conversation's own.
+    API markClient();
 
     std::optional<QString> m_id;
     QString m_title;
@@ -118,6 +125,7 @@ private:
     bool m_opening = false;
     std::optional<QString> m_seed;
     Keeping* m_keeping;
+    QPointer<Writes> m_writes;
     QPointer<EventStream> m_task;
     std::function<void()> m_onChanged;
     std::function<std::optional<QString>()> m_roomTail;

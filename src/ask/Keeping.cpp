@@ -41,9 +41,8 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
     }
     emit receiptsChanged();
 
-    // Nothing cancels a keep: the request outlives a reset of the receipts, and its reply still counts.
-    auto run = [](QPointer<Keeping> self, QString requestId, JSON body) -> QCoro::Task<> {
-        const API api;
+    // A keep outlives a reset of the receipts, and its reply still counts; only a sign-out ends it.
+    auto run = [](QPointer<Keeping> self, API api, QString requestId, JSON body) -> QCoro::Task<> {
         const QString noSpace;
         Result<JSON> reply = co_await api.post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds);
         if (!self)
@@ -58,7 +57,8 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
         self->markFailed(requestId, reply.failure().isCancelled() ? APIError::genericSentence()
                                                                   : reply.error().description());
     };
-    run(QPointer<Keeping>(this), requestId, body);
+    const API api = m_writes ? m_writes->api() : API();
+    run(QPointer<Keeping>(this), api, requestId, body);
 }
 
 bool Keeping::replyOK(const JSON& reply) {

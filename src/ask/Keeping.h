@@ -1,9 +1,11 @@
 #pragma once
 
 #include "client/JSON.h"
+#include "session/Writes.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -38,6 +40,8 @@ public:
     // The owner replaces the list (a reset empties it); a keep still in flight then changes no receipt.
     void setReceipts(QList<Receipt> receipts);
     void setOnKept(std::function<void()> onKept) { m_onKept = std::move(onKept); }
+    // Keeps then run under the signed-in session: they land when their screen is gone and end at sign-out.
+    void useWrites(Writes& writes) { m_writes = &writes; }
 
     // Queues a keep and returns at once. With the id of a receipt already listed it is a retry: that
     // receipt turns busy again and keeps its place; the body given is the one posted.
@@ -57,6 +61,7 @@ private:
 
     QList<Receipt> m_receipts;
     std::function<void()> m_onKept;
+    QPointer<Writes> m_writes;
 };
 
 size_t qHash(const Keeping::Receipt& receipt, size_t seed = 0) noexcept;

@@ -6,13 +6,16 @@ namespace nolvar {
 
 namespace {
 
-// What a card can show: a service that sends more is cut here, before any view lays it out.
+// What a card can show: a service that sends more text is cut here, before any view lays it out. The counts
+// only keep a hostile reply from filling the memory; no real card comes near them. Identifiers are sent back
+// on Confirm and Undo, so they are never cut: a longer one makes its card, field or choice unreadable.
 constexpr qsizetype wordLength = 200;
 constexpr qsizetype lineLength = 1000;
 constexpr qsizetype valueLength = 10000;
-constexpr qsizetype maxFields = 40;
-constexpr qsizetype maxChoices = 200;
-constexpr qsizetype maxWarnings = 10;
+constexpr qsizetype identifierLength = 1000;
+constexpr qsizetype maxFields = 1000;
+constexpr qsizetype maxChoices = 1000;
+constexpr qsizetype maxWarnings = 100;
 
 QString textOr(const JSON& member, const QString& fallback, qsizetype maxLength = wordLength) {
     const QString text = readText(member, maxLength);
@@ -21,37 +24,48 @@ QString textOr(const JSON& member, const QString& fallback, qsizetype maxLength 
 
 } // namespace
 
-Card::Choice Card::Choice::from(const JSON& json) {
+std::optional<Card::Choice> Card::Choice::from(const JSON& json) {
+    std::optional<QString> v = readIdentifier(json["v"], identifierLength);
+    if (!v)
+        return std::nullopt;
     Choice choice;
-    choice.v = readText(json["v"], lineLength);
+    choice.v = std::move(*v);
     choice.t = readText(json["t"], lineLength);
     return choice;
 }
 
-Card::Field Card::Field::from(const JSON& json) {
+std::optional<Card::Field> Card::Field::from(const JSON& json) {
+    std::optional<QString> key = readIdentifier(json["key"], identifierLength);
+    if (!key)
+        return std::nullopt;
     Field field;
-    field.key = readText(json["key"], wordLength);
+    field.key = std::move(*key);
     field.label = readText(json["label"], lineLength);
     field.edit = textOr(json["edit"], field.edit);
     field.value = readText(json["value"], valueLength);
     field.hint = readText(json["hint"], lineLength);
     field.suffix = readText(json["suffix"], wordLength);
     for (const JSON& element : readList(json["choices"], maxChoices))
-        field.choices.append(Choice::from(element));
+        if (std::optional<Choice> choice = Choice::from(element))
+            field.choices.append(std::move(*choice));
     return field;
 }
 
-Card Card::from(const JSON& json) {
+std::optional<Card> Card::from(const JSON& json) {
+    std::optional<QString> id = readIdentifier(json["id"], identifierLength);
+    std::optional<QString> undoId = readIdentifier(json["undo_id"], identifierLength);
+    if (!id || !undoId)
+        return std::nullopt;
     Card card;
-    card.id = readText(json["id"], wordLength);
+    card.id = std::move(*id);
     card.verb = readText(json["verb"], wordLength);
     card.title = readText(json["title"], lineLength);
     card.confirm = textOr(json["confirm"], card.confirm);
     card.cancel = textOr(json["cancel"], card.cancel);
     for (const JSON& element : readList(json["fields"], maxFields)) {
-        Field field = Field::from(element);
-        if (!field.key.isEmpty())
-            card.fields.append(std::move(field));
+        std::optional<Field> field = Field::from(element);
+        if (field && !field->key.isEmpty())
+            card.fields.append(std::move(*field));
     }
     for (const QString& warning : readTexts(json["warnings"], maxWarnings, lineLength))
         if (!warning.isEmpty())
@@ -60,7 +74,7 @@ Card Card::from(const JSON& json) {
         card.lang = QStringLiteral("fr");
     card.state = textOr(json["state"], card.state);
     card.receipt = readText(json["receipt"], lineLength);
-    card.undoId = readText(json["undo_id"], wordLength);
+    card.undoId = std::move(*undoId);
     return card;
 }
 

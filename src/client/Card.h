@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace nolvar {
 
@@ -16,7 +17,8 @@ struct Card {
         QString v;
         QString t;
 
-        static Choice from(const JSON& json);
+        // None when its value is too long to be sent back whole.
+        static std::optional<Choice> from(const JSON& json);
 
         friend bool operator==(const Choice&, const Choice&) = default;
     };
@@ -31,7 +33,8 @@ struct Card {
         QString suffix;
         QList<Choice> choices;
 
-        static Field from(const JSON& json);
+        // None when its key is too long to be sent back whole.
+        static std::optional<Field> from(const JSON& json);
 
         friend bool operator==(const Field&, const Field&) = default;
     };
@@ -48,7 +51,8 @@ struct Card {
     QString receipt;
     QString undoId;
 
-    static Card from(const JSON& json);
+    // None when its id or undo id is too long to be sent back whole: an identifier is never cut.
+    static std::optional<Card> from(const JSON& json);
 
     friend bool operator==(const Card&, const Card&) = default;
 };

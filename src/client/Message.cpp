@@ -7,12 +7,13 @@ namespace nolvar {
 
 namespace {
 
-// What a message can show; more from the service is cut where it is read.
+// What a message can show; more text from the service is cut where it is read. The counts only keep a
+// hostile reply from filling the memory; no real answer comes near them.
 constexpr qsizetype maxTextLength = 200000;
-constexpr qsizetype maxSources = 50;
-constexpr qsizetype maxChoices = 12;
+constexpr qsizetype maxSources = 1000;
+constexpr qsizetype maxChoices = 100;
 constexpr qsizetype choiceLength = 300;
-constexpr qsizetype maxLevels = 12;
+constexpr qsizetype maxLevels = 100;
 
 } // namespace
 

@@ -19,6 +19,13 @@ QString readText(const JSON& member, qsizetype maxLength) {
     return member.text();
 }
 
+std::optional<QString> readIdentifier(const JSON& member, qsizetype maxLength) {
+    QString text = member.text();
+    if (text.size() > maxLength)
+        return std::nullopt;
+    return text;
+}
+
 bool readFlag(const JSON& member) {
     switch (member.kind()) {
     case JSON::Kind::Bool:

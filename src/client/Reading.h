@@ -18,6 +18,9 @@ QString readText(const JSON& member);
 // The same, cut to its first `maxLength` UTF-16 units (never inside a surrogate pair): a record keeps no
 // more of a text than it can show.
 QString readText(const JSON& member, qsizetype maxLength);
+// The member's text when it is at most `maxLength` UTF-16 units long; none when it is longer. An identifier
+// is sent back as it came, so it is refused rather than cut.
+std::optional<QString> readIdentifier(const JSON& member, qsizetype maxLength);
 // True for the boolean true, a number other than zero, the text "1", or "true" in any mix of case.
 bool readFlag(const JSON& member);
 std::optional<double> readNumber(const JSON& member);

@@ -3,8 +3,8 @@
 #include "design/Appearance.h"
 
 #include <QEnterEvent>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace nolvar {
 
@@ -58,9 +58,20 @@ void MButton::setLoading(bool loading) {
         setDown(false);
         m_hover.setTarget(0, false);
     }
+    applyEnabled();
     updateSpinner();
     updateGeometry();
     update();
+}
+
+void MButton::setEnabled(bool enabled) {
+    m_wantsEnabled = enabled;
+    applyEnabled();
+}
+
+void MButton::applyEnabled() {
+    const QScopedValueRollback<bool> own(m_applying, true);
+    QWidget::setEnabled(m_wantsEnabled && !m_loading);
 }
 
 void MButton::updateSpinner() {
@@ -72,7 +83,7 @@ void MButton::updateSpinner() {
 
 FaceState MButton::faceState() const {
     FaceState state;
-    state.enabled = effectivelyEnabled();
+    state.enabled = isEnabled();
     state.hover = state.enabled ? m_hover.value() : 0.0;
     state.press = state.enabled ? m_press.pressProgress() : 0.0;
     if (m_loading)
@@ -95,7 +106,7 @@ void MButton::paintEvent(QPaintEvent*) {
 }
 
 void MButton::enterEvent(QEnterEvent* event) {
-    m_hover.setTarget(effectivelyEnabled() ? 1.0 : 0.0);
+    m_hover.setTarget(isEnabled() ? 1.0 : 0.0);
     QAbstractButton::enterEvent(event);
 }
 
@@ -105,22 +116,18 @@ void MButton::leaveEvent(QEvent* event) {
 }
 
 void MButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
+        // QWidget::setEnabled called through a base pointer or a slot: the wish counts all the same, and a
+        // loading state still wins over it.
+        if (!m_applying && !m_loading) {
+            m_wantsEnabled = !testAttribute(Qt::WA_ForceDisabled);
+        } else if (!m_applying && isEnabled()) {
+            m_wantsEnabled = true;
+            applyEnabled();
+        }
         update();
-    QAbstractButton::changeEvent(event);
-}
-
-bool MButton::hitButton(const QPoint& pos) const {
-    // The whole rounded area takes clicks; nothing does while loading.
-    return !m_loading && rect().contains(pos);
-}
-
-void MButton::keyPressEvent(QKeyEvent* event) {
-    if (m_loading) {
-        event->ignore();
-        return;
     }
-    QAbstractButton::keyPressEvent(event);
+    QAbstractButton::changeEvent(event);
 }
 
 void MButton::showEvent(QShowEvent* event) {

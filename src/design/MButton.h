@@ -12,7 +12,8 @@ namespace nolvar {
 struct Lucide;
 
 // The app's labelled button: a title, an optional icon, one of six variants and three sizes, an optional
-// full width and a loading state (a spinner in place of the icon; clicks are ignored meanwhile).
+// full width and a loading state (a spinner in place of the icon). A loading button is disabled: it takes
+// no click, key or assistive press and says so; afterwards it is as enabled as its owner last asked.
 // Its action is the clicked() signal.
 class MButton : public QAbstractButton {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     void setFull(bool full);
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
+    // The owner's wish, which a loading state overrides while it lasts.
+    void setEnabled(bool enabled);
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
 
     // The state the face is drawn in (for tests and the gallery).
     FaceState faceState() const;
@@ -46,18 +50,18 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    bool effectivelyEnabled() const { return isEnabled() && !m_loading; }
+    void applyEnabled();
     void updateSpinner();
 
     NolvarButtonStyle m_style;
     const Lucide* m_icon;
     bool m_loading = false;
+    bool m_wantsEnabled = true;
+    bool m_applying = false;
     Transition m_hover;
     PressStyle m_press;
     SpinnerTurn m_turn;

@@ -116,7 +116,11 @@ void SelectField::openMenu() {
         marked = marked || action->isChecked();
         group->addAction(action);
         const QVariant value = option.value;
-        connect(action, &QAction::triggered, this, [this, value] { setValue(value); });
+        connect(action, &QAction::triggered, this, [this, value] {
+            if (!m_held)
+                setValue(value);
+            emit picked(value);
+        });
     }
     menu->setMinimumWidth(width());
     menu->popup(mapToGlobal(QPoint(0, height() + 4)));

@@ -32,8 +32,16 @@ public:
     // Opens the menu of options under the field.
     void openMenu();
 
+    // A field that stands for a value kept elsewhere (on the service): a choice from the menu leaves the
+    // face as it is and is only reported through picked(); the owner moves the face with setValue() once
+    // the value it stands for has changed.
+    void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
+
 signals:
     void valueChanged(const QVariant& value);
+    // Every choice made in the menu, also one equal to the value shown.
+    void picked(const QVariant& value);
 
 private:
     void followLabel();
@@ -42,6 +50,7 @@ private:
     QList<SelectOption> m_options;
     QVariant m_value;
     bool m_small;
+    bool m_held = false;
     Face* m_face;
     QString m_ownName; // the name this field gave itself, which a caller's name replaces
 };

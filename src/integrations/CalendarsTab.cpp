@@ -80,7 +80,8 @@ void CalendarsTab::rebuild() {
             select->setAccessibleName(QStringLiteral("New events go to"));
             select->setFixedWidth(m_compact ? 176 : 288);
             // The field keeps the loaded target until the reload after the change brings the new one.
-            connect(select, &SelectField::valueChanged, this, [model](const QVariant& value) {
+            select->setHeld(true);
+            connect(select, &SelectField::picked, this, [model](const QVariant& value) {
                 if (model)
                     model->setTarget(value.toString());
             });

@@ -3,6 +3,8 @@
 #include "client/API.h"
 #include "client/Reading.h"
 #include "design/Compact.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
 #include "design/InputField.h"
@@ -30,6 +32,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -88,8 +91,9 @@ void IntegrationsTab::showEvent(QShowEvent* event) {
 
 void IntegrationsTab::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A watcher lives only while its tab is on screen.
-    m_model->stopWatching();
+    // A watcher lives only while its tab is on screen; a minimised window keeps its tab.
+    if (!event->spontaneous())
+        m_model->stopWatching();
 }
 
 void IntegrationsTab::resizeEvent(QResizeEvent* event) {
@@ -240,23 +244,39 @@ void IntegrationsTab::openOptions(const QString& kind) {
     } else {
         body = new FigmaOptions(m_app, m_space.id);
     }
-    QList<QWidget*> footer;
-    if (c->canEdit) {
-        auto* off = new MButton(QStringLiteral("Disconnect"), nullptr, ButtonVariant::ghost, ControlSize::md);
-        const Connector connector = *c;
-        connect(off, &QAbstractButton::clicked, this, [this, connector] { disconnectConnector(connector); });
-        footer.append(off);
-        if (!c->lastError.isEmpty() || c->again) {
-            auto* again = new MButton(QStringLiteral("Connect again"), nullptr, ButtonVariant::outline,
-                                      ControlSize::md);
-            connect(again, &QAbstractButton::clicked, this,
-                    [this, connector] { connectConnector(connector); });
-            footer.append(again);
-        }
-    }
+    // The footer acts on the connector as the latest reload has it, and shows what that one allows.
+    auto* off = new MButton(QStringLiteral("Disconnect"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    auto* again =
+        new MButton(QStringLiteral("Connect again"), nullptr, ButtonVariant::outline, ControlSize::md);
+    connect(off, &QAbstractButton::clicked, this, [this, kind] {
+        if (const auto now = m_model->connectedOf(kind))
+            disconnectConnector(*now);
+    });
+    connect(again, &QAbstractButton::clicked, this, [this, kind] {
+        if (const auto now = m_model->connectedOf(kind))
+            connectConnector(*now);
+    });
+    m_optionsOff = off;
+    m_optionsAgain = again;
     m_optionsDialog.open(this,
                          kind == QLatin1String("slack") ? QStringLiteral("Slack") : QStringLiteral("Figma"),
-                         wide, body, footer, [this] { m_opened.clear(); });
+                         wide, body, {off, again}, [this] { m_opened.clear(); });
+    followOptions();
+}
+
+void IntegrationsTab::followOptions() {
+    Dialog* dialog = m_optionsDialog.dialog();
+    if (m_opened.isEmpty() || !dialog || !dialog->card())
+        return;
+    const std::optional<Connector> c = m_model->connectedOf(m_opened);
+    if (!c)
+        return;
+    if (m_optionsOff)
+        m_optionsOff->setHidden(!c->canEdit);
+    if (m_optionsAgain)
+        m_optionsAgain->setHidden(!c->canEdit || (c->lastError.isEmpty() && !c->again));
+    if (QWidget* footer = dialog->card()->footer())
+        footer->setHidden(!c->canEdit);
 }
 
 void IntegrationsTab::openByHand() {
@@ -282,11 +302,8 @@ void IntegrationsTab::openByHand() {
     connect(m_model, &IntegrationsModel::creatingChanged, add,
             [this, add] { add->setLoading(m_model->creating()); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_newDialog.close(); });
-    // A project that was added closes the dialog; its key opens in its place.
-    connect(m_model, &IntegrationsModel::shownKeyChanged, input, [this] {
-        if (m_model->shownKey())
-            m_newDialog.close();
-    });
+    // A project that was added closes the dialog, with or without a key to show in its place.
+    connect(m_model, &IntegrationsModel::projectAdded, input, [this] { m_newDialog.close(); });
     m_newDialog.open(this, QStringLiteral("New project"), false, new Field(QStringLiteral("Name"), input),
                      {cancel, add}, [this] { m_byHand = false; });
 }
@@ -438,9 +455,12 @@ void IntegrationsTab::syncDialogs() {
     // An options dialog closes by itself when its connector is no longer connected.
     if (m_optionsDialog.isOpen() && !m_opened.isEmpty() && !m_model->connectedOf(m_opened))
         m_optionsDialog.close();
+    followOptions();
     const QString opened = m_model->openedProject();
     if (m_sheetDialog.isOpen() && (opened.isEmpty() || opened != m_sheetFor || !m_model->openedProjectData()))
         m_sheetDialog.close();
+    if (const auto shown = m_model->openedProjectData(); shown && m_sheetDialog.isOpen())
+        m_sheetDialog.setTitle(readText((*shown)[QStringLiteral("name")]));
     if (!m_sheetDialog.isOpen() && !opened.isEmpty() && m_model->openedProjectData())
         openSheet();
     if (m_confirmDialog.isOpen() != m_model->confirm().has_value()) {

@@ -43,6 +43,7 @@ private:
     void syncDialogs();
     void openForm(const Connector& c);
     void openOptions(const QString& kind);
+    void followOptions();
     void openByHand();
     void openSheet();
     void openConfirm();
@@ -64,6 +65,8 @@ private:
     QString m_newName;
     TabDialog m_formDialog;
     TabDialog m_optionsDialog;
+    QPointer<MButton> m_optionsOff;
+    QPointer<MButton> m_optionsAgain;
     TabDialog m_newDialog;
     TabDialog m_sheetDialog;
     QString m_sheetFor;

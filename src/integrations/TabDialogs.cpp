@@ -1,6 +1,8 @@
 #include "integrations/TabDialogs.h"
 
+#include "design/BrandText.h"
 #include "design/Dialog.h"
+#include "design/DialogCard.h"
 
 namespace nolvar {
 
@@ -19,6 +21,11 @@ void TabDialog::open(QWidget* owner, const QString& title, bool wide, QWidget* b
             dismissed();
     });
     dialog->present();
+}
+
+void TabDialog::setTitle(const QString& title) {
+    if (m_dialog && m_dialog->card() && m_dialog->card()->titleLabel()->text() != title)
+        m_dialog->card()->titleLabel()->setText(title);
 }
 
 void TabDialog::close() {

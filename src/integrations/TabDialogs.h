@@ -20,6 +20,8 @@ public:
     void open(QWidget* owner, const QString& title, bool wide, QWidget* body, const QList<QWidget*>& footer,
               std::function<void()> dismissed);
     void close();
+    // A title that follows what the dialog shows (a renamed record).
+    void setTitle(const QString& title);
     Dialog* dialog() const { return m_dialog; }
 
 private:

@@ -128,6 +128,7 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         m_dockGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         outer->addItem(m_dockGap);
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
+        connect(keep, &ScreenKeep::stepChanged, this, &PanelView::giveNoteBack);
     }
     if (AppModel* app = m_quick.app()) {
         m_followUp = new FollowUpDock(*app, m_quick.conversation(), this);
@@ -191,6 +192,16 @@ QString PanelView::placeholder() const {
 QString PanelView::title() const {
     const QString& title = m_quick.conversation().title();
     return title.isEmpty() ? QStringLiteral("New chat") : title;
+}
+
+void PanelView::giveNoteBack() {
+    ScreenKeep* keep = m_quick.keep();
+    if (!keep || keep->step() != ScreenKeep::Step::card)
+        return;
+    const QString note = keep->takeReturnedNote();
+    // What was typed meanwhile stays.
+    if (!note.isEmpty() && m_composer && m_composer->field().text.isEmpty())
+        m_composer->control().setText(note);
 }
 
 void PanelView::rebuildComposer() {

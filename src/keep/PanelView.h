@@ -71,6 +71,8 @@ private:
     void syncRows();
     void refresh();
     void refreshLive();
+    // A keep that did not go through hands its note back to the note box.
+    void giveNoteBack();
     void scheduleMeasure();
     void measure();
     void scrollToEnd();

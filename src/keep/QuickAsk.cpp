@@ -26,6 +26,7 @@ void QuickAsk::start(AppModel& app, std::function<void()> openMain) {
     m_app = &app;
     m_openMain = std::move(openMain);
     m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
+    m_conversation->useWrites(app.writes());
     m_dictation->useVocabulary([model = &app] { return model->seance().vocabulary(); });
     // Chats begun in the panel join the recent chats.
     m_conversation->storeOnChanged([model = QPointer<AppModel>(&app)] {

@@ -347,14 +347,16 @@ QCoro::Task<> ScreenKeep::store(QString note) {
     const Result<JSON> posted = co_await std::move(posting);
     if (!self)
         co_return;
-    // A failure is told by the session's writes.
+    // A failure is told by the session's writes; the card gets its note back for another try.
     if (!posted || !app) {
+        m_returnedNote = note;
         setStep(Step::card);
         co_return;
     }
     const QString id = (*posted)["memory"]["id"].text();
     if (id.isEmpty()) {
         // A reply without the entry's id names nothing to attach the picture to, or to take back.
+        m_returnedNote = note;
         setStep(Step::card);
         plainToast(app, QStringLiteral("Nolvar couldn't keep that. Try again."), true);
         co_return;
@@ -364,6 +366,7 @@ QCoro::Task<> ScreenKeep::store(QString note) {
     if (!self)
         co_return;
     if (!put) {
+        m_returnedNote = note;
         setStep(Step::card);
         co_return;
     }

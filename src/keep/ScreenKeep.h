@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace nolvar {
 
@@ -73,6 +74,8 @@ public:
     void keep();
     // A note typed while the picture is still being read waits for the card; it is never lost.
     void save(const QString& note);
+    // The note of a keep that did not go through, for the card's note box to show again; taken once.
+    QString takeReturnedNote() { return std::exchange(m_returnedNote, QString()); }
     void undo(const QString& id);
     void discard();
     void reset();
@@ -137,6 +140,7 @@ private:
     QString m_keptId;
     QString m_keptWhere;
     std::optional<QString> m_pendingNote;
+    QString m_returnedNote;
     std::unique_ptr<HotKey> m_hotKey;
     Grabber m_grabber;
     PageReader m_pageReader;

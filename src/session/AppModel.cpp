@@ -29,8 +29,8 @@ WidgetFeedPort& silentFeed() {
 } // namespace
 
 AppModel::AppModel(std::shared_ptr<Scheduler> toastClock, QObject* parent)
-    : QObject(parent), m_toasts(std::move(toastClock)), m_api(this), m_seance(&idleSeance()),
-      m_calendar(&emptyCalendar()), m_feed(&silentFeed()) {
+    : QObject(parent), m_toasts(std::move(toastClock)), m_sessionScope(new CallScope(this)),
+      m_api(m_sessionScope), m_seance(&idleSeance()), m_calendar(&emptyCalendar()), m_feed(&silentFeed()) {
     // The connection ends with the model, so a notice never reaches a model that is gone.
     connect(&Notices::shared(), &Notices::posted, this, &AppModel::onNotice, Qt::QueuedConnection);
 }

@@ -74,7 +74,6 @@ public:
     Writes& writes() { return m_writes; }
     // The commands of the user interface: search, share a chat.
     Commands& commands() { return m_commands; }
-    const API& api() const { return m_api; }
 
     // Written by screens and commands. Every assignment of a place, equal or not, reports its route. The
     // place router hands `adding`, `asking` and a new chat token to the screen of the place, which clears
@@ -143,10 +142,17 @@ private:
     // Resets the account's view after a workspace switch or creation.
     QCoro::Task<> reloadAccount();
 
+    // Whether a coroutine started in the session `serial` may still touch the state.
+    bool sameSession(quint64 serial) const { return serial == m_sessionSerial; }
+
     Toasts m_toasts;
     Writes m_writes{m_toasts};
     Commands m_commands;
+    // The session's own reads (profile, recent chats, sign-out); sign-out cancels them with the writes.
+    CallScope* m_sessionScope;
     API m_api;
+    // Bumped at every sign-out, so a reply of an earlier session that still lands changes nothing.
+    quint64 m_sessionSerial = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;

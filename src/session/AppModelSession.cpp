@@ -82,9 +82,10 @@ QCoro::Task<> AppModel::boot() {
 
 QCoro::Task<> AppModel::refresh() {
     QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
     const QString path = QStringLiteral("/api/me");
     const Result<JSON> reply = co_await m_api.get(path);
-    if (!self)
+    if (!self || !sameSession(session))
         co_return;
     if (!reply) {
         if (!reply.cancelled() && reply.error().kind() == APIError::Case::signedOut)
@@ -114,9 +115,10 @@ void AppModel::afterProfile() {
 
 QCoro::Task<> AppModel::loadRecents() {
     QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
     const QString path = QStringLiteral("/api/chats");
     Result<JSON> reply = co_await m_api.get(path);
-    if (!self || !reply)
+    if (!self || !sameSession(session) || !reply)
         co_return;
     auto read = [](JSON json) {
         QList<ChatSummary> recents;
@@ -135,7 +137,7 @@ QCoro::Task<> AppModel::loadRecents() {
         auto reading = offThread(
             [read, json = std::move(*reply)]() mutable { return read(std::exchange(json, JSON())); });
         recents = co_await reading;
-        if (!self)
+        if (!self || !sameSession(session))
             co_return;
     } else {
         recents = read(*reply);
@@ -181,6 +183,9 @@ QCoro::Task<> AppModel::signOut() {
 }
 
 void AppModel::signOutLocally() {
+    // Every request of the session ends here; a reply past its cancellation finds a new session.
+    ++m_sessionSerial;
+    m_sessionScope->cancel();
     m_writes.cancel();
     ProfileCache::remove();
     m_feed->stopWidgetFeed();

@@ -16,12 +16,13 @@ void AppModel::takeProfile(const Me& me, const JSON& reply) {
 
 QCoro::Task<std::optional<Failure>> AppModel::updateMe(JSON patch) {
     QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
     // A change of the profile outlives the view that asked for it and ends with the session.
     auto change = m_writes.api().patch(QStringLiteral("/api/me"), std::move(patch));
     const Result<JSON> reply = co_await std::move(change);
     if (!reply)
         co_return reply.failure();
-    if (!self)
+    if (!self || !sameSession(session))
         co_return std::nullopt;
     if (const std::optional<Me> me = Me::from(*reply))
         takeProfile(*me, *reply);
@@ -36,8 +37,9 @@ QCoro::Task<std::optional<Failure>> AppModel::setAnalytics(QString consent, QStr
 
 QCoro::Task<> AppModel::reloadAccount() {
     QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
     co_await refresh();
-    if (!self)
+    if (!self || !sameSession(session))
         co_return;
     setRecents({});
     setPlace(Place::chat());
@@ -48,10 +50,12 @@ QCoro::Task<> AppModel::switchWorkspace(QString id) {
     QPointer<AppModel> self(this);
     if (!m_me || id == m_me->workspace.id)
         co_return;
+    const quint64 session = m_sessionSerial;
     const JSON body = JSON::object({{QStringLiteral("id"), id}});
     const QString path = QStringLiteral("/api/workspaces/switch");
-    const Result<JSON> reply = co_await m_api.post(path, body);
-    if (!self)
+    auto call = m_writes.api().post(path, body);
+    const Result<JSON> reply = co_await std::move(call);
+    if (!self || !sameSession(session))
         co_return;
     if (!reply) {
         m_toasts.showError(reply.failure());
@@ -64,14 +68,16 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     QPointer<AppModel> self(this);
     const JSON body = JSON::object({{QStringLiteral("name"), name},
                                     {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
+    const quint64 session = m_sessionSerial;
     const QString path = QStringLiteral("/api/workspaces");
-    const Result<JSON> reply = co_await m_api.post(path, body);
+    auto call = m_writes.api().post(path, body);
+    const Result<JSON> reply = co_await std::move(call);
     if (!reply)
         co_return reply.failure();
-    if (!self)
+    if (!self || !sameSession(session))
         co_return std::nullopt;
     co_await reloadAccount();
-    if (!self)
+    if (!self || !sameSession(session))
         co_return std::nullopt;
     const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
     m_toasts.present((workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +
@@ -84,10 +90,12 @@ QCoro::Task<> AppModel::renameChat(QString id, QString title) {
     // Without an identifier the request would name the whole collection.
     if (id.isEmpty())
         co_return;
+    const quint64 session = m_sessionSerial;
     const JSON body = JSON::object({{QStringLiteral("title"), title}});
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
-    const Result<JSON> reply = co_await m_api.patch(path, body);
-    if (!self)
+    auto call = m_writes.api().patch(path, body);
+    const Result<JSON> reply = co_await std::move(call);
+    if (!self || !sameSession(session))
         co_return;
     if (!reply) {
         m_toasts.showError(reply.failure());
@@ -107,9 +115,11 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
     QPointer<AppModel> self(this);
     if (id.isEmpty())
         co_return;
+    const quint64 session = m_sessionSerial;
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
-    const Result<JSON> reply = co_await m_api.del(path);
-    if (!self)
+    auto call = m_writes.api().del(path);
+    const Result<JSON> reply = co_await std::move(call);
+    if (!self || !sameSession(session))
         co_return;
     if (!reply) {
         m_toasts.showError(reply.failure());

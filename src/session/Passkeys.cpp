@@ -13,6 +13,8 @@ QString describe(Passkeys::Refusal refusal) {
     switch (refusal) {
     case Passkeys::Refusal::already:
         return QStringLiteral("This device already has a passkey for Nolvar.");
+    case Passkeys::Refusal::noBrowser:
+        return QStringLiteral("No web browser could be opened on this computer.");
     case Passkeys::Refusal::failed:
         break;
     }
@@ -47,18 +49,17 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     return request;
 }
 
-QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser,
-                                                                      PasskeySheet* sheet) {
+QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser, PasskeySheet* sheet,
+                                                                      API api) {
     const JSON empty = JSON::object({});
-    const API api;
     const QString optionsPath = QStringLiteral("/api/auth/passkey/register/options");
     const Result<JSON> options = co_await api.post(optionsPath, empty);
     if (!options)
         co_return Error(options.failure());
 
     if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
-        if (browser)
-            browser(accountPage());
+        if (!browser || !browser(accountPage()))
+            co_return Error(Refusal::noBrowser);
         co_return false;
     }
     const std::optional<PasskeyRequest> request = readOptions(*options);
@@ -67,8 +68,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
 
     // No platform sheet: the account page registers the passkey in the browser.
     if (!sheet) {
-        if (browser)
-            browser(accountPage());
+        if (!browser || !browser(accountPage()))
+            co_return Error(Refusal::noBrowser);
         co_return false;
     }
     const auto made = co_await sheet->registerCredential(*request);

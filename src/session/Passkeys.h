@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/API.h"
 #include "client/JSON.h"
 #include "session/FlowError.h"
 #include "session/Outcome.h"
@@ -22,14 +23,18 @@ public:
         failed,
         // The platform already holds one of the account's credentials.
         already,
+        // The account page, where the passkey is made instead, could not be opened.
+        noBrowser,
     };
     using Error = FlowError<Refusal>;
 
     // Asks the service for the options of a new credential, has the platform make it, and sends it back for
     // verification: true then. When the service names another relying party than its own domain, or when
-    // there is no platform sheet (as on Linux), the account page opens in `browser` instead: false.
+    // there is no platform sheet (as on Linux), the account page opens in `browser` instead: false, or the
+    // refusal noBrowser when no browser took it. The requests go through `api`: the session's, so that
+    // sign-out ends them.
     static QCoro::Task<Outcome<bool, Error>> registerPasskey(PageOpener browser,
-                                                             PasskeySheet* sheet = nullptr);
+                                                             PasskeySheet* sheet = nullptr, API api = API());
 
     // The request for the platform sheet from the options reply; none when its challenge or user handle is
     // missing or not URL-safe Base64.

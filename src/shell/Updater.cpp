@@ -90,8 +90,11 @@ QCoro::Task<Updater::Outcome> Updater::checkForUpdates(PageOpener browser) {
     setCanCheck(true);
     if (!ok)
         co_return Outcome::failed;
+    // A feed that names no version it can be compared by says nothing about being up to date.
     const JSON feed = JSON::parse(body);
-    const QString version = feed["version"].text();
+    const QString version = feed.isObject() ? feed["version"].text() : QString();
+    if (QVersionNumber::fromString(version).isNull())
+        co_return Outcome::failed;
     if (!isNewer(version, appShortVersion()))
         co_return Outcome::upToDate;
     const QUrl page(feed["page"].text(), QUrl::StrictMode);

@@ -141,7 +141,9 @@ void MembersPart::showRows() {
             auto* picker = new SelectField(roleOptions(), role, true);
             picker->setFixedWidth(112);
             picker->setAccessibleName(QStringLiteral("Role of ") + title);
-            connect(picker, &SelectField::valueChanged, this, [model, id](const QVariant& chosen) {
+            // The picker shows the role the service holds; the reload after the change brings the new one.
+            picker->setHeld(true);
+            connect(picker, &SelectField::picked, this, [model, id](const QVariant& chosen) {
                 if (model)
                     model->setRole(id, chosen.toString());
             });

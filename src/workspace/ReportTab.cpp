@@ -129,12 +129,12 @@ void ReportTab::rebuild() {
                                  readText(settings.member(QStringLiteral("reportHour"))));
         m_hour->setFixedWidth(112);
         m_hour->setAccessibleName(QStringLiteral("At"));
-        const QString loadedHour = readText(settings.member(QStringLiteral("reportHour")));
-        connect(m_hour, &SelectField::valueChanged, this, [this, model, loadedHour](const QVariant& hour) {
+        // The pickers show the loaded settings; the reload after a change brings the new value. An hour
+        // picked again is sent again.
+        m_hour->setHeld(true);
+        connect(m_hour, &SelectField::picked, this, [model](const QVariant& hour) {
             if (model)
                 model->saveReportHour(hour.toString());
-            const QSignalBlocker quiet(m_hour);
-            m_hour->setValue(loadedHour);
         });
         stack->addWidget(new Row(QStringLiteral("At"), ReportModel::hqText(settings), nullptr, m_hour));
 
@@ -148,13 +148,11 @@ void ReportTab::rebuild() {
                 m_channel->setFixedWidth(224);
                 m_channel->setAccessibleName(QStringLiteral("Channel"));
                 m_channel->setEnabled(!m_model->moving());
-                connect(m_channel, &SelectField::valueChanged, this,
-                        [this, model, current](const QVariant& value) {
-                            if (model)
-                                model->pickChannel(value.toString());
-                            const QSignalBlocker quiet(m_channel);
-                            m_channel->setValue(current);
-                        });
+                m_channel->setHeld(true);
+                connect(m_channel, &SelectField::picked, this, [model](const QVariant& value) {
+                    if (model)
+                        model->pickChannel(value.toString());
+                });
                 trailing = m_channel;
             } else {
                 trailing =

@@ -51,6 +51,8 @@ struct SweepCase {
     // For a change of typed text: the text still in its field after the refusal, and what was typed.
     std::function<QString(Sweep&)> typed;
     QString typedText;
+    // Where the person reads what failed, when not in a toast (a receipt on the page).
+    std::function<bool(Sweep&)> told;
     // For a change that makes a record: how many records there are of what try 1 made.
     std::function<int(Sweep&)> records;
     // A read that belongs to its place (an export): leaving the place cancels it, and it shows nothing
@@ -58,8 +60,11 @@ struct SweepCase {
     bool goesWithPlace = false;
     // The sidebar place the person goes to while the reply is late.
     QString away = QStringLiteral("Tasks");
-    // A known fault mended on another branch: the case is skipped with this reason until then.
+    // A known fault mended on another branch: the case is skipped with this reason until then, or only its
+    // late tries, or only its sign-out try.
     std::string knownFault;
+    std::string knownFaultLate;
+    std::string knownFaultAtSignOut;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const SweepCase& c) {
@@ -110,7 +115,7 @@ public:
 
     void refuseNext(const SweepCase& c) {
         faults().add(
-            service::Fault{c.method, c.path, service::Fault::Kind::refuse, 409, refusal.toStdString(), 0, 1});
+            service::Fault{c.method, c.path, service::Fault::Kind::refuse, 422, refusal.toStdString(), 0, 1});
     }
     void holdNext(const SweepCase& c) {
         faults().add(service::Fault{c.method, c.path, service::Fault::Kind::late, 500, {}, -1, 1});
@@ -262,8 +267,12 @@ public:
         ASSERT_TRUE(changeOf(0));
         ASSERT_TRUE(spinUntil([&] { return faults().taken() > taken; }, 10000))
             << c.method << " " << c.path << " was never sent";
-        ASSERT_TRUE(spinUntil([&] { return hasDangerToast(refusal); }, 10000))
-            << "no toast says what failed; toasts: " << toastTexts().toStdString();
+        if (c.told) {
+            ASSERT_TRUE(spinUntil([&] { return c.told(*this); }, 10000)) << "nothing says what failed";
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return hasDangerToast(refusal); }, 10000))
+                << "no toast says what failed; toasts: " << toastTexts().toStdString();
+        }
         const bool true_ = spinUntil([&] { return c.shown(*this) == c.held(*this); }, 10000);
         const QString shownAfter = c.shown(*this);
         std::cout << "[refused] " << c.name << " (" << c.method << " " << c.path << "): the screen shows \""
@@ -294,6 +303,8 @@ public:
         clearToasts();
 
         // 3. Late, and the person leaves the place before the reply.
+        if (!c.knownFaultLate.empty())
+            GTEST_SKIP() << "late: " << c.knownFaultLate;
         ASSERT_TRUE(openFor(2));
         const QString beforeLate = c.held(*this);
         holdNext(c);
@@ -328,6 +339,8 @@ public:
         clearToasts();
 
         // 4. Late, and the person signs out before the reply: cancelled, never handled.
+        if (!c.knownFaultAtSignOut.empty())
+            GTEST_SKIP() << "at sign-out: " << c.knownFaultAtSignOut;
         ASSERT_TRUE(openFor(3));
         const QString beforeOut = c.held(*this);
         const int abandoned = faults().abandoned();

@@ -169,9 +169,6 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Where new events go";
-        c.knownFault =
-            "The calendar target field keeps a refused choice: SelectField keeps the pick and nothing "
-            "reloads (mended on fail42)";
         c.method = "PUT";
         c.path = "/api/calendars";
         c.open = openCalendars;

@@ -138,6 +138,28 @@ std::vector<SweepCase> cases() {
         "Improve Nolvar for everyone", [](AccountTab* tab) { return tab->privacyPart()->improveSwitch(); },
         "improve", "1"));
     {
+        // This service's passkeys are made on its account page: the app asks for the options, then opens
+        // that page in the browser, and what the person sees of it is the browser's page.
+        SweepCase c;
+        c.name = "Add a passkey";
+        c.method = "POST";
+        c.path = "/api/auth/passkey/register/options";
+        c.open = openAccount;
+        c.change = [](Sweep& s, int) {
+            ASSERT_TRUE(spinUntil([&] { return !accountTab(s)->adding(); }));
+            click(accountTab(s)->addButton());
+        };
+        const auto pages = [](Sweep& s) {
+            int opened = 0;
+            for (const QUrl& page : s.browser.opened)
+                opened += page.path() == "/settings/account" ? 1 : 0;
+            return QStringLiteral("account page opened %1 times").arg(opened);
+        };
+        c.shown = pages;
+        c.held = pages;
+        all.push_back(c);
+    }
+    {
         SweepCase c;
         c.name = "Remove a passkey";
         c.method = "DELETE";

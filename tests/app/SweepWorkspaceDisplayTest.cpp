@@ -66,8 +66,6 @@ std::vector<SweepCase> cases() {
     {
         SweepCase c;
         c.name = "Change a member's role";
-        c.knownFault =
-            "The role picker stays on a refused role: an unchanged list draws nothing (mended on fail42)";
         c.method = "PATCH";
         c.path = "/api/members/:id";
         c.open = openWorkspace;

@@ -154,21 +154,25 @@ TEST(MessageEquality, TakesEveryField) {
 }
 
 TEST(CardReading, DefaultsWhenKeysAreMissingOrEmpty) {
-    const Card card = Card::from(parseChat(R"({"id":"c","confirm":"","lang":"FR"})"));
+    const std::optional<Card> read = Card::from(parseChat(R"({"id":"c","confirm":"","lang":"FR"})"));
+    ASSERT_TRUE(read);
+    const Card& card = *read;
     EXPECT_EQ(card.confirm, "Confirm");
     EXPECT_EQ(card.cancel, "Cancel");
     EXPECT_EQ(card.lang, "en");
     EXPECT_EQ(card.state, "open");
-    EXPECT_EQ(Card::from(parseChat(R"({"lang":"fr"})")).lang, "fr");
+    EXPECT_EQ(Card::from(parseChat(R"({"lang":"fr"})"))->lang, "fr");
     EXPECT_EQ(Card::from(parseChat("[]")), Card());
-    EXPECT_EQ(Card::from(parseChat(R"({"state":"done","undo_id":"u1","receipt":"Done"})")).undoId, "u1");
+    EXPECT_EQ(Card::from(parseChat(R"({"state":"done","undo_id":"u1","receipt":"Done"})"))->undoId, "u1");
 }
 
 TEST(CardReading, FieldsWithoutAKeyAndEmptyWarningsAreDropped) {
-    const Card card = Card::from(parseChat(R"({
+    const std::optional<Card> read = Card::from(parseChat(R"({
         "fields": [{"key":"title","value":"Buy milk","choices":[{"v":"a","t":"A"},3]},
                    {"key":""}, {"label":"no key"}, 7, {"key":42,"edit":""}],
         "warnings": ["", "Late", 0]})"));
+    ASSERT_TRUE(read);
+    const Card& card = *read;
     ASSERT_EQ(card.fields.size(), 2);
     EXPECT_EQ(card.fields[0].key, "title");
     EXPECT_EQ(card.fields[0].edit, "text");
@@ -176,8 +180,68 @@ TEST(CardReading, FieldsWithoutAKeyAndEmptyWarningsAreDropped) {
     EXPECT_EQ(card.fields[1].key, "42");
     EXPECT_EQ(card.fields[1].edit, "text");
     EXPECT_EQ(card.warnings, (QStringList{"Late", "0"}));
-    EXPECT_EQ(Card::from(parseChat(R"({"fields":"[{\"key\":\"k\",\"edit\":\"date\"}]"})")).fields[0].edit,
+    EXPECT_EQ(Card::from(parseChat(R"({"fields":"[{\"key\":\"k\",\"edit\":\"date\"}]"})"))->fields[0].edit,
               "date");
+}
+
+TEST(CardReading, IdentifiersAreKeptWholeOrTheirRecordIsRefused) {
+    // Longer than any real identifier, yet short enough to be one: each comes back exactly.
+    const QString id(600, u'i');
+    const QString undo = QStringLiteral("u/") + QString(600, u'u');
+    const QString key(600, u'k');
+    const QString value(600, u'v');
+    const JSON field = JSON::object({{"key", key},
+                                     {"edit", "select"},
+                                     {"choices", JSON::array({JSON::object({{"v", value}, {"t", "One"}})})}});
+    const std::optional<Card> card =
+        Card::from(JSON::object({{"id", id}, {"undo_id", undo}, {"fields", JSON::array({field})}}));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->id, id);
+    EXPECT_EQ(card->undoId, undo);
+    ASSERT_EQ(card->fields.size(), 1);
+    EXPECT_EQ(card->fields[0].key, key);
+    ASSERT_EQ(card->fields[0].choices.size(), 1);
+    EXPECT_EQ(card->fields[0].choices[0].v, value);
+
+    // Past the bound, the record that carries the identifier is left out whole, never cut.
+    const QString tooLong(1001, u'x');
+    EXPECT_FALSE(Card::from(JSON::object({{"id", tooLong}})));
+    EXPECT_FALSE(Card::from(JSON::object({{"id", "c"}, {"undo_id", tooLong}})));
+    EXPECT_FALSE(Message::from(JSON::object({{"card", JSON::object({{"id", tooLong}})}}), 0).card);
+    const std::optional<Card> partly = Card::from(JSON::object(
+        {{"id", "c"},
+         {"fields", JSON::array({JSON::object({{"key", tooLong}}),
+                                 JSON::object({{"key", "k"},
+                                               {"choices", JSON::array({JSON::object({{"v", tooLong}}),
+                                                                        JSON::object({{"v", "a"}})})}})})}}));
+    ASSERT_TRUE(partly);
+    ASSERT_EQ(partly->fields.size(), 1);
+    EXPECT_EQ(partly->fields[0].key, "k");
+    EXPECT_EQ(partly->fields[0].choices, (QList<Card::Choice>{{"a", ""}}));
+}
+
+TEST(MessageReading, EveryElementOfARealReplyIsKept) {
+    JSONArray sources;
+    JSONArray levels;
+    JSONArray choices;
+    JSONArray fields;
+    for (int i = 0; i < 80; ++i) {
+        sources.push_back(JSON::object({{"id", QString::number(i)}}));
+        levels.push_back(JSON::object({{"level", QString::number(i)}}));
+        choices.push_back(JSON(QStringLiteral("Reply %1").arg(i)));
+        fields.push_back(JSON::object({{"key", QStringLiteral("k%1").arg(i)}}));
+    }
+    const Message m =
+        Message::from(JSON::object({{"sources", JSON(sources)},
+                                    {"up", JSON(levels)},
+                                    {"choices", JSON(choices)},
+                                    {"card", JSON::object({{"id", "c"}, {"fields", JSON(fields)}})}}),
+                      0);
+    EXPECT_EQ(m.sources.size(), 80);
+    EXPECT_EQ(m.up.size(), 80);
+    EXPECT_EQ(m.choices.size(), 80);
+    ASSERT_TRUE(m.card);
+    EXPECT_EQ(m.card->fields.size(), 80);
 }
 
 TEST(ChatSummaryReading, FallsBackToUntitledChat) {

@@ -165,11 +165,11 @@ TEST(OversizedRecords, CardsAndMessagesKeepWhatTheyCanShow) {
     ASSERT_TRUE(message.card);
     EXPECT_LE(message.card->title.size(), 1000);
     EXPECT_FALSE(message.card->title.back().isHighSurrogate());
-    EXPECT_LE(message.card->fields.size(), 40);
+    EXPECT_LE(message.card->fields.size(), 1000);
     EXPECT_EQ(message.card->fields.first().key, QStringLiteral("k0"));
     EXPECT_LE(message.card->fields.first().label.size(), 1000);
     EXPECT_LE(message.card->fields.first().value.size(), 10000);
-    EXPECT_LE(message.card->warnings.size(), 10);
-    EXPECT_LE(message.choices.size(), 12);
+    EXPECT_LE(message.card->warnings.size(), 100);
+    EXPECT_LE(message.choices.size(), 100);
     EXPECT_EQ(message.choices.first(), QStringLiteral("Reply 0"));
 }

@@ -90,6 +90,38 @@ TEST(MButton, loadingShowsASpinnerAndIgnoresClicks) {
     EXPECT_EQ(clicks.count(), 2);
 }
 
+TEST(MButton, aLoadingButtonIsDisabledForEveryHandAndThenAsItsOwnerLastAsked) {
+    MButton button(QStringLiteral("Add"));
+    button.resize(button.sizeHint());
+    button.show();
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(a11y, nullptr);
+    ASSERT_NE(a11y->actionInterface(), nullptr);
+    button.setLoading(true);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_TRUE(a11y->state().disabled);
+    button.click();
+    a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(300);
+    EXPECT_EQ(clicks.count(), 0);
+
+    // The owner's wish while it loads, through the button or a plain widget pointer, holds afterwards.
+    static_cast<QWidget&>(button).setEnabled(true);
+    EXPECT_FALSE(button.isEnabled());
+    button.setLoading(false);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_FALSE(a11y->state().disabled);
+    button.click();
+    EXPECT_EQ(clicks.count(), 1);
+    button.setLoading(true);
+    button.setEnabled(false);
+    button.setLoading(false);
+    EXPECT_FALSE(button.isEnabled());
+    button.setEnabled(true);
+    EXPECT_TRUE(button.isEnabled());
+}
+
 TEST(IconButton, labelAndSize) {
     IconButton small(Lucide::named(u"x"), QStringLiteral("Close"));
     EXPECT_EQ(small.size(), QSize(30, 30));

@@ -4,6 +4,9 @@
 #include "tests/session/SessionFixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -213,6 +216,69 @@ TEST_F(AppModelTest, SignOutFlushesFirstAndResetsEvenOffline) {
         EXPECT_EQ(feed.stops, 1);
         EXPECT_TRUE(model->toasts().items().isEmpty());
         EXPECT_TRUE(Track::shared().consent().isEmpty());
+    }
+}
+
+TEST_F(AppModelTest, SignOutEndsEveryRequestOfTheSessionAndNothingOfItLandsLater) {
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::function<QCoro::Task<>(AppModel&)> start;
+    };
+    const Case cases[] = {
+        {"profile", "GET", "/api/me", [](AppModel& m) -> QCoro::Task<> { co_await m.refresh(); }},
+        {"recent chats", "GET", "/api/chats", [](AppModel& m) -> QCoro::Task<> { co_await m.loadRecents(); }},
+        {"profile change", "PATCH", "/api/me",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.updateMe(JSON::object({{"name", "Late"}}));
+             co_await std::move(call);
+         }},
+        {"rename a chat", "PATCH", "/api/chats/:id",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.renameChat("c1", "Late");
+             co_await std::move(call);
+         }},
+        {"delete a chat", "DELETE", "/api/chats/:id",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.deleteChat("c1");
+             co_await std::move(call);
+         }},
+        {"switch the workspace", "POST", "/api/workspaces/switch",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.switchWorkspace("w2");
+             co_await std::move(call);
+         }},
+        {"create a workspace", "POST", "/api/workspaces",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.createWorkspace("Lab", "");
+             co_await std::move(call);
+         }},
+    };
+    // Whatever the held request's reply would bring: a profile, chats, a workspace.
+    const std::string late =
+        R"({"ok":true,"title":"Late","chats":[{"id":"c7","title":"Late"}],)" + profileJSON().substr(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bootSignedIn();
+        for (const auto& toast : model->toasts().items())
+            model->toasts().dismiss(toast.id);
+        Reply held = Reply::json(200, late);
+        held.delayMs = 1500;
+        service.on(c.method, c.path, held);
+        service.clearLog();
+        auto task = c.start(*model);
+        ASSERT_TRUE(spinUntil([&] { return service.count(c.method, c.path) == 1; }, 3000));
+        store->items.remove(TokenStore::deviceTokenKey);
+        model->signOutLocally();
+        EXPECT_TRUE(awaitVoid(std::move(task), 800)) << "the request outlived the sign-out";
+        // Past the held reply's time, the app is still signed out and shows nothing of it.
+        QTest::qWait(900);
+        EXPECT_EQ(model->phase(), AppModel::Phase::signedOut);
+        EXPECT_FALSE(model->me());
+        EXPECT_TRUE(model->recents().isEmpty());
+        EXPECT_FALSE(ProfileCache::read());
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
     }
 }
 

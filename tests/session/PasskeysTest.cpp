@@ -72,22 +72,31 @@ TEST_F(PasskeysTest, RegistrationPaths) {
         std::optional<Passkeys::Error> error;
         bool browser;
         bool verify;
+        // Whether a browser takes the page.
+        bool opens;
     };
+    const Passkeys::Error noBrowser(Passkeys::Refusal::noBrowser);
     const Case cases[] = {
-        {"made", options(own), true, std::nullopt, true, std::nullopt, false, true},
-        {"another party", options("evil.example"), true, std::nullopt, false, std::nullopt, true, false},
+        {"made", options(own), true, std::nullopt, true, std::nullopt, false, true, true},
+        {"another party", options("evil.example"), true, std::nullopt, false, std::nullopt, true, false,
+         true},
         {"letter case", options(QString::fromStdString(own).toUpper().toStdString()), true, std::nullopt,
-         false, std::nullopt, true, false},
+         false, std::nullopt, true, false, true},
         {"bad challenge", R"({"rpId":")" + own + R"(","challenge":"","userId":"AQID"})", true, std::nullopt,
-         std::nullopt, Passkeys::Error(Passkeys::Refusal::failed), false, false},
-        {"no platform sheet", options(own), false, std::nullopt, false, std::nullopt, true, false},
+         std::nullopt, Passkeys::Error(Passkeys::Refusal::failed), false, false, true},
+        {"no platform sheet", options(own), false, std::nullopt, false, std::nullopt, true, false, true},
+        {"no platform sheet, no browser", options(own), false, std::nullopt, std::nullopt, noBrowser, true,
+         false, false},
+        {"another party, no browser", options("evil.example"), true, std::nullopt, std::nullopt, noBrowser,
+         true, false, false},
         {"already", options(own), true, Passkeys::Refusal::already, std::nullopt,
-         Passkeys::Error(Passkeys::Refusal::already), false, false},
+         Passkeys::Error(Passkeys::Refusal::already), false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service.clearLog();
         browser.opened.clear();
+        browser.opens = c.opens;
         service.on("POST", "/api/auth/passkey/register/options", Reply::json(200, c.options));
         service.on("POST", "/api/auth/passkey/register/verify", Reply::json(200, R"({"ok":true})"));
         FakeSheet sheet;
@@ -118,4 +127,5 @@ TEST_F(PasskeysTest, RegistrationPaths) {
     }
     EXPECT_EQ(describe(Passkeys::Refusal::already), "This device already has a passkey for Nolvar.");
     EXPECT_EQ(describe(Passkeys::Refusal::failed), "The passkey wasn't made. Try again.");
+    EXPECT_EQ(describe(Passkeys::Refusal::noBrowser), "No web browser could be opened on this computer.");
 }

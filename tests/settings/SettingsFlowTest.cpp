@@ -252,6 +252,24 @@ TEST_F(SettingsFlow, PasskeysAreReadAgainWhenTheWindowIsActiveAgain) {
         << rowTitles(tab.passkeyList()).join(u',').toStdString();
 }
 
+TEST_F(SettingsFlow, AddingAPasskeyWhereNoBrowserOpensSaysSo) {
+    service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
+    service.on("GET", "/api/auth/passkeys", standin::Reply::json(200, R"({"passkeys":[]})"));
+    service.on("GET", "/api/devices", standin::Reply::json(200, R"({"devices":[]})"));
+    service.on(
+        "POST", "/api/auth/passkey/register/options",
+        standin::Reply::json(200, R"({"rpId":"elsewhere.example","challenge":"AQID","userId":"AQID"})"));
+    browser.opens = false;
+    AccountTab tab(*model);
+    tab.show();
+    ASSERT_TRUE(spinUntil([&] { return tab.passkeys() && tab.addButton()->isEnabled(); }));
+    tab.addButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
+    EXPECT_EQ(toastTexts(*model), QStringList{"No web browser could be opened on this computer."});
+    EXPECT_TRUE(model->toasts().items().first().danger);
+    ASSERT_TRUE(spinUntil([&] { return tab.addButton()->isEnabled(); })) << "the button is ready again";
+}
+
 TEST_F(SettingsFlow, AccountTabKeepsItsListsWhenAReloadFails) {
     service.on("GET", "/api/settings", standin::Reply::json(200, settingsReply));
     service.on("GET", "/api/auth/passkeys",

@@ -92,4 +92,19 @@ TEST_F(PageOpenerTest, TheUpdateCheckOpensOnlyAnAcceptedPage) {
     EXPECT_EQ(outcome, Updater::Outcome::failed);
 }
 
+TEST_F(PageOpenerTest, AFeedThatNamesNoVersionIsAFailedCheckNotUpToDate) {
+    QSettings().setValue(settings::updateFeed.key(), service.origin() + QStringLiteral("/feed.json"));
+    Updater::shared().reload();
+    for (const char* body :
+         {"<html>Moved</html>", "", "[\"1.0\"]", R"({"page":"https://example.com/download"})",
+          R"({"version":"soon","page":"https://example.com/download"})"}) {
+        service.on("GET", "/feed.json", standin::Reply::json(200, body));
+        const std::optional<Updater::Outcome> outcome =
+            await(Updater::shared().checkForUpdates(model->pageOpener()));
+        ASSERT_TRUE(outcome) << body;
+        EXPECT_EQ(*outcome, Updater::Outcome::failed) << body;
+    }
+    EXPECT_TRUE(browser.opened.isEmpty());
+}
+
 } // namespace

@@ -415,3 +415,29 @@ TEST_F(WorkspaceFlow, DictionaryRowsStandForPositionsSoDuplicatesStayTwo) {
     EXPECT_EQ(service.last("POST", "/api/lexicon")->body, R"({"add_words":[" Bergen "]})");
     EXPECT_EQ(calls(service), (std::vector<std::string>{"POST /api/lexicon"}));
 }
+
+TEST_F(WorkspaceFlow, AChannelListAskedForEarlierThatLandsLaterIsDropped) {
+    service.on(
+        "GET", "/api/settings",
+        standin::Reply::json(200, R"({"settings":{"reportChannel":""},"slack":true,"can_edit":true})"));
+    SpaceSettings settings;
+    ASSERT_TRUE(awaitVoid(settings.load("w2")));
+    Space team = space("w2", "Studio Team");
+    team.kind = "team";
+    ReportModel report(*model, team, settings);
+    // The list of the tab's first appearance, slow; then the one after "#daily" was made.
+    service.on("GET", "/api/report/channels",
+               delayed(200, R"({"channels":[{"id":"C1","name":"general"}]})", 600));
+    auto older = report.loadChannels();
+    ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/report/channels") == 1; }));
+    service.on("GET", "/api/report/channels",
+               standin::Reply::json(
+                   200, R"({"channels":[{"id":"C1","name":"general"},{"id":"C2","name":"daily"}]})"));
+    ASSERT_TRUE(awaitVoid(report.loadChannels()));
+    ASSERT_TRUE(awaitVoid(std::move(older)));
+    ASSERT_EQ(report.channels().size(), 2u);
+    const ReportModel::Options options =
+        ReportModel::channelOptions(ReportModel::settingsOf(settings.data()), report.channels());
+    for (const auto& [value, label] : options)
+        EXPECT_NE(s(label), "New channel, #daily");
+}

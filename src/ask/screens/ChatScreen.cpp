@@ -35,6 +35,7 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
       m_conversation(new Conversation(this)) {
     // Questions asked while a séance records carry its live transcript tail.
     m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
+    m_conversation->useWrites(app.writes());
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     ChatThread::Hooks hooks;

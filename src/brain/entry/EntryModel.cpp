@@ -387,7 +387,8 @@ QCoro::Task<> EntryModel::cardsTask() {
     if (reply) {
         QList<Card> cards;
         for (const JSON& card : entry::list((*reply)["cards"]))
-            cards << Card::from(card);
+            if (std::optional<Card> read = Card::from(card))
+                cards << std::move(*read);
         m_cards = cards;
         emit cardsChanged();
     } else {

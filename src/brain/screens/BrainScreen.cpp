@@ -79,6 +79,7 @@ protected:
 } // namespace
 
 BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_app(app), m_model(app) {
+    m_keeping.useWrites(app.writes());
     m_add =
         new MButton(QStringLiteral("Add"), &Lucide::named(u"plus"), ButtonVariant::primary, ControlSize::md);
     m_menu = new QMenu(this);

@@ -372,6 +372,9 @@ QCoro::Task<bool> IntegrationsModel::createProject(QString name) {
     self->setCreating(false);
     if (!reply)
         co_return false;
+    emit self->projectAdded();
+    if (!self)
+        co_return true;
     const QString key = readText(reply->member(QStringLiteral("key")));
     if (key.isEmpty()) {
         if (app)

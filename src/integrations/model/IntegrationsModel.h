@@ -117,6 +117,8 @@ signals:
     void renameChanged();
     void confirmChanged();
     void shownKeyChanged();
+    // A project added by hand was made, before its key shows and the list reloads.
+    void projectAdded();
 
 private:
     static QCoro::Task<> copySetup(QPointer<IntegrationsModel> self, QPointer<AppModel> app);

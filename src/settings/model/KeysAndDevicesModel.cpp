@@ -53,7 +53,9 @@ void KeysAndDevicesModel::addPasskey() {
 QCoro::Task<> KeysAndDevicesModel::registerPasskey(QPointer<AppModel> app,
                                                    QPointer<KeysAndDevicesModel> model) {
     PageOpener browser = app ? app->pageOpener() : PageOpener();
-    auto registering = Passkeys::registerPasskey(std::move(browser));
+    // The session's client: sign-out ends a registration under way.
+    const API api = app ? app->writes().api() : API();
+    auto registering = Passkeys::registerPasskey(std::move(browser), nullptr, api);
     const auto outcome = co_await std::move(registering);
     if (app && !outcome) {
         app->toasts().showError(outcome.error());

@@ -81,6 +81,8 @@ void ReportModel::setSeeing(bool seeing) {
 
 QCoro::Task<> ReportModel::loadChannels() {
     QPointer<ReportModel> self(this);
+    // A list asked for earlier that arrives after this one is dropped.
+    const quint64 generation = ++m_channelsGeneration;
     const std::optional<JSON>& data = m_settings.data();
     if (m_space.kind != QLatin1String("team") || !m_settings.canEdit() || !data || !slackLinked(data)) {
         m_channels.clear();
@@ -89,7 +91,7 @@ QCoro::Task<> ReportModel::loadChannels() {
     }
     auto read = API(this).get(QStringLiteral("/api/report/channels"), {}, m_space.id);
     const Result<JSON> reply = co_await std::move(read);
-    if (!self)
+    if (!self || generation != m_channelsGeneration)
         co_return;
     m_channels =
         reply && reply->isObject() ? readList(reply->member(QStringLiteral("channels"))) : JSONArray();

@@ -66,6 +66,7 @@ private:
     Space m_space;
     SpaceSettings& m_settings;
     JSONArray m_channels;
+    quint64 m_channelsGeneration = 0;
     std::optional<JSON> m_preview;
     bool m_moving = false;
     bool m_seeing = false;

@@ -327,12 +327,14 @@ protected:
 };
 
 TEST_F(CardFieldsTest, ThePayloadCarriesWhatTheEditorsHold) {
-    const Card card = Card::from(JSON::parse(
+    const std::optional<Card> read = Card::from(JSON::parse(
         QByteArray(R"({"id":"k1","verb":"create_routine","title":"Gym","lang":"fr","state":"open","fields":[)"
                    R"({"key":"day","label":"Day","edit":"date","value":"not a day"},)"
                    R"({"key":"at","label":"At","edit":"time","value":"7h"},)"
                    R"({"key":"days","label":"Days","edit":"days","value":"1, 3"},)"
                    R"({"key":"duration_min","label":"Length","value":"45","suffix":"min"}]})")));
+    ASSERT_TRUE(read);
+    const Card& card = *read;
     ActionCard view(*model, card, "c1", {});
     view.resize(480, 600);
     view.show();

@@ -529,3 +529,36 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     QTest::qWait(400); // the request has faded in
     both("subject-sources-share");
 }
+
+// A refused rating says so where the user is; a keep still on its way when the user leaves the chat lands,
+// and says so, on the place they went to.
+TEST_F(ChatDisplay, ARefusedRatingSaysSoAndAKeepLandsAfterTheChatIsLeft) {
+    const JSON msgs = JSON::array({JSON::object({{"role", "u"}, {"text", "Where are we on the beta?"}}),
+                                   JSON::object({{"role", "m"}, {"text", "The beta ships on Friday."}})});
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(
+            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
+                     .encoded()
+                     .toStdString()));
+    app->model().setPlace(Place::chat("c1"));
+    QPointer<ChatScreen> chat = screen();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(spinUntil([&] { return chat->thread()->lastAnswer() != nullptr; }, 10000));
+    AnswerView* answer = chat->thread()->lastAnswer();
+
+    service.on("POST", "/api/ask/rate", standin::Reply::json(500, R"({"error":"Ratings are resting."})"));
+    QTest::mouseClick(action(answer, "Good answer"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Ratings are resting."); })) << toastTexts().toStdString();
+    clearToasts();
+
+    service.on("POST", "/api/ask/keep", delayed(200, R"({"ok":true,"memory":{"id":"n7"}})", 800));
+    QTest::mouseClick(action(answer, "Keep in the Brain"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask/keep") == 1; }));
+    openFromSidebar("Tasks");
+    // The event loop deletes the screen the window left (qWaitFor runs those deletions, as the app's loop
+    // does).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.isNull(); }, 5000)) << "the chat screen stays";
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Kept in the Brain"); }, 5000)) << toastTexts().toStdString();
+    EXPECT_EQ(service.count("POST", "/api/ask/keep"), 1);
+}

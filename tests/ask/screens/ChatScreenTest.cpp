@@ -61,11 +61,16 @@ bool hasToast(AppModel& app, const QString& text) {
     return false;
 }
 
+// A card read from the service's JSON; these are known to be readable.
+Card cardOf(const char* json) {
+    const std::optional<Card> card = Card::from(JSON::parse(QByteArray(json)));
+    return card ? *card : Card();
+}
+
 Card taskCard() {
-    return Card::from(
-        JSON::parse(QByteArray(R"({"id":"k1","verb":"create_task","title":"Add a task",)"
-                               R"("fields":[{"key":"title","label":"Task","value":"Call Ana"},)"
-                               R"({"key":"title","label":"Again","value":"ignored"}],"state":"open"})")));
+    return cardOf(R"({"id":"k1","verb":"create_task","title":"Add a task",)"
+                  R"("fields":[{"key":"title","label":"Task","value":"Call Ana"},)"
+                  R"({"key":"title","label":"Again","value":"ignored"}],"state":"open"})");
 }
 
 void setReducedMotion(bool reduced) {
@@ -88,10 +93,10 @@ std::string longChat(int turns) {
 }
 
 Card chooserCard() {
-    return Card::from(JSON::parse(QByteArray(
+    return cardOf(
         R"({"id":"k2","verb":"complete_task","title":"Tick off a task","fields":[{"key":"task_id",)"
         R"("label":"Task","edit":"select","value":"t1","choices":[{"v":"t1","t":"Email"},{"v":"t2","t":"Pricing"}]}],)"
-        R"("state":"open"})")));
+        R"("state":"open"})");
 }
 
 } // namespace
