@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace nolvar {
 
 MButton::MButton(const QString& title, const Lucide* icon, ButtonVariant variant, ControlSize size,
@@ -70,8 +72,20 @@ void MButton::setEnabled(bool enabled) {
 }
 
 void MButton::applyEnabled() {
-    const QScopedValueRollback<bool> own(m_applying, true);
-    QWidget::setEnabled(m_wantsEnabled && !m_loading);
+    const bool enable = m_wantsEnabled && !m_loading;
+    // A disabled widget hands its focus to the next control, which may be a field whose editing holds
+    // its page still: a loading button lets go of the focus instead, and takes it back once it is ready
+    // when nothing else has taken it meanwhile.
+    if (!enable && hasFocus()) {
+        m_refocus = true;
+        clearFocus();
+    }
+    {
+        const QScopedValueRollback<bool> own(m_applying, true);
+        QWidget::setEnabled(enable);
+    }
+    if (enable && std::exchange(m_refocus, false) && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MButton::updateSpinner() {

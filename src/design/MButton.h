@@ -62,6 +62,7 @@ private:
     bool m_loading = false;
     bool m_wantsEnabled = true;
     bool m_applying = false;
+    bool m_refocus = false;
     Transition m_hover;
     PressStyle m_press;
     SpinnerTurn m_turn;

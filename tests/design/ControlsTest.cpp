@@ -13,9 +13,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,23 @@ TEST(MButton, aLoadingButtonIsDisabledForEveryHandAndThenAsItsOwnerLastAsked) {
     EXPECT_FALSE(button.isEnabled());
     button.setEnabled(true);
     EXPECT_TRUE(button.isEnabled());
+}
+
+TEST(MButton, aLoadingButtonHandsItsFocusToNoOtherControlAndTakesItBack) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new MButton(QStringLiteral("Add"));
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    button->setLoading(true);
+    EXPECT_FALSE(field->hasFocus());
+    button->setLoading(false);
+    EXPECT_TRUE(button->hasFocus());
 }
 
 TEST(IconButton, labelAndSize) {
