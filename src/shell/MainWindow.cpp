@@ -92,9 +92,11 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::checkForUpdates() {
-    [](QPointer<MainWindow> self, PageOpener browser) -> QCoro::Task<> {
+    [](QPointer<MainWindow> self, QPointer<AppModel> app, PageOpener browser) -> QCoro::Task<> {
         auto check = Updater::shared().checkForUpdates(std::move(browser));
         const Updater::Outcome outcome = co_await std::move(check);
+        if (app && outcome == Updater::Outcome::noBrowser)
+            app->toasts().present(describe(Door::Refusal::noBrowser), true);
         if (!self)
             co_return;
         if (outcome == Updater::Outcome::upToDate)
@@ -102,7 +104,7 @@ void MainWindow::checkForUpdates() {
         else if (outcome == Updater::Outcome::failed)
             QMessageBox::information(self, QStringLiteral("Nolvar"),
                                      QStringLiteral("We couldn't check for updates. Try again later."));
-    }(QPointer<MainWindow>(this), m_app.pageOpener());
+    }(QPointer<MainWindow>(this), QPointer<AppModel>(&m_app), m_app.pageOpener());
 }
 
 void MainWindow::buildContent() {

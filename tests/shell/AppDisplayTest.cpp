@@ -8,6 +8,7 @@
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/RailRow.h"
+#include "platform/BrowserOpener.h"
 #include "platform/SingleInstance.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
@@ -23,6 +24,7 @@
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 
+#include "support/DesktopPlayer.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
@@ -182,6 +184,37 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.root(); }));
     ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 2; }));
     EXPECT_FALSE(window.root()->searching());
+}
+
+// On a computer without a browser, xdg-open starts and then ends in failure: the sign-in screen says so
+// instead of waiting, and every other page the app opens says so in a toast.
+TEST_F(AppDisplay, WithoutABrowserSignInAndPagesSaySo) {
+    DesktopPlayer desktop;
+    desktop.play("sleep 0.5; exit 3");
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    start.configure = [](NolvarApp& app) { app.model().setPageOpener(&BrowserOpener::open); };
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    SignInScreen* screen = window->root()->signInScreen();
+    ASSERT_TRUE(screen);
+    click(screen->signInButton());
+    const QString noBrowser = "No web browser could be opened on this computer.";
+    ASSERT_TRUE(spinUntil([&] { return screen->error() == noBrowser; }, 10000))
+        << screen->waitingText().toStdString();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_TRUE(screen->waitingText().isEmpty());
+    EXPECT_TRUE(desktop.handed().contains("/app/auth/door")) << desktop.handed().toStdString();
+    shootBoth("sign-in", "no-browser");
+
+    // The footer's pages say so in a toast.
+    QAbstractButton* terms =
+        shownChild<QAbstractButton>(screen, [](QAbstractButton* b) { return b->text() == "Terms"; });
+    click(terms);
+    ASSERT_TRUE(spinUntil([&] { return hasToast(noBrowser); }, 10000)) << toastTexts().toStdString();
+    EXPECT_TRUE(desktop.handed().endsWith("/terms")) << desktop.handed().toStdString();
+    shootBoth("sign-in", "no-browser-toast");
 }
 
 TEST_F(AppDisplay, WelcomeCard) {

@@ -38,7 +38,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -572,7 +571,7 @@ QWidget* EntryPage::pictureBlock() {
         auto* link = new MButton(memory.pageTitle.isEmpty() ? host : memory.pageTitle,
                                  &Lucide::named(u"external-link"), ButtonVariant::ghost, ControlSize::sm);
         const QUrl url(memory.pageUrl);
-        connect(link, &QAbstractButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+        connect(link, &QAbstractButton::clicked, this, [this, url] { m_app.openPage(url); });
         QList<QWidget*> items{link};
         if (!memory.pageTitle.isEmpty())
             items << label(host, 13, Palette::textMuted);
