@@ -77,10 +77,12 @@ int main(int argc, char** argv) {
     QMenu trayMenu;
     QObject::connect(trayMenu.addAction(QString::fromUtf8("Add widget…")), &QAction::triggered, &host,
                      &nolvar::WidgetHost::showGallery);
-    if (host.board()) {
-        QObject::connect(trayMenu.addAction(QStringLiteral("Show widgets")), &QAction::triggered, &host,
-                         &nolvar::WidgetHost::showBoard);
-    }
+    // Offered once there is a board, which a later launch with --board may make.
+    QAction* showBoard = trayMenu.addAction(QStringLiteral("Show widgets"));
+    QObject::connect(showBoard, &QAction::triggered, &host, &nolvar::WidgetHost::showBoard);
+    showBoard->setVisible(host.board() != nullptr);
+    QObject::connect(&trayMenu, &QMenu::aboutToShow, showBoard,
+                     [showBoard, &host] { showBoard->setVisible(host.board() != nullptr); });
     trayMenu.addSeparator();
     QObject::connect(trayMenu.addAction(QStringLiteral("Quit widgets")), &QAction::triggered, &qapp,
                      &QApplication::quit);
