@@ -34,6 +34,12 @@ void FieldBox::setContent(QWidget* content, const QMargins& padding) {
     m_content = content;
     layout()->setContentsMargins(padding);
     layout()->addWidget(content);
+    // A press anywhere in the frame, on the padding too, puts the caret in the editor that fills it. The
+    // policy comes before the proxy, which would take it too and leave the Tab chain.
+    if (content->focusPolicy() & Qt::ClickFocus) {
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(content);
+    }
 }
 
 bool FieldBox::isFocusedLook() const {
