@@ -7,11 +7,14 @@
 #include "ask/screens/ChatScreen.h"
 #include "design/FocusRing.h"
 #include "design/RailRow.h"
+#include "shell/AccountRow.h"
 #include "shell/Rail.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,6 +109,38 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
+}
+
+// Tab from the sidebar's last control goes to a control of the place, which has a name: the place's content
+// area is no unnamed stop of its own.
+TEST_F(FocusDisplay, TabFromTheSidebarLandsOnANamedControlOfThePlace) {
+    for (const char* place : {"Brain", "Tasks", "People", "Calendar", "Settings"}) {
+        SCOPED_TRACE(place);
+        if (QString::fromLatin1(place) == QLatin1String("Settings"))
+            click(rail()->settingsRow());
+        else
+            openFromSidebar(QString::fromLatin1(place));
+        ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
+        QTest::qWait(150);
+        AccountRow* last = rail()->accountRow();
+        last->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return last->hasFocus(); }, 1000));
+        // Past the sidebar's own button that hides it, into the place.
+        QWidget* landed = last;
+        for (int tabs = 0; tabs < 3 && !shownScreen()->isAncestorOf(landed); ++tabs) {
+            QTest::keyClick(landed, Qt::Key_Tab);
+            landed = QApplication::focusWidget();
+            ASSERT_TRUE(landed);
+        }
+        EXPECT_TRUE(shownScreen()->isAncestorOf(landed))
+            << "the keys went to " << landed->metaObject()->className() << " "
+            << landed->accessibleName().toStdString();
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(landed))
+            << "a content area: " << landed->metaObject()->className();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(landed);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << landed->metaObject()->className();
+    }
 }
 
 // Tab goes from "New chat" to "New séance", then to "Search", as the sidebar shows them, with the ring.
