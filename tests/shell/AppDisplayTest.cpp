@@ -4,10 +4,15 @@
 
 #include "ask/screens/Welcome.h"
 #include "client/TokenStore.h"
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/RailRow.h"
+#include "design/TokenLabel.h"
 #include "platform/BrowserOpener.h"
 #include "platform/SingleInstance.h"
 #include "session/AppModel.h"
@@ -215,6 +220,32 @@ TEST_F(AppDisplay, WithoutABrowserSignInAndPagesSaySo) {
     ASSERT_TRUE(spinUntil([&] { return hasToast(noBrowser); }, 10000)) << toastTexts().toStdString();
     EXPECT_TRUE(desktop.handed().endsWith("/terms")) << desktop.handed().toStdString();
     shootBoth("sign-in", "no-browser-toast");
+}
+
+// "About Nolvar" opens the app's own dialog over the window, its title whole, and its button closes it.
+TEST_F(AppDisplay, TheAboutBoxIsTheAppsOwnDialog) {
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    window->action("about")->trigger();
+    Dialog* about = window->aboutBox();
+    ASSERT_TRUE(about);
+    DialogHost* host = DialogHost::of(window->root());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(spinUntil([&] { return host->topId() == about->id() && about->card()->isVisible(); }));
+    BrandLabel* title = about->card()->titleLabel();
+    EXPECT_EQ(title->text(), "About Nolvar");
+    EXPECT_GE(title->width(), title->sizeHint().width()) << "the title is cut";
+    QStringList texts;
+    for (TokenLabel* label : about->card()->findChildren<TokenLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Your assistant for the working day.")) << texts.join(" | ").toStdString();
+    shootBoth("about", "about", 500);
+    MButton* ok = shownChild<MButton>(about->card(), [](MButton* b) { return b->text() == "OK"; });
+    click(ok);
+    ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
 }
 
 TEST_F(AppDisplay, WelcomeCard) {
