@@ -4,10 +4,13 @@
 
 #include "client/GlanceStore.h"
 #include "client/WidgetKind.h"
+#include "design/Appearance.h"
 #include "design/MButton.h"
+#include "platform/AppLinkOpener.h"
 #include "support/Await.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
+#include "widgets/app/HostIcon.h"
 #include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetGallery.h"
 #include "widgets/app/WidgetHost.h"
@@ -178,4 +181,26 @@ TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
     ASSERT_EQ(host->widgets().size(), 1);
     EXPECT_EQ(host->widgets()[0]->placement().kind, tasks);
     EXPECT_EQ(host->widgets()[0]->placement().family, WidgetFamily::large);
+}
+
+// Beside the app's tray icon, the host's is told apart at the panel's size: most of its pixels differ.
+TEST(HostIcon, TheTrayIconIsToldApartFromTheAppsIcon) {
+    for (const int side : {16, 22, 32}) {
+        const QImage host = hostIconImage(side).convertToFormat(QImage::Format_ARGB32);
+        const QImage app = markIcon(side).convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor a = host.pixelColor(x, y);
+                const QColor b = app.pixelColor(x, y);
+                differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                 std::abs(a.blue() - b.blue()) >
+                             120;
+            }
+        EXPECT_GT(double(differing) / (side * side), 0.4) << side;
+    }
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(hostIconImage(64).save(QDir(folder).filePath(QStringLiteral("tray-icon.png"))));
+    EXPECT_TRUE(markIcon(64).save(QDir(folder).filePath(QStringLiteral("app-icon.png"))));
 }
