@@ -70,7 +70,7 @@ TEST(DesktopDisplay, WidgetsAreFramelessWindowsBelowTheOthersMovedByDragging) {
     }
 
     QStringList opened;
-    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    setWidgetLinkOpener([&](const QString& link, QWidget*) { opened.append(link); });
     const QPoint start = widget->pos();
     const QPoint grip(widget->width() / 2, widget->height() - 10);
     QTest::mousePress(widget, Qt::LeftButton, {}, grip);

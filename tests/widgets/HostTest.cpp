@@ -145,7 +145,7 @@ TEST_F(HostTest, AReloadNoticeRedrawsTheNamedKindsWithinASecond) {
 TEST_F(HostTest, ATapThatIsNotADragOpensTheLinkUnderIt) {
     writeGlance(Glance{{{"t1", "Call Ana", "", ""}}, {}, {}}, true, group);
     QStringList opened;
-    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    setWidgetLinkOpener([&](const QString& link, QWidget*) { opened.append(link); });
     auto host = makeHost();
     PlacedWidget* widget = host->add(tasks, WidgetFamily::medium);
     host->showBoard();
@@ -156,6 +156,38 @@ TEST_F(HostTest, ATapThatIsNotADragOpensTheLinkUnderIt) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() - 5));
     EXPECT_EQ(opened, QStringList({"tesquaar://tasks", "tesquaar://tasks"}));
     setWidgetLinkOpener({});
+}
+
+// When no program takes the app's links, the tapped widget says so instead of doing nothing; the notice goes
+// by itself.
+TEST_F(HostTest, ATapThatNothingOpensSaysSoOnTheWidget) {
+    writeGlance(Glance{{{"t1", "Call Ana", "", ""}}, {}, {}}, true, group);
+    QStringList handed;
+    AppLinkOpener::setHandler([&](const QString& link) {
+        handed.append(link);
+        return false;
+    });
+    setWidgetLinkOpener(&PlacedWidget::openThroughDesktop);
+    auto host = makeHost();
+    PlacedWidget* widget = host->add(tasks, WidgetFamily::medium);
+    host->showBoard();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board()));
+    EXPECT_TRUE(widget->notice().isEmpty());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() - 5));
+    ASSERT_TRUE(spinUntil([&] { return !widget->notice().isEmpty(); }));
+    EXPECT_EQ(widget->notice(), "Nolvar couldn't be opened: no program on this computer takes its links.");
+    EXPECT_EQ(handed, QStringList({"tesquaar://tasks"}));
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::force(widget, scheme);
+        const QString name = scheme == ColorScheme::dark ? QStringLiteral("not-opened-dark.png")
+                                                         : QStringLiteral("not-opened-light.png");
+        EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name)));
+    }
+    EXPECT_TRUE(spinUntil([&] { return widget->notice().isEmpty(); }, PlacedWidget::noticeMs + 3000));
+    setWidgetLinkOpener({});
+    AppLinkOpener::setHandler({});
 }
 
 TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {

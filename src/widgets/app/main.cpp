@@ -1,9 +1,9 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "platform/AppLinkOpener.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/app/HostIcon.h"
+#include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetHost.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
-    nolvar::setWidgetLinkOpener([](const QString& link) { nolvar::AppLinkOpener::open(link); });
+    nolvar::setWidgetLinkOpener(&nolvar::PlacedWidget::openThroughDesktop);
 
     // Wayland lets no window place itself or stay below the others: there every widget sits on one board.
     nolvar::WidgetHost::Options options;
