@@ -6,14 +6,18 @@
 #include "ask/composer/MessageField.h"
 #include "ask/screens/ChatScreen.h"
 #include "design/FocusRing.h"
+#include "design/InputField.h"
 #include "design/RailRow.h"
 #include "shell/AccountRow.h"
 #include "shell/Rail.h"
+#include "shell/RecentList.h"
+#include "shell/RenameForm.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QScrollArea>
 #include <QTest>
 
@@ -109,6 +113,33 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
+}
+
+// Rename from a recent chat's menu: the field holds the title with the caret after it and nothing selected,
+// so typing adds to it; a mouse-opened dialog shows no ring.
+TEST_F(FocusDisplay, RenameStartsAtTheEndOfTheTitle) {
+    RecentList* recents = rail()->recentList();
+    ASSERT_TRUE(spinUntil([&] { return recents->chats().size() == 2; }));
+    // A right click on the first row.
+    int first = 0;
+    while (!recents->isEnabledRow(first))
+        ++first;
+    const QPoint at = recents->itemRect(first).center().toPoint();
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, at, recents->mapToGlobal(at));
+    QApplication::sendEvent(recents, &menuAsked);
+    pick(QStringLiteral("Rename"));
+    RenameForm* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (form = rail()->renameForm()) && form->field()->editor()->hasFocus();
+    })) << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QLineEdit* field = form->field()->editor();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !field->hasSelectedText() && field->cursorPosition() == field->text().size(); }, 2000))
+        << "selected: " << field->selectedText().toStdString() << ", caret at " << field->cursorPosition();
+    QTest::keyClicks(field, QStringLiteral(" 2"));
+    EXPECT_EQ(form->text(), QStringLiteral("Quarterly plan 2"));
+    expectNoRing("the rename dialog");
 }
 
 // Tab from the sidebar's last control goes to a control of the place, which has a name: the place's content
