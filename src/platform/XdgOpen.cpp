@@ -6,30 +6,44 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <functional>
+
 namespace nolvar {
 
-QCoro::Task<bool> XdgOpen::open(QUrl link, int patience) {
-    auto answer = Latch<bool>::make();
-    // The process outlives this call when the program it runs stays in the foreground; it is let go once it
-    // ends. Quitting kills xdg-open alone, never the browser it started.
+namespace {
+
+// Starts one of the desktop's tools, its input and errors going nowhere, and lets it go once it ends.
+// `ended` hears the end (none when it could not be started); the process outlives its caller, so that a
+// program run in the foreground is not cut short. Quitting kills the tool alone, never what it started.
+QProcess* runTool(const QString& program, const QStringList& arguments,
+                  std::function<void(QProcess* process, std::optional<int> code)> ended) {
     auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments({link.toString(QUrl::FullyEncoded)});
+    process->setProgram(program);
+    process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, answer](QProcess::ProcessError error) {
+                     [process, ended](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
                              return;
-                         answer->set(false);
+                         ended(process, std::nullopt);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, answer](int code, QProcess::ExitStatus status) {
-                         answer->set(status == QProcess::NormalExit && code == 0);
+                     [process, ended](int code, QProcess::ExitStatus status) {
+                         ended(process, status == QProcess::NormalExit ? std::optional<int>(code) : -1);
                          process->deleteLater();
                      });
+    return process;
+}
+
+} // namespace
+
+QCoro::Task<bool> XdgOpen::open(QUrl link, int patience) {
+    auto answer = Latch<bool>::make();
+    QProcess* process = runTool(QStringLiteral("xdg-open"), {link.toString(QUrl::FullyEncoded)},
+                                [answer](QProcess*, std::optional<int> code) { answer->set(code == 0); });
+    process->setStandardOutputFile(QProcess::nullDevice());
     QTimer::singleShot(patience, process, [answer] { answer->set(true); });
     process->start();
     auto waiting = answer->wait();
@@ -39,27 +53,15 @@ QCoro::Task<bool> XdgOpen::open(QUrl link, int patience) {
 
 QCoro::Task<std::optional<QString>> XdgOpen::schemeHandler(QString scheme) {
     auto answer = Latch<std::optional<QString>>::make();
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(QStringLiteral("xdg-mime"));
-    process->setArguments(
-        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, answer](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
-                             return;
-                         answer->set(std::nullopt);
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, answer](int code, QProcess::ExitStatus status) {
-                         if (status == QProcess::NormalExit && code == 0)
-                             answer->set(QString::fromUtf8(process->readAllStandardOutput()).trimmed());
-                         else
-                             answer->set(std::nullopt);
-                         process->deleteLater();
-                     });
+    QProcess* process = runTool(
+        QStringLiteral("xdg-mime"),
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme},
+        [answer](QProcess* ended, std::optional<int> code) {
+            if (code == 0)
+                answer->set(QString::fromUtf8(ended->readAllStandardOutput()).trimmed());
+            else
+                answer->set(std::nullopt);
+        });
     // xdg-mime only reads files: one that hangs is killed with its answer unknown.
     QTimer::singleShot(patienceMs, process, [process, answer] {
         answer->set(std::nullopt);

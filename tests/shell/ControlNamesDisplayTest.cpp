@@ -157,6 +157,24 @@ struct Reader {
     }
 };
 
+// Reads the whole tree on another thread while this one serves the bus; empty when it could, else why not.
+QString readTree(Reader& reader) {
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.read(); });
+    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    thread.join();
+    return read ? reader.failure : QStringLiteral("the tree was not read in time");
+}
+
+// The device tab's language select, as it is made there.
+SelectField* languageField() {
+    auto* language = new SelectField(
+        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
+        QStringLiteral("en"));
+    language->setAccessibleName(QStringLiteral("Language"));
+    return language;
+}
+
 class ControlNames : public ShellFixture {};
 
 } // namespace
@@ -174,11 +192,7 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     auto* row = new QHBoxLayout(&window);
     auto* profile = new ProfileCard(*model);
     row->addWidget(profile);
-    // The device tab's select, as it is made there.
-    auto* language = new SelectField(
-        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
-        QStringLiteral("en"));
-    language->setAccessibleName(QStringLiteral("Language"));
+    SelectField* language = languageField();
     row->addWidget(language);
     auto* palette = new SearchPalette(*model);
     row->addWidget(palette);
@@ -193,12 +207,8 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     QCoreApplication::processEvents();
 
     Reader reader;
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
-    thread.join();
-    ASSERT_TRUE(read);
-    ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    const QString failure = readTree(reader);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
     // A panel or a label with the name is not enough: the reader lands on the field or the button.
     const QStringList notControls{"filler", "panel", "label", "unknown", ""};
@@ -219,10 +229,7 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
     auto* row = new QHBoxLayout(&window);
     auto* workspaces = new WorkspaceSwitch(*model);
     row->addWidget(workspaces);
-    auto* language = new SelectField(
-        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
-        QStringLiteral("en"));
-    language->setAccessibleName(QStringLiteral("Language"));
+    SelectField* language = languageField();
     row->addWidget(language);
     auto* account = new AccountRow(*model);
     row->addWidget(account);
@@ -243,12 +250,8 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
             return menu && menu->isVisible();
         }));
         Reader reader;
-        reader.application = QCoreApplication::applicationName();
-        std::thread thread([&] { reader.read(); });
-        const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-        ASSERT_TRUE(read);
-        ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+        const QString failure = readTree(reader);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         const QStringList roles = reader.rolesByName.values(QString::fromUtf8(item));
         EXPECT_TRUE(
             std::any_of(roles.begin(), roles.end(),
