@@ -111,12 +111,61 @@ std::optional<Entry> readEntry(Database& db, const std::string& id) {
         entry.fields.insert("summary_state", "ready");
         entry.fields.remove("summary_due");
     }
+    // The Brain gathers the action points and decisions of every entry; an entry that keeps none of its
+    // own shows those, so its page and the Brain agree.
+    if (!entry.fields.contains("action_items") || !entry.fields.contains("decisions")) {
+        QJsonArray actions;
+        QJsonArray decisions;
+        for (const auto& point :
+             db.query("SELECT kind, text, owner FROM brain_points WHERE memory_id = ? ORDER BY position",
+                      {id})
+                 .value_or(std::vector<Database::Row>{})) {
+            const QString text = QString::fromStdString(Database::text(point[1]));
+            if (Database::text(point[0]) == "action")
+                actions.append(
+                    QJsonObject{{"task", text}, {"owner", QString::fromStdString(Database::text(point[2]))}});
+            else
+                decisions.append(text);
+        }
+        if (!entry.fields.contains("action_items"))
+            entry.fields.insert("action_items", actions);
+        if (!entry.fields.contains("decisions"))
+            entry.fields.insert("decisions", decisions);
+    }
     return entry;
+}
+
+// The gathered points of an entry follow its own: its action points and decisions, in order.
+bool writePoints(Database& db, const std::string& id, const QJsonObject& fields) {
+    const std::pair<const char*, const char*> kinds[] = {{"action_items", "action"},
+                                                         {"decisions", "decision"}};
+    bool ok = true;
+    for (const auto& [key, kind] : kinds) {
+        if (!fields.contains(QLatin1String(key)))
+            continue;
+        ok = ok &&
+             db.exec("DELETE FROM brain_points WHERE memory_id = ? AND kind = ?", {id, std::string(kind)});
+        std::int64_t position = 0;
+        for (const QJsonValue& item : fields.value(QLatin1String(key)).toArray()) {
+            const QJsonObject point = item.toObject();
+            const QString text = item.isString()          ? item.toString()
+                                 : point.contains("task") ? point.value("task").toString()
+                                                          : point.value("text").toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            ok = ok && db.exec("INSERT INTO brain_points (memory_id, position, kind, text, owner) "
+                               "VALUES (?, ?, ?, ?, ?)",
+                               {id, position++, std::string(kind), text.toStdString(),
+                                point.value("owner").toString().toStdString()});
+        }
+    }
+    return ok;
 }
 
 bool writeFields(Database& db, const std::string& id, const QJsonObject& fields) {
     return db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
-                   {id, encoded(fields)});
+                   {id, encoded(fields)}) &&
+           writePoints(db, id, fields);
 }
 
 // "00:07 Name: words" (as the app sends a séance's lines; "[00:07]" or no time at all read too) → the
@@ -155,6 +204,20 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
         else if (lower.contains(QLatin1String("will ")) || lower.contains(QLatin1String("i'll ")))
             actions.append(QJsonObject{{"task", words}, {"owner", speaker}, {"said", words}, {"line", i}});
     }
+    if (said.isEmpty()) {
+        // Nothing to read again (an entry kept without its transcript): the summary it has stands.
+        const auto kept = app.database().query("SELECT summary FROM brain WHERE id = ?", {id});
+        const QString written =
+            kept && !kept->empty() ? QString::fromStdString(Database::text(kept->front()[0])) : QString();
+        if (!written.isEmpty()) {
+            entry.fields.insert("summary", written);
+            entry.fields.insert("summary_state", "ready");
+            entry.fields.remove("summary_due");
+            app.database().exec("UPDATE brain SET summary_state = 'ready' WHERE id = ?", {id});
+            writeFields(app.database(), id, entry.fields);
+            return;
+        }
+    }
     QString summary = said.mid(0, 3).join(QLatin1Char(' '));
     if (summary.isEmpty())
         summary = QStringLiteral("Nothing was said.");
@@ -164,8 +227,9 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
         analysis << QStringLiteral("- ") + line;
     if (said.isEmpty())
         analysis << QStringLiteral("- Nothing was said yet");
-    analysis << QString() << QStringLiteral("Who spoke")
-             << QStringLiteral("- Voices: ") + people.join(QStringLiteral(", "));
+    if (!people.isEmpty())
+        analysis << QString() << QStringLiteral("Who spoke")
+                 << QStringLiteral("- Voices: ") + people.join(QStringLiteral(", "));
     entry.fields.insert("key_takeaways", analysis.join(QLatin1Char('\n')));
     entry.fields.insert("decisions", decisions);
     entry.fields.insert("action_items", actions);

@@ -602,6 +602,24 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "The body must be a JSON object.");
         const std::string account = app.accountOf(request).value_or("");
         const std::string owner = ownerOf(*kind, account, space);
+        // Every field is needed, as a real service needs it, but a secret already kept, which an empty
+        // text leaves as it is; the refusal names the first field missing.
+        for (const auto& f : kind->fields) {
+            const QJsonObject spec = f.toObject();
+            const QString key = spec.value("key").toString();
+            if (!body->value(key).toString().trimmed().isEmpty())
+                continue;
+            const auto kept =
+                spec.value("secret").toBool()
+                    ? db.query("SELECT 1 FROM connector_values WHERE kind = ? AND owner = ? AND key = ? AND "
+                               "value <> ''",
+                               {kindName, owner, key.toStdString()})
+                    : std::nullopt;
+            if (kept && !kept->empty())
+                continue;
+            return ServiceApp::sendError(
+                response, 400, QStringLiteral("%1 can't be empty.").arg(spec.value("label").toString()));
+        }
         for (const auto& f : kind->fields) {
             const QJsonObject spec = f.toObject();
             const std::string key = spec.value("key").toString().toStdString();

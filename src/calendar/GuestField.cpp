@@ -29,6 +29,9 @@ GuestField::GuestField(AppModel& app, QWidget* parent)
     m_edit->setFixedHeight(28);
     m_edit->setAccessibleName(QStringLiteral("Add someone"));
     m_edit->installEventFilter(this);
+    // A press anywhere in the box, beside the chips or under them, puts the caret in the field. The policy
+    // comes before the proxy, which would take it too and leave the Tab chain.
+    setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(m_edit);
     m_fade->setOpacity(1);
     m_fade->setEnabled(false);

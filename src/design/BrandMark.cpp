@@ -27,6 +27,23 @@ const QPainterPath& brandMarkPath() {
     return path;
 }
 
+QImage markOnSquare(int side, const QColor& square) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 100.0, side / 100.0);
+    painter.setPen(QPen(QColor(255, 255, 255, 140), 5));
+    painter.setBrush(square);
+    painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 22, 22);
+    painter.translate(50, 50);
+    painter.scale(0.68, 0.68);
+    painter.translate(-50, -50);
+    painter.fillPath(brandMarkPath(), Qt::white);
+    painter.end();
+    return image;
+}
+
 Mark::Mark(int size, bool small, QWidget* parent) : QWidget(parent), m_size(size), m_small(small) {
     setFixedSize(size, size);
     setAccessibleName(QStringLiteral("Nolvar"));

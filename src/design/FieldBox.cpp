@@ -4,11 +4,39 @@
 #include "design/Shapes.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace nolvar {
+
+namespace {
+
+// The editor is what takes the focus and what a screen reader announces: it carries the name given to
+// its field, read as it comes on screen and again as it takes the focus.
+class FieldName : public QObject {
+public:
+    FieldName(QWidget* field, QWidget* editor) : QObject(editor), m_field(field) {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Polish ||
+            event->type() == QEvent::FocusIn) {
+            auto* editor = static_cast<QWidget*>(watched);
+            if (!m_field->accessibleName().isEmpty() && editor->accessibleName() != m_field->accessibleName())
+                editor->setAccessibleName(m_field->accessibleName());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_field;
+};
+
+} // namespace
 
 FieldBox::FieldBox(QWidget* parent, double radius, std::optional<int> height)
     : QWidget(parent), m_radius(radius) {
@@ -28,12 +56,21 @@ FieldBox::FieldBox(QWidget* parent, double radius, std::optional<int> height)
 }
 
 // Children leave focus while the base class deletes them; by then this is no longer a FieldBox.
-FieldBox::~FieldBox() { disconnect(m_focusWatch); }
+FieldBox::~FieldBox() {
+    disconnect(m_focusWatch);
+}
 
 void FieldBox::setContent(QWidget* content, const QMargins& padding) {
     m_content = content;
     layout()->setContentsMargins(padding);
     layout()->addWidget(content);
+    // A press anywhere in the frame, on the padding too, puts the caret in the editor that fills it. The
+    // policy comes before the proxy, which would take it too and leave the Tab chain.
+    if (content->focusPolicy() & Qt::ClickFocus) {
+        setFocusPolicy(Qt::ClickFocus);
+        setFocusProxy(content);
+        new FieldName(this, content);
+    }
 }
 
 bool FieldBox::isFocusedLook() const {

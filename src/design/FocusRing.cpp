@@ -57,10 +57,6 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
         m_keyLast = false;
         return false;
-    case QEvent::FocusOut:
-        if (watched->isWidgetType())
-            m_leaving = static_cast<QWidget*>(watched);
-        return false;
     case QEvent::FocusIn:
         break;
     default:
@@ -70,10 +66,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    // After a click, a focused control that went out of sight hands the focus on "by Tab": no keyboard.
-    m_byKeys = m_keyLast || !m_leaving || m_leaving->isVisible();
-    // The control that left is the one of this change only.
-    m_leaving = nullptr;
+    // After a click, a focused control that went away, out of sight or disabled, hands the focus on "by
+    // Tab", and code may move it so too: only a key pressed since the pointer was last used is the keyboard.
+    m_byKeys = m_keyLast;
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:

@@ -22,8 +22,8 @@ public:
     // Whether the ring goes around `widget` when it takes the focus from the keyboard.
     static bool wantsRing(const QWidget* widget);
     // Whether the focus change being delivered, for `reason`, comes from the keyboard: Tab, Shift-Tab or a
-    // shortcut. Qt moves the focus "by Tab" as well when the focused control goes out of sight; after a
-    // click, that is no keyboard focus.
+    // shortcut, with a key pressed since the pointer was last used. Qt moves the focus "by Tab" as well when
+    // the focused control is hidden, disabled or deleted; after a click, that is no keyboard focus.
     static bool byKeyboard(Qt::FocusReason reason);
     // Whether `widget` has the focus and took it from the keyboard: a control that draws its own ring
     // draws it only then.
@@ -39,8 +39,7 @@ private:
     QPointer<QFocusFrame> m_frame;
     // Until the pointer is used, the keyboard is what the person has.
     bool m_keyLast = true;
-    // The control that last lost the focus, and whether the last focus change came from the keyboard.
-    QPointer<QWidget> m_leaving;
+    // Whether the last focus change came from the keyboard.
     bool m_byKeys = true;
     QPointer<QWidget> m_keyboardFocus;
 };

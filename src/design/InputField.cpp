@@ -2,36 +2,9 @@
 
 #include "design/Fonts.h"
 
-#include <QEvent>
 #include <QLineEdit>
 
 namespace nolvar {
-
-namespace {
-
-// The editor is what takes the focus and what a screen reader announces: it carries the name given to
-// its field, read as it comes on screen.
-class FieldName : public QObject {
-public:
-    FieldName(QWidget* field, QWidget* editor) : QObject(editor), m_field(field) {
-        editor->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Polish) {
-            auto* editor = static_cast<QWidget*>(watched);
-            if (!m_field->accessibleName().isEmpty() && editor->accessibleName() != m_field->accessibleName())
-                editor->setAccessibleName(m_field->accessibleName());
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_field;
-};
-
-} // namespace
 
 void styleEditor(QWidget* editor, int fontSize) {
     editor->setFont(systemFont(fontSize));
@@ -50,7 +23,6 @@ InputField::InputField(const QString& placeholder, bool secure, QWidget* parent)
     styleEditor(m_edit, 15);
     setContent(m_edit, QMargins(12, 0, 12, 0));
     setFocusProxy(m_edit);
-    new FieldName(this, m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
 }

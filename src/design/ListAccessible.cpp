@@ -159,7 +159,7 @@ public:
         state.focusable = enabled;
         state.selectable = enabled;
         state.selected = m_view->currentRow() == m_row;
-        state.focused = state.selected && m_view->hasFocus();
+        state.focused = state.selected && m_view->hasKeys();
         state.invisible = !m_view->isVisible();
         state.offscreen =
             !m_view->visibleRegion().boundingRect().intersects(m_view->itemRect(m_row).toAlignedRect());
@@ -213,7 +213,7 @@ public:
         return view()->rowInterface(view()->rowAt(view()->mapFromGlobal(QPoint(x, y))));
     }
     QAccessibleInterface* focusChild() const override {
-        if (!view()->hasFocus())
+        if (!view()->hasKeys())
             return nullptr;
         return view()->rowInterface(view()->currentRow());
     }

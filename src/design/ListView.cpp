@@ -181,12 +181,20 @@ void ListView::setCurrentRow(int row, bool revealing) {
                 }
                 QAccessibleEvent selection(item, QAccessible::Selection);
                 QAccessible::updateAccessibility(&selection);
+                // A field that keeps the keys keeps the focus too: the row is its list's active descendant.
+                QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
+                descendant.setChild(row);
+                QAccessible::updateAccessibility(&descendant);
             }
         }
         emit currentRowChanged(row);
     }
     if (revealing && row >= 0)
         reveal(row);
+}
+
+bool ListView::hasKeys() const {
+    return hasFocus() || (m_keysFrom && m_keysFrom->hasFocus());
 }
 
 void ListView::scrollToRow(int row, bool centre) {

@@ -108,6 +108,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QAccessibleInterface* rowInterface(int row);
+    // The keyboard stays in `field` (a search field over the list), whose arrows move the current row:
+    // while the field has the focus, the current row is the focused one for assistive technologies, and
+    // each move is told as a change of the list's active descendant.
+    void setKeysFrom(QWidget* field) { m_keysFrom = field; }
+    // The list or the field it takes its keys from has the focus.
+    bool hasKeys() const;
     // The controls drawn in a row, in reading order; none by default.
     virtual QList<RowControl> rowControls(int row) const;
 
@@ -168,6 +174,7 @@ private:
     int m_painted = 0;
     std::optional<Qt::CursorShape> m_rowCursor;
     QHash<int, unsigned> m_rowInterfaces;
+    QPointer<QWidget> m_keysFrom;
 };
 
 } // namespace nolvar

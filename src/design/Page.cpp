@@ -240,6 +240,10 @@ private:
 
 Page::Page(const QString& title, const QList<QWidget*>& actions, QWidget* content, QWidget* parent)
     : QScrollArea(parent), m_content(content) {
+    // No stop of its own for Tab, which goes to the page's controls; a click lets the keys scroll it, and a
+    // reader then hears the page's title.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(title);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,6 +267,7 @@ QString Page::title() const {
 }
 
 void Page::setTitle(const QString& title) {
+    setAccessibleName(title);
     m_header->title()->setText(title);
     m_header->updateGeometry();
 }

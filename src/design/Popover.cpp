@@ -19,16 +19,25 @@ namespace nolvar {
 namespace {
 constexpr double radius = Radius::control;
 
-// The card with its arrow, inside the shadow's margin.
-QPainterPath cardShape(const QRect& rect, double arrowX) {
-    const QRectF body = QRectF(rect).adjusted(Popover::margin, Popover::margin + Popover::arrowHeight,
-                                              -Popover::margin, -Popover::margin);
+// The card inside the shadow's margin, leaving room for the arrow on the side of the anchor.
+QRectF cardBody(const QRect& rect, bool above) {
+    const int arrowTop = above ? 0 : Popover::arrowHeight;
+    const int arrowBottom = above ? Popover::arrowHeight : 0;
+    return QRectF(rect).adjusted(Popover::margin, Popover::margin + arrowTop, -Popover::margin,
+                                 -Popover::margin - arrowBottom);
+}
+
+// The card with its arrow, which points up at the anchor under it, or down at the anchor over it.
+QPainterPath cardShape(const QRect& rect, double arrowX, bool above) {
+    const QRectF body = cardBody(rect, above);
     QPainterPath shape;
     shape.addRoundedRect(body, radius, radius);
+    const double base = above ? body.bottom() - 1 : body.top() + 1;
+    const double tip = above ? body.bottom() + Popover::arrowHeight : body.top() - Popover::arrowHeight;
     QPainterPath arrow;
-    arrow.moveTo(arrowX - Popover::arrowWidth / 2.0, body.top() + 1);
-    arrow.lineTo(arrowX, body.top() - Popover::arrowHeight);
-    arrow.lineTo(arrowX + Popover::arrowWidth / 2.0, body.top() + 1);
+    arrow.moveTo(arrowX - Popover::arrowWidth / 2.0, base);
+    arrow.lineTo(arrowX, tip);
+    arrow.lineTo(arrowX + Popover::arrowWidth / 2.0, base);
     arrow.closeSubpath();
     return shape.united(arrow);
 }
@@ -56,15 +65,25 @@ Popover::Popover(QWidget* content, Mode mode, QWidget* anchor)
 void Popover::present() {
     if (!m_anchor)
         return;
-    if (m_anchor)
-        Appearance::force(this, Appearance::isDark(m_anchor) ? ColorScheme::dark : ColorScheme::light);
+    Appearance::force(this, Appearance::isDark(m_anchor) ? ColorScheme::dark : ColorScheme::light);
     adjustSize();
     const QPoint bottomCentre = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
+    const QPoint topCentre = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, 0));
     QPoint topLeft(bottomCentre.x() - width() / 2, bottomCentre.y() - margin + 2);
+    bool above = false;
     if (const QScreen* screen = m_anchor->screen()) {
+        // Below the anchor when the popover fits there, else above it when there is more room above; on
+        // the screen either way.
         const QRect area = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width())));
+        const int roomBelow = area.bottom() + 1 - (bottomCentre.y() - margin + 2);
+        const int roomAbove = topCentre.y() + margin - 2 - area.top();
+        above = roomBelow < height() && roomAbove > roomBelow;
+        if (above)
+            topLeft.setY(topCentre.y() + margin - 2 - height());
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
     }
+    setAbove(above);
     m_arrowX = std::clamp(double(bottomCentre.x() - topLeft.x()), margin + radius + arrowWidth / 2.0,
                           width() - margin - radius - arrowWidth / 2.0);
     move(topLeft);
@@ -72,9 +91,15 @@ void Popover::present() {
         qApp->installEventFilter(this);
     show();
     // Without a compositing manager the clear margin would stand on black: the window is the card alone.
-    WindowShape::cut(this, cardShape(rect(), m_arrowX).simplified());
+    WindowShape::cut(this, cardShape(rect(), m_arrowX, m_above).simplified());
     if (m_mode == Mode::grabbing)
         activateWindow();
+}
+
+void Popover::setAbove(bool above) {
+    m_above = above;
+    layout()->setContentsMargins(margin, margin + (above ? 0 : arrowHeight), margin,
+                                 margin + (above ? arrowHeight : 0));
 }
 
 void Popover::withdraw() {
@@ -87,9 +112,8 @@ void Popover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
-    const QRectF body = QRectF(rect()).adjusted(margin, margin + arrowHeight, -margin, -margin);
-    paintShadow(p, body, radius, ShadowToken::md, dark);
-    const QPainterPath card = cardShape(rect(), m_arrowX);
+    paintShadow(p, cardBody(rect(), m_above), radius, ShadowToken::md, dark);
+    const QPainterPath card = cardShape(rect(), m_arrowX, m_above);
     p.fillPath(card, Palette::surface.resolve(dark));
     p.setPen(QPen(Palette::line.resolve(dark), 1));
     p.drawPath(card);
@@ -113,7 +137,7 @@ void Popover::hideEvent(QHideEvent* event) {
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Resize && isVisible())
-        WindowShape::cut(this, cardShape(rect(), m_arrowX).simplified());
+        WindowShape::cut(this, cardShape(rect(), m_arrowX, m_above).simplified());
     if (m_mode == Mode::passive && isVisible()) {
         if (event->type() == QEvent::MouseButtonPress) {
             auto* widget = qobject_cast<QWidget*>(watched);

@@ -2,6 +2,7 @@
 
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@ namespace nolvar {
 class SelectField::Face : public QAbstractButton {
 public:
     explicit Face(SelectField* owner) : QAbstractButton(owner), m_owner(owner) {
+        MenuAnchor::make(this, QAccessible::ComboBox);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(this, &QAbstractButton::clicked, owner, &SelectField::openMenu);
@@ -123,7 +125,7 @@ void SelectField::openMenu() {
         });
     }
     menu->setMinimumWidth(width());
-    menu->popup(mapToGlobal(QPoint(0, height() + 4)));
+    MenuAnchor::popup(m_face, menu, mapToGlobal(QPoint(0, height() + 4)));
 }
 
 } // namespace nolvar

@@ -59,9 +59,4 @@ QSize TextArea::minimumSizeHint() const {
     return {0, contentHeight(m_fill)};
 }
 
-void TextArea::mousePressEvent(QMouseEvent* event) {
-    m_edit->setFocus(Qt::MouseFocusReason);
-    FieldBox::mousePressEvent(event);
-}
-
 } // namespace nolvar

@@ -24,9 +24,6 @@ public:
 signals:
     void textChanged(const QString& text);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     int contentHeight(bool minimumOnly) const;
 

@@ -4,7 +4,9 @@
 #include "design/BrandText.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Row.h"
+#include "design/TokenLabel.h"
 #include "integrations/RoomList.h"
 #include "integrations/model/IntegrationsModel.h"
 
@@ -65,7 +67,21 @@ void SlackOptions::rebuild() {
     std::optional<QString> sub;
     if (c.linked)
         sub = QStringLiteral("Linked to you");
-    column->addWidget(new Row(c.name.isEmpty() ? c.label : c.name, sub, nullptr, buttons));
+    // The buttons go under the workspace's name when both do not fit on one line, so the name is never cut.
+    const QString name = c.name.isEmpty() ? c.label : c.name;
+    m_besideWidth = Row(name).titleLabel()->sizeHint().width() + Spacing::xl + buttons->sizeHint().width();
+    m_stacked = stacks();
+    if (m_stacked) {
+        auto* named = new QWidget;
+        auto* lines = new QVBoxLayout(named);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(Spacing::sm);
+        lines->addWidget(new Row(name, sub));
+        lines->addWidget(buttons, 0, Qt::AlignLeft);
+        column->addWidget(named);
+    } else {
+        column->addWidget(new Row(name, sub, nullptr, buttons));
+    }
     const JSONArray rooms = m_model->slackRooms();
     if (!rooms.empty()) {
         auto* part = new QWidget;
@@ -97,6 +113,16 @@ void SlackOptions::rebuild() {
                 break;
             }
     }
+}
+
+bool SlackOptions::stacks() const {
+    return width() > 0 && width() < m_besideWidth;
+}
+
+void SlackOptions::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (stacks() != m_stacked)
+        rebuild();
 }
 
 void SlackOptions::setBusy(bool busy) {

@@ -24,6 +24,11 @@ public:
     explicit SlackOptions(IntegrationsModel& model, QWidget* parent = nullptr);
     // Null once the user's account is linked.
     MButton* linkButton() const { return m_link; }
+    // The buttons stand under the workspace's name, which they leave no room for beside it.
+    bool stacked() const { return m_stacked; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     void openRequested(const QUrl& page);
@@ -32,12 +37,15 @@ private:
     static QCoro::Task<> link(QPointer<SlackOptions> self, QPointer<IntegrationsModel> model);
     void rebuild();
     void setBusy(bool busy);
+    bool stacks() const;
 
     QPointer<IntegrationsModel> m_model;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
     MButton* m_link = nullptr;
     bool m_busy = false;
+    int m_besideWidth = 0;
+    bool m_stacked = false;
 };
 
 } // namespace nolvar

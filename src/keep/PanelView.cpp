@@ -341,6 +341,11 @@ void PanelView::refresh() {
     ease(content, listening, keepShown());
     update();
     scheduleMeasure();
+    // What shows may change without a new size.
+    QTimer::singleShot(0, this, [self = QPointer<PanelView>(this)] {
+        if (self)
+            self->cutWindow();
+    });
 }
 
 bool PanelView::keepShown() const {
@@ -412,14 +417,30 @@ bool PanelView::event(QEvent* event) {
 
 void PanelView::cutWindow() {
     // Without a compositing manager the clear margin would stand on black: the window is cut to the
-    // canvas card, which is then drawn whole at every step.
+    // canvas card, which is then drawn whole at every step; before a chat there is no card, and the window
+    // is cut to the pieces that show, each on its own rounded face.
     QWidget* panel = window();
     if (!panel || panel == this || !isVisible())
         return;
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), 20, 20);
-    card.translate(mapTo(panel, QPoint(0, 0)));
-    const bool cut = WindowShape::cut(panel, card);
+    QPainterPath shape;
+    if (hasContent()) {
+        shape.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), 20, 20);
+        shape.translate(mapTo(panel, QPoint(0, 0)));
+    } else {
+        const QList<QWidget*> pieces{m_dock, m_followUp.data(), m_listening, m_composer.data()};
+        for (QWidget* piece : pieces) {
+            if (!piece || !piece->isVisibleTo(this))
+                continue;
+            QPainterPath face;
+            if (piece == m_followUp)
+                face.addRect(QRectF(piece->rect()));
+            else
+                face.addRoundedRect(piece == m_composer ? m_composer->cardRect() : QRectF(piece->rect()), 20,
+                                    20);
+            shape.addPath(face.translated(piece->mapTo(panel, QPoint(0, 0))));
+        }
+    }
+    const bool cut = WindowShape::cut(panel, shape.simplified());
     if (cut != m_cut) {
         m_cut = cut;
         update();
@@ -427,7 +448,7 @@ void PanelView::cutWindow() {
 }
 
 void PanelView::paintEvent(QPaintEvent*) {
-    const double shown = m_cut ? 1.0 : m_canvas->value();
+    const double shown = m_cut && hasContent() ? 1.0 : m_canvas->value();
     if (shown > 0) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -1,8 +1,8 @@
 #include "platform/AppLinkOpener.h"
 
 #include "client/LinkComponents.h"
+#include "platform/XdgOpen.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace nolvar {
@@ -16,16 +16,23 @@ AppLinkOpener::Handler& installed() {
 
 } // namespace
 
-bool AppLinkOpener::open(const QString& link) {
+QCoro::Task<bool> AppLinkOpener::open(QString link) {
     if (LinkComponents::schemeOf(link) != QLatin1String(appLinkScheme))
-        return false;
+        co_return false;
     if (const auto& handler = installed())
-        return handler(link);
+        co_return handler(link);
     // The link is already percent-encoded (widgetLink escapes all but unreserved characters).
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid())
-        return false;
-    return QDesktopServices::openUrl(url);
+        co_return false;
+    // Without a program for the scheme, xdg-open would hand the link to a web browser instead.
+    auto asking = XdgOpen::schemeHandler(QString::fromLatin1(appLinkScheme));
+    const std::optional<QString> handler = co_await std::move(asking);
+    if (handler && handler->isEmpty())
+        co_return false;
+    auto opening = XdgOpen::open(url);
+    const bool opened = co_await std::move(opening);
+    co_return opened;
 }
 
 void AppLinkOpener::setHandler(Handler handler) {

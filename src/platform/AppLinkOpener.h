@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -13,8 +14,9 @@ class AppLinkOpener {
 public:
     using Handler = std::function<bool(const QString&)>;
 
-    // False for another scheme, or when the desktop could not take the link.
-    static bool open(const QString& link);
+    // False for another scheme, when no program takes the app's links, or when the desktop could not open
+    // the link (judged by how xdg-open ends).
+    static QCoro::Task<bool> open(QString link);
 
     // Tests play the desktop; an empty handler restores the system's.
     static void setHandler(Handler handler);

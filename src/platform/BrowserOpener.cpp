@@ -1,15 +1,17 @@
 #include "platform/BrowserOpener.h"
 
-#include <QDesktopServices>
+#include "platform/XdgOpen.h"
 
 namespace nolvar {
 
-bool BrowserOpener::open(const QUrl& url) {
+QCoro::Task<bool> BrowserOpener::open(QUrl url) {
     // Only web pages with a host reach the browser: never a local file, another scheme or a bare path.
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
         url.host().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
+        co_return false;
+    auto opening = XdgOpen::open(url);
+    const bool opened = co_await std::move(opening);
+    co_return opened;
 }
 
 } // namespace nolvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QUrl>
 
 namespace nolvar {
@@ -8,8 +9,8 @@ namespace nolvar {
 // would pass any other scheme to whatever program claims it.
 class BrowserOpener {
 public:
-    // False for another scheme, or when the page could not be handed to a browser.
-    static bool open(const QUrl& url);
+    // False for another scheme, or when no browser took the page (judged by how xdg-open ends).
+    static QCoro::Task<bool> open(QUrl url);
 };
 
 } // namespace nolvar

@@ -6,6 +6,8 @@
 #include "session/SeancePort.h"
 #include "session/WidgetFeedPort.h"
 
+#include <QPointer>
+
 namespace nolvar {
 
 namespace {
@@ -55,6 +57,14 @@ void AppModel::setCalendarPort(CalendarPort* calendar) {
 
 void AppModel::setWidgetFeedPort(WidgetFeedPort* feed) {
     m_feed = feed ? feed : &silentFeed();
+}
+
+void AppModel::openPage(const QUrl& page) {
+    [](QPointer<AppModel> self, QCoro::Task<bool> opening) -> QCoro::Task<> {
+        const bool opened = co_await std::move(opening);
+        if (self && !opened)
+            self->m_toasts.present(describe(Door::Refusal::noBrowser), true);
+    }(this, openThroughBrowser(m_browser, page));
 }
 
 void AppModel::setPlace(const Place& place) {

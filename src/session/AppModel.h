@@ -56,8 +56,8 @@ public:
     // How pages open in the user's browser: none opens until the app hands the platform's opener over.
     void setPageOpener(PageOpener browser) { m_browser = std::move(browser); }
     const PageOpener& pageOpener() const { return m_browser; }
-    // Opens the page through the page opener; false when there is none or no browser took it.
-    bool openPage(const QUrl& page) const { return m_browser && m_browser(page); }
+    // Opens the page through the page opener; when there is none or no browser took it, a toast says so.
+    void openPage(const QUrl& page);
     // The web flows of sign-in and connectors, which open their pages through the page opener.
     WebSheet& sheet() { return m_sheet; }
 
@@ -157,7 +157,7 @@ private:
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;
     PageOpener m_browser;
-    WebSheet m_sheet{[this](const QUrl& page) { return m_browser && m_browser(page); }};
+    WebSheet m_sheet{[this](const QUrl& page) { return openThroughBrowser(m_browser, page); }};
 
     Phase m_phase = Phase::launching;
     // A séance link asked to start before the phase was known.

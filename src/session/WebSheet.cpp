@@ -18,17 +18,29 @@ QCoro::Task<WebSheet::Ending> WebSheet::open(QUrl page) {
     // Only a web page is handed on: the system would pass any other scheme to whatever program claims it.
     const bool web =
         page.isValid() && (page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http"));
-    if (!web || !m_browser || !m_browser(page))
+    if (!web || !m_browser)
         co_return Ending{Ending::Kind::failed, {}};
+    // The flow waits from the start: a browser that took the page may call back before the opener ends,
+    // and an opener that ends in failure ends the flow, whenever that is.
     m_current = latch;
-    emit waitingChanged(true);
     QPointer<WebSheet> self(this);
-    Ending ending = co_await latch->wait();
+    watchOpener(self, m_browser(page), latch);
+    if (m_current == latch)
+        emit waitingChanged(true);
+    auto waiting = latch->wait();
+    Ending ending = co_await waiting;
     if (self && self->m_current == latch) {
         self->m_current.reset();
         emit self->waitingChanged(false);
     }
     co_return ending;
+}
+
+QCoro::Task<> WebSheet::watchOpener(QPointer<WebSheet> self, QCoro::Task<bool> opening,
+                                    std::shared_ptr<Latch<Ending>> latch) {
+    const bool opened = co_await std::move(opening);
+    if (!opened && self && self->m_current == latch)
+        self->end({Ending::Kind::failed, {}});
 }
 
 bool WebSheet::deliver(const QString& link) {

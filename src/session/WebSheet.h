@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -26,7 +27,7 @@ public:
             callback,
             // The user cancelled the wait, or a newer flow took its place.
             cancelled,
-            // The page could not be handed to a browser.
+            // No browser took the page.
             failed,
         };
         Kind kind = Kind::failed;
@@ -56,6 +57,8 @@ signals:
 
 private:
     void end(Ending ending);
+    static QCoro::Task<> watchOpener(QPointer<WebSheet> self, QCoro::Task<bool> opening,
+                                     std::shared_ptr<Latch<Ending>> latch);
 
     PageOpener m_browser;
     std::shared_ptr<Latch<Ending>> m_current;

@@ -3,6 +3,7 @@
 #include "design/Avatar.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
 #include "session/AppModel.h"
@@ -112,7 +113,7 @@ void AccountRow::openMenu() {
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QSize hint = menu->sizeHint();
-    menu->popup(mapToGlobal(QPoint(0, -hint.height())));
+    MenuAnchor::popup(this, menu, mapToGlobal(QPoint(0, -hint.height())));
 }
 
 } // namespace nolvar

@@ -1,6 +1,14 @@
 #include "shell/MainWindow.h"
 
 #include "client/AppInfo.h"
+#include "design/BrandMark.h"
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/Fonts.h"
+#include "design/MButton.h"
+#include "design/Metrics.h"
+#include "design/Palette.h"
+#include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "shell/RootView.h"
 #include "shell/ServicePages.h"
@@ -12,18 +20,30 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace nolvar {
 
 namespace {
 
-void showAbout(QWidget* window) {
-    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("About Nolvar"), QStringLiteral("Nolvar"),
-                      QMessageBox::Ok, window);
-    about.setTextFormat(Qt::PlainText);
-    about.setInformativeText(
-        QStringLiteral("Your assistant for the working day.\nVersion %1").arg(appVersionLabel()));
-    about.exec();
+// The About box's body: the mark, the name, what the app is for and its version.
+QWidget* aboutBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, Spacing::sm, 0, 0);
+    column->setSpacing(Spacing::md);
+    column->addWidget(new Mark(48), 0, Qt::AlignHCenter);
+    auto* name = new BrandLabel(QStringLiteral("Nolvar"), BrandText{TextStep::xl, true});
+    name->setAlignment(Qt::AlignHCenter);
+    column->addWidget(name);
+    for (const QString& line : {QStringLiteral("Your assistant for the working day."),
+                                QStringLiteral("Version %1").arg(appVersionLabel())}) {
+        auto* label = new TokenLabel(line, systemFont(13), Palette::textMuted);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    return body;
 }
 
 } // namespace
@@ -88,13 +108,33 @@ void MainWindow::buildMenus() {
     }
     help->addSeparator();
     add(help, QStringLiteral("about"), QStringLiteral("About Nolvar"), QKeySequence(),
-        [this] { showAbout(this); });
+        [this] { showAbout(); });
+}
+
+void MainWindow::showAbout() {
+    if (!m_root)
+        return;
+    if (m_about) {
+        m_about->present();
+        return;
+    }
+    auto* ok = new MButton(QStringLiteral("OK"), nullptr, ButtonVariant::primary, ControlSize::md);
+    m_about = new Dialog(m_root, QStringLiteral("About Nolvar"), std::nullopt, false, aboutBody(), {ok});
+    Dialog* about = m_about;
+    connect(ok, &QAbstractButton::clicked, about, &Dialog::dismiss);
+    connect(about, &Dialog::presentedChanged, about, [about](bool presented) {
+        if (!presented)
+            about->deleteLater();
+    });
+    about->present();
 }
 
 void MainWindow::checkForUpdates() {
-    [](QPointer<MainWindow> self, PageOpener browser) -> QCoro::Task<> {
+    [](QPointer<MainWindow> self, QPointer<AppModel> app, PageOpener browser) -> QCoro::Task<> {
         auto check = Updater::shared().checkForUpdates(std::move(browser));
         const Updater::Outcome outcome = co_await std::move(check);
+        if (app && outcome == Updater::Outcome::noBrowser)
+            app->toasts().present(describe(Door::Refusal::noBrowser), true);
         if (!self)
             co_return;
         if (outcome == Updater::Outcome::upToDate)
@@ -102,7 +142,7 @@ void MainWindow::checkForUpdates() {
         else if (outcome == Updater::Outcome::failed)
             QMessageBox::information(self, QStringLiteral("Nolvar"),
                                      QStringLiteral("We couldn't check for updates. Try again later."));
-    }(QPointer<MainWindow>(this), m_app.pageOpener());
+    }(QPointer<MainWindow>(this), QPointer<AppModel>(&m_app), m_app.pageOpener());
 }
 
 void MainWindow::buildContent() {

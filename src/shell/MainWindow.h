@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dialog.h"
 #include "shell/RootView.h"
 
 #include <QMainWindow>
@@ -31,6 +32,8 @@ public:
     void open();
 
     QAction* action(const QString& name) const;
+    // The About box while it is open; null otherwise.
+    Dialog* aboutBox() const { return m_about; }
 
 signals:
     // The content was made anew: run the start-up.
@@ -45,10 +48,12 @@ private:
     void buildContent();
     void buildMenus();
     void checkForUpdates();
+    void showAbout();
 
     AppModel& m_app;
     PlaceScreens& m_screens;
     QPointer<RootView> m_root;
+    QPointer<Dialog> m_about;
 };
 
 } // namespace nolvar

@@ -1,5 +1,6 @@
 #include "shell/RailMenuButton.h"
 
+#include "design/MenuAnchor.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -15,6 +16,7 @@ constexpr int leadInset = Spacing::sm;
 } // namespace
 
 RailMenuButton::RailMenuButton(QWidget* parent) : QAbstractButton(parent) {
+    MenuAnchor::make(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -4,7 +4,10 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -32,7 +35,21 @@ RenameForm::RenameForm(const QString& text, QWidget* parent)
     connect(m_field, &InputField::submitted, this, &RenameForm::submit);
     connect(m_save, &QAbstractButton::clicked, this, &RenameForm::submit);
     connect(m_cancel, &QAbstractButton::clicked, this, &RenameForm::cancelled);
+    m_field->editor()->installEventFilter(this);
     updateSave();
+}
+
+bool RenameForm::eventFilter(QObject* watched, QEvent* event) {
+    // The dialog may get its focus "by Tab", which makes a line edit select all; the first focus leaves the
+    // caret at the end instead, once the field is done taking it.
+    if (watched == m_field->editor() && event->type() == QEvent::FocusIn && !m_placed) {
+        m_placed = true;
+        QTimer::singleShot(0, this, [this] {
+            m_field->editor()->deselect();
+            m_field->editor()->end(false);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString RenameForm::text() const {

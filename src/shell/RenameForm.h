@@ -7,8 +7,9 @@ namespace nolvar {
 class InputField;
 class MButton;
 
-// The body of the "Rename chat" dialog: one field, "Cancel" and "Save". It never saves a blank title; what
-// saving and cancelling do is the caller's business.
+// The body of the "Rename chat" dialog: one field, "Cancel" and "Save". The field opens with the caret after
+// the title and nothing selected, so typing adds to the title rather than replacing it. It never saves a
+// blank title; what saving and cancelling do is the caller's business.
 class RenameForm : public QWidget {
     Q_OBJECT
 public:
@@ -28,12 +29,16 @@ signals:
     void saved(const QString& title);
     void cancelled();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateSave();
 
     InputField* m_field;
     MButton* m_cancel;
     MButton* m_save;
+    bool m_placed = false;
 };
 
 } // namespace nolvar

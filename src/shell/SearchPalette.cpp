@@ -93,6 +93,7 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     connect(m_close, &QAbstractButton::clicked, this, &SearchPalette::close);
     connect(m_tabs, &PaletteTabs::picked, this, &SearchPalette::setTab);
     connect(m_list, &PaletteList::hovered, this, &SearchPalette::setLit);
+    m_list->setKeysFrom(m_field);
     connect(m_list, &PaletteList::activated, this, &SearchPalette::runItem);
     connect(&app, &AppModel::recentsChanged, this, &SearchPalette::refresh);
     // The current chat's rows come first.

@@ -15,7 +15,7 @@ QUrl servicePageURL(const QString& path) {
     return url;
 }
 
-void openServicePage(const AppModel& app, const QString& path) {
+void openServicePage(AppModel& app, const QString& path) {
     app.openPage(servicePageURL(path));
 }
 

@@ -10,7 +10,7 @@ class AppModel;
 // A page of the service that people read in their browser ("/tips", "/privacy", "/terms", "/admin"): the
 // service origin with the path appended.
 QUrl servicePageURL(const QString& path);
-// Opens it through the app's page opener; a page that cannot be opened is not reported.
-void openServicePage(const AppModel& app, const QString& path);
+// Opens it through the app's page opener, which says so when no browser took it.
+void openServicePage(AppModel& app, const QString& path);
 
 } // namespace nolvar

@@ -50,23 +50,8 @@ QList<MenuBarItem> menuBarItems(const std::optional<Me>& me, SeancePort::State s
 
 QIcon trayIcon() {
     QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(side / 100.0, side / 100.0);
-        // The rim keeps the square's edge visible on a dark panel, the square the mark's on a light one.
-        painter.setPen(QPen(QColor(255, 255, 255, 140), 5));
-        painter.setBrush(QColor(0x1c, 0x1c, 0x22));
-        painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 22, 22);
-        painter.translate(50, 50);
-        painter.scale(0.68, 0.68);
-        painter.translate(-50, -50);
-        painter.fillPath(brandMarkPath(), Qt::white);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int side : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(markOnSquare(side, QColor(appIconSquare))));
     return icon;
 }
 

@@ -99,9 +99,11 @@ QCoro::Task<Updater::Outcome> Updater::checkForUpdates(PageOpener browser) {
         co_return Outcome::upToDate;
     const QUrl page(feed["page"].text(), QUrl::StrictMode);
     // Only a web page is opened; nothing is downloaded here.
-    if (!acceptable(page) || !browser || !browser(page))
+    if (!acceptable(page) || !browser)
         co_return Outcome::failed;
-    co_return Outcome::pageOpened;
+    auto opening = openThroughBrowser(browser, page);
+    const bool opened = co_await std::move(opening);
+    co_return opened ? Outcome::pageOpened : Outcome::noBrowser;
 }
 
 } // namespace nolvar

@@ -18,7 +18,8 @@ namespace nolvar {
 class Updater : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { upToDate, pageOpened, failed };
+    // `noBrowser`: a newer version was offered, but no browser took its page.
+    enum class Outcome { upToDate, pageOpened, noBrowser, failed };
 
     static Updater& shared();
 

@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
 #include "design/SpaceMark.h"
@@ -78,7 +79,7 @@ QMenu* WorkspaceSwitch::makeMenu(QWidget* parent) {
 void WorkspaceSwitch::openMenu() {
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    MenuAnchor::popup(this, menu, mapToGlobal(QPoint(0, height())));
 }
 
 void WorkspaceSwitch::pick(const QString& workspaceId) {

@@ -17,8 +17,8 @@ namespace nolvar {
 
 namespace {
 
-std::function<void(const QString&)>& opener() {
-    static std::function<void(const QString&)> installed;
+WidgetLinkOpener& opener() {
+    static WidgetLinkOpener installed;
     return installed;
 }
 
@@ -50,12 +50,12 @@ QStringList linksOf(const QWidget* face) {
     return links;
 }
 
-void openWidgetLink(const QString& link) {
+void openWidgetLink(const QString& link, QWidget* from) {
     if (!link.isEmpty() && opener())
-        opener()(link);
+        opener()(link, from);
 }
 
-void setWidgetLinkOpener(std::function<void(const QString&)> handler) {
+void setWidgetLinkOpener(WidgetLinkOpener handler) {
     opener() = std::move(handler);
 }
 
@@ -74,7 +74,7 @@ QString Go::link() const {
 void Go::keyPressEvent(QKeyEvent* event) {
     if (!link().isEmpty() &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        openWidgetLink(link());
+        openWidgetLink(link(), this);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -22,9 +22,11 @@ QString linkAt(const QWidget* face, const QPoint& pos);
 // Every link of a face and of the pieces in it, the face's first.
 QStringList linksOf(const QWidget* face);
 
-// Opens a widget's link. The host installs the desktop's opener; until then a tap does nothing.
-void openWidgetLink(const QString& link);
-void setWidgetLinkOpener(std::function<void(const QString&)> opener);
+// Opens a widget's link, tapped in `from` (a piece, or the widget it is in). The host installs the desktop's
+// opener, which says so on the widget when the link could not be opened; until then a tap does nothing.
+using WidgetLinkOpener = std::function<void(const QString& link, QWidget* from)>;
+void openWidgetLink(const QString& link, QWidget* from);
+void setWidgetLinkOpener(WidgetLinkOpener opener);
 
 // A piece that opens a link (unless it is still): a click on it, or Return or Space when it has the focus.
 // It adds no look of its own: its content is laid out in `layout()`.

@@ -209,7 +209,11 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     EXPECT_EQ(form->toField()->value(), "11:00");
 
     GuestField* guests = form->guestField();
-    click(guests->editor());
+    // A press in the box, off the field's own line, puts the caret in the field.
+    const QPoint corner(guests->width() - 3, guests->height() - 3);
+    ASSERT_EQ(guests->childAt(corner), nullptr);
+    QTest::mouseClick(guests, Qt::LeftButton, {}, corner);
+    ASSERT_TRUE(spinUntil([&] { return guests->editor()->hasFocus(); }));
     ASSERT_TRUE(spinUntil([&] { return guests->showsSuggestions(); }, 10000)) << "the space's members load";
     EXPECT_EQ(guests->suggestionList()->rows().size(), 3) << "never the signed-in account";
     QTest::keyClicks(guests->editor(), "be");

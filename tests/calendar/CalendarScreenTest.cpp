@@ -66,7 +66,9 @@ TEST_F(CalendarScreenTest, TheSyncDecidesTheConnectButtonAndTheSourceColumn) {
     ASSERT_TRUE(screen.openEvent());
     EXPECT_TRUE(screen.openEvent()->objectValue().empty());
     screen.closeEditor();
-    // The keyboard reaches the rows too: Tab lands on the first, Return opens it.
+    // The keyboard reaches the rows too: Tab lands on the first, Return opens it. (A key pressed since the
+    // clicks above tells the focus that comes by Tab from the one a click hands on.)
+    QTest::keyClick(screen.list(), Qt::Key_Shift);
     screen.list()->setFocus(Qt::TabFocusReason);
     EXPECT_GE(screen.list()->currentLine(), 0);
     QTest::keyClick(screen.list(), Qt::Key_Down);

@@ -116,15 +116,24 @@ TEST(TextArea, aTapInsideTheBorderFocusesIt) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* area = new TextArea;
+    auto* input = new InputField(QStringLiteral("Name"));
     auto* other = new QLineEdit;
     layout->addWidget(area);
+    layout->addWidget(input);
     layout->addWidget(other);
     window.show();
     QApplication::setActiveWindow(&window);
-    other->setFocus();
-    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(4, 4)); // on the padding
-    EXPECT_TRUE(area->editor()->hasFocus());
-    EXPECT_TRUE(area->isFocusedLook());
+    // On the padding, off the editor's own line.
+    for (FieldBox* box : std::initializer_list<FieldBox*>{area, input}) {
+        other->setFocus();
+        QWidget* editor = box == area ? static_cast<QWidget*>(area->editor()) : input->editor();
+        ASSERT_FALSE(editor->geometry().contains(QPoint(4, 4)));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_TRUE(editor->hasFocus()) << box->metaObject()->className();
+        EXPECT_TRUE(box->isFocusedLook()) << box->metaObject()->className();
+        // The editor itself stays in the Tab chain.
+        EXPECT_TRUE(editor->focusPolicy() & Qt::TabFocus) << box->metaObject()->className();
+    }
 }
 
 TEST(SelectField, faceShowsTheFirstMatchingLabel) {

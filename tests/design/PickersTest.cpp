@@ -5,6 +5,7 @@
 #include "design/Popover.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -176,6 +177,42 @@ TEST_F(DayPickerTest, clearWritesTheEmptyTextAndShowsThePlaceholder) {
     EXPECT_EQ(field->value(), "");
     EXPECT_EQ(field->shownText(), "Pick a day");
     EXPECT_EQ(changes.count(), 1);
+}
+
+// Near an edge of the screen the popover stays on it, whole: over its field where there is no room below,
+// with "Today" and the last rows in view.
+TEST_F(DayPickerTest, staysOnTheScreenAndOpensUpwardWhereThereIsNoRoomBelow) {
+    const QRect area = window.screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint fieldAt; // the field's top left on the screen
+        bool above;
+    };
+    const Case cases[] = {
+        {"top left", area.topLeft() + QPoint(10, 10), false},
+        {"bottom", QPoint(area.left() + 100, area.bottom() - 60), true},
+        {"bottom right", QPoint(area.right() - 250, area.bottom() - 45), true},
+        {"right", QPoint(area.right() - 250, area.top() + 40), false},
+    };
+    for (const Case& c : cases) {
+        window.move(c.fieldAt - field->pos());
+        QCoreApplication::processEvents();
+        field->open();
+        ASSERT_TRUE(field->isOpen()) << c.name;
+        Popover* popover = field->popover();
+        const QRect shown = popover->frameGeometry();
+        EXPECT_TRUE(area.contains(shown)) << c.name << " " << shown.y() << "+" << shown.height();
+        EXPECT_EQ(popover->opensAbove(), c.above) << c.name;
+        const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+        if (c.above)
+            EXPECT_LE(shown.bottom() - Popover::margin, fieldRect.top() + 2) << c.name;
+        else
+            EXPECT_GE(shown.top() + Popover::margin, fieldRect.bottom() - 2) << c.name;
+        QAbstractButton* today = field->grid()->todayButton();
+        EXPECT_TRUE(area.contains(QRect(today->mapToGlobal(QPoint(0, 0)), today->size()))) << c.name;
+        QTest::keyClick(popover, Qt::Key_Escape);
+        EXPECT_FALSE(field->isOpen()) << c.name;
+    }
 }
 
 TEST_F(DayPickerTest, reopeningStartsAgainOnTheValuesMonth) {

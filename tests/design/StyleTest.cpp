@@ -113,4 +113,45 @@ TEST_F(Style, TheKeyboardFocusIsRingedWhateverTheControl) {
     EXPECT_TRUE(FocusRing::wantsRing(second));
 }
 
+// A button pressed with the pointer that then goes away (disabled or hidden) hands the focus on as if by
+// Tab: no ring follows it. Pressed from the keyboard, the ring does.
+TEST_F(Style, NoRingFollowsTheFocusAfterAClickedButtonGoesAway) {
+    enum class Away { disabled, hidden };
+    for (const Away away : {Away::disabled, Away::hidden}) {
+        for (const bool byKeys : {false, true}) {
+            SCOPED_TRACE(int(away) * 2 + byKeys);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* add = new MButton(QStringLiteral("Add it"));
+            auto* next = new MButton(QStringLiteral("Next"));
+            layout->addWidget(add);
+            layout->addWidget(next);
+            QObject::connect(
+                add, &QAbstractButton::clicked, add,
+                [add, away] {
+                    if (away == Away::disabled)
+                        add->setEnabled(false);
+                    else
+                        add->hide();
+                },
+                Qt::QueuedConnection);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(test::spinUntil([&] { return window.isActiveWindow(); }));
+            add->setFocus(Qt::OtherFocusReason);
+            if (byKeys)
+                QTest::keyClick(add, Qt::Key_Space);
+            else
+                QTest::mouseClick(add, Qt::LeftButton);
+            ASSERT_TRUE(test::spinUntil([&] { return next->hasFocus(); }, 2000));
+            if (byKeys)
+                EXPECT_EQ(FocusRing::shared().target(), next);
+            else {
+                EXPECT_EQ(FocusRing::shared().target(), nullptr);
+                EXPECT_FALSE(FocusRing::showsKeyboardFocus(next));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include "integrations/IntegrationsTab.h"
 #include "integrations/ProjectViews.h"
 #include "integrations/SecretLine.h"
+#include "integrations/SlackOptions.h"
 #include "integrations/model/CalendarsModel.h"
 #include "integrations/model/IntegrationsModel.h"
 #include "platform/SecretClipboard.h"
@@ -246,12 +247,35 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
         return s && s->isChecked();
     }));
 
-    // The chat app's options: link the user's own account, allow a room.
+    // The chat app's options: link the user's own account, allow a room. Without rooms the dialog is narrow:
+    // the buttons go under the workspace's name, which shows whole. (The tab makes its cards anew as the
+    // rooms load.)
     ConnectorCard* slack = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return (slack = shownChild<ConnectorCard>(
-                    window, [](ConnectorCard* c) { return c->connector().kind == "slack"; }));
-    }));
+    const auto slackCard = [&] {
+        return spinUntil([&] {
+            return (slack = shownChild<ConnectorCard>(
+                        window, [](ConnectorCard* c) { return c->connector().kind == "slack"; }));
+        });
+    };
+    ASSERT_TRUE(service->database().exec(
+        "UPDATE chat_rooms SET transport = 'away' WHERE transport = 'slack' AND space = 'team-studio'"));
+    ASSERT_TRUE(awaitVoid(tab->model()->loadRooms()));
+    ASSERT_TRUE(slackCard());
+    click(slack);
+    SlackOptions* options = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (options = shown<SlackOptions>()) && options->width() > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return options->stacked(); }));
+    TokenLabel* workspace =
+        shownChild<TokenLabel>(options, [](TokenLabel* l) { return l->text() == "Studio workspace"; });
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(workspace->shownText(), "Studio workspace");
+    shootBoth("integrations", "slack-options-narrow", 500);
+    closeDialog();
+    waitForNoDialog();
+    ASSERT_TRUE(
+        service->database().exec("UPDATE chat_rooms SET transport = 'slack' WHERE transport = 'away'"));
+    ASSERT_TRUE(awaitVoid(tab->model()->loadRooms()));
+    ASSERT_TRUE(slackCard());
     click(slack);
     ASSERT_TRUE(button<MButton>("Link my Slack"));
     shootBoth("integrations", "slack-options", 500);
@@ -446,7 +470,15 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     click(button("Connect CalDAV"));
     ConnectForm* form = shown<ConnectForm>();
     ASSERT_TRUE(form);
+    // Refused while a field is empty, the refusal naming it; the form stays open with what was typed.
+    click(form->saveButton());
+    ASSERT_TRUE(waitToast("Server can't be empty.")) << toastTexts().toStdString();
     typeInto(form->input("server")->editor(), "https://dav.example.com");
+    click(form->saveButton());
+    ASSERT_TRUE(waitToast("User name can't be empty.")) << toastTexts().toStdString();
+    EXPECT_EQ(form->input("server")->text(), "https://dav.example.com");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM calendar_connections"), "0");
+    shootBoth("calendars", "connect-refused", 400);
     typeInto(form->input("username")->editor(), "me");
     typeInto(form->input("password")->editor(), "app-password");
     click(form->saveButton());

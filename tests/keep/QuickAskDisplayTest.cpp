@@ -233,6 +233,14 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     EXPECT_FALSE(cut.isEmpty());
     EXPECT_FALSE(cut.contains(QPoint(2, 2))) << "the clear margin";
     EXPECT_TRUE(cut.contains(view->composer()->mapTo(panel->panel(), view->composer()->rect().center())));
+    // Before a chat there is no card: the window is the ask box's own rounded card, with no frame around it.
+    const QRect askCard = view->composer()->cardRect().toRect();
+    const auto onPanel = [&](const QPoint& at) { return view->composer()->mapTo(panel->panel(), at); };
+    EXPECT_FALSE(cut.contains(onPanel(askCard.topLeft() + QPoint(askCard.width() / 2, -3))))
+        << "above the ask box";
+    EXPECT_FALSE(cut.contains(onPanel(askCard.topLeft() + QPoint(-3, askCard.height() / 2)))) << "beside it";
+    EXPECT_FALSE(cut.contains(onPanel(askCard.topLeft() + QPoint(1, 1)))) << "its rounded corner";
+    EXPECT_TRUE(cut.contains(onPanel(askCard.topLeft() + QPoint(2, askCard.height() / 2))));
     for (const bool dark : {false, true}) {
         storeTheme(dark ? "dark" : "light");
         QTest::qWait(600);

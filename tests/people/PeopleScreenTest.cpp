@@ -292,6 +292,8 @@ TEST_F(PeopleScreenTest, TheGridWorksFromTheKeyboard) {
         fake.addPerson({{"id", QString("p%1").arg(i)}, {"name", QString("Person %1").arg(i)}});
     open();
     PeopleGrid* grid = screen->grid();
+    // By Tab, a key pressed since any click.
+    QTest::keyClick(grid, Qt::Key_Shift);
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(grid, &focusIn);
     EXPECT_EQ(grid->keyboardCard(), 0);

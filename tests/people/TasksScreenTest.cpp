@@ -457,6 +457,8 @@ TEST_F(TasksScreenTest, TheListWorksFromTheKeyboard) {
     list->setFocus();
     ASSERT_TRUE(spinUntil([&] { return list->hasFocus() || QApplication::focusWidget() == list; }, 2000) ||
                 list->keyboardLine() == -1);
+    // By Tab, a key pressed since any click.
+    QTest::keyClick(list, Qt::Key_Shift);
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(list, &focusIn);
     EXPECT_EQ(list->keyboardLine(), 0);

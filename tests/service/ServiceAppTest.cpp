@@ -266,6 +266,66 @@ TEST_F(ServiceAppTest, TheBrainListAndAnEntryPageTellTheSameStory) {
         }
 }
 
+// The action points and decisions the Brain gathers under an entry are those its page shows, both ways; and
+// summarizing again an entry kept without a transcript keeps its summary.
+TEST_F(ServiceAppTest, AnEntrysPointsAreTheOnesTheBrainGathers) {
+    const auto json = [](const nolvar::test::Received& received) { return object(received.body()); };
+    const auto gatheredOf = [&](const QString& id) {
+        QStringList points;
+        const QJsonObject gathered = json(receive(port(), "GET", "/api/brain/gathered", {}, bearer()));
+        for (const QJsonValue& a : gathered.value("actions").toArray())
+            if (a.toObject().value("memory_id").toString() == id)
+                points << a.toObject().value("task").toString();
+        for (const QJsonValue& d : gathered.value("decisions").toArray())
+            if (d.toObject().value("memory_id").toString() == id)
+                points << d.toObject().value("text").toString();
+        return points;
+    };
+    const auto pageOf = [&](const QString& id) {
+        return json(receive(port(), "GET", "/api/brain/" + id.toStdString(), {}, bearer()))
+            .value("memory")
+            .toObject();
+    };
+    const auto pointsOn = [](const QJsonObject& memory) {
+        QStringList points;
+        for (const QJsonValue& a : memory.value("action_items").toArray())
+            points << a.toObject().value("task").toString();
+        for (const QJsonValue& d : memory.value("decisions").toArray())
+            points << d.toString();
+        return points;
+    };
+
+    const QStringList seeded{"Send the press kit to the printers", "Book the launch venue",
+                             "The beta opens on the first of the month"};
+    ASSERT_EQ(gatheredOf("weekly-sync"), seeded);
+    QJsonObject memory = pageOf("weekly-sync");
+    EXPECT_EQ(pointsOn(memory), seeded);
+    EXPECT_EQ(memory.value("action_items").toArray().first().toObject().value("owner").toString(), "Ann");
+
+    // A point edited on the page is the one gathered.
+    ASSERT_EQ(receive(port(), "PATCH", "/api/brain/weekly-sync",
+                      R"({"action_items":[{"task":"Book the launch venue","owner":"Bob"}]})", bearer())
+                  .status,
+              200);
+    EXPECT_EQ(gatheredOf("weekly-sync"),
+              QStringList({"Book the launch venue", "The beta opens on the first of the month"}));
+
+    // Summarized again without a transcript: the summary stands, no empty voices.
+    const QString summary = memory.value("summary").toString();
+    ASSERT_FALSE(summary.isEmpty());
+    ASSERT_EQ(receive(port(), "POST", "/api/brain/weekly-sync/summarize", "{}", bearer()).status, 200);
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = 'weekly-sync'"));
+    ASSERT_TRUE(
+        m_app->database().exec("UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0) "
+                               "WHERE memory_id = 'weekly-sync'"));
+    memory = pageOf("weekly-sync");
+    EXPECT_EQ(memory.value("summary_state").toString(), "ready");
+    EXPECT_EQ(memory.value("summary").toString(), summary);
+    EXPECT_FALSE(memory.value("key_takeaways").toString().contains("Voices:"));
+    EXPECT_EQ(pointsOn(memory),
+              QStringList({"Book the launch venue", "The beta opens on the first of the month"}));
+}
+
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
     std::atomic<int> pieces = 0;

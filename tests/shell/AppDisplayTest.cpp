@@ -4,10 +4,16 @@
 
 #include "ask/screens/Welcome.h"
 #include "client/TokenStore.h"
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/RailRow.h"
+#include "design/TokenLabel.h"
+#include "platform/BrowserOpener.h"
 #include "platform/SingleInstance.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
@@ -23,6 +29,7 @@
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 
+#include "support/DesktopPlayer.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
@@ -182,6 +189,63 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.root(); }));
     ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 2; }));
     EXPECT_FALSE(window.root()->searching());
+}
+
+// On a computer without a browser, xdg-open starts and then ends in failure: the sign-in screen says so
+// instead of waiting, and every other page the app opens says so in a toast.
+TEST_F(AppDisplay, WithoutABrowserSignInAndPagesSaySo) {
+    DesktopPlayer desktop;
+    desktop.play("sleep 0.5; exit 3");
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    start.configure = [](NolvarApp& app) { app.model().setPageOpener(&BrowserOpener::open); };
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    SignInScreen* screen = window->root()->signInScreen();
+    ASSERT_TRUE(screen);
+    click(screen->signInButton());
+    const QString noBrowser = "No web browser could be opened on this computer.";
+    ASSERT_TRUE(spinUntil([&] { return screen->error() == noBrowser; }, 10000))
+        << screen->waitingText().toStdString();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_TRUE(screen->waitingText().isEmpty());
+    EXPECT_TRUE(desktop.handed().contains("/app/auth/door")) << desktop.handed().toStdString();
+    shootBoth("sign-in", "no-browser");
+
+    // The footer's pages say so in a toast.
+    QAbstractButton* terms =
+        shownChild<QAbstractButton>(screen, [](QAbstractButton* b) { return b->text() == "Terms"; });
+    click(terms);
+    ASSERT_TRUE(spinUntil([&] { return hasToast(noBrowser); }, 10000)) << toastTexts().toStdString();
+    EXPECT_TRUE(desktop.handed().endsWith("/terms")) << desktop.handed().toStdString();
+    shootBoth("sign-in", "no-browser-toast");
+}
+
+// "About Nolvar" opens the app's own dialog over the window, its title whole, and its button closes it.
+TEST_F(AppDisplay, TheAboutBoxIsTheAppsOwnDialog) {
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    window->action("about")->trigger();
+    Dialog* about = window->aboutBox();
+    ASSERT_TRUE(about);
+    DialogHost* host = DialogHost::of(window->root());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(spinUntil([&] { return host->topId() == about->id() && about->card()->isVisible(); }));
+    BrandLabel* title = about->card()->titleLabel();
+    EXPECT_EQ(title->text(), "About Nolvar");
+    EXPECT_GE(title->width(), title->sizeHint().width()) << "the title is cut";
+    QStringList texts;
+    for (TokenLabel* label : about->card()->findChildren<TokenLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Your assistant for the working day.")) << texts.join(" | ").toStdString();
+    shootBoth("about", "about", 500);
+    MButton* ok = shownChild<MButton>(about->card(), [](MButton* b) { return b->text() == "OK"; });
+    click(ok);
+    ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
 }
 
 TEST_F(AppDisplay, WelcomeCard) {

@@ -6,18 +6,24 @@
 #include "design/RowSurface.h"
 #include "design/SelectField.h"
 #include "settings/ProfileCard.h"
+#include "shell/AccountRow.h"
+#include "shell/PaletteList.h"
 #include "shell/SearchPalette.h"
+#include "shell/WorkspaceSwitch.h"
 
 #include "ShellFixture.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +157,24 @@ struct Reader {
     }
 };
 
+// Reads the whole tree on another thread while this one serves the bus; empty when it could, else why not.
+QString readTree(Reader& reader) {
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.read(); });
+    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    thread.join();
+    return read ? reader.failure : QStringLiteral("the tree was not read in time");
+}
+
+// The device tab's language select, as it is made there.
+SelectField* languageField() {
+    auto* language = new SelectField(
+        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
+        QStringLiteral("en"));
+    language->setAccessibleName(QStringLiteral("Language"));
+    return language;
+}
+
 class ControlNames : public ShellFixture {};
 
 } // namespace
@@ -168,11 +192,7 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     auto* row = new QHBoxLayout(&window);
     auto* profile = new ProfileCard(*model);
     row->addWidget(profile);
-    // The device tab's select, as it is made there.
-    auto* language = new SelectField(
-        {{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("fr"), QStringLiteral("French")}},
-        QStringLiteral("en"));
-    language->setAccessibleName(QStringLiteral("Language"));
+    SelectField* language = languageField();
     row->addWidget(language);
     auto* palette = new SearchPalette(*model);
     row->addWidget(palette);
@@ -187,12 +207,8 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     QCoreApplication::processEvents();
 
     Reader reader;
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
-    thread.join();
-    ASSERT_TRUE(read);
-    ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    const QString failure = readTree(reader);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
 
     // A panel or a label with the name is not enough: the reader lands on the field or the button.
     const QStringList notControls{"filler", "panel", "label", "unknown", ""};
@@ -203,4 +219,81 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
                                             [&](const QString& role) { return !notControls.contains(role); });
         EXPECT_TRUE(onAControl) << name << " is on: " << roles.join(", ").toStdString();
     }
+}
+
+// The app's own popup menus, while open, are in the tree as the button's child: a screen reader walking it
+// finds their items, as it finds the File menu's.
+TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
+    signInAs();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* workspaces = new WorkspaceSwitch(*model);
+    row->addWidget(workspaces);
+    SelectField* language = languageField();
+    row->addWidget(language);
+    auto* account = new AccountRow(*model);
+    row->addWidget(account);
+    window.resize(900, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const std::pair<QWidget*, const char*> menus[] = {{workspaces, "Studio Team"},
+                                                      {language->findChild<QAbstractButton*>(), "French"},
+                                                      {account, "Sign out"}};
+    for (const auto& [button, item] : menus) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        Reader reader;
+        const QString failure = readTree(reader);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const QStringList roles = reader.rolesByName.values(QString::fromUtf8(item));
+        EXPECT_TRUE(
+            std::any_of(roles.begin(), roles.end(),
+                        [](const QString& role) { return role.contains(QLatin1String("menu item")); }))
+            << item << " is on: " << roles.join(", ").toStdString();
+        menu->close();
+        ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
+    }
+}
+
+// The keys stay in the search field; Down tells assistive technologies which row is now the one: the list's
+// active descendant changes to it, and it reads as selected and focused while the field has the focus.
+TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
+    signInAs();
+    SearchPalette palette(*model);
+    palette.show();
+    QApplication::setActiveWindow(&palette);
+    palette.field()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return palette.field()->hasFocus(); }));
+    ASSERT_GE(palette.items().size(), 3);
+
+    static QList<std::pair<QAccessible::Event, int>> told;
+    static QObject* list = nullptr;
+    list = palette.list();
+    told.clear();
+    ASSERT_TRUE(QAccessible::isActive());
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->object() == list)
+            told.append({event->type(), event->child()});
+    });
+    palette.handleKey(Qt::Key_Down, {});
+    palette.handleKey(Qt::Key_Down, {});
+    QAccessible::installUpdateHandler(nullptr);
+
+    QList<int> descendants;
+    for (const auto& [type, child] : told)
+        if (type == QAccessible::ActiveDescendantChanged)
+            descendants.append(child);
+    EXPECT_EQ(descendants, QList<int>({1, 2}));
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(palette.list())->child(2);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(palette.list())->child(1)->state().focused);
 }

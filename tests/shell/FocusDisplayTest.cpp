@@ -6,12 +6,19 @@
 #include "ask/composer/MessageField.h"
 #include "ask/screens/ChatScreen.h"
 #include "design/FocusRing.h"
+#include "design/InputField.h"
 #include "design/RailRow.h"
+#include "shell/AccountRow.h"
 #include "shell/Rail.h"
+#include "shell/RecentList.h"
+#include "shell/RenameForm.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,6 +113,65 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
+}
+
+// Rename from a recent chat's menu: the field holds the title with the caret after it and nothing selected,
+// so typing adds to it; a mouse-opened dialog shows no ring.
+TEST_F(FocusDisplay, RenameStartsAtTheEndOfTheTitle) {
+    RecentList* recents = rail()->recentList();
+    ASSERT_TRUE(spinUntil([&] { return recents->chats().size() == 2; }));
+    // A right click on the first row.
+    int first = 0;
+    while (!recents->isEnabledRow(first))
+        ++first;
+    const QPoint at = recents->itemRect(first).center().toPoint();
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, at, recents->mapToGlobal(at));
+    QApplication::sendEvent(recents, &menuAsked);
+    pick(QStringLiteral("Rename"));
+    RenameForm* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (form = rail()->renameForm()) && form->field()->editor()->hasFocus();
+    })) << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QLineEdit* field = form->field()->editor();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !field->hasSelectedText() && field->cursorPosition() == field->text().size(); }, 2000))
+        << "selected: " << field->selectedText().toStdString() << ", caret at " << field->cursorPosition();
+    QTest::keyClicks(field, QStringLiteral(" 2"));
+    EXPECT_EQ(form->text(), QStringLiteral("Quarterly plan 2"));
+    expectNoRing("the rename dialog");
+}
+
+// Tab from the sidebar's last control goes to a control of the place, which has a name: the place's content
+// area is no unnamed stop of its own.
+TEST_F(FocusDisplay, TabFromTheSidebarLandsOnANamedControlOfThePlace) {
+    for (const char* place : {"Brain", "Tasks", "People", "Calendar", "Settings"}) {
+        SCOPED_TRACE(place);
+        if (QString::fromLatin1(place) == QLatin1String("Settings"))
+            click(rail()->settingsRow());
+        else
+            openFromSidebar(QString::fromLatin1(place));
+        ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
+        QTest::qWait(150);
+        AccountRow* last = rail()->accountRow();
+        last->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return last->hasFocus(); }, 1000));
+        // Past the sidebar's own button that hides it, into the place.
+        QWidget* landed = last;
+        for (int tabs = 0; tabs < 3 && !shownScreen()->isAncestorOf(landed); ++tabs) {
+            QTest::keyClick(landed, Qt::Key_Tab);
+            landed = QApplication::focusWidget();
+            ASSERT_TRUE(landed);
+        }
+        EXPECT_TRUE(shownScreen()->isAncestorOf(landed))
+            << "the keys went to " << landed->metaObject()->className() << " "
+            << landed->accessibleName().toStdString();
+        EXPECT_FALSE(qobject_cast<QScrollArea*>(landed))
+            << "a content area: " << landed->metaObject()->className();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(landed);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << landed->metaObject()->className();
+    }
 }
 
 // Tab goes from "New chat" to "New séance", then to "Search", as the sidebar shows them, with the ring.

@@ -49,6 +49,26 @@ TEST_F(PageOpenerTest, HelpAndTheSignInFooterOpenServicePages) {
     EXPECT_EQ(paths, QStringList({"/tips", "/privacy", "/terms"}));
 }
 
+TEST_F(PageOpenerTest, APageNoBrowserTookIsToldInAToast) {
+    browser.opens = false;
+    serveFeed("999.0", "https://example.com/download");
+    PlaceScreens screens;
+    MainWindow window(*model, screens);
+    window.action("help")->trigger();
+    ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
+    EXPECT_EQ(model->toasts().items().front().text, "No web browser could be opened on this computer.");
+    EXPECT_TRUE(model->toasts().items().front().danger);
+
+    // So does the update check's download page; the check itself went through.
+    model->toasts().dismiss(model->toasts().items().front().id);
+    QAction* check = window.action("check-for-updates");
+    ASSERT_TRUE(check);
+    check->trigger();
+    ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
+    EXPECT_EQ(model->toasts().items().front().text, "No web browser could be opened on this computer.");
+    EXPECT_EQ(browser.opened.size(), 2);
+}
+
 TEST_F(PageOpenerTest, TheMenuUpdateCheckOpensTheDownloadPage) {
     serveFeed("999.0", "https://example.com/download");
     PlaceScreens screens;
@@ -69,7 +89,7 @@ TEST_F(PageOpenerTest, TheUpdateCheckOpensOnlyAnAcceptedPage) {
     };
     const Case cases[] = {
         {"999.0", "https://example.com/download", true, Updater::Outcome::pageOpened},
-        {"999.0", "https://example.com/download", false, Updater::Outcome::failed},
+        {"999.0", "https://example.com/download", false, Updater::Outcome::noBrowser},
         {"999.0", "http://example.com/download", true, Updater::Outcome::failed},
         {"999.0", "file:///etc/passwd", true, Updater::Outcome::failed},
         {"999.0", "javascript:alert(1)", true, Updater::Outcome::failed},

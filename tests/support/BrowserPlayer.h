@@ -16,9 +16,9 @@ public:
 
     // The opener to hand to the app model or a sheet; it must not outlive the player.
     PageOpener opener() {
-        return [this](const QUrl& url) {
+        return [this](const QUrl& url) -> QCoro::Task<bool> {
             opened.append(url);
-            return opens;
+            co_return opens;
         };
     }
 

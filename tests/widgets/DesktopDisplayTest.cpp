@@ -1,6 +1,7 @@
 // Widgets on an X11 desktop (a private Xvfb): each is a window without a frame, below the others, on every
 // desktop and off the task bar and pager, where its placement says; a drag moves it and the new place is
-// kept, while a click without a drag opens its link.
+// kept, while a click without a drag opens its link; a later launch with --board gets the running host's
+// board.
 
 #include "client/WidgetKind.h"
 #include "support/Await.h"
@@ -8,6 +9,8 @@
 #include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetHost.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +33,16 @@ QString windowStates(const QWidget* window) {
                           QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_DESKTOP")});
     process.waitForFinished(5000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether a shown window of this title is on the screen.
+bool shownWindowNamed(const QString& title) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QLatin1Char('^') + title + QLatin1Char('$')});
+    process.waitForFinished(5000);
+    return !process.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -57,7 +70,7 @@ TEST(DesktopDisplay, WidgetsAreFramelessWindowsBelowTheOthersMovedByDragging) {
     }
 
     QStringList opened;
-    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    setWidgetLinkOpener([&](const QString& link, QWidget*) { opened.append(link); });
     const QPoint start = widget->pos();
     const QPoint grip(widget->width() / 2, widget->height() - 10);
     QTest::mousePress(widget, Qt::LeftButton, {}, grip);
@@ -73,4 +86,49 @@ TEST(DesktopDisplay, WidgetsAreFramelessWindowsBelowTheOthersMovedByDragging) {
     const QList<Placement> kept = PlacementStore(dir.filePath(QStringLiteral("widgets.json"))).load();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].position, start + QPoint(60, 40));
+}
+
+// The host as scripts/run.sh starts it, on the desktop with a placed widget; a later launch with --board
+// asks it for its board and ends, and the board shows with the widget on it.
+TEST(DesktopDisplay, ALaterLaunchWithBoardShowsTheRunningHostsBoard) {
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/nolvar")) && QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Placement placed = PlacementStore::make(QString::fromLatin1(WidgetKind::tasks), WidgetFamily::medium);
+    placed.position = QPoint(40, 40);
+    PlacementStore(config + QStringLiteral("/nolvar/widgets.json")).save({placed});
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(NOLVAR_WIDGETS_PATH), {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const QString socket = QDir(runtime).filePath(QStringLiteral("nolvar-widgets.socket"));
+    ASSERT_TRUE(
+        spinUntil([&] { return QFile::exists(socket) && shownWindowNamed(QStringLiteral("Tasks")); }, 30000));
+    EXPECT_FALSE(shownWindowNamed(QStringLiteral("Nolvar widgets")));
+
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QStringLiteral(NOLVAR_WIDGETS_PATH), {QStringLiteral("--board")});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(spinUntil([&] { return shownWindowNamed(QStringLiteral("Nolvar widgets")); }, 15000));
+    // The widget moved onto the board: it is no window of its own any more.
+    EXPECT_FALSE(shownWindowNamed(QStringLiteral("Tasks")));
+    // Its place on the desktop is kept.
+    EXPECT_EQ(PlacementStore(config + QStringLiteral("/nolvar/widgets.json")).load(),
+              QList<Placement>{placed});
+
+    host.terminate();
+    if (!host.waitForFinished(10000))
+        host.kill();
 }

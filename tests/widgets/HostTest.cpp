@@ -4,10 +4,13 @@
 
 #include "client/GlanceStore.h"
 #include "client/WidgetKind.h"
+#include "design/Appearance.h"
 #include "design/MButton.h"
+#include "platform/AppLinkOpener.h"
 #include "support/Await.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
+#include "widgets/app/HostIcon.h"
 #include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetGallery.h"
 #include "widgets/app/WidgetHost.h"
@@ -142,7 +145,7 @@ TEST_F(HostTest, AReloadNoticeRedrawsTheNamedKindsWithinASecond) {
 TEST_F(HostTest, ATapThatIsNotADragOpensTheLinkUnderIt) {
     writeGlance(Glance{{{"t1", "Call Ana", "", ""}}, {}, {}}, true, group);
     QStringList opened;
-    setWidgetLinkOpener([&](const QString& link) { opened.append(link); });
+    setWidgetLinkOpener([&](const QString& link, QWidget*) { opened.append(link); });
     auto host = makeHost();
     PlacedWidget* widget = host->add(tasks, WidgetFamily::medium);
     host->showBoard();
@@ -153,6 +156,38 @@ TEST_F(HostTest, ATapThatIsNotADragOpensTheLinkUnderIt) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() - 5));
     EXPECT_EQ(opened, QStringList({"tesquaar://tasks", "tesquaar://tasks"}));
     setWidgetLinkOpener({});
+}
+
+// When no program takes the app's links, the tapped widget says so instead of doing nothing; the notice goes
+// by itself.
+TEST_F(HostTest, ATapThatNothingOpensSaysSoOnTheWidget) {
+    writeGlance(Glance{{{"t1", "Call Ana", "", ""}}, {}, {}}, true, group);
+    QStringList handed;
+    AppLinkOpener::setHandler([&](const QString& link) {
+        handed.append(link);
+        return false;
+    });
+    setWidgetLinkOpener(&PlacedWidget::openThroughDesktop);
+    auto host = makeHost();
+    PlacedWidget* widget = host->add(tasks, WidgetFamily::medium);
+    host->showBoard();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board()));
+    EXPECT_TRUE(widget->notice().isEmpty());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, widget->height() - 5));
+    ASSERT_TRUE(spinUntil([&] { return !widget->notice().isEmpty(); }));
+    EXPECT_EQ(widget->notice(), "Nolvar couldn't be opened: no program on this computer takes its links.");
+    EXPECT_EQ(handed, QStringList({"tesquaar://tasks"}));
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::force(widget, scheme);
+        const QString name = scheme == ColorScheme::dark ? QStringLiteral("not-opened-dark.png")
+                                                         : QStringLiteral("not-opened-light.png");
+        EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name)));
+    }
+    EXPECT_TRUE(spinUntil([&] { return widget->notice().isEmpty(); }, PlacedWidget::noticeMs + 3000));
+    setWidgetLinkOpener({});
+    AppLinkOpener::setHandler({});
 }
 
 TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
@@ -178,4 +213,26 @@ TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
     ASSERT_EQ(host->widgets().size(), 1);
     EXPECT_EQ(host->widgets()[0]->placement().kind, tasks);
     EXPECT_EQ(host->widgets()[0]->placement().family, WidgetFamily::large);
+}
+
+// Beside the app's tray icon, the host's is told apart at the panel's size: most of its pixels differ.
+TEST(HostIcon, TheTrayIconIsToldApartFromTheAppsIcon) {
+    for (const int side : {16, 22, 32}) {
+        const QImage host = hostIconImage(side).convertToFormat(QImage::Format_ARGB32);
+        const QImage app = markIcon(side).convertToFormat(QImage::Format_ARGB32);
+        int differing = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QColor a = host.pixelColor(x, y);
+                const QColor b = app.pixelColor(x, y);
+                differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                 std::abs(a.blue() - b.blue()) >
+                             120;
+            }
+        EXPECT_GT(double(differing) / (side * side), 0.4) << side;
+    }
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(hostIconImage(64).save(QDir(folder).filePath(QStringLiteral("tray-icon.png"))));
+    EXPECT_TRUE(markIcon(64).save(QDir(folder).filePath(QStringLiteral("app-icon.png"))));
 }

@@ -6,12 +6,15 @@
 #include "client/SettingsLink.h"
 #include "client/WidgetLinks.h"
 #include "platform/AppLinkOpener.h"
+#include "support/Await.h"
+#include "support/DesktopPlayer.h"
 
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace nolvar;
+using namespace nolvar::test;
 
 namespace {
 
@@ -89,11 +92,34 @@ TEST(LinksTest, TheOpenerHandsOnlyTheAppsLinksToTheDesktop) {
         handed.append(link);
         return true;
     });
-    EXPECT_TRUE(AppLinkOpener::open(QStringLiteral("tesquaar://tasks")));
-    EXPECT_FALSE(AppLinkOpener::open(QStringLiteral("https://example.com")));
-    EXPECT_FALSE(AppLinkOpener::open(QStringLiteral("file:///etc/passwd")));
-    EXPECT_FALSE(AppLinkOpener::open(QStringLiteral("TESQUAAR://tasks")));
-    EXPECT_FALSE(AppLinkOpener::open(QString()));
+    EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"))), true);
+    for (const char* link : {"https://example.com", "file:///etc/passwd", "TESQUAAR://tasks", ""})
+        EXPECT_EQ(await(AppLinkOpener::open(QString::fromLatin1(link))), false) << link;
     AppLinkOpener::setHandler({});
     EXPECT_EQ(handed, QStringList({"tesquaar://tasks"}));
+}
+
+// On the desktop: without a program for the app's links the link is not handed on at all (xdg-open would
+// give it to a web browser), and xdg-open ending in failure is a failure.
+TEST(LinksTest, TheDesktopOpenerSaysWhenNoProgramTakesTheLinks) {
+    struct Case {
+        const char* name;
+        QByteArray handler; // what xdg-mime prints
+        QByteArray open;    // what xdg-open does
+        bool opened;
+        bool handedOn;
+    };
+    const Case cases[] = {
+        {"the app takes them", "echo nolvar.desktop", "exit 0", true, true},
+        {"no program takes them", "exit 0", "exit 0", false, false},
+        {"the desktop fails", "echo nolvar.desktop", "exit 4", false, true},
+        {"xdg-mime cannot tell", "exit 5", "exit 0", true, true},
+    };
+    DesktopPlayer desktop;
+    for (const Case& c : cases) {
+        desktop.play(c.open);
+        desktop.playMime(c.handler);
+        EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"))), c.opened) << c.name;
+        EXPECT_EQ(desktop.handed(), c.handedOn ? "tesquaar://tasks" : "") << c.name;
+    }
 }

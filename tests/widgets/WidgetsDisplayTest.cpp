@@ -74,7 +74,7 @@ protected:
         host = std::make_unique<WidgetHost>(options);
         host->start();
         // A tap reaches the running app as the scheme handler hands it over.
-        setWidgetLinkOpener([this](const QString& link) { model().openLink(link); });
+        setWidgetLinkOpener([this](const QString& link, QWidget*) { model().openLink(link); });
     }
 
     void TearDown() override {

@@ -236,9 +236,13 @@ TEST_F(WorkspaceDisplay, TheAssistantsTextsLengthAndASwitchThatStaysOn) {
         [&] { return tab->cards().size() == 3 && tab->switches().size() == 3 && tab->routines(); }));
     const QList<std::pair<QString, std::string>> texts = {
         {"We make films.", "about"}, {"Warm, brief.", "voice"}, {"Name the client.", "summariesBrief"}};
+    // The text box that takes the keys carries its card's title for a screen reader.
+    const QStringList names{"About", "His voice", "What the summaries should know"};
     for (int i = 0; i < 3; ++i) {
         TextCard* card = tab->cards()[i];
         typeText(card->area()->editor(), texts[i].first);
+        EXPECT_TRUE(card->area()->editor()->accessibleName().startsWith(names[i]))
+            << i << ": " << card->area()->editor()->accessibleName().toStdString();
         ASSERT_TRUE(card->saveButton()->isEnabled());
         click(card->saveButton());
         ASSERT_TRUE(spinUntil(

@@ -10,13 +10,11 @@
 #include "design/TokenLabel.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace nolvar {
 
@@ -108,9 +106,12 @@ void Blank::choose(const QString& suggestion) {
 }
 
 QSize Blank::sizeHint() const {
-    const QFontMetricsF metrics(m_edit->font());
+    // As the field measures what it draws: whole-pixel advances, its own margin of 2 on each side, room for
+    // a glyph that starts left of its origin and for the caret after the last one; then this row's margins.
+    const QFontMetrics metrics(m_edit->font());
     const QString shown = m_edit->text().isEmpty() ? m_placeholder : m_edit->text();
-    return {int(std::ceil(metrics.horizontalAdvance(shown))) + 4 + 2, int(std::ceil(metrics.height())) + 3};
+    const int field = metrics.horizontalAdvance(shown) + std::max(0, -metrics.minLeftBearing()) + 2 * 2 + 1;
+    return {field + 2 + 2, metrics.height() + 3};
 }
 
 void Blank::paintEvent(QPaintEvent*) {

@@ -86,6 +86,8 @@ public:
     // The items of the Add menu, in order.
     QStringList addMenuItems() const;
     void runAddItem(const QString& label);
+    // The rounded card inside the margins its shadow falls in.
+    QRectF cardRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,7 +106,6 @@ private:
     void refreshHints();
     void refreshPanel();
     void placeOverlays();
-    QRectF cardRect() const;
     QRegion rim() const;
 
     AppModel& m_app;

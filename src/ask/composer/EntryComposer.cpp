@@ -152,6 +152,10 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
     m_text->installEventFilter(this);
     textLayout->addWidget(m_text);
     textBox->setMinimumHeight(40 + 16);
+    // A press anywhere around the text, above or below its lines, puts the caret in it (the policy before
+    // the proxy, which would take it too).
+    textBox->setFocusPolicy(Qt::ClickFocus);
+    textBox->setFocusProxy(m_text);
     column->addWidget(textBox);
     connect(m_text, &QTextEdit::textChanged, this, [this] {
         fitText();

@@ -64,6 +64,8 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* scroller = new QScrollArea(this);
+    // No stop of its own for Tab; a click lets the keys scroll it.
+    scroller->setFocusPolicy(Qt::ClickFocus);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -76,6 +76,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     stack->addWidget(m_bar);
 
     m_scroller = new QScrollArea(this);
+    // No stop of its own for Tab; a click lets the keys scroll it.
+    m_scroller->setFocusPolicy(Qt::ClickFocus);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -147,6 +147,8 @@ RunLabel* selectable(const QString& text, TextStep step) {
 
 EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler> clock, QWidget* parent)
     : QScrollArea(parent), m_app(app) {
+    // No stop of its own for Tab; a click lets the keys scroll it.
+    setFocusPolicy(Qt::ClickFocus);
     m_model = new EntryModel(app, id, std::move(clock), this);
     m_naming = new VoiceNaming(this);
     QPointer<EntryModel> model(m_model);

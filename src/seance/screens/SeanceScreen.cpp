@@ -188,6 +188,8 @@ double SeanceScreen::sidePanelProgress() const {
 void SeanceScreen::build() {
     auto* notesColumn = new QWidget(this);
     m_scroll = new QScrollArea(notesColumn);
+    // No stop of its own for Tab; a click lets the keys scroll it.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

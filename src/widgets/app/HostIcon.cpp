@@ -1,25 +1,30 @@
 #include "widgets/app/HostIcon.h"
 
 #include "design/BrandMark.h"
+#include "design/Palette.h"
 
 #include <QPainter>
 
 namespace nolvar {
 
 QImage markIcon(int side) {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    return markOnSquare(side, QColor(appIconSquare));
+}
+
+QImage hostIconImage(int side) {
+    QImage image = markOnSquare(side, Palette::brand.resolve(false));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / 100.0, side / 100.0);
-    // The rim keeps the square's edge visible on a dark panel.
-    painter.setPen(QPen(QColor(255, 255, 255, 140), 5));
-    painter.setBrush(QColor(0x1c, 0x1c, 0x22));
-    painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 22, 22);
-    painter.translate(50, 50);
-    painter.scale(0.68, 0.68);
-    painter.translate(-50, -50);
-    painter.fillPath(brandMarkPath(), Qt::white);
+    // Four tiles in the lower right corner, on a dark disc so they read on the blue and on any panel.
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 4));
+    painter.setBrush(QColor(appIconSquare));
+    painter.drawEllipse(QRectF(52, 52, 46, 46));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    for (const double x : {63.0, 77.0})
+        for (const double y : {63.0, 77.0})
+            painter.drawRoundedRect(QRectF(x - 1, y - 1, 12, 12), 2.5, 2.5);
     painter.end();
     return image;
 }
@@ -27,7 +32,7 @@ QImage markIcon(int side) {
 QIcon hostIcon() {
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(markIcon(side)));
+        icon.addPixmap(QPixmap::fromImage(hostIconImage(side)));
     return icon;
 }
 

@@ -5,8 +5,11 @@
 
 namespace nolvar {
 
-// The brand mark, white on a dark rounded square: the host's tray icon and the app's icon file.
+// The app's icon: the brand mark, white on a dark rounded square (the icon files of the desktop entries).
 QImage markIcon(int side);
+// The widget host's tray icon, told apart from the app's beside it: the mark on the brand's blue square,
+// with a badge of four tiles in its corner.
+QImage hostIconImage(int side);
 QIcon hostIcon();
 
 } // namespace nolvar

@@ -1,5 +1,9 @@
 #include "widgets/app/PlacedWidget.h"
 
+#include "design/Fonts.h"
+#include "design/Palette.h"
+#include "design/TokenLabel.h"
+#include "platform/AppLinkOpener.h"
 #include "platform/X11Windows.h"
 #include "widgets/WidgetViews.h"
 
@@ -8,9 +12,43 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace nolvar {
+
+namespace {
+
+// The notice over a widget's face: its text on the text colour, as toasts are.
+class Notice : public QWidget {
+public:
+    Notice(const QString& text, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(10, 8, 10, 8);
+        m_label = new TokenLabel(text, systemFont(12), Palette::canvas);
+        m_label->setWordWrap(true);
+        layout->addWidget(m_label);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text);
+    }
+    QString text() const { return m_label->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(shape, Palette::text.on(this));
+    }
+
+private:
+    TokenLabel* m_label;
+};
+
+} // namespace
 
 PlacedWidget::PlacedWidget(Placement placement, const AppGroup& group, TimelineRunner::Clock clock,
                            bool onDesktop, QWidget* parent)
@@ -108,7 +146,53 @@ void PlacedWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (m_face && rect().contains(event->position().toPoint()))
-        openWidgetLink(linkAt(m_face, m_face->mapFrom(this, event->position().toPoint())));
+        openWidgetLink(linkAt(m_face, m_face->mapFrom(this, event->position().toPoint())), this);
+}
+
+void PlacedWidget::showNotice(const QString& text) {
+    delete m_notice.data();
+    auto* notice = new Notice(text, this);
+    m_notice = notice;
+    placeNotice();
+    notice->show();
+    notice->raise();
+    QTimer::singleShot(noticeMs, notice, [notice] { notice->deleteLater(); });
+}
+
+QString PlacedWidget::notice() const {
+    const auto* shown = static_cast<const Notice*>(m_notice.data());
+    return shown ? shown->text() : QString();
+}
+
+void PlacedWidget::placeNotice() {
+    if (!m_notice)
+        return;
+    const int margin = 8;
+    const int width = std::max(0, this->width() - 2 * margin);
+    const int height =
+        m_notice->heightForWidth(width) > 0 ? m_notice->heightForWidth(width) : m_notice->sizeHint().height();
+    m_notice->setGeometry(margin, std::max(margin, this->height() - margin - height), width,
+                          std::min(height, this->height() - 2 * margin));
+}
+
+void PlacedWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNotice();
+}
+
+void PlacedWidget::openThroughDesktop(const QString& link, QWidget* from) {
+    PlacedWidget* placed = nullptr;
+    for (QWidget* w = from; w && !placed; w = w->parentWidget())
+        placed = qobject_cast<PlacedWidget*>(w);
+    openAndTell(link, placed);
+}
+
+QCoro::Task<> PlacedWidget::openAndTell(QString link, QPointer<PlacedWidget> placed) {
+    auto opening = AppLinkOpener::open(link);
+    const bool opened = co_await std::move(opening);
+    if (!opened && placed)
+        placed->showNotice(QStringLiteral("Nolvar couldn't be opened: no program on this computer takes its "
+                                          "links."));
 }
 
 void PlacedWidget::contextMenuEvent(QContextMenuEvent* event) {

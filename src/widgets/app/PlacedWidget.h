@@ -3,11 +3,14 @@
 #include "widgets/model/Placements.h"
 #include "widgets/model/TimelineRunner.h"
 
+#include <QCoroTask>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 namespace nolvar {
 
+class TokenLabel;
 class WidgetFaceView;
 
 // One placed widget: its timeline and the face of the entry shown now. On the desktop it is a window of its
@@ -31,6 +34,15 @@ public:
     // The menu the context menu shows, for tests.
     QMenu* makeMenu();
 
+    // Says `text` over the widget's face for a few seconds.
+    void showNotice(const QString& text);
+    // The notice shown now; empty when none.
+    QString notice() const;
+
+    // The host's opener of tapped links: through the desktop; when that fails, the widget tapped says so.
+    static void openThroughDesktop(const QString& link, QWidget* from);
+    static constexpr int noticeMs = 6000;
+
 signals:
     void familyChosen(const QString& id, nolvar::WidgetFamily family);
     void removeChosen(const QString& id);
@@ -41,12 +53,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static QCoro::Task<> openAndTell(QString link, QPointer<PlacedWidget> placed);
+    void placeNotice();
+
     Placement m_placement;
     bool m_onDesktop;
     TimelineRunner m_runner;
     WidgetFaceView* m_face = nullptr;
+    QPointer<QWidget> m_notice;
     QPoint m_pressGlobal;
     QPoint m_pressTopLeft;
     bool m_pressed = false;

@@ -39,25 +39,8 @@ WidgetHost::~WidgetHost() {
 }
 
 void WidgetHost::start() {
-    if (m_options.mode == Mode::board) {
-        m_board = new Board;
-        m_board->setWindowTitle(QStringLiteral("Nolvar widgets"));
-        auto* outer = new QVBoxLayout(m_board);
-        outer->setContentsMargins(16, 16, 16, 16);
-        outer->setSpacing(12);
-        auto* addButton = new MButton(QString::fromUtf8("Add widget…"), nullptr, ButtonVariant::secondary,
-                                      ControlSize::sm, m_board);
-        connect(addButton, &MButton::clicked, this, &WidgetHost::showGallery);
-        outer->addWidget(addButton, 0, Qt::AlignLeft);
-        auto* scroll = new QScrollArea(m_board);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* tiles = new Board;
-        m_boardLayout = new FlowLayout(16, std::nullopt, FlowAlignment::leading, tiles);
-        scroll->setWidget(tiles);
-        outer->addWidget(scroll, 1);
-        m_board->resize(800, 600);
-    }
+    if (m_options.mode == Mode::board)
+        makeBoard();
     for (const Placement& placement : m_options.store.load())
         makeWidget(placement);
 
@@ -87,9 +70,37 @@ void WidgetHost::showGallery() {
     shown->activateWindow();
 }
 
+void WidgetHost::makeBoard() {
+    m_board = new Board;
+    m_board->setWindowTitle(QStringLiteral("Nolvar widgets"));
+    auto* outer = new QVBoxLayout(m_board);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(12);
+    auto* addButton = new MButton(QString::fromUtf8("Add widget…"), nullptr, ButtonVariant::secondary,
+                                  ControlSize::sm, m_board);
+    connect(addButton, &MButton::clicked, this, &WidgetHost::showGallery);
+    outer->addWidget(addButton, 0, Qt::AlignLeft);
+    auto* scroll = new QScrollArea(m_board);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* tiles = new Board;
+    m_boardLayout = new FlowLayout(16, std::nullopt, FlowAlignment::leading, tiles);
+    scroll->setWidget(tiles);
+    outer->addWidget(scroll, 1);
+    m_board->resize(800, 600);
+}
+
 void WidgetHost::showBoard() {
-    if (!m_board)
-        return;
+    if (!m_board) {
+        // A host on the desktop moves its widgets onto a board when asked for one; where they stood on the
+        // desktop stays in their placements.
+        m_options.mode = Mode::board;
+        makeBoard();
+        const QList<Placement> placed = placements();
+        qDeleteAll(std::exchange(m_widgets, {}));
+        for (const Placement& placement : placed)
+            makeWidget(placement);
+    }
     m_board->show();
     m_board->raise();
     m_board->activateWindow();

@@ -44,6 +44,7 @@ public:
     QWidget* board() const { return m_board; }
     WidgetGallery* gallery();
     void showGallery();
+    // Shows the board; a host on the desktop first moves every widget onto one.
     void showBoard();
 
     PlacedWidget* add(const QString& kind, WidgetFamily family);
@@ -59,6 +60,7 @@ public:
     void rebuildAll();
 
 private:
+    void makeBoard();
     PlacedWidget* makeWidget(const Placement& placement);
     void save() const;
     QList<Placement> placements() const;

@@ -1,9 +1,9 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "platform/AppLinkOpener.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/app/HostIcon.h"
+#include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetHost.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
-    nolvar::setWidgetLinkOpener([](const QString& link) { nolvar::AppLinkOpener::open(link); });
+    nolvar::setWidgetLinkOpener(&nolvar::PlacedWidget::openThroughDesktop);
 
     // Wayland lets no window place itself or stay below the others: there every widget sits on one board.
     nolvar::WidgetHost::Options options;
@@ -77,10 +77,12 @@ int main(int argc, char** argv) {
     QMenu trayMenu;
     QObject::connect(trayMenu.addAction(QString::fromUtf8("Add widget…")), &QAction::triggered, &host,
                      &nolvar::WidgetHost::showGallery);
-    if (host.board()) {
-        QObject::connect(trayMenu.addAction(QStringLiteral("Show widgets")), &QAction::triggered, &host,
-                         &nolvar::WidgetHost::showBoard);
-    }
+    // Offered once there is a board, which a later launch with --board may make.
+    QAction* showBoard = trayMenu.addAction(QStringLiteral("Show widgets"));
+    QObject::connect(showBoard, &QAction::triggered, &host, &nolvar::WidgetHost::showBoard);
+    showBoard->setVisible(host.board() != nullptr);
+    QObject::connect(&trayMenu, &QMenu::aboutToShow, showBoard,
+                     [showBoard, &host] { showBoard->setVisible(host.board() != nullptr); });
     trayMenu.addSeparator();
     QObject::connect(trayMenu.addAction(QStringLiteral("Quit widgets")), &QAction::triggered, &qapp,
                      &QApplication::quit);

@@ -204,6 +204,26 @@ TEST(Blank, matchesAndWidth) {
     EXPECT_EQ(blank->text(), "Beta");
 }
 
+// Laid out at its own width, a blank shows its placeholder or text whole: the field's line, inside its margin
+// of 2 on each side, holds every pixel of it and the caret after it.
+TEST(Blank, showsItsWholePlaceholderAndText) {
+    for (const char* shown : {"", "Marketing site", "WWWWWWWW"}) {
+        QWidget window;
+        auto* blank = new Blank("which project", "Project", &window);
+        blank->setText(QString::fromUtf8(shown));
+        blank->resize(blank->sizeHint());
+        window.show();
+        QCoreApplication::processEvents();
+        const QLineEdit* field = blank->editor();
+        const QFontMetrics metrics(field->font());
+        const QString text = field->text().isEmpty() ? field->placeholderText() : field->text();
+        const int line = field->contentsRect().width() - 2 * 2;
+        EXPECT_GE(line, metrics.horizontalAdvance(text) + std::max(0, -metrics.minLeftBearing()) + 1)
+            << text.toStdString();
+        EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, line), text) << text.toStdString();
+    }
+}
+
 TEST(DayBlank, wording) {
     EXPECT_EQ(DayBlank::wordingOf("2026-03-05", "2026-03-05"), "today");
     EXPECT_EQ(DayBlank::wordingOf("2026-03-04", "2026-03-05"), "yesterday");

@@ -265,8 +265,15 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     pick(screen->addMenu(), "Add a note");
     ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->isVisible(); }));
     EXPECT_EQ(screen->entry(), "note");
-    click(screen->composer()->textField());
-    QTest::keyClicks(screen->composer()->textField(), "Call the venue about the launch dinner");
+    // A press in the body under the text's line puts the caret in the text.
+    QWidget* text = screen->composer()->textField();
+    QWidget* body = text->parentWidget();
+    ASSERT_TRUE(spinUntil([&] { return body->height() > text->geometry().bottom() + 6; }));
+    const QPoint under(text->geometry().center().x(), (text->geometry().bottom() + body->height()) / 2);
+    ASSERT_EQ(body->childAt(under), nullptr);
+    QTest::mouseClick(body, Qt::LeftButton, {}, under);
+    ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }));
+    QTest::keyClicks(text, "Call the venue about the launch dinner");
     shoot("brain", "composer-light.png", 200);
     ASSERT_TRUE(spinUntil([&] { return screen->composer()->canKeep(); }));
     const int before = screen->model().loadsStarted();

@@ -216,7 +216,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
 
     QList<QUrl> opened;
     QString callback;
-    app->model().setPageOpener([&](const QUrl& url) {
+    app->model().setPageOpener([&](const QUrl& url) -> QCoro::Task<bool> {
         opened << url;
         // The browser works after the app has handed the page over.
         QTimer::singleShot(300, qApp, [&, url] {
@@ -224,7 +224,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
             if (!callback.isEmpty())
                 openOnTheDesktop(callback);
         });
-        return true;
+        co_return true;
     });
     click(signIn->signInButton());
     ASSERT_TRUE(spinUntil([&] { return signIn->busy() && !signIn->waitingText().isEmpty(); }, 5000));
