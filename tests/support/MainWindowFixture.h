@@ -134,8 +134,11 @@ inline std::optional<QPoint> pointOver(QWidget* widget, const std::function<QRec
                 return std::nullopt;
             scrollIntoView(widget, local());
             // Not yet where the scroll areas show it: their range follows the content a layout later.
-            if (!widget->visibleRegion().contains(local().center()))
-                return std::nullopt;
+            const QPoint centre = local().center();
+            for (QWidget* holder = widget; holder;
+                 holder = holder->isWindow() ? nullptr : holder->parentWidget())
+                if (!holder->rect().contains(widget->mapTo(holder, centre)))
+                    return std::nullopt;
             return widget->mapToGlobal(local().center());
         },
         limitMs);
