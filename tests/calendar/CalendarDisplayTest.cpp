@@ -72,12 +72,12 @@ void typeTime(TimeField* field, const QString& clock) {
 // Opens the day field's month and clicks the day.
 void pickDay(DateField* field, const QString& key, const QString& today) {
     click(field);
-    ASSERT_TRUE(spinUntil([&] { return field->isOpen() && field->grid(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return field->isOpen() && field->grid(); }));
     for (int page = 0; page < 2; ++page) {
         for (QAbstractButton* cell : field->grid()->dayCells()) {
             if (cell->accessibleName() == dayLabel(key, today) && cell->isVisible()) {
                 QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
-                ASSERT_TRUE(spinUntil([&] { return field->value() == key; }, 3000));
+                ASSERT_TRUE(spinUntil([&] { return field->value() == key; }));
                 return;
             }
         }
@@ -130,24 +130,26 @@ protected:
         return shown;
     }
 
-    // Clicks the row of the first event with this title; the editor opens on it.
+    // Clicks the row of the first event with this title; the editor opens on it. The row is looked up again
+    // as the list reloads, since a reload renumbers the rows.
     EventForm* openEvent(CalendarScreen* shown, const QString& title) {
         EventList* list = shown->list();
-        for (int d = 0; d < list->days().size(); ++d) {
-            const JSONArray& items = list->days()[d].items;
-            for (int i = 0; i < int(items.size()); ++i) {
-                if (readText(items[size_t(i)]["title"]) != title)
-                    continue;
-                const QRectF rect = list->rowRect(d, i);
-                shown->page()->ensureVisible(
-                    0, int(list->mapTo(shown->page()->widget(), rect.center().toPoint()).y()), 0, 200);
-                QTest::mouseClick(list, Qt::LeftButton, {}, rect.center().toPoint());
-                EXPECT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }, 5000));
-                return shown->editor();
+        const auto row = [list, title] {
+            for (int d = 0; d < list->days().size(); ++d) {
+                const JSONArray& items = list->days()[d].items;
+                for (int i = 0; i < int(items.size()); ++i)
+                    if (readText(items[size_t(i)]["title"]) == title)
+                        return list->rowRect(d, i).toRect();
             }
+            return QRect();
+        };
+        if (row().isEmpty()) {
+            ADD_FAILURE() << "no row for " << title.toStdString();
+            return nullptr;
         }
-        ADD_FAILURE() << "no row for " << title.toStdString();
-        return nullptr;
+        clickOn(list, row);
+        EXPECT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }));
+        return shown->editor();
     }
 
     // The stored event with this title: start, end, team and guests.
@@ -192,7 +194,7 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
 
     // A new event in the working space, with a member picked from the suggestions and a typed address.
     click(shown->newButton());
-    ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }));
     EventForm* form = shown->editor();
     EXPECT_EQ(form->saveButton()->text(), "Add");
     EXPECT_FALSE(form->removeButton());
@@ -294,15 +296,14 @@ TEST_F(CalendarDisplay, AWeekAddMoveSpanRemoveAndUndo) {
     auto* toasts = qobject_cast<ToastHost*>(window->root()->toastHost());
     ASSERT_TRUE(toasts);
     ToastRow* removed = nullptr;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            for (ToastRow* row : toasts->rows())
-                if (row->item().text == "Removed Launch sync" && row->actionButton())
-                    removed = row;
-            return removed && removed->isVisible();
-        },
-        5000));
-    QTest::qWait(400); // the toast's entrance
+    ASSERT_TRUE(spinUntil([&] {
+        for (ToastRow* row : toasts->rows())
+            if (row->item().text == "Removed Launch sync" && row->actionButton())
+                removed = row;
+        return removed && removed->isVisible();
+    }));
+    // The toast rises into place first.
+    ASSERT_TRUE(spinUntil([&] { return removed->presence() >= 1.0; }));
     click(removed->actionButton());
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -322,7 +323,7 @@ TEST_F(CalendarDisplay, TheWeekAndTheEditorInTheDark) {
     QTest::qWait(200);
     shoot("calendar", "week-dark.png");
     click(shown->newButton());
-    ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return shown->editor() && shown->editor()->isVisible(); }));
     EventForm* form = shown->editor();
     click(form->titleField()->editor());
     QTest::keyClicks(form->titleField()->editor(), "Launch sync");
@@ -343,12 +344,19 @@ TEST_F(CalendarDisplay, AtTheMinimumWidthTitlesBreakOnlyBetweenWords) {
         {std::string("Onboarding-and-retrospective-for-the-contractors"), tomorrow + "T11:00",
          tomorrow + "T12:00"}));
     window->resize(window->minimumWidth(), 860);
-    ASSERT_TRUE(spinUntil([&] { return window->width() == window->minimumWidth(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return window->width() == window->minimumWidth(); }));
     CalendarScreen* shown = openCalendar();
     ASSERT_TRUE(shown);
     EventList* list = shown->list();
     ASSERT_TRUE(spinUntil([&] { return list->rowTexts().size() >= 8; }));
-    QTest::qWait(200);
+    // The titles are read once they are laid out at the list's final width.
+    ASSERT_TRUE(settled([&] {
+        QList<QStringList> titles;
+        for (int d = 0; d < list->days().size(); ++d)
+            for (int i = 0; i < int(list->days()[d].items.size()); ++i)
+                titles.append(list->titleLines(d, i));
+        return std::pair(list->width(), titles);
+    }));
     bool elided = false;
     for (int d = 0; d < list->days().size(); ++d) {
         for (int i = 0; i < int(list->days()[d].items.size()); ++i) {
@@ -366,8 +374,7 @@ TEST_F(CalendarDisplay, AtTheMinimumWidthTitlesBreakOnlyBetweenWords) {
 TEST_F(CalendarDisplay, APendingAddRequestOpensTheEditorOnce) {
     app->model().setAdding("event");
     app->model().setPlace(Place::calendar());
-    ASSERT_TRUE(
-        spinUntil([&] { return screen() && screen()->editor() && screen()->editor()->isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->editor() && screen()->editor()->isVisible(); }));
     EXPECT_EQ(app->model().adding(), "");
     EXPECT_EQ(screen()->editor()->saveButton()->text(), "Add");
     click(screen()->editor()->cancelButton());

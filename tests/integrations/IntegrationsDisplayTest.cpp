@@ -62,7 +62,7 @@ namespace {
 
 QMenu* openMenuOf(QWidget* field) {
     click(field->findChild<QAbstractButton*>());
-    return openedMenu(2000);
+    return openedMenu();
 }
 
 // What the browser does on the service's consent page when the user allows: the page answers with the
@@ -132,7 +132,7 @@ protected:
         click(card->closeButton());
     }
     bool waitToast(const QString& text) {
-        return spinUntil([&] { return hasToast(text); }, 8000);
+        return spinUntil([&] { return hasToast(text); });
     }
     bool anyDangerToast() const {
         for (const auto& toast : model().toasts().items())
@@ -283,13 +283,11 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     ASSERT_TRUE(waitToast("Slack linked"));
     EXPECT_EQ(query("SELECT COUNT(*) FROM slack_links WHERE space = 'team-studio'"), "1");
     // The open dialog shows what changed without being opened again.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return !shownChild<MButton>(window, [](MButton* b) {
-                return b->accessibleName() == "Link my Slack";
-            }) && shownChild<TokenLabel>(window, [](TokenLabel* l) { return l->text() == "Linked to you"; });
-        },
-        8000));
+    ASSERT_TRUE(spinUntil([&] {
+        return !shownChild<MButton>(window, [](MButton* b) {
+            return b->accessibleName() == "Link my Slack";
+        }) && shownChild<TokenLabel>(window, [](TokenLabel* l) { return l->text() == "Linked to you"; });
+    }));
     MSwitch* design = button<MSwitch>("#design");
     ASSERT_TRUE(design && !design->isChecked());
     click(design);
@@ -507,8 +505,9 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     }));
     ASSERT_TRUE(spinUntil(
         [&] { return tab->targetField() && tab->targetField()->value().toString() == "caldav|home"; }));
-    // The field is drawn whole in its row.
+    // The field is drawn whole in its row, once the row is laid out for its new value.
     SelectField* target = tab->targetField();
+    ASSERT_TRUE(settled([&] { return std::pair(target->geometry(), target->parentWidget()->rect()); }));
     EXPECT_TRUE(target->parentWidget()->rect().contains(target->geometry()))
         << target->geometry().y() << "+" << target->height() << " in " << target->parentWidget()->height();
     shootBoth("calendars", "calendars-wide", 500);

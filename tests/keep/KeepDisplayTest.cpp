@@ -114,8 +114,9 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     page.setStyleSheet(QStringLiteral("background: white; color: black;"));
     page.setGeometry(100, 80, 520, 160);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, patientMs));
+    // The picture of the screen is taken from what the screen shows: the page, drawn.
+    ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(&page); }));
 
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
     ShadeWindow* shade = nullptr;

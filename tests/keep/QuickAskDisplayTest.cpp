@@ -208,7 +208,8 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     ASSERT_TRUE(spinUntil([&] { return view->composer() && view->composer()->isVisible(); }));
     EXPECT_EQ(view->placeholder(), "Ask Nolvar");
     EXPECT_EQ(keeps, 0);
-    // Placed centred near the bottom of the screen, the card inside the visible area.
+    // Placed centred near the bottom of the screen, the card inside the visible area, once laid out.
+    ASSERT_TRUE(settled([&] { return panel->panel()->geometry(); }));
     const QRect screen = panel->panel()->screen()->availableGeometry();
     EXPECT_EQ(panel->panel()->width(), 664);
     EXPECT_NEAR(panel->panel()->x(), screen.center().x() - 332, 2);
@@ -264,6 +265,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
         [&] { return quick.conversation().messages().size() == 2 && !quick.conversation().busy(); }, 15000));
     EXPECT_TRUE(quick.conversation().messages().at(1).text.contains("What is on my plate today?"));
     ASSERT_TRUE(spinUntil([&] { return panel->panel()->height() > shortHeight + 40; }));
+    ASSERT_TRUE(settled([&] { return panel->panel()->geometry(); }));
     EXPECT_NEAR(panel->panel()->geometry().bottom(), bottom, 2);
     EXPECT_EQ(view->placeholder(), "Reply to Nolvar");
     for (const bool dark : {false, true}) {

@@ -50,8 +50,9 @@ TEST(SelectionDisplay, DraggedRegionIsCapturedAndRead) {
     page.setStyleSheet(QStringLiteral("background: white; color: black;"));
     page.setGeometry(200, 200, 520, 160);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, patientMs));
+    // The picture of the screen is taken from what the screen shows: the page, drawn.
+    ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(&page); }));
 
     Selection selection;
     PickRun picking;

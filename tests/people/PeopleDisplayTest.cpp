@@ -55,12 +55,14 @@ using namespace nolvar::test;
 
 namespace {
 
-// Clicks a person's card in the directory's grid.
+// Points at a person's card in the directory's grid until it shows its hover, then clicks it.
 void clickCard(PeopleGrid* grid, const QString& id) {
-    const QRect card = grid->cardRect(id);
-    ASSERT_FALSE(card.isEmpty()) << id.toStdString();
-    QTest::mouseMove(grid, card.center());
-    QTest::mouseClick(grid, Qt::LeftButton, {}, card.center());
+    const auto card = [=] { return grid->cardRect(id); };
+    ASSERT_TRUE(hoverOver(grid, card, [=] {
+        const std::optional<PersonCard> shown = grid->card(id);
+        return shown && shown->hover;
+    })) << id.toStdString();
+    clickOn(grid, card);
 }
 
 QString dayOffset(int days) {
@@ -117,22 +119,6 @@ protected:
 
     QWidget* shown() const { return shownScreen(); }
 
-    // Scrolls the tasks page so that a part of the list is in view, and waits until it shows there.
-    static void showPart(TasksScreen* screen, const QRect& part) {
-        Page* page = screen->page();
-        const QPoint centre = screen->list()->mapTo(page->widget(), part.center());
-        page->ensureVisible(centre.x(), centre.y(), 0, part.height());
-        spinUntil([&] {
-            return page->viewport()->rect().contains(screen->list()->mapTo(page->viewport(), part.center()));
-        });
-    }
-    // Clicks a part of the list (a tick, an options button) once it is in view.
-    static void clickPart(TasksScreen* screen, const QRect& part) {
-        ASSERT_FALSE(part.isEmpty());
-        showPart(screen, part);
-        QTest::mouseClick(screen->list(), Qt::LeftButton, {}, part.center());
-    }
-
     FakeDirectory fake{service};
 };
 
@@ -159,11 +145,11 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     // Tick it: it erases, leaves, and the toast says so.
     TaskListView* list = screen->list();
     ASSERT_TRUE(list->contains(added));
-    clickPart(screen, list->tickRect(added));
+    clickOn(list, [&] { return list->tickRect(added); });
     ASSERT_TRUE(spinUntil([&] { return list->line(added) && list->line(added)->ticking; }));
     QTest::qWait(300);
     shootBoth("tasks", "ticking");
-    ASSERT_TRUE(spinUntil([&] { return !list->contains(added); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !list->contains(added); }));
     ASSERT_TRUE(spinUntil([&] { return hasToast("Ticked off: Order the badges"); }));
 
     // The done list, and put it back from there.
@@ -173,21 +159,20 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     EXPECT_EQ(screen->sectionNames(), QStringList({"Done"}));
     QTest::qWait(100);
     shootBoth("tasks", "done");
-    clickPart(screen, list->tickRect(added));
+    clickOn(list, [&] { return list->tickRect(added); });
     ASSERT_TRUE(spinUntil([&] { return hasToast("Back on the list") && !list->contains(added); }));
     QTest::mouseClick(lists, Qt::LeftButton, {}, lists->segmentRect(0).center());
     ASSERT_TRUE(spinUntil([&] { return !screen->showsDone() && list->contains(added); }));
 
     // Edit its owner and due day through the options menu that shows on hover.
     clearToasts();
-    // The line is measured again on every try: the list may still be settling after the move back.
-    ASSERT_TRUE(spinUntil([&] {
-        const QRect lineRect = list->lineRect(added);
-        showPart(screen, lineRect);
-        QTest::mouseMove(list, lineRect.center());
-        return list->line(added)->hover;
-    }));
-    QTest::mouseClick(list, Qt::LeftButton, {}, list->optionsRect(added).center());
+    ASSERT_TRUE(hoverOver(
+        list, [&] { return list->lineRect(added); },
+        [&] {
+            const std::optional<TaskLine> line = list->line(added);
+            return line && line->hover;
+        }));
+    clickOn(list, [&] { return list->optionsRect(added); });
     pick("Edit");
     ASSERT_TRUE(spinUntil([&] { return screen->editForm() && screen->editForm()->isVisible(); }));
     TaskForm* form = screen->editForm();
@@ -207,8 +192,9 @@ TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {
     EXPECT_TRUE(TaskLine::factsOf(list->line(added)->row, list->line(added)->today).contains("Today"));
 
     // Delete from the context menu, then Undo from the toast.
-    const QPoint at = list->lineRect(added).center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
+    const std::optional<QPoint> onLine = pointOver(list, [&] { return list->lineRect(added); });
+    ASSERT_TRUE(onLine);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, list->mapFromGlobal(*onLine), *onLine);
     QApplication::sendEvent(list, &menuEvent);
     pick("Delete");
     ASSERT_TRUE(spinUntil([&] { return !list->contains(added) && hasToast("Deleted"); }));

@@ -33,7 +33,7 @@ TEST(BrowserPageDesktop, ReadsThroughTheRealRegistry) {
     QLabel window(QStringLiteral("Not a browser"));
     window.setGeometry(100, 100, 400, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::patientMs));
     BrowserPage::Outcome outcome;
     // Qt publishes the window shortly after the bus appears. The app and its window are found through the
     // real registry; the window has no web page, so nothing is read.

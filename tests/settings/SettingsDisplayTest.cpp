@@ -74,7 +74,7 @@ namespace {
 QMenu* openMenuOf(QWidget* field) {
     // The face inside the field takes the click.
     click(field->findChild<QAbstractButton*>());
-    return openedMenu(2000);
+    return openedMenu();
 }
 
 } // namespace

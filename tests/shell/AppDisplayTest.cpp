@@ -84,7 +84,8 @@ protected:
         process.start(NOLVAR_BINARY, {link});
         bool finished = false;
         QObject::connect(&process, &QProcess::finished, [&] { finished = true; });
-        const bool ended = spinUntil([&] { return finished; }, 10000);
+        // A launch of the whole app, which starts slowly on a loaded machine.
+        const bool ended = spinUntil([&] { return finished; }, 3 * patientMs);
         if (!ended)
             process.kill();
         return ended && process.exitCode() == 0;
@@ -152,7 +153,7 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(spinUntil([&] { return window.root()->searching(); }));
     SearchPalette* palette = window.root()->paletteLayer()->palette();
     ASSERT_TRUE(palette);
-    ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
     QTest::qWait(50);
     picture(&window, "palette.png");
     const int before = service.count("GET", "/api/search");
@@ -268,7 +269,7 @@ TEST_F(AppDisplay, WelcomeCard) {
     layout->addWidget(welcome);
     layout->addStretch();
     canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, patientMs));
     ASSERT_TRUE(spinUntil([&] { return welcome->connectors().size() == 2; }));
     QTest::qWait(100);
     picture(&canvas, "welcome.png");

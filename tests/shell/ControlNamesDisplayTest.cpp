@@ -22,6 +22,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTest>
@@ -91,7 +92,7 @@ private:
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
         message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 5000);
+        return m_bus.call(message, QDBus::Block, 15000);
     }
     QDBusConnection m_bus;
 };
@@ -132,7 +133,10 @@ struct Reader {
         const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
                            QStringLiteral("/org/a11y/atspi/accessible/root")};
         std::optional<Node> app;
-        for (int attempt = 0; attempt < 100 && !app; ++attempt) {
+        // Slow to come on a loaded machine: its launcher, its registry and Qt's tree all start on demand.
+        QElapsedTimer waited;
+        waited.start();
+        while (!app && waited.elapsed() < 45000) {
             for (const Node& candidate : bus.children(desktop))
                 if (bus.name(candidate) == application)
                     app = candidate;
@@ -161,7 +165,7 @@ struct Reader {
 QString readTree(Reader& reader) {
     reader.application = QCoreApplication::applicationName();
     std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    const bool read = spinUntil([&] { return reader.done.load(); }, 120000);
     thread.join();
     return read ? reader.failure : QStringLiteral("the tree was not read in time");
 }
@@ -200,7 +204,7 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     row->addWidget(entry);
     window.resize(1800, 800);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
     ASSERT_TRUE(spinUntil([&] { return profile->isLoaded(); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return entry->relatedRows().size() == 1; }, 10000));
     language->setValue(QStringLiteral("fr"));

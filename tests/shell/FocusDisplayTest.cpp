@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QScrollArea>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,12 +63,15 @@ protected:
 TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
     Composer* box = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->isVisible(); }));
-    QTest::qWait(100);
     box->messageField()->clearFocus();
     ASSERT_FALSE(box->messageField()->hasFocus());
 
-    // Just under the field's first line, and between the buttons at the bottom of the card.
+    // Just under the field's first line, and between the buttons at the bottom of the card, where the box
+    // is laid out.
     QWidget* field = box->messageField();
+    ASSERT_TRUE(settled([&] {
+        return QList<QRect>{box->geometry(), field->geometry(), box->addButton()->geometry()};
+    }));
     const QPoint underField = field->mapTo(box, QPoint(field->width() / 2, field->height() + 6));
     const QPoint row = box->addButton()->mapTo(box, QPoint(0, box->addButton()->height() / 2));
     const QPoint betweenButtons(box->width() / 2, row.y());
@@ -79,7 +83,7 @@ TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
         QWidget* hit = box->childAt(at);
         ASSERT_TRUE(hit) << at.x() << "," << at.y();
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(box, at));
-        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, 1000))
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }))
             << at.x() << "," << at.y() << " on " << hit->metaObject()->className() << ", the keys went to "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "none");
@@ -93,13 +97,19 @@ TEST_F(FocusDisplay, AClickOnTheLowerHalfOfTheAskBoxTypesIntoIt) {
 // workspace switcher, and a new chat types into its ask box.
 TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     Composer* box = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }));
 
     // The chat screen goes with the focus in it; the keys do not fall to the sidebar's first control.
     for (const char* place : {"Calendar", "Tasks", "People", "Brain"}) {
         SCOPED_TRACE(place);
+        const QPointer<QWidget> before = shownScreen();
         openFromSidebar(QString::fromLatin1(place));
-        QTest::qWait(150);
+        // The new place's screen has come and taken the keys.
+        spinUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            QWidget* now = shownScreen();
+            return now && now != before && focused && (focused == now || now->isAncestorOf(focused));
+        });
         QWidget* focused = QApplication::focusWidget();
         EXPECT_FALSE(qobject_cast<WorkspaceSwitch*>(focused)) << "the workspace switcher took the keys";
         EXPECT_TRUE(focused && shownScreen() &&
@@ -109,7 +119,7 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     }
 
     click(rail()->newChatRow());
-    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }));
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
@@ -178,7 +188,7 @@ TEST_F(FocusDisplay, TabFromTheSidebarLandsOnANamedControlOfThePlace) {
 TEST_F(FocusDisplay, TabReachesNewSeanceInTheSidebar) {
     RailRow* newChat = rail()->newChatRow();
     newChat->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(spinUntil([&] { return newChat->hasFocus(); }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return newChat->hasFocus(); }));
     QTest::keyClick(newChat, Qt::Key_Tab);
     auto* next = qobject_cast<RailRow*>(QApplication::focusWidget());
     ASSERT_TRUE(next);

@@ -20,6 +20,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,7 +98,7 @@ private:
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
         message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 5000);
+        return m_bus.call(message, QDBus::Block, 15000);
     }
 
     QDBusConnection m_bus;
@@ -144,7 +145,10 @@ struct ScreenReader {
         const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
                            QStringLiteral("/org/a11y/atspi/accessible/root")};
         std::optional<Node> app;
-        for (int attempt = 0; attempt < 100 && !app; ++attempt) {
+        // Slow to come on a loaded machine: its launcher, its registry and Qt's tree all start on demand.
+        QElapsedTimer waited;
+        waited.start();
+        while (!app && waited.elapsed() < 45000) {
             for (const Node& candidate : bus.children(desktop))
                 if (bus.name(candidate) == application)
                     app = candidate;
@@ -248,7 +252,7 @@ protected:
 
         window.resize(1400, 800);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
     }
 
     QWidget window;
@@ -269,7 +273,7 @@ TEST_F(ListReader, AScreenReaderSeesEveryRowOfTheSixLists) {
     for (ListView* list : lists)
         reader.names.append(list->accessibleName());
     std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 60000);
+    const bool read = spinUntil([&] { return reader.done.load(); }, 120000);
     thread.join();
     ASSERT_TRUE(read);
     ASSERT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();

@@ -53,12 +53,18 @@ TEST_F(NarrowWindowDisplay, EveryPlaceLaysOutAtTheMinimumWidth) {
     ASSERT_TRUE(spinUntil(
         [&] { return chat->conversation().messages().size() == 2 && !chat->conversation().busy(); }, 20000));
     ChatThread* thread = chat->thread();
-    ASSERT_TRUE(spinUntil([&] { return thread->isVisible() && thread->lastAnswer(); }, 5000));
-    QTest::qWait(400);
+    ASSERT_TRUE(spinUntil([&] { return thread->isVisible() && thread->lastAnswer(); }));
     QWidget* viewport = thread->scroller()->viewport();
     QuestionView* asked = thread->question(0);
     ASSERT_TRUE(asked);
-    expectInside(asked->findChild<QLabel*>(QStringLiteral("questionText")), viewport, "the question");
+    QLabel* text = asked->findChild<QLabel*>(QStringLiteral("questionText"));
+    ASSERT_TRUE(text);
+    // Where they are once the thread is laid out.
+    ASSERT_TRUE(settled([&] {
+        const auto in = [&](QWidget* w) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); };
+        return QList<QRect>{viewport->rect(), in(text), in(thread->lastAnswer())};
+    }));
+    expectInside(text, viewport, "the question");
     expectInside(thread->lastAnswer(), viewport, "the answer");
     shootBoth("chat", "narrow-820", 300);
 

@@ -39,7 +39,7 @@ TEST_F(PlainDesktopDisplay, AMenuIsCutToItsRoundedCard) {
         click(box->addButton());
         QMenu* menu = openedMenu();
         ASSERT_TRUE(menu);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, patientMs));
         QTest::qWait(300);
         const QRegion cut = menu->mask();
         EXPECT_FALSE(cut.isEmpty());
@@ -52,7 +52,7 @@ TEST_F(PlainDesktopDisplay, AMenuIsCutToItsRoundedCard) {
                         .save(QDir(shotFolder("chat"))
                                   .filePath(QStringLiteral("no-compositor-menu-%1.png").arg(theme))));
         menu->close();
-        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }, 2000));
+        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
     }
     storeTheme("light");
 }

@@ -66,7 +66,7 @@ TEST_F(StyleDisplay, MenusAndTheFocusRing) {
         // The workspace menu: padded, rounded, and "R&D" as it is written.
         std::unique_ptr<QMenu> menu(rail->workspaceSwitch()->makeMenu(&window));
         menu->popup(rail->workspaceSwitch()->mapToGlobal(QPoint(0, rail->workspaceSwitch()->height())));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), patientMs));
         menu->setActiveAction(menu->actions()[1]);
         EXPECT_EQ(menu->actions()[1]->iconText(), "R&D");
         EXPECT_FALSE(menu->mask().isEmpty());

@@ -40,19 +40,25 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #ifndef NOLVAR_SCREENSHOTS_ROOT
 #define NOLVAR_SCREENSHOTS_ROOT "screenshots"
@@ -68,8 +74,8 @@ inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_TRUE(shown);
     // The widget may be replaced while waited for: say so rather than touch it.
     QPointer<QWidget> widget(shown);
-    spinUntil([&] { return !widget || (widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled()); },
-              5000);
+    spinUntil(
+        [&] { return !widget || (widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled()); });
     ASSERT_TRUE(widget) << "the widget was replaced before it could be clicked";
     ASSERT_TRUE(widget->isVisible() && !widget->size().isEmpty())
         << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
@@ -78,9 +84,123 @@ inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget, button, {}, widget->rect().center());
 }
 
+// Whether a measurement has something to show: a missing one never counts as settled.
+template <typename T> bool measured(const T&) {
+    return true;
+}
+template <typename T> bool measured(const std::optional<T>& value) {
+    return value.has_value();
+}
+
+// Waits until `measure` has given the same value for a moment, running the posted layouts meanwhile: a
+// position or a size taken then is where the widget is drawn, not where it stood before a layout moved it.
+// Gives the value it settled on; none when it kept changing (or, for an optional, stayed empty).
+template <typename Measure> auto settled(Measure measure, int limitMs = patientMs) {
+    using Value = std::decay_t<decltype(measure())>;
+    std::optional<Value> last;
+    QElapsedTimer still;
+    const bool held = spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            Value now = measure();
+            if (!measured(now) || !last || !(*last == now)) {
+                last = std::move(now);
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= 60;
+        },
+        limitMs);
+    return held ? last : std::nullopt;
+}
+
+// Scrolls each scroll area that holds `widget`, the innermost first, so that `part` (in the widget's
+// coordinates) is in view.
+inline void scrollIntoView(QWidget* widget, const QRect& part) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || (area->widget() != widget && !area->widget()->isAncestorOf(widget)))
+            continue;
+        const QPoint centre = widget->mapTo(area->widget(), part.center());
+        area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+    }
+}
+
+// Where on the screen `part` of `widget` (all of it without a part) has its middle: measured after the part
+// is scrolled into view and the layout it depends on has run, once it holds still in sight. None when it is
+// not shown in time.
+inline std::optional<QPoint> pointOver(QWidget* widget, const std::function<QRect()>& part = {},
+                                       int limitMs = patientMs) {
+    const auto local = [&] { return part ? part() : widget->rect(); };
+    const std::optional<std::optional<QPoint>> at = settled(
+        [&]() -> std::optional<QPoint> {
+            if (!widget->isVisible() || local().isEmpty())
+                return std::nullopt;
+            scrollIntoView(widget, local());
+            // Not yet where the scroll areas show it: their range follows the content a layout later.
+            const QPoint centre = local().center();
+            for (QWidget* holder = widget; holder;
+                 holder = holder->isWindow() ? nullptr : holder->parentWidget())
+                if (!holder->rect().contains(widget->mapTo(holder, centre)))
+                    return std::nullopt;
+            return widget->mapToGlobal(local().center());
+        },
+        limitMs);
+    return at ? *at : std::nullopt;
+}
+
+// Moves the pointer over `part` of `widget` (all of it without a part) as a person does, and waits until
+// `hovered` holds; false when it does not, or when something else lies over the part. Until the hover comes
+// the part is measured and the pointer moved again: a reload or a layout can take the hover from under a
+// pointer that stands still, and a move to where the pointer already is brings no event, so every other try
+// lands a point aside.
+inline bool hoverOver(QWidget* widget, const std::function<QRect()>& part,
+                      const std::function<bool()>& hovered, int limitMs = patientMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return int(std::max<qint64>(0, limitMs - clock.elapsed())); };
+    for (int attempt = 0; left() > 0; ++attempt) {
+        const std::optional<QPoint> at = pointOver(widget, part, left());
+        if (!at)
+            break;
+        QWidget* under = QApplication::widgetAt(*at);
+        if (under != widget && !widget->isAncestorOf(under)) {
+            spinUntil([] { return false; }, std::min(100, left()));
+            continue;
+        }
+        QTest::mouseMove(widget, widget->mapFromGlobal(*at + QPoint(attempt % 2, attempt % 2)));
+        if (spinUntil(hovered, std::min(2000, left())))
+            return true;
+    }
+    return hovered();
+}
+
+// Clicks `part` of `widget` (its middle without a part) once it is scrolled into view and laid out, where it
+// is then.
+inline void clickOn(QWidget* widget, const std::function<QRect()>& part,
+                    Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_TRUE(widget);
+    const std::optional<QPoint> at = pointOver(widget, part);
+    ASSERT_TRUE(at) << widget->metaObject()->className() << " " << widget->accessibleName().toStdString()
+                    << " is not in view";
+    QTest::mouseClick(widget, button, {}, widget->mapFromGlobal(*at));
+}
+
+// Whether the screen shows `window` as it draws itself: what another program grabs from the screen there is
+// the window's own picture, not what lay there before it was painted.
+inline bool drawnOnScreen(QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QImage onScreen = window->screen()
+                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return onScreen == drawn;
+}
+
 // The menu that has just opened (the active popup, or any shown top-level menu); null when none opens in
 // time.
-inline QMenu* openedMenu(int limitMs = 3000) {
+inline QMenu* openedMenu(int limitMs = patientMs) {
     QMenu* found = nullptr;
     spinUntil(
         [&] {
@@ -200,9 +320,9 @@ protected:
         window = &app->window();
         if (!start.size.isEmpty())
             window->resize(start.size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patientMs));
         if (start.signedIn) {
-            ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }, 15000));
+            ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedIn; }));
             ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
         }
         if (start.activate)
@@ -284,31 +404,28 @@ protected:
         ToastHost* host = window->findChild<ToastHost*>();
         ASSERT_TRUE(host);
         ToastRow* row = nullptr;
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                for (const auto& toast : model().toasts().items())
-                    if (toast.text == text)
-                        row = host->row(toast.id);
-                return row && row->actionButton() && row->actionButton()->isVisible();
-            },
-            3000))
-            << text.toStdString();
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto& toast : model().toasts().items())
+                if (toast.text == text)
+                    row = host->row(toast.id);
+            return row && row->actionButton() && row->actionButton()->isVisible();
+        })) << text.toStdString();
         // The row rises into place first.
-        QTest::qWait(350);
+        ASSERT_TRUE(spinUntil([&] { return row->presence() >= 1.0; })) << text.toStdString();
         click(row->actionButton());
     }
     // Lets the toasts run out, so that none lies over the window's content.
     void clearToasts() {
         clock->advance(Toasts::actionLifetimeMs + 1);
         ToastHost* host = window->findChild<ToastHost*>();
-        ASSERT_TRUE(spinUntil([&] { return !host || host->rows().isEmpty(); }, 3000));
+        ASSERT_TRUE(spinUntil([&] { return !host || host->rows().isEmpty(); }));
     }
     // Waits until the dialogs have gone and the toasts have run out, so a picture shows the place alone.
     void waitForNoDialog() {
         DialogHost* host = DialogHost::of(window->root());
-        ASSERT_TRUE(spinUntil([&] { return !host || host->entries().isEmpty(); }, 3000));
+        // The host hides once the last card and its scrim have faded.
+        ASSERT_TRUE(spinUntil([&] { return !host || (host->entries().isEmpty() && host->isHidden()); }));
         clearToasts();
-        QTest::qWait(400);
     }
 
     // Pages the app opens in the browser are recorded, never shown: startApp() hands it to the app's model.

@@ -6,6 +6,7 @@
 
 #include "design/Appearance.h"
 #include "design/Page.h"
+#include "design/Rise.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
 #include "settings/SettingsScreen.h"
@@ -83,22 +84,25 @@ protected:
         TabLink* usage = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (usage = link("Usage")); }));
         click(usage);
-        ASSERT_TRUE(
-            spinUntil([&] { return tab() && tab()->picker() && tab()->picker()->isVisible(); }, 10000));
-        QTest::qWait(700); // the parts rise and the charts grow in
+        ASSERT_TRUE(spinUntil([&] { return tab() && tab()->picker() && tab()->picker()->isVisible(); }));
+        // The parts have risen into place and the bars have grown in.
+        ASSERT_TRUE(spinUntil([&] {
+            for (const Rise* rise : tab()->findChildren<Rise*>())
+                if (rise->isRunning())
+                    return false;
+            return !tab()->daysChart() || tab()->daysChart()->grown() >= 1.0;
+        }));
     }
 
     void scrollTo(QWidget* widget) {
         auto* page = window->findChild<Page*>();
         ASSERT_TRUE(page);
         page->ensureWidgetVisible(widget, 0, 120);
-        QTest::qWait(100);
     }
 
     void scrollToTop() {
         if (auto* page = window->findChild<Page*>())
             page->verticalScrollBar()->setValue(0);
-        QTest::qWait(50);
     }
 };
 
@@ -124,9 +128,8 @@ TEST_F(UsageDisplay, TheMonthInMeasuresDaysTilesAndRings) {
 
     // A day under the pointer opens its card above the chart.
     DaysChart* chart = usage->daysChart();
-    const QRectF day = chart->columnRect(20);
-    QTest::mouseMove(chart, day.center().toPoint());
-    ASSERT_TRUE(spinUntil([&] { return chart->hot() == 20; }));
+    ASSERT_TRUE(hoverOver(
+        chart, [&] { return chart->columnRect(20).toRect(); }, [&] { return chart->hot() == 20; }));
     ASSERT_TRUE(chart->floatingCard()->isVisible());
     EXPECT_GE(chart->floatingCard()->card().lines.size(), 3);
     shootBoth("usage", "day-card");
@@ -140,8 +143,7 @@ TEST_F(UsageDisplay, TheMonthInMeasuresDaysTilesAndRings) {
     UsesTile* tile = map->tile("summary");
     ASSERT_TRUE(tile);
     EXPECT_TRUE(tile->accessibleName().startsWith("Summaries: "));
-    QTest::mouseMove(tile, tile->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return map->hot() == "summary"; }));
+    ASSERT_TRUE(hoverOver(tile, {}, [&] { return map->hot() == "summary"; }));
     ASSERT_TRUE(map->floatingCard()->isVisible());
     EXPECT_TRUE(tile->constellation()); // the summaries tile glows while hot
     QTest::qWait(300);
@@ -158,8 +160,11 @@ TEST_F(UsageDisplay, TheMonthInMeasuresDaysTilesAndRings) {
     ModelsRing* ring = usage->modelsRing();
     ASSERT_TRUE(ring);
     scrollTo(ring);
-    QTest::mouseMove(ring->face(), QPoint(ring->face()->width() / 2, 20));
-    ASSERT_TRUE(spinUntil([&] { return ring->hot().has_value(); }));
+    // Near the top of the ring, on its first slice.
+    RingFace* face = ring->face();
+    ASSERT_TRUE(hoverOver(
+        face, [&] { return QRect(face->width() / 2 - 1, 19, 3, 3); },
+        [&] { return ring->hot().has_value(); }));
     QTest::qWait(250);
     shootBoth("usage", "ring-slice");
     QTest::mouseMove(window, QPoint(5, 5));
@@ -214,8 +219,8 @@ TEST_F(UsageDisplay, ASpikeAnEmptyMonthAndAnAccountOverItsAllowance) {
     useMonth("spike");
     openUsage();
     DaysChart* chart = tab()->daysChart();
-    QTest::mouseMove(chart, chart->columnRect(20).center().toPoint());
-    ASSERT_TRUE(spinUntil([&] { return chart->hot() == 20; }));
+    ASSERT_TRUE(hoverOver(
+        chart, [&] { return chart->columnRect(20).toRect(); }, [&] { return chart->hot() == 20; }));
     shootBoth("usage", "spike");
     QTest::mouseMove(window, QPoint(5, 5));
 

@@ -56,7 +56,7 @@ TEST(DesktopDisplay, WidgetsAreFramelessWindowsBelowTheOthersMovedByDragging) {
     auto host = std::make_unique<WidgetHost>(options);
     host->start();
     PlacedWidget* widget = host->add(QString::fromLatin1(WidgetKind::tasks), WidgetFamily::medium);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget, patientMs));
     EXPECT_TRUE(widget->isWindow());
     EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnBottomHint);

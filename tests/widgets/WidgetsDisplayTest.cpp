@@ -108,7 +108,7 @@ TEST_F(WidgetsDisplay, TheWidgetsFollowTheAppFromSignInToSignOut) {
     placed(ask, WidgetFamily::medium);
     placed(comingUp, WidgetFamily::medium);
     host->showBoard();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board(), patientMs));
 
     // The signed-in app writes the glance; the widgets show the open tasks and the newest entries.
     ASSERT_TRUE(spinUntil([&] { return texts(tasksWidget).contains("Send the revised budget"); }, 10000));
@@ -168,7 +168,7 @@ TEST_F(WidgetsDisplay, TheWidgetsFollowTheAppFromSignInToSignOut) {
 
     // Signing out empties the widgets.
     ASSERT_TRUE(awaitVoid(model().signOut()));
-    ASSERT_TRUE(spinUntil([&] { return texts(tasksWidget).contains("Sign in to Nolvar"); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return texts(tasksWidget).contains("Sign in to Nolvar"); }));
     EXPECT_FALSE(texts(tasksWidget).contains("Send the revised budget"));
-    ASSERT_TRUE(spinUntil([&] { return texts(brainWidget).contains("Sign in to Nolvar"); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return texts(brainWidget).contains("Sign in to Nolvar"); }));
 }

@@ -60,7 +60,7 @@ namespace {
 
 QMenu* openMenuOf(QWidget* field) {
     click(field->findChild<QAbstractButton*>());
-    return openedMenu(2000);
+    return openedMenu();
 }
 
 } // namespace
@@ -117,11 +117,19 @@ protected:
         shootBoth("workspace", name + "-wide");
         window->resize(720, 900);
         setCompact(window, true);
-        QTest::qWait(300);
+        ASSERT_TRUE(laidOutAt(720));
         shootBoth("workspace", name + "-compact");
         setCompact(window, false);
         window->resize(1280, 900);
-        QTest::qWait(300);
+        ASSERT_TRUE(laidOutAt(1280));
+    }
+    // Whether the window has taken this width and the tab shown has been laid out for it.
+    bool laidOutAt(int width) {
+        return spinUntil([&] { return window->width() == width; }) &&
+               settled([&] {
+                   QWidget* tab = screen() ? screen()->tabView() : nullptr;
+                   return tab ? tab->geometry() : QRect();
+               }).has_value();
     }
     std::string setting(const std::string& key) {
         return query("SELECT value FROM space_settings WHERE space = 'team-studio' AND key = '" + key + "'");

@@ -192,11 +192,11 @@ TEST_F(ComposerDisplay, AsksAboutASubjectStopsDictatesAndKeepsANote) {
     // Dictation from a spoken file: the words land in the field while it listens.
     if (spoken && PocketSphinxTranscriber(QStringList{"/usr/share/pocketsphinx/model"}).isAvailable()) {
         QTest::mouseClick(composer->dictateButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return composer->dictation().isActive(); }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return composer->dictation().isActive(); }));
         EXPECT_TRUE(spinUntil([&] { return !composer->field().text.trimmed().isEmpty(); }, 20000));
         both("dictating");
         QTest::mouseClick(composer->dictateButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return !composer->dictation().isActive(); }, 8000));
+        ASSERT_TRUE(spinUntil([&] { return !composer->dictation().isActive(); }));
         composer->control().clear();
     }
 

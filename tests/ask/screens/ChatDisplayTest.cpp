@@ -199,7 +199,10 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
             shown += each->isVisible() ? 1 : 0;
         return shown;
     };
-    QTest::qWait(200);
+    ASSERT_TRUE(spinUntil([&] {
+        AnswerView* proposing = thread->lastAnswer();
+        return proposing && proposing != answer && proposing->isVisible();
+    }));
     EXPECT_EQ(shownCards(), 1);
     both("card-open");
 
@@ -354,7 +357,7 @@ TEST_F(ChatDisplay, FollowsALongAnswerWithNothingStaleOnScreen) {
         // On a busy machine the scroll range follows the text a layout pass later.
         ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0; }, 20000))
             << "the answer is long enough to scroll";
-        EXPECT_TRUE(spinUntil([&] { return bar->value() == bar->maximum(); }, 2000))
+        EXPECT_TRUE(spinUntil([&] { return bar->value() == bar->maximum(); }))
             << bar->value() << " of " << bar->maximum();
         // Everything asked for is drawn and sent to the X server before both pictures are taken.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -407,14 +410,16 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
 
     // Rating an earlier answer leaves the reader where they read.
     service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
+    const auto scrolled = [&] { return std::pair(bar->value(), bar->maximum()); };
     bar->setValue(bar->maximum() / 3);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(scrolled));
     const int reading = bar->value();
     AnswerView* early = qobject_cast<AnswerView*>(chat->thread()->rows().at(1));
     ASSERT_TRUE(early);
     QTest::mouseClick(action(early, "Good answer"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().at(1).rating == 1; }));
-    QTest::qWait(100);
+    // What the rating shows has been laid out.
+    ASSERT_TRUE(settled(scrolled));
     EXPECT_EQ(bar->value(), reading);
 
     // A chat that is gone says so and goes to a new chat.
@@ -519,6 +524,7 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     service.on("POST", "/api/ask/rate", standin::Reply::json(200, R"({"ok":true})"));
     QTest::mouseClick(action(cited, "Good answer"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return cited->shareAsk() != nullptr; }));
+    ASSERT_TRUE(settled([&] { return std::pair(bar->value(), bar->maximum()); }));
     EXPECT_EQ(bar->value(), 0);
     // Room for the exchange and the request above the docked card.
     const int before = thread->scroller()->viewport()->height();

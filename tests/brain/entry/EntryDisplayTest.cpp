@@ -101,11 +101,10 @@ protected:
     // Opens the entry from its app link, as the desktop hands it to the app.
     EntryPage* openLink(const QString& id) {
         EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
-        EXPECT_TRUE(spinUntil([&] { return page() && page()->model()->id() == id; }, 5000));
+        EXPECT_TRUE(spinUntil([&] { return page() && page()->model()->id() == id; }));
         EntryPage* shown = page();
         if (shown) {
-            EXPECT_TRUE(
-                spinUntil([&] { return shown->model()->loaded() || shown->model()->failed(); }, 10000));
+            EXPECT_TRUE(spinUntil([&] { return shown->model()->loaded() || shown->model()->failed(); }));
         }
         return shown;
     }
@@ -198,7 +197,8 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
         return undo != nullptr;
     }));
     shoot("entry", "seance-ticked-light.png", 500);
-    QTest::qWait(600);
+    // The toast rises into place first.
+    ASSERT_TRUE(spinUntil([&] { return undo->presence() >= 1.0; }));
     click(undo->actionButton());
     ASSERT_TRUE(spinUntil([&] { return model->tasks().first()["done_at"].text().isEmpty(); }, 10000));
     // The point is drawn open again, with its tick back.
@@ -258,8 +258,8 @@ TEST_F(EntryDisplay, ASeanceFromKeepingToDeletion) {
     ASSERT_TRUE(
         spinUntil([&] { return shown->transcriptLines()->isVisible() && model->lit() == quote->line; }));
     EXPECT_EQ(shown->transcriptLines()->lit(), quote->line);
-    QTest::qWait(400);
-    EXPECT_GT(shown->verticalScrollBar()->value(), 0);
+    // The page scrolls down to the lit line.
+    EXPECT_TRUE(spinUntil([&] { return shown->verticalScrollBar()->value() > 0; }));
     shootBoth("entry", "seance-quote", 500);
     click(shown->transcriptToggle());
     ASSERT_TRUE(spinUntil([&] { return !shown->transcriptLines()->isVisible(); }));

@@ -104,14 +104,12 @@ protected:
         EXPECT_EQ(app->model().place(), Place::brain());
         return screen;
     }
-    // Waits for the list loaded after an action.
-    // Waits for the list that an action asks for (a reply of an older load is never shown).
+    // Waits for the list that an action asks for (a reply of an older load is never shown); the screen shows
+    // the rows as they come.
     bool reloaded(BrainScreen* screen, const std::function<void()>& action) {
         QSignalSpy shown(&screen->model(), &BrainModel::rowsChanged);
         action();
-        const bool done = spinUntil([&] { return shown.size() > 0; }, 10000);
-        QTest::qWait(100);
-        return done;
+        return spinUntil([&] { return shown.size() > 0; });
     }
     QStringList titles(BrainScreen* screen) const {
         QStringList out;
@@ -185,8 +183,7 @@ TEST_F(BrainDisplay, ASentSeanceShowsItsSummaryBarUntilTheSummaryIsWritten) {
     shoot("brain", "summarized-light.png", 200);
 
     // The entry opens from its row (its page is the shell's until the entry page lands).
-    const QRectF rect = *screen->list()->rowRect(id);
-    QTest::mouseClick(screen->list(), Qt::LeftButton, {}, rect.center().toPoint());
+    clickOn(screen->list(), [&] { return screen->list()->rowRect(id).value_or(QRectF()).toRect(); });
     ASSERT_TRUE(spinUntil([&] { return app->model().place() == Place::entry(id); }));
 }
 
@@ -243,10 +240,10 @@ TEST_F(BrainDisplay, FiltersSearchAndTheGatheredColumn) {
 
     // A narrow window puts the gathered column under the list.
     window->resize(820, 860);
-    ASSERT_TRUE(spinUntil([&] { return !screen->gatheredBeside(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !screen->gatheredBeside(); }));
     shootBoth(screen, "gathered-below");
     window->resize(1280, 860);
-    ASSERT_TRUE(spinUntil([&] { return screen->gatheredBeside(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return screen->gatheredBeside(); }));
 
     // A gathered action point opens its entry.
     click(screen->gathered()->lineWidgets().first());
@@ -258,7 +255,7 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     ASSERT_TRUE(screen);
     click(screen->addButton());
     // The menu opens inside the window, under the button at the header's end.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->addMenu()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->addMenu(), patientMs));
     const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
     EXPECT_TRUE(inside.contains(screen->addMenu()->geometry()))
         << screen->addMenu()->geometry().right() << " > " << inside.right();
@@ -278,7 +275,7 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     ASSERT_TRUE(spinUntil([&] { return screen->composer()->canKeep(); }));
     const int before = screen->model().loadsStarted();
     click(screen->composer()->keepButton());
-    ASSERT_TRUE(spinUntil([&] { return !screen->composer() && screen->entry().isEmpty(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !screen->composer() && screen->entry().isEmpty(); }));
     ASSERT_TRUE(spinUntil([&] { return screen->receiptViews().size() == 1; }));
     ASSERT_TRUE(spinUntil(
         [&] {

@@ -208,7 +208,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     QObject::connect(instance.get(), &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
     app->openMain();
     MainWindow* window = &app->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patientMs));
     ASSERT_TRUE(spinUntil([&] { return app->model().phase() == AppModel::Phase::signedOut; }));
     SignInScreen* signIn = window->root()->signInScreen();
     ASSERT_TRUE(signIn);
@@ -227,7 +227,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
         co_return true;
     });
     click(signIn->signInButton());
-    ASSERT_TRUE(spinUntil([&] { return signIn->busy() && !signIn->waitingText().isEmpty(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return signIn->busy() && !signIn->waitingText().isEmpty(); }));
     EXPECT_EQ(signIn->waitingText(),
               "Continue in your browser. Nolvar carries on here once you're signed in.");
     saveShot(window, "seance", "first-run-sign-in-waiting-light.png");

@@ -157,7 +157,7 @@ protected:
         SeanceBar* bar = shown->bar();
         ASSERT_EQ(bar->face(), SeanceBar::Face::start);
         click(bar->startButton());
-        ASSERT_TRUE(spinUntil([this] { return !engines->seance().state().is(C::idle); }, 5000));
+        ASSERT_TRUE(spinUntil([this] { return !engines->seance().state().is(C::idle); }));
         ASSERT_TRUE(spinUntil([this] { return engines->seance().state().is(C::listening); }, 60000))
             << engines->seance().state().message().toStdString();
         EXPECT_EQ(bar->face(), SeanceBar::Face::listening);
@@ -223,7 +223,7 @@ TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
 
     // Each note line carries the séance time at which it was written.
     click(shown->notesField());
-    ASSERT_TRUE(spinUntil([&] { return shown->notesField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->notesField()->hasFocus(); }));
     const double before = seance.elapsed();
     QTest::keyClicks(shown->notesField(), "Budget approved");
     auto marks = seance.markedNotes();
@@ -232,7 +232,8 @@ TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
     EXPECT_GE(marks[0].t, before - 0.15);
     EXPECT_LE(marks[0].t, seance.elapsed());
     QTest::keyClick(shown->notesField(), Qt::Key_Return);
-    QTest::qWait(1500);
+    // The séance's clock goes on a second and a half before the next line.
+    ASSERT_TRUE(spinUntil([&] { return seance.elapsed() >= marks[0].t + 1.5; }));
     QTest::keyClicks(shown->notesField(), "Call the printer");
     EXPECT_EQ(seance.notes(), "Budget approved\nCall the printer");
     marks = seance.markedNotes();
@@ -252,11 +253,11 @@ TEST_F(SeanceDisplay, RecordsBothSidesTakesNotesStopsAndSendsToTheBrain) {
 
     // Delete asks first; Cancel keeps everything.
     click(bar->deleteButton());
-    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }));
     MButton* cancel = footerButton(shown->deleteDialog(), "Cancel");
-    ASSERT_TRUE(spinUntil([&] { return cancel && cancel->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return cancel && cancel->isVisible(); }));
     click(cancel);
-    ASSERT_TRUE(spinUntil([&] { return !shown->isDeleting(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !shown->isDeleting(); }));
     EXPECT_TRUE(seance.hasUnsent());
     EXPECT_EQ(panel->rowTexts(), rows);
     EXPECT_TRUE(QFile::exists(snapshotPath()));
@@ -313,13 +314,13 @@ TEST_F(SeanceDisplay, DeleteWhileListeningAsksFirstThenErasesTheSeance) {
     // Cancel keeps the séance listening with all it heard.
     click(shown->moreButton());
     pick(shown->moreMenu(), "Delete");
-    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }));
     MButton* cancel = footerButton(shown->deleteDialog(), "Cancel");
-    ASSERT_TRUE(spinUntil([&] { return cancel && cancel->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return cancel && cancel->isVisible(); }));
     QTest::qWait(500); // the dialog's entrance
     shoot("seance", "main-window-delete-light.png");
     click(cancel);
-    ASSERT_TRUE(spinUntil([&] { return !shown->isDeleting(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !shown->isDeleting(); }));
     EXPECT_TRUE(seance.state().is(C::listening));
     EXPECT_FALSE(panel->rowTexts().isEmpty());
     EXPECT_EQ(seance.notes(), "A note");
@@ -327,9 +328,9 @@ TEST_F(SeanceDisplay, DeleteWhileListeningAsksFirstThenErasesTheSeance) {
     // Confirmed, the capture stops and the séance is erased.
     click(shown->moreButton());
     pick(shown->moreMenu(), "Delete");
-    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->isDeleting(); }));
     MButton* confirm = footerButton(shown->deleteDialog(), "Delete");
-    ASSERT_TRUE(spinUntil([&] { return confirm && confirm->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return confirm && confirm->isVisible(); }));
     click(confirm);
     ASSERT_TRUE(spinUntil([&] { return seance.state().is(C::idle) && seance.lines().isEmpty(); }, 60000));
     EXPECT_FALSE(shown->isDeleting());
@@ -360,10 +361,16 @@ TEST_F(SeanceDisplay, AToastLiesOverTheTranscriptPanelAndUnderAnOpenDialog) {
 
     app->model().toasts().present(QStringLiteral("Saved to the Brain"));
     ASSERT_TRUE(spinUntil([&] { return toasts->rows().size() == 1; }));
-    QTest::qWait(600); // the toast's entrance
     ToastRow* row = toasts->rows().first();
-    const QRect toast(row->mapTo(window, QPoint(0, 0)), row->size());
-    const QRect panel(shown->sidePanel()->mapTo(window, QPoint(0, 0)), shown->sidePanel()->size());
+    // The toast has risen into place.
+    ASSERT_TRUE(spinUntil([&] { return row->presence() >= 1.0; }));
+    const auto placed = settled([&] {
+        return std::pair(QRect(row->mapTo(window, QPoint(0, 0)), row->size()),
+                         QRect(shown->sidePanel()->mapTo(window, QPoint(0, 0)), shown->sidePanel()->size()));
+    });
+    ASSERT_TRUE(placed);
+    const QRect toast = placed->first;
+    const QRect panel = placed->second;
     const QRect both = toast & panel;
     ASSERT_FALSE(both.isEmpty()) << "at this width the toast reaches into the panel";
     // Along the toast's top, clear of its corners and its words: the same fill over the notes and the panel.
@@ -373,19 +380,31 @@ TEST_F(SeanceDisplay, AToastLiesOverTheTranscriptPanelAndUnderAnOpenDialog) {
     shoot("seance", "main-window-toast-over-transcript-light.png");
 
     click(shown->whoChip());
-    ASSERT_TRUE(spinUntil([&] { return shown->isEditingWho(); }, 2000));
-    QTest::qWait(600); // the scrim's fade
-    // The scrim dims both columns, the notes and the transcript, beside the card.
-    const QImage dimmed = window->grab().toImage();
-    const QRect card(dialogs->cardRect().translated(dialogs->mapTo(window, QPoint(0, 0))));
-    for (const QPoint& at :
-         {QPoint(card.left() - 20, card.center().y()), QPoint(panel.right() - 20, card.center().y())}) {
+    ASSERT_TRUE(spinUntil([&] { return shown->isEditingWho(); }));
+    // The scrim dims both columns, the notes and the transcript, beside the card, as it fades in.
+    QImage dimmed;
+    QList<QPoint> beside;
+    const auto dims = [&](const QPoint& at) {
+        return qGray(dimmed.pixel(at)) < qGray(picture.pixel(at)) - 40;
+    };
+    spinUntil([&] {
+        dimmed = window->grab().toImage();
+        const QRect card(dialogs->cardRect().translated(dialogs->mapTo(window, QPoint(0, 0))));
+        beside = {QPoint(card.left() - 20, card.center().y()), QPoint(panel.right() - 20, card.center().y())};
+        return std::all_of(beside.begin(), beside.end(), dims);
+    });
+    for (const QPoint& at : beside) {
         ASSERT_TRUE(panel.contains(at) || at.x() < panel.left());
         EXPECT_LT(qGray(dimmed.pixel(at)), qGray(picture.pixel(at)) - 40) << at.x() << "," << at.y();
     }
     app->model().toasts().present(QStringLiteral("A toast while the dialog is open"));
     ASSERT_TRUE(spinUntil([&] { return toasts->rows().size() == 2; }));
-    QTest::qWait(400);
+    ASSERT_TRUE(spinUntil([&] {
+        for (ToastRow* r : toasts->rows())
+            if (r->item().text == "A toast while the dialog is open")
+                return r->presence() >= 1.0;
+        return false;
+    }));
     const QObjectList stack = dialogs->parentWidget()->children();
     EXPECT_LT(stack.indexOf(toasts), stack.indexOf(dialogs)) << "the dialog covers the toasts";
     EXPECT_GT(stack.indexOf(toasts), stack.indexOf(window->findChild<MainView*>()));
