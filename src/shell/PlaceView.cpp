@@ -1,6 +1,7 @@
 #include "shell/PlaceView.h"
 
 #include "session/AppModel.h"
+#include "session/PlaceScreen.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -18,6 +19,12 @@ void focusScreen(QWidget* screen, bool always) {
     if (!always && focused && screen->isAncestorOf(focused))
         return;
     screen->setFocus(Qt::OtherFocusReason);
+}
+
+// Hands a request to the screen; false when it takes none.
+bool offerTo(QWidget* screen, const PlaceRequest& request) {
+    auto* placeScreen = dynamic_cast<PlaceScreen*>(screen);
+    return placeScreen && placeScreen->take(request);
 }
 
 } // namespace
@@ -48,15 +55,15 @@ void PlaceView::offer() {
     QPointer<QWidget> screen = m_screen;
     if (m_app.newChatToken() != m_newChatToken) {
         m_newChatToken = m_app.newChatToken();
-        if (m_screens.take(screen, PlaceRequest::newChat()))
+        if (offerTo(screen, PlaceRequest::newChat()))
             focusScreen(m_screen, true);
     }
     if (const QString adding = m_app.adding(); screen && !adding.isEmpty()) {
-        if (m_screens.take(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
+        if (offerTo(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
             m_app.setAdding(QString());
     }
     if (const QString asking = m_app.asking(); screen && !asking.isEmpty()) {
-        if (m_screens.take(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
+        if (offerTo(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
             m_app.setAsking(QString());
     }
 }
@@ -92,7 +99,8 @@ void PlaceView::route() {
     const Place place = m_app.place();
     if (m_screen && keeps(m_shown, place)) {
         if (place != m_shown) {
-            m_screens.follow(m_screen, place);
+            if (auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data()))
+                placeScreen->follow(place);
             focusScreen(m_screen, false);
         }
         m_shown = place;

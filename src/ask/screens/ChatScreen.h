@@ -5,7 +5,7 @@
 #include "client/JSON.h"
 #include "design/Dialog.h"
 #include "session/ChatActions.h"
-#include "session/PlaceRequest.h"
+#include "session/PlaceScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +28,7 @@ class Dialog;
 // new and empty, else as the thread. It follows the place's chat id (open a stored chat, or start anew),
 // moves the place to the chat's id once the first answer brings one, loads the home's suggestion chips
 // and shows the Share dialog.
-class ChatScreen : public QWidget {
+class ChatScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent = nullptr);
@@ -38,9 +38,10 @@ public:
     const std::optional<QString>& chatId() const { return m_chatId; }
     // The place names another chat (or a new one): open it, or start a new chat.
     void setChatId(const std::optional<QString>& chatId);
+    void follow(const Place& place) override { setChatId(place.payload); }
     bool showsHome() const;
     // Takes a new chat request, or an ask ("type", "voice") that the visible composer can take.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
     // The composer on show: the home's or the thread's.
     Composer* composer() const;
     ChatHome* home() const { return m_home; }

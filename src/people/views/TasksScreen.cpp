@@ -22,8 +22,8 @@
 
 namespace nolvar {
 
-TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QWidget* parent)
-    : QWidget(parent), m_app(app), m_clock(clock), m_model(new TasksModel(app, std::move(clock), feed, this)),
+TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidget* parent)
+    : QWidget(parent), m_app(app), m_clock(clock), m_model(new TasksModel(app, std::move(clock), this)),
       m_switch(new Segmented({QStringLiteral("Open"), QStringLiteral("Done")}, 0)),
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),

@@ -90,7 +90,6 @@ public:
             return new AskHost(app, m_dictation, parent);
         return m_screens.make(place, app, chat, parent);
     }
-    void follow(QWidget* screen, const Place& place) override { m_screens.follow(screen, place); }
     QWidget* makeSeanceRow(AppModel& app) override { return m_screens.makeSeanceRow(app); }
 
 private:
@@ -133,10 +132,9 @@ protected:
         }
 
         Start start;
-        start.screens = false;
         start.size = QSize(1100, 720);
-        start.configure = [&](NolvarApp& made) {
-            made.setScreens(std::make_unique<ComposerScreens>(dictation, *engines));
+        start.ownScreens = [&](AppEngines& made) {
+            return std::make_unique<ComposerScreens>(dictation, made);
         };
         startApp(start);
         ASSERT_TRUE(spinUntil([&] { return host() != nullptr && host()->isVisible(); }));
