@@ -5,7 +5,6 @@
 // Screenshots land in the build folder, light and dark.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -13,6 +12,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ReceiptView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
