@@ -50,6 +50,8 @@ namespace {
 class AskHost : public QWidget {
 public:
     AskHost(AppModel& app, Dictation::Dependencies dictation, QWidget* parent) : QWidget(parent) {
+        // Keeps run under the session's writes, as in the chat screen.
+        conversation.useWrites(app.writes());
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(80, 40, 80, 8);
         answer = new TokenLabel(QString(), systemFont(15), Palette::text);
