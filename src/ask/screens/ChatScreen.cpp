@@ -2,7 +2,6 @@
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
-#include "ask/model/AskReads.h"
 #include "ask/model/Conversation.h"
 #include "ask/model/HomeModel.h"
 #include "ask/screens/ChatHome.h"
@@ -189,10 +188,6 @@ void ChatScreen::followChatId() {
     if (!id || id == m_chatId)
         return;
     m_app.setPlace(Place::chat(*id));
-}
-
-QList<Chip> ChatScreen::readChips(const JSON& reply) {
-    return AskReads::chipsOf(reply);
 }
 
 const QList<Chip>& ChatScreen::chips() const {

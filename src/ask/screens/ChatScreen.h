@@ -52,9 +52,6 @@ public:
     void setSharing(bool sharing);
     ChatShareForm* shareForm() const { return m_form; }
 
-    // The chips of a home reply; any unexpected shape gives none.
-    static QList<Chip> readChips(const JSON& reply);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -102,21 +102,6 @@ Card chooserCard() {
 } // namespace
 
 TEST(ChatWording, ReadingRules) {
-    const std::vector<std::pair<const char*, QStringList>> chips = {
-        {R"({"chips":[{"icon":"calendar","text":"Week"}]})", {"calendar|Week"}},
-        {R"({"chips":"[{\"icon\":\"x\",\"text\":\"From text\"}]"})", {"x|From text"}},
-        {R"({"chips":{"icon":"x"}})", {}},
-        {R"({"chips":[{"text":12},"plain",null]})", {"|12", "|", "|"}},
-        {R"(["not an object"])", {}},
-        {R"({})", {}},
-    };
-    for (const auto& [reply, expected] : chips) {
-        QStringList got;
-        for (const Chip& chip : ChatScreen::readChips(JSON::parse(QByteArray(reply))))
-            got << chip.icon + "|" + chip.text;
-        EXPECT_EQ(got, expected) << reply;
-    }
-
     const std::vector<std::pair<QString, QString>> live = {
         {"Sure.\n\nChoices: A | B", "Sure."},
         {"Sure.\n**CHOICES**: A", "Sure."},
