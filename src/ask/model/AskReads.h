@@ -11,8 +11,9 @@
 
 namespace nolvar {
 
-// The reads of the ask box and the chat's home. Each goes through the API its caller passes, one owned by
-// the view that shows the answer, so a read ends with that view.
+// The requests and reply readers behind the models of the ask box and the chat's home (`EntrySearch`,
+// `ProjectNames`, `UsageLimits`, `HomeModel`). Each goes through the API its model passes, one the model
+// owns, so a read ends with the model and the view that holds it.
 namespace AskReads {
 
 // GET /api/brain: the `limit` latest entries for blank words, else the entries the words find.

@@ -41,10 +41,18 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
     }
     emit receiptsChanged();
 
-    // A keep outlives a reset of the receipts, and its reply still counts; only a sign-out ends it.
-    auto run = [](QPointer<Keeping> self, API api, QString requestId, JSON body) -> QCoro::Task<> {
+    if (!m_writes) {
+        markFailed(requestId, APIError::genericSentence());
+        return;
+    }
+    // A keep outlives a reset of the receipts and the receipts' owner, and its reply still counts; only a
+    // sign-out ends it. A failure shows on the receipt and, wherever the user is by then, as a toast.
+    auto run = [](QPointer<Keeping> self, QPointer<Writes> writes, QString requestId,
+                  JSON body) -> QCoro::Task<> {
         const QString noSpace;
-        Result<JSON> reply = co_await api.post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds);
+        auto post =
+            writes->run(writes->api().post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds));
+        const Result<JSON> reply = co_await std::move(post);
         if (!self)
             co_return;
         if (reply.ok()) {
@@ -57,11 +65,7 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
         self->markFailed(requestId, reply.failure().isCancelled() ? APIError::genericSentence()
                                                                   : reply.error().description());
     };
-    if (!m_writes) {
-        markFailed(requestId, APIError::genericSentence());
-        return;
-    }
-    run(QPointer<Keeping>(this), m_writes->api(), requestId, body);
+    run(QPointer<Keeping>(this), m_writes, requestId, body);
 }
 
 bool Keeping::replyOK(const JSON& reply) {

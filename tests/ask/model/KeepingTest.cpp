@@ -113,6 +113,28 @@ TEST_F(KeepingTest, KeepsRetriesAndMarksByRequestId) {
     EXPECT_EQ(keeping.receipts()[2].memoryId, "");
 }
 
+// A keep lands after its queue is gone (the chat was left), and a refused one says why wherever the user is;
+// a sign-out ends a keep without a word.
+TEST_F(KeepingTest, AKeepOutlivesItsQueueAndEndsAtSignOut) {
+    Reply refused = Reply::json(500, R"({"error":"The Brain is full."})");
+    refused.delayMs = 300;
+    service.on("POST", "/api/brain", refused);
+    auto* queue = new Keeping;
+    queue->useWrites(writes);
+    queue->keep("note", note, 0);
+    delete queue;
+    ASSERT_TRUE(spinUntil([&] { return !toasts.items().isEmpty(); }));
+    EXPECT_EQ(toasts.items().last().text, "The Brain is full.");
+    EXPECT_EQ(service.count("POST", "/api/brain"), 1);
+
+    keeping.keep("note", note, 0);
+    writes.cancel();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(keeping.receipts()[0].state, "failed");
+    EXPECT_EQ(toasts.items().size(), 1);
+    EXPECT_EQ(kept, 0);
+}
+
 TEST_F(KeepingTest, AReplyAfterTheOwnerEmptiedTheListChangesNoReceipt) {
     Reply slow = Reply::json(200, R"({"memory":{"id":"m1"}})");
     slow.delayMs = 300;
