@@ -272,14 +272,15 @@ void Welcome::tryExample(const Example& example) {
 }
 
 QCoro::Task<> Welcome::finish() {
-    if (!busy().isEmpty())
-        return m_model->finish(QString());
-    const JSONArray offered = suggested();
-    const auto connected =
-        std::count_if(offered.begin(), offered.end(), [](const JSON& c) { return readFlag(c["connected"]); });
-    Track::event(QStringLiteral("welcome_done"),
-                 JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
-                            {QStringLiteral("skipped"), JSON(connected == 0)}});
+    // Reported once per finish the model takes: it takes none while something runs.
+    if (busy().isEmpty()) {
+        const JSONArray offered = suggested();
+        const auto connected = std::count_if(offered.begin(), offered.end(),
+                                             [](const JSON& c) { return readFlag(c["connected"]); });
+        Track::event(QStringLiteral("welcome_done"),
+                     JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
+                                {QStringLiteral("skipped"), JSON(connected == 0)}});
+    }
     return m_model->finish(m_me ? m_me->personal : QString());
 }
 
