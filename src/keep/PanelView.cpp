@@ -3,8 +3,8 @@
 #include "design/FadeIn.h"
 #include "design/Transition.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
 #include "ask/views/QuestionView.h"

@@ -38,7 +38,8 @@ PlaceView::PlaceView(AppModel& app, PlaceScreens& screens, std::function<void()>
         route();
         offer();
     });
-    for (auto signal : {&AppModel::addingChanged, &AppModel::askingChanged, &AppModel::newChatTokenChanged})
+    for (auto signal : {&AppModel::addingChanged, &AppModel::askingChanged, &AppModel::seedingChanged,
+                        &AppModel::newChatTokenChanged})
         connect(&app, signal, this, &PlaceView::offer);
     route();
 }
@@ -65,6 +66,10 @@ void PlaceView::offer() {
     if (const QString asking = m_app.asking(); screen && !asking.isEmpty()) {
         if (offerTo(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
             m_app.setAsking(QString());
+    }
+    if (const QString seeding = m_app.seeding(); screen && !seeding.isEmpty()) {
+        if (m_screens.take(screen, PlaceRequest::seed(seeding)) && m_app.seeding() == seeding)
+            m_app.setSeeding(QString());
     }
 }
 

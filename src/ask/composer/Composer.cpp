@@ -1,6 +1,5 @@
 #include "ask/composer/Composer.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/EntryComposer.h"
@@ -8,6 +7,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "design/Appearance.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"

@@ -1,13 +1,12 @@
 #include "ask/composer/EntryComposer.h"
 #include "design/PlainTip.h"
 
-#include "ask/AskReads.h"
 #include "ask/composer/Blank.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/DayBlank.h"
 #include "ask/composer/EntryImport.h"
 #include "ask/composer/FileChip.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
@@ -376,15 +375,14 @@ void EntryComposer::showEvent(QShowEvent* event) {
 }
 
 void EntryComposer::loadProjects() {
-    [](QPointer<EntryComposer> self) -> QCoro::Task<> {
-        auto read = AskReads::projects(API(self));
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self)
-            co_return;
-        const QStringList names = reply ? AskReads::projectNamesOf(*reply) : QStringList();
-        self->m_projects = names;
-        self->m_project->setSuggestions(names);
-    }(QPointer<EntryComposer>(this));
+    if (!m_projectNames) {
+        m_projectNames = new ProjectNames(this);
+        connect(m_projectNames, &ProjectNames::namesChanged, this, [this] {
+            m_projects = m_projectNames->names();
+            m_project->setSuggestions(m_projects);
+        });
+    }
+    m_projectNames->load();
 }
 
 bool EntryComposer::eventFilter(QObject* watched, QEvent* event) {

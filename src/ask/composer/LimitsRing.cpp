@@ -1,7 +1,6 @@
 #include "ask/composer/LimitsRing.h"
 
-#include "ask/AskReads.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -57,7 +56,9 @@ private:
 
 } // namespace
 
-LimitsRing::LimitsRing(QWidget* parent) : QAbstractButton(parent), m_press(this) {
+LimitsRing::LimitsRing(QWidget* parent)
+    : QAbstractButton(parent), m_press(this), m_reads(new UsageLimits(this)) {
+    connect(m_reads, &UsageLimits::loaded, this, &LimitsRing::setLimits);
     setAccessibleName(QStringLiteral("Usage limits"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -185,7 +186,7 @@ void LimitsRing::setBusy(bool busy) {
     m_busy = busy;
     // A ring out of sight (the composer of a screen in the background) reads the limits when it shows.
     if (!busy && !isVisible()) {
-        ++m_generation;
+        m_reads->stop();
         m_stale = true;
         return;
     }
@@ -193,17 +194,12 @@ void LimitsRing::setBusy(bool busy) {
 }
 
 void LimitsRing::load() {
-    const quint64 generation = ++m_generation;
-    if (m_busy)
+    if (m_busy) {
+        m_reads->stop();
         return;
+    }
     m_stale = false;
-    [](QPointer<LimitsRing> self, quint64 generation) -> QCoro::Task<> {
-        auto read = AskReads::limits(API(self));
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || generation != self->m_generation || !reply)
-            co_return;
-        self->setLimits(*reply);
-    }(QPointer<LimitsRing>(this), generation);
+    m_reads->load();
 }
 
 void LimitsRing::paintEvent(QPaintEvent*) {

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatHome.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/Welcome.h"
 #include "ask/views/Consent.h"
 #include "design/Appearance.h"
@@ -187,10 +187,6 @@ void ChatHome::syncBanner() {
             m_banner = new Consent(&m_app);
         } else if (kind == QLatin1String("welcome")) {
             auto* welcome = new Welcome(m_app);
-            connect(welcome, &Welcome::tried, this, [this](const QString& text) {
-                if (m_hooks.onTry)
-                    m_hooks.onTry(text);
-            });
             connect(welcome, &Welcome::asked, this, [this](const QString& text) {
                 if (m_hooks.onAsk)
                     m_hooks.onAsk(text);

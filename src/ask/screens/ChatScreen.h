@@ -23,6 +23,7 @@ class ChatShareForm;
 class ChatThread;
 class Conversation;
 class Dialog;
+class HomeModel;
 
 // The chat place: one conversation for as long as the screen lives, shown as the home while the chat is
 // new and empty, else as the thread. It follows the place's chat id (open a stored chat, or start anew),
@@ -46,14 +47,11 @@ public:
     Composer* composer() const;
     ChatHome* home() const { return m_home; }
     ChatThread* thread() const { return m_thread; }
-    const QList<Chip>& chips() const { return m_chips; }
+    const QList<Chip>& chips() const;
     const QString& hello() const { return m_hello; }
     bool isSharing() const { return m_sharing; }
     void setSharing(bool sharing);
     ChatShareForm* shareForm() const { return m_form; }
-
-    // The chips of a home reply; any unexpected shape gives none.
-    static QList<Chip> readChips(const JSON& reply);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -73,7 +71,7 @@ private:
     std::optional<QString> m_chatId;
     ChatActions m_actions;
     Conversation* m_conversation;
-    QList<Chip> m_chips;
+    HomeModel* m_homeModel;
     QString m_hello;
     bool m_sharing = false;
     bool m_compact = false;

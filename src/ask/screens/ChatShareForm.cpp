@@ -1,6 +1,6 @@
 #include "ask/screens/ChatShareForm.h"
 
-#include "ask/ChatShare.h"
+#include "ask/model/ChatShare.h"
 #include "ask/screens/ShareExpiry.h"
 #include "design/Field.h"
 #include "design/MButton.h"

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatThread.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"

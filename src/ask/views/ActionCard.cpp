@@ -1,6 +1,6 @@
 #include "ask/views/ActionCard.h"
 
-#include "ask/CardRequests.h"
+#include "ask/model/CardDecision.h"
 #include "ask/views/CardFieldInput.h"
 #include "design/Appearance.h"
 #include "design/EaseHeight.h"
@@ -137,13 +137,17 @@ private:
 
 ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
                        QWidget* parent)
-    : QWidget(parent), m_app(app), m_card(card), m_chatId(chatId), m_onSettled(std::move(onSettled)) {
+    : QWidget(parent), m_card(card), m_onSettled(std::move(onSettled)) {
     for (const auto& field : card.fields)
         if (!m_values.contains(field.key))
             m_values.insert(field.key, field.value);
     m_state = card.state;
     m_receipt = card.receipt;
     m_undo = card.undoId;
+    // The decision finishes even when the chat is left; its failure shows wherever the user is.
+    m_decision = new CardDecision(app.writes(), card.id, chatId, this);
+    connect(m_decision, &CardDecision::settled, this, &ActionCard::settle);
+    connect(m_decision, &CardDecision::refused, this, [this] { setBusy(QString()); });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
@@ -265,45 +269,14 @@ void ActionCard::act(const QString& action) {
     if (!m_busy.isEmpty() || m_state != QLatin1String("open"))
         return;
     setBusy(action);
-    // The decision finishes even when the chat is left; its failure shows wherever the user is.
-    auto run = [](QPointer<ActionCard> self, QString action,
-                  QCoro::Task<Result<JSON>> decision) -> QCoro::Task<> {
-        auto reply = co_await std::move(decision);
-        if (!self)
-            co_return;
-        if (reply.ok()) {
-            if (action == QLatin1String("confirm"))
-                self->settle(QStringLiteral("done"), (*reply)["text"].text(), (*reply)["undo_id"].text());
-            else
-                self->settle(QStringLiteral("off"), {}, {});
-            co_return;
-        }
-        const Failure& failure = reply.failure();
-        if (!failure.isCancelled() && failure.error().status() == 409) {
-            self->settle(QStringLiteral("off"), {}, {});
-            co_return;
-        }
-        self->setBusy(QString());
-    };
-    run(QPointer<ActionCard>(this), action,
-        CardRequests::decide(m_app.writes(), m_card.id, m_chatId, action, m_values));
+    m_decision->decide(action, m_values);
 }
 
 void ActionCard::undo() {
     if (!m_busy.isEmpty() || m_undo.isEmpty())
         return;
     setBusy(QStringLiteral("undo"));
-    auto run = [](QPointer<ActionCard> self, QCoro::Task<Result<JSON>> undone) -> QCoro::Task<> {
-        auto reply = co_await std::move(undone);
-        if (!self)
-            co_return;
-        if (reply.ok()) {
-            self->settle(QStringLiteral("undone"), QStringLiteral("Undone"), {});
-            co_return;
-        }
-        self->setBusy(QString());
-    };
-    run(QPointer<ActionCard>(this), CardRequests::undo(m_app.writes(), m_undo, m_chatId));
+    m_decision->undo(m_undo);
 }
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {

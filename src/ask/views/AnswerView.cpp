@@ -2,7 +2,7 @@
 
 #include "design/MenuItem.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
@@ -305,21 +305,17 @@ void AnswerView::keep() {
     m_keeping = true;
     if (IconButton* button = this->button(QStringLiteral("Keep in the Brain")))
         button->setEnabled(false);
-    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation, QPointer<AppModel> app,
+    // The conversation tells how the keep went, wherever the user is by then.
+    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation,
                   qint64 index) -> QCoro::Task<> {
-        const std::optional<Failure> failure = co_await conversation->keep(index);
-        if (app) {
-            if (failure)
-                app->toasts().showError(*failure);
-            else
-                app->toasts().present(QStringLiteral("Kept in the Brain"));
-        }
+        auto kept = conversation->keep(index);
+        co_await std::move(kept);
         if (!self)
             co_return;
         self->m_keeping = false;
         self->rebuild();
     };
-    run(QPointer<AnswerView>(this), m_conversation, QPointer<AppModel>(&m_app), m_message.index);
+    run(QPointer<AnswerView>(this), m_conversation, m_message.index);
 }
 
 void AnswerView::share(bool always) {
@@ -337,13 +333,8 @@ void AnswerView::share(bool always) {
         }
         if (!conversation)
             co_return;
-        const std::optional<Failure> failure = co_await conversation->shareRating(index);
-        if (app) {
-            if (failure)
-                app->toasts().showError(*failure);
-            else
-                app->toasts().present(QStringLiteral("Thank you"));
-        }
+        auto shared = conversation->shareRating(index);
+        co_await std::move(shared);
         if (self)
             self->closeShareAsk();
     };

@@ -1,6 +1,6 @@
 #include "ask/views/FollowUpDock.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Choices.h"
 #include "design/DropLater.h"

@@ -1,7 +1,7 @@
 #include "ask/views/QuestionView.h"
 
-#include "ask/composer/ChipImage.h"
 #include "design/Appearance.h"
+#include "design/ChipImage.h"
 #include "design/Fonts.h"
 #include "design/HoverFade.h"
 #include "design/Icon.h"

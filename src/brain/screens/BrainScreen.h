@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ask/Keeping.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/model/Keeping.h"
 #include "brain/screens/BrainModel.h"
 #include "session/PlaceScreen.h"
 

@@ -5,7 +5,6 @@
 // Screenshots land in the build folder, light and dark.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -13,6 +12,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ReceiptView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
@@ -50,6 +50,8 @@ namespace {
 class AskHost : public QWidget {
 public:
     AskHost(AppModel& app, Dictation::Dependencies dictation, QWidget* parent) : QWidget(parent) {
+        // Keeps run under the session's writes, as in the chat screen.
+        conversation.useWrites(app.writes());
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(80, 40, 80, 8);
         answer = new TokenLabel(QString(), systemFont(15), Palette::text);
