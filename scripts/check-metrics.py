@@ -33,6 +33,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
 DESIGN = os.path.join("src", "design") + os.sep
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 blank = importlib.import_module("check-coawait").blank
 
@@ -238,6 +239,11 @@ def signatures(code):
     return found
 
 
+@functools.lru_cache(maxsize=None)
+def signatures_of(path):
+    return signatures(read_blank(path))
+
+
 def helpers(path, code, root):
     """The helpers that `path` may call: declared in it, in the file beside it or in the headers it includes."""
     stem = os.path.splitext(path)[0]
@@ -250,7 +256,7 @@ def helpers(path, code, root):
     files += [os.path.join(root, h) for h in INCLUDE.findall(raw) if os.path.isfile(os.path.join(root, h))]
     found = signatures(code)
     for other in files:
-        for name, counts in signatures(read_blank(other)).items():
+        for name, counts in signatures_of(other).items():
             for count, takes in counts.items():
                 found.setdefault(name, {}).setdefault(count, []).extend(takes)
     return found
