@@ -35,7 +35,8 @@ DESIGN = os.path.join("src", "design") + os.sep
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-blank = importlib.import_module("check-coawait").blank
+coawait = importlib.import_module("check-coawait")
+blank, walk = coawait.blank, coawait.walk
 
 SPACING, RADIUS = "spacing", "radius"
 
@@ -353,18 +354,6 @@ def findings(path, root=None, code=None):
     for item in out:
         unique.setdefault(item[:2], item)
     return sorted(unique.values())
-
-
-def walk(paths):
-    for path in paths:
-        if os.path.isfile(path):
-            yield path
-            continue
-        for folder, dirs, files in os.walk(path):
-            dirs[:] = [d for d in dirs if not d.startswith(".") and d not in ("build", "third_party")]
-            for name in sorted(files):
-                if name.endswith(SUFFIXES):
-                    yield os.path.join(folder, name)
 
 
 def in_design(path):
