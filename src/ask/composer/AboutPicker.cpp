@@ -9,6 +9,7 @@
 #include "design/Format.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     : QWidget(parent), m_onPick(std::move(onPick)), m_search(new EntrySearch(20, debounceMs, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(Spacing::md);
     m_field = new InputField(QStringLiteral("Search your séances and notes"));
     layout->addWidget(m_field);
 
@@ -53,9 +54,9 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     }
     m_column = new QVBoxLayout(m_rows);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(2);
+    m_column->setSpacing(Spacing::xxs);
     m_nothing = new TokenLabel(QStringLiteral("Nothing found."), systemFont(13), Palette::textMuted);
-    m_nothing->setContentsMargins(10, 10, 10, 10);
+    m_nothing->setContentsMargins(Spacing::smPlus, Spacing::smPlus, Spacing::smPlus, Spacing::smPlus);
     m_nothing->hide();
     m_column->addWidget(m_nothing);
     m_column->addStretch(1);
@@ -106,8 +107,8 @@ void AboutPicker::rebuild() {
         auto* row = new RowHoverButton(RowHover{14});
         row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 8, 10, 8);
-        line->setSpacing(12);
+        line->setContentsMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm);
+        line->setSpacing(Spacing::md);
         const bool note = readText(entry["kind"]) == QLatin1String("note");
         line->addWidget(
             new Icon(Lucide::named(note ? u"notebook-pen" : u"file-audio"), 16, 1.75, Palette::textMuted));

@@ -15,6 +15,7 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/OwnToggle.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
@@ -47,8 +48,8 @@ public:
     KindChip(bool seance, const QString& closeLabel, std::function<void()> onClose) {
         setFixedHeight(28);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 0, 4, 0);
-        row->setSpacing(6);
+        row->setContentsMargins(Spacing::smPlus, 0, Spacing::xs, 0);
+        row->setSpacing(Spacing::xsPlus);
         row->addWidget(
             new Icon(Lucide::named(seance ? u"file-audio" : u"notebook-pen"), 15, 1.75, Palette::brandText));
         row->addWidget(new TokenLabel(seance ? QStringLiteral("Séance") : QStringLiteral("Note"),
@@ -137,15 +138,15 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
     column->addWidget(makeHeader(big, closeLabel));
 
     m_files = new QWidget;
-    m_filesFlow = new FlowLayout(8);
+    m_filesFlow = new FlowLayout(Spacing::sm);
     m_files->setLayout(m_filesFlow);
-    m_files->setContentsMargins(20, 12, 20, 0);
+    m_files->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::lgPlus, 0);
     m_files->hide();
     column->addWidget(m_files);
 
     auto* textBox = new QWidget;
     auto* textLayout = new QVBoxLayout(textBox);
-    textLayout->setContentsMargins(20, 16, 20, 0);
+    textLayout->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, 0);
     m_text = new EntryText;
     m_text->setAccessibleName(QStringLiteral("Text"));
     m_text->installEventFilter(this);
@@ -179,9 +180,9 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
 
 QWidget* EntryComposer::makeHeader(bool big, const QString& closeLabel) {
     auto* header = new QWidget;
-    auto* flow = new FlowLayout(4, 8);
+    auto* flow = new FlowLayout(Spacing::xs, Spacing::sm);
     header->setLayout(flow);
-    header->setContentsMargins(20, big ? 20 : 16, 20, 0);
+    header->setContentsMargins(Spacing::lgPlus, big ? Spacing::lgPlus : Spacing::lg, Spacing::lgPlus, 0);
     flow->addWidget(new KindChip(isSeance(), closeLabel, [this] {
         if (m_onClose)
             m_onClose();
@@ -207,8 +208,8 @@ QWidget* EntryComposer::makeHeader(bool big, const QString& closeLabel) {
 QWidget* EntryComposer::makeFooter() {
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(12, 4, 12, 12);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::xs);
     if (isSeance()) {
         m_import = new IconButton(Lucide::named(u"file-up"), QStringLiteral("Import"), ControlSize::md);
         connect(m_import, &QAbstractButton::clicked, this, [this] {

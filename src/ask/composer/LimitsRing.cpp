@@ -4,6 +4,7 @@
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -42,11 +43,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Appearance::isDark(this);
         const QRectF track(rect());
-        p.fillPath(roundedPath(track, 3), Palette::fill.resolve(dark));
+        p.fillPath(roundedPath(track, Radius::gauge), Palette::fill.resolve(dark));
         const double share = LimitsRing::barFraction(m_part);
         if (share > 0) {
             const QRectF fill(track.left(), track.top(), track.width() * share, track.height());
-            p.fillPath(roundedPath(fill, 3), LimitsRing::levelColor(m_part).resolve(dark));
+            p.fillPath(roundedPath(fill, Radius::gauge), LimitsRing::levelColor(m_part).resolve(dark));
         }
     }
 
@@ -228,13 +229,13 @@ QWidget* LimitsRing::makeContent() const {
     auto* content = new QWidget;
     content->setFixedWidth(320);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    column->setSpacing(Spacing::lg);
     column->addWidget(
         label(QStringLiteral("Plan usage limits · ") + readText(m_limits["label"]), 13, Palette::textMuted));
     for (const JSON& row : rows(m_limits)) {
         auto* block = new QVBoxLayout;
-        block->setSpacing(4);
+        block->setSpacing(Spacing::xs);
         auto* line = new QHBoxLayout;
         line->addWidget(label(readText(row["label"]), 13, Palette::text));
         line->addStretch(1);

@@ -12,6 +12,7 @@
 #include "design/Compact.h"
 #include "design/Dialog.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/SeancePort.h"
@@ -213,8 +214,8 @@ QWidget* ChatScreen::receipts(qint64 position) {
         return nullptr;
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(0, 0, 0, Spacing::xl);
+    column->setSpacing(Spacing::sm);
     const Qt::Alignment align = m_conversation->messages().isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft;
     for (const auto& receipt : here) {
         auto* view = new ReceiptView(receipt, box);

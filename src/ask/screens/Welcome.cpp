@@ -158,7 +158,7 @@ JSONArray Welcome::suggested(const std::optional<Me>& me, const JSONArray& conne
 Welcome::Welcome(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_model(new WelcomeModel(app, this)), m_me(app.me()),
       m_intro(new BrandLabel({}, BrandText{TextStep::base, false})), m_flowHost(new QWidget),
-      m_flow(new FlowLayout(8, std::nullopt, FlowAlignment::center)) {
+      m_flow(new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::center)) {
     m_intro->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_flowHost->setLayout(m_flow);
     auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,7 @@
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -122,7 +123,7 @@ void AnswerView::rebuild() {
     m_waitWhileBusy.clear();
     m_pills.clear();
     auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 32);
+    column->setContentsMargins(0, 0, 0, Spacing::xxl);
     column->setSpacing(0);
 
     const Token& textColor = m_message.error ? Palette::danger : Palette::text;
@@ -155,7 +156,7 @@ void AnswerView::rebuild() {
 
     if (!m_message.sources.isEmpty()) {
         auto* pills = new QWidget(m_body);
-        auto* flow = new FlowLayout(6);
+        auto* flow = new FlowLayout(Spacing::xsPlus);
         pills->setLayout(flow);
         for (const auto& source : m_message.sources) {
             auto* pill = new SourcePill(source, pills);
@@ -167,22 +168,22 @@ void AnswerView::rebuild() {
             flow->addWidget(pill);
             m_pills << pill;
         }
-        column->addSpacing(12);
+        column->addSpacing(Spacing::md);
         column->addWidget(pills);
     }
 
     const bool signedIn = m_app.me().has_value();
     if (signedIn && m_app.me()->account.showModel && !m_message.modelLabel.isEmpty() && !m_message.error) {
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         column->addWidget(new TokenLabel(m_message.modelLabel, systemFont(11), Palette::textMuted, m_body));
     }
 
     if (!m_message.error) {
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         auto* actions = new QWidget(m_body);
         auto* row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
+        row->setSpacing(Spacing::xxs);
         // The newest answer always shows its actions; older ones while the pointer is over them.
         m_fade = new HoverFade(this, actions);
         m_fade->setAlways(m_last);
@@ -238,7 +239,7 @@ void AnswerView::rebuild() {
                 &QAbstractButton::clicked, this, [this] { rate(-1); });
         const QString thought = thoughtText(m_message.thought);
         if (!thought.isEmpty()) {
-            row->addSpacing(8);
+            row->addSpacing(Spacing::sm);
             row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
         }
         row->addStretch(1);
@@ -251,7 +252,7 @@ void AnswerView::rebuild() {
         connect(ask->notNowButton(), &QAbstractButton::clicked, this, [this] { closeShareAsk(); });
         connect(ask->alwaysButton(), &QAbstractButton::clicked, this, [this] { share(true); });
         connect(ask->shareButton(), &QAbstractButton::clicked, this, [this] { share(false); });
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         column->addWidget(m_shareAsk);
     }
 }

@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/OwnMark.h"
 #include "design/Page.h"
 #include "design/Palette.h"
@@ -36,7 +37,7 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_addRow);
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addWidget(m_empty);
     column->addWidget(m_list);
     column->addStretch(1);
