@@ -68,7 +68,7 @@ void PlaceView::offer() {
             m_app.setAsking(QString());
     }
     if (const QString seeding = m_app.seeding(); screen && !seeding.isEmpty()) {
-        if (m_screens.take(screen, PlaceRequest::seed(seeding)) && m_app.seeding() == seeding)
+        if (offerTo(screen, PlaceRequest::seed(seeding)) && m_app.seeding() == seeding)
             m_app.setSeeding(QString());
     }
 }
