@@ -7,10 +7,10 @@
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/Empty.h"
-#include "design/Format.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Page.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
 

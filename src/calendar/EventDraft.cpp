@@ -3,7 +3,7 @@
 #include "calendar/EventReading.h"
 #include "calendar/GuestRules.h"
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QHash>
 

@@ -6,7 +6,6 @@
 #include "client/Reading.h"
 #include "design/DayPicker.h"
 #include "design/Field.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -14,6 +13,7 @@
 #include "design/SelectField.h"
 #include "design/TextArea.h"
 #include "design/TimeField.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "calendar/EventReading.h"
 
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 namespace nolvar {
 

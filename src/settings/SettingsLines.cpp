@@ -1,7 +1,7 @@
 #include "settings/SettingsLines.h"
 
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "usage/DaysChart.h"
 
 #include "design/Appearance.h"
-#include "design/Format.h"
 #include "design/TabularDigits.h"
+#include "design/wording/Format.h"
 #include "usage/FloatingCard.h"
 #include "usage/Motion.h"
 #include "usage/SlotColor.h"

@@ -1,10 +1,10 @@
 #include "workspace/HandleField.h"
 
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QHBoxLayout>
 #include <QInputMethodEvent>

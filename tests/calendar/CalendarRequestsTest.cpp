@@ -8,7 +8,7 @@
 #include "calendar/MemberList.h"
 #include "shell/ShellFixture.h"
 
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QSignalSpy>
 #include <QTest>

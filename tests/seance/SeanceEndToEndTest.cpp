@@ -2,7 +2,7 @@
 // controller on the real audio engine with PocketSphinx; its snapshot outlives a killed process; its send
 // reaches the stand-in service.
 #include "FakeNotificationSink.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxTranscriber.h"
 #include "platform/WavFile.h"

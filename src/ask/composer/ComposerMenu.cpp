@@ -4,7 +4,7 @@
 #include "ask/composer/FieldControl.h"
 #include "client/API.h"
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -11,7 +11,7 @@
 #include "client/Track.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/SeancePort.h"

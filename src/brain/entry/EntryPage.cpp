@@ -23,7 +23,6 @@
 #include "design/DayPicker.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -33,6 +32,7 @@
 #include "design/Popover.h"
 #include "design/Summarizing.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "brain/entry/EntryRules.h"
 
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QRegularExpression>
 #include <QSet>

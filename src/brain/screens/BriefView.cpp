@@ -2,11 +2,11 @@
 
 #include "client/Me.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>

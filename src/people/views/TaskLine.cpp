@@ -4,13 +4,13 @@
 #include "design/ErasingText.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
 #include "design/TickLeave.h"
 #include "design/TickMark.h"
+#include "design/wording/Format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

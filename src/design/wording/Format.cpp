@@ -1,6 +1,6 @@
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
-#include "design/NumberText.h"
+#include "design/wording/NumberText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
