@@ -2,7 +2,7 @@
 
 #include "ask/Keeping.h"
 #include "ask/composer/EntryComposer.h"
-#include "brain/screens/BrainModel.h"
+#include "brain/model/BrainModel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brain/screens/BriefModel.h"
+#include "brain/BriefModel.h"
 #include "client/JSON.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 
 #include "brain/screens/BrainScreen.h"
 #include "brain/KeptPictures.h"
+#include "brain/model/BrainModel.h"
 #include "brain/screens/BrainList.h"
-#include "brain/screens/BrainModel.h"
 #include "brain/screens/BrainRow.h"
 #include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"

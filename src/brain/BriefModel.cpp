@@ -1,4 +1,4 @@
-#include "brain/screens/BriefModel.h"
+#include "brain/BriefModel.h"
 
 #include "client/Reading.h"
 

@@ -1,7 +1,7 @@
 // The entry page's rules without widgets or requests: lenient flags and lists, the kept-with time label,
 // the names offered for voices, follow-ups, page links, the share body and the export request.
 
-#include "brain/entry/EntryRules.h"
+#include "brain/model/EntryRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "brain/entry/EntryRules.h"
+#include "brain/model/EntryRules.h"
 
 #include "design/wording/Format.h"
 

@@ -1,4 +1,4 @@
-#include "brain/screens/BrainModel.h"
+#include "brain/model/BrainModel.h"
 
 #include "client/Me.h"
 #include "client/Reading.h"

@@ -1,6 +1,6 @@
-#include "brain/entry/EntryModel.h"
+#include "brain/model/EntryModel.h"
 
-#include "brain/entry/EntryRules.h"
+#include "brain/model/EntryRules.h"
 #include "client/RequestRecipe.h"
 #include "seance/Lexicon.h"
 #include "session/AppModel.h"

@@ -1,7 +1,7 @@
 // The entry page's requests against the stand-in: one-key PATCH bodies, the summary poll, ticks with their
 // toasts and undo, the share link, replace, export and delete, read from the stand-in's request log.
 
-#include "brain/entry/EntryModel.h"
+#include "brain/model/EntryModel.h"
 #include "shell/ShellFixture.h"
 
 #include <QClipboard>
