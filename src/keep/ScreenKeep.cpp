@@ -2,12 +2,12 @@
 #include "keep/Seeing.h"
 
 #include "client/OffThread.h"
-#include "keep/KeepRequests.h"
 #include "keep/PageConsent.h"
 #include "keep/PanelPort.h"
 #include "keep/QuickAsk.h"
 #include "keep/Reading.h"
 #include "keep/Selection.h"
+#include "keep/model/KeepRequests.h"
 #include "platform/AppIcon.h"
 #include "platform/HotKey.h"
 #include "platform/ScreenshotPortal.h"

@@ -1,4 +1,4 @@
-#include "keep/KeepRequests.h"
+#include "keep/model/KeepRequests.h"
 
 #include "session/Writes.h"
 
