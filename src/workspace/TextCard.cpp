@@ -3,7 +3,7 @@
 #include "client/Reading.h"
 #include "design/MButton.h"
 #include "design/TextArea.h"
-#include "settings/FormCard.h"
+#include "settings/kit/FormCard.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/AssistantKeys.h"
 

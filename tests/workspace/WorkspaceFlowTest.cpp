@@ -8,7 +8,7 @@
 #include "design/wording/Format.h"
 #include "service/routes/SpaceTabRoutes.h"
 #include "session/AppModel.h"
-#include "settings/ZoneField.h"
+#include "settings/kit/ZoneField.h"
 #include "settings/model/SpaceSettings.h"
 #include "shell/ShellFixture.h"
 #include "workspace/DictionaryTab.h"

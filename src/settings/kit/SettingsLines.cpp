@@ -1,4 +1,4 @@
-#include "settings/SettingsLines.h"
+#include "settings/kit/SettingsLines.h"
 
 #include "client/Reading.h"
 #include "design/wording/Format.h"

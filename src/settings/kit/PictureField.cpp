@@ -1,4 +1,4 @@
-#include "settings/PictureField.h"
+#include "settings/kit/PictureField.h"
 
 #include "design/Icon.h"
 #include "design/Lucide.h"

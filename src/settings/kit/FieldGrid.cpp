@@ -1,4 +1,4 @@
-#include "settings/FieldGrid.h"
+#include "settings/kit/FieldGrid.h"
 
 #include <QWidget>
 

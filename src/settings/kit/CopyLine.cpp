@@ -1,4 +1,4 @@
-#include "settings/CopyLine.h"
+#include "settings/kit/CopyLine.h"
 #include "design/PlainTip.h"
 
 #include "design/Fonts.h"
@@ -6,7 +6,7 @@
 #include "design/Lucide.h"
 #include "design/Palette.h"
 #include "session/Toasts.h"
-#include "settings/PlainToast.h"
+#include "settings/kit/PlainToast.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "settings/FormCard.h"
+#include "settings/kit/FormCard.h"
 
 #include "design/BrandText.h"
 

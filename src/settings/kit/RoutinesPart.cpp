@@ -1,4 +1,4 @@
-#include "settings/RoutinesPart.h"
+#include "settings/kit/RoutinesPart.h"
 
 #include "client/Reading.h"
 #include "design/Fonts.h"
@@ -7,7 +7,7 @@
 #include "design/MSwitch.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
-#include "settings/SettingsLines.h"
+#include "settings/kit/SettingsLines.h"
 #include "settings/model/RoutinesModel.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "settings/ZoneField.h"
+#include "settings/kit/ZoneField.h"
 
 #include "settings/model/ProfileModel.h"
 

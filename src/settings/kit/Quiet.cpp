@@ -1,4 +1,4 @@
-#include "settings/Quiet.h"
+#include "settings/kit/Quiet.h"
 
 #include "design/Fonts.h"
 
