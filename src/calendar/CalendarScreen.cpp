@@ -1,9 +1,9 @@
 #include "calendar/CalendarScreen.h"
 
-#include "calendar/CalendarModel.h"
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
-#include "calendar/EventReading.h"
+#include "calendar/model/CalendarModel.h"
+#include "calendar/model/EventReading.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/Empty.h"

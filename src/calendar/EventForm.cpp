@@ -1,8 +1,8 @@
 #include "calendar/EventForm.h"
 
-#include "calendar/EventReading.h"
 #include "calendar/GuestField.h"
-#include "calendar/GuestRules.h"
+#include "calendar/model/EventReading.h"
+#include "calendar/model/GuestRules.h"
 #include "client/Reading.h"
 #include "design/DayPicker.h"
 #include "design/Field.h"

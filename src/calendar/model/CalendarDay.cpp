@@ -1,6 +1,6 @@
-#include "calendar/CalendarDay.h"
+#include "calendar/model/CalendarDay.h"
 
-#include "calendar/EventReading.h"
+#include "calendar/model/EventReading.h"
 
 namespace nolvar {
 

@@ -1,6 +1,6 @@
-#include "calendar/EventActions.h"
+#include "calendar/model/EventActions.h"
 
-#include "calendar/EventReading.h"
+#include "calendar/model/EventReading.h"
 #include "client/API.h"
 #include "client/Reading.h"
 #include "session/AppModel.h"

@@ -1,4 +1,4 @@
-#include "calendar/MemberList.h"
+#include "calendar/model/MemberList.h"
 
 #include "client/Reading.h"
 

@@ -1,4 +1,4 @@
-#include "calendar/EventReading.h"
+#include "calendar/model/EventReading.h"
 
 #include "client/Reading.h"
 #include "design/wording/Format.h"

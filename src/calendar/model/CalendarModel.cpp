@@ -1,4 +1,4 @@
-#include "calendar/CalendarModel.h"
+#include "calendar/model/CalendarModel.h"
 
 #include "client/API.h"
 #include "client/Reading.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/CalendarDay.h"
+#include "calendar/model/CalendarDay.h"
 #include "client/JSON.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
-#include "calendar/EventDraft.h"
+#include "calendar/model/EventDraft.h"
 
-#include "calendar/EventReading.h"
-#include "calendar/GuestRules.h"
+#include "calendar/model/EventReading.h"
+#include "calendar/model/GuestRules.h"
 #include "client/Reading.h"
 #include "design/wording/Format.h"
 

@@ -2,10 +2,10 @@
 // the visit (load, sync, reload when changed), the editor's add, change and locked bodies, removal with
 // Undo, and the members of a space.
 
-#include "calendar/CalendarModel.h"
-#include "calendar/EventActions.h"
-#include "calendar/EventReading.h"
-#include "calendar/MemberList.h"
+#include "calendar/model/CalendarModel.h"
+#include "calendar/model/EventActions.h"
+#include "calendar/model/EventReading.h"
+#include "calendar/model/MemberList.h"
 #include "shell/ShellFixture.h"
 
 #include "design/wording/Format.h"

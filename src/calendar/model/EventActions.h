@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/EventDraft.h"
+#include "calendar/model/EventDraft.h"
 #include "client/JSON.h"
 
 #include <QCoroTask>

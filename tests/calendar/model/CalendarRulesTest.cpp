@@ -1,11 +1,11 @@
 // The calendar's rules without widgets or requests: reading events, grouping them into days, the source
 // colour, the editor's values and bodies, and the guest rules.
 
-#include "calendar/CalendarDay.h"
-#include "calendar/CalendarModel.h"
-#include "calendar/EventDraft.h"
-#include "calendar/EventReading.h"
-#include "calendar/GuestRules.h"
+#include "calendar/model/CalendarDay.h"
+#include "calendar/model/CalendarModel.h"
+#include "calendar/model/EventDraft.h"
+#include "calendar/model/EventReading.h"
+#include "calendar/model/GuestRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "calendar/GuestRules.h"
+#include "calendar/model/GuestRules.h"
 
 #include "client/Reading.h"
 
