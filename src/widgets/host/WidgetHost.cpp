@@ -1,11 +1,11 @@
-#include "widgets/app/WidgetHost.h"
+#include "widgets/host/WidgetHost.h"
 
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
-#include "widgets/app/PlacedWidget.h"
-#include "widgets/app/WidgetGallery.h"
+#include "widgets/host/PlacedWidget.h"
+#include "widgets/host/WidgetGallery.h"
 
 #include <QGuiApplication>
 #include <QPainter>

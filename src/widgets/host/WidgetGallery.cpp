@@ -1,4 +1,4 @@
-#include "widgets/app/WidgetGallery.h"
+#include "widgets/host/WidgetGallery.h"
 
 #include "design/Fonts.h"
 #include "design/MButton.h"

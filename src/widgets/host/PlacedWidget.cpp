@@ -1,4 +1,4 @@
-#include "widgets/app/PlacedWidget.h"
+#include "widgets/host/PlacedWidget.h"
 
 #include "design/Fonts.h"
 #include "design/Palette.h"
