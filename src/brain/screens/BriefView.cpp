@@ -7,7 +7,6 @@
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "design/wording/Format.h"
-#include "session/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,23 +36,26 @@ protected:
 
 } // namespace
 
-BriefView::BriefView(AppModel& app, double after, QWidget* parent)
-    : QWidget(parent), m_app(app), m_after(after), m_layout(new QVBoxLayout(this)) {
+BriefView::BriefView(double after, QWidget* parent)
+    : QWidget(parent), m_after(after), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(24);
     hide();
-    connect(&m_app, &AppModel::meChanged, this, &BriefView::rebuild);
-    connect(&m_model, &BriefModel::briefsChanged, this, &BriefView::rebuild);
-    connect(&m_model, &BriefModel::loadFinished, this, &BriefView::loadFinished);
 }
 
 bool BriefView::isPersonal(const std::optional<Me>& me, const QString& spaceId) {
     return me && me->workspace.kind == QLatin1String("team") && spaceId == me->personal;
 }
 
+void BriefView::setBriefs(const JSONArray& briefs, const std::optional<Me>& me) {
+    m_briefs = briefs;
+    m_me = me;
+    rebuild();
+}
+
 QStringList BriefView::bodies() const {
     QStringList out;
-    for (const JSON& brief : m_model.briefs())
+    for (const JSON& brief : m_briefs)
         out.append(brief["body"].text());
     return out;
 }
@@ -65,7 +67,7 @@ void BriefView::rebuild() {
         delete item;
     }
     const QString today = dayKey(QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-    for (const JSON& brief : m_model.briefs()) {
+    for (const JSON& brief : m_briefs) {
         auto* row = new QWidget;
         row->setMaximumWidth(640);
         auto* column = new QVBoxLayout(row);
@@ -82,7 +84,7 @@ void BriefView::rebuild() {
         label->addWidget(
             new TokenLabel(QStringLiteral("Where things stand").toUpper(), caps, Palette::textFaint));
         header->addLayout(label);
-        if (isPersonal(m_app.me(), brief["workspace_id"].text())) {
+        if (isPersonal(m_me, brief["workspace_id"].text())) {
             auto* lock = new Icon(Lucide::named(u"lock"), 12, iconWeight, Palette::textFaint);
             lock->setAccessibleName(QStringLiteral("Personal"));
             lock->setObjectName(QStringLiteral("personal"));
@@ -106,9 +108,9 @@ void BriefView::rebuild() {
         column->addWidget(body);
         m_layout->addWidget(row);
     }
-    if (!m_model.briefs().empty())
+    if (!m_briefs.empty())
         m_layout->addSpacing(int(m_after));
-    setVisible(!m_model.briefs().empty());
+    setVisible(!m_briefs.empty());
 }
 
 } // namespace nolvar
