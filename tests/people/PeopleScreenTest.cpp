@@ -3,8 +3,8 @@
 
 #include "people/views/PeopleScreen.h"
 #include "brain/BriefModel.h"
-#include "brain/screens/BriefView.h"
 #include "client/TokenStore.h"
+#include "design/BriefView.h"
 #include "design/Compact.h"
 #include "design/DialogHost.h"
 #include "design/Empty.h"

@@ -1,7 +1,7 @@
 #include "people/views/PersonForm.h"
 
 #include "brain/BriefModel.h"
-#include "brain/screens/BriefView.h"
+#include "design/BriefView.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"

@@ -1,4 +1,4 @@
-#include "brain/screens/BriefView.h"
+#include "design/BriefView.h"
 
 #include "client/Me.h"
 #include "design/Fonts.h"
