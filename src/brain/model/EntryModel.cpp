@@ -2,7 +2,6 @@
 
 #include "brain/model/EntryRules.h"
 #include "client/RequestRecipe.h"
-#include "seance/Lexicon.h"
 #include "session/AppModel.h"
 #include "session/Writes.h"
 
@@ -519,8 +518,8 @@ QCoro::Task<> EntryModel::replaceTask(JSON body, bool dictionary) {
     }
     if (app)
         app->toasts().present(entry::replacedText(*reply));
-    if (dictionary)
-        Lexicon::shared().sync();
+    if (dictionary && app)
+        app->seance().refreshVocabulary();
     if (!self)
         co_return;
     emit replaced(true);

@@ -2,10 +2,12 @@
 // toasts and undo, the share link, replace, export and delete, read from the stand-in's request log.
 
 #include "brain/model/EntryModel.h"
+#include "session/SeancePort.h"
 #include "shell/ShellFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -323,7 +325,13 @@ TEST_F(EntryModelTest, AFailedLinkRemovalIsReportedAndKeepsTheDialog) {
     EXPECT_TRUE(toastTexts().contains("Link removed"));
 }
 
-TEST_F(EntryModelTest, ReplaceSendsTheWordAsTyped) {
+TEST_F(EntryModelTest, ReplaceSendsTheWordAsTypedAndRereadsTheVocabularyForTheDictionary) {
+    struct Vocabulary : SeancePort {
+        int refreshes = 0;
+        void refreshVocabulary() override { ++refreshes; }
+    } seance;
+    model->setSeancePort(&seance);
+    const auto restore = qScopeGuard([&] { model->setSeancePort(nullptr); });
     service.on("POST", "/api/brain/:id/replace", Reply::json(200, R"({"ok":true,"count":"2"})"));
     EntryModel& page = open();
     page.replaceWord("  ", "x", false);
@@ -332,6 +340,10 @@ TEST_F(EntryModelTest, ReplaceSendsTheWordAsTyped) {
     EXPECT_EQ(service.count("POST", "/api/brain/:id/replace"), 1);
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/brain/:id/replace")->body)),
               JSON::object({{"find", " Nolvarr "}, {"replace", ""}, {"dictionary", false}}));
+    EXPECT_EQ(seance.refreshes, 0);
+    page.replaceWord("tess", "Tess", true);
+    ASSERT_TRUE(seen("POST", "/api/brain/:id/replace", 2));
+    ASSERT_TRUE(spinUntil([&] { return seance.refreshes == 1; }));
 }
 
 TEST_F(EntryModelTest, ExportAsksForTheChosenPartsAndNamesTheFileSafely) {
