@@ -1,5 +1,6 @@
 #include "widgets/host/PlacedWidget.h"
 
+#include "client/LinkComponents.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
@@ -188,7 +189,8 @@ void PlacedWidget::openThroughDesktop(const QString& link, QWidget* from) {
 }
 
 QCoro::Task<> PlacedWidget::openAndTell(QString link, QPointer<PlacedWidget> placed) {
-    auto opening = AppLinkOpener::open(link);
+    // Widget links are percent-encoded when made (widgetLink escapes all but unreserved characters).
+    auto opening = AppLinkOpener::open(link, QString::fromLatin1(appLinkScheme));
     const bool opened = co_await std::move(opening);
     if (!opened && placed)
         placed->showNotice(QStringLiteral("Nolvar couldn't be opened: no program on this computer takes its "
