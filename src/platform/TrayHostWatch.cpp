@@ -1,13 +1,12 @@
 #include "platform/TrayHostWatch.h"
 
+#include "platform/DBusCall.h"
 #include "platform/X11Windows.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace nolvar {
 
@@ -32,16 +31,7 @@ void TrayHostWatch::start() {
             new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayHostWatch::report);
         // A watcher that already runs announces nothing: ask the bus, without waiting on it.
-        const QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-        auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(QDBusMessage(ask) << watcherService), this);
-        connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-            const QDBusPendingReply<bool> reply = *call;
-            call->deleteLater();
-            if (reply.isValid() && reply.value())
-                report();
-        });
+        askBus(bus);
     }
     if (X11Windows::hasSystemTray()) {
         report();
@@ -49,6 +39,20 @@ void TrayHostWatch::start() {
     }
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_poll.start();
+}
+
+QCoro::Task<> TrayHostWatch::askBus(QDBusConnection bus) {
+    QPointer<TrayHostWatch> self(this);
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << watcherService;
+    auto asking = DBusCall::call(bus, ask);
+    const QDBusMessage reply = co_await std::move(asking);
+    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return;
+    if (reply.arguments().constFirst().toBool())
+        self->report();
 }
 
 void TrayHostWatch::report() {

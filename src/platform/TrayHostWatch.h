@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QDBusConnection>
 #include <QObject>
 #include <QTimer>
 
@@ -25,6 +27,8 @@ signals:
     void found();
 
 private:
+    // Asks the bus whether a StatusNotifierItem watcher runs already.
+    QCoro::Task<> askBus(QDBusConnection bus);
     void report();
 
     QDBusServiceWatcher* m_watcher = nullptr;
