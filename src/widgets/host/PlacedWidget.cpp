@@ -5,7 +5,7 @@
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "platform/AppLinkOpener.h"
-#include "platform/X11Windows.h"
+#include "platform/x11/X11Windows.h"
 #include "widgets/WidgetViews.h"
 
 #include <QApplication>

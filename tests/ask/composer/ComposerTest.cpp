@@ -5,7 +5,7 @@
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
 #include "client/TokenStore.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
