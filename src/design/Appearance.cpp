@@ -2,13 +2,12 @@
 
 #include "client/Settings.h"
 #include "design/Palette.h"
+#include "platform/DBusCall.h"
 
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QHash>
 #include <QWidget>
@@ -74,19 +73,16 @@ void Appearance::start() {
     readPortal(interfaceNamespace, "enable-animations");
 }
 
-void Appearance::readPortal(const QString& nameSpace, const QString& key) {
+QCoro::Task<> Appearance::readPortal(QString nameSpace, QString key) {
+    QPointer<Appearance> self(this);
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
     call << nameSpace << key;
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, portalTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, nameSpace, key](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                QDBusPendingReply<QDBusVariant> reply = *w;
-                if (reply.isError())
-                    return; // no portal, or no such setting: the fallbacks stay
-                applyPortalSetting(nameSpace, key, reply.value().variant());
-            });
+    auto reading = DBusCall::call(QDBusConnection::sessionBus(), call, portalTimeoutMs);
+    const QDBusMessage reply = co_await std::move(reading);
+    // No portal, or no such setting: the fallbacks stay.
+    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return;
+    self->applyPortalSetting(nameSpace, key, reply.arguments().constFirst());
 }
 
 void Appearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
@@ -58,7 +59,8 @@ private slots:
 
 private:
     explicit Appearance(QObject* parent = nullptr);
-    void readPortal(const QString& nameSpace, const QString& key);
+    // Reads one setting of the settings portal; without an answer the fallbacks stay.
+    QCoro::Task<> readPortal(QString nameSpace, QString key);
     void update();
     void applyPalette();
     void setReducedMotion(bool reduced);
