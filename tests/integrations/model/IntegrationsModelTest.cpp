@@ -8,7 +8,7 @@
 #include "integrations/model/CalendarsModel.h"
 #include "integrations/model/FigmaModel.h"
 #include "platform/SecretClipboard.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "session/AppModel.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
