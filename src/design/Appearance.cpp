@@ -10,7 +10,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace nolvar {
 
@@ -45,6 +48,19 @@ std::optional<ColorScheme> themeScheme(const QString& raw) {
     return std::nullopt;
 }
 
+// Reads one setting of the settings portal and hands its value to `apply` while `owner` lives. No portal, or
+// no such setting: nothing is applied and the fallbacks stay.
+QCoro::Task<> readSetting(QPointer<QObject> owner, QString nameSpace, QString key,
+                          std::function<void(const QVariant&)> apply) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+    call << nameSpace << key;
+    auto reading = DBusCall::call(QDBusConnection::sessionBus(), call, portalTimeoutMs);
+    const QDBusMessage reply = co_await std::move(reading);
+    if (!owner || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return;
+    apply(reply.arguments().constFirst());
+}
+
 } // namespace
 
 Appearance& Appearance::shared() {
@@ -73,16 +89,9 @@ void Appearance::start() {
     readPortal(interfaceNamespace, "enable-animations");
 }
 
-QCoro::Task<> Appearance::readPortal(QString nameSpace, QString key) {
-    QPointer<Appearance> self(this);
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-    call << nameSpace << key;
-    auto reading = DBusCall::call(QDBusConnection::sessionBus(), call, portalTimeoutMs);
-    const QDBusMessage reply = co_await std::move(reading);
-    // No portal, or no such setting: the fallbacks stay.
-    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        co_return;
-    self->applyPortalSetting(nameSpace, key, reply.arguments().constFirst());
+void Appearance::readPortal(const QString& nameSpace, const QString& key) {
+    readSetting(this, nameSpace, key,
+                [this, nameSpace, key](const QVariant& value) { applyPortalSetting(nameSpace, key, value); });
 }
 
 void Appearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {

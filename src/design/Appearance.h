@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
@@ -59,8 +58,7 @@ private slots:
 
 private:
     explicit Appearance(QObject* parent = nullptr);
-    // Reads one setting of the settings portal; without an answer the fallbacks stay.
-    QCoro::Task<> readPortal(QString nameSpace, QString key);
+    void readPortal(const QString& nameSpace, const QString& key);
     void update();
     void applyPalette();
     void setReducedMotion(bool reduced);
