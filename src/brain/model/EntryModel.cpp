@@ -3,6 +3,7 @@
 #include "brain/model/EntryRules.h"
 #include "client/RequestRecipe.h"
 #include "session/AppModel.h"
+#include "session/SeancePort.h"
 #include "session/Writes.h"
 
 #include <QClipboard>

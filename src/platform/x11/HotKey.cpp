@@ -29,7 +29,7 @@ QList<HotKey*>& keys() {
     return list;
 }
 
-xcb_connection_t* connection() {
+xcb_connection_t* keyConnection() {
     if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -145,7 +145,7 @@ void HotKey::registerKey() {
     if (m_registered)
         return;
     m_refusal = Refusal::none;
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = keyConnection();
     if (!c) {
         m_refusal = Refusal::noGrab;
         return;
@@ -188,7 +188,7 @@ void HotKey::unregisterKey() {
         return;
     m_registered = false;
     m_down = false;
-    if (xcb_connection_t* c = connection())
+    if (xcb_connection_t* c = keyConnection())
         ungrab(c, m_keycode, modifierSets());
     m_keycode = 0;
 }
