@@ -217,6 +217,12 @@ inline QMenu* openedMenu(int limitMs = patientMs) {
     return found;
 }
 
+// Opens a select field's menu through the face inside the field, which takes the click, and returns it.
+inline QMenu* openMenuOf(QWidget* field) {
+    click(field->findChild<QAbstractButton*>());
+    return openedMenu();
+}
+
 // Clicks the entry `text` of the menu that has just opened and waits for the menu to close.
 inline void pick(const QString& text) {
     QMenu* menu = openedMenu();

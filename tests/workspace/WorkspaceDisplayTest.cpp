@@ -56,15 +56,6 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
-namespace {
-
-QMenu* openMenuOf(QWidget* field) {
-    click(field->findChild<QAbstractButton*>());
-    return openedMenu();
-}
-
-} // namespace
-
 class WorkspaceDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
