@@ -14,7 +14,9 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 }
 
-TrayHostWatch::TrayHostWatch(QObject* parent) : QObject(parent) {
+TrayHostWatch::TrayHostWatch(QObject* parent) : TrayHostWatch(QDBusConnection::sessionBus(), parent) {}
+
+TrayHostWatch::TrayHostWatch(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus)) {
     m_poll.setInterval(xembedPollMs);
     connect(&m_poll, &QTimer::timeout, this, [this] {
         if (X11Windows::hasSystemTray())
@@ -25,13 +27,12 @@ TrayHostWatch::TrayHostWatch(QObject* parent) : QObject(parent) {
 void TrayHostWatch::start() {
     if (m_found || m_poll.isActive())
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+    if (m_bus.isConnected()) {
         m_watcher =
-            new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+            new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
         connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayHostWatch::report);
         // A watcher that already runs announces nothing: ask the bus, without waiting on it.
-        askBus(bus);
+        askBus();
     }
     if (X11Windows::hasSystemTray()) {
         report();
@@ -41,13 +42,13 @@ void TrayHostWatch::start() {
         m_poll.start();
 }
 
-QCoro::Task<> TrayHostWatch::askBus(QDBusConnection bus) {
+QCoro::Task<> TrayHostWatch::askBus() {
     QPointer<TrayHostWatch> self(this);
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask << watcherService;
-    auto asking = DBusCall::call(bus, ask);
+    auto asking = DBusCall::call(m_bus, ask);
     const QDBusMessage reply = co_await std::move(asking);
     if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return;

@@ -16,6 +16,8 @@ class TrayHostWatch : public QObject {
     Q_OBJECT
 public:
     explicit TrayHostWatch(QObject* parent = nullptr);
+    // Looks for a StatusNotifierItem watcher on `bus` instead of the session bus (tests).
+    explicit TrayHostWatch(QDBusConnection bus, QObject* parent = nullptr);
 
     // Starts looking; `found` follows as soon as a host runs, at once when one already does.
     void start();
@@ -28,9 +30,10 @@ signals:
 
 private:
     // Asks the bus whether a StatusNotifierItem watcher runs already.
-    QCoro::Task<> askBus(QDBusConnection bus);
+    QCoro::Task<> askBus();
     void report();
 
+    QDBusConnection m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     QTimer m_poll;
     bool m_found = false;
