@@ -2,7 +2,7 @@
 // in 2,000 pieces from an in-process stand-in, timing the main thread's work for each frame that drew the
 // live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted;
 // then the same answer streamed again at the end of that chat.
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
 #include "client/API.h"
