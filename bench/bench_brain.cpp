@@ -5,8 +5,8 @@
 // scroll frames); the memory is the first run's.
 
 #include "brain/Memory.h"
+#include "brain/model/BrainModel.h"
 #include "brain/screens/BrainList.h"
-#include "brain/screens/BrainModel.h"
 #include "design/Fonts.h"
 
 #include <QApplication>

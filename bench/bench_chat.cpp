@@ -10,7 +10,7 @@
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
 #include "design/NolvarStyle.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "session/AppModel.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "client/EventStream.h"
 #include "client/JSON.h"
 #include "client/TokenStore.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // the cost of a voiceprint, and memory over a long séance fed from files at full speed.
 // Needs espeak-ng, sox and pocketsphinx-en-us. NOLVAR_BENCH_SEANCE_MINUTES sets the audio minutes of the
 // memory run (10 by default). Run it under `taskset -c 0,1` to measure on two cores.
-#include "platform/AudioConverter.h"
-#include "platform/ClassicSpeakerEmbedder.h"
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/SerialQueue.h"
-#include "platform/WavFile.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/AudioConverter.h"
+#include "platform/sound/ClassicSpeakerEmbedder.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/SerialQueue.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sound/WavFileBackend.h"
 #include "seance/CaptureSources.h"
 #include "seance/TranscriptChannel.h"
 

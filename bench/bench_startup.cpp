@@ -9,7 +9,7 @@
 #include "client/API.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "session/AppModel.h"
 #include "shell/MainView.h"
 #include "shell/NolvarApp.h"

@@ -1,9 +1,9 @@
 // Measures the centring, scale and weight constants of the classic voiceprint on a set of voices, and how
 // well the resulting prints keep voices apart. Input on stdin: one "voice path" pair per line.
 // Usage: see scripts/calibrate-voiceprints.sh.
-#include "platform/AudioConverter.h"
-#include "platform/ClassicSpeakerEmbedder.h"
-#include "platform/WavFile.h"
+#include "platform/sound/AudioConverter.h"
+#include "platform/sound/ClassicSpeakerEmbedder.h"
+#include "platform/sound/WavFile.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the constants of the classic voiceprint (src/platform/ClassicSpeakerEmbedder.cpp) on voices made
+# Measures the constants of the classic voiceprint (src/platform/sound/ClassicSpeakerEmbedder.cpp) on voices made
 # by espeak-ng, and prints them with how well the prints then keep voices apart.
 # Usage: scripts/calibrate-voiceprints.sh BUILD_DIR
 set -euo pipefail

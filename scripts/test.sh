@@ -13,6 +13,7 @@ jobs="$(nproc)"
 echo "== build (g++, address and undefined-behaviour sanitizers)"
 NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-asan" \
   -DNOLVAR_SANITIZE=ON -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON
+python3 scripts/check-graph.py "$root/build-asan"
 
 echo "== tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

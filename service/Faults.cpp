@@ -1,6 +1,6 @@
 #include "Faults.h"
 
-#include "PathPattern.h"
+#include "service/standin/PathPattern.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "ServiceApp.h"
 
 #include "Database.h"
-#include "LoopbackServer.h"
 #include "routes/Routes.h"
 #include "routes/SearchRoutes.h"
+#include "service/standin/LoopbackServer.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

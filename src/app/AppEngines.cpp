@@ -4,7 +4,7 @@
 #include "keep/PageConsent.h"
 #include "keep/QuickAsk.h"
 #include "keep/ScreenKeep.h"
-#include "platform/HotKey.h"
+#include "platform/x11/HotKey.h"
 #include "seance/Calendrier.h"
 #include "seance/SeanceSessionPort.h"
 #include "seance/screens/NotchController.h"

@@ -1,12 +1,11 @@
 #include "calendar/EventForm.h"
 
-#include "calendar/EventReading.h"
 #include "calendar/GuestField.h"
-#include "calendar/GuestRules.h"
+#include "calendar/model/EventReading.h"
+#include "calendar/model/GuestRules.h"
 #include "client/Reading.h"
 #include "design/DayPicker.h"
 #include "design/Field.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -15,6 +14,7 @@
 #include "design/SelectField.h"
 #include "design/TextArea.h"
 #include "design/TimeField.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/EventActions.h"
-#include "calendar/EventDraft.h"
+#include "calendar/model/EventActions.h"
+#include "calendar/model/EventDraft.h"
 #include "client/JSON.h"
 
 #include <QWidget>

@@ -3,9 +3,9 @@
 #include "client/Reading.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
+#include "design/wording/Format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/CalendarDay.h"
 #include "calendar/EventRow.h"
+#include "calendar/model/CalendarDay.h"
 #include "design/ListRows.h"
 #include "design/ListView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/EventReading.h"
+#include "calendar/model/EventReading.h"
 #include "client/JSON.h"
 #include "design/Metrics.h"
 

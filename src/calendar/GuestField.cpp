@@ -1,9 +1,9 @@
 #include "calendar/GuestField.h"
 
 #include "calendar/GuestChip.h"
-#include "calendar/GuestRules.h"
 #include "calendar/GuestSuggestions.h"
-#include "calendar/MemberList.h"
+#include "calendar/model/GuestRules.h"
+#include "calendar/model/MemberList.h"
 #include "design/FlowLayout.h"
 #include "design/InputField.h"
 #include "design/Metrics.h"

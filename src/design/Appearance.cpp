@@ -2,16 +2,18 @@
 
 #include "client/Settings.h"
 #include "design/Palette.h"
+#include "platform/DBusCall.h"
 
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace nolvar {
 
@@ -46,6 +48,19 @@ std::optional<ColorScheme> themeScheme(const QString& raw) {
     return std::nullopt;
 }
 
+// Reads one setting of the settings portal and hands its value to `apply` while `owner` lives. No portal, or
+// no such setting: nothing is applied and the fallbacks stay.
+QCoro::Task<> readSetting(QPointer<QObject> owner, QString nameSpace, QString key,
+                          std::function<void(const QVariant&)> apply) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+    call << nameSpace << key;
+    auto reading = DBusCall::call(QDBusConnection::sessionBus(), call, portalTimeoutMs);
+    const QDBusMessage reply = co_await std::move(reading);
+    if (!owner || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return;
+    apply(reply.arguments().constFirst());
+}
+
 } // namespace
 
 Appearance& Appearance::shared() {
@@ -75,18 +90,8 @@ void Appearance::start() {
 }
 
 void Appearance::readPortal(const QString& nameSpace, const QString& key) {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-    call << nameSpace << key;
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, portalTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, nameSpace, key](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                QDBusPendingReply<QDBusVariant> reply = *w;
-                if (reply.isError())
-                    return; // no portal, or no such setting: the fallbacks stay
-                applyPortalSetting(nameSpace, key, reply.value().variant());
-            });
+    readSetting(this, nameSpace, key,
+                [this, nameSpace, key](const QVariant& value) { applyPortalSetting(nameSpace, key, value); });
 }
 
 void Appearance::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {

@@ -2,13 +2,13 @@
 
 #include "design/FieldBox.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
 #include "design/MonthGrid.h"
 #include "design/Popover.h"
 #include "design/Today.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -2,18 +2,18 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
-#include "design/NumberText.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
 #include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
 #include "design/Transition.h"
+#include "design/wording/Format.h"
+#include "design/wording/NumberText.h"
 
 #include <QAbstractButton>
 #include <QDate>

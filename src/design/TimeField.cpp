@@ -2,13 +2,13 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/TabularDigits.h"
+#include "design/wording/Format.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>

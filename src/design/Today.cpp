@@ -1,6 +1,6 @@
 #include "design/Today.h"
 
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,6 @@
 #include "client/Reading.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -12,6 +11,7 @@
 #include "design/Palette.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "integrations/model/FigmaModel.h"
 #include "integrations/model/ProjectWords.h"
 

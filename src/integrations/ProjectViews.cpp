@@ -3,12 +3,12 @@
 #include "client/Reading.h"
 #include "design/Badge.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Picture.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "integrations/model/ProjectWords.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "keep/KeyPanel.h"
 
-#include "platform/X11Windows.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QMouseEvent>
 

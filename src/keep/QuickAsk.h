@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ask/voice/Dictation.h"
-#include "platform/HotKey.h"
+#include "platform/x11/HotKey.h"
 #include "session/AppModel.h"
 
 #include <QCoroTask>

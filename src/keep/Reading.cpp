@@ -1,7 +1,7 @@
 #include "keep/Reading.h"
 
 #include "client/OffThread.h"
-#include "platform/TextReader.h"
+#include "platform/reading/TextReader.h"
 
 #include <algorithm>
 

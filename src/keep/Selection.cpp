@@ -1,7 +1,7 @@
 #include "keep/Selection.h"
 
 #include "keep/ShadeWindow.h"
-#include "platform/X11Windows.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,5 @@
 #include "platform/AppLinkOpener.h"
 
-#include "client/LinkComponents.h"
 #include "platform/XdgOpen.h"
 
 #include <QUrl>
@@ -16,17 +15,17 @@ AppLinkOpener::Handler& installed() {
 
 } // namespace
 
-QCoro::Task<bool> AppLinkOpener::open(QString link) {
-    if (LinkComponents::schemeOf(link) != QLatin1String(appLinkScheme))
+QCoro::Task<bool> AppLinkOpener::open(QString link, QString scheme) {
+    if (scheme.isEmpty() || !link.startsWith(scheme + QLatin1Char(':')))
         co_return false;
     if (const auto& handler = installed())
         co_return handler(link);
-    // The link is already percent-encoded (widgetLink escapes all but unreserved characters).
+    // The caller's link is already percent-encoded.
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid())
         co_return false;
     // Without a program for the scheme, xdg-open would hand the link to a web browser instead.
-    auto asking = XdgOpen::schemeHandler(QString::fromLatin1(appLinkScheme));
+    auto asking = XdgOpen::schemeHandler(scheme);
     const std::optional<QString> handler = co_await std::move(asking);
     if (handler && handler->isEmpty())
         co_return false;

@@ -77,7 +77,8 @@ void FreedesktopNotifications::close(quint32 id) {
         return;
     QDBusMessage call = method(QStringLiteral("CloseNotification"));
     call << uint(id);
-    m_bus.asyncCall(call);
+    // Nothing waits for the answer.
+    const DBusCall sent(m_bus, call);
 }
 
 void FreedesktopNotifications::onActionInvoked(uint id, const QString& action) {

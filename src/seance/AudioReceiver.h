@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/AnalyzerInputStream.h"
-#include "platform/AudioConverter.h"
-#include "platform/PcmBuffer.h"
-#include "platform/SampleBuffer.h"
+#include "platform/sound/AnalyzerInputStream.h"
+#include "platform/sound/AudioConverter.h"
+#include "platform/sound/PcmBuffer.h"
+#include "platform/sound/SampleBuffer.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "seance/CaptureSources.h"
 
-#include "platform/CaptureStream.h"
-#include "platform/SerialQueue.h"
+#include "platform/sound/CaptureStream.h"
+#include "platform/sound/SerialQueue.h"
 #include "seance/StreamClock.h"
 #include "seance/StreamWatcher.h"
 #include "seance/TranscriptChannel.h"

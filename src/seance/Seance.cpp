@@ -1,8 +1,8 @@
 #include "seance/Seance.h"
 
 #include "client/Settings.h"
-#include "platform/LanguageModel.h"
 #include "platform/NotificationCenter.h"
+#include "platform/sound/LanguageModel.h"
 #include "seance/Calendrier.h"
 #include "seance/Lexicon.h"
 #include "seance/Nudges.h"

@@ -1,7 +1,7 @@
 #include "seance/SeanceAudioEngine.h"
 
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/PulseAudioBackend.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/PulseAudioBackend.h"
 #include "seance/CaptureSources.h"
 #include "seance/VoiceGroups.h"
 #include "seance/Voices.h"

@@ -1,7 +1,7 @@
 #include "seance/Seance.h"
 
 #include "client/API.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "seance/SeanceSnapshot.h"
 #include "seance/SeanceTitle.h"
 

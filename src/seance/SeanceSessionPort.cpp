@@ -41,6 +41,9 @@ std::optional<QString> SeanceSessionPort::liveTail() const {
 QStringList SeanceSessionPort::vocabulary() const {
     return Lexicon::shared().words();
 }
+void SeanceSessionPort::refreshVocabulary() {
+    Lexicon::shared().sync();
+}
 QString SeanceSessionPort::typedTitle() const {
     return m_seance.typedTitle();
 }

@@ -17,6 +17,7 @@ public:
     QString participants() const override;
     std::optional<QString> liveTail() const override;
     QStringList vocabulary() const override;
+    void refreshVocabulary() override;
     QString typedTitle() const override;
     void setPlannedUid(const QString& uid) override;
     void setPlannedTitle(const QString& title) override;

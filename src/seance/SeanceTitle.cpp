@@ -2,7 +2,7 @@
 
 #include "client/Latch.h"
 #include "client/Scheduler.h"
-#include "platform/LanguageModel.h"
+#include "platform/sound/LanguageModel.h"
 
 #include <QLocale>
 #include <QRegularExpression>

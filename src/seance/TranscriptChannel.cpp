@@ -1,10 +1,10 @@
 #include "seance/TranscriptChannel.h"
 
 #include "client/Latch.h"
-#include "platform/AnalyzerInputStream.h"
-#include "platform/SerialQueue.h"
-#include "platform/SpeechAnalyzer.h"
-#include "platform/SpeechEngine.h"
+#include "platform/sound/AnalyzerInputStream.h"
+#include "platform/sound/SerialQueue.h"
+#include "platform/sound/SpeechAnalyzer.h"
+#include "platform/sound/SpeechEngine.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

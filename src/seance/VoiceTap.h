@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioConverter.h"
-#include "platform/PcmBuffer.h"
+#include "platform/sound/AudioConverter.h"
+#include "platform/sound/PcmBuffer.h"
 
 #include <QVector>
 

@@ -1,7 +1,7 @@
 #include "seance/Voices.h"
 
-#include "platform/ClassicSpeakerEmbedder.h"
-#include "platform/SerialQueue.h"
+#include "platform/sound/ClassicSpeakerEmbedder.h"
+#include "platform/sound/SerialQueue.h"
 
 #include <QPromise>
 #include <QThread>

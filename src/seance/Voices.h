@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SpeakerEmbedder.h"
+#include "platform/sound/SpeakerEmbedder.h"
 
 #include <QFuture>
 #include <QVector>

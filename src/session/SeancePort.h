@@ -39,6 +39,8 @@ public:
     virtual std::optional<QString> liveTail() const { return std::nullopt; }
     // The words the user expects the recognisers to know.
     virtual QStringList vocabulary() const { return {}; }
+    // Reads those words again, after the user changed the dictionary.
+    virtual void refreshVocabulary() {}
     virtual QString typedTitle() const { return {}; }
 
     virtual void setPlannedUid(const QString& uid) { Q_UNUSED(uid); }

@@ -10,8 +10,8 @@
 #include "settings/AnswersPart.h"
 #include "settings/PrivacyPart.h"
 #include "settings/ProfileCard.h"
-#include "settings/Quiet.h"
-#include "settings/SettingsLines.h"
+#include "settings/kit/Quiet.h"
+#include "settings/kit/SettingsLines.h"
 #include "settings/model/KeysAndDevicesModel.h"
 
 #include <QPointer>

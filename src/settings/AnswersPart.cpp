@@ -3,7 +3,7 @@
 #include "design/MSwitch.h"
 #include "design/Row.h"
 #include "session/AppModel.h"
-#include "settings/PlainToast.h"
+#include "settings/kit/PlainToast.h"
 
 #include <QPointer>
 

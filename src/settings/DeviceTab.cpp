@@ -15,10 +15,10 @@
 #include "seance/Seance.h"
 #include "seance/SeanceLanguage.h"
 #include "session/AppModel.h"
-#include "settings/CopyLine.h"
 #include "settings/HotKeyStatus.h"
-#include "settings/PlainToast.h"
-#include "settings/Quiet.h"
+#include "settings/kit/CopyLine.h"
+#include "settings/kit/PlainToast.h"
+#include "settings/kit/Quiet.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "settings/AnswersPart.h"
-#include "settings/PlainToast.h"
-#include "settings/SettingsLines.h"
+#include "settings/kit/PlainToast.h"
+#include "settings/kit/SettingsLines.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

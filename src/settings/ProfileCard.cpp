@@ -9,10 +9,10 @@
 #include "design/Palette.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
-#include "settings/FieldGrid.h"
-#include "settings/FormCard.h"
-#include "settings/PictureField.h"
-#include "settings/ZoneField.h"
+#include "settings/kit/FieldGrid.h"
+#include "settings/kit/FormCard.h"
+#include "settings/kit/PictureField.h"
+#include "settings/kit/ZoneField.h"
 #include "settings/model/ProfileModel.h"
 
 #include <QLabel>

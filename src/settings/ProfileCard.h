@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/Me.h"
-#include "settings/PictureField.h"
+#include "settings/kit/PictureField.h"
 
 #include <QCoroTask>
 #include <QPointer>

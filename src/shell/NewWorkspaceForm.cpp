@@ -3,11 +3,11 @@
 #include "design/Field.h"
 #include "design/FieldBox.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>

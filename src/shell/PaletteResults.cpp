@@ -3,8 +3,8 @@
 #include "shell/SearchPalette.h"
 
 #include "client/Reading.h"
-#include "design/Format.h"
 #include "design/Lucide.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QPointer>

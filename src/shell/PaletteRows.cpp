@@ -2,9 +2,9 @@
 
 #include "shell/SearchPalette.h"
 
-#include "design/Format.h"
 #include "design/Lucide.h"
 #include "design/SpaceMark.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 #include "session/SettingsTab.h"
 #include "shell/Rail.h"

@@ -1,6 +1,6 @@
 #include "shell/TrayMenu.h"
 
-#include "platform/TrayHostWatch.h"
+#include "platform/x11/TrayHostWatch.h"
 
 #include "client/AppInfo.h"
 #include "design/BrandMark.h"

@@ -1,9 +1,9 @@
 #include "usage/DaysChart.h"
 
 #include "design/Appearance.h"
-#include "design/Format.h"
 #include "design/Metrics.h"
 #include "design/TabularDigits.h"
+#include "design/wording/Format.h"
 #include "usage/FloatingCard.h"
 #include "usage/Motion.h"
 #include "usage/SlotColor.h"

@@ -3,11 +3,11 @@
 #include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
 #include "design/PressStyle.h"
 #include "design/TabularDigits.h"
+#include "design/wording/Format.h"
 #include "usage/model/UsageWording.h"
 
 #include <QHBoxLayout>

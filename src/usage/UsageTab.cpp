@@ -2,10 +2,10 @@
 
 #include "client/Reading.h"
 #include "design/Compact.h"
-#include "design/Format.h"
 #include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Parts.h"
+#include "design/wording/Format.h"
 #include "usage/DaysChart.h"
 #include "usage/FloatingCard.h"
 #include "usage/Highlight.h"

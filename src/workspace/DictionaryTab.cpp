@@ -13,7 +13,7 @@
 #include "design/Parts.h"
 #include "design/PressStyle.h"
 #include "design/TokenLabel.h"
-#include "settings/Quiet.h"
+#include "settings/kit/Quiet.h"
 #include "workspace/model/SpaceDictionary.h"
 
 #include <QHBoxLayout>

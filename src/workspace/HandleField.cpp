@@ -1,11 +1,11 @@
 #include "workspace/HandleField.h"
 
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QHBoxLayout>
 #include <QInputMethodEvent>

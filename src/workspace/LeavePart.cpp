@@ -5,7 +5,7 @@
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
-#include "settings/Quiet.h"
+#include "settings/kit/Quiet.h"
 #include "workspace/model/Leaving.h"
 
 #include <QPointer>

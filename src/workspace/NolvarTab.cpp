@@ -8,7 +8,7 @@
 #include "design/Parts.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
-#include "settings/RoutinesPart.h"
+#include "settings/kit/RoutinesPart.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/TextCard.h"
 #include "workspace/model/AssistantKeys.h"

@@ -2,7 +2,7 @@
 
 #include "client/JSON.h"
 #include "client/Space.h"
-#include "settings/PictureField.h"
+#include "settings/kit/PictureField.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TextArea.h"
-#include "settings/FormCard.h"
+#include "settings/kit/FormCard.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/AssistantKeys.h"
 

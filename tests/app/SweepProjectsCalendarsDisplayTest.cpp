@@ -2,10 +2,10 @@
 // each change refused by nolvar-service, tried again, answered late after the person left, and late at
 // sign-out (see Sweep.h).
 #include "app/IntegrationsSweep.h"
-#include "calendar/CalendarModel.h"
 #include "calendar/CalendarScreen.h"
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
+#include "calendar/model/CalendarModel.h"
 #include "client/Reading.h"
 #include "design/Page.h"
 #include "design/Popover.h"

@@ -8,11 +8,11 @@
 #include "design/MSwitch.h"
 #include "settings/AccountTab.h"
 #include "settings/AnswersPart.h"
-#include "settings/PictureField.h"
 #include "settings/PrivacyPart.h"
 #include "settings/ProfileCard.h"
-#include "settings/RoutinesPart.h"
 #include "settings/SettingsScreen.h"
+#include "settings/kit/PictureField.h"
+#include "settings/kit/RoutinesPart.h"
 
 #include <QFileDialog>
 #include <QImage>

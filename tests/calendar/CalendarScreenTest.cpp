@@ -4,9 +4,9 @@
 
 #include "calendar/CalendarScreen.h"
 #include "WholeWords.h"
-#include "calendar/CalendarModel.h"
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
+#include "calendar/model/CalendarModel.h"
 #include "client/Reading.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"

@@ -1,4 +1,4 @@
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "design/AgeGroups.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "ask/model/Conversation.h"
 #include "keep/PanelPlacement.h"
 #include "keep/PanelPort.h"
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/WavFileBackend.h"
 #include "shell/ShellFixture.h"
 #include "support/SpokenAudio.h"
 

@@ -2,7 +2,7 @@
 // the label rule for a classifier's observations.
 
 #include "keep/Reading.h"
-#include "platform/TextReader.h"
+#include "platform/reading/TextReader.h"
 #include "support/Await.h"
 
 #include <QFont>

@@ -11,7 +11,7 @@
 #include "keep/PanelPort.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
-#include "platform/TextReader.h"
+#include "platform/reading/TextReader.h"
 #include "shell/ShellFixture.h"
 
 #include <QBuffer>

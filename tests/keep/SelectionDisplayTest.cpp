@@ -5,7 +5,7 @@
 #include "keep/Reading.h"
 #include "keep/Selection.h"
 #include "keep/ShadeWindow.h"
-#include "platform/TextReader.h"
+#include "platform/reading/TextReader.h"
 #include "support/Await.h"
 #include "support/MainWindowFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,9 @@
 // a failed reload that keeps the cards, adding (with "already"), editing, removing with Undo.
 
 #include "people/views/PeopleScreen.h"
-#include "brain/screens/BriefView.h"
+#include "brain/BriefModel.h"
 #include "client/TokenStore.h"
+#include "design/BriefView.h"
 #include "design/Compact.h"
 #include "design/DialogHost.h"
 #include "design/Empty.h"
@@ -182,7 +183,7 @@ TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
     ASSERT_TRUE(spinUntil([&] { return screen->dialog() != nullptr; }));
     BriefView* brief = screen->form()->brief();
     ASSERT_TRUE(brief);
-    EXPECT_EQ(brief->query(), (BriefView::Query{{"person", "p-ann"}}));
+    EXPECT_EQ(screen->form()->briefs()->query(), (BriefModel::Query{{"person", "p-ann"}}));
     ASSERT_TRUE(spinUntil([&] { return !brief->bodies().isEmpty(); }));
     EXPECT_EQ(brief->bodies(), QStringList{"Ann owes you the deck."});
     EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "person=p-ann");

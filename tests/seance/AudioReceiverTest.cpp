@@ -1,5 +1,5 @@
 #include "seance/AudioReceiver.h"
-#include "platform/AnalyzerInputStream.h"
+#include "platform/sound/AnalyzerInputStream.h"
 #include "seance/StreamClock.h"
 #include "seance/StreamWatcher.h"
 #include "seance/VoiceTap.h"

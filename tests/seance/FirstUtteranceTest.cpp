@@ -1,5 +1,5 @@
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/WavFile.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/WavFile.h"
 #include "support/SpokenAudio.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The PulseAudio backend against a real sound server: each test starts a private server of its own on a
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
 #include "ask/voice/ChimePlayer.h"
-#include "platform/PulseAudioBackend.h"
-#include "platform/SerialQueue.h"
+#include "platform/sound/PulseAudioBackend.h"
+#include "platform/sound/SerialQueue.h"
 #include "seance/CaptureSources.h"
 #include "seance/TranscriptChannel.h"
 

@@ -2,11 +2,11 @@
 // controller on the real audio engine with PocketSphinx; its snapshot outlives a killed process; its send
 // reaches the stand-in service.
 #include "FakeNotificationSink.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "platform/NotificationCenter.h"
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/WavFile.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sound/WavFileBackend.h"
 #include "seance/Lexicon.h"
 #include "seance/Seance.h"
 #include "seance/SeanceAudioEngine.h"

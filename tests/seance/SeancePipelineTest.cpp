@@ -1,8 +1,8 @@
 // Two voices made by espeak-ng play through call capture from files, are recognised by PocketSphinx on their
 // two channels, and their voiceprints group into two speakers.
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/WavFile.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sound/WavFileBackend.h"
 #include "seance/CaptureSources.h"
 #include "seance/TranscriptChannel.h"
 #include "seance/VoiceGroups.h"

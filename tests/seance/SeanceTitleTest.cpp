@@ -1,6 +1,6 @@
 #include "seance/SeanceTitle.h"
 #include "client/Latch.h"
-#include "platform/LanguageModel.h"
+#include "platform/sound/LanguageModel.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 

@@ -1,6 +1,6 @@
 #include "seance/TranscriptChannel.h"
-#include "platform/SerialQueue.h"
-#include "platform/SpeechEngine.h"
+#include "platform/sound/SerialQueue.h"
+#include "platform/sound/SpeechEngine.h"
 #include "support/Await.h"
 
 #include <QThread>

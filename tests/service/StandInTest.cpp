@@ -1,4 +1,4 @@
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "tests/service/Http.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "design/Avatar.h"
 #include "session/AppModel.h"
-#include "settings/PictureField.h"
+#include "settings/kit/PictureField.h"
 #include "settings/model/SquareJPEG.h"
 #include "shell/ShellFixture.h"
 

@@ -4,8 +4,8 @@
 // launcher and registry start on demand.
 
 #include "brain/Memory.h"
+#include "brain/model/BrainModel.h"
 #include "brain/screens/BrainList.h"
-#include "brain/screens/BrainModel.h"
 #include "calendar/EventList.h"
 #include "people/views/PeopleGrid.h"
 #include "people/views/TaskListView.h"

@@ -1,9 +1,9 @@
 #include "shell/PaletteList.h"
 #include "shell/SearchPalette.h"
 
-#include "design/Format.h"
 #include "design/Lucide.h"
 #include "design/SpaceMark.h"
+#include "design/wording/Format.h"
 
 #include "ShellFixture.h"
 

@@ -19,7 +19,7 @@
 #include "design/ToastRow.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
 #include "session/Toasts.h"

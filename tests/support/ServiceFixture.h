@@ -2,7 +2,7 @@
 
 #include "client/API.h"
 #include "client/Track.h"
-#include "service/StandIn.h"
+#include "service/standin/StandIn.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WavFile.h"
+#include "platform/sound/WavFile.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 #include "client/WidgetKind.h"
 #include "support/Await.h"
 #include "widgets/WidgetPieces.h"
-#include "widgets/app/PlacedWidget.h"
-#include "widgets/app/WidgetHost.h"
+#include "widgets/host/PlacedWidget.h"
+#include "widgets/host/WidgetHost.h"
 
 #include <QDir>
 #include <QFile>

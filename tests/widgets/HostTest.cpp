@@ -10,10 +10,10 @@
 #include "support/Await.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
-#include "widgets/app/HostIcon.h"
-#include "widgets/app/PlacedWidget.h"
-#include "widgets/app/WidgetGallery.h"
-#include "widgets/app/WidgetHost.h"
+#include "widgets/host/HostIcon.h"
+#include "widgets/host/PlacedWidget.h"
+#include "widgets/host/WidgetGallery.h"
+#include "widgets/host/WidgetHost.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 // after the desktop's opener has carried the link as a URL, and only the app's scheme is ever handed on.
 
 #include "client/GlanceLink.h"
+#include "client/LinkComponents.h"
 #include "client/SeanceLink.h"
 #include "client/SettingsLink.h"
 #include "client/WidgetLinks.h"
@@ -17,6 +18,8 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
+
+const QString appScheme = QString::fromLatin1(appLinkScheme);
 
 const QStringList awkward = {
     QStringLiteral("Weekly sync"),
@@ -92,9 +95,10 @@ TEST(LinksTest, TheOpenerHandsOnlyTheAppsLinksToTheDesktop) {
         handed.append(link);
         return true;
     });
-    EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"))), true);
-    for (const char* link : {"https://example.com", "file:///etc/passwd", "TESQUAAR://tasks", ""})
-        EXPECT_EQ(await(AppLinkOpener::open(QString::fromLatin1(link))), false) << link;
+    EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"), appScheme)), true);
+    for (const char* link :
+         {"https://example.com", "file:///etc/passwd", "TESQUAAR://tasks", "tesquaarx://tasks", ""})
+        EXPECT_EQ(await(AppLinkOpener::open(QString::fromLatin1(link), appScheme)), false) << link;
     AppLinkOpener::setHandler({});
     EXPECT_EQ(handed, QStringList({"tesquaar://tasks"}));
 }
@@ -119,7 +123,8 @@ TEST(LinksTest, TheDesktopOpenerSaysWhenNoProgramTakesTheLinks) {
     for (const Case& c : cases) {
         desktop.play(c.open);
         desktop.playMime(c.handler);
-        EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"))), c.opened) << c.name;
+        EXPECT_EQ(await(AppLinkOpener::open(QStringLiteral("tesquaar://tasks"), appScheme)), c.opened)
+            << c.name;
         EXPECT_EQ(desktop.handed(), c.handedOn ? "tesquaar://tasks" : "") << c.name;
     }
 }

@@ -16,8 +16,8 @@
 #include "support/MainWindowFixture.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
-#include "widgets/app/PlacedWidget.h"
-#include "widgets/app/WidgetHost.h"
+#include "widgets/host/PlacedWidget.h"
+#include "widgets/host/WidgetHost.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

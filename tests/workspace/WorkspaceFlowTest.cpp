@@ -3,12 +3,12 @@
 // what leaving a workspace does when the switch to the personal space fails.
 
 #include "client/TokenStore.h"
-#include "design/Format.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/wording/Format.h"
 #include "service/routes/SpaceTabRoutes.h"
 #include "session/AppModel.h"
-#include "settings/ZoneField.h"
+#include "settings/kit/ZoneField.h"
 #include "settings/model/SpaceSettings.h"
 #include "shell/ShellFixture.h"
 #include "workspace/DictionaryTab.h"

@@ -6,11 +6,11 @@
 #include "client/Reading.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
 #include "design/Metrics.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

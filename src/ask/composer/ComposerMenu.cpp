@@ -3,7 +3,7 @@
 #include "ask/composer/FieldControl.h"
 #include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QPointer>
 #include <QRegularExpression>

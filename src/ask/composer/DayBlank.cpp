@@ -2,10 +2,10 @@
 
 #include "design/DayPicker.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

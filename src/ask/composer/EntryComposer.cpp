@@ -11,7 +11,6 @@
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/MenuItem.h"
@@ -20,6 +19,7 @@
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #include "ask/screens/ShareExpiry.h"
 
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 namespace nolvar {
 

@@ -7,7 +7,6 @@
 #include "design/ElidedLine.h"
 #include "design/FadeIn.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -17,6 +16,7 @@
 #include "design/Settled.h"
 #include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QAbstractButton>

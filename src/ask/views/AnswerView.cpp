@@ -10,7 +10,6 @@
 #include "design/Ease.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/HoverFade.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -20,6 +19,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <QApplication>

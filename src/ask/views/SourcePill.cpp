@@ -2,12 +2,12 @@
 
 #include "design/ElidedLine.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
 #include "design/PlainTip.h"
 #include "design/Shapes.h"
+#include "design/wording/Format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

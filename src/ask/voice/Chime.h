@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PcmBuffer.h"
+#include "platform/sound/PcmBuffer.h"
 
 #include <QList>
 #include <QString>

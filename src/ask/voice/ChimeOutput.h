@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioFormat.h"
+#include "platform/sound/AudioFormat.h"
 
 #include <memory>
 #include <span>

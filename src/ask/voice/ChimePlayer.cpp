@@ -2,7 +2,7 @@
 
 #include "ask/voice/Reverb.h"
 #include "client/Settings.h"
-#include "platform/SerialQueue.h"
+#include "platform/sound/SerialQueue.h"
 
 #include <QCoreApplication>
 

@@ -2,10 +2,10 @@
 
 #include "ask/voice/Chime.h"
 #include "ask/voice/DictationRecognition.h"
-#include "platform/PcmBuffer.h"
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/PulseAudioBackend.h"
-#include "platform/SerialQueue.h"
+#include "platform/sound/PcmBuffer.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/PulseAudioBackend.h"
+#include "platform/sound/SerialQueue.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AudioConverter.h"
-#include "platform/PcmBuffer.h"
-#include "platform/SpeechEngine.h"
+#include "platform/sound/AudioConverter.h"
+#include "platform/sound/PcmBuffer.h"
+#include "platform/sound/SpeechEngine.h"
 
 #include <QStringList>
 

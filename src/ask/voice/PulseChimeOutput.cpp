@@ -1,6 +1,6 @@
 #include "ask/voice/ChimeOutput.h"
 
-#include "platform/OwnSound.h"
+#include "platform/sound/OwnSound.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>

@@ -1,7 +1,7 @@
 #include "brain/entry/EntryDialogs.h"
 
 #include "brain/entry/EntryForms.h"
-#include "brain/entry/EntryModel.h"
+#include "brain/model/EntryModel.h"
 #include "design/Dialog.h"
 #include "design/MButton.h"
 

@@ -1,7 +1,7 @@
 #include "brain/entry/EntryForms.h"
 
-#include "brain/entry/EntryModel.h"
-#include "brain/entry/EntryRules.h"
+#include "brain/model/EntryModel.h"
+#include "brain/model/EntryRules.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
 #include "design/InputField.h"

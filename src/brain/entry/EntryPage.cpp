@@ -7,9 +7,9 @@
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
 #include "brain/entry/EntryDialogs.h"
-#include "brain/entry/EntryModel.h"
-#include "brain/entry/EntryRules.h"
 #include "brain/entry/TranscriptLines.h"
+#include "brain/model/EntryModel.h"
+#include "brain/model/EntryRules.h"
 #include "brain/views/AnalysisView.h"
 #include "brain/views/EntryVoices.h"
 #include "brain/views/FreeText.h"
@@ -23,7 +23,6 @@
 #include "design/DayPicker.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -34,6 +33,7 @@
 #include "design/Popover.h"
 #include "design/Summarizing.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "brain/KeptPictures.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/wording/Format.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brain/screens/BrainModel.h"
+#include "brain/model/BrainModel.h"
 #include "brain/screens/BrainRow.h"
 #include "design/ListRows.h"
 #include "design/ListView.h"

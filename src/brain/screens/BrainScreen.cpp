@@ -3,11 +3,11 @@
 #include "ask/composer/EntryComposer.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/screens/BrainList.h"
-#include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"
 #include "brain/screens/ProjectChip.h"
 #include "client/Me.h"
 #include "design/Appearance.h"
+#include "design/BriefView.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
 #include "design/FlowLayout.h"
@@ -150,9 +150,13 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     auto* listLayout = new QVBoxLayout(listColumn);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    m_brief = new BriefView(app, 32);
+    m_brief = new BriefView(32);
     m_brief->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
     listLayout->addWidget(m_brief);
+    const auto showBriefs = [this] { m_brief->setBriefs(m_briefs.briefs(), m_app.me()); };
+    connect(&m_briefs, &BriefModel::briefsChanged, this, showBriefs);
+    connect(&m_app, &AppModel::meChanged, this, showBriefs);
+    connect(&m_briefs, &BriefModel::loadFinished, this, &BrainScreen::refreshExtras);
     m_reading = new TokenLabel(QStringLiteral("Reading…"), systemFont(13), Palette::textFaint);
     m_reading->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
     listLayout->addWidget(m_reading);
@@ -441,12 +445,11 @@ void BrainScreen::refreshExtras() {
     m_gathered->setGathered(m_model.gathered());
     m_gathered->setVisible(plain && !m_gathered->isEmpty());
     if (plain && !m_model.project().isEmpty()) {
-        BriefView::Query query{{QStringLiteral("project"), m_model.project()}};
+        BriefModel::Query query{{QStringLiteral("project"), m_model.project()}};
         if (m_model.inTeam() && !m_model.space().isEmpty())
             query.insert(QStringLiteral("space"), m_model.space());
-        m_brief->setQuery(query);
-        m_brief->setVisible(!m_brief->briefs().empty());
-        connect(m_brief, &BriefView::loadFinished, this, &BrainScreen::refreshExtras, Qt::UniqueConnection);
+        m_briefs.setQuery(query);
+        m_brief->setVisible(!m_briefs.briefs().empty());
     } else {
         m_brief->hide();
     }

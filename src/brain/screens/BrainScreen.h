@@ -2,7 +2,8 @@
 
 #include "ask/composer/EntryComposer.h"
 #include "ask/model/Keeping.h"
-#include "brain/screens/BrainModel.h"
+#include "brain/BriefModel.h"
+#include "brain/model/BrainModel.h"
 #include "session/PlaceScreen.h"
 
 #include <QPointer>
@@ -70,6 +71,7 @@ public:
     BrainList* list() const { return m_list; }
     GatheredColumn* gathered() const { return m_gathered; }
     BriefView* brief() const { return m_brief; }
+    const BriefModel& briefs() const { return m_briefs; }
     TokenLabel* readingLine() const { return m_reading; }
     Empty* emptyState() const { return m_empty; }
     QWidget* listArea() const { return m_listArea; }
@@ -94,6 +96,7 @@ private:
     AppModel& m_app;
     BrainModel m_model;
     Keeping m_keeping;
+    BriefModel m_briefs;
     QString m_entry;
     bool m_shown = false;
 

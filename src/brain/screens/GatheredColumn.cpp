@@ -1,6 +1,6 @@
 #include "brain/screens/GatheredColumn.h"
 
-#include "brain/screens/BrainModel.h"
+#include "brain/model/BrainModel.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"

@@ -1,7 +1,7 @@
 #include "integrations/model/ProjectWords.h"
 
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <QTextBoundaryFinder>
 

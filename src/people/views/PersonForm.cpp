@@ -1,7 +1,7 @@
 #include "people/views/PersonForm.h"
 
-#include "brain/screens/BriefView.h"
-
+#include "brain/BriefModel.h"
+#include "design/BriefView.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -46,8 +46,12 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
     column->setSpacing(Spacing::lg);
     // A saved person opens with the service's brief on where things stand with them, when it has one.
     if (!isAdding()) {
-        m_brief = new BriefView(app, 24);
-        m_brief->setQuery({{QStringLiteral("person"), person.id}});
+        m_briefs = new BriefModel(this);
+        m_brief = new BriefView(24);
+        const auto showBriefs = [this, &app] { m_brief->setBriefs(m_briefs->briefs(), app.me()); };
+        connect(m_briefs, &BriefModel::briefsChanged, this, showBriefs);
+        connect(&app, &AppModel::meChanged, this, showBriefs);
+        m_briefs->setQuery({{QStringLiteral("person"), person.id}});
         column->addWidget(m_brief);
     }
     column->addWidget(fields[0]);

@@ -10,6 +10,7 @@
 
 namespace nolvar {
 
+class BriefModel;
 class BriefView;
 class AppModel;
 class InputField;
@@ -41,6 +42,7 @@ public:
     MButton* removeButton() const { return m_remove; }
     // The brief on a saved person; none for a new one.
     BriefView* brief() const { return m_brief; }
+    const BriefModel* briefs() const { return m_briefs; }
     OwnToggle* ownToggle() const { return m_own; }
 
     void save();
@@ -55,6 +57,7 @@ private:
     PersonRow m_person;
     std::function<void()> m_close;
     QList<std::pair<QString, InputField*>> m_fields;
+    BriefModel* m_briefs = nullptr;
     BriefView* m_brief = nullptr;
     TextArea* m_notes;
     OwnToggle* m_own = nullptr;

@@ -3,7 +3,6 @@
 #include "design/DayPicker.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -14,6 +13,7 @@
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

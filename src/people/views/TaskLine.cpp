@@ -4,7 +4,6 @@
 #include "design/ErasingText.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -12,6 +11,7 @@
 #include "design/Palette.h"
 #include "design/TickLeave.h"
 #include "design/TickMark.h"
+#include "design/wording/Format.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,10 +2,10 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "design/Format.h"
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
+#include "design/wording/Format.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "design/Format.h"
 #include "design/ListRows.h"
 #include "design/ListView.h"
+#include "design/wording/Format.h"
 #include "people/TaskGroups.h"
 #include "people/views/TaskLine.h"
 

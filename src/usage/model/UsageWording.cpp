@@ -1,7 +1,7 @@
 #include "usage/model/UsageWording.h"
 
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 
 #include <charconv>
 #include <cmath>

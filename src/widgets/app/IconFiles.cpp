@@ -1,4 +1,4 @@
-#include "widgets/app/HostIcon.h"
+#include "widgets/host/HostIcon.h"
 
 #include <QDir>
 #include <QString>

@@ -2,9 +2,9 @@
 #include "design/Fonts.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
-#include "widgets/app/HostIcon.h"
-#include "widgets/app/PlacedWidget.h"
-#include "widgets/app/WidgetHost.h"
+#include "widgets/host/HostIcon.h"
+#include "widgets/host/PlacedWidget.h"
+#include "widgets/host/WidgetHost.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 
 #include "client/API.h"
 #include "client/Reading.h"
-#include "design/Format.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 
 namespace nolvar {

@@ -13,7 +13,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 

@@ -5,7 +5,7 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "client/TokenStore.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 

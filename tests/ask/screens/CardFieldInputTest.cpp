@@ -6,7 +6,6 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
-#include "design/Format.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
@@ -14,6 +13,7 @@
 #include "design/TextArea.h"
 #include "design/TimeField.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "shell/ShellFixture.h"
 
 #include <QLineEdit>

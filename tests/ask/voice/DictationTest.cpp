@@ -2,11 +2,11 @@
 // file through a private sound server's microphone and the real recogniser.
 #include "ask/voice/Dictation.h"
 
-#include "platform/PcmBuffer.h"
-#include "platform/PocketSphinxTranscriber.h"
-#include "platform/PulseAudioBackend.h"
-#include "platform/WavFile.h"
-#include "platform/WavFileBackend.h"
+#include "platform/sound/PcmBuffer.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
+#include "platform/sound/PulseAudioBackend.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sound/WavFileBackend.h"
 
 #include "support/Await.h"
 #include "support/PrivatePulse.h"

@@ -4,14 +4,14 @@
 
 #include "brain/screens/BrainScreen.h"
 #include "brain/KeptPictures.h"
+#include "brain/model/BrainModel.h"
 #include "brain/screens/BrainList.h"
-#include "brain/screens/BrainModel.h"
 #include "brain/screens/BrainRow.h"
-#include "brain/screens/BriefView.h"
 #include "brain/screens/GatheredColumn.h"
 #include "brain/screens/ProjectChip.h"
 #include "brain/views/SourceMark.h"
 #include "client/TokenStore.h"
+#include "design/BriefView.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
 #include "design/IconButton.h"
@@ -457,17 +457,20 @@ TEST_F(BrainScreenTest, BriefsLoadPerQueryAndReadLeniently) {
             return standin::Reply::json(200, R"({"briefs":[{"body":"**Alpha** is on track","at":"bad"}]})");
         return standin::Reply::json(500, R"({"error":"no"})");
     });
-    BriefView view(app, 32);
+    BriefModel model;
+    BriefView view(32);
     view.resize(600, 400);
-    QSignalSpy loads(&view, &BriefView::loadFinished);
-    view.setQuery({{"project", "Alpha"}});
+    QObject::connect(&model, &BriefModel::briefsChanged, &view,
+                     [&] { view.setBriefs(model.briefs(), app.me()); });
+    QSignalSpy loads(&model, &BriefModel::loadFinished);
+    model.setQuery({{"project", "Alpha"}});
     ASSERT_TRUE(spinUntil([&] { return loads.size() == 1; }));
     EXPECT_EQ(view.bodies(), QStringList{"**Alpha** is on track"});
     EXPECT_FALSE(view.isHidden());
-    view.setQuery({{"project", "Alpha"}});
+    model.setQuery({{"project", "Alpha"}});
     QTest::qWait(200);
     EXPECT_EQ(service.count("GET", "/api/brain/brief"), 1) << "the same query asks nothing";
-    view.setQuery({{"project", "Beta"}, {"space", "personal"}});
+    model.setQuery({{"project", "Beta"}, {"space", "personal"}});
     ASSERT_TRUE(spinUntil([&] { return loads.size() == 2; }));
     EXPECT_EQ(service.last("GET", "/api/brain/brief")->query, "project=Beta&space=personal");
     EXPECT_TRUE(view.bodies().isEmpty());
