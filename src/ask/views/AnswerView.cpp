@@ -56,11 +56,11 @@ AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message&
 
 void AnswerView::showText() {
     // The view that streamed the answer may be some way behind its end: it catches up a frame's worth at
-    // a time rather than laying out the rest at once.
+    // a time rather than laying out the rest at once. A new view shows its text at once.
     const QString& text = m_message.text;
     const QString shown = m_text->text();
     const qsizetype stop = MarkdownView::nextStop(text, shown.size());
-    if (stop < text.size() && text.startsWith(shown)) {
+    if (!shown.isEmpty() && stop < text.size() && text.startsWith(shown)) {
         m_text->setText(text.left(stop));
         m_catchUp.start();
         return;
