@@ -3,7 +3,7 @@
 // live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted;
 // then the same answer streamed again at the end of that chat; then an answer of several megabytes in tiny
 // pieces, sent as fast as the stand-in can write, timing the longest the event loop was held.
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
 #include "client/API.h"

@@ -71,7 +71,6 @@ std::unique_ptr<PlaceScreens> AppEngines::screens() {
 void AppEngines::install(NolvarApp& app) {
     app.model().setSeancePort(m_seancePort.get());
     app.model().setCalendarPort(m_calendarPort ? m_calendarPort : &calendar());
-    app.setScreens(screens());
     app.hooks().stopSeance = [seance = m_seance.get()] {
         auto stopping = seance->stop();
         (void)stopping;

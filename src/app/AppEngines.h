@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ask/Dictation.h"
+#include "ask/voice/Dictation.h"
 #include "seance/Seance.h"
 
 #include <memory>
@@ -47,10 +47,11 @@ public:
     // The device tab's view of the quick-ask hot key.
     HotKeyStatus& hotKeys() { return *m_hotKeys; }
 
-    // The screens of the app's places, over these engines.
+    // The screens of the app's places, over these engines; the app takes them when it is made, before its
+    // window.
     std::unique_ptr<PlaceScreens> screens();
-    // Hands the engines to the app: its model's séance and calendar ports, the screens of its places and
-    // the tray's stop of the séance.
+    // Hands the engines to the app: its model's séance and calendar ports, the tray's stop of the séance,
+    // its quick ask and its keep.
     void install(NolvarApp& app);
     // Starts what works outside the main window: the pill, the quick-ask and screen-keep hot keys, and the
     // question before reading browser pages, asked in the main window.

@@ -15,8 +15,6 @@ public:
     QWidget* make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) override;
     QWidget* makeSeanceRow(AppModel& app) override;
     QWidget* makeShareForm(AppModel& app, const QString& chatId, std::function<void()> close) override;
-    void follow(QWidget* screen, const Place& place) override;
-    bool take(QWidget* screen, const PlaceRequest& request) override;
 
 private:
     AppEngines& m_engines;

@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
     // The engines outlive the app, whose screens and ports point at them.
     nolvar::AppEngines engines(std::move(parts));
 
-    nolvar::NolvarApp app;
-    app.model().setWidgetFeedPort(&nolvar::WidgetFeed::shared());
+    // The glance the widgets show, fed while signed in; it outlives the app model that reaches it.
+    nolvar::WidgetFeed widgetFeed;
+    nolvar::NolvarApp app(nolvar::Scheduler::system(), engines.screens());
+    app.model().setWidgetFeedPort(&widgetFeed);
     engines.install(app);
     engines.start(app);
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);

@@ -2,6 +2,7 @@
 
 #include "client/JSON.h"
 #include "design/Dialog.h"
+#include "session/PlaceScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 namespace nolvar {
 
 class AppModel;
-struct PlaceRequest;
 class CalendarModel;
 class Empty;
 class EventForm;
@@ -22,7 +22,7 @@ class Page;
 // The calendar place: the workspace's coming events by day, "New event", "Connect a calendar" while no
 // calendar is connected, and the event editor in a dialog. Each visit makes a new screen, which loads the
 // events and then asks the service to sync the connected calendars.
-class CalendarScreen : public QWidget {
+class CalendarScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     explicit CalendarScreen(AppModel& app, QWidget* parent = nullptr);
@@ -43,7 +43,7 @@ public:
     void openEditor(const JSON& event);
     void closeEditor();
     // Takes an "event" add request: the editor opens on a new event.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

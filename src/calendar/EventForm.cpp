@@ -10,6 +10,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/SelectField.h"
 #include "design/TextArea.h"
@@ -27,7 +28,7 @@ namespace {
 QHBoxLayout* fieldRow() {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Spacing::md);
     row->setAlignment(Qt::AlignTop);
     return row;
 }
@@ -72,7 +73,7 @@ void EventForm::build() {
     const bool locked = isLocked();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
 
     m_title = new InputField;
     m_title->setText(m_draft.title);
@@ -153,8 +154,8 @@ void EventForm::build() {
     column->addWidget(new Field(QStringLiteral("Notes"), m_notes));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    buttons->setContentsMargins(0, Spacing::sm, 0, 0);
+    buttons->setSpacing(Spacing::sm);
     if (!isNewEvent(m_event) && EventDraft::canRemove(m_event)) {
         m_remove = new MButton(QStringLiteral("Remove"), &Lucide::named(u"trash-2"),
                                ButtonVariant::dangerSoft, ControlSize::md);

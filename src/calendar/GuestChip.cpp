@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -30,8 +31,8 @@ void ChipRemoveButton::paintEvent(QPaintEvent*) {
 GuestChip::GuestChip(const QString& label, bool removable, QWidget* parent)
     : QWidget(parent), m_label(new TokenLabel(label, systemFont(13), Palette::text, this)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, removable ? 4 : 12, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::md, 0, removable ? Spacing::xs : Spacing::md, 0);
+    row->setSpacing(Spacing::xs);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     if (removable) {
         m_remove = new ChipRemoveButton(this);

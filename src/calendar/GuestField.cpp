@@ -6,6 +6,7 @@
 #include "calendar/MemberList.h"
 #include "design/FlowLayout.h"
 #include "design/InputField.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 #include "session/AppModel.h"
@@ -19,10 +20,11 @@
 namespace nolvar {
 
 GuestField::GuestField(AppModel& app, QWidget* parent)
-    : QWidget(parent), m_app(app), m_members(new MemberList(this)), m_flow(new FlowLayout(6, std::nullopt)),
-      m_edit(new QLineEdit), m_fade(new QGraphicsOpacityEffect(this)) {
+    : QWidget(parent), m_app(app), m_members(new MemberList(this)),
+      m_flow(new FlowLayout(Spacing::xsPlus, std::nullopt)), m_edit(new QLineEdit),
+      m_fade(new QGraphicsOpacityEffect(this)) {
     setLayout(m_flow);
-    m_flow->setContentsMargins(8, 6, 8, 6);
+    m_flow->setContentsMargins(Spacing::sm, Spacing::xsPlus, Spacing::sm, Spacing::xsPlus);
     m_edit->setFrame(false);
     styleEditor(m_edit, 15);
     m_edit->setMinimumWidth(128);
@@ -191,11 +193,11 @@ void GuestField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    painter.fillPath(roundedPath(box, 10), Palette::surface.on(this));
+    painter.fillPath(roundedPath(box, Radius::control), Palette::surface.on(this));
     const bool focused = m_edit->hasFocus();
     painter.setPen(QPen(focused ? Palette::accent.on(this) : Palette::lineStrong.on(this), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(innerBorderPath(box, 10));
+    painter.drawPath(innerBorderPath(box, Radius::control));
 }
 
 void GuestField::changeEvent(QEvent* event) {

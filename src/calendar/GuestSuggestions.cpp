@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -14,7 +15,7 @@
 namespace nolvar {
 
 namespace {
-constexpr double cardRadius = 10;
+constexpr double cardRadius = Radius::control;
 }
 
 SuggestionRow::SuggestionRow(const JSON& member, QWidget* parent)
@@ -58,7 +59,7 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hover || isDown())
-        painter.fillPath(roundedPath(QRectF(rect()), 10), Palette::fill.on(this));
+        painter.fillPath(roundedPath(QRectF(rect()), Radius::control), Palette::fill.on(this));
     const QFont nameFont = systemFont(13);
     const QFont emailFont = systemFont(11);
     const QFontMetricsF nameMetrics(nameFont);
@@ -81,7 +82,7 @@ GuestSuggestions::GuestSuggestions(QWidget* window) : QWidget(window), m_column(
     outer->setContentsMargins(margin, margin + arrowHeight, margin, margin);
     outer->addWidget(m_column);
     auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     column->setSpacing(0);
     hide();
 }

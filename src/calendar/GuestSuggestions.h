@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/JSON.h"
+#include "design/Metrics.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -41,8 +42,8 @@ public:
     explicit GuestSuggestions(QWidget* window);
 
     static constexpr int minWidth = 220;
-    static constexpr int arrowHeight = 8;
-    static constexpr int margin = 10; // room for the shadow
+    static constexpr int arrowHeight = Spacing::sm;
+    static constexpr int margin = Spacing::smPlus; // room for the shadow
 
     void setMembers(const JSONArray& members);
     QList<SuggestionRow*> rows() const { return m_rows; }

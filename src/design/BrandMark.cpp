@@ -9,6 +9,9 @@ namespace nolvar {
 
 namespace {
 
+// The corners of the app icon's square, in the mark's 100-unit box.
+constexpr double markSquareRadius = 22;
+
 // A rounded cross with a rounded square hole: 12 arcs outside, 4 inside.
 const char* const markData =
     "M40 4H60A12 12 0 0 1 72 16V20A8 8 0 0 0 80 28H84A12 12 0 0 1 96 40V60A12 12 0 0 1 84 72H80"
@@ -35,7 +38,7 @@ QImage markOnSquare(int side, const QColor& square) {
     painter.scale(side / 100.0, side / 100.0);
     painter.setPen(QPen(QColor(255, 255, 255, 140), 5));
     painter.setBrush(square);
-    painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 22, 22);
+    painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), markSquareRadius, markSquareRadius);
     painter.translate(50, 50);
     painter.scale(0.68, 0.68);
     painter.translate(-50, -50);

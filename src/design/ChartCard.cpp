@@ -14,6 +14,7 @@ namespace nolvar {
 namespace {
 
 constexpr double swatchWidth = 12;
+constexpr double swatchRadius = 1; // a capsule 2 points high
 constexpr double swatchGap = 6;
 constexpr double figureGap = 16;
 
@@ -79,7 +80,7 @@ void ChartCard::paint(QPainter& painter, const QPointF& at, bool dark) const {
         if (line.swatch) {
             const QRectF capsule(x, y + metrics.height() / 2 - 1, swatchWidth, 2);
             QPainterPath pill;
-            pill.addRoundedRect(capsule, 1, 1);
+            pill.addRoundedRect(capsule, swatchRadius, swatchRadius);
             painter.fillPath(pill, line.swatch->resolve(dark));
             x += swatchWidth + swatchGap;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QFont>
@@ -32,7 +33,7 @@ struct ChartCard {
     double minWidth = 160;
 
     static constexpr double padding = 12;
-    static constexpr double radius = 10;
+    static constexpr double radius = Radius::control;
 
     QSizeF size() const;
     // Paints the card with its top-left corner at `at`; its shadow reaches beyond.

@@ -95,7 +95,7 @@ void DayPicker::open() {
 
 class DateField::Face : public FieldBox {
 public:
-    Face() : FieldBox(nullptr, 10, 38) {
+    Face() : FieldBox(nullptr, Radius::control, 38) {
         setFocusedOverride(false);
         auto* row = new QWidget(this);
         auto* layout = new QHBoxLayout(row);
@@ -105,7 +105,7 @@ public:
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         layout->addWidget(text, 1);
         layout->addWidget(new Icon(Lucide::named(u"calendar-days"), 16, iconWeight, Palette::textMuted, row));
-        setContent(row, QMargins(12, 0, 12, 0));
+        setContent(row, QMargins(Spacing::md, 0, Spacing::md, 0));
     }
     QSize sizeHint() const override { return {200, 38}; }
     TokenLabel* text;

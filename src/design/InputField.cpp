@@ -1,6 +1,7 @@
 #include "design/InputField.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 
 #include <QLineEdit>
 
@@ -16,12 +17,12 @@ void styleEditor(QWidget* editor, int fontSize) {
 }
 
 InputField::InputField(const QString& placeholder, bool secure, QWidget* parent)
-    : FieldBox(parent, 10, 38), m_edit(new QLineEdit(this)) {
+    : FieldBox(parent, Radius::control, 38), m_edit(new QLineEdit(this)) {
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
     m_edit->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
     styleEditor(m_edit, 15);
-    setContent(m_edit, QMargins(12, 0, 12, 0));
+    setContent(m_edit, QMargins(Spacing::md, 0, Spacing::md, 0));
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);

@@ -2,6 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/ListAccessible.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -22,7 +23,7 @@
 namespace nolvar {
 
 QPainterPath ListDelegate::ring(const QModelIndex&, const QRectF& rect) const {
-    return roundedPath(rect.adjusted(0.75, 0.75, -0.75, -0.75), 14 - 0.75);
+    return roundedPath(rect.adjusted(0.75, 0.75, -0.75, -0.75), Radius::card - 0.75);
 }
 
 ListView::ListView(Sizing sizing, QWidget* parent) : QWidget(parent), m_sizing(sizing) {

@@ -76,7 +76,7 @@ void MButton::applyEnabled() {
     // A disabled widget hands its focus to the next control, which may be a field whose editing holds
     // its page still: a loading button lets go of the focus instead, and takes it back once it is ready
     // when nothing else has taken it meanwhile.
-    if (!enable && hasFocus()) {
+    if (!enable && m_loading && hasFocus()) {
         m_refocus = true;
         clearFocus();
     }

@@ -16,7 +16,7 @@ public:
 
     static constexpr double radius = Radius::card;
     // Room kept under the card for its shadow.
-    static constexpr int shadowRoom = 2;
+    static constexpr int shadowRoom = Spacing::xxs;
 
     QWidget* content() const { return m_content; }
     // The card's own rectangle inside the widget.

@@ -14,6 +14,10 @@ namespace nolvar {
 
 namespace {
 
+// The track is a capsule 24 points high; the knob a circle 20 points across.
+constexpr double switchTrackRadius = 12;
+constexpr double switchKnobRadius = 10;
+
 // Assistive technologies read a switch as a toggle whose value is "On" or "Off".
 class SwitchAccessible : public QAccessibleWidget {
 public:
@@ -82,10 +86,10 @@ void MSwitch::paintEvent(QPaintEvent*) {
                                           float(off.greenF() + (on.greenF() - off.greenF()) * t),
                                           float(off.blueF() + (on.blueF() - off.blueF()) * t));
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(0, 0, 40, 24), 12, 12);
+    capsule.addRoundedRect(QRectF(0, 0, 40, 24), switchTrackRadius, switchTrackRadius);
     p.fillPath(capsule, track);
     const QRectF knob(2 + 16 * t, 2, 20, 20);
-    paintShadow(p, knob, 10, ShadowToken::sm, dark);
+    paintShadow(p, knob, switchKnobRadius, ShadowToken::sm, dark);
     QPainterPath circle;
     circle.addEllipse(knob);
     p.fillPath(circle, Palette::surface.resolve(dark));

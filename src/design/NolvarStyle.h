@@ -17,7 +17,7 @@ public:
     static constexpr int scrollBarExtent = 10;
     static constexpr double menuRadius = Radius::control;
     static constexpr int menuPadding = Spacing::xsPlus;
-    static constexpr int focusMargin = 3;
+    static constexpr int focusMargin = Spacing::xxsPlus;
 
     // Makes this the application's style and starts the focus ring (once).
     static void install();

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int headerGap = Spacing::lg;
 constexpr int actionGap = Spacing::sm;
-constexpr int underHeader = 32;
+constexpr int underHeader = Spacing::xxl;
 constexpr int maxTitleLines = 2;
 
 BrandText titleStyle() {

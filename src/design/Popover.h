@@ -27,7 +27,7 @@ public:
     // Hides it without counting as a dismissal.
     void withdraw();
 
-    static constexpr int arrowHeight = 8;
+    static constexpr int arrowHeight = Spacing::sm;
     static constexpr int arrowWidth = 16;
     static constexpr int margin = Spacing::smPlus; // room for the shadow
 

@@ -4,6 +4,7 @@
 #include "design/Icon.h"
 #include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -61,9 +62,9 @@ private:
 };
 
 SelectField::SelectField(QList<SelectOption> options, QVariant value, bool small, QWidget* parent)
-    : FieldBox(parent, 10, small ? 30 : 38), m_options(std::move(options)), m_value(std::move(value)),
-      m_small(small), m_face(new Face(this)) {
-    setContent(m_face, QMargins(12, 0, 12, 0));
+    : FieldBox(parent, Radius::control, small ? 30 : 38), m_options(std::move(options)),
+      m_value(std::move(value)), m_small(small), m_face(new Face(this)) {
+    setContent(m_face, QMargins(Spacing::md, 0, Spacing::md, 0));
     setFocusProxy(m_face);
     setFocusedOverride(false);
     followLabel();

@@ -4,6 +4,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Presence.h"
 #include "design/TokenLabel.h"
 
@@ -11,10 +12,10 @@
 
 namespace nolvar {
 
-ShareLinkRow::ShareLinkRow(QWidget* parent) : RoundedFill(10, Palette::fill, parent) {
+ShareLinkRow::ShareLinkRow(QWidget* parent) : RoundedFill(Radius::control, Palette::fill, parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    row->setSpacing(Spacing::sm);
     m_link = new TokenLabel(QString(), systemFont(13), Palette::textMuted, this);
     m_link->setElideMode(Qt::ElideMiddle);
     row->addWidget(m_link, 1);
@@ -36,8 +37,8 @@ QString ShareLinkRow::link() const {
 
 ShareButtons::ShareButtons(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(0, Spacing::sm, 0, 0);
+    row->setSpacing(Spacing::sm);
     m_remove =
         new MButton(QStringLiteral("Remove the link"), nullptr, ButtonVariant::ghost, ControlSize::md, this);
     m_remove->setTint(Palette::danger);

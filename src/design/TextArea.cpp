@@ -1,6 +1,7 @@
 #include "design/TextArea.h"
 
 #include "design/InputField.h"
+#include "design/Metrics.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -12,12 +13,13 @@
 namespace nolvar {
 
 namespace {
-constexpr int areaPadX = 12;
-constexpr int areaPadY = 8;
+constexpr int areaPadX = Spacing::md;
+constexpr int areaPadY = Spacing::sm;
 } // namespace
 
 TextArea::TextArea(const QString& placeholder, int minHeight, bool fill, QWidget* parent)
-    : FieldBox(parent, 10, std::nullopt), m_edit(new QTextEdit(this)), m_minHeight(minHeight), m_fill(fill) {
+    : FieldBox(parent, Radius::control, std::nullopt), m_edit(new QTextEdit(this)), m_minHeight(minHeight),
+      m_fill(fill) {
     m_edit->setAcceptRichText(false);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setPlaceholderText(placeholder);

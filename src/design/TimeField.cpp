@@ -143,8 +143,8 @@ std::optional<QString> TimeField::nearestTime(const QList<TimeOption>& options, 
 
 TimeField::TimeField(const QString& value, std::optional<QString> from, std::optional<QString> empty,
                      const QString& label, QWidget* parent)
-    : FieldBox(parent, 10, 38), m_value(value), m_from(std::move(from)), m_empty(std::move(empty)),
-      m_label(label), m_edit(new ClockEdit), m_clock(nullptr) {
+    : FieldBox(parent, Radius::control, 38), m_value(value), m_from(std::move(from)),
+      m_empty(std::move(empty)), m_label(label), m_edit(new ClockEdit), m_clock(nullptr) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +165,7 @@ TimeField::TimeField(const QString& value, std::optional<QString> from, std::opt
     m_clock->setFixedSize(28, 28);
     m_clock->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_clock);
-    setContent(row, QMargins(12, 0, 8, 0));
+    setContent(row, QMargins(Spacing::md, 0, Spacing::sm, 0));
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::returnPressed, this, &TimeField::commit);
     connect(m_clock, &QAbstractButton::clicked, this, &TimeField::openList);

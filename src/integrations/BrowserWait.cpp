@@ -2,6 +2,7 @@
 
 #include "design/Fonts.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Spinner.h"
 #include "design/TokenLabel.h"
@@ -14,8 +15,8 @@ namespace nolvar {
 
 BrowserWait::BrowserWait(const QString& label, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 10, 10);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::lg, Spacing::smPlus, Spacing::smPlus, Spacing::smPlus);
+    row->setSpacing(Spacing::md);
     row->addWidget(new Spinner(14, Palette::textMuted));
     auto* words =
         new TokenLabel(QStringLiteral("Finish connecting ") + label + QStringLiteral(" in your browser…"),
@@ -33,7 +34,7 @@ void BrowserWait::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::notice, Radius::notice);
     painter.fillPath(path, Palette::brandSoft.on(this));
 }
 

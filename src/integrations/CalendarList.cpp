@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Row.h"
 
 #include <QVBoxLayout>
@@ -10,7 +11,7 @@ namespace nolvar {
 
 CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, -12, 0, -12);
+    column->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
     column->setSpacing(0);
     for (const JSON& calendar : readList(connection[QStringLiteral("calendars")])) {
         const QString name = readText(calendar[QStringLiteral("name")]);

@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "design/Compact.h"
+#include "design/Metrics.h"
 #include "design/Parts.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
@@ -97,7 +98,7 @@ void CalendarsTab::rebuild() {
     auto* grid = new QWidget;
     auto* cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(12);
+    cells->setSpacing(Spacing::md);
     const int columns = m_compact ? 1 : 2;
     for (int c = 0; c < columns; ++c)
         cells->setColumnStretch(c, 1);

@@ -7,6 +7,7 @@
 #include "design/InfoTip.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/PressStyle.h"
@@ -26,7 +27,7 @@ namespace nolvar {
 
 namespace {
 
-constexpr int radius = 14;
+constexpr int radius = Radius::card;
 constexpr int barHeight = 46;
 
 // The panel's rounded shape in a child's coordinates, so the bar and the line keep its corners.
@@ -130,7 +131,7 @@ QWidget* titleGroup(const JSON& data) {
     auto* group = new QWidget;
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xs);
     row->addWidget(new TokenLabel(QStringLiteral("CLI"), systemFont(13, semibold), Palette::text));
     const QStringList can = cliCan(data);
     if (!can.isEmpty())
@@ -149,23 +150,23 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
     m_status = cliStatusLine(count, readInteger(data[QStringLiteral("today_count")]).value_or(0));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 3);
+    column->setContentsMargins(Spacing::hairline, Spacing::hairline, Spacing::hairline, Spacing::xxsPlus);
     column->setSpacing(0);
 
     auto* bar = new TitleBar;
     bar->setFixedHeight(barHeight);
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 0, 8, 0);
-    barRow->setSpacing(12);
+    barRow->setContentsMargins(Spacing::lgPlus, 0, Spacing::sm, 0);
+    barRow->setSpacing(Spacing::md);
     auto* lights = new QWidget;
     auto* lightRow = new QHBoxLayout(lights);
     lightRow->setContentsMargins(0, 0, 0, 0);
-    lightRow->setSpacing(4);
+    lightRow->setSpacing(Spacing::xs);
     for (const Token* color : {&Palette::danger, &Palette::warning, &Palette::success})
         lightRow->addWidget(new GlassBead(*color));
     barRow->addWidget(lights);
     if (compact) {
-        barRow->addSpacing(4);
+        barRow->addSpacing(Spacing::xs);
         barRow->addWidget(titleGroup(data));
     }
     barRow->addStretch(1);
@@ -173,10 +174,10 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
         auto* centre = new QWidget;
         auto* centreRow = new QHBoxLayout(centre);
         centreRow->setContentsMargins(0, 0, 0, 0);
-        centreRow->setSpacing(4);
+        centreRow->setSpacing(Spacing::xs);
         centreRow->addWidget(titleGroup(data));
         if (!m_status.isEmpty()) {
-            centreRow->addSpacing(4);
+            centreRow->addSpacing(Spacing::xs);
             centreRow->addWidget(new TokenLabel(m_status, systemFont(13), Palette::textMuted));
         }
         barRow->addWidget(centre);
@@ -188,7 +189,7 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
         connect(m_byHand, &QAbstractButton::clicked, this, &CliWindow::byHandRequested);
         barRow->addWidget(m_byHand);
     } else {
-        barRow->addSpacing(12);
+        barRow->addSpacing(Spacing::md);
     }
     column->addWidget(bar);
 
@@ -203,10 +204,10 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
         line = new Canvas;
     }
     auto* lineRow = new QHBoxLayout(line);
-    lineRow->setContentsMargins(20, 20, 20, 20);
-    lineRow->setSpacing(12);
+    lineRow->setContentsMargins(Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus);
+    lineRow->setSpacing(Spacing::md);
     auto* command = new QHBoxLayout;
-    command->setSpacing(2);
+    command->setSpacing(Spacing::xxs);
     command->addWidget(new CommandText(canEdit));
     command->addWidget(new TermCursor);
     lineRow->addLayout(command);
@@ -216,7 +217,7 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
             lineRow->addWidget(new Spinner(14, Palette::textMuted));
         } else {
             lineRow->addWidget(new Icon(Lucide::named(u"copy"), 16, iconWeight, Palette::textMuted));
-            lineRow->addSpacing(-6);
+            lineRow->addSpacing(-Spacing::xsPlus);
             lineRow->addWidget(new TokenLabel(QStringLiteral("Copy"), systemFont(11), Palette::textMuted));
         }
     }

@@ -6,6 +6,7 @@
 #include "design/InfoTip.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Popover.h"
@@ -30,7 +31,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
+        path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         painter.fillPath(path, Palette::fill.on(this));
         paintIcon(painter, m_icon, QRectF(8, 8, 16, 16), iconWeight, Palette::textMuted.on(this));
     }
@@ -63,8 +64,8 @@ ComingSoon::ComingSoon(const JSONArray& groups, bool compact, QWidget* parent) :
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(32);
-    grid->setVerticalSpacing(40);
+    grid->setHorizontalSpacing(Spacing::xxl);
+    grid->setVerticalSpacing(Spacing::xxxl);
     const int columns = compact ? 1 : 3;
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c, 1);
@@ -73,16 +74,16 @@ ComingSoon::ComingSoon(const JSONArray& groups, bool compact, QWidget* parent) :
         auto* cell = new QWidget;
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::md);
         QFont heading = systemFont(11, semibold);
         heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
         column->addWidget(
             new TokenLabel(readText(group[QStringLiteral("label")]).toUpper(), heading, Palette::textMuted));
         auto* items = new QVBoxLayout;
-        items->setSpacing(8);
+        items->setSpacing(Spacing::sm);
         for (const JSON& item : readList(group[QStringLiteral("items")])) {
             auto* row = new QHBoxLayout;
-            row->setSpacing(12);
+            row->setSpacing(Spacing::md);
             const QString label = readText(item[QStringLiteral("label")]);
             row->addWidget(new Tile(iconOf(readText(item[QStringLiteral("icon")]))));
             row->addWidget(new TokenLabel(label, systemFont(13), Palette::text));

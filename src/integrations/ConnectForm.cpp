@@ -3,6 +3,7 @@
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "integrations/SecretLine.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ ConnectForm::ConnectForm(Connector c, Toasts& toasts, Save save, QWidget* parent
     : QWidget(parent), m_c(std::move(c)), m_saveAction(std::move(save)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     for (const Connector::FieldSpec& spec : m_c.fields) {
         const QString placeholder = m_c.keeps(spec) ? keptPlaceholder() : spec.placeholder;
         auto* input = new InputField(placeholder, spec.secret);
@@ -34,7 +35,7 @@ ConnectForm::ConnectForm(Connector c, Toasts& toasts, Save save, QWidget* parent
             new Field(hook.label, new SecretLine(toasts, hook.url, QStringLiteral("the address"))));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Spacing::sm);
     buttons->addStretch(1);
     m_cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
     m_save = new MButton(m_c.connected ? QStringLiteral("Save") : QStringLiteral("Connect"), nullptr,

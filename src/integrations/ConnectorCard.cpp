@@ -8,6 +8,7 @@
 #include "design/InfoTip.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/ProductLogo.h"
@@ -49,16 +50,16 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
         setAccessibleDescription(QStringLiteral("Opens its options"));
     }
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus);
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::md);
     header->addWidget(new ConnectorLogo(m_c.kind));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto* titleLine = new QHBoxLayout;
-    titleLine->setSpacing(4);
+    titleLine->setSpacing(Spacing::xs);
     auto* title = new BrandLabel(m_c.label, BrandText{TextStep::lg, true, QFont::Normal});
     title->setWordWrap(false);
     titleLine->addWidget(title);
@@ -77,7 +78,7 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
     column->addLayout(header);
 
     if (m_c.connected && calendarList) {
-        column->addSpacing(16);
+        column->addSpacing(Spacing::lg);
         column->addWidget(calendarList);
     } else {
         delete calendarList;
@@ -86,7 +87,7 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
 
     const QString note = noteOf(m_c);
     if (!note.isEmpty()) {
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         auto* noteLabel = new TokenLabel(note, systemFont(11), Palette::warning);
         noteLabel->setWordWrap(true);
         column->addWidget(noteLabel);
@@ -94,7 +95,7 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
 
     if (m_c.canEdit) {
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        buttons->setSpacing(Spacing::sm);
         if (const auto first = firstButtonOf(m_c)) {
             m_first = new MButton(first->title, nullptr,
                                   first->outline ? ButtonVariant::outline : ButtonVariant::secondary,
@@ -111,7 +112,7 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
             buttons->addWidget(m_off);
         }
         buttons->addStretch(1);
-        column->addSpacing(16);
+        column->addSpacing(Spacing::lg);
         column->addLayout(buttons);
     }
 }
@@ -120,9 +121,9 @@ void ConnectorCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -2);
-    paintShadow(painter, shape, 14, ShadowToken::sm, Appearance::isDark(this));
+    paintShadow(painter, shape, Radius::card, ShadowToken::sm, Appearance::isDark(this));
     QPainterPath path;
-    path.addRoundedRect(shape, 14, 14);
+    path.addRoundedRect(shape, Radius::card, Radius::card);
     painter.fillPath(path, Palette::surface.on(this));
     const bool strong = m_opens && (m_hover || hasFocus());
     painter.setPen(QPen(strong ? Palette::lineStrong.on(this) : Palette::line.on(this), 1));
@@ -182,7 +183,7 @@ void ConnectorLogo::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, 40, 40);
     QPainterPath clip;
-    clip.addRoundedRect(box, 10, 10);
+    clip.addRoundedRect(box, Radius::control, Radius::control);
     painter.setClipPath(clip);
     if (productKinds().contains(m_kind)) {
         ProductLogo{m_kind, 40}.paint(painter, box, this);

@@ -8,6 +8,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
@@ -31,7 +32,7 @@ FigmaOptions::FigmaOptions(AppModel& app, const QString& space, QWidget* parent)
     : QWidget(parent), m_model(new FigmaModel(app, space, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     column->addWidget(heading(QStringLiteral("Following")));
     m_lists = new QWidget;
     new QVBoxLayout(m_lists);
@@ -40,7 +41,7 @@ FigmaOptions::FigmaOptions(AppModel& app, const QString& space, QWidget* parent)
     m_line = new QWidget;
     auto* line = new QHBoxLayout(m_line);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setSpacing(Spacing::sm);
     m_link = new InputField(QStringLiteral("https://www.figma.com/board/…"));
     m_link->setAccessibleName(QStringLiteral("Figma link"));
     m_follow = new MButton(QStringLiteral("Follow"), nullptr, ButtonVariant::primary, ControlSize::md);
@@ -87,7 +88,7 @@ void FigmaOptions::rebuild() {
     if (!followed.empty()) {
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, -12, 0, -12);
+        rows->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
         rows->setSpacing(0);
         for (const JSON& follow : followed) {
             const QString name = readText(follow[QStringLiteral("name")]);
@@ -107,21 +108,21 @@ void FigmaOptions::rebuild() {
         }
         column->addWidget(list);
         if (canEdit)
-            column->addSpacing(8);
+            column->addSpacing(Spacing::sm);
     } else if (m_model->data()) {
         column->addWidget(new TokenLabel(QStringLiteral("Nothing yet."), systemFont(13), Palette::textMuted));
     }
 
     auto* lately = new QWidget;
     auto* stack = new QVBoxLayout(lately);
-    stack->setContentsMargins(0, 16, 0, 0);
-    stack->setSpacing(16);
+    stack->setContentsMargins(0, Spacing::lg, 0, 0);
+    stack->setSpacing(Spacing::lg);
     const JSONArray files = m_model->files();
     if (!files.empty()) {
         stack->addWidget(heading(QStringLiteral("Lately")));
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, -12, 0, -12);
+        rows->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
         rows->setSpacing(0);
         for (const JSON& file : files) {
             QStringList parts;

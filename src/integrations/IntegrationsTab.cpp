@@ -10,6 +10,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
@@ -126,7 +127,7 @@ void IntegrationsTab::rebuild() {
         auto* grid = new QWidget;
         auto* cells = new QGridLayout(grid);
         cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(12);
+        cells->setSpacing(Spacing::md);
         const int columns = m_compact ? 1 : 2;
         for (int c = 0; c < columns; ++c)
             cells->setColumnStretch(c, 1);
@@ -149,7 +150,7 @@ void IntegrationsTab::rebuild() {
         auto* area = new QWidget;
         auto* stack = new QVBoxLayout(area);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(48);
+        stack->setSpacing(Spacing::x4);
         auto* cli = new CliWindow(*m_model->cliData(), qint64(m_model->projects().size()),
                                   m_model->canProjects(), m_model->copying(), m_compact);
         connect(cli, &CliWindow::copyRequested, m_model, &IntegrationsModel::copySetupCommand);
@@ -166,7 +167,7 @@ void IntegrationsTab::rebuild() {
             else
                 box = new QHBoxLayout(lists);
             box->setContentsMargins(0, 0, 0, 0);
-            box->setSpacing(48);
+            box->setSpacing(Spacing::x4);
             box->addWidget(rows, 1, Qt::AlignTop);
             if (!shipped.empty())
                 box->addWidget(new WhatShipped(shipped, m_model->projects()), 1, Qt::AlignTop);
@@ -313,20 +314,20 @@ QWidget* IntegrationsTab::sheetBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(Spacing::xl);
     if (!project)
         return body;
     const JSON& p = *project;
     const QString activity = projectActivity(p, QDateTime::currentDateTimeUtc());
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::md);
     header->addWidget(makeProjectIcon(p, 40));
     const QString description = readText(p[QStringLiteral("description")]);
     header->addWidget(quiet(description.isEmpty() ? activity : description), 1);
     column->addLayout(header);
 
     auto* facts = new QVBoxLayout;
-    facts->setContentsMargins(0, -12, 0, -12);
+    facts->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
     facts->setSpacing(0);
     for (const auto& [key, title] : {std::pair{QStringLiteral("repo"), QStringLiteral("Repository")},
                                      std::pair{QStringLiteral("homepage"), QStringLiteral("Site")}}) {
@@ -419,7 +420,7 @@ QWidget* IntegrationsTab::keyBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     if (!shown)
         return body;
     column->addWidget(new Field(QStringLiteral("Key"),

@@ -4,6 +4,7 @@
 #include "design/Badge.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Picture.h"
@@ -31,7 +32,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        const double r = m_size < 40 ? 6 : 10;
+        const double r = m_size < 40 ? Radius::tile : Radius::control;
         path.addRoundedRect(QRectF(rect()), r, r);
         painter.fillPath(path, Palette::brandSoft.on(this));
         painter.setFont(systemFont(m_size <= 20 ? 11 : 13, semibold));
@@ -50,7 +51,7 @@ QWidget* makeProjectIcon(const JSON& p, int size) {
     auto* monogramView = new Monogram(monogram(readText(p[QStringLiteral("name")])), size);
     auto* picture = new Picture(readText(p[QStringLiteral("icon")]), monogramView);
     picture->setFixedSize(size, size);
-    picture->setCornerRadius(size < 40 ? 6 : 10);
+    picture->setCornerRadius(size < 40 ? Radius::tile : Radius::control);
     picture->setAccessibleName(QString());
     return picture;
 }
@@ -61,8 +62,8 @@ ProjectRow::ProjectRow(const JSON& project, QWidget* parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::md);
     row->addWidget(makeProjectIcon(project, 32));
     row->addWidget(new TokenLabel(name, systemFont(13, semibold), Palette::text), 1);
     const auto at = readDate(project[QStringLiteral("last_event_at")]);
@@ -87,7 +88,7 @@ void ProjectRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
+    path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.fillPath(path, Palette::fill.on(this));
 }
 
@@ -107,7 +108,7 @@ ProjectRows::ProjectRows(const JSONArray& projects, QWidget* parent) : QWidget(p
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     // The highlight overhangs the column; the text stays in line.
-    column->setContentsMargins(-12, -12, -12, -12);
+    column->setContentsMargins(-Spacing::md, -Spacing::md, -Spacing::md, -Spacing::md);
     column->setSpacing(0);
     for (const JSON& project : projects) {
         auto* row = new ProjectRow(project);
@@ -124,7 +125,7 @@ WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QW
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(Spacing::xl);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QString today = dayKey(now, zone);
@@ -137,7 +138,7 @@ WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QW
         heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
         auto* title = new TokenLabel(dayLabel(day.key, today).toUpper(), heading, Palette::textMuted);
         rows->addWidget(title);
-        rows->addSpacing(8);
+        rows->addSpacing(Spacing::sm);
         for (const JSON& item : day.items) {
             JSON owner = item;
             const QString id = readText(item[QStringLiteral("project_id")]);
@@ -148,8 +149,8 @@ WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QW
                 }
             }
             auto* line = new QHBoxLayout;
-            line->setContentsMargins(0, 6, 0, 6);
-            line->setSpacing(12);
+            line->setContentsMargins(0, Spacing::xsPlus, 0, Spacing::xsPlus);
+            line->setSpacing(Spacing::md);
             line->addWidget(makeProjectIcon(owner, 20));
             line->addWidget(new TokenLabel(readText(item[QStringLiteral("project")]),
                                            systemFont(13, semibold), Palette::text));

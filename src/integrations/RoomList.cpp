@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Row.h"
 #include "integrations/model/ProjectWords.h"
 
@@ -12,7 +13,7 @@ namespace nolvar {
 RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, -12, 0, -12);
+    column->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
     column->setSpacing(0);
     for (const JSON& room : rooms) {
         const QString title = readText(room[QStringLiteral("title")]);

@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "platform/SecretClipboard.h"
 #include "session/Toasts.h"
@@ -17,8 +18,8 @@ namespace nolvar {
 SecretLine::SecretLine(Toasts& toasts, QString text, QString label, QWidget* parent)
     : QWidget(parent), m_toasts(toasts), m_text(std::move(text)), m_label(std::move(label)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 4, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::xs, Spacing::xs, Spacing::xs);
+    row->setSpacing(Spacing::sm);
     auto* shown = new QLabel;
     shown->setTextFormat(Qt::PlainText);
     shown->setFont(monoFont(TextStep::sm));
@@ -44,7 +45,7 @@ void SecretLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
+    path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.fillPath(path, Palette::fill.on(this));
 }
 

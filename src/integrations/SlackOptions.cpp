@@ -41,11 +41,11 @@ void SlackOptions::rebuild() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(32);
+    column->setSpacing(Spacing::xxl);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::sm);
     m_link = nullptr;
     if (!c.linked) {
         m_link =
@@ -87,7 +87,7 @@ void SlackOptions::rebuild() {
         auto* part = new QWidget;
         auto* stack = new QVBoxLayout(part);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(16);
+        stack->setSpacing(Spacing::lg);
         stack->addWidget(
             new BrandLabel(QStringLiteral("Rooms"), BrandText{TextStep::lg, true, QFont::Normal}));
         QPointer<IntegrationsModel> owner(m_model);

@@ -6,6 +6,7 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Settled.h"
 #include "design/SpaceMark.h"
@@ -40,7 +41,7 @@ QPixmap thumbnail(const QImage& image, QSize size, qreal ratio, const QColor& li
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF frame(QPointF(0, 0), QSizeF(size));
     QPainterPath clip;
-    clip.addRoundedRect(frame, 10, 10);
+    clip.addRoundedRect(frame, Radius::control, Radius::control);
     painter.setClipPath(clip);
     // Cropped to fill.
     const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
@@ -49,7 +50,7 @@ QPixmap thumbnail(const QImage& image, QSize size, qreal ratio, const QColor& li
         image);
     painter.setClipping(false);
     QPainterPath border;
-    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    border.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
     painter.setPen(QPen(line, 1));
     painter.drawPath(border);
     return out;
@@ -133,7 +134,7 @@ private:
 class SpacePickerFace : public QAbstractButton {
 public:
     explicit SpacePickerFace(QWidget* parent) : QAbstractButton(parent), m_row(new QHBoxLayout(this)) {
-        m_row->setContentsMargins(10, 0, 10, 0);
+        m_row->setContentsMargins(Spacing::smPlus, 0, Spacing::smPlus, 0);
         m_row->setSpacing(0);
         setFixedHeight(32);
         setCursor(Qt::PointingHandCursor);
@@ -158,9 +159,9 @@ public:
             mark =
                 new Icon(Lucide::named(u"lock"), 14, 1.75, teams ? Palette::text : Palette::textMuted, this);
         m_row->addWidget(mark, 0, Qt::AlignVCenter);
-        m_row->addSpacing(6);
+        m_row->addSpacing(Spacing::xsPlus);
         m_row->addWidget(m_name, 0, Qt::AlignVCenter);
-        m_row->addSpacing(4);
+        m_row->addSpacing(Spacing::xs);
         m_row->addWidget(m_chevron, 0, Qt::AlignVCenter);
         const QString name = selected ? selected->name : QStringLiteral("Personal");
         m_name->setText(name);
@@ -192,13 +193,13 @@ private:
 
 KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(keep) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    column->setSpacing(Spacing::md);
 
     m_reading = new QWidget(this);
     auto* reading = new QHBoxLayout(m_reading);
     reading->setContentsMargins(0, 0, 0, 0);
-    reading->setSpacing(12);
+    reading->setSpacing(Spacing::md);
     // Each face has its own picture: a widget put in a face's layout lives and hides with that face.
     m_readingThumb = new QLabel(m_reading);
     m_readingThumb->setFixedSize(64, 48);
@@ -213,33 +214,33 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     m_thumb->setFixedSize(96, 72);
     auto* card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
-    card->setSpacing(16);
+    card->setSpacing(Spacing::lg);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxs);
     m_title = new TokenLabel(QString(), systemFont(13, semibold), Palette::text, m_card);
     auto* sourceRow = new QHBoxLayout;
-    sourceRow->setSpacing(6);
+    sourceRow->setSpacing(Spacing::xsPlus);
     m_appMark = new AppMark(m_card);
     sourceRow->addWidget(m_appMark);
     m_source = new TokenLabel(QString(), systemFont(13), Palette::textMuted, m_card);
     sourceRow->addWidget(m_source, 1);
     m_text = new TwoLines(m_card);
     m_badges = new QWidget(m_card);
-    m_badgeFlow = new FlowLayout(4, std::nullopt, FlowAlignment::leading, m_badges);
+    m_badgeFlow = new FlowLayout(Spacing::xs, std::nullopt, FlowAlignment::leading, m_badges);
     texts->addWidget(m_title);
     texts->addLayout(sourceRow);
-    texts->addSpacing(6);
+    texts->addSpacing(Spacing::xsPlus);
     texts->addWidget(m_text);
     texts->addWidget(m_badges);
     auto* top = new QHBoxLayout;
-    top->setSpacing(16);
+    top->setSpacing(Spacing::lg);
     top->addWidget(m_thumb, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     card->addLayout(top);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Spacing::sm);
     m_where = new SpacePickerFace(m_card);
     m_notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm, m_card);
     m_keepButton =
@@ -251,7 +252,7 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     card->addLayout(buttons);
 
     auto* faces = new QHBoxLayout;
-    faces->setSpacing(12);
+    faces->setSpacing(Spacing::md);
     faces->addWidget(m_reading, 1);
     faces->addWidget(m_card, 1);
     column->addLayout(faces);
@@ -259,11 +260,11 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
     m_kept = new QWidget(this);
     auto* kept = new QHBoxLayout(m_kept);
     kept->setContentsMargins(0, 0, 0, 0);
-    kept->setSpacing(10);
+    kept->setSpacing(Spacing::smPlus);
     auto* actions = new QWidget(m_kept);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(4);
+    actionRow->setSpacing(Spacing::xs);
     m_open = new MButton(QStringLiteral("Open"), &Lucide::named(u"arrow-right"), ButtonVariant::ghost,
                          ControlSize::sm, actions);
     m_undo = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"), ButtonVariant::ghost,
@@ -363,7 +364,8 @@ void KeepDock::refresh() {
     m_reading->setVisible(reading);
     m_card->setVisible(card);
     m_kept->setVisible(kept);
-    layout()->setContentsMargins(kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16, kept ? 0 : 16);
+    layout()->setContentsMargins(kept ? 0 : Spacing::lg, kept ? 0 : Spacing::lg, kept ? 0 : Spacing::lg,
+                                 kept ? 0 : Spacing::lg);
     const qreal ratio = devicePixelRatioF();
     const QColor line = Palette::line.on(this);
     if (reading)
@@ -403,7 +405,7 @@ void KeepDock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::sheet, Radius::sheet);
     painter.fillPath(shape, Palette::surface.on(this));
     painter.setPen(QPen(Palette::line.on(this), 1));
     painter.drawPath(shape);

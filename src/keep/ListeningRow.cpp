@@ -1,5 +1,6 @@
 #include "keep/ListeningRow.h"
 
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QPainter>
@@ -60,7 +61,7 @@ void ListeningRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(card, 20, 20);
+    shape.addRoundedRect(card, Radius::sheet, Radius::sheet);
     painter.fillPath(shape, Palette::surface.on(this));
     painter.setPen(QPen(Palette::accent.on(this), 1));
     painter.drawPath(shape);
@@ -76,7 +77,7 @@ void ListeningRow::paintEvent(QPaintEvent*) {
         const QRectF bar(padding + i * 7, mid - h / 2, 4, h);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_level * weight > 0.05 ? on : off);
-        painter.drawRoundedRect(bar, 2, 2);
+        painter.drawRoundedRect(bar, Radius::mark, Radius::mark);
     }
 
     painter.setFont(rowFont());

@@ -1,6 +1,6 @@
 #include "keep/PanelController.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "client/Settings.h"
 #include "keep/KeyPanel.h"
 #include "keep/PanelView.h"

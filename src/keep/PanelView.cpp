@@ -3,8 +3,8 @@
 #include "design/FadeIn.h"
 #include "design/Transition.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
 #include "ask/views/QuestionView.h"
@@ -13,6 +13,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MarkdownView.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Thinking.h"
@@ -67,13 +68,13 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
 
     m_titleBar = new QWidget(m_card);
     auto* bar = new QHBoxLayout(m_titleBar);
-    bar->setContentsMargins(8, 0, 0, 4);
-    bar->setSpacing(4);
+    bar->setContentsMargins(Spacing::sm, 0, 0, Spacing::xs);
+    bar->setSpacing(Spacing::xs);
     m_title = new QLabel(m_titleBar);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(pixelFont(13, QFont::DemiBold));
     bar->addWidget(m_title, 1);
-    bar->addSpacing(8);
+    bar->addSpacing(Spacing::sm);
     m_open = new IconButton(Lucide::named(u"app-window"), QStringLiteral("Open in window"), ControlSize::sm,
                             false, ButtonVariant::ghost, m_titleBar);
     m_newChat = new IconButton(Lucide::named(u"square-pen"), QStringLiteral("New chat"), ControlSize::sm,
@@ -97,19 +98,19 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     m_column = new QWidget;
     m_column->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(12, 8, 12, 0);
+    column->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, 0);
     column->setSpacing(0);
     m_rows = new QVBoxLayout;
     // The rows keep their own room below them, as in the chat.
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     m_live = new MarkdownView(QString(), TextStep::base, Palette::text, m_column);
-    m_live->setContentsMargins(0, 0, 0, 24);
+    m_live->setContentsMargins(0, 0, 0, Spacing::xl);
     column->addWidget(m_live);
     m_thinkingRow = new QWidget(m_column);
     auto* thinking = new QHBoxLayout(m_thinkingRow);
-    thinking->setContentsMargins(0, 0, 0, 24);
-    thinking->setSpacing(10);
+    thinking->setContentsMargins(0, 0, 0, Spacing::xl);
+    thinking->setSpacing(Spacing::smPlus);
     thinking->addWidget(new Thinking(32, 300, m_thinkingRow));
     auto* thinkingText = new QLabel(QStringLiteral("Nolvar is thinking"), m_thinkingRow);
     thinkingText->setFont(pixelFont(13));
@@ -297,7 +298,7 @@ void PanelView::refresh() {
     m_card->setVisible(content);
     // With a chat the card pads everything 12 points inside the same 600 point width.
     const int inner = content ? contentWidth - 24 : contentWidth;
-    const int pad = content ? margin + 12 : margin;
+    const int pad = content ? margin + Spacing::md : margin;
     layout()->setContentsMargins(pad, pad, pad, pad);
     m_card->setFixedWidth(inner);
     m_listening->setFixedWidth(inner);
@@ -424,7 +425,8 @@ void PanelView::cutWindow() {
         return;
     QPainterPath shape;
     if (hasContent()) {
-        shape.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), 20, 20);
+        shape.addRoundedRect(QRectF(rect()).adjusted(margin, margin, -margin, -margin), Radius::sheet,
+                             Radius::sheet);
         shape.translate(mapTo(panel, QPoint(0, 0)));
     } else {
         const QList<QWidget*> pieces{m_dock, m_followUp.data(), m_listening, m_composer.data()};
@@ -435,8 +437,8 @@ void PanelView::cutWindow() {
             if (piece == m_followUp)
                 face.addRect(QRectF(piece->rect()));
             else
-                face.addRoundedRect(piece == m_composer ? m_composer->cardRect() : QRectF(piece->rect()), 20,
-                                    20);
+                face.addRoundedRect(piece == m_composer ? m_composer->cardRect() : QRectF(piece->rect()),
+                                    Radius::sheet, Radius::sheet);
             shape.addPath(face.translated(piece->mapTo(panel, QPoint(0, 0))));
         }
     }
@@ -456,9 +458,9 @@ void PanelView::paintEvent(QPaintEvent*) {
         // The canvas card under the title bar, transcript and ask box, inside the transparent margin, on
         // the brand's large shadow.
         const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-        paintShadow(painter, card, 20, ShadowToken::lg, Appearance::isDark(this));
+        paintShadow(painter, card, Radius::sheet, ShadowToken::lg, Appearance::isDark(this));
         QPainterPath shape;
-        shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+        shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), Radius::sheet, Radius::sheet);
         painter.fillPath(shape, Palette::canvas.on(this));
         painter.setPen(QPen(Palette::line.on(this), 1));
         painter.drawPath(shape);
@@ -467,7 +469,8 @@ void PanelView::paintEvent(QPaintEvent*) {
     if (m_dock && m_dock->showsSurface()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintShadow(painter, QRectF(m_dock->geometry()), 20, ShadowToken::lg, Appearance::isDark(this));
+        paintShadow(painter, QRectF(m_dock->geometry()), Radius::sheet, ShadowToken::lg,
+                    Appearance::isDark(this));
     }
     if (!hasContent())
         return;

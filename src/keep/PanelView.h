@@ -2,6 +2,7 @@
 
 #include "ask/composer/Composer.h"
 #include "ask/views/FollowUpDock.h"
+#include "design/Metrics.h"
 
 #include <QPointer>
 
@@ -33,7 +34,7 @@ class PanelView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int contentWidth = 600;
-    static constexpr int margin = 32;
+    static constexpr int margin = Spacing::xxl;
 
     PanelView(QuickAsk& quick, int ceiling, QWidget* parent = nullptr);
 

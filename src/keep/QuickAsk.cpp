@@ -1,6 +1,6 @@
 #include "keep/QuickAsk.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelPort.h"
 #include "session/AppModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ask/Dictation.h"
+#include "ask/voice/Dictation.h"
 #include "platform/HotKey.h"
 #include "session/AppModel.h"
 

@@ -1,5 +1,6 @@
 #include "keep/ShadeWindow.h"
 
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QKeyEvent>
@@ -91,7 +92,7 @@ void ShadeWindow::paintEvent(QPaintEvent*) {
         hole = m_region->translated(-origin);
     } else if (m_hovered) {
         hole = m_hovered->frame.translated(-origin);
-        radius = 10;
+        radius = Radius::control;
     }
     QPainterPath shade;
     shade.setFillRule(Qt::OddEvenFill);
@@ -117,7 +118,7 @@ void ShadeWindow::paintEvent(QPaintEvent*) {
     const QRectF pill = SelectionRules::sizePill(*hole, text);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::accent.resolve(true));
-    painter.drawRoundedRect(pill, 6, 6);
+    painter.drawRoundedRect(pill, Radius::tile, Radius::tile);
     painter.setPen(Palette::onBrand.resolve(true));
     painter.drawText(pill.adjusted(6, 3, -6, -3), Qt::AlignLeft | Qt::AlignTop, label);
 }

@@ -30,13 +30,6 @@ QCoro::Task<> PeopleModel::load() {
     emit loadFinished();
 }
 
-QCoro::Task<> PeopleModel::reloadIfThere(QPointer<PeopleModel> model) {
-    if (!model)
-        co_return;
-    auto load = model->load();
-    co_await std::move(load);
-}
-
 QCoro::Task<bool> PeopleModel::save(PersonRow person, JSON body, QString name) {
     const API api = m_app.writes().api();
     if (person.isNew())
@@ -49,14 +42,14 @@ QCoro::Task<bool> PeopleModel::saveUnderSession(QPointer<AppModel> app, QPointer
                                                 QCoro::Task<Result<JSON>> request, QString name) {
     if (!app)
         co_return false;
-    auto run = app->writes().run(std::move(request));
+    // The directory reloads behind the answer.
+    Writes::Reload reload = Writes::reloadOf(model, [](PeopleModel& people) { people.load(); });
+    auto run = app->writes().run(std::move(request), std::move(reload));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;
     if (reply->isObject() && readFlag((*reply)["already"]))
         app->toasts().present(name + QStringLiteral(" is already in your people"));
-    if (model)
-        model->load();
     co_return true;
 }
 
@@ -73,7 +66,7 @@ QCoro::Task<bool> PeopleModel::removeUnderSession(QPointer<AppModel> app, QPoint
     Writes::Change change;
     change.request = [id](const API& api) { return api.del(personPath(id)); };
     change.done = QStringLiteral("Removed ") + name;
-    change.reload = [model] { return reloadIfThere(model); };
+    change.reload = Writes::reloadOf(model, &PeopleModel::load);
     auto changing = app->writes().change(std::move(change));
     const Result<JSON> reply = co_await std::move(changing);
     co_return bool(reply);

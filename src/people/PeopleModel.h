@@ -42,7 +42,6 @@ private:
                                               QCoro::Task<Result<JSON>> request, QString name);
     static QCoro::Task<bool> removeUnderSession(QPointer<AppModel> app, QPointer<PeopleModel> model,
                                                 QString id, QString name);
-    static QCoro::Task<> reloadIfThere(QPointer<PeopleModel> model);
 
     AppModel& m_app;
     QList<PersonRow> m_people;

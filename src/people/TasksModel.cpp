@@ -1,8 +1,9 @@
 #include "people/TasksModel.h"
 
 #include "client/Latch.h"
-#include "people/WidgetFeed.h"
+#include "people/GlanceRules.h"
 #include "session/AppModel.h"
+#include "session/WidgetFeedPort.h"
 
 namespace nolvar {
 
@@ -14,15 +15,11 @@ QString taskPath(const QString& id) {
 
 } // namespace
 
-TasksModel::TasksModel(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QObject* parent)
-    : QObject(parent), m_app(app), m_clock(std::move(clock)), m_feed(feed) {}
+TasksModel::TasksModel(AppModel& app, std::shared_ptr<Scheduler> clock, QObject* parent)
+    : QObject(parent), m_app(app), m_clock(std::move(clock)) {}
 
 TasksModel::~TasksModel() {
     m_viewScope.cancel();
-}
-
-WidgetFeed& TasksModel::feed() const {
-    return m_feed ? *m_feed : WidgetFeed::shared();
 }
 
 void TasksModel::setShowsDone(bool done) {
@@ -39,8 +36,8 @@ void TasksModel::load() {
     fetch(m_done, true);
 }
 
-void TasksModel::reload() {
-    fetch(m_done, false);
+QCoro::Task<> TasksModel::reload() {
+    return fetch(m_done, false);
 }
 
 QCoro::Task<> TasksModel::fetch(bool done, bool tiedToView) {
@@ -56,7 +53,7 @@ QCoro::Task<> TasksModel::fetch(bool done, bool tiedToView) {
     if (!self)
         co_return;
     if (reply && !done)
-        feed().publishGlanceTasks(TaskRow::rows(*reply));
+        m_app.widgetFeed().publishGlanceTasks(glanceTasks(TaskRow::rows(*reply)));
     // Rows of the list not shown any more are not this list's rows.
     if (done != m_done) {
         emit loadFinished();
@@ -67,13 +64,6 @@ QCoro::Task<> TasksModel::fetch(bool done, bool tiedToView) {
     m_loaded = true;
     emit tasksChanged();
     emit loadFinished();
-}
-
-QCoro::Task<> TasksModel::reloadIfThere(QPointer<TasksModel> model) {
-    if (!model)
-        co_return;
-    auto load = model->fetch(model->m_done, false);
-    co_await std::move(load);
 }
 
 void TasksModel::setTicking(const QString& id, bool ticking) {
@@ -90,13 +80,11 @@ QCoro::Task<bool> TasksModel::send(QPointer<AppModel> app, QPointer<TasksModel> 
                                    QCoro::Task<Result<JSON>> request) {
     if (!app)
         co_return false;
-    auto run = app->writes().run(std::move(request));
+    // The list reloads behind the answer, so the caller hears of the task as soon as the service has it.
+    Writes::Reload reload = Writes::reloadOf(model, [](TasksModel& tasks) { tasks.reload(); });
+    auto run = app->writes().run(std::move(request), std::move(reload));
     const Result<JSON> reply = co_await std::move(run);
-    if (!reply)
-        co_return false;
-    if (model)
-        model->reload();
-    co_return true;
+    co_return reply.ok();
 }
 
 QCoro::Task<bool> TasksModel::add(JSON body) {
@@ -129,7 +117,7 @@ QCoro::Task<Result<JSON>> TasksModel::tickRequest(API api, QString id, bool wasO
     Result<JSON> reply = co_await std::move(patch);
     // A failed tick reloads before its failure shows, so the line is back as the service has it.
     if (!reply && model) {
-        auto reload = reloadIfThere(model);
+        auto reload = model->reload();
         co_await std::move(reload);
     }
     co_return reply;
@@ -147,7 +135,7 @@ QCoro::Task<> TasksModel::tick(QPointer<AppModel> app, QPointer<TasksModel> mode
         return tickRequest(api, id, wasOpen, clock, model);
     };
     change.done = wasOpen ? QStringLiteral("Ticked off: ") + row.title : QStringLiteral("Back on the list");
-    change.reload = [model] { return reloadIfThere(model); };
+    change.reload = Writes::reloadOf(model, &TasksModel::reload);
     auto changing = app->writes().change(std::move(change));
     co_await std::move(changing);
     if (model)
@@ -160,7 +148,7 @@ void TasksModel::remove(const TaskRow& row) {
     Writes::Change change;
     change.request = [id = row.id](const API& api) { return api.del(taskPath(id)); };
     change.done = QStringLiteral("Deleted");
-    change.reload = [model = QPointer<TasksModel>(this)] { return reloadIfThere(model); };
+    change.reload = Writes::reloadOf(QPointer<TasksModel>(this), &TasksModel::reload);
     m_app.writes().change(std::move(change));
 }
 

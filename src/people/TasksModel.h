@@ -16,12 +16,11 @@
 namespace nolvar {
 
 class AppModel;
-class WidgetFeed;
 
 // The tasks place's list and the user's changes to it. The list is the open tasks or the done ones, read
 // for the screen that shows it and gone with it; a load answers only for the list it was asked for, so one
 // that comes back after the user switched lists changes nothing. Each load of the open list hands its rows
-// to the widget feed.
+// to the app model's widget feed.
 //
 // A change (add, tick off, put back, edit, delete) runs under the signed-in session: it lands, and its toast
 // (with "Undo" when the service offers one) shows, even when the user has left Tasks; the list reloads when
@@ -31,9 +30,8 @@ class TasksModel : public QObject {
 public:
     static constexpr int tickWaitMs = 800;
 
-    // `clock` times the wait of a tick; `feed` receives the open rows (none: the app's feed).
-    TasksModel(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed = nullptr,
-               QObject* parent = nullptr);
+    // `clock` times the wait of a tick.
+    TasksModel(AppModel& app, std::shared_ptr<Scheduler> clock, QObject* parent = nullptr);
     ~TasksModel() override;
 
     bool showsDone() const { return m_done; }
@@ -47,7 +45,7 @@ public:
     // Loads the list shown; a switch of list cancels it.
     void load();
     // A load that no switch cancels (after a change).
-    void reload();
+    QCoro::Task<> reload();
 
     // POST of a new task; true when it was added (the list reloads).
     QCoro::Task<bool> add(JSON body);
@@ -68,7 +66,6 @@ signals:
 
 private:
     QCoro::Task<> fetch(bool done, bool tiedToView);
-    static QCoro::Task<> reloadIfThere(QPointer<TasksModel> model);
     // The PATCH of a tick; ticking off waits for the tick to have played.
     static QCoro::Task<Result<JSON>> tickRequest(API api, QString id, bool wasOpen,
                                                  std::shared_ptr<Scheduler> clock,
@@ -78,11 +75,9 @@ private:
     static QCoro::Task<bool> send(QPointer<AppModel> app, QPointer<TasksModel> model,
                                   QCoro::Task<Result<JSON>> request);
     void setTicking(const QString& id, bool ticking);
-    WidgetFeed& feed() const;
 
     AppModel& m_app;
     std::shared_ptr<Scheduler> m_clock;
-    WidgetFeed* m_feed;
     // Cancels the load tied to the list shown when the list changes.
     CallScope m_viewScope;
 

@@ -16,11 +16,6 @@ WidgetFeed::~WidgetFeed() {
     m_scope.cancel();
 }
 
-WidgetFeed& WidgetFeed::shared() {
-    static auto* feed = new WidgetFeed(Scheduler::system(), AppGroup());
-    return *feed;
-}
-
 void WidgetFeed::startWidgetFeed(AppModel* model) {
     if (m_next)
         m_clock->cancel(*m_next);
@@ -47,8 +42,8 @@ void WidgetFeed::publishGlanceChats(const QList<ChatSummary>& chats) {
     publish(m_epoch, std::nullopt, chats);
 }
 
-void WidgetFeed::publishGlanceTasks(const QList<TaskRow>& rows) {
-    publish(m_epoch, rows, std::nullopt);
+void WidgetFeed::publishGlanceTasks(const QList<GlanceTask>& tasks) {
+    publish(m_epoch, tasks, std::nullopt);
 }
 
 QCoro::Task<bool> WidgetFeed::tokenStored() {
@@ -56,7 +51,7 @@ QCoro::Task<bool> WidgetFeed::tokenStored() {
     co_return token && !token->isEmpty();
 }
 
-QCoro::Task<> WidgetFeed::publish(quint64 epoch, std::optional<QList<TaskRow>> tasks,
+QCoro::Task<> WidgetFeed::publish(quint64 epoch, std::optional<QList<GlanceTask>> tasks,
                                   std::optional<QList<ChatSummary>> chats) {
     QPointer<WidgetFeed> self(this);
     const bool stored = co_await tokenStored();
@@ -64,7 +59,7 @@ QCoro::Task<> WidgetFeed::publish(quint64 epoch, std::optional<QList<TaskRow>> t
         co_return;
     Glance glance = readGlance(m_group);
     if (tasks)
-        glance.tasks = glanceTasks(*tasks);
+        glance.tasks = *tasks;
     if (chats)
         glance.chats = glanceChats(*chats);
     write(glance, true);

@@ -33,9 +33,6 @@ public:
                         QObject* parent = nullptr);
     ~WidgetFeed() override;
 
-    // The app's one feed, on the system clock and the user's app group.
-    static WidgetFeed& shared();
-
     bool isRunning() const { return m_running; }
     const AppGroup& group() const { return m_group; }
     // Refreshes that reached their write, for tests.
@@ -44,8 +41,7 @@ public:
     void startWidgetFeed(AppModel* model) override;
     void stopWidgetFeed() override;
     void publishGlanceChats(const QList<ChatSummary>& chats) override;
-    // The open list's rows; the feed picks, orders and trims them.
-    void publishGlanceTasks(const QList<TaskRow>& rows);
+    void publishGlanceTasks(const QList<GlanceTask>& tasks) override;
 
 signals:
     // After each write, with the kinds it reloaded (possibly none).
@@ -53,7 +49,7 @@ signals:
 
 private:
     QCoro::Task<> refresh(quint64 generation);
-    QCoro::Task<> publish(quint64 epoch, std::optional<QList<TaskRow>> tasks,
+    QCoro::Task<> publish(quint64 epoch, std::optional<QList<GlanceTask>> tasks,
                           std::optional<QList<ChatSummary>> chats);
     // Whether a device token is stored now.
     static QCoro::Task<bool> tokenStored();

@@ -96,6 +96,13 @@ void AppModel::setAsking(const QString& asking) {
     emit askingChanged();
 }
 
+void AppModel::setSeeding(const QString& seeding) {
+    if (m_seeding == seeding)
+        return;
+    m_seeding = seeding;
+    emit seedingChanged();
+}
+
 void AppModel::setPhase(Phase phase) {
     if (m_phase == phase)
         return;

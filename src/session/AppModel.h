@@ -69,6 +69,7 @@ public:
     qint64 newChatToken() const { return m_newChatToken; }
     const QString& adding() const { return m_adding; }
     const QString& asking() const { return m_asking; }
+    const QString& seeding() const { return m_seeding; }
     Toasts& toasts() { return m_toasts; }
     // The owner of the user's changes: they outlive their views and end with the session.
     Writes& writes() { return m_writes; }
@@ -76,12 +77,13 @@ public:
     Commands& commands() { return m_commands; }
 
     // Written by screens and commands. Every assignment of a place, equal or not, reports its route. The
-    // place router hands `adding`, `asking` and a new chat token to the screen of the place, which clears
-    // the first two once taken.
+    // place router hands `adding`, `asking`, `seeding` (words for the ask box) and a new chat token to the
+    // screen of the place, which clears the first three once taken.
     void setPlace(const Place& place);
     void setNewChatToken(qint64 token);
     void setAdding(const QString& adding);
     void setAsking(const QString& asking);
+    void setSeeding(const QString& seeding);
 
     // Start-up from the stored token and the cached profile; never fails. May run more than once.
     QCoro::Task<> boot();
@@ -128,6 +130,7 @@ signals:
     void newChatTokenChanged();
     void addingChanged();
     void askingChanged();
+    void seedingChanged();
 
 private:
     void setPhase(Phase phase);
@@ -169,6 +172,7 @@ private:
     qint64 m_newChatToken = 0;
     QString m_adding;
     QString m_asking;
+    QString m_seeding;
 };
 
 } // namespace nolvar

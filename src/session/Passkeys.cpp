@@ -49,6 +49,19 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     return request;
 }
 
+namespace {
+
+// The account page in the browser; false when no browser took it.
+QCoro::Task<bool> openAccountPage(const PageOpener& browser) {
+    if (!browser)
+        co_return false;
+    const QUrl page = Passkeys::accountPage();
+    auto opening = browser(page);
+    co_return co_await opening;
+}
+
+} // namespace
+
 QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser, PasskeySheet* sheet,
                                                                       API api) {
     const JSON empty = JSON::object({});
@@ -58,7 +71,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
         co_return Error(options.failure());
 
     if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
-        if (!browser || !browser(accountPage()))
+        auto opening = openAccountPage(browser);
+        if (!co_await opening)
             co_return Error(Refusal::noBrowser);
         co_return false;
     }
@@ -68,7 +82,8 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
 
     // No platform sheet: the account page registers the passkey in the browser.
     if (!sheet) {
-        if (!browser || !browser(accountPage()))
+        auto opening = openAccountPage(browser);
+        if (!co_await opening)
             co_return Error(Refusal::noBrowser);
         co_return false;
     }

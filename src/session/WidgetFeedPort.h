@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ChatSummary.h"
+#include "client/Glance.h"
 
 #include <QList>
 
@@ -21,6 +22,8 @@ public:
     virtual void stopWidgetFeed() {}
     // Only while a device token is stored: the first six chats become the glance's chats.
     virtual void publishGlanceChats(const QList<ChatSummary>& chats) { Q_UNUSED(chats); }
+    // Only while a device token is stored: these become the glance's tasks.
+    virtual void publishGlanceTasks(const QList<GlanceTask>& tasks) { Q_UNUSED(tasks); }
 };
 
 } // namespace nolvar

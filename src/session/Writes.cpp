@@ -26,6 +26,20 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
     co_return reply;
 }
 
+QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {
+    auto running = run(std::move(change));
+    Result<JSON> reply = co_await std::move(running);
+    if (reply && reload) {
+        auto reloaded = reload();
+        co_await std::move(reloaded);
+    }
+    co_return reply;
+}
+
+QCoro::Task<> Writes::nothing() {
+    co_return;
+}
+
 QCoro::Task<Result<JSON>> Writes::change(Change change) {
     QPointer<Writes> self(this);
     auto request = change.request(api());
@@ -52,7 +66,7 @@ QCoro::Task<Result<JSON>> Writes::change(Change change) {
     co_return reply;
 }
 
-QCoro::Task<> Writes::undo(QString undoId, std::function<QCoro::Task<>()> reload) {
+QCoro::Task<> Writes::undo(QString undoId, Reload reload) {
     if (undoId.isEmpty())
         co_return;
     QPointer<Writes> self(this);

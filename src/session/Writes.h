@@ -5,9 +5,11 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 
 namespace nolvar {
 
@@ -27,8 +29,17 @@ public:
     // Ends every running change with a cancellation (sign-out).
     void cancel();
 
+    // What a change reloads after it lands. It checks itself that what it reloads is still there; reloadOf
+    // makes one that does.
+    using Reload = std::function<QCoro::Task<>()>;
+
     // Awaits a change and shows its failure as a danger toast (nothing for a cancellation).
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change);
+    // The same, and after a success awaits `reload` before handing back the reply.
+    QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change, Reload reload);
+    // A reload that calls `load` on `model` only while the model is still there, and awaits what it
+    // returns when that is a task (a plain call is left to run on its own).
+    template <typename Model, typename Load> static Reload reloadOf(QPointer<Model> model, Load load);
 
     // The undo identifier a change's reply offers; empty when none.
     static QString undoIdOf(const JSON& reply);
@@ -41,17 +52,32 @@ public:
     struct Change {
         std::function<QCoro::Task<Result<JSON>>(const API&)> request;
         QString done;
-        std::function<QCoro::Task<>()> reload;
+        Reload reload;
         // The done text may depend on the reply (a receipt the service words).
         std::function<QString(const JSON&)> doneFrom;
     };
     QCoro::Task<Result<JSON>> change(Change change);
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
-    QCoro::Task<> undo(QString undoId, std::function<QCoro::Task<>()> reload);
+    QCoro::Task<> undo(QString undoId, Reload reload);
 
 private:
+    static QCoro::Task<> nothing();
+
     Toasts& m_toasts;
     CallScope* m_scope;
 };
+
+template <typename Model, typename Load> Writes::Reload Writes::reloadOf(QPointer<Model> model, Load load) {
+    return [model, load]() -> QCoro::Task<> {
+        if (!model)
+            return nothing();
+        if constexpr (std::is_void_v<std::invoke_result_t<Load&, Model&>>) {
+            std::invoke(load, *model);
+            return nothing();
+        } else {
+            return std::invoke(load, *model);
+        }
+    };
+}
 
 } // namespace nolvar

@@ -4,6 +4,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Row.h"
 #include "settings/AnswersPart.h"
@@ -49,7 +50,7 @@ AccountTab::AccountTab(AppModel& app, QWidget* parent)
       m_privacy(new PrivacyPart(app)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(40);
+    layout->setSpacing(Spacing::xxxl);
     layout->addWidget(m_profile);
     layout->addWidget(new Part(QStringLiteral("Passkeys"), std::nullopt, m_add, m_passkeyList));
     layout->addWidget(new Part(QStringLiteral("Devices"), std::nullopt, nullptr, m_deviceList));

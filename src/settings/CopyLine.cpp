@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "session/Toasts.h"
 #include "settings/PlainToast.h"
@@ -71,8 +72,8 @@ CopyLine::CopyLine(Toasts& toasts, const QString& text, const QString& label, QW
     : QWidget(parent), m_toasts(toasts), m_text(text), m_name(label), m_label(new Text(this)),
       m_button(new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy ") + label, ControlSize::sm)) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    layout->setSpacing(Spacing::sm);
     layout->addWidget(m_label, 1);
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &CopyLine::copy);
@@ -96,7 +97,7 @@ void CopyLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
+    path.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.fillPath(path, Palette::fill.on(this));
 }
 

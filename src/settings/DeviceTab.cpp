@@ -5,6 +5,7 @@
 #include "design/ColourDot.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
@@ -69,7 +70,7 @@ DeviceTab::DeviceTab(AppModel& app, Seance& seance, Calendrier& calendar, HotKey
       m_autostart(std::move(login)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(40);
+    layout->setSpacing(Spacing::xxxl);
     layout->addWidget(new Part(QStringLiteral("Séances"), std::nullopt, nullptr, seanceSection()));
     m_calendarRows = new QWidget;
     rowsOf(m_calendarRows);
@@ -228,7 +229,7 @@ void DeviceTab::followCalendar() {
     m_folderButton->setAccessibleName(QStringLiteral("Choose the calendar folder"));
     connect(m_folderButton, &QAbstractButton::clicked, this, &DeviceTab::chooseCalendarFolder);
     rows->addWidget(new Row(QStringLiteral("Calendar folder"), folderLine(folder), nullptr, m_folderButton));
-    rows->addSpacing(8);
+    rows->addSpacing(Spacing::sm);
     rows->addWidget(new CopyLine(m_app.toasts(), folder, QStringLiteral("the folder")));
 }
 

@@ -1,6 +1,7 @@
 #include "settings/FormCard.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 
 #include <QVBoxLayout>
 
@@ -16,7 +17,7 @@ QWidget* column(const QString& title, QWidget* content) {
     auto* heading = new BrandLabel(title, BrandText{TextStep::xl, true});
     heading->setColor(Palette::text);
     layout->addWidget(heading);
-    layout->addSpacing(20);
+    layout->addSpacing(Spacing::lgPlus);
     layout->addWidget(content);
     layout->addStretch();
     return box;

@@ -3,6 +3,7 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Spinner.h"
@@ -67,7 +68,7 @@ protected:
         if (m_round)
             shape.addEllipse(QRectF(rect()));
         else
-            shape.addRoundedRect(QRectF(rect()), 14, 14);
+            shape.addRoundedRect(QRectF(rect()), Radius::card, Radius::card);
         painter.fillPath(shape, Palette::scrim.on(this));
         if (!m_busy)
             paintIcon(painter, Lucide::named(u"camera"),
@@ -90,14 +91,14 @@ PictureField::PictureField(AppModel& app, const QString& what, const QString& sp
       m_disabled(disabled), m_face(new Face(content, what == QLatin1String("avatar"), this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(Spacing::lg);
     layout->addWidget(m_face, 0, Qt::AlignVCenter);
     m_face->setOverlay(!disabled);
     m_face->setEnabled(!disabled);
     connect(m_face, &QAbstractButton::clicked, this, &PictureField::choose);
     if (!disabled) {
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        buttons->setSpacing(Spacing::sm);
         m_change = new MButton(QStringLiteral("Change"), nullptr, ButtonVariant::secondary, ControlSize::sm);
         buttons->addWidget(m_change);
         connect(m_change, &QAbstractButton::clicked, this, &PictureField::choose);

@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -32,7 +33,7 @@ public:
         m_text->setFont(systemFont(15));
         setFixedHeight(38);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 0, 12, 0);
+        layout->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
         layout->addWidget(m_text);
     }
     void setText(const QString& text) {
@@ -46,7 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
         painter.fillPath(shape, Palette::fill.on(this));
         painter.setPen(QPen(Palette::lineStrong.on(this), 1));
         painter.drawPath(shape);
@@ -108,7 +109,7 @@ void ProfileCard::build() {
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(20);
+    stack->setSpacing(Spacing::lgPlus);
     m_pictureSlot = new QWidget;
     auto* slotLayout = new QVBoxLayout(m_pictureSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "settings/SettingsLines.h"
@@ -82,7 +83,7 @@ void RoutinesPart::showRows() {
         auto* controls = new QWidget;
         auto* line = new QHBoxLayout(controls);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        line->setSpacing(Spacing::sm);
         auto* toggle =
             new MSwitch((paused ? QStringLiteral("Resume ") : QStringLiteral("Pause ")) + title, !paused);
         toggle->setEnabled(canEdit && !busy);

@@ -6,6 +6,7 @@
 #include "design/Compact.h"
 #include "design/EmptyPage.h"
 #include "design/FlowLayout.h"
+#include "design/Metrics.h"
 #include "design/Page.h"
 #include "design/SelectField.h"
 #include "seance/Calendrier.h"
@@ -159,12 +160,12 @@ void SettingsScreen::rebuildStrip() {
         });
         strip = new QWidget;
         auto* box = new QVBoxLayout(strip);
-        box->setContentsMargins(0, 0, 0, 24);
+        box->setContentsMargins(0, 0, 0, Spacing::xl);
         box->addWidget(select);
     } else {
         strip = new QWidget;
-        auto* flow = new FlowLayout(4, std::nullopt, FlowAlignment::leading, strip);
-        flow->setContentsMargins(0, 0, 0, 32);
+        auto* flow = new FlowLayout(Spacing::xs, std::nullopt, FlowAlignment::leading, strip);
+        flow->setContentsMargins(0, 0, 0, Spacing::xxl);
         for (const SettingsTab& tab : m_route.tabs) {
             auto* link = new TabLink(tab.label, tab.key == m_route.key);
             const QString key = tab.key;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/SelectField.h"
+#include "session/PlaceScreen.h"
 #include "settings/HotKeyStatus.h"
 #include "settings/SettingsRoute.h"
 
@@ -19,7 +20,7 @@ class Seance;
 // The settings place: the page "Settings" with its tab strip (a select when compact), the space picker of
 // space-bound tabs and the chosen tab's view. The screen stays while the place stays settings, so the
 // picked space survives moves between tabs; a change of tab or space makes a new tab view.
-class SettingsScreen : public QWidget {
+class SettingsScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     // What the device tab works through; without a séance and a calendar watcher it shows its title only.
@@ -33,6 +34,7 @@ public:
 
     // The place's tab key changed (the screen is kept).
     void setTab(const QString& tab);
+    void follow(const Place& place) override { setTab(place.payload.value_or(QString())); }
     QString tab() const { return m_tab; }
     const QString& picked() const { return m_picked; }
     void pick(const QString& spaceId);

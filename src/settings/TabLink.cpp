@@ -1,6 +1,7 @@
 #include "settings/TabLink.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QAccessible>
@@ -35,7 +36,7 @@ void TabLink::paintEvent(QPaintEvent*) {
     painter.setOpacity(m_press.opacity());
     if (m_on || m_hover) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         painter.fillPath(shape, Palette::fill.on(this));
     }
     painter.setFont(labelFont());

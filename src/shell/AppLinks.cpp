@@ -21,8 +21,4 @@ LinkRoute handleAppLink(const QString& link, AppModel& app, const std::function<
     return LinkRoute::opened;
 }
 
-bool hasContext(const AppModel& app) {
-    return app.me() && app.me()->previews.contains(QStringLiteral("context"));
-}
-
 } // namespace nolvar

@@ -17,7 +17,4 @@ enum class LinkRoute { quickAsk, opened, ignored };
 LinkRoute handleAppLink(const QString& link, AppModel& app, const std::function<void()>& showQuickAsk,
                         const std::function<void()>& openMain);
 
-// True when the signed-in profile has the "context" preview (exact text).
-bool hasContext(const AppModel& app);
-
 } // namespace nolvar

@@ -58,7 +58,7 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     m_side->setFixedWidth(railWidth + 1);
 
     auto* barLayout = new QHBoxLayout(m_bar);
-    barLayout->setContentsMargins(Spacing::md, 7, Spacing::md, 7);
+    barLayout->setContentsMargins(Spacing::md, Spacing::topBarEdge, Spacing::md, Spacing::topBarEdge);
     barLayout->addWidget(m_toggle);
     barLayout->addStretch();
     m_bar->setFixedHeight(barHeight);

@@ -21,7 +21,7 @@ NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_nameField(new InputField), m_handleEdit(new QLineEdit),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
       m_create(new MButton(QStringLiteral("Create"), nullptr, ButtonVariant::primary, ControlSize::md)) {
-    auto* handleBox = new FieldBox(nullptr, 10, 38);
+    auto* handleBox = new FieldBox(nullptr, Radius::control, 38);
     handleBox->setFocusedOverride(false);
     auto* handleRow = new QWidget;
     auto* row = new QHBoxLayout(handleRow);
@@ -32,7 +32,7 @@ NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
     m_handleEdit->setAccessibleName(QStringLiteral("Handle"));
     styleEditor(m_handleEdit, 15);
     row->addWidget(m_handleEdit, 1);
-    handleBox->setContent(handleRow, QMargins(12, 0, 12, 0));
+    handleBox->setContent(handleRow, QMargins(Spacing::md, 0, Spacing::md, 0));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(Spacing::sm);

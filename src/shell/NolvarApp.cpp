@@ -16,9 +16,10 @@
 
 namespace nolvar {
 
-NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
+NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<PlaceScreens> screens,
+                     QObject* parent)
     : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
-      m_screens(std::make_unique<PlaceScreens>()) {
+      m_screens(screens ? std::move(screens) : std::make_unique<PlaceScreens>()) {
     m_model->setPageOpener(&BrowserOpener::open);
     ServicePictures::install();
     NolvarStyle::install();
@@ -27,7 +28,6 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, QObject* parent)
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
     m_hooks.showQuickAsk = [this] { openMain(); };
     connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
-    connect(m_model.get(), &AppModel::meChanged, this, &NolvarApp::applyContext);
     m_tray->showInTray();
 }
 
@@ -35,15 +35,6 @@ NolvarApp::~NolvarApp() {
     LinkInbox::shared().reset();
     m_tray.reset();
     m_window.reset();
-}
-
-void NolvarApp::setScreens(std::unique_ptr<PlaceScreens> screens) {
-    m_screens = std::move(screens);
-    const bool shown = m_window->isVisible();
-    m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
-    connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
-    if (shown)
-        m_window->open();
 }
 
 void NolvarApp::openMain() {
@@ -62,18 +53,7 @@ void NolvarApp::receiveTap(const QString& action, const QVariantMap& userInfo) {
     openMain();
 }
 
-void NolvarApp::applyContext() {
-    const bool context = hasContext(*m_model);
-    if (m_contextKnown && context == m_context)
-        return;
-    m_context = context;
-    m_contextKnown = true;
-    if (m_hooks.setKeepEnabled)
-        m_hooks.setKeepEnabled(context);
-}
-
 void NolvarApp::startUp() {
-    applyContext();
     QPointer<AppModel> model(m_model.get());
     LinkInbox& inbox = LinkInbox::shared();
     inbox.installTapHandler([model](const QString& action, const QVariantMap& userInfo) {
@@ -98,8 +78,6 @@ void NolvarApp::startUp() {
         co_await self->m_model->boot();
         if (!self)
             co_return;
-        if (self->m_hooks.startQuickAsk)
-            self->m_hooks.startQuickAsk(*self->m_model);
         ++self->m_boots;
         emit self->bootFinished();
     }(self);

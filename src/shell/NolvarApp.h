@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/Scheduler.h"
+#include "shell/PlaceScreens.h"
 #include "shell/ShellHooks.h"
 
 #include <QObject>
@@ -12,27 +13,25 @@ namespace nolvar {
 
 class AppModel;
 class MainWindow;
-class PlaceScreens;
 class TrayMenu;
 
 // The application: one app model for the process, the main window, the tray menu, and the hand-off of app
 // links and notification taps to the app model. Each time the main window shows its content anew it runs
 // the start-up: the tap and link handlers are installed and what waited is replayed (the tap first, then
-// the links in arrival order), the app model boots, and quick ask starts.
+// the links in arrival order) and the app model boots.
 class NolvarApp : public QObject {
     Q_OBJECT
 public:
+    // `screens` make the screens of the places; the shell's empty pages when none.
     explicit NolvarApp(std::shared_ptr<Scheduler> toastClock = Scheduler::system(),
-                       QObject* parent = nullptr);
+                       std::unique_ptr<PlaceScreens> screens = nullptr, QObject* parent = nullptr);
     ~NolvarApp() override;
 
     AppModel& model() const { return *m_model; }
     MainWindow& window() const { return *m_window; }
     TrayMenu& tray() const { return *m_tray; }
     ShellHooks& hooks() { return m_hooks; }
-    // The screens of the places; later subsystems put theirs in place of the empty pages.
     PlaceScreens& screens() const { return *m_screens; }
-    void setScreens(std::unique_ptr<PlaceScreens> screens);
 
     // Opens the main window or brings it forward.
     void openMain();
@@ -50,7 +49,6 @@ signals:
 
 private:
     void startUp();
-    void applyContext();
 
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<PlaceScreens> m_screens;
@@ -58,8 +56,6 @@ private:
     std::unique_ptr<TrayMenu> m_tray;
     ShellHooks m_hooks;
     int m_boots = 0;
-    bool m_context = false;
-    bool m_contextKnown = false;
 };
 
 } // namespace nolvar

@@ -201,7 +201,7 @@ void PaletteTabs::paintEvent(QPaintEvent*) {
         const bool selected = tabs[i].key == m_selected;
         const QRect rect = tabRect(i);
         if (selected)
-            painter.fillPath(roundedPath(rect, 15), Palette::fill.on(this));
+            painter.fillPath(roundedPath(rect, Radius::paletteTab), Palette::fill.on(this));
         painter.setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Normal));
         painter.setPen(selected ? Palette::text.on(this) : Palette::textMuted.on(this));
         painter.drawText(rect, Qt::AlignCenter, tabs[i].label);

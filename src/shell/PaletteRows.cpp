@@ -246,7 +246,7 @@ QList<SearchPalette::Item> SearchPalette::items() const {
     const QString trimmed = m_q.trimmed();
     if (!trimmed.isEmpty()) {
         QList<Item> rows;
-        for (const JSON& result : m_results)
+        for (const JSON& result : results())
             rows.append(resultItem(result));
         if (m_tab != QLatin1String("all"))
             return rows;
@@ -275,7 +275,7 @@ QList<SearchPalette::Item> SearchPalette::items() const {
         return rows;
     }
     QList<Item> rows;
-    for (const JSON& entry : m_lists.value(m_tab))
+    for (const JSON& entry : lists().value(m_tab))
         rows.append(resultItem(listEntryAsResult(entry, m_tab)));
     return rows;
 }

@@ -1,28 +1,30 @@
 #include "shell/PlaceScreens.h"
 
 #include "design/EmptyPage.h"
+#include "session/PlaceScreen.h"
 
 namespace nolvar {
+
+namespace {
+
+// The page of a place without a screen of its own: its title follows the place.
+class PlacePage final : public EmptyPage, public PlaceScreen {
+public:
+    PlacePage(const Place& place, QWidget* parent) : EmptyPage(PlaceScreens::title(place), parent) {
+        setDetail(place.payload);
+    }
+    void follow(const Place& place) override {
+        setTitle(PlaceScreens::title(place));
+        setDetail(place.payload);
+    }
+};
+
+} // namespace
 
 QWidget* PlaceScreens::make(const Place& place, AppModel& app, const ChatActions& chat, QWidget* parent) {
     Q_UNUSED(app);
     Q_UNUSED(chat);
-    auto* page = new EmptyPage(title(place), parent);
-    page->setDetail(place.payload);
-    return page;
-}
-
-void PlaceScreens::follow(QWidget* screen, const Place& place) {
-    if (auto* page = qobject_cast<EmptyPage*>(screen)) {
-        page->setTitle(title(place));
-        page->setDetail(place.payload);
-    }
-}
-
-bool PlaceScreens::take(QWidget* screen, const PlaceRequest& request) {
-    Q_UNUSED(screen);
-    Q_UNUSED(request);
-    return false;
+    return new PlacePage(place, parent);
 }
 
 QString PlaceScreens::title(const Place& place) {

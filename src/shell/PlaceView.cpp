@@ -1,6 +1,7 @@
 #include "shell/PlaceView.h"
 
 #include "session/AppModel.h"
+#include "session/PlaceScreen.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -20,6 +21,12 @@ void focusScreen(QWidget* screen, bool always) {
     screen->setFocus(Qt::OtherFocusReason);
 }
 
+// Hands a request to the screen; false when it takes none.
+bool offerTo(QWidget* screen, const PlaceRequest& request) {
+    auto* placeScreen = dynamic_cast<PlaceScreen*>(screen);
+    return placeScreen && placeScreen->take(request);
+}
+
 } // namespace
 
 PlaceView::PlaceView(AppModel& app, PlaceScreens& screens, std::function<void()> onRecord, QWidget* parent)
@@ -31,7 +38,8 @@ PlaceView::PlaceView(AppModel& app, PlaceScreens& screens, std::function<void()>
         route();
         offer();
     });
-    for (auto signal : {&AppModel::addingChanged, &AppModel::askingChanged, &AppModel::newChatTokenChanged})
+    for (auto signal : {&AppModel::addingChanged, &AppModel::askingChanged, &AppModel::seedingChanged,
+                        &AppModel::newChatTokenChanged})
         connect(&app, signal, this, &PlaceView::offer);
     route();
 }
@@ -48,16 +56,20 @@ void PlaceView::offer() {
     QPointer<QWidget> screen = m_screen;
     if (m_app.newChatToken() != m_newChatToken) {
         m_newChatToken = m_app.newChatToken();
-        if (m_screens.take(screen, PlaceRequest::newChat()))
+        if (offerTo(screen, PlaceRequest::newChat()))
             focusScreen(m_screen, true);
     }
     if (const QString adding = m_app.adding(); screen && !adding.isEmpty()) {
-        if (m_screens.take(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
+        if (offerTo(screen, PlaceRequest::add(adding)) && m_app.adding() == adding)
             m_app.setAdding(QString());
     }
     if (const QString asking = m_app.asking(); screen && !asking.isEmpty()) {
-        if (m_screens.take(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
+        if (offerTo(screen, PlaceRequest::ask(asking)) && m_app.asking() == asking)
             m_app.setAsking(QString());
+    }
+    if (const QString seeding = m_app.seeding(); screen && !seeding.isEmpty()) {
+        if (m_screens.take(screen, PlaceRequest::seed(seeding)) && m_app.seeding() == seeding)
+            m_app.setSeeding(QString());
     }
 }
 
@@ -92,7 +104,8 @@ void PlaceView::route() {
     const Place place = m_app.place();
     if (m_screen && keeps(m_shown, place)) {
         if (place != m_shown) {
-            m_screens.follow(m_screen, place);
+            if (auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data()))
+                placeScreen->follow(place);
             focusScreen(m_screen, false);
         }
         m_shown = place;

@@ -1,6 +1,5 @@
 #include "shell/SearchPalette.h"
 
-#include "client/API.h"
 #include "client/Reading.h"
 #include "client/Track.h"
 #include "design/Appearance.h"
@@ -16,7 +15,7 @@
 #include "design/Shapes.h"
 #include "design/SpaceMark.h"
 #include "session/AppModel.h"
-#include "session/SearchReads.h"
+#include "session/SearchModel.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PaletteList.h"
 
@@ -58,7 +57,8 @@ const QList<SearchPalette::Tab>& SearchPalette::tabs() {
 
 SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_field(new QLineEdit), m_tabs(new PaletteTabs), m_list(new PaletteList),
-      m_close(new IconButton(Lucide::named(u"x"), QStringLiteral("Close"), ControlSize::sm)) {
+      m_close(new IconButton(Lucide::named(u"x"), QStringLiteral("Close"), ControlSize::sm)),
+      m_search(new SearchModel(this)) {
     setMaximumWidth(672);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -96,6 +96,11 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     m_list->setKeysFrom(m_field);
     connect(m_list, &PaletteList::activated, this, &SearchPalette::runItem);
     connect(&app, &AppModel::recentsChanged, this, &SearchPalette::refresh);
+    connect(m_search, &SearchModel::resultsChanged, this, [this] {
+        m_lit = 0;
+        refresh();
+    });
+    connect(m_search, &SearchModel::listsChanged, this, &SearchPalette::refresh);
     // The current chat's rows come first.
     connect(&app, &AppModel::placeChanged, this, &SearchPalette::refresh);
     connect(&app, &AppModel::meChanged, this, [this] {
@@ -104,6 +109,14 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     });
     buildMarks();
     refresh();
+}
+
+const JSONArray& SearchPalette::results() const {
+    return m_search->results();
+}
+
+const QHash<QString, JSONArray>& SearchPalette::lists() const {
+    return m_search->lists();
 }
 
 void SearchPalette::buildMarks() {
@@ -233,52 +246,21 @@ bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SearchPalette::startSearch() {
-    ++m_searchGeneration;
     m_debounce.stop();
     if (m_q.trimmed().isEmpty()) {
-        m_results.clear();
-        refresh();
+        m_search->clearResults();
         return;
     }
+    m_search->stopSearch();
     m_debounce.start();
 }
 
 void SearchPalette::runSearch() {
-    const quint64 generation = ++m_searchGeneration;
-    [](QPointer<SearchPalette> self, quint64 generation, QString tab, QString words) -> QCoro::Task<> {
-        auto read = SearchReads::search(API(self), tab, words);
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || generation != self->m_searchGeneration || !reply)
-            co_return;
-        self->m_results = SearchReads::resultsOf(*reply);
-        self->m_lit = 0;
-        self->refresh();
-    }(QPointer<SearchPalette>(this), generation, m_tab, m_q.trimmed());
+    m_search->search(m_tab, m_q.trimmed());
 }
 
 void SearchPalette::loadTabList() {
-    const QString tab = m_tab;
-    const quint64 generation = ++m_listGeneration;
-    if (!SearchReads::hasList(tab) || m_lists.contains(tab))
-        return;
-    [](QPointer<SearchPalette> self, quint64 generation, QString tab) -> QCoro::Task<> {
-        auto read = SearchReads::list(API(self), tab);
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || generation != self->m_listGeneration || !reply)
-            co_return;
-        JSONArray entries = SearchReads::listOf(tab, *reply);
-        if (tab == QLatin1String("events")) {
-            const QString today = dayKey(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
-            JSONArray coming;
-            for (const JSON& entry : entries)
-                if (entry["start_at"].text().left(10) >= today)
-                    coming.push_back(entry);
-            entries = std::move(coming);
-        }
-        // Stored under the tab the request was made for.
-        self->m_lists.insert(tab, std::move(entries));
-        self->refresh();
-    }(QPointer<SearchPalette>(this), generation, tab);
+    m_search->loadList(m_tab);
 }
 
 void SearchPalette::ask(const QString& what) {

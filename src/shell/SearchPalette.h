@@ -25,6 +25,7 @@ class AppModel;
 class IconButton;
 class PaletteList;
 class PaletteTabs;
+class SearchModel;
 class SpaceMark;
 struct Lucide;
 
@@ -74,8 +75,8 @@ public:
     void setTab(const QString& tab);
     int lit() const { return m_lit; }
     void setLit(int lit);
-    const JSONArray& results() const { return m_results; }
-    const QHash<QString, JSONArray>& lists() const { return m_lists; }
+    const JSONArray& results() const;
+    const QHash<QString, JSONArray>& lists() const;
     const std::optional<QString>& asking() const { return m_asking; }
 
     // The rows for the current state.
@@ -131,23 +132,20 @@ private:
     QString m_q;
     QString m_tab = QStringLiteral("all");
     int m_lit = 0;
-    JSONArray m_results;
     // The rows shown, made at the last refresh; keys and Return use them.
     QList<Item> m_rows;
     // The workspaces' marks, made once per profile rather than per row list.
     QHash<QString, std::shared_ptr<SpaceMark>> m_marks;
-    QHash<QString, JSONArray> m_lists;
     std::optional<QString> m_asking;
     bool m_reported = false;
 
     QTimer m_debounce;
-    quint64 m_searchGeneration = 0;
-    quint64 m_listGeneration = 0;
 
     QLineEdit* m_field;
     PaletteTabs* m_tabs;
     PaletteList* m_list;
     IconButton* m_close;
+    SearchModel* m_search;
     QPointer<Dialog> m_workspaceDialog;
     // The form closed itself (created or cancelled): the palette closes with it.
     bool m_formDone = false;

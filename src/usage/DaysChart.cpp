@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "design/TabularDigits.h"
 #include "usage/FloatingCard.h"
 #include "usage/Motion.h"
@@ -263,7 +264,7 @@ void DaysChart::paintEvent(QPaintEvent*) {
                 y += lineHeight + legendLineSpacing;
             }
             QPainterPath swatch;
-            swatch.addRoundedRect(QRectF(x, y + (lineHeight - 10) / 2, 10, 10), 2, 2);
+            swatch.addRoundedRect(QRectF(x, y + (lineHeight - 10) / 2, 10, 10), Radius::mark, Radius::mark);
             painter.fillPath(swatch, slotColor(slotOf(model)).resolve(dark));
             painter.setPen(Palette::textMuted.resolve(dark));
             painter.drawText(QPointF(x + 16, y + (lineHeight - metrics.height()) / 2 + metrics.ascent()),
@@ -277,7 +278,7 @@ void DaysChart::paintEvent(QPaintEvent*) {
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(columnRect(*m_hot).translated(0, -plotTop).adjusted(0.75, 0.75, -0.75, -0.75),
-                                3, 3);
+                                Radius::gauge, Radius::gauge);
     }
 }
 

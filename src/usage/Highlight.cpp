@@ -1,6 +1,7 @@
 #include "usage/Highlight.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 
 #include "usage/TextLine.h"
 
@@ -16,7 +17,7 @@ Highlight::Highlight(const QString& label, const QString& value, const std::opti
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(textLine(label));
-    column->addSpacing(4);
+    column->addSpacing(Spacing::xs);
     m_value->setWordWrap(false);
     m_value->setTabularDigits(true);
     column->addWidget(m_value);

@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/PressStyle.h"
 #include "design/TabularDigits.h"
 #include "usage/model/UsageWording.h"
@@ -148,7 +149,7 @@ MeasureButton* MeasurePicker::button(Measure measure) const {
 }
 
 void MeasurePicker::present(const JSON& reply, Measure measure, bool money, bool compact) {
-    static_cast<QHBoxLayout*>(layout())->setSpacing(compact ? 16 : 24);
+    static_cast<QHBoxLayout*>(layout())->setSpacing(compact ? Spacing::lg : Spacing::xl);
     for (MeasureButton* button : m_buttons) {
         button->setVisible(money || button->measure() != Measure::usd);
         button->present(reply, button->measure() == measure, compact);

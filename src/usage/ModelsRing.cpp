@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/RingArc.h"
 #include "design/TabularDigits.h"
@@ -196,7 +197,7 @@ void RingLegendRow::paintEvent(QPaintEvent*) {
     const QFontMetricsF boldMetrics(bold), metrics(regular);
     const double lineH = metrics.height();
     QPainterPath swatch;
-    swatch.addRoundedRect(QRectF(0, (height() - 10) / 2.0, 10, 10), 2, 2);
+    swatch.addRoundedRect(QRectF(0, (height() - 10) / 2.0, 10, 10), Radius::mark, Radius::mark);
     painter.fillPath(swatch, slotColor(m_slot).resolve(dark));
 
     const double figureW = std::max(tabularAdvance(boldMetrics, m_figure), tabularAdvance(metrics, m_share));
@@ -246,13 +247,13 @@ ModelsRing::ModelsRing(QWidget* parent)
     : QWidget(parent), m_face(new RingFace), m_ringBox(new QWidget),
       m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_legend(new QVBoxLayout) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(40);
+    m_layout->setSpacing(Spacing::xxxl);
     auto* ringRow = new QHBoxLayout(m_ringBox);
     ringRow->setContentsMargins(0, 0, 0, 0);
     ringRow->addWidget(m_face);
     m_layout->addWidget(m_ringBox, 0, Qt::AlignVCenter);
     m_legend->setContentsMargins(0, 0, 0, 0);
-    m_legend->setSpacing(16);
+    m_legend->setSpacing(Spacing::lg);
     m_layout->addLayout(m_legend, 1);
     connect(m_face, &RingFace::hovered, this, [this](const std::optional<QString>& model) { setHot(model); });
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this] { applyDim(); });

@@ -2,6 +2,7 @@
 
 #include "design/ConstellationModel.h"
 #include "design/FrameClock.h"
+#include "design/Metrics.h"
 
 #include <QElapsedTimer>
 #include <QVariantAnimation>
@@ -41,7 +42,7 @@ protected:
 
 private:
     int m_count;
-    double m_radius = 10;
+    double m_radius = Radius::control;
     std::unique_ptr<ConstellationModel> m_model;
     QElapsedTimer m_began;
     FrameClock m_clock;

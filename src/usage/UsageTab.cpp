@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/Compact.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Parts.h"
 #include "usage/DaysChart.h"
@@ -98,16 +99,16 @@ void UsageTab::build() {
     m_picker = new MeasurePicker;
     connect(m_picker, &MeasurePicker::picked, this, [this](Measure measure) { pick(measure); });
     monthColumn->addWidget(m_picker);
-    monthColumn->addSpacing(24);
+    monthColumn->addSpacing(Spacing::xl);
     m_days = new DaysChart;
     monthColumn->addWidget(m_days);
     if (figure(u.member(QStringLiteral("month")), QStringLiteral("calls")) > 0) {
-        monthColumn->addSpacing(48);
+        monthColumn->addSpacing(Spacing::x4);
         m_highlightBox = new QWidget;
         m_highlightGrid = new QGridLayout(m_highlightBox);
         m_highlightGrid->setContentsMargins(0, 0, 0, 0);
-        m_highlightGrid->setHorizontalSpacing(24);
-        m_highlightGrid->setVerticalSpacing(32);
+        m_highlightGrid->setHorizontalSpacing(Spacing::xl);
+        m_highlightGrid->setVerticalSpacing(Spacing::xxl);
         monthColumn->addWidget(m_highlightBox);
     }
     const QString monthTitle = QStringLiteral("Last 30 days");
@@ -129,8 +130,8 @@ void UsageTab::build() {
     auto* allowance = new QWidget;
     m_allowanceGrid = new QGridLayout(allowance);
     m_allowanceGrid->setContentsMargins(0, 0, 0, 0);
-    m_allowanceGrid->setHorizontalSpacing(32);
-    m_allowanceGrid->setVerticalSpacing(32);
+    m_allowanceGrid->setHorizontalSpacing(Spacing::xxl);
+    m_allowanceGrid->setVerticalSpacing(Spacing::xxl);
     const double perDay = freePerDay(u);
     const int monthDays = daysInMonth();
     struct Period {
@@ -148,7 +149,7 @@ void UsageTab::build() {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(16);
+        line->setSpacing(Spacing::lg);
         auto* ring = new LimitRing(period.share);
         line->addWidget(ring);
         auto* texts = new QVBoxLayout;

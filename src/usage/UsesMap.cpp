@@ -1,6 +1,7 @@
 #include "usage/UsesMap.h"
 
 #include "design/BrandText.h"
+#include "design/Metrics.h"
 #include "usage/FloatingCard.h"
 #include "usage/Motion.h"
 #include "usage/TextLine.h"
@@ -45,7 +46,7 @@ UsesMap::UsesMap(QWidget* parent)
         // Each line sits in a box whose top margin is its distance from what is above it.
         auto* box = new QWidget;
         auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(0, 16, 0, 0);
+        boxLayout->setContentsMargins(0, Spacing::lg, 0, 0);
         boxLayout->addWidget(line);
         line->setWordWrap(true);
         column->addWidget(box);
@@ -129,7 +130,8 @@ void UsesMap::relayout(bool animate) {
     const QStringList free = freeLabels(m_tiles);
     m_free->setText(QStringLiteral("Free: ") + free.join(QStringLiteral(", ")));
     m_free->parentWidget()->setVisible(!free.isEmpty());
-    m_free->parentWidget()->layout()->setContentsMargins(0, small.isEmpty() ? 16 : 4, 0, 0);
+    m_free->parentWidget()->layout()->setContentsMargins(0, small.isEmpty() ? Spacing::lg : Spacing::xs, 0,
+                                                         0);
 
     // One view per laid tile, made or reused by key, in laid order for the focus chain.
     QHash<QString, UsesTile*> views;

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/RingArc.h"
 #include "design/TabularDigits.h"
@@ -22,7 +23,7 @@ namespace nolvar::usage {
 namespace {
 
 constexpr double inset = 3;
-constexpr double radius = 10;
+constexpr double radius = Radius::control;
 
 QFont tileFont(QFont::Weight weight) {
     QFont font;

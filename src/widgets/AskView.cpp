@@ -2,6 +2,7 @@
 #include "design/BrandMark.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
 
@@ -21,7 +22,7 @@ QWidget* makePill(bool small, bool still, QWidget* parent) {
     auto* capsule = new RoundedBox(Palette::fill, RoundedBox::capsule, go);
     stack(go, Qt::Vertical, 0)->addWidget(capsule);
     QBoxLayout* row = stack(capsule, Qt::Horizontal, 10);
-    row->setContentsMargins(12, 0, 12, 0);
+    row->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
     if (!small)
         row->addWidget(new Mark(20, true, capsule), 0, Qt::AlignVCenter);
     row->addWidget(new WidgetText(small ? QStringLiteral("Ask") : QStringLiteral("Ask Nolvar"),
@@ -50,13 +51,13 @@ QWidget* makeAskView(const QList<GlanceChat>& chats, WidgetFamily family, bool s
     if (family == WidgetFamily::small) {
         QBoxLayout* layout = stack(view, Qt::Vertical, 0);
         layout->addWidget(new Mark(26, true, view), 0, Qt::AlignLeft);
-        layout->addSpacing(8);
+        layout->addSpacing(Spacing::sm);
         layout->addStretch(1);
         auto* title = new WidgetText(QStringLiteral("Ask Nolvar"), serifFont(TextStep::xl), Palette::text, 2,
                                      0.8, view);
         title->setTracking(-0.368);
         layout->addWidget(title);
-        layout->addSpacing(8);
+        layout->addSpacing(Spacing::sm);
         layout->addStretch(1);
         auto* row = new QWidget(view);
         QBoxLayout* rowLayout = stack(row, Qt::Horizontal, 8);

@@ -1,6 +1,7 @@
 #include "client/WidgetLinks.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
 #include "widgets/model/GlanceWording.h"
@@ -90,13 +91,13 @@ QWidget* makeBrainView(const GlanceEntryPoint& entry, WidgetFamily family, bool 
         const GlanceEntry& first = entries.first();
         QBoxLayout* layout = stack(view, Qt::Vertical, 0);
         layout->addWidget(makeTile(first, 30, view), 0, Qt::AlignLeft);
-        layout->addSpacing(8);
+        layout->addSpacing(Spacing::sm);
         layout->addStretch(1);
         auto* title = new WidgetText(titleOf(first), serifFont(TextStep::lg), Palette::text, 3, 0.85, view);
         title->setObjectName(QStringLiteral("title"));
         title->setTracking(-0.288);
         layout->addWidget(title);
-        layout->addSpacing(4);
+        layout->addSpacing(Spacing::xs);
         layout->addWidget(makeStatus(first, entry.date, 1, view));
         return view;
     }

@@ -1,6 +1,7 @@
 #include "client/WidgetLinks.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
 #include "widgets/model/GlanceWording.h"
@@ -34,7 +35,7 @@ QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent)
     QBoxLayout* layout = stack(column, Qt::Vertical, 0);
     layout->addWidget(new WidgetText(QStringLiteral("Coming up"), systemFont(11, semibold),
                                      Palette::textMuted, 1, 1.0, column));
-    layout->addSpacing(6);
+    layout->addSpacing(Spacing::xsPlus);
     layout->addStretch(1);
     std::optional<UpcomingMeeting> next;
     if (!entry.meetings.isEmpty())
@@ -44,7 +45,7 @@ QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent)
         title->setObjectName(QStringLiteral("title"));
         title->setTracking(-0.288);
         layout->addWidget(title);
-        layout->addSpacing(2);
+        layout->addSpacing(Spacing::xxs);
         const bool underWay = isUnderWay(*next, entry.date);
         auto* time = new WidgetText(meetingTimeText(*next, entry.date),
                                     systemFont(13, underWay ? semibold : QFont::Normal),
@@ -60,7 +61,7 @@ QWidget* makeNextColumn(const ComingUpEntry& entry, bool still, QWidget* parent)
         empty->setTracking(-0.288);
         layout->addWidget(empty);
     }
-    layout->addSpacing(10);
+    layout->addSpacing(Spacing::smPlus);
     layout->addStretch(1);
     layout->addWidget(makeRecordButton(next, still, column));
     return column;

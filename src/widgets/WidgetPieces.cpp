@@ -3,6 +3,7 @@
 #include "client/WidgetLinks.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 
 #include <QBoxLayout>
@@ -98,7 +99,7 @@ void Go::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Palette::accent.on(this), 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Radius::tile, Radius::tile);
 }
 
 RoundedBox::RoundedBox(const Token& fill, double radius, QWidget* parent)
@@ -124,16 +125,16 @@ void ProgressTrack::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::brandSoft.on(this));
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    painter.drawRoundedRect(QRectF(rect()), Radius::mark, Radius::mark);
     if (m_fraction > 0) {
         painter.setBrush(Palette::accent.on(this));
-        painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), 2, 2);
+        painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), Radius::mark, Radius::mark);
     }
 }
 
 QWidget* makeHeaderLabel(const QString& text, std::optional<qint64> count, QWidget* parent) {
     auto* row = new QWidget(parent);
-    QBoxLayout* layout = stack(row, Qt::Horizontal, 6);
+    QBoxLayout* layout = stack(row, Qt::Horizontal, Spacing::xsPlus);
     auto* label = new WidgetText(text, systemFont(11, semibold), Palette::textMuted, 1, 1.0, row);
     layout->addWidget(label);
     if (count && *count > 0) {
@@ -164,7 +165,7 @@ QWidget* makeSpeakButton(bool still, QWidget* parent) {
 WidgetFaceView::WidgetFaceView(const QString& link, QWidget* parent) : QWidget(parent) {
     setProperty(widgetLinkProperty, link);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     outer->setSpacing(0);
     m_content = outer;
 }
@@ -174,7 +175,7 @@ void WidgetFaceView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Palette::line.on(this), 1));
     painter.setBrush(Palette::surface.on(this));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::sheet, Radius::sheet);
 }
 
 QBoxLayout* stack(QWidget* on, Qt::Orientation orientation, int spacing) {

@@ -7,6 +7,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
@@ -55,8 +56,8 @@ public:
     WordChip(const QString& word, QAbstractButton* remove) {
         setFixedHeight(28);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 0, 4, 0);
-        row->setSpacing(4);
+        row->setContentsMargins(Spacing::md, 0, Spacing::xs, 0);
+        row->setSpacing(Spacing::xs);
         row->addWidget(new TokenLabel(word, systemFont(13), Palette::text));
         row->addWidget(remove);
     }
@@ -77,7 +78,7 @@ public:
     CorrectionLine(const Correction& correction, IconButton* remove) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(Spacing::sm);
         QFont struck = systemFont(13);
         struck.setStrikeOut(true);
         row->addWidget(new TokenLabel(correction.heard, struck, Palette::textMuted));
@@ -93,7 +94,7 @@ QWidget* column(QWidget* list, QWidget* adds) {
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
+    stack->setSpacing(Spacing::lg);
     stack->addWidget(list);
     stack->addWidget(adds, 0, Qt::AlignLeft);
     return box;
@@ -104,7 +105,7 @@ QWidget* addRow(const QList<QWidget*>& items, int maxWidth) {
     row->setMaximumWidth(maxWidth);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     for (QWidget* item : items)
         layout->addWidget(item, qobject_cast<MButton*>(item) ? 0 : 1);
     return row;
@@ -123,7 +124,7 @@ DictionaryTab::DictionaryTab(AppModel& app, const Space& space, QWidget* parent)
     m_words->layout()->setContentsMargins(0, 0, 0, 0);
     auto* correctionsList = new QVBoxLayout(m_corrections);
     correctionsList->setContentsMargins(0, 0, 0, 0);
-    correctionsList->setSpacing(4);
+    correctionsList->setSpacing(Spacing::xs);
 
     m_word = new InputField(QStringLiteral("Add a word"));
     m_word->setAccessibleName(QStringLiteral("Add a word"));
@@ -211,7 +212,7 @@ void DictionaryTab::showLists() {
         layout->addWidget(
             new Quiet(QStringLiteral("No words yet: names, places, titles the recogniser gets wrong.")));
     } else {
-        auto* flow = new FlowLayout(6, std::nullopt, FlowAlignment::leading, m_words);
+        auto* flow = new FlowLayout(Spacing::xsPlus, std::nullopt, FlowAlignment::leading, m_words);
         for (const QString& word : m_model->words()) {
             auto* remove = new ChipRemove(word);
             connect(remove, &QAbstractButton::clicked, this, [model, word] {

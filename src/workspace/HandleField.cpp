@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/InputField.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -15,7 +16,7 @@
 
 namespace nolvar {
 
-HandleField::HandleField(QWidget* parent) : FieldBox(parent, 10, 38), m_edit(new QLineEdit) {
+HandleField::HandleField(QWidget* parent) : FieldBox(parent, Radius::control, 38), m_edit(new QLineEdit) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +27,7 @@ HandleField::HandleField(QWidget* parent) : FieldBox(parent, 10, 38), m_edit(new
     styleEditor(m_edit, 15);
     m_edit->setAccessibleName(QStringLiteral("Handle"));
     layout->addWidget(m_edit, 1);
-    setContent(row, QMargins(12, 0, 12, 0));
+    setContent(row, QMargins(Spacing::md, 0, Spacing::md, 0));
     setFocusProxy(m_edit);
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { normalise(); });

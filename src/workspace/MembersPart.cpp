@@ -10,6 +10,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -64,7 +65,7 @@ MembersPart::MembersPart(AppModel& app, const Space& space, QWidget* parent)
     auto* body = new QWidget;
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
+    stack->setSpacing(Spacing::lg);
     m_email = new InputField;
     m_email->setAccessibleName(QStringLiteral("Email"));
     stack->addWidget(new Field(QStringLiteral("Email"), m_email));
@@ -137,7 +138,7 @@ void MembersPart::showRows() {
             trailing = new QWidget;
             auto* row = new QHBoxLayout(trailing);
             row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
+            row->setSpacing(Spacing::sm);
             auto* picker = new SelectField(roleOptions(), role, true);
             picker->setFixedWidth(112);
             picker->setAccessibleName(QStringLiteral("Role of ") + title);

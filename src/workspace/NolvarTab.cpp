@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/Compact.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Parts.h"
 #include "design/Row.h"
@@ -87,7 +88,7 @@ void NolvarTab::build() {
     m_cardsBox = new QWidget;
     auto* grid = new QGridLayout(m_cardsBox);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(24);
+    grid->setSpacing(Spacing::xl);
     m_arranged = -1;
 
     m_answersRows = new QWidget;

@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Picture.h"
 #include "design/Shapes.h"
@@ -26,7 +27,7 @@ namespace nolvar {
 namespace {
 
 constexpr int logoSize = 64;
-constexpr double logoRadius = 14;
+constexpr double logoRadius = Radius::card;
 
 // The first letter of the workspace on a tinted rounded square, while it has no logo.
 class LetterSquare : public QWidget {
@@ -119,7 +120,7 @@ void OverviewCard::build() {
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(20);
+    stack->setSpacing(Spacing::lgPlus);
     m_pictureSlot = new QWidget;
     auto* slotLayout = new QVBoxLayout(m_pictureSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
@@ -175,7 +176,7 @@ void ReportTab::rebuild() {
     m_preview = new QWidget;
     auto* previewStack = new QVBoxLayout(m_preview);
     previewStack->setContentsMargins(0, 0, 0, 0);
-    previewStack->setSpacing(12);
+    previewStack->setSpacing(Spacing::md);
     parts.append(new Part(QStringLiteral("Today"), std::nullopt, m_see, m_preview));
     m_content = new Parts(parts);
     layout()->addWidget(m_content);

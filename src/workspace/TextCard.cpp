@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/TextArea.h"
 #include "settings/FormCard.h"
 #include "settings/model/SpaceSettings.h"
@@ -19,7 +20,7 @@ TextCard::TextCard(AppModel& app, SpaceSettings& settings, QString key, QString 
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(20);
+    stack->setSpacing(Spacing::lgPlus);
     m_area = new TextArea(placeholder, int(std::ceil(assistant::minimumHeight(lines))), true);
     m_area->setAccessibleName(title);
     stack->addWidget(m_area, 1);

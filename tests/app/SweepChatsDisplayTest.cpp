@@ -4,9 +4,9 @@
 // (see Sweep.h).
 
 #include "app/Sweep.h"
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"

@@ -60,11 +60,6 @@ using namespace nolvar::test;
 
 namespace {
 
-QMenu* openMenuOf(QWidget* field) {
-    click(field->findChild<QAbstractButton*>());
-    return openedMenu();
-}
-
 // What the browser does on the service's consent page when the user allows: the page answers with the
 // app's callback link.
 QString allowInBrowser(const QUrl& page) {

@@ -3,7 +3,7 @@
 // entry and its JPEG to the stand-in service. Screenshots of the card's faces, light and dark.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/FollowUpDock.h"
 #include "client/Settings.h"
 #include "client/TokenStore.h"

@@ -2,9 +2,9 @@
 // Return, is the kept entry's summary; it is never asked of the assistant. Screenshots of the card with its
 // note typed, light and dark.
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"

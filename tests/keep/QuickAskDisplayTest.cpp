@@ -4,8 +4,8 @@
 // <build>/screenshots/quick-ask.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/Choices.h"

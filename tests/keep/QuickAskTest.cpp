@@ -2,7 +2,7 @@
 // the signed-out path, a hold that hears nothing, and a spoken question while an answer still streams.
 
 #include "keep/QuickAsk.h"
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "keep/PanelPlacement.h"
 #include "keep/PanelPort.h"
 #include "platform/PocketSphinxTranscriber.h"

@@ -3,7 +3,7 @@
 // while the picture is still read, small and unfittable pictures.
 
 #include "keep/ScreenKeep.h"
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "client/Settings.h"
 #include "design/Settled.h"
 #include "keep/KeepDock.h"

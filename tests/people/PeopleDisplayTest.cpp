@@ -108,18 +108,20 @@ protected:
                             {"website", i % 2 ? "https://www.example.com/" : ""}});
 
         Start start;
-        start.configure = [](NolvarApp& app) { app.model().setWidgetFeedPort(&WidgetFeed::shared()); };
+        start.configure = [this](NolvarApp& app) { app.model().setWidgetFeedPort(&feed); };
         startApp(start);
     }
 
     void TearDown() override {
-        WidgetFeed::shared().stopWidgetFeed();
+        feed.stopWidgetFeed();
         StandInWindowFixture::TearDown();
     }
 
     QWidget* shown() const { return shownScreen(); }
 
     FakeDirectory fake{service};
+    // The app's feed, as main() hands it to the app model.
+    WidgetFeed feed;
 };
 
 TEST_F(PeopleDisplay, TasksAddTickPutBackEditDeleteAndUndo) {

@@ -66,10 +66,12 @@ protected:
         fake.addTask(taskRow("t1", "Write the plan"));
         fake.addTask(taskRow("t2", "Call the printer", "2020-01-01"));
         fake.addTask(taskRow("d1", "Old thing", "", "2026-03-01T10:00:00Z"));
+        // The open list reaches the widgets through the app model's feed.
+        model.setWidgetFeedPort(&feed);
         window.resize(900, 700);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new TasksScreen(model, clock, &feed);
+        screen = new TasksScreen(model, clock);
         layout->addWidget(screen);
         new DialogHost(&window);
     }
@@ -176,7 +178,7 @@ TEST_F(TasksScreenTest, AtMidnightOnItsClockTheListIsSortedIntoDaysAgain) {
     fake.addTask(taskRow("t4", "Book the room", "2026-03-02"));
     const QTimeZone zone = QTimeZone::systemTimeZone();
     auto night = std::make_shared<ManualScheduler>(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 30), zone));
-    auto* late = new TasksScreen(model, night, &feed);
+    auto* late = new TasksScreen(model, night);
     window.layout()->addWidget(late);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return late->isLoaded(); }));
@@ -406,7 +408,7 @@ TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {
     for (const Toasts::Toast& toast : shown)
         model.toasts().dismiss(toast.id);
 
-    auto survivor = std::make_unique<TasksScreen>(model, clock, &feed);
+    auto survivor = std::make_unique<TasksScreen>(model, clock);
     fake.addTask(taskRow("t9", "Another"));
     survivor->show();
     ASSERT_TRUE(spinUntil([&] { return survivor->isLoaded(); }));

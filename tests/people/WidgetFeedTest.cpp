@@ -6,6 +6,7 @@
 #include "client/GlanceStore.h"
 #include "client/TokenStore.h"
 #include "client/WidgetKind.h"
+#include "people/GlanceRules.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
 
@@ -158,7 +159,8 @@ TEST_F(WidgetFeedTest, ASignOutDuringARefreshLeavesNoSignedInGlance) {
             store->items.remove(TokenStore::deviceTokenKey);
             feed.stopWidgetFeed();
         }
-        feed.publishGlanceTasks({TaskRow{"late", "", "Loaded late", "", "", "", "", "", "", ""}});
+        feed.publishGlanceTasks(
+            glanceTasks({TaskRow{"late", "", "Loaded late", "", "", "", "", "", "", ""}}));
         QTest::qWait(900);
         ServiceFixture::settle();
         EXPECT_FALSE(store->items.contains(TokenStore::deviceTokenKey));
@@ -191,8 +193,8 @@ TEST_F(WidgetFeedTest, PublishedPartsReplaceOnlyTheirOwn) {
     ASSERT_TRUE(spinUntil([&] { return stored().chats.size() == 6; }));
     EXPECT_EQ(stored().entries.size(), 1);
 
-    feed.publishGlanceTasks({TaskRow{"d", "", "Done", "", "", "", "", "2026-03-01", "", ""},
-                             TaskRow{"o", "", "Open", "", "", "", "", "", "", ""}});
+    feed.publishGlanceTasks(glanceTasks({TaskRow{"d", "", "Done", "", "", "", "", "2026-03-01", "", ""},
+                                         TaskRow{"o", "", "Open", "", "", "", "", "", "", ""}}));
     ASSERT_TRUE(spinUntil([&] { return stored().tasks.size() == 1; }));
     EXPECT_EQ(stored().tasks[0].id, "o");
     EXPECT_EQ(stored().chats.size(), 6);

@@ -1,6 +1,6 @@
 // The PulseAudio backend against a real sound server: each test starts a private server of its own on a
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
-#include "ask/ChimePlayer.h"
+#include "ask/voice/ChimePlayer.h"
 #include "platform/PulseAudioBackend.h"
 #include "platform/SerialQueue.h"
 #include "seance/CaptureSources.h"

@@ -26,7 +26,63 @@ protected:
     }
 };
 
+// A model whose reload reads the list again; a plain touch stands for a reload that is not awaited.
+class ReloadedList : public QObject {
+public:
+    QCoro::Task<> load() {
+        QPointer<ReloadedList> self(this);
+        auto read = API(this).get("/api/tasks");
+        const Result<JSON> reply = co_await std::move(read);
+        if (self && reply)
+            ++loads;
+    }
+    void touch() { ++touches; }
+
+    int loads = 0;
+    int touches = 0;
+};
+
 } // namespace
+
+TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
+    bootSignedIn();
+    Reply slow = Reply::json(200, "{}");
+    slow.delayMs = 200;
+    service.on("PATCH", "/api/tasks/t1", slow);
+    service.on("PATCH", "/api/tasks/t2", Reply::json(422, R"({"error":"That task is closed."})"));
+    service.on("GET", "/api/tasks", Reply::json(200, R"({"tasks":[]})"));
+    Writes& writes = model->writes();
+    const auto patch = [&](const char* path) {
+        return writes.api().patch(path, JSON::object({{"done", true}}));
+    };
+
+    // The reply comes back once the reload has read the list.
+    ReloadedList list;
+    const QPointer<ReloadedList> shown(&list);
+    auto reply = await(writes.run(patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::load)));
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ(list.loads, 1);
+    reply = await(writes.run(patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::touch)));
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ(list.touches, 1);
+
+    // A refused change reloads nothing and says why.
+    reply = await(writes.run(patch("/api/tasks/t2"), Writes::reloadOf(shown, &ReloadedList::load)));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(*reply);
+    EXPECT_EQ(list.loads, 1);
+    EXPECT_EQ(toastTexts(), QStringList{"That task is closed."});
+
+    // The change still lands when its model went while it was on its way.
+    auto* gone = new ReloadedList;
+    auto running = writes.run(patch("/api/tasks/t1"),
+                              Writes::reloadOf(QPointer<ReloadedList>(gone), &ReloadedList::load));
+    delete gone;
+    reply = await(std::move(running));
+    ASSERT_TRUE(reply && *reply);
+    EXPECT_EQ(service.count("PATCH", "/api/tasks/t1"), 3);
+    EXPECT_EQ(service.count("GET", "/api/tasks"), 1);
+}
 
 TEST_F(WritesTest, AChangeOutlivesItsViewThenOffersUndo) {
     bootSignedIn();

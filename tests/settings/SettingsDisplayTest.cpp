@@ -68,17 +68,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 using C = SeanceState::Case;
 
-namespace {
-
-// The menu a click on a select field has just opened.
-QMenu* openMenuOf(QWidget* field) {
-    // The face inside the field takes the click.
-    click(field->findChild<QAbstractButton*>());
-    return openedMenu();
-}
-
-} // namespace
-
 class SettingsDisplay : public ServiceWindowFixture {
 protected:
     static void SetUpTestSuite() {

@@ -42,11 +42,6 @@ using standin::Reply;
 
 namespace {
 
-QMenu* openMenuOf(QWidget* field) {
-    click(field->findChild<QAbstractButton*>());
-    return openedMenu(2000);
-}
-
 // The team workspace "Studio" is the current one.
 std::string studioProfile() {
     std::string profile = shellProfile("owner");

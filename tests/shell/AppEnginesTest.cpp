@@ -45,8 +45,8 @@ protected:
 TEST_F(AppEnginesTest, EachAppShowsTheSeanceOfItsOwnEngines) {
     AppEngines first(parts("first.json"));
     AppEngines second(parts("second.json"));
-    NolvarApp one(clock);
-    NolvarApp two(clock);
+    NolvarApp one(clock, first.screens());
+    NolvarApp two(clock, second.screens());
     first.install(one);
     second.install(two);
 

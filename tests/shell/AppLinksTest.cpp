@@ -1,9 +1,15 @@
 #include "shell/AppLinks.h"
+#include "app/AppEngines.h"
+#include "keep/ScreenKeep.h"
+#include "seance/FakeSeanceAudio.h"
+#include "session/CalendarPort.h"
 #include "shell/LinkInbox.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
 
 #include "ShellFixture.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,22 +68,41 @@ TEST_F(AppLinkRouting, RoutesByKindAndPhase) {
     EXPECT_EQ(opened, 3);
 }
 
-TEST_F(AppLinkRouting, ContextPreviewIsExact) {
-    signInAs(shellProfile("member", R"(["Context"])"));
-    EXPECT_FALSE(hasContext(*model));
-    signInAs(shellProfile("member", R"(["beta","context"])"));
-    EXPECT_TRUE(hasContext(*model));
-}
+namespace {
 
-class StartUp : public ShellFixture {};
+class NoMeetings : public CalendarPort {};
+
+} // namespace
+
+class StartUp : public ShellFixture {
+protected:
+    // The engines main() makes, over a séance that hears nothing.
+    AppEngines::Parts parts() {
+        AppEngines::Parts made;
+        made.seance.audio = std::make_shared<FakeSeanceAudio>();
+        made.seance.calendar = &noMeetings;
+        made.seance.snapshotPath = dir.filePath("seance.json");
+        made.calendarPort = &noMeetings;
+        return made;
+    }
+
+    QTemporaryDir dir;
+    NoMeetings noMeetings;
+};
 
 TEST_F(StartUp, ReplaysTheTapThenTheLinksBeforeTheBoot) {
     LinkInbox::shared().reset();
-    NolvarApp app(clock);
+    // Assembled as main() assembles it: the screens before the window, then the engines installed and
+    // started.
+    AppEngines engines(parts());
+    NolvarApp app(clock, engines.screens());
+    engines.install(app);
+    engines.start(app);
     QStringList asks;
     app.hooks().showQuickAsk = [&] { asks << QString::number(app.model().place() == Place::seance()); };
-    QList<bool> keep;
-    app.hooks().setKeepEnabled = [&](bool on) { keep << on; };
+    // The keep hot key is held while the signed-in profile has the "context" preview.
+    const ScreenKeep& keep = engines.screenKeep();
+    EXPECT_FALSE(keep.hotKey());
     // Delivered before the window has shown its content.
     LinkInbox::shared().deliverTap("default", {{"nudge", true}});
     LinkInbox::shared().deliverTap("default", {{"other", true}});
@@ -96,7 +121,8 @@ TEST_F(StartUp, ReplaysTheTapThenTheLinksBeforeTheBoot) {
     EXPECT_EQ(asks, QStringList({"1"}));
     ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 1; }));
     EXPECT_EQ(app.model().phase(), AppModel::Phase::signedIn);
-    EXPECT_EQ(keep, QList<bool>({false, true}));
+    ASSERT_TRUE(keep.hotKey());
+    const HotKey* held = keep.hotKey();
 
     // Closing drops the content; showing again makes it anew and boots again.
     app.window().close();
@@ -106,7 +132,8 @@ TEST_F(StartUp, ReplaysTheTapThenTheLinksBeforeTheBoot) {
     ASSERT_NE(app.window().root(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 2; }));
     EXPECT_EQ(service.count("GET", "/api/me"), 2);
-    EXPECT_EQ(keep, QList<bool>({false, true}));
+    // The second boot keeps the key it holds.
+    EXPECT_EQ(keep.hotKey(), held);
 
     // After the start-up, links and taps are handled at once.
     app.receiveLink("tesquaar://brain");

@@ -1,8 +1,8 @@
 // The main window at its own minimum width, 820 pixels, against nolvar-service: a question and its answer
 // fit the thread, and the chat, the Brain, the calendar and the settings leave pictures, light and dark.
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/AnswerView.h"

@@ -217,6 +217,12 @@ inline QMenu* openedMenu(int limitMs = patientMs) {
     return found;
 }
 
+// Opens a select field's menu through the face inside the field, which takes the click, and returns it.
+inline QMenu* openMenuOf(QWidget* field) {
+    click(field->findChild<QAbstractButton*>());
+    return openedMenu();
+}
+
 // Clicks the entry `text` of the menu that has just opened and waits for the menu to close.
 inline void pick(const QString& text) {
     QMenu* menu = openedMenu();
@@ -278,6 +284,8 @@ protected:
         bool signedIn = true;
         // The app's screens for the places (else the shell's own pages).
         bool screens = true;
+        // Screens of the test's own, made over the engines, in place of the app's.
+        std::function<std::unique_ptr<PlaceScreens>(AppEngines&)> ownScreens;
         // The window's size; its default size when empty.
         QSize size;
         // Make the window the active one once it shows.
@@ -308,12 +316,15 @@ protected:
     void startApp() { startApp(Start{}); }
     void startApp(Start start) {
         engines = std::make_unique<AppEngines>(engineParts);
-        app = std::make_unique<NolvarApp>(clock);
+        std::unique_ptr<PlaceScreens> screens;
+        if (start.ownScreens)
+            screens = start.ownScreens(*engines);
+        else if (start.screens)
+            screens = engines->screens();
+        app = std::make_unique<NolvarApp>(clock, std::move(screens));
         app->model().setPageOpener(browser.opener());
         if (start.screens && start.ports)
             engines->install(*app);
-        else if (start.screens)
-            app->setScreens(engines->screens());
         if (start.configure)
             start.configure(*app);
         app->openMain();

@@ -65,7 +65,7 @@ protected:
                                              R"("Dates agreed and the budget holds.","meeting_date":")" +
                                                  dayOffset(0).toStdString() + R"("}]})"));
         Start start;
-        start.configure = [](NolvarApp& app) { app.model().setWidgetFeedPort(&WidgetFeed::shared()); };
+        start.configure = [this](NolvarApp& app) { app.model().setWidgetFeedPort(&feed); };
         startApp(start);
 
         WidgetHost::Options options;
@@ -80,7 +80,7 @@ protected:
     void TearDown() override {
         setWidgetLinkOpener({});
         host.reset();
-        WidgetFeed::shared().stopWidgetFeed();
+        feed.stopWidgetFeed();
         StandInWindowFixture::TearDown();
     }
 
@@ -100,6 +100,8 @@ protected:
     QTemporaryDir dir;
     FakeDirectory fake{service};
     std::unique_ptr<WidgetHost> host;
+    // The app's feed, as main() hands it to the app model.
+    WidgetFeed feed;
 };
 
 TEST_F(WidgetsDisplay, TheWidgetsFollowTheAppFromSignInToSignOut) {

@@ -56,15 +56,6 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
-namespace {
-
-QMenu* openMenuOf(QWidget* field) {
-    click(field->findChild<QAbstractButton*>());
-    return openedMenu();
-}
-
-} // namespace
-
 class WorkspaceDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
@@ -115,9 +106,11 @@ protected:
         waitForNoDialog();
         QTest::qWait(600);
         shootBoth("workspace", name + "-wide");
-        window->resize(720, 900);
+        // As narrow as the window goes.
+        const int narrow = window->minimumWidth();
+        window->resize(narrow, 900);
         setCompact(window, true);
-        ASSERT_TRUE(laidOutAt(720));
+        ASSERT_TRUE(laidOutAt(narrow));
         shootBoth("workspace", name + "-compact");
         setCompact(window, false);
         window->resize(1280, 900);

@@ -1,15 +1,15 @@
 #include "ask/composer/AboutPicker.h"
 
-#include "ask/AskReads.h"
 #include "ask/composer/ComposerMenu.h"
 #include "ask/composer/RowHover.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
+#include "design/Metrics.h"
 #include "design/TokenLabel.h"
 
 #include <QCoreApplication>
@@ -19,10 +19,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QCoroTimer>
-
-#include <chrono>
 
 namespace nolvar {
 
@@ -36,10 +32,10 @@ QString titleOf(const JSON& entry) {
 } // namespace
 
 AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onPick, QWidget* parent)
-    : QWidget(parent), m_onPick(std::move(onPick)) {
+    : QWidget(parent), m_onPick(std::move(onPick)), m_search(new EntrySearch(20, debounceMs, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(Spacing::md);
     m_field = new InputField(QStringLiteral("Search your séances and notes"));
     layout->addWidget(m_field);
 
@@ -58,9 +54,9 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     }
     m_column = new QVBoxLayout(m_rows);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(2);
+    m_column->setSpacing(Spacing::xxs);
     m_nothing = new TokenLabel(QStringLiteral("Nothing found."), systemFont(13), Palette::textMuted);
-    m_nothing->setContentsMargins(10, 10, 10, 10);
+    m_nothing->setContentsMargins(Spacing::smPlus, Spacing::smPlus, Spacing::smPlus, Spacing::smPlus);
     m_nothing->hide();
     m_column->addWidget(m_nothing);
     m_column->addStretch(1);
@@ -69,6 +65,15 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     layout->addStretch(1);
 
     connect(m_field, &InputField::textChanged, this, [this] { search(); });
+    connect(m_search, &EntrySearch::entriesChanged, this, &AboutPicker::rebuild);
+}
+
+const JSONArray& AboutPicker::list() const {
+    return m_search->entries();
+}
+
+bool AboutPicker::isLoaded() const {
+    return m_search->isLoaded();
 }
 
 QString AboutPicker::query() const {
@@ -88,20 +93,7 @@ void AboutPicker::showEvent(QShowEvent* event) {
 }
 
 void AboutPicker::search() {
-    const quint64 generation = ++m_generation;
-    [](QPointer<AboutPicker> self, quint64 generation, QString t) -> QCoro::Task<> {
-        if (!t.isEmpty())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(debounceMs));
-        if (!self || generation != self->m_generation)
-            co_return;
-        auto read = AskReads::brainEntries(API(self), t, 20);
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || generation != self->m_generation)
-            co_return;
-        self->m_list = reply ? AskReads::entriesOf(*reply) : JSONArray{};
-        self->m_loaded = true;
-        self->rebuild();
-    }(QPointer<AboutPicker>(this), generation, query().trimmed());
+    m_search->search(query());
 }
 
 void AboutPicker::rebuild() {
@@ -110,13 +102,13 @@ void AboutPicker::rebuild() {
         delete item->widget();
         delete item;
     }
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        const JSON& entry = m_list[i];
+    for (size_t i = 0; i < list().size(); ++i) {
+        const JSON& entry = list()[i];
         auto* row = new RowHoverButton(RowHover{14});
         row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 8, 10, 8);
-        line->setSpacing(12);
+        line->setContentsMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm);
+        line->setSpacing(Spacing::md);
         const bool note = readText(entry["kind"]) == QLatin1String("note");
         line->addWidget(
             new Icon(Lucide::named(note ? u"notebook-pen" : u"file-audio"), 16, 1.75, Palette::textMuted));
@@ -131,7 +123,7 @@ void AboutPicker::rebuild() {
         m_column->insertWidget(int(i), row);
         row->show();
     }
-    m_nothing->setVisible(m_loaded && m_list.empty());
+    m_nothing->setVisible(isLoaded() && list().empty());
     // The list is as tall as its rows, up to 320 points; beyond, it scrolls.
     m_column->activate();
     m_scroll->setFixedHeight(std::min(m_rows->sizeHint().height(), 320));
@@ -148,20 +140,20 @@ void AboutPicker::rebuild() {
 
 QStringList AboutPicker::rowTitles() const {
     QStringList titles;
-    for (const JSON& entry : m_list)
+    for (const JSON& entry : list())
         titles << titleOf(entry);
     return titles;
 }
 
 void AboutPicker::pick(int index) {
-    if (index < 0 || size_t(index) >= m_list.size() || !m_onPick)
+    if (index < 0 || size_t(index) >= list().size() || !m_onPick)
         return;
-    const JSON& entry = m_list[size_t(index)];
+    const JSON& entry = list()[size_t(index)];
     m_onPick(readText(entry["id"]), titleOf(entry));
 }
 
 bool AboutPicker::showsNothingFound() const {
-    return m_loaded && m_list.empty();
+    return isLoaded() && list().empty();
 }
 
 } // namespace nolvar

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace nolvar {
 
+class EntrySearch;
 class InputField;
 class TokenLabel;
 
@@ -27,8 +28,8 @@ public:
 
     QString query() const;
     void setQuery(const QString& q);
-    const JSONArray& list() const { return m_list; }
-    bool isLoaded() const { return m_loaded; }
+    const JSONArray& list() const;
+    bool isLoaded() const;
     InputField* field() const { return m_field; }
     // The rows as shown: their titles.
     QStringList rowTitles() const;
@@ -52,10 +53,8 @@ private:
     QWidget* m_rows;
     QVBoxLayout* m_column;
     TokenLabel* m_nothing;
-    JSONArray m_list;
-    bool m_loaded = false;
+    EntrySearch* m_search;
     bool m_started = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace nolvar

@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/InputField.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -31,10 +32,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Appearance::isDark(this);
         const QRectF box = QRectF(rect()).adjusted(6, 2, -6, -10);
-        paintShadow(p, box, 10, ShadowToken::md, dark);
-        p.fillPath(roundedPath(box, 10), Palette::surface.resolve(dark));
+        paintShadow(p, box, Radius::control, ShadowToken::md, dark);
+        p.fillPath(roundedPath(box, Radius::control), Palette::surface.resolve(dark));
         p.setPen(QPen(Palette::line.resolve(dark), 1));
-        p.drawPath(innerBorderPath(box, 10));
+        p.drawPath(innerBorderPath(box, Radius::control));
     }
 };
 
@@ -43,7 +44,7 @@ protected:
 Blank::Blank(const QString& placeholder, const QString& label, QWidget* parent)
     : QWidget(parent), m_placeholder(placeholder) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 0, 2, 1);
+    layout->setContentsMargins(Spacing::xxs, 0, Spacing::xxs, Spacing::hairline);
     m_edit = new QLineEdit;
     styleEditor(m_edit, 15);
     m_edit->setPlaceholderText(placeholder);
@@ -140,7 +141,7 @@ void Blank::refresh() {
         m_list = new SuggestionList(host);
         m_list->setFocusPolicy(Qt::NoFocus);
         m_listColumn = new QVBoxLayout(m_list);
-        m_listColumn->setContentsMargins(10, 6, 10, 14);
+        m_listColumn->setContentsMargins(Spacing::smPlus, Spacing::xsPlus, Spacing::smPlus, Spacing::mdPlus);
         m_listColumn->setSpacing(0);
     }
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
@@ -152,7 +153,7 @@ void Blank::refresh() {
         row->setFixedHeight(32);
         row->setMinimumWidth(172);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 0, 10, 0);
+        line->setContentsMargins(Spacing::smPlus, 0, Spacing::smPlus, 0);
         line->addWidget(new TokenLabel(s, systemFont(13), Palette::text));
         row->setAccessibleName(s);
         connect(row, &QAbstractButton::clicked, this, [this, s] { choose(s); });

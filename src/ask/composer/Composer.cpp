@@ -1,6 +1,5 @@
 #include "ask/composer/Composer.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/EntryComposer.h"
@@ -8,6 +7,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "design/Appearance.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
@@ -15,6 +15,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Outline.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -37,10 +38,10 @@ namespace nolvar {
 
 namespace {
 
-constexpr int marginSide = 16;
-constexpr int marginTop = 8;
-constexpr int marginBottom = 20;
-constexpr double cardRadius = 20;
+constexpr int marginSide = Spacing::lg;
+constexpr int marginTop = Spacing::sm;
+constexpr int marginBottom = Spacing::lgPlus;
+constexpr double cardRadius = Radius::sheet;
 
 // The refusal line: a tap clears it.
 class RefusalLine : public TokenLabel {
@@ -86,8 +87,8 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 
     m_fieldArea = new QWidget;
     auto* area = new QVBoxLayout(m_fieldArea);
-    const int top = big ? 20 : 16;
-    area->setContentsMargins(20, top, 20, 0);
+    const int top = big ? Spacing::lgPlus : Spacing::lg;
+    area->setContentsMargins(Spacing::lgPlus, top, Spacing::lgPlus, 0);
     m_messageField = new MessageField(m_control);
     area->addWidget(m_messageField, 0, Qt::AlignTop);
     area->addStretch(1);
@@ -97,7 +98,7 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 
     m_row = new QWidget;
     m_rowLayout = new QHBoxLayout(m_row);
-    m_rowLayout->setContentsMargins(12, 4, 12, 12);
+    m_rowLayout->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::md);
     body->addWidget(m_row);
     m_refusal = new RefusalLine([this] { clearRefusal(); });
     m_refusal->setParent(m_body);
@@ -177,7 +178,7 @@ void Composer::buildRow() {
             item->widget()->deleteLater();
         delete item;
     }
-    m_rowLayout->setSpacing(m_compact ? 8 : 4);
+    m_rowLayout->setSpacing(m_compact ? Spacing::sm : Spacing::xs);
     if (m_compact) {
         auto* add = new CircleButton(&Lucide::named(u"plus"), 20, QStringLiteral("Add"));
         add->setColors(Palette::text, Palette::fill);

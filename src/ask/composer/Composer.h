@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ask/Dictation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/ComposerMenu.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/FieldControl.h"
 #include "ask/composer/FieldState.h"
 #include "ask/composer/MenuPanel.h"
+#include "ask/voice/Dictation.h"
 #include "design/Dialog.h"
 #include "design/Transition.h"
 

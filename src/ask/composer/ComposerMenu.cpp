@@ -1,8 +1,7 @@
 #include "ask/composer/ComposerMenu.h"
 
-#include "ask/AskReads.h"
 #include "ask/composer/FieldControl.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/Format.h"
 
@@ -10,13 +9,18 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <QCoroTimer>
-
-#include <chrono>
-
 namespace nolvar {
 
-ComposerMenu::ComposerMenu(FieldControl& control, QObject* parent) : QObject(parent), m_control(control) {}
+ComposerMenu::ComposerMenu(FieldControl& control, QObject* parent)
+    : QObject(parent), m_control(control), m_search(new EntrySearch(maxSubjects, debounceMs, this)) {
+    connect(m_search, &EntrySearch::entriesChanged, this, [this] {
+        const JSONArray& list = m_search->entries();
+        m_found =
+            JSONArray(list.begin(), list.begin() + std::min<qsizetype>(qsizetype(list.size()), maxSubjects));
+        m_lit = 0;
+        emit changed();
+    });
+}
 
 std::optional<QString> ComposerMenu::atQueryOf(const QString& before) {
     static const QRegularExpression pattern(QStringLiteral(R"((^|\s)@([^\s@]{0,40})$)"),
@@ -144,31 +148,13 @@ void ComposerMenu::setBefore(const QString& before) {
 }
 
 void ComposerMenu::search(std::optional<QString> query) {
+    // Only the search of the current query answers: a newer one, or none, drops it.
     if (!query) {
+        m_search->stop();
         m_found.clear();
         return;
     }
-    // Each run checks the query again after its wait and after its reply; only a run whose query is still
-    // the current one writes.
-    [](QPointer<ComposerMenu> self, QString q) -> QCoro::Task<> {
-        const QString t = q.trimmed();
-        if (!t.isEmpty())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(debounceMs));
-        if (!self || self->atQuery() != q)
-            co_return;
-        auto read = AskReads::brainEntries(API(self), t, 8);
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || self->atQuery() != q)
-            co_return;
-        self->m_found.clear();
-        if (reply) {
-            const JSONArray list = AskReads::entriesOf(*reply);
-            for (size_t i = 0; i < list.size() && i < size_t(maxSubjects); ++i)
-                self->m_found.push_back(list[i]);
-        }
-        self->m_lit = 0;
-        emit self->changed();
-    }(QPointer<ComposerMenu>(this), *query);
+    m_search->search(*query);
 }
 
 bool ComposerMenu::handleKey(FieldKey key) {

@@ -12,6 +12,7 @@
 
 namespace nolvar {
 
+class EntrySearch;
 class FieldControl;
 
 // One row of the composer's floating menu: a scope ("/" + word) or a subject (an entry of the Brain).
@@ -84,6 +85,7 @@ private:
     std::optional<QString> m_hushed;
     int m_lit = 0;
     JSONArray m_found;
+    EntrySearch* m_search;
 };
 
 } // namespace nolvar

@@ -3,6 +3,7 @@
 #include "design/DayPicker.h"
 #include "design/Fonts.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/TokenLabel.h"
 
@@ -19,7 +20,7 @@ class Underlined : public QWidget {
 public:
     explicit Underlined(TokenLabel* label) {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(2, 0, 2, 1);
+        layout->setContentsMargins(Spacing::xxs, 0, Spacing::xxs, Spacing::hairline);
         layout->addWidget(label);
     }
 
@@ -35,7 +36,7 @@ protected:
 DayBlank::DayBlank(const QString& day, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xs);
     m_on = new TokenLabel(QStringLiteral("on"), systemFont(15), Palette::textMuted);
     row->addWidget(m_on);
     m_label = new TokenLabel(QString(), systemFont(15), Palette::text);

@@ -1,13 +1,12 @@
 #include "ask/composer/EntryComposer.h"
 #include "design/PlainTip.h"
 
-#include "ask/AskReads.h"
 #include "ask/composer/Blank.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/DayBlank.h"
 #include "ask/composer/EntryImport.h"
 #include "ask/composer/FileChip.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
@@ -16,6 +15,7 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/OwnToggle.h"
 #include "design/PressStyle.h"
 #include "design/Shapes.h"
@@ -48,8 +48,8 @@ public:
     KindChip(bool seance, const QString& closeLabel, std::function<void()> onClose) {
         setFixedHeight(28);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 0, 4, 0);
-        row->setSpacing(6);
+        row->setContentsMargins(Spacing::smPlus, 0, Spacing::xs, 0);
+        row->setSpacing(Spacing::xsPlus);
         row->addWidget(
             new Icon(Lucide::named(seance ? u"file-audio" : u"notebook-pen"), 15, 1.75, Palette::brandText));
         row->addWidget(new TokenLabel(seance ? QStringLiteral("Séance") : QStringLiteral("Note"),
@@ -138,15 +138,15 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
     column->addWidget(makeHeader(big, closeLabel));
 
     m_files = new QWidget;
-    m_filesFlow = new FlowLayout(8);
+    m_filesFlow = new FlowLayout(Spacing::sm);
     m_files->setLayout(m_filesFlow);
-    m_files->setContentsMargins(20, 12, 20, 0);
+    m_files->setContentsMargins(Spacing::lgPlus, Spacing::md, Spacing::lgPlus, 0);
     m_files->hide();
     column->addWidget(m_files);
 
     auto* textBox = new QWidget;
     auto* textLayout = new QVBoxLayout(textBox);
-    textLayout->setContentsMargins(20, 16, 20, 0);
+    textLayout->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, 0);
     m_text = new EntryText;
     m_text->setAccessibleName(QStringLiteral("Text"));
     m_text->installEventFilter(this);
@@ -180,9 +180,9 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
 
 QWidget* EntryComposer::makeHeader(bool big, const QString& closeLabel) {
     auto* header = new QWidget;
-    auto* flow = new FlowLayout(4, 8);
+    auto* flow = new FlowLayout(Spacing::xs, Spacing::sm);
     header->setLayout(flow);
-    header->setContentsMargins(20, big ? 20 : 16, 20, 0);
+    header->setContentsMargins(Spacing::lgPlus, big ? Spacing::lgPlus : Spacing::lg, Spacing::lgPlus, 0);
     flow->addWidget(new KindChip(isSeance(), closeLabel, [this] {
         if (m_onClose)
             m_onClose();
@@ -208,8 +208,8 @@ QWidget* EntryComposer::makeHeader(bool big, const QString& closeLabel) {
 QWidget* EntryComposer::makeFooter() {
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(12, 4, 12, 12);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::xs);
     if (isSeance()) {
         m_import = new IconButton(Lucide::named(u"file-up"), QStringLiteral("Import"), ControlSize::md);
         connect(m_import, &QAbstractButton::clicked, this, [this] {
@@ -376,15 +376,14 @@ void EntryComposer::showEvent(QShowEvent* event) {
 }
 
 void EntryComposer::loadProjects() {
-    [](QPointer<EntryComposer> self) -> QCoro::Task<> {
-        auto read = AskReads::projects(API(self));
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self)
-            co_return;
-        const QStringList names = reply ? AskReads::projectNamesOf(*reply) : QStringList();
-        self->m_projects = names;
-        self->m_project->setSuggestions(names);
-    }(QPointer<EntryComposer>(this));
+    if (!m_projectNames) {
+        m_projectNames = new ProjectNames(this);
+        connect(m_projectNames, &ProjectNames::namesChanged, this, [this] {
+            m_projects = m_projectNames->names();
+            m_project->setSuggestions(m_projects);
+        });
+    }
+    m_projectNames->load();
 }
 
 bool EntryComposer::eventFilter(QObject* watched, QEvent* event) {

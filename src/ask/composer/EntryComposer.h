@@ -18,6 +18,7 @@ class AppModel;
 class Blank;
 class CircleButton;
 class DayBlank;
+class ProjectNames;
 class FlowLayout;
 class IconButton;
 class OwnToggle;
@@ -75,6 +76,7 @@ private:
     std::function<void()> m_onClose;
     EntryDraft m_draft;
     QStringList m_projects;
+    ProjectNames* m_projectNames = nullptr;
     Blank* m_who = nullptr;
     Blank* m_project = nullptr;
     DayBlank* m_day = nullptr;

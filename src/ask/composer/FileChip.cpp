@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
+#include "design/Metrics.h"
 #include "design/Rise.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -19,8 +20,8 @@ FileChip::FileChip(const Lucide& icon, const QString& name, const QString& text,
     : QWidget(parent) {
     setFixedHeight(36);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 4, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::smPlus, 0, Spacing::xs, 0);
+    row->setSpacing(Spacing::sm);
     row->addWidget(new Icon(icon, 15, 1.75, Palette::textMuted));
     auto* title = new TokenLabel(name, systemFont(13), Palette::text);
     title->setObjectName(QStringLiteral("name"));
@@ -47,9 +48,9 @@ void FileChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
-    p.fillPath(roundedPath(QRectF(rect()), 10), Palette::fill.resolve(dark));
+    p.fillPath(roundedPath(QRectF(rect()), Radius::control), Palette::fill.resolve(dark));
     p.setPen(QPen(Palette::line.resolve(dark), 1));
-    p.drawPath(innerBorderPath(QRectF(rect()), 10));
+    p.drawPath(innerBorderPath(QRectF(rect()), Radius::control));
 }
 
 } // namespace nolvar

@@ -1,10 +1,10 @@
 #include "ask/composer/LimitsRing.h"
 
-#include "ask/AskReads.h"
-#include "client/API.h"
+#include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -43,11 +43,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = Appearance::isDark(this);
         const QRectF track(rect());
-        p.fillPath(roundedPath(track, 3), Palette::fill.resolve(dark));
+        p.fillPath(roundedPath(track, Radius::gauge), Palette::fill.resolve(dark));
         const double share = LimitsRing::barFraction(m_part);
         if (share > 0) {
             const QRectF fill(track.left(), track.top(), track.width() * share, track.height());
-            p.fillPath(roundedPath(fill, 3), LimitsRing::levelColor(m_part).resolve(dark));
+            p.fillPath(roundedPath(fill, Radius::gauge), LimitsRing::levelColor(m_part).resolve(dark));
         }
     }
 
@@ -57,7 +57,9 @@ private:
 
 } // namespace
 
-LimitsRing::LimitsRing(QWidget* parent) : QAbstractButton(parent), m_press(this) {
+LimitsRing::LimitsRing(QWidget* parent)
+    : QAbstractButton(parent), m_press(this), m_reads(new UsageLimits(this)) {
+    connect(m_reads, &UsageLimits::loaded, this, &LimitsRing::setLimits);
     setAccessibleName(QStringLiteral("Usage limits"));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -185,7 +187,7 @@ void LimitsRing::setBusy(bool busy) {
     m_busy = busy;
     // A ring out of sight (the composer of a screen in the background) reads the limits when it shows.
     if (!busy && !isVisible()) {
-        ++m_generation;
+        m_reads->stop();
         m_stale = true;
         return;
     }
@@ -193,17 +195,12 @@ void LimitsRing::setBusy(bool busy) {
 }
 
 void LimitsRing::load() {
-    const quint64 generation = ++m_generation;
-    if (m_busy)
+    if (m_busy) {
+        m_reads->stop();
         return;
+    }
     m_stale = false;
-    [](QPointer<LimitsRing> self, quint64 generation) -> QCoro::Task<> {
-        auto read = AskReads::limits(API(self));
-        const Result<JSON> reply = co_await std::move(read);
-        if (!self || generation != self->m_generation || !reply)
-            co_return;
-        self->setLimits(*reply);
-    }(QPointer<LimitsRing>(this), generation);
+    m_reads->load();
 }
 
 void LimitsRing::paintEvent(QPaintEvent*) {
@@ -232,13 +229,13 @@ QWidget* LimitsRing::makeContent() const {
     auto* content = new QWidget;
     content->setFixedWidth(320);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    column->setSpacing(Spacing::lg);
     column->addWidget(
         label(QStringLiteral("Plan usage limits · ") + readText(m_limits["label"]), 13, Palette::textMuted));
     for (const JSON& row : rows(m_limits)) {
         auto* block = new QVBoxLayout;
-        block->setSpacing(4);
+        block->setSpacing(Spacing::xs);
         auto* line = new QHBoxLayout;
         line->addWidget(label(readText(row["label"]), 13, Palette::text));
         line->addStretch(1);

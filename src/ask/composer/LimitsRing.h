@@ -11,6 +11,8 @@
 
 namespace nolvar {
 
+class UsageLimits;
+
 // The ring in the composer's row that shows the highest used fraction of the plan's limits: accent, warning
 // from 80 %, danger from the whole allowance. A click opens a popover with every limit's bar, percentage
 // and reset line. It reads the usage limits when shown and each time its conversation stops being busy while
@@ -67,8 +69,8 @@ private:
     bool m_shownOnce = false;
     bool m_stale = false; // an answer ended while hidden
     JSON m_limits;
-    quint64 m_generation = 0;
     PressStyle m_press;
+    UsageLimits* m_reads;
     QPointer<Popover> m_popover;
 };
 

@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/Motion.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -120,10 +121,10 @@ void MenuPanel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
     const QRectF box = QRectF(rect()).adjusted(outer, outer, -outer, -outer);
-    paintShadow(p, box, 14, ShadowToken::md, dark);
-    p.fillPath(roundedPath(box, 14), Palette::surface.resolve(dark));
+    paintShadow(p, box, Radius::card, ShadowToken::md, dark);
+    p.fillPath(roundedPath(box, Radius::card), Palette::surface.resolve(dark));
     p.setPen(QPen(Palette::line.resolve(dark), 1));
-    p.drawPath(innerBorderPath(box, 14));
+    p.drawPath(innerBorderPath(box, Radius::card));
     p.setClipRect(box);
 
     const QList<MenuRow> rows = m_menu.rows();
@@ -131,7 +132,7 @@ void MenuPanel::paintEvent(QPaintEvent*) {
     for (int i = 0; i < rows.size(); ++i) {
         const QRectF r = rowRect(i);
         if (i == lit)
-            p.fillPath(roundedPath(r, 10), Palette::fill.resolve(dark));
+            p.fillPath(roundedPath(r, Radius::control), Palette::fill.resolve(dark));
         const MenuRow& row = rows[i];
         const QFont labelFont = systemFont(13);
         const QFont trailFont = systemFont(row.isScope() ? 13 : 11);

@@ -1,8 +1,8 @@
 #include "ask/composer/MessageField.h"
 
-#include "ask/composer/ChipImage.h"
 #include "ask/composer/FieldControl.h"
 #include "design/Appearance.h"
+#include "design/ChipImage.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"
 

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatHome.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/Welcome.h"
 #include "ask/views/Consent.h"
 #include "design/Appearance.h"
@@ -12,6 +12,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "session/AppModel.h"
 
@@ -78,7 +79,8 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     column->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 720);
     centre->addWidget(column);
     auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(20, compact ? 0 : 40, 20, compact ? 0 : 20);
+    rows->setContentsMargins(Spacing::lgPlus, compact ? 0 : Spacing::xxxl, Spacing::lgPlus,
+                             compact ? 0 : Spacing::lgPlus);
     rows->setSpacing(0);
     scroller->setWidget(holder);
     outer->addWidget(scroller, 1);
@@ -91,44 +93,44 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     m_hello->setAlignment(Qt::AlignHCenter);
     m_hello->setWordWrap(true);
     m_bannerSlot = new QVBoxLayout;
-    m_bannerSlot->setContentsMargins(0, compact ? 24 : 0, 0, compact ? 0 : 20);
+    m_bannerSlot->setContentsMargins(0, compact ? Spacing::xl : 0, 0, compact ? 0 : Spacing::lgPlus);
     m_chipBox = new QWidget(column);
     m_receiptSlot = new QVBoxLayout;
-    m_receiptSlot->setContentsMargins(0, compact ? 16 : 20, 0, 0);
+    m_receiptSlot->setContentsMargins(0, compact ? Spacing::lg : Spacing::lgPlus, 0, 0);
     m_composer =
         new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true, m_hooks.onRecord);
 
     if (compact) {
         rows->addStretch(1);
-        rows->addSpacing(24);
+        rows->addSpacing(Spacing::xl);
         rows->addWidget(new Mark(36, false, column), 0, Qt::AlignHCenter);
-        rows->addSpacing(16);
+        rows->addSpacing(Spacing::lg);
         rows->addWidget(m_hello);
         rows->addLayout(m_bannerSlot);
-        rows->addSpacing(24);
+        rows->addSpacing(Spacing::xl);
         rows->addStretch(1);
         auto* chipRows = new QVBoxLayout(m_chipBox);
-        chipRows->setContentsMargins(8, 0, 8, 16);
+        chipRows->setContentsMargins(Spacing::sm, 0, Spacing::sm, Spacing::lg);
         chipRows->setSpacing(0);
         rows->addWidget(m_chipBox);
         rows->addLayout(m_receiptSlot);
         auto* dock = new QVBoxLayout;
-        dock->setContentsMargins(12, 0, 12, 8);
+        dock->setContentsMargins(Spacing::md, 0, Spacing::md, Spacing::sm);
         dock->addWidget(m_composer);
         outer->addLayout(dock);
     } else {
         rows->addStretch(1);
         rows->addWidget(m_hello);
-        rows->addSpacing(32);
+        rows->addSpacing(Spacing::xxl);
         rows->addLayout(m_bannerSlot);
-        auto* flow = new FlowLayout(8, std::nullopt, FlowAlignment::center);
+        auto* flow = new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::center);
         m_chipBox->setLayout(flow);
-        m_chipBox->setContentsMargins(0, 0, 0, 20);
+        m_chipBox->setContentsMargins(0, 0, 0, Spacing::lgPlus);
         rows->addWidget(m_chipBox);
         rows->addWidget(m_composer);
         rows->addLayout(m_receiptSlot);
         rows->addStretch(1);
-        rows->addSpacing(40);
+        rows->addSpacing(Spacing::xxxl);
     }
     connect(&app, &AppModel::meChanged, this, [this] { syncBanner(); });
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { syncReceipts(); });
@@ -187,10 +189,6 @@ void ChatHome::syncBanner() {
             m_banner = new Consent(&m_app);
         } else if (kind == QLatin1String("welcome")) {
             auto* welcome = new Welcome(m_app);
-            connect(welcome, &Welcome::tried, this, [this](const QString& text) {
-                if (m_hooks.onTry)
-                    m_hooks.onTry(text);
-            });
             connect(welcome, &Welcome::asked, this, [this](const QString& text) {
                 if (m_hooks.onAsk)
                     m_hooks.onAsk(text);

@@ -26,7 +26,6 @@ class ChatHome : public QWidget {
 public:
     struct Hooks {
         std::function<void(const Chip&)> onChip;
-        std::function<void(const QString&)> onTry;
         std::function<void(const QString&)> onAsk;
         std::function<void()> onRecord;
         std::function<QWidget*(qint64 position)> receipts;

@@ -1,9 +1,9 @@
 #include "ask/screens/ChatScreen.h"
 
-#include "ask/AskReads.h"
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/model/HomeModel.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
@@ -12,6 +12,7 @@
 #include "design/Compact.h"
 #include "design/Dialog.h"
 #include "design/Format.h"
+#include "design/Metrics.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/SeancePort.h"
@@ -32,7 +33,7 @@ constexpr int compactWidth = 640;
 
 ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent)
     : QWidget(parent), m_app(app), m_chatId(std::move(chatId)), m_actions(std::move(actions)),
-      m_conversation(new Conversation(this)) {
+      m_conversation(new Conversation(this)), m_homeModel(new HomeModel(this)) {
     // Questions asked while a séance records carry its live transcript tail.
     m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
     m_conversation->useWrites(app.writes());
@@ -54,6 +55,7 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
     connect(m_conversation, &Conversation::openingChanged, this, [this] { arrange(); });
+    connect(m_homeModel, &HomeModel::chipsChanged, this, [this] { m_home->setChips(chips()); });
     connect(&app.commands(), &Commands::shareChatRequested, this, [this](const QString& chatId) {
         if (isVisible() && m_conversation->id() == chatId)
             setSharing(true);
@@ -85,6 +87,12 @@ bool ChatScreen::take(const PlaceRequest& request) {
         return true;
     case PlaceRequest::Kind::ask:
         return composer()->ask(request.what);
+    case PlaceRequest::Kind::seed:
+        // The words go into the ask box on screen, which takes the conversation's seed.
+        if (!composer()->ask(QStringLiteral("type")))
+            return false;
+        m_conversation->setSeed(request.what);
+        return true;
     case PlaceRequest::Kind::add:
         break;
     }
@@ -111,13 +119,12 @@ void ChatScreen::buildHome() {
     }
     ChatHome::Hooks hooks;
     hooks.onChip = [this](const Chip& chip) { tapChip(chip); };
-    hooks.onTry = [this](const QString& text) { m_conversation->setSeed(text); };
     hooks.onAsk = [this](const QString& text) { m_conversation->send(text); };
     hooks.onRecord = m_actions.onRecord;
     hooks.receipts = [this](qint64 position) { return receipts(position); };
     m_home = new ChatHome(m_app, *m_conversation, m_compact, hooks, this);
     m_home->setHello(m_hello);
-    m_home->setChips(m_chips);
+    m_home->setChips(chips());
     m_stack->addWidget(m_home);
     (void)focused;
     arrange();
@@ -184,20 +191,12 @@ void ChatScreen::followChatId() {
     m_app.setPlace(Place::chat(*id));
 }
 
-QList<Chip> ChatScreen::readChips(const JSON& reply) {
-    return AskReads::chipsOf(reply);
+const QList<Chip>& ChatScreen::chips() const {
+    return m_homeModel->chips();
 }
 
 void ChatScreen::loadChips() {
-    auto load = [](QPointer<ChatScreen> self) -> QCoro::Task<> {
-        auto read = AskReads::home(API(self));
-        auto reply = co_await std::move(read);
-        if (!self || !reply.ok())
-            co_return;
-        self->m_chips = readChips(*reply);
-        self->m_home->setChips(self->m_chips);
-    };
-    load(QPointer<ChatScreen>(this));
+    m_homeModel->loadChips();
 }
 
 void ChatScreen::tapChip(const Chip& chip) {
@@ -215,8 +214,8 @@ QWidget* ChatScreen::receipts(qint64 position) {
         return nullptr;
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(0, 0, 0, Spacing::xl);
+    column->setSpacing(Spacing::sm);
     const Qt::Alignment align = m_conversation->messages().isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft;
     for (const auto& receipt : here) {
         auto* view = new ReceiptView(receipt, box);

@@ -5,7 +5,7 @@
 #include "client/JSON.h"
 #include "design/Dialog.h"
 #include "session/ChatActions.h"
-#include "session/PlaceRequest.h"
+#include "session/PlaceScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,12 +23,13 @@ class ChatShareForm;
 class ChatThread;
 class Conversation;
 class Dialog;
+class HomeModel;
 
 // The chat place: one conversation for as long as the screen lives, shown as the home while the chat is
 // new and empty, else as the thread. It follows the place's chat id (open a stored chat, or start anew),
 // moves the place to the chat's id once the first answer brings one, loads the home's suggestion chips
 // and shows the Share dialog.
-class ChatScreen : public QWidget {
+class ChatScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent = nullptr);
@@ -38,21 +39,19 @@ public:
     const std::optional<QString>& chatId() const { return m_chatId; }
     // The place names another chat (or a new one): open it, or start a new chat.
     void setChatId(const std::optional<QString>& chatId);
+    void follow(const Place& place) override { setChatId(place.payload); }
     bool showsHome() const;
     // Takes a new chat request, or an ask ("type", "voice") that the visible composer can take.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
     // The composer on show: the home's or the thread's.
     Composer* composer() const;
     ChatHome* home() const { return m_home; }
     ChatThread* thread() const { return m_thread; }
-    const QList<Chip>& chips() const { return m_chips; }
+    const QList<Chip>& chips() const;
     const QString& hello() const { return m_hello; }
     bool isSharing() const { return m_sharing; }
     void setSharing(bool sharing);
     ChatShareForm* shareForm() const { return m_form; }
-
-    // The chips of a home reply; any unexpected shape gives none.
-    static QList<Chip> readChips(const JSON& reply);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,7 +71,7 @@ private:
     std::optional<QString> m_chatId;
     ChatActions m_actions;
     Conversation* m_conversation;
-    QList<Chip> m_chips;
+    HomeModel* m_homeModel;
     QString m_hello;
     bool m_sharing = false;
     bool m_compact = false;

@@ -1,9 +1,10 @@
 #include "ask/screens/ChatShareForm.h"
 
-#include "ask/ChatShare.h"
+#include "ask/model/ChatShare.h"
 #include "ask/screens/ShareExpiry.h"
 #include "design/Field.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/SelectField.h"
 #include "design/ShareLink.h"
 #include "session/AppModel.h"
@@ -20,7 +21,7 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
       m_onClosed(std::move(onClosed)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     const bool team = app.me() && app.me()->workspace.kind == QLatin1String("team");
     m_visibility = new SelectField(
         {{QStringLiteral("private"), team ? QStringLiteral("People in this workspace, signed in")

@@ -1,7 +1,7 @@
 #include "ask/screens/ChatThread.h"
 
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"
@@ -13,6 +13,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
 #include "design/TokenLabel.h"
@@ -64,7 +65,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
 
     m_bar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_bar);
-    bar->setContentsMargins(12, 12, 12, 0);
+    bar->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, 0);
     bar->addStretch(1);
     m_share = new MButton(QStringLiteral("Share"), &Lucide::named(u"link-2"), ButtonVariant::ghost,
                           ControlSize::sm);
@@ -94,12 +95,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_column->setAttribute(Qt::WA_StaticContents);
     centre->addWidget(m_column);
     m_rows = new QVBoxLayout(m_column);
-    m_rows->setContentsMargins(20, 48, 20, 40);
+    m_rows->setContentsMargins(Spacing::lgPlus, Spacing::x4, Spacing::lgPlus, Spacing::xxxl);
     m_rows->setSpacing(0);
     m_liveBox = new QWidget(m_column);
     m_liveBox->setAttribute(Qt::WA_StaticContents);
     auto* liveLayout = new QVBoxLayout(m_liveBox);
-    liveLayout->setContentsMargins(0, 0, 0, 32);
+    liveLayout->setContentsMargins(0, 0, 0, Spacing::xxl);
     liveLayout->setSpacing(0);
     m_live = makeLiveView();
     m_liveBox->hide();
@@ -108,8 +109,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     // A reader hears the row as one sentence.
     m_thinking->setAccessibleName(QStringLiteral("Nolvar is thinking"));
     auto* thinking = new QHBoxLayout(m_thinking);
-    thinking->setContentsMargins(0, 0, 0, 32);
-    thinking->setSpacing(10);
+    thinking->setContentsMargins(0, 0, 0, Spacing::xxl);
+    thinking->setSpacing(Spacing::smPlus);
     thinking->addWidget(new Thinking(32, 300, m_thinking), 0, Qt::AlignVCenter);
     thinking->addWidget(
         new TokenLabel(QStringLiteral("Nolvar is thinking"), systemFont(13), Palette::textMuted), 0,
@@ -165,7 +166,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     dockColumn->setMaximumWidth(columnWidth);
     dockCentre->addWidget(dockColumn);
     m_dock = new QVBoxLayout(dockColumn);
-    m_dock->setContentsMargins(20, 0, 20, 12);
+    m_dock->setContentsMargins(Spacing::lgPlus, 0, Spacing::lgPlus, Spacing::md);
     m_dock->setSpacing(0);
     m_followUp = new FollowUpDock(app, conversation, dockColumn);
     m_dock->addWidget(m_followUp);
@@ -175,7 +176,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     auto* footer =
         new TokenLabel(QStringLiteral("Nolvar can make mistakes."), systemFont(11), Palette::textFaint);
     footer->setAlignment(Qt::AlignHCenter);
-    m_dock->addSpacing(8);
+    m_dock->addSpacing(Spacing::sm);
     m_dock->addWidget(footer);
     stack->addWidget(m_dockSlot);
 
@@ -212,7 +213,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     connect(&conversation, &Conversation::liveChanged, this, [this] { syncLive(); });
     connect(&conversation, &Conversation::idChanged, this, [this] {
         syncBar();
-        m_rows->setContentsMargins(20, m_conversation->id() ? 24 : 48, 20, 40);
+        m_rows->setContentsMargins(Spacing::lgPlus, m_conversation->id() ? Spacing::xl : Spacing::x4,
+                                   Spacing::lgPlus, Spacing::xxxl);
     });
     connect(&conversation, &Conversation::openingChanged, this, [this] { syncLive(); });
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { refreshReceipts(); });
@@ -220,7 +222,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     syncRows();
     syncLive();
     syncBar();
-    m_rows->setContentsMargins(20, conversation.id() ? 24 : 48, 20, 40);
+    m_rows->setContentsMargins(Spacing::lgPlus, conversation.id() ? Spacing::xl : Spacing::x4,
+                               Spacing::lgPlus, Spacing::xxxl);
 }
 
 void ChatThread::setCompact(bool compact) {

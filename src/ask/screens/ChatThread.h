@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ask/FollowUp.h"
+#include "ask/model/FollowUp.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Choices.h"
 #include "ask/views/FollowUpDock.h"

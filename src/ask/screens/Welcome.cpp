@@ -1,6 +1,6 @@
 #include "ask/screens/Welcome.h"
 
-#include "client/API.h"
+#include "ask/model/WelcomeModel.h"
 #include "client/Reading.h"
 #include "client/Track.h"
 #include "design/BrandText.h"
@@ -17,8 +17,6 @@
 #include "design/Shapes.h"
 #include "design/Spinner.h"
 #include "session/AppModel.h"
-#include "session/Door.h"
-#include "session/WelcomeRequests.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -158,9 +156,9 @@ JSONArray Welcome::suggested(const std::optional<Me>& me, const JSONArray& conne
 }
 
 Welcome::Welcome(AppModel& app, QWidget* parent)
-    : QWidget(parent), m_app(app), m_me(app.me()),
+    : QWidget(parent), m_app(app), m_model(new WelcomeModel(app, this)), m_me(app.me()),
       m_intro(new BrandLabel({}, BrandText{TextStep::base, false})), m_flowHost(new QWidget),
-      m_flow(new FlowLayout(8, std::nullopt, FlowAlignment::center)) {
+      m_flow(new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::center)) {
     m_intro->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_flowHost->setLayout(m_flow);
     auto* layout = new QVBoxLayout(this);
@@ -169,6 +167,8 @@ Welcome::Welcome(AppModel& app, QWidget* parent)
     layout->addWidget(m_intro);
     layout->addWidget(m_flowHost);
     connect(&app, &AppModel::meChanged, this, &Welcome::follow);
+    connect(m_model, &WelcomeModel::connectorsChanged, this, &Welcome::rebuild);
+    connect(m_model, &WelcomeModel::busyChanged, this, &Welcome::rebuild);
     m_workspace = m_me ? std::optional<QString>(m_me->workspace.id) : std::nullopt;
     rebuild();
     // The whole card rises into place the first time it shows: the sentence and every chip together.
@@ -207,9 +207,12 @@ QList<QWidget*> Welcome::chips() const {
     return all;
 }
 
-void Welcome::setBusy(const QString& busy) {
-    m_busy = busy;
-    rebuild();
+const JSONArray& Welcome::connectors() const {
+    return m_model->connectors();
+}
+
+const QString& Welcome::busy() const {
+    return m_model->busy();
 }
 
 void Welcome::rebuild() {
@@ -219,7 +222,7 @@ void Welcome::rebuild() {
             w->deleteLater();
         delete item;
     }
-    const bool idle = m_busy.isEmpty();
+    const bool idle = busy().isEmpty();
     for (const JSON& connector : suggested()) {
         const QString kind = connector["kind"].text();
         const QString name = displayName(connector);
@@ -230,7 +233,7 @@ void Welcome::rebuild() {
             continue;
         }
         auto* chip = new WelcomeChip(WelcomeChip::Kind::connect, kind, QStringLiteral("Connect ") + name,
-                                     m_busy == kind, false);
+                                     busy() == kind, false);
         chip->setEnabled(idle);
         connect(chip, &QAbstractButton::clicked, this, [this, kind] { connectKind(kind); });
         m_flow->addWidget(chip);
@@ -244,7 +247,7 @@ void Welcome::rebuild() {
     const bool connected = anyConnected();
     auto* close =
         new WelcomeChip(WelcomeChip::Kind::close, QString(), connected ? tr("Done") : tr("Skip for now"),
-                        m_busy == QLatin1String("done"), connected);
+                        busy() == QLatin1String("done"), connected);
     close->setEnabled(idle);
     connect(close, &QAbstractButton::clicked, this, [this] { finish(); });
     m_flow->addWidget(close);
@@ -252,73 +255,33 @@ void Welcome::rebuild() {
 }
 
 QCoro::Task<> Welcome::loadConnectors() {
-    QPointer<Welcome> self(this);
-    const quint64 generation = ++m_loadGeneration;
-    auto read = WelcomeRequests::connectors(API(this));
-    const Result<JSON> reply = co_await std::move(read);
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    m_connectors = reply ? WelcomeRequests::connectorsOf(*reply) : JSONArray();
-    rebuild();
+    return m_model->loadConnectors();
 }
 
 void Welcome::connectKind(const QString& kind) {
-    if (!m_busy.isEmpty())
-        return;
-    setBusy(kind);
-    [](QPointer<Welcome> self, QPointer<AppModel> app, QString kind) -> QCoro::Task<> {
-        auto call = Door::connect(kind, std::nullopt, &app->sheet());
-        const Outcome<QString, Door::Error> outcome = co_await std::move(call);
-        if (!self || !app)
-            co_return;
-        if (!outcome) {
-            app->toasts().showError(outcome.error());
-            self->setBusy(QString());
-            co_return;
-        }
-        app->toasts().present(outcome.value().isEmpty() ? QStringLiteral("Connected")
-                                                        : outcome.value() + QStringLiteral(" connected"));
-        co_await self->loadConnectors();
-        if (self)
-            self->setBusy(QString());
-    }(QPointer<Welcome>(this), QPointer<AppModel>(&m_app), kind);
+    m_model->connectKind(kind);
 }
 
 void Welcome::tryExample(const Example& example) {
     Track::event(QStringLiteral("chip_tapped"), JSONObject{{QStringLiteral("kind"), JSON("welcome")}});
+    // A beginning to finish goes to the ask box on screen through the place router.
     if (example.finish)
-        emit tried(example.text);
+        m_app.setSeeding(example.text);
     else
         emit asked(example.text);
 }
 
 QCoro::Task<> Welcome::finish() {
-    if (!m_busy.isEmpty())
-        co_return;
-    QPointer<Welcome> self(this);
-    QPointer<AppModel> app(&m_app);
-    setBusy(QStringLiteral("done"));
-    const JSONArray offered = suggested();
-    const auto connected =
-        std::count_if(offered.begin(), offered.end(), [](const JSON& c) { return readFlag(c["connected"]); });
-    Track::event(QStringLiteral("welcome_done"),
-                 JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
-                            {QStringLiteral("skipped"), JSON(connected == 0)}});
-    const QString space = m_me ? m_me->personal : QString();
-    // The change lands even when the card goes; its failure shows wherever the user is.
-    auto change = WelcomeRequests::finish(m_app.writes(), space);
-    const Result<JSON> reply = co_await std::move(change);
-    if (!app)
-        co_return;
-    if (!reply) {
-        if (self)
-            setBusy(QString());
-        co_return;
+    // Reported once per finish the model takes: it takes none while something runs.
+    if (busy().isEmpty()) {
+        const JSONArray offered = suggested();
+        const auto connected = std::count_if(offered.begin(), offered.end(),
+                                             [](const JSON& c) { return readFlag(c["connected"]); });
+        Track::event(QStringLiteral("welcome_done"),
+                     JSONObject{{QStringLiteral("connected"), JSON(qint64(connected))},
+                                {QStringLiteral("skipped"), JSON(connected == 0)}});
     }
-    // The profile's welcome flag turns false, card or no card.
-    co_await app->refresh();
-    if (self)
-        setBusy(QString());
+    return m_model->finish(m_me ? m_me->personal : QString());
 }
 
 } // namespace nolvar

@@ -14,6 +14,7 @@ namespace nolvar {
 class AppModel;
 class BrandLabel;
 class FlowLayout;
+class WelcomeModel;
 struct Lucide;
 
 // The card that greets a new user in an empty chat: up to three connectors suggested for their line of
@@ -35,14 +36,14 @@ public:
 
     // The connectors to offer for a profile, at most three, in the order of the craft's kinds.
     static JSONArray suggested(const std::optional<Me>& me, const JSONArray& connectors);
-    JSONArray suggested() const { return suggested(m_me, m_connectors); }
+    JSONArray suggested() const { return suggested(m_me, connectors()); }
     bool anyConnected() const;
     // "Google Calendar" for google, else the connector's label.
     static QString displayName(const JSON& connector);
     QString introText() const;
 
-    const JSONArray& connectors() const { return m_connectors; }
-    const QString& busy() const { return m_busy; }
+    const JSONArray& connectors() const;
+    const QString& busy() const;
     // The chips in flow order: connector chips, example chips, the closing button.
     QList<QWidget*> chips() const;
 
@@ -52,22 +53,17 @@ public:
     QCoro::Task<> finish();
 
 signals:
-    // Put the text in the composer for the user to finish.
-    void tried(const QString& text);
     // Send the text as a question.
     void asked(const QString& text);
 
 private:
     void follow();
-    void setBusy(const QString& busy);
     void rebuild();
 
     AppModel& m_app;
+    WelcomeModel* m_model;
     std::optional<Me> m_me;
-    JSONArray m_connectors;
-    QString m_busy;
     std::optional<QString> m_workspace;
-    quint64 m_loadGeneration = 0;
     BrandLabel* m_intro;
     QWidget* m_flowHost;
     FlowLayout* m_flow;

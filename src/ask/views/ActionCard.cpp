@@ -1,6 +1,6 @@
 #include "ask/views/ActionCard.h"
 
-#include "ask/CardRequests.h"
+#include "ask/model/CardDecision.h"
 #include "ask/views/CardFieldInput.h"
 #include "design/Appearance.h"
 #include "design/EaseHeight.h"
@@ -11,6 +11,7 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/Settled.h"
@@ -45,7 +46,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = Appearance::isDark(this);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 20, 20);
+        path.addRoundedRect(QRectF(rect()), Radius::sheet, Radius::sheet);
         painter.fillPath(path, Palette::fill.resolve(dark));
     }
 };
@@ -99,7 +100,7 @@ protected:
         painter.setOpacity(isDown() ? 0.7 : 1.0);
         if (selected) {
             QPainterPath path;
-            path.addRoundedRect(box, 14, 14);
+            path.addRoundedRect(box, Radius::card, Radius::card);
             painter.fillPath(path, Palette::surface.resolve(dark));
         }
         const QRectF number(10, (box.height() - 24) / 2, 24, 24);
@@ -137,13 +138,17 @@ private:
 
 ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
                        QWidget* parent)
-    : QWidget(parent), m_app(app), m_card(card), m_chatId(chatId), m_onSettled(std::move(onSettled)) {
+    : QWidget(parent), m_card(card), m_onSettled(std::move(onSettled)) {
     for (const auto& field : card.fields)
         if (!m_values.contains(field.key))
             m_values.insert(field.key, field.value);
     m_state = card.state;
     m_receipt = card.receipt;
     m_undo = card.undoId;
+    // The decision finishes even when the chat is left; its failure shows wherever the user is.
+    m_decision = new CardDecision(app.writes(), card.id, chatId, this);
+    connect(m_decision, &CardDecision::settled, this, &ActionCard::settle);
+    connect(m_decision, &CardDecision::refused, this, [this] { setBusy(QString()); });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
@@ -265,45 +270,14 @@ void ActionCard::act(const QString& action) {
     if (!m_busy.isEmpty() || m_state != QLatin1String("open"))
         return;
     setBusy(action);
-    // The decision finishes even when the chat is left; its failure shows wherever the user is.
-    auto run = [](QPointer<ActionCard> self, QString action,
-                  QCoro::Task<Result<JSON>> decision) -> QCoro::Task<> {
-        auto reply = co_await std::move(decision);
-        if (!self)
-            co_return;
-        if (reply.ok()) {
-            if (action == QLatin1String("confirm"))
-                self->settle(QStringLiteral("done"), (*reply)["text"].text(), (*reply)["undo_id"].text());
-            else
-                self->settle(QStringLiteral("off"), {}, {});
-            co_return;
-        }
-        const Failure& failure = reply.failure();
-        if (!failure.isCancelled() && failure.error().status() == 409) {
-            self->settle(QStringLiteral("off"), {}, {});
-            co_return;
-        }
-        self->setBusy(QString());
-    };
-    run(QPointer<ActionCard>(this), action,
-        CardRequests::decide(m_app.writes(), m_card.id, m_chatId, action, m_values));
+    m_decision->decide(action, m_values);
 }
 
 void ActionCard::undo() {
     if (!m_busy.isEmpty() || m_undo.isEmpty())
         return;
     setBusy(QStringLiteral("undo"));
-    auto run = [](QPointer<ActionCard> self, QCoro::Task<Result<JSON>> undone) -> QCoro::Task<> {
-        auto reply = co_await std::move(undone);
-        if (!self)
-            co_return;
-        if (reply.ok()) {
-            self->settle(QStringLiteral("undone"), QStringLiteral("Undone"), {});
-            co_return;
-        }
-        self->setBusy(QString());
-    };
-    run(QPointer<ActionCard>(this), CardRequests::undo(m_app.writes(), m_undo, m_chatId));
+    m_decision->undo(m_undo);
 }
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {
@@ -349,14 +323,14 @@ void ActionCard::rebuild() {
     m_body = face;
     riseOnce(true);
     auto* column = new QVBoxLayout(face);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::md);
     header->addWidget(new VerbBadge(verbIcon(m_card.verb), face), 0, Qt::AlignTop);
     auto* titleBlock = new QVBoxLayout;
-    titleBlock->setSpacing(2);
+    titleBlock->setSpacing(Spacing::xxs);
     auto* title = new TokenLabel(m_card.title, systemFont(13, QFont::DemiBold), Palette::text, face);
     title->setWordWrap(true);
     titleBlock->addWidget(title);
@@ -372,8 +346,8 @@ void ActionCard::rebuild() {
     auto* chooser = new QWidget(face);
     if (target) {
         auto* rows = new QVBoxLayout(chooser);
-        rows->setContentsMargins(0, 12, 0, 0);
-        rows->setSpacing(2);
+        rows->setContentsMargins(0, Spacing::md, 0, 0);
+        rows->setSpacing(Spacing::xxs);
         for (int i = 0; i < target->choices.size(); ++i) {
             const QString key = target->key;
             const QString value = target->choices[i].v;
@@ -392,9 +366,9 @@ void ActionCard::rebuild() {
 
     auto* grid = new QWidget(face);
     auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 16, 0, 0);
-    gridLayout->setHorizontalSpacing(12);
-    gridLayout->setVerticalSpacing(8);
+    gridLayout->setContentsMargins(0, Spacing::lg, 0, 0);
+    gridLayout->setHorizontalSpacing(Spacing::md);
+    gridLayout->setVerticalSpacing(Spacing::sm);
     int row = 0;
     for (const auto& field : m_card.fields) {
         auto* label = new TokenLabel(field.label, systemFont(13), Palette::textMuted, grid);
@@ -410,16 +384,16 @@ void ActionCard::rebuild() {
     column->addWidget(grid);
 
     if (!m_card.warnings.isEmpty()) {
-        column->addSpacing(12);
+        column->addSpacing(Spacing::md);
         auto* warnings =
             new TokenLabel(m_card.warnings.join(QLatin1Char(' ')), systemFont(11), Palette::textMuted, face);
         warnings->setWordWrap(true);
         column->addWidget(warnings);
     }
-    column->addSpacing(16);
+    column->addSpacing(Spacing::lg);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Spacing::sm);
     if (!m_card.fields.isEmpty()) {
         auto* review = new MButton(m_review ? QStringLiteral("Done") : QStringLiteral("Review"), nullptr,
                                    ButtonVariant::ghost, ControlSize::sm);

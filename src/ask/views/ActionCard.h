@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace nolvar {
 
 class AppModel;
+class CardDecision;
 class MButton;
 
 // An action the assistant proposes: open, it shows the title, a summary of the values, the fields to edit
@@ -64,10 +65,9 @@ private:
     void riseOnce(bool open);
     QString summary() const;
 
-    AppModel& m_app;
     Card m_card;
-    QString m_chatId;
     OnSettled m_onSettled;
+    CardDecision* m_decision = nullptr;
     QMap<QString, QString> m_values;
     QString m_state;
     QString m_receipt;

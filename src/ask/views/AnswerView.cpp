@@ -2,7 +2,7 @@
 
 #include "design/MenuItem.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
@@ -17,6 +17,7 @@
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -143,7 +144,7 @@ void AnswerView::rebuild() {
     m_waitWhileBusy.clear();
     m_pills.clear();
     auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 32);
+    column->setContentsMargins(0, 0, 0, Spacing::xxl);
     column->setSpacing(0);
 
     const Token& textColor = m_message.error ? Palette::danger : Palette::text;
@@ -176,7 +177,7 @@ void AnswerView::rebuild() {
 
     if (!m_message.sources.isEmpty()) {
         auto* pills = new QWidget(m_body);
-        auto* flow = new FlowLayout(6);
+        auto* flow = new FlowLayout(Spacing::xsPlus);
         pills->setLayout(flow);
         for (const auto& source : m_message.sources) {
             auto* pill = new SourcePill(source, pills);
@@ -188,22 +189,22 @@ void AnswerView::rebuild() {
             flow->addWidget(pill);
             m_pills << pill;
         }
-        column->addSpacing(12);
+        column->addSpacing(Spacing::md);
         column->addWidget(pills);
     }
 
     const bool signedIn = m_app.me().has_value();
     if (signedIn && m_app.me()->account.showModel && !m_message.modelLabel.isEmpty() && !m_message.error) {
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         column->addWidget(new TokenLabel(m_message.modelLabel, systemFont(11), Palette::textMuted, m_body));
     }
 
     if (!m_message.error) {
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         auto* actions = new QWidget(m_body);
         auto* row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
+        row->setSpacing(Spacing::xxs);
         // The newest answer always shows its actions; older ones while the pointer is over them.
         m_fade = new HoverFade(this, actions);
         m_fade->setAlways(m_last);
@@ -259,7 +260,7 @@ void AnswerView::rebuild() {
                 &QAbstractButton::clicked, this, [this] { rate(-1); });
         const QString thought = thoughtText(m_message.thought);
         if (!thought.isEmpty()) {
-            row->addSpacing(8);
+            row->addSpacing(Spacing::sm);
             row->addWidget(new TokenLabel(thought, systemFont(11), Palette::textFaint, m_body));
         }
         row->addStretch(1);
@@ -272,7 +273,7 @@ void AnswerView::rebuild() {
         connect(ask->notNowButton(), &QAbstractButton::clicked, this, [this] { closeShareAsk(); });
         connect(ask->alwaysButton(), &QAbstractButton::clicked, this, [this] { share(true); });
         connect(ask->shareButton(), &QAbstractButton::clicked, this, [this] { share(false); });
-        column->addSpacing(8);
+        column->addSpacing(Spacing::sm);
         column->addWidget(m_shareAsk);
     }
 }
@@ -326,21 +327,17 @@ void AnswerView::keep() {
     m_keeping = true;
     if (IconButton* button = this->button(QStringLiteral("Keep in the Brain")))
         button->setEnabled(false);
-    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation, QPointer<AppModel> app,
+    // The conversation tells how the keep went, wherever the user is by then.
+    auto run = [](QPointer<AnswerView> self, QPointer<Conversation> conversation,
                   qint64 index) -> QCoro::Task<> {
-        const std::optional<Failure> failure = co_await conversation->keep(index);
-        if (app) {
-            if (failure)
-                app->toasts().showError(*failure);
-            else
-                app->toasts().present(QStringLiteral("Kept in the Brain"));
-        }
+        auto kept = conversation->keep(index);
+        co_await std::move(kept);
         if (!self)
             co_return;
         self->m_keeping = false;
         self->rebuild();
     };
-    run(QPointer<AnswerView>(this), m_conversation, QPointer<AppModel>(&m_app), m_message.index);
+    run(QPointer<AnswerView>(this), m_conversation, m_message.index);
 }
 
 void AnswerView::share(bool always) {
@@ -358,13 +355,8 @@ void AnswerView::share(bool always) {
         }
         if (!conversation)
             co_return;
-        const std::optional<Failure> failure = co_await conversation->shareRating(index);
-        if (app) {
-            if (failure)
-                app->toasts().showError(*failure);
-            else
-                app->toasts().present(QStringLiteral("Thank you"));
-        }
+        auto shared = conversation->shareRating(index);
+        co_await std::move(shared);
         if (self)
             self->closeShareAsk();
     };

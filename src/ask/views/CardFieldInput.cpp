@@ -3,6 +3,7 @@
 #include "ask/views/DaysField.h"
 #include "design/DayPicker.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/SelectField.h"
@@ -34,7 +35,7 @@ public:
         m_edit->setPalette(palette);
         m_edit->installEventFilter(this);
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(10, 0, 10, 0);
+        layout->setContentsMargins(Spacing::smPlus, 0, Spacing::smPlus, 0);
         layout->addWidget(m_edit);
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,11 +61,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
-        p.fillPath(roundedPath(r, 10), Palette::surface.on(this));
+        p.fillPath(roundedPath(r, Radius::control), Palette::surface.on(this));
         if (const Token* border = CardFieldInput::textBorder(m_edit->hasFocus(), m_hover)) {
             p.setPen(QPen(border->on(this), 1));
             p.setBrush(Qt::NoBrush);
-            p.drawPath(innerBorderPath(r, 10));
+            p.drawPath(innerBorderPath(r, Radius::control));
         }
     }
 
@@ -154,7 +155,7 @@ QWidget* CardFieldInput::withSuffix(QWidget* control, const QString& suffix) {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     control->setParent(row);
     layout->addWidget(control, 1, Qt::AlignVCenter);
     auto* label = new TokenLabel(suffix, systemFont(13), Palette::textMuted, row);

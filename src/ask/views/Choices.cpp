@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/RowSurface.h"
@@ -81,9 +82,9 @@ private:
 } // namespace
 
 Choices::Choices(const QStringList& choices, std::function<void(const QString&)> onPick, QWidget* parent)
-    : RoundedFill(20, Palette::fill, parent), m_choices(choices) {
+    : RoundedFill(Radius::sheet, Palette::fill, parent), m_choices(choices) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     column->setSpacing(0);
     for (int i = 0; i < choices.size(); ++i) {
         auto* row = new ChoiceRow(i + 1, choices[i], this);

@@ -4,6 +4,7 @@
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
 #include "design/FlowLayout.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/Rise.h"
@@ -63,12 +64,12 @@ QUrl Consent::cookiePolicyURL() {
 Consent::Consent(AppModel* app, QWidget* parent) : QWidget(parent), m_app(app) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setSpacing(Spacing::lgPlus);
 
     auto* words = new QWidget(this);
     auto* wordsColumn = new QVBoxLayout(words);
     wordsColumn->setContentsMargins(0, 0, 0, 0);
-    wordsColumn->setSpacing(4);
+    wordsColumn->setSpacing(Spacing::xs);
     auto* sentence = new BrandLabel(QStringLiteral("Nolvar uses cookies to improve your experience."),
                                     BrandText{TextStep::base, false, QFont::Normal}, words);
     sentence->setColor(Palette::text);
@@ -83,7 +84,7 @@ Consent::Consent(AppModel* app, QWidget* parent) : QWidget(parent), m_app(app) {
     column->addWidget(words);
 
     auto* answers = new QWidget(this);
-    auto* flow = new FlowLayout(8, std::nullopt, FlowAlignment::center, answers);
+    auto* flow = new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::center, answers);
     m_refuse = new ChipButton(nullptr, tr("Refuse"), false, answers);
     m_accept = new ChipButton(nullptr, tr("Accept"), false, answers);
     flow->addWidget(m_refuse);

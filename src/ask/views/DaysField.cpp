@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 
@@ -75,7 +76,7 @@ DaysField::DaysField(const QString& value, const QString& lang, QWidget* parent)
     : QWidget(parent), m_value(value) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xs);
     m_chips.resize(7, nullptr);
     for (const int day : {1, 2, 3, 4, 5, 6, 0}) {
         auto* chip = new DayChip(letters(lang).at(day), dayNames(lang).at(day), this);

@@ -1,9 +1,10 @@
 #include "ask/views/FollowUpDock.h"
 
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Choices.h"
 #include "design/DropLater.h"
+#include "design/Metrics.h"
 
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ void FollowUpDock::sync() {
                     if (conversation)
                         conversation->updateCard(index, state, receipt, undo);
                 });
-            m_card->setContentsMargins(0, 0, 0, 12);
+            m_card->setContentsMargins(0, 0, 0, Spacing::md);
             m_column->insertWidget(0, m_card);
         }
     }
@@ -62,7 +63,7 @@ void FollowUpDock::sync() {
                 if (conversation)
                     conversation->send(text);
             });
-            m_choices->setContentsMargins(0, 0, 0, 12);
+            m_choices->setContentsMargins(0, 0, 0, Spacing::md);
             m_column->addWidget(m_choices);
         }
     }

@@ -1,13 +1,14 @@
 #include "ask/views/QuestionView.h"
 
-#include "ask/composer/ChipImage.h"
 #include "design/Appearance.h"
+#include "design/ChipImage.h"
 #include "design/Fonts.h"
 #include "design/HoverFade.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/RoundedFill.h"
 #include "design/TokenLabel.h"
@@ -37,7 +38,7 @@ namespace {
 
 // The bubble's share of the thread's width.
 constexpr double bubbleShare = 0.78;
-constexpr int bubbleSide = 16; // its padding left and right
+constexpr int bubbleSide = Spacing::lg; // its padding left and right
 constexpr double chipWidth = 280;
 constexpr double chipHeight = 28;
 
@@ -164,19 +165,19 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
                            std::function<void(const QString&)> onEdit, QWidget* parent)
     : QWidget(parent), m_app(app), m_message(message), m_busy(busy), m_onEdit(std::move(onEdit)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 12);
-    column->setSpacing(4);
+    column->setContentsMargins(0, 0, 0, Spacing::md);
+    column->setSpacing(Spacing::xs);
 
     m_bubble = new QuestionBubble(this);
     auto* inner = new QVBoxLayout(m_bubble);
-    inner->setContentsMargins(bubbleSide, 10, bubbleSide, 10);
-    inner->setSpacing(4);
+    inner->setContentsMargins(bubbleSide, Spacing::smPlus, bubbleSide, Spacing::smPlus);
+    inner->setSpacing(Spacing::xs);
     if (message.about && !message.about->title.isEmpty() && !message.text.contains(message.about->title)) {
         m_subject = new QWidget(m_bubble);
         m_subject->setObjectName(QStringLiteral("subjectLine"));
         auto* line = new QHBoxLayout(m_subject);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        line->setSpacing(Spacing::xsPlus);
         line->addWidget(new Icon(Lucide::named(u"file-text"), 14, 1.75, Palette::brandText, m_subject), 0,
                         Qt::AlignVCenter);
         auto* title = new TokenLabel(message.about->title, systemFont(13), Palette::brandText, m_subject);
@@ -209,14 +210,14 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     inner->addWidget(text);
     column->addWidget(m_bubble, 0, Qt::AlignRight);
 
-    m_editorBox = new RoundedFill(20, Palette::fill, this);
+    m_editorBox = new RoundedFill(Radius::sheet, Palette::fill, this);
     auto* editColumn = new QVBoxLayout(m_editorBox);
-    editColumn->setContentsMargins(12, 12, 12, 12);
-    editColumn->setSpacing(8);
+    editColumn->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    editColumn->setSpacing(Spacing::sm);
     m_editor = new QuestionEditor(m_editorBox);
     editColumn->addWidget(m_editor);
     auto* editRow = new QHBoxLayout;
-    editRow->setSpacing(8);
+    editRow->setSpacing(Spacing::sm);
     editRow->addStretch(1);
     auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::sm);
     m_send = new MButton(QStringLiteral("Send"), nullptr, ButtonVariant::primary, ControlSize::sm);
@@ -232,7 +233,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     m_actions = new QWidget(this);
     auto* row = new QHBoxLayout(m_actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(Spacing::xxs);
     auto* copyButton = new IconButton(Lucide::named(u"copy"), QStringLiteral("Copy"));
     m_edit = new IconButton(Lucide::named(u"pencil"), QStringLiteral("Edit"));
     row->addWidget(copyButton);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ask/Keeping.h"
+#include "ask/model/Keeping.h"
 #include "ask/views/ReceiptLine.h"
 
 #include <QWidget>

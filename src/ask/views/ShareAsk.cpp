@@ -4,6 +4,7 @@
 #include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 #include "design/TokenLabel.h"
@@ -15,11 +16,11 @@ namespace nolvar {
 
 namespace {
 
-constexpr int sidePad = 16;
-constexpr int endPad = 10; // above and below
-constexpr int headerGap = 8;
-constexpr int lineGap = 12; // between the question and the buttons on one line
-constexpr int stackGap = 8; // between them stacked
+constexpr int sidePad = Spacing::lg;
+constexpr int endPad = Spacing::smPlus; // above and below
+constexpr int headerGap = Spacing::sm;
+constexpr int lineGap = Spacing::md;  // between the question and the buttons on one line
+constexpr int stackGap = Spacing::sm; // between them stacked
 
 } // namespace
 
@@ -39,7 +40,7 @@ ShareAsk::ShareAsk(QWidget* parent) : QWidget(parent) {
     m_buttons = new QWidget(this);
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(4);
+    buttons->setSpacing(Spacing::xs);
     m_notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::sm);
     m_always = new MButton(QStringLiteral("Always"), nullptr, ButtonVariant::ghost, ControlSize::sm);
     m_share = new MButton(QStringLiteral("Share"), nullptr, ButtonVariant::secondary, ControlSize::sm);
@@ -118,9 +119,9 @@ void ShareAsk::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = rect();
-    painter.fillPath(roundedPath(shape, 14), Palette::surface.on(this));
+    painter.fillPath(roundedPath(shape, Radius::card), Palette::surface.on(this));
     painter.setPen(QPen(Palette::line.on(this), 1));
-    painter.drawPath(innerBorderPath(shape, 14));
+    painter.drawPath(innerBorderPath(shape, Radius::card));
 }
 
 } // namespace nolvar

@@ -8,6 +8,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/SelectField.h"
 #include "design/ShareLink.h"
@@ -47,7 +48,7 @@ QList<SelectOption> options(const QList<QPair<QString, QString>>& pairs) {
 ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     m_visibility = new SelectField(
         options({{QStringLiteral("private"), QStringLiteral("People in this workspace, signed in")},
                  {QStringLiteral("public"), QStringLiteral("Anyone with the link")}}),
@@ -107,7 +108,7 @@ void ShareForm::refresh() {
 ExportForm::ExportForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     m_summary = new MSwitch(QStringLiteral("Summary"), true);
     column->addWidget(switchRow(QStringLiteral("The summary and analysis"), m_summary));
     m_transcript = new MSwitch(QStringLiteral("Transcript"));
@@ -117,7 +118,7 @@ ExportForm::ExportForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_
                                QStringLiteral("md"));
     column->addWidget(new Field(QStringLiteral("Format"), m_format));
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->setContentsMargins(0, Spacing::sm, 0, 0);
     buttons->addStretch(1);
     m_download = new MButton(QStringLiteral("Download"), &Lucide::named(u"download"), ButtonVariant::primary,
                              ControlSize::md);
@@ -146,7 +147,7 @@ QString ExportForm::answer() const {
 ReplaceForm::ReplaceForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     m_find = new InputField;
     column->addWidget(new Field(QStringLiteral("What was heard"), m_find));
     m_by = new InputField;
@@ -154,8 +155,8 @@ ReplaceForm::ReplaceForm(EntryModel& model, QWidget* parent) : QWidget(parent), 
     m_dictionary = new MSwitch(QStringLiteral("Remember it"), true);
     column->addWidget(switchRow(QStringLiteral("Remember it in the dictionary"), m_dictionary));
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    buttons->setContentsMargins(0, Spacing::sm, 0, 0);
+    buttons->setSpacing(Spacing::sm);
     buttons->addStretch(1);
     m_cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
     buttons->addWidget(m_cancel);

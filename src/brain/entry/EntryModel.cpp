@@ -230,10 +230,8 @@ QCoro::Task<> EntryModel::saveTask(QString key, JSON value) {
     JSON body(JSON::Object{});
     body.set(key, value);
     auto call = writes.api().patch(path(), body);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
-    if (!self || !reply)
-        co_return;
-    co_await loadTask();
+    auto run = writes.run(std::move(call), Writes::reloadOf(self, &EntryModel::loadTask));
+    co_await std::move(run);
 }
 
 void EntryModel::saveTitle(const QString& title) {
@@ -282,13 +280,13 @@ void EntryModel::tick(const JSON& task) {
     tickTask(task);
 }
 
-QCoro::Task<> EntryModel::reloadIfThere(QPointer<EntryModel> self) {
-    if (!self)
-        co_return;
-    co_await self->loadTask();
+QCoro::Task<> EntryModel::reloadTicked() {
+    QPointer<EntryModel> self(this);
+    auto reload = loadTask();
+    co_await std::move(reload);
     // The reloaded task now says whether it is done; a tick left under way would outlive an undo.
     if (self)
-        self->setTicked(std::nullopt);
+        setTicked(std::nullopt);
 }
 
 QCoro::Task<> EntryModel::tickTask(JSON task) {
@@ -302,7 +300,7 @@ QCoro::Task<> EntryModel::tickTask(JSON task) {
     body.set(QString::fromUtf8("done"), done);
     change.request = [taskPath, body](const API& api) { return api.patch(taskPath, body); };
     change.done = tickText(done, task["title"].text());
-    change.reload = [self] { return reloadIfThere(self); };
+    change.reload = Writes::reloadOf(self, &EntryModel::reloadTicked);
     const Result<JSON> reply = co_await writes.change(std::move(change));
     if (self && !reply)
         setTicked(std::nullopt);
@@ -407,12 +405,9 @@ QCoro::Task<bool> EntryModel::nameVoice(QString voice, QString name) {
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("voices"), voices);
     auto call = writes.api().patch(path(), body);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
-    if (!reply)
-        co_return false;
-    if (self)
-        co_await loadTask();
-    co_return true;
+    auto run = writes.run(std::move(call), Writes::reloadOf(self, &EntryModel::loadTask));
+    const Result<JSON> reply = co_await std::move(run);
+    co_return reply.ok();
 }
 
 void EntryModel::openQuote(qint64 line) {

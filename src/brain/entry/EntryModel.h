@@ -135,7 +135,8 @@ private:
     QCoro::Task<> saveTask(QString key, JSON value);
     QCoro::Task<> summarizeTask();
     QCoro::Task<> tickTask(JSON task);
-    static QCoro::Task<> reloadIfThere(QPointer<EntryModel> self);
+    // Reloads the task after a tick and lets go of the tick.
+    QCoro::Task<> reloadTicked();
     QCoro::Task<> moveTask(bool toWorkspace);
     QCoro::Task<> archiveTask(bool wasArchived);
     QCoro::Task<> cardsTask();

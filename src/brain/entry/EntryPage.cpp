@@ -29,6 +29,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/Summarizing.h"
@@ -100,7 +101,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::tile, Radius::tile);
         if (findChildren<KeptPicture*>().isEmpty())
             painter.fillPath(shape, Palette::fill.on(this));
         painter.setPen(QPen(Palette::line.on(this), 1));
@@ -169,7 +170,7 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     m_column = new Column;
     m_column->setMaximumWidth(maxColumnWidth + 48);
     m_blocks = new QVBoxLayout(m_column);
-    m_blocks->setContentsMargins(24, 32, 24, 80);
+    m_blocks->setContentsMargins(Spacing::xl, Spacing::xxl, Spacing::xl, Spacing::x6);
     m_blocks->setSpacing(0);
     centre->addStretch(0);
     centre->addWidget(m_column, 1);
@@ -353,7 +354,7 @@ void EntryPage::rebuild() {
     const int scrolled = verticalScrollBar()->value();
     clear();
     if (m_model->failed()) {
-        m_blocks->addSpacing(64);
+        m_blocks->addSpacing(Spacing::x5);
         auto* text = label(*m_model->failed(), 13, Palette::textMuted, true);
         text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         add(text, 12);
@@ -371,7 +372,7 @@ void EntryPage::rebuild() {
         return;
     }
     if (!m_model->loaded()) {
-        m_blocks->addSpacing(64);
+        m_blocks->addSpacing(Spacing::x5);
         add(label(QStringLiteral("Reading…"), 13, Palette::textFaint), 0);
         m_blocks->addStretch(1);
         return;
@@ -420,7 +421,7 @@ void EntryPage::rebuild() {
         auto* rows = new QWidget;
         auto* list = new QVBoxLayout(rows);
         list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
+        list->setSpacing(Spacing::xs);
         for (const JSON& item : trail)
             list->addWidget(keptRow(item));
         addSection(QStringLiteral("Kept with it"), rows);
@@ -430,7 +431,7 @@ void EntryPage::rebuild() {
         auto* rows = new QWidget;
         auto* list = new QVBoxLayout(rows);
         list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
+        list->setSpacing(Spacing::xs);
         for (const JSON& item : related)
             list->addWidget(relatedRow(item));
         addSection(QStringLiteral("Also in the Brain"), rows);
@@ -465,7 +466,7 @@ QWidget* EntryPage::toolbar() {
         connect(m_more, &QAbstractButton::clicked, this, &EntryPage::openMoreMenu);
         items << m_more;
     }
-    return row(items, 8, true);
+    return row(items, Spacing::sm, true);
 }
 
 void EntryPage::openMoreMenu() {
@@ -559,7 +560,7 @@ QWidget* EntryPage::header() {
     const QString author = m_model->author();
     if (!author.isEmpty() && memory.sourcePlace.isEmpty())
         items << label(QStringLiteral("by ") + author, 13, Palette::textFaint);
-    return flow(items, 8);
+    return flow(items, Spacing::sm);
 }
 
 QWidget* EntryPage::pictureBlock() {
@@ -567,11 +568,11 @@ QWidget* EntryPage::pictureBlock() {
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::md);
     auto* picture = new KeptPicture(memory.picture, false);
     picture->setObjectName(QStringLiteral("keptPicture"));
     picture->setMaximumHeight(480);
-    picture->setFrame(14);
+    picture->setFrame(Radius::card);
     column->addWidget(picture);
     if (!memory.pictureSeen.isEmpty()) {
         auto* seen = selectable(memory.pictureSeen, TextStep::base);
@@ -589,13 +590,13 @@ QWidget* EntryPage::pictureBlock() {
         QList<QWidget*> items{link};
         if (!memory.pageTitle.isEmpty())
             items << label(host, 13, Palette::textMuted);
-        column->addWidget(row(items, 6));
+        column->addWidget(row(items, Spacing::xsPlus));
     }
     if (!memory.labels.isEmpty()) {
         QList<QWidget*> badges;
         for (const QString& text : memory.labels)
             badges << new Badge(Badge::Tone::neutral, text);
-        column->addWidget(flow(badges, 6));
+        column->addWidget(flow(badges, Spacing::xsPlus));
     }
     return block;
 }
@@ -617,7 +618,7 @@ QWidget* EntryPage::summaryBlock() {
             bar->resize(bar->sizeHint());
             bar->move(0, 48);
         }
-        column->addSpacing(40);
+        column->addSpacing(Spacing::xxxl);
         return block;
     }
     if (memory.summaryState == QLatin1String("failed")) {
@@ -628,8 +629,8 @@ QWidget* EntryPage::summaryBlock() {
             connect(again, &QAbstractButton::clicked, m_model, &EntryModel::summarize);
             items << again;
         }
-        column->addWidget(row(items, 12));
-        column->addSpacing(40);
+        column->addWidget(row(items, Spacing::md));
+        column->addSpacing(Spacing::xxxl);
     }
     m_blocks->addWidget(block);
     addAnalysisSections();
@@ -746,7 +747,7 @@ void EntryPage::addAnalysisSections() {
             QList<QWidget*> badges;
             for (const QString& person : memory.people)
                 badges << new Badge(Badge::Tone::neutral, person, &Lucide::named(u"users"));
-            QWidget* people = flow(badges, 6);
+            QWidget* people = flow(badges, Spacing::xsPlus);
             if (can)
                 new ClickToEdit(people, [model] {
                     if (model)
@@ -784,7 +785,7 @@ QWidget* EntryPage::followUpContent() {
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::md);
     for (const Card& card : *cards) {
         QPointer<ActionCard>& view = m_cardViews[card.id];
         if (!view) {
@@ -809,7 +810,7 @@ QWidget* EntryPage::transcriptBlock() {
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::md);
     m_toggle = new TranscriptToggle;
     m_toggle->setShown(m_model->showTranscript(), false);
     connect(m_toggle, &QAbstractButton::clicked, m_model,
@@ -872,8 +873,8 @@ QWidget* EntryPage::keptRow(const JSON& item) {
     const Memory memory = m_model->memory();
     auto* content = new QWidget;
     auto* line = new QHBoxLayout(content);
-    line->setContentsMargins(8, 6, 8, 6);
-    line->setSpacing(12);
+    line->setContentsMargins(Spacing::sm, Spacing::xsPlus, Spacing::sm, Spacing::xsPlus);
+    line->setSpacing(Spacing::md);
     line->addWidget(new Thumbnail(item["picture"].text()));
     auto* texts = new QWidget;
     auto* stack = new QVBoxLayout(texts);
@@ -907,8 +908,8 @@ QWidget* EntryPage::keptRow(const JSON& item) {
 QWidget* EntryPage::relatedRow(const JSON& item) {
     auto* content = new QWidget;
     auto* line = new QHBoxLayout(content);
-    line->setContentsMargins(8, 6, 8, 6);
-    line->setSpacing(8);
+    line->setContentsMargins(Spacing::sm, Spacing::xsPlus, Spacing::sm, Spacing::xsPlus);
+    line->setSpacing(Spacing::sm);
     line->addWidget(new Icon(Lucide::named(u"file-text"), 15, 1.75, Palette::textFaint));
     line->addWidget(label(item["title"].text(), 13, Palette::text), 1);
     line->addWidget(label(dayMonthText(item["meeting_date"].text()), 11, Palette::textFaint));

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
 
@@ -101,7 +102,7 @@ void TranscriptLines::paintEvent(QPaintEvent* event) {
         // The whole width: the text's inset on either side is where the highlight reaches beyond it.
         const QRectF shape(0, line.top() - verticalScrollBar()->value(), viewport()->width(), line.height());
         QPainterPath path;
-        path.addRoundedRect(shape, 6, 6);
+        path.addRoundedRect(shape, Radius::tile, Radius::tile);
         QColor soft = Palette::brandSoft.on(this);
         soft.setAlphaF(soft.alphaF() * float(m_glow));
         painter.fillPath(path, soft);

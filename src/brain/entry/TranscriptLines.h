@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/Metrics.h"
+
 #include <QTextEdit>
 #include <QVariantAnimation>
 
@@ -15,7 +17,7 @@ namespace nolvar {
 class TranscriptLines : public QTextEdit {
     Q_OBJECT
 public:
-    static constexpr int outdent = 6;
+    static constexpr int outdent = Spacing::xsPlus;
     static constexpr int unlightMs = 500;
 
     explicit TranscriptLines(const QString& transcript, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ProductLogo.h"
 #include "design/Shapes.h"
@@ -296,7 +297,7 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     // The leading mark: the picture wins over the kind tile.
     if (!memory.picture.isEmpty()) {
         const QRectF frame(content.left(), content.top() + markTop, markWidth, tileSide);
-        const QPainterPath clip = roundedPath(frame, 10);
+        const QPainterPath clip = roundedPath(frame, Radius::control);
         painter.save();
         painter.setClipPath(clip);
         painter.fillPath(clip, Palette::fill.on(on));
@@ -310,11 +311,12 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
         painter.restore();
         painter.setPen(QPen(Palette::line.on(on), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(innerBorderPath(frame, 10));
+        painter.drawPath(innerBorderPath(frame, Radius::control));
     } else {
         const bool note = memory.kind == QLatin1String("note");
         const QRectF tile(content.left(), content.top() + markTop, tileSide, tileSide);
-        painter.fillPath(roundedPath(tile, 10), (note ? Palette::fill : Palette::brandSoft).on(on));
+        painter.fillPath(roundedPath(tile, Radius::control),
+                         (note ? Palette::fill : Palette::brandSoft).on(on));
         paintCachedIcon(painter, note ? u"notebook-pen" : u"file-audio",
                         QRectF(tile.center().x() - 8, tile.center().y() - 8, 16, 16),
                         (note ? Palette::textMuted : Palette::brandText).on(on));
@@ -339,7 +341,7 @@ void BrainRow::paint(QPainter& painter, const QRectF& rect, const QWidget* on) c
     if (!memory.project.isEmpty()) {
         cursor += 8;
         const QRectF capsule(cursor, midY - 10, t.badgeWidth + 16, 20);
-        painter.fillPath(roundedPath(capsule, 10), Palette::brandSoft.on(on));
+        painter.fillPath(roundedPath(capsule, Radius::control), Palette::brandSoft.on(on));
         painter.setFont(badgeFont());
         painter.setPen(Palette::brandText.on(on));
         drawLine(painter, capsule.adjusted(8, 0, -8, 0), t.project);

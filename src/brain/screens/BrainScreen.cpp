@@ -17,6 +17,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Page.h"
 #include "design/Palette.h"
 #include "design/Segmented.h"
@@ -96,28 +97,29 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(Spacing::xl);
 
-    m_composerPane = new Surface(20, true);
+    m_composerPane = new Surface(Radius::sheet, true);
     m_composerPane->setMaximumWidth(760 + 8);
     m_composerLayout = new QVBoxLayout(m_composerPane);
-    m_composerLayout->setContentsMargins(4 + 16, 2 + 16, 4 + 16, 8 + 16);
+    m_composerLayout->setContentsMargins(Spacing::xs + Spacing::lg, Spacing::xxs + Spacing::lg,
+                                         Spacing::xs + Spacing::lg, Spacing::sm + Spacing::lg);
     m_composerPane->hide();
     column->addWidget(m_composerPane);
 
     m_receipts = new QWidget;
     m_receiptsLayout = new QVBoxLayout(m_receipts);
     m_receiptsLayout->setContentsMargins(0, 0, 0, 0);
-    m_receiptsLayout->setSpacing(8);
+    m_receiptsLayout->setSpacing(Spacing::sm);
     m_receipts->hide();
     column->addWidget(m_receipts);
 
     m_filterBar = new QWidget;
     m_filterColumn = new QVBoxLayout(m_filterBar);
     m_filterColumn->setContentsMargins(0, 0, 0, 0);
-    m_filterColumn->setSpacing(12);
+    m_filterColumn->setSpacing(Spacing::md);
     auto* flow = new QWidget;
-    m_filterFlow = new FlowLayout(12, 12, FlowAlignment::leading, flow);
+    m_filterFlow = new FlowLayout(Spacing::md, Spacing::md, FlowAlignment::leading, flow);
     m_filterColumn->addWidget(flow);
     m_searchBox = makeSearchBox();
     m_filterFlow->addWidget(m_searchBox);
@@ -135,7 +137,7 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     column->addWidget(m_filterBar);
 
     m_chips = new QWidget;
-    m_chipsFlow = new FlowLayout(6, std::nullopt, FlowAlignment::leading, m_chips);
+    m_chipsFlow = new FlowLayout(Spacing::xsPlus, std::nullopt, FlowAlignment::leading, m_chips);
     m_chips->hide();
     column->addWidget(m_chips);
 
@@ -143,16 +145,16 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     m_listArea = area;
     m_areaLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_listArea);
     m_areaLayout->setContentsMargins(0, 0, 0, 0);
-    m_areaLayout->setSpacing(40);
+    m_areaLayout->setSpacing(Spacing::xxxl);
     auto* listColumn = new QWidget;
     auto* listLayout = new QVBoxLayout(listColumn);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     m_brief = new BriefView(app, 32);
-    m_brief->setContentsMargins(12, 0, 12, 0);
+    m_brief->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
     listLayout->addWidget(m_brief);
     m_reading = new TokenLabel(QStringLiteral("Reading…"), systemFont(13), Palette::textFaint);
-    m_reading->setContentsMargins(12, 0, 12, 0);
+    m_reading->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
     listLayout->addWidget(m_reading);
     m_empty = new Empty(&Lucide::named(u"brain"), QStringLiteral("The Brain is empty"));
     m_empty->setMinimumHeight(280);
@@ -206,14 +208,14 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
 BrainScreen::~BrainScreen() = default;
 
 QWidget* BrainScreen::makeSearchBox() {
-    auto* box = new Surface(10, false);
+    auto* box = new Surface(Radius::control, false);
     box->setFixedHeight(38);
     box->setMinimumWidth(240);
     box->setMaximumWidth(420);
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
+    row->setSpacing(Spacing::sm);
     row->addWidget(new Icon(Lucide::named(u"search"), 16, iconWeight, Palette::textFaint));
     m_search = new QLineEdit;
     m_search->setFrame(false);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ask/Keeping.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/model/Keeping.h"
 #include "brain/screens/BrainModel.h"
+#include "session/PlaceScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QVBoxLayout;
 namespace nolvar {
 
 class AppModel;
-struct PlaceRequest;
 class BrainList;
 class BriefView;
 class Empty;
@@ -34,7 +34,7 @@ class TokenLabel;
 // what was kept here, the search and the filters, the project chips, and the list area: the brief of the
 // chosen project, the entries in day sections and the gathered points, beside the list from 700 points of
 // width and under it below. Every visit starts from the initial filters with an empty keep queue.
-class BrainScreen : public QWidget {
+class BrainScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     explicit BrainScreen(AppModel& app, QWidget* parent = nullptr);
@@ -49,7 +49,7 @@ public:
     const QString& entry() const { return m_entry; }
     void showComposer(const QString& kind);
     // Takes a "seance" or "note" add request: that composer opens.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
     void keep(const QString& kind, const JSON& body);
     void retry(const Keeping::Receipt& receipt);
     // Whether the gathered column stands beside the list.

@@ -5,6 +5,7 @@
 #include "design/Format.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -40,7 +41,7 @@ protected:
 BriefView::BriefView(AppModel& app, double after, QWidget* parent)
     : QWidget(parent), m_app(app), m_after(after), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(24);
+    m_layout->setSpacing(Spacing::xl);
     hide();
     connect(&m_app, &AppModel::meChanged, this, &BriefView::rebuild);
     connect(&m_model, &BriefModel::briefsChanged, this, &BriefView::rebuild);
@@ -70,12 +71,12 @@ void BriefView::rebuild() {
         row->setMaximumWidth(640);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        column->setSpacing(Spacing::sm);
         auto* header = new QHBoxLayout;
         header->setContentsMargins(0, 0, 0, 0);
-        header->setSpacing(8);
+        header->setSpacing(Spacing::sm);
         auto* label = new QHBoxLayout;
-        label->setSpacing(6);
+        label->setSpacing(Spacing::xsPlus);
         label->addWidget(new Icon(Lucide::named(u"compass"), 14, iconWeight, Palette::textFaint));
         QFont caps = systemFont(11, semibold);
         caps.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
@@ -89,7 +90,7 @@ void BriefView::rebuild() {
             header->addWidget(lock);
         }
         header->addStretch(1);
-        header->addSpacing(8);
+        header->addSpacing(Spacing::sm);
         const std::optional<QDateTime> at = brief["at"].date();
         auto* day = new TokenLabel(at ? dayLabel(dayKey(*at, QTimeZone::systemTimeZone()), today) : QString(),
                                    systemFont(11), Palette::textMuted);

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -79,7 +80,7 @@ QList<GatheredLine> readLines(const JSON& gathered, const QString& key, int limi
 
 GatheredColumn::GatheredColumn(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(32);
+    m_layout->setSpacing(Spacing::xxl);
     hide();
 }
 
@@ -121,11 +122,11 @@ QWidget* GatheredColumn::section(const QString& title, const QString& icon,
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::md);
     auto* heading = new QWidget;
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Spacing::xsPlus);
     row->addWidget(new Icon(Lucide::named(icon), 14, iconWeight, Palette::textFaint));
     QFont font = systemFont(11, semibold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);

@@ -4,6 +4,7 @@
 #include "brain/views/MindMapView.h"
 #include "design/BrandText.h"
 #include "design/Markdown.h"
+#include "design/Metrics.h"
 #include "design/RunLabel.h"
 
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ AnalysisView::AnalysisView(const QString& text, bool drawn, const std::optional<
                            QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(24);
+    m_column->setSpacing(Spacing::xl);
     setAnalysis(text, drawn, map);
 }
 
@@ -96,19 +97,19 @@ void AnalysisView::rebuild() {
         const bool hasMap = mapBlock && *mapBlock == b;
         if (hasMap) { // 16 points of padding above and below the map
             if (rows->count() == 0) {
-                rows->addSpacing(16);
+                rows->addSpacing(Spacing::lg);
                 rows->addWidget(new MindMapView(*m_map));
             } else {
-                add(new MindMapView(*m_map), gap() + 16);
+                add(new MindMapView(*m_map), gap() + Spacing::lg);
             }
         }
         bool mapAbove = hasMap;
         for (const QString& item : block.items) {
-            add(itemView(item), gap() + (mapAbove ? 16 : 0));
+            add(itemView(item), gap() + (mapAbove ? Spacing::lg : 0));
             mapAbove = false;
         }
         if (mapAbove)
-            rows->addSpacing(16);
+            rows->addSpacing(Spacing::lg);
         m_column->addWidget(box);
     }
     m_column->addStretch(); // extra height goes below the last block, not between rows

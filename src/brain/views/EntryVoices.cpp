@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -16,9 +17,9 @@ EntryVoices::EntryVoices(const QList<JSON>& voices, const QStringList& names, bo
     : QWidget(parent), m_offered(names), m_can(can), m_naming(naming) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setSpacing(Spacing::lgPlus);
     m_blocks = new QVBoxLayout;
-    m_blocks->setSpacing(20);
+    m_blocks->setSpacing(Spacing::lgPlus);
     column->addLayout(m_blocks);
     m_again = new MButton(QStringLiteral("Summarize again"), &Lucide::named(u"sparkles"),
                           ButtonVariant::secondary, ControlSize::sm);
@@ -60,7 +61,7 @@ void EntryVoices::rebuild() {
         auto* block = new QWidget;
         auto* rows = new QVBoxLayout(block);
         rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(4);
+        rows->setSpacing(Spacing::xs);
         auto* name = new VoiceName(voice.label, voice.name, m_offered, m_can);
         const QString label = voice.label;
         connect(name, &VoiceName::saved, this, [this, label](const QString& newName) {

@@ -6,6 +6,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -46,10 +47,10 @@ QSizeF wrapped(const QString& text, const QFont& font, double maxWidth) {
 void paintCard(QPainter& p, const QRectF& r, const QWidget* w) {
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::surface.on(w));
-    p.drawPath(roundedPath(r, 10));
+    p.drawPath(roundedPath(r, Radius::control));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Palette::line.on(w), 1));
-    p.drawPath(innerBorderPath(r, 10));
+    p.drawPath(innerBorderPath(r, Radius::control));
 }
 
 void copyMenu(QWidget* owner, QContextMenuEvent* event, const QString& text) {
@@ -211,7 +212,7 @@ LinkLine::Layout LinkLine::layoutAt(double width) const {
     FlowLayout flow(6, 4);
     QList<QRectF> frames = flow.place(QRectF(0, 0, width, 1e6), sizes);
     // Items of a row share its middle.
-    const QList<FlowLayout::Row> rows = FlowLayout::rows(width, sizes, 6);
+    const QList<FlowLayout::Row> rows = FlowLayout::rows(width, sizes, Spacing::xsPlus);
     double bottom = 0;
     for (const auto& row : rows) {
         double top = 1e9, low = 0;

@@ -3,6 +3,7 @@
 #include "design/BrandText.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -24,8 +25,8 @@ constexpr double leafGap = 6;  // between leaves
 constexpr double outlineGap = 16;
 constexpr double indent = 24;
 constexpr double centreMax = 192, branchMax = 160, leafMax = 192;
-const QMarginsF centrePad(16, 10, 16, 10);
-const QMarginsF branchPad(12, 6, 12, 6);
+const QMarginsF centrePad(Spacing::lg, Spacing::smPlus, Spacing::lg, Spacing::smPlus);
+const QMarginsF branchPad(Spacing::md, Spacing::xsPlus, Spacing::md, Spacing::xsPlus);
 
 QFont centreFont() {
     return BrandText{TextStep::lg, true}.font();
@@ -228,7 +229,7 @@ void MindMapView::paintEvent(QPaintEvent*) {
     // Nodes.
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::accent.on(this));
-    p.drawPath(roundedPath(c, 14));
+    p.drawPath(roundedPath(c, Radius::card));
     p.setFont(centreFont());
     p.setPen(Palette::onAccent.on(this));
     p.drawText(c.marginsRemoved(centrePad),
@@ -239,10 +240,10 @@ void MindMapView::paintEvent(QPaintEvent*) {
         const QRectF r = layout.frames.value(key({b, -1}));
         p.setPen(Qt::NoPen);
         p.setBrush(Palette::surface.on(this));
-        p.drawPath(roundedPath(r, 10));
+        p.drawPath(roundedPath(r, Radius::control));
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(seriesColor(b).on(this), 1));
-        p.drawPath(innerBorderPath(r, 10));
+        p.drawPath(innerBorderPath(r, Radius::control));
         p.setFont(branchFont());
         p.setPen(Palette::text.on(this));
         p.drawText(r.marginsRemoved(branchPad), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,

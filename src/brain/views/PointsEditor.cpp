@@ -7,6 +7,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
 #include "design/TickMark.h"
@@ -96,7 +97,7 @@ struct PointsEditor::RowView {
 PointsEditor::PointsEditor(const QList<ActionItem>& items, Options options, QWidget* parent)
     : QWidget(parent), m_items(items), m_options(std::move(options)), m_list(new QVBoxLayout(this)) {
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(m_options.owned ? 8 : 6);
+    m_list->setSpacing(m_options.owned ? Spacing::sm : Spacing::xsPlus);
     connect(qApp, &QApplication::focusChanged, this, &PointsEditor::onFocusChanged);
     m_rowsState = points::rowsFrom(items);
     rebuild();
@@ -177,7 +178,7 @@ void PointsEditor::buildRow(int index) {
     view->row = new QWidget;
     auto* line = new QHBoxLayout(view->row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(m_options.owned ? 12 : 8);
+    line->setSpacing(m_options.owned ? Spacing::md : Spacing::sm);
     view->markBox = new QHBoxLayout;
     view->markBox->setContentsMargins(0, 0, 0, 0);
     line->addLayout(view->markBox);
@@ -186,7 +187,7 @@ void PointsEditor::buildRow(int index) {
     view->reading = new QWidget;
     auto* readColumn = new QVBoxLayout(view->reading);
     readColumn->setContentsMargins(0, 0, 0, 0);
-    readColumn->setSpacing(2);
+    readColumn->setSpacing(Spacing::xxs);
     view->text = new PointText;
     if (m_options.can)
         view->text->setCursor(Qt::IBeamCursor);

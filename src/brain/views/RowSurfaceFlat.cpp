@@ -1,5 +1,6 @@
 #include "brain/views/RowSurfaceFlat.h"
 
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -59,7 +60,7 @@ void RowSurfaceFlat::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::surface.on(this));
-    p.drawPath(roundedPath(QRectF(rect()), 10));
+    p.drawPath(roundedPath(QRectF(rect()), Radius::control));
 }
 
 } // namespace nolvar

@@ -1,6 +1,7 @@
 #include "brain/views/Section.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -12,8 +13,8 @@ namespace nolvar {
 Section::Section(const QString& title, QWidget* content, int overhang, QWidget* parent)
     : QWidget(parent), m_title(title), m_content(content), m_overhang(overhang) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 40);
-    column->setSpacing(12);
+    column->setContentsMargins(0, 0, 0, Spacing::xxxl);
+    column->setSpacing(Spacing::md);
     QFont font = systemFont(11, semibold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.66);
     font.setCapitalization(QFont::AllUppercase); // the title itself stays as given

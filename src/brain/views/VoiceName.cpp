@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -44,7 +45,7 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
     : QWidget(parent), m_label(label), m_name(name), m_can(can) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::sm);
     if (!can) {
         m_text = new TokenLabel(name.isEmpty() ? label : name, nameFont(), Palette::text);
         row->addWidget(m_text);

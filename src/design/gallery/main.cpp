@@ -80,7 +80,7 @@ protected:
         const QRectF chip(0, 0, 28, 28);
         p.setPen(QPen(Palette::line.on(this), 1));
         p.setBrush(m_token.on(this));
-        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), Radius::tile, Radius::tile);
         p.setPen(Palette::textMuted.on(this));
         p.setFont(systemFont(11));
         p.drawText(QRectF(34, 0, width() - 34, 28), Qt::AlignVCenter | Qt::AlignLeft, m_name);
@@ -150,9 +150,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card(20, 16, 110, 70);
         const bool dark = Appearance::isDark(this);
-        paintShadow(p, card, 10, m_token, dark);
+        paintShadow(p, card, Radius::control, m_token, dark);
         QPainterPath path;
-        path.addRoundedRect(card, 10, 10);
+        path.addRoundedRect(card, Radius::control, Radius::control);
         p.fillPath(path, Palette::surface.resolve(dark));
         p.setPen(Palette::textMuted.resolve(dark));
         p.setFont(systemFont(13));
@@ -421,7 +421,7 @@ QWidget* chip(const QString& text) {
 QWidget* flowSample(FlowAlignment alignment) {
     auto* box = new QWidget;
     box->setFixedWidth(300);
-    auto* flow = new FlowLayout(8, 6.0, alignment, box);
+    auto* flow = new FlowLayout(Spacing::sm, Spacing::xsPlus, alignment, box);
     for (const char* word :
          {"Meetings", "Design review", "Q3", "Hiring", "A much longer tag", "Budget", "Notes"})
         flow->addWidget(chip(QString::fromUtf8(word)));
@@ -453,8 +453,8 @@ QWidget* pageKitPage(bool) {
                             people));
     auto* cardText =
         new TokenLabel(QStringLiteral("An MCard with 20 points of padding."), systemFont(13), Palette::text);
-    parts->addPart(
-        new Part(QStringLiteral("Card, count 0 shows nothing"), 0, nullptr, new MCard(20, cardText)));
+    parts->addPart(new Part(QStringLiteral("Card, count 0 shows nothing"), 0, nullptr,
+                            new MCard(Spacing::lgPlus, cardText)));
     auto* empty =
         new Empty(&Lucide::named(u"list-checks"), QStringLiteral("No tasks yet"),
                   QStringLiteral("Tasks you add, or that Nolvar finds in your meetings, show up here."),

@@ -37,19 +37,12 @@ QCoro::Task<> CalendarsModel::load() {
     emit changed();
 }
 
-QCoro::Task<> CalendarsModel::reload(QPointer<CalendarsModel> self) {
-    if (!self)
-        co_return;
-    auto load = self->load();
-    co_await std::move(load);
-}
-
 QCoro::Task<bool> CalendarsModel::save(Connector c, QMap<QString, QString> typed) {
     QPointer<CalendarsModel> self(this);
     auto call = connectorActions::save(&m_app, c, std::move(typed), QString());
     const bool saved = co_await std::move(call);
     if (saved) {
-        auto again = reload(self);
+        auto again = Writes::reloadOf(self, &CalendarsModel::load)();
         co_await std::move(again);
     }
     co_return saved;
@@ -65,7 +58,7 @@ QCoro::Task<> CalendarsModel::disconnectThenLoad(QPointer<CalendarsModel> self, 
         co_return;
     auto call = connectorActions::disconnect(app, c, QString());
     co_await std::move(call);
-    auto again = reload(self);
+    auto again = Writes::reloadOf(self, &CalendarsModel::load)();
     co_await std::move(again);
 }
 
@@ -80,7 +73,8 @@ QCoro::Task<> CalendarsModel::authorizeOn(QPointer<CalendarsModel> self, QPointe
     if (!self)
         co_return;
     self->setAuthorizing(c.kind);
-    auto flow = connectorActions::authorize(app, c, std::nullopt, [self] { return reload(self); });
+    auto flow =
+        connectorActions::authorize(app, c, std::nullopt, Writes::reloadOf(self, &CalendarsModel::load));
     co_await std::move(flow);
     if (self && self->m_authorizing == c.kind)
         self->setAuthorizing(QString());
@@ -118,12 +112,8 @@ QCoro::Task<> CalendarsModel::change(QPointer<CalendarsModel> self, QPointer<App
     Writes& writes = app->writes();
     const QString path = QStringLiteral("/api/calendars");
     QCoro::Task<Result<JSON>> call = patch ? writes.api().patch(path, body) : writes.api().put(path, body);
-    auto run = writes.run(std::move(call));
-    const Result<JSON> reply = co_await std::move(run);
-    if (!reply)
-        co_return;
-    auto again = reload(self);
-    co_await std::move(again);
+    auto run = writes.run(std::move(call), Writes::reloadOf(self, &CalendarsModel::load));
+    co_await std::move(run);
 }
 
 } // namespace nolvar

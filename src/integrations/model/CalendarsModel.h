@@ -42,7 +42,6 @@ signals:
     void authorizingChanged();
 
 private:
-    static QCoro::Task<> reload(QPointer<CalendarsModel> self);
     static QCoro::Task<> change(QPointer<CalendarsModel> self, QPointer<AppModel> app, bool patch, JSON body);
     static QCoro::Task<> authorizeOn(QPointer<CalendarsModel> self, QPointer<AppModel> app, Connector c);
     static QCoro::Task<> disconnectThenLoad(QPointer<CalendarsModel> self, QPointer<AppModel> app,

@@ -20,13 +20,6 @@ QString projectPath(const QString& id) {
     return QStringLiteral("/api/projects/") + API::segment(id);
 }
 
-QCoro::Task<> reloadIf(QPointer<IntegrationsModel> self) {
-    if (!self)
-        co_return;
-    auto load = self->load();
-    co_await std::move(load);
-}
-
 } // namespace
 
 IntegrationsModel::IntegrationsModel(AppModel& app, Space space, QObject* parent)
@@ -158,7 +151,7 @@ QCoro::Task<bool> IntegrationsModel::save(Connector c, QMap<QString, QString> ty
     auto call = connectorActions::save(&m_app, c, std::move(typed), m_space.id);
     const bool saved = co_await std::move(call);
     if (saved && self) {
-        auto reload = reloadIf(self);
+        auto reload = Writes::reloadOf(self, &IntegrationsModel::load)();
         co_await std::move(reload);
     }
     co_return saved;
@@ -174,7 +167,7 @@ QCoro::Task<> IntegrationsModel::disconnectThenLoad(QPointer<IntegrationsModel> 
         co_return;
     auto call = connectorActions::disconnect(app, c, space);
     co_await std::move(call);
-    auto reload = reloadIf(self);
+    auto reload = Writes::reloadOf(self, &IntegrationsModel::load)();
     co_await std::move(reload);
 }
 
@@ -192,7 +185,7 @@ QCoro::Task<> IntegrationsModel::authorizeOn(QPointer<IntegrationsModel> self, Q
     std::optional<QString> named;
     if (!space.isEmpty())
         named = space;
-    auto flow = connectorActions::authorize(app, c, named, [self] { return reloadIf(self); });
+    auto flow = connectorActions::authorize(app, c, named, Writes::reloadOf(self, &IntegrationsModel::load));
     co_await std::move(flow);
     if (self && self->m_authorizing == c.kind)
         self->setAuthorizing(QString());
@@ -244,7 +237,7 @@ QCoro::Task<bool> IntegrationsModel::linkSlack() {
     if (!reply || !app)
         co_return false;
     app->toasts().present(QStringLiteral("Slack linked"));
-    auto reload = reloadIf(self);
+    auto reload = Writes::reloadOf(self, &IntegrationsModel::load)();
     co_await std::move(reload);
     co_return true;
 }

@@ -8,6 +8,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Page.h"
 #include "design/Palette.h"
 #include "people/PeopleModel.h"
@@ -37,7 +38,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
         painter.fillPath(shape, Palette::surface.on(this));
         painter.setPen(QPen(Palette::line.on(this), 1));
         painter.drawPath(shape);
@@ -58,14 +59,14 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
     styleEditor(m_search, 13);
     auto* frame = new SearchFrame;
     auto* searchRow = new QHBoxLayout(frame);
-    searchRow->setContentsMargins(12, 0, 12, 0);
-    searchRow->setSpacing(8);
+    searchRow->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
+    searchRow->setSpacing(Spacing::sm);
     searchRow->addWidget(new Icon(Lucide::named(u"search"), 16, iconWeight, Palette::textFaint));
     searchRow->addWidget(m_search, 1);
     frame->setMaximumWidth(448);
     frame->setFixedHeight(38);
     auto* searchLayout = new QVBoxLayout(m_searchBox);
-    searchLayout->setContentsMargins(0, 0, 0, 24);
+    searchLayout->setContentsMargins(0, 0, 0, Spacing::xl);
     searchLayout->addWidget(frame);
     m_searchBox->hide();
 

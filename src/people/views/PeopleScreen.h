@@ -3,6 +3,7 @@
 #include "design/Dialog.h"
 #include "people/PersonRow.h"
 #include "people/views/PersonForm.h"
+#include "session/PlaceScreen.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,7 +17,6 @@ class QLineEdit;
 namespace nolvar {
 
 class AppModel;
-struct PlaceRequest;
 class Empty;
 class MButton;
 class Page;
@@ -30,7 +30,7 @@ class PersonForm;
 // card opens the person dialog; "Add someone" opens it empty. The directory is its model's, which reloads it
 // after every change made in the dialog. A reload that fails keeps the people shown; only a first load that
 // fails shows "Nobody yet".
-class PeopleScreen : public QWidget {
+class PeopleScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
     explicit PeopleScreen(AppModel& app, QWidget* parent = nullptr);
@@ -38,7 +38,7 @@ public:
     static constexpr int searchFrom = 9;
 
     // Takes a "person" add request: the form opens on someone new.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
 
     PeopleModel* model() const { return m_model; }
     const QList<PersonRow>& people() const;

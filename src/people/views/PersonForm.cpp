@@ -6,6 +6,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/OwnToggle.h"
 #include "design/TextArea.h"
 #include "people/PeopleModel.h"
@@ -42,7 +43,7 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(Spacing::lg);
     // A saved person opens with the service's brief on where things stand with them, when it has one.
     if (!isAdding()) {
         m_brief = new BriefView(app, 24);
@@ -52,7 +53,7 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
     column->addWidget(fields[0]);
     for (int i = 1; i < 7; i += 2) {
         auto* pair = new QHBoxLayout;
-        pair->setSpacing(16);
+        pair->setSpacing(Spacing::lg);
         pair->addWidget(fields[i], 1, Qt::AlignTop);
         pair->addWidget(fields[i + 1], 1, Qt::AlignTop);
         column->addLayout(pair);
@@ -60,8 +61,8 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
     column->addWidget(new Field(QStringLiteral("Notes"), m_notes));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    buttons->setContentsMargins(0, Spacing::sm, 0, 0);
+    buttons->setSpacing(Spacing::sm);
     if (isAdding()) {
         m_own = new OwnToggle(app.me(), false);
         buttons->addWidget(m_own);

@@ -9,6 +9,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MCard.h"
+#include "design/Metrics.h"
 #include "design/OwnToggle.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
@@ -100,16 +101,16 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
 
     auto* titleRow = new WideRow;
     auto* titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(8, 0, 0, 0);
-    titleLayout->setSpacing(8);
+    titleLayout->setContentsMargins(Spacing::sm, 0, 0, 0);
+    titleLayout->setSpacing(Spacing::sm);
     titleLayout->addWidget(new Icon(Lucide::named(u"plus"), 18, iconWeight, Palette::textFaint));
     titleLayout->addWidget(m_title, 1);
     titleRow->setMinimumWidth(8 + 18 + 8 + 192);
 
     auto* who = new QWidget;
     auto* whoLayout = new QHBoxLayout(who);
-    whoLayout->setContentsMargins(8, 0, 8, 0);
-    whoLayout->setSpacing(6);
+    whoLayout->setContentsMargins(Spacing::sm, 0, Spacing::sm, 0);
+    whoLayout->setSpacing(Spacing::xsPlus);
     whoLayout->addWidget(new Icon(Lucide::named(u"user"), 15, iconWeight, Palette::textMuted));
     m_owner->setFixedWidth(80);
     m_owner->setAccessibleName(QStringLiteral("Who"));
@@ -118,8 +119,8 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
 
     auto* face = new QWidget;
     auto* faceLayout = new QHBoxLayout(face);
-    faceLayout->setContentsMargins(8, 0, 8, 0);
-    faceLayout->setSpacing(6);
+    faceLayout->setContentsMargins(Spacing::sm, 0, Spacing::sm, 0);
+    faceLayout->setSpacing(Spacing::xsPlus);
     faceLayout->addWidget(new Icon(Lucide::named(u"calendar"), 15, iconWeight, Palette::textMuted));
     faceLayout->addWidget(m_dueText);
     face->setFixedHeight(36);
@@ -129,7 +130,7 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
     auto* details = new WideRow;
     auto* detailsLayout = new QHBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    detailsLayout->setSpacing(8);
+    detailsLayout->setSpacing(Spacing::sm);
     detailsLayout->addWidget(who);
     detailsLayout->addWidget(m_due);
     detailsLayout->addWidget(m_own);
@@ -137,7 +138,7 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
     detailsLayout->addWidget(m_add);
 
     auto* inside = new QWidget;
-    auto* flow = new FlowLayout(8, std::nullopt, FlowAlignment::leading, inside);
+    auto* flow = new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::leading, inside);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(titleRow);
     flow->addWidget(details);
@@ -145,7 +146,7 @@ TaskAddRow::TaskAddRow(const std::optional<Me>& me, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MCard(8, inside));
+    layout->addWidget(new MCard(Spacing::sm, inside));
 
     connect(m_title, &QLineEdit::textChanged, this, &TaskAddRow::updateAdd);
     connect(m_title, &QLineEdit::returnPressed, this, &TaskAddRow::requestAdd);

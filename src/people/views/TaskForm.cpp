@@ -4,6 +4,7 @@
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Popover.h"
 #include "people/TasksModel.h"
 
@@ -24,20 +25,20 @@ TaskForm::TaskForm(TasksModel& tasks, const TaskRow& task, QWidget* parent)
     m_project->setText(task.project);
 
     auto* pair = new QHBoxLayout;
-    pair->setSpacing(16);
+    pair->setSpacing(Spacing::lg);
     pair->addWidget(new Field(QStringLiteral("Who"), m_owner), 1, Qt::AlignTop);
     pair->addWidget(new Field(QStringLiteral("When"), m_due), 1, Qt::AlignTop);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->setSpacing(8);
+    buttons->setContentsMargins(0, Spacing::sm, 0, 0);
+    buttons->setSpacing(Spacing::sm);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(Spacing::lg);
     layout->addWidget(new Field(QStringLiteral("Task"), m_title));
     layout->addLayout(pair);
     layout->addWidget(new Field(QStringLiteral("Project"), m_project));

@@ -8,6 +8,7 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TickLeave.h"
 #include "design/TickMark.h"
@@ -20,7 +21,7 @@ namespace nolvar {
 
 namespace {
 
-constexpr double factGap = 8;
+constexpr double factGap = Spacing::sm;
 constexpr double linkIcon = 12;
 
 QFont titleFont() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Metrics.h"
 #include "people/TaskRow.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ struct TaskLine {
     static constexpr int gap = 12;
     static constexpr int tickSize = 18;
     static constexpr int optionsSide = 30;
-    static constexpr double radius = 10;
+    static constexpr double radius = Radius::control;
 
     // Where the parts lie in a line of a given width whose top left is (0, 0).
     struct Geometry {

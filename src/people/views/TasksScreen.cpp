@@ -5,6 +5,7 @@
 #include "design/Fonts.h"
 #include "design/Format.h"
 #include "design/Lucide.h"
+#include "design/Metrics.h"
 #include "design/OwnMark.h"
 #include "design/Page.h"
 #include "design/Palette.h"
@@ -22,8 +23,8 @@
 
 namespace nolvar {
 
-TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, WidgetFeed* feed, QWidget* parent)
-    : QWidget(parent), m_app(app), m_clock(clock), m_model(new TasksModel(app, std::move(clock), feed, this)),
+TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidget* parent)
+    : QWidget(parent), m_app(app), m_clock(clock), m_model(new TasksModel(app, std::move(clock), this)),
       m_switch(new Segmented({QStringLiteral("Open"), QStringLiteral("Done")}, 0)),
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),
@@ -36,7 +37,7 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, Widget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_addRow);
-    column->addSpacing(32);
+    column->addSpacing(Spacing::xxl);
     column->addWidget(m_empty);
     column->addWidget(m_list);
     column->addStretch(1);

@@ -6,6 +6,7 @@
 #include "people/TaskRow.h"
 #include "people/TasksModel.h"
 #include "people/views/TaskForm.h"
+#include "session/PlaceScreen.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,31 +20,29 @@
 namespace nolvar {
 
 class AppModel;
-struct PlaceRequest;
 class Empty;
 class Page;
 class Segmented;
 class TaskAddRow;
 class TaskForm;
 class TaskListView;
-class WidgetFeed;
 
 // The tasks place: the open tasks by due day, or the done ones, as its model lists them. The user adds a
 // task in the card at the top, ticks one off (it plays its tick, waits at least 0.8 s for the service, then
 // leaves and a toast offers "Undo"), puts a done one back, deletes one (with "Undo"), edits one in a dialog
 // and opens the Brain entry it came from. The model sends every change and reads the list.
-class TasksScreen : public QWidget {
+class TasksScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
-    // `clock` times the wait of a tick; `feed` receives the open rows (none: the app's feed).
+    // `clock` times the wait of a tick.
     explicit TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock = Scheduler::system(),
-                         WidgetFeed* feed = nullptr, QWidget* parent = nullptr);
+                         QWidget* parent = nullptr);
     ~TasksScreen() override;
 
     static constexpr int tickWaitMs = TasksModel::tickWaitMs;
 
     // Takes a "task" add request: the add row's title gets the focus.
-    bool take(const PlaceRequest& request);
+    bool take(const PlaceRequest& request) override;
 
     TasksModel* model() const { return m_model; }
     bool showsDone() const { return m_model->showsDone(); }

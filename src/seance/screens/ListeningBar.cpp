@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -67,8 +68,8 @@ ListeningBar::ListeningBar(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     // Room for the shadow above and below; at the sides the capsule's round ends keep it small.
-    row->setContentsMargins(20, room, 8, room);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::lgPlus, room, Spacing::sm, room);
+    row->setSpacing(Spacing::md);
     row->addWidget(m_meter, 0, Qt::AlignVCenter);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -3,6 +3,7 @@
 #include "design/BrandMark.h"
 #include "design/Ease.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
 #include "design/TabularDigits.h"
@@ -70,7 +71,8 @@ void StopCircle::paintEvent(QPaintEvent*) {
     painter.setBrush(Palette::brand.on(this));
     painter.drawEllipse(QRectF(rect()));
     QPainterPath square;
-    square.addRoundedRect(QRectF(QRectF(rect()).center() - QPointF(5.5, 5.5), QSizeF(11, 11)), 2.5, 2.5);
+    square.addRoundedRect(QRectF(QRectF(rect()).center() - QPointF(5.5, 5.5), QSizeF(11, 11)), Radius::glyph,
+                          Radius::glyph);
     painter.fillPath(square, Palette::onBrand.on(this));
 }
 

@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Presence.h"
 #include "design/Spinner.h"
@@ -43,20 +44,20 @@ SeanceBar::SeanceBar(Seance& seance, QWidget* parent)
 
     auto* waiting = new QHBoxLayout(m_waiting);
     waiting->setContentsMargins(0, 0, 0, 0);
-    waiting->setSpacing(12);
+    waiting->setSpacing(Spacing::md);
     waiting->addWidget(m_spinner, 0, Qt::AlignVCenter);
     waiting->addWidget(m_waitingText, 1, Qt::AlignVCenter);
     m_waiting->setFixedHeight(46);
 
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
+    actions->setSpacing(Spacing::sm);
     actions->addWidget(m_delete);
     actions->addStretch(1);
     actions->addWidget(m_send);
 
     auto* column = new QVBoxLayout(m_column);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::sm);
     column->addWidget(m_message);
     column->addWidget(m_listening);
     column->addWidget(m_waiting);
@@ -84,7 +85,8 @@ void SeanceBar::setError(const std::optional<QString>& error) {
 
 void SeanceBar::setCompactLook(bool compact) {
     m_compact = compact;
-    m_column->layout()->setContentsMargins(24, 12, 24, compact ? 8 : 24);
+    m_column->layout()->setContentsMargins(Spacing::xl, Spacing::md, Spacing::xl,
+                                           compact ? Spacing::sm : Spacing::xl);
     m_start->setFull(compact);
     auto* column = static_cast<QVBoxLayout*>(m_column->layout());
     column->setAlignment(m_start, compact ? Qt::Alignment() : Qt::AlignLeft);

@@ -13,6 +13,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MenuItem.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Presence.h"
 #include "design/TextArea.h"
@@ -208,12 +209,12 @@ void SeanceScreen::build() {
     m_header = new QWidget(column);
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
+    header->setSpacing(Spacing::sm);
     m_kicker = new TokenLabel(QStringLiteral("Séance").toUpper(), kickerFont(), Palette::textFaint, m_header);
     header->addWidget(m_kicker, 0, Qt::AlignVCenter);
     header->addStretch(1);
     stack->addWidget(m_header);
-    stack->addSpacing(16);
+    stack->addSpacing(Spacing::lg);
 
     // Title.
     m_title = new GrowingTextEdit(column);
@@ -228,11 +229,11 @@ void SeanceScreen::build() {
             m_seance.setTypedTitle(m_title->toPlainText());
     });
     stack->addWidget(m_title);
-    stack->addSpacing(16);
+    stack->addSpacing(Spacing::lg);
 
     // Facts.
     auto* facts = new QWidget(column);
-    auto* flow = new FlowLayout(8, std::nullopt, FlowAlignment::leading, facts);
+    auto* flow = new FlowLayout(Spacing::sm, std::nullopt, FlowAlignment::leading, facts);
     flow->setContentsMargins(0, 0, 0, 0);
     m_dateChip = new FactChip(Lucide::named(u"calendar-days"), QString(), false, facts);
     m_whoChip = new FactChip(Lucide::named(u"users"), QString(), true, facts);
@@ -248,12 +249,12 @@ void SeanceScreen::build() {
     connect(m_spaceChip, &QAbstractButton::clicked, this,
             [this] { m_seance.setToPersonal(!m_seance.toPersonal()); });
     stack->addWidget(facts);
-    stack->addSpacing(32);
+    stack->addSpacing(Spacing::xxl);
 
     // Notes.
     m_notes = new GrowingTextEdit(column);
     m_notes->setTextFont(systemFont(18));
-    m_notes->setLineSpacing(4);
+    m_notes->setLineSpacing(Spacing::xs);
     m_notes->setMinHeight(280);
     m_notes->setPlaceholderText(QStringLiteral("Write notes here"));
     m_notes->setAccessibleName(QStringLiteral("Notes"));
@@ -583,7 +584,8 @@ void SeanceScreen::measure() {
 
 void SeanceScreen::applyCompact() {
     auto* stack = static_cast<QVBoxLayout*>(m_title->parentWidget()->layout());
-    stack->setContentsMargins(24, m_compact ? 16 : 32, 24, 40);
+    stack->setContentsMargins(Spacing::xl, m_compact ? Spacing::lg : Spacing::xxl, Spacing::xl,
+                              Spacing::xxxl);
     m_notes->setTextFont(systemFont(m_compact ? 15 : 18));
     for (FactChip* chip : {m_dateChip, m_whoChip, m_languageChip, m_whereChip, m_spaceChip})
         chip->setCompactLook(m_compact);

@@ -3,6 +3,7 @@
 #include "design/BrandText.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
 #include "design/TabularDigits.h"
@@ -328,7 +329,8 @@ public:
         if (option.state.testFlag(QStyle::State_Selected)) {
             const double height = row.height >= 0 ? row.height : draw(nullptr, row, origin);
             QPainterPath mark;
-            mark.addRoundedRect(QRectF(origin, QSizeF(width(), height)).adjusted(-6, -3, 6, 3), 6, 6);
+            mark.addRoundedRect(QRectF(origin, QSizeF(width(), height)).adjusted(-6, -3, 6, 3), Radius::tile,
+                                Radius::tile);
             painter->fillPath(mark, Palette::brandSoft.on(m_panel));
         }
         draw(painter, row, origin);
@@ -398,7 +400,7 @@ private:
 
 TranscriptPanel::TranscriptPanel(Seance& seance, const QString& me, bool inset, QWidget* parent)
     : QListView(parent), m_seance(seance), m_me(me), m_model(new Model(inset)),
-      m_delegate(new Delegate(this, inset ? 20 : 0)) {
+      m_delegate(new Delegate(this, inset ? Spacing::lgPlus : 0)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,6 +1,7 @@
 #include "widgets/app/HostIcon.h"
 
 #include "design/BrandMark.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 
 #include <QPainter>
@@ -24,7 +25,7 @@ QImage hostIconImage(int side) {
     painter.setBrush(Qt::white);
     for (const double x : {63.0, 77.0})
         for (const double y : {63.0, 77.0})
-            painter.drawRoundedRect(QRectF(x - 1, y - 1, 12, 12), 2.5, 2.5);
+            painter.drawRoundedRect(QRectF(x - 1, y - 1, 12, 12), Radius::glyph, Radius::glyph);
     painter.end();
     return image;
 }

@@ -1,6 +1,7 @@
 #include "widgets/app/PlacedWidget.h"
 
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "platform/AppLinkOpener.h"
@@ -26,7 +27,7 @@ class Notice : public QWidget {
 public:
     Notice(const QString& text, QWidget* parent) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 8, 10, 8);
+        layout->setContentsMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm);
         m_label = new TokenLabel(text, systemFont(12), Palette::canvas);
         m_label->setWordWrap(true);
         layout->addWidget(m_label);
@@ -40,7 +41,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
         p.fillPath(shape, Palette::text.on(this));
     }
 

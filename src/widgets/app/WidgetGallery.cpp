@@ -2,6 +2,7 @@
 
 #include "design/Fonts.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
 
@@ -39,8 +40,8 @@ WidgetGallery::WidgetGallery(AppGroup group, QWidget* parent) : QWidget(parent),
     m_list = new Canvas;
     scroll->setWidget(m_list);
     new QVBoxLayout(m_list);
-    m_list->layout()->setContentsMargins(24, 24, 24, 24);
-    m_list->layout()->setSpacing(28);
+    m_list->layout()->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    m_list->layout()->setSpacing(Spacing::xlPlus);
     resize(1000, 760);
     refresh();
 }
@@ -57,17 +58,17 @@ void WidgetGallery::refresh(const QDateTime& now) {
         section->setObjectName(info.kind);
         auto* sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 0, 0, 0);
-        sectionLayout->setSpacing(6);
+        sectionLayout->setSpacing(Spacing::xsPlus);
         sectionLayout->addWidget(
             new WidgetText(info.name, serifFont(TextStep::xl), Palette::text, 1, 1.0, section));
         sectionLayout->addWidget(
             new WidgetText(info.description, systemFont(13), Palette::textMuted, 2, 1.0, section));
         auto* sizes = new QHBoxLayout;
-        sizes->setSpacing(20);
+        sizes->setSpacing(Spacing::lgPlus);
         const WidgetEntry entry = snapshotFor(info.kind, now, true, m_group);
         for (WidgetFamily family : info.families) {
             auto* column = new QVBoxLayout;
-            column->setSpacing(8);
+            column->setSpacing(Spacing::sm);
             WidgetFaceView* preview = makeWidgetFace(info.kind, family, entry, section);
             // A preview shows, it does not open anything.
             preview->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -87,7 +88,7 @@ void WidgetGallery::refresh(const QDateTime& now) {
             sizes->addLayout(column);
         }
         sizes->addStretch(1);
-        sectionLayout->addSpacing(8);
+        sectionLayout->addSpacing(Spacing::sm);
         sectionLayout->addLayout(sizes);
         layout->addWidget(section);
     }

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "widgets/app/PlacedWidget.h"
 #include "widgets/app/WidgetGallery.h"
@@ -74,8 +75,8 @@ void WidgetHost::makeBoard() {
     m_board = new Board;
     m_board->setWindowTitle(QStringLiteral("Nolvar widgets"));
     auto* outer = new QVBoxLayout(m_board);
-    outer->setContentsMargins(16, 16, 16, 16);
-    outer->setSpacing(12);
+    outer->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    outer->setSpacing(Spacing::md);
     auto* addButton = new MButton(QString::fromUtf8("Add widget…"), nullptr, ButtonVariant::secondary,
                                   ControlSize::sm, m_board);
     connect(addButton, &MButton::clicked, this, &WidgetHost::showGallery);
@@ -84,7 +85,7 @@ void WidgetHost::makeBoard() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* tiles = new Board;
-    m_boardLayout = new FlowLayout(16, std::nullopt, FlowAlignment::leading, tiles);
+    m_boardLayout = new FlowLayout(Spacing::lg, std::nullopt, FlowAlignment::leading, tiles);
     scroll->setWidget(tiles);
     outer->addWidget(scroll, 1);
     m_board->resize(800, 600);

@@ -5,7 +5,6 @@
 // Screenshots land in the build folder, light and dark.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -13,6 +12,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/views/ReceiptView.h"
 #include "client/TokenStore.h"
 #include "design/Fonts.h"
@@ -50,6 +50,8 @@ namespace {
 class AskHost : public QWidget {
 public:
     AskHost(AppModel& app, Dictation::Dependencies dictation, QWidget* parent) : QWidget(parent) {
+        // Keeps run under the session's writes, as in the chat screen.
+        conversation.useWrites(app.writes());
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(80, 40, 80, 8);
         answer = new TokenLabel(QString(), systemFont(15), Palette::text);
@@ -90,7 +92,6 @@ public:
             return new AskHost(app, m_dictation, parent);
         return m_screens.make(place, app, chat, parent);
     }
-    void follow(QWidget* screen, const Place& place) override { m_screens.follow(screen, place); }
     QWidget* makeSeanceRow(AppModel& app) override { return m_screens.makeSeanceRow(app); }
 
 private:
@@ -133,10 +134,9 @@ protected:
         }
 
         Start start;
-        start.screens = false;
         start.size = QSize(1100, 720);
-        start.configure = [&](NolvarApp& made) {
-            made.setScreens(std::make_unique<ComposerScreens>(dictation, *engines));
+        start.ownScreens = [&](AppEngines& made) {
+            return std::make_unique<ComposerScreens>(dictation, made);
         };
         startApp(start);
         ASSERT_TRUE(spinUntil([&] { return host() != nullptr && host()->isVisible(); }));

@@ -1,7 +1,6 @@
 // Pictures of the composer's views with realistic content, light and dark, for people to look at:
 // <build>/gallery/composer/*.png. The run checks only that each could be drawn and saved.
 
-#include "ask/Conversation.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/Blank.h"
 #include "ask/composer/Composer.h"
@@ -10,6 +9,7 @@
 #include "ask/composer/LimitsRing.h"
 #include "ask/composer/MenuPanel.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Palette.h"

@@ -1,6 +1,6 @@
 #include "ask/composer/MessageField.h"
-#include "ask/composer/ChipImage.h"
 #include "ask/composer/FieldControl.h"
+#include "design/ChipImage.h"
 #include "design/Fonts.h"
 
 #include <QApplication>

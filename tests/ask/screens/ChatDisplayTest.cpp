@@ -5,9 +5,9 @@
 // light and dark.
 
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"

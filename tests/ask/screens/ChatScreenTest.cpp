@@ -6,7 +6,7 @@
 // and the card's rise.
 
 #include "ask/screens/ChatScreen.h"
-#include "ask/Conversation.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/screens/ShareExpiry.h"
@@ -104,21 +104,6 @@ Card chooserCard() {
 } // namespace
 
 TEST(ChatWording, ReadingRules) {
-    const std::vector<std::pair<const char*, QStringList>> chips = {
-        {R"({"chips":[{"icon":"calendar","text":"Week"}]})", {"calendar|Week"}},
-        {R"({"chips":"[{\"icon\":\"x\",\"text\":\"From text\"}]"})", {"x|From text"}},
-        {R"({"chips":{"icon":"x"}})", {}},
-        {R"({"chips":[{"text":12},"plain",null]})", {"|12", "|", "|"}},
-        {R"(["not an object"])", {}},
-        {R"({})", {}},
-    };
-    for (const auto& [reply, expected] : chips) {
-        QStringList got;
-        for (const Chip& chip : ChatScreen::readChips(JSON::parse(QByteArray(reply))))
-            got << chip.icon + "|" + chip.text;
-        EXPECT_EQ(got, expected) << reply;
-    }
-
     const std::vector<std::pair<QString, QString>> live = {
         {"Sure.\n\nChoices: A | B", "Sure."},
         {"Sure.\n**CHOICES**: A", "Sure."},
@@ -287,6 +272,48 @@ TEST_F(ChatScreenTest, ADecisionLandsAndSpeaksAfterItsCardIsGone) {
     delete card;
     ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "Try again later."); }));
     EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+}
+
+// The user's changes outlive the chat screen: a rating, a keep and a card decision made just before the chat
+// is left all reach the service, and the one the service refuses still says why wherever the user is.
+TEST_F(ChatScreenTest, TheUsersChangesLandAfterTheChatIsLeft) {
+    service.on("GET", "/api/chats/:id",
+               standin::Reply::json(
+                   200,
+                   R"({"chat":{"id":"b","title":"B","msgs":[{"role":"u","text":"q0"},)"
+                   R"({"role":"m","text":"a1"},{"role":"u","text":"add it"},)"
+                   R"({"role":"m","text":"","card":{"id":"k1","verb":"create_task","title":"Add a task",)"
+                   R"("fields":[{"key":"title","label":"Task","value":"Call Ana"}],"state":"open"}}]}})"));
+    service.on("POST", "/api/ask/rate", delayed(200, R"({"ok":true})", 300));
+    service.on("POST", "/api/ask/keep", delayed(500, R"({"error":"Brain is full."})", 300));
+    service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added"})", 300));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* screen = new ChatScreen(*model, QString("b"), {});
+    layout->addWidget(screen);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return screen->findChildren<AnswerView*>().size() == 2; }));
+    AnswerView* answer = screen->findChildren<AnswerView*>()[0];
+    ASSERT_EQ(answer->message().text, "a1");
+    ActionCard* card = screen->findChild<ActionCard*>();
+    ASSERT_TRUE(card);
+
+    answer->rate(1);
+    answer->keep();
+    card->act("confirm");
+    delete screen;
+
+    ASSERT_TRUE(spinUntil([&] {
+        return service.count("POST", "/api/ask/rate") == 1 && service.count("POST", "/api/ask/keep") == 1 &&
+               service.count("POST", "/api/ask/card") == 1;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "Brain is full."); }));
+    const JSON decision = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(decision["chat"], JSON("b"));
+    EXPECT_EQ(decision["action"], JSON("confirm"));
+    const JSON rating = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/rate")->body));
+    EXPECT_EQ(rating["rating"], JSON(1));
 }
 
 TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {

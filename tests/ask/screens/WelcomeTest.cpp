@@ -2,8 +2,8 @@
 
 #include "app/AppEngines.h"
 #include "app/AppScreens.h"
-#include "ask/Conversation.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
@@ -83,12 +83,12 @@ TEST_F(WelcomeTest, ChipsAndFinishing) {
                                   "Remind me to call Olvane tomorrow at 10",
                                   "Add a meeting with Acme on Friday at 3pm", "Done"}));
 
-    QStringList tried, asked;
-    QObject::connect(&welcome, &Welcome::tried, [&](const QString& t) { tried << t; });
+    // A beginning to finish is handed to the place router; a whole prompt is asked.
+    QStringList asked;
     QObject::connect(&welcome, &Welcome::asked, [&](const QString& t) { asked << t; });
     welcome.tryExample(Welcome::examples()[0]);
     welcome.tryExample(Welcome::examples()[1]);
-    EXPECT_EQ(tried, QStringList({"Remember that I'm working on "}));
+    EXPECT_EQ(model->seeding(), "Remember that I'm working on ");
     EXPECT_EQ(asked, QStringList({"Remind me to call Olvane tomorrow at 10"}));
     EXPECT_EQ(queued("chip_tapped").size(), 2u);
 
@@ -131,7 +131,8 @@ TEST_F(WelcomeTest, NothingToOfferAndAFailedFinish) {
     EXPECT_EQ(JSON(queued("welcome_done")[0].props), JSON::object({{"connected", 0}, {"skipped", true}}));
 }
 
-// A prompt tried from the welcome card lands in the composer on screen, not in the thread's hidden one.
+// A prompt tried from the welcome card goes through the place router and lands in the composer on screen,
+// not in the thread's hidden one.
 TEST_F(WelcomeTest, ATriedPromptLandsInTheVisibleComposer) {
     signInAs(shellProfile("member", "[]", true));
     AppEngines engines;
@@ -154,5 +155,6 @@ TEST_F(WelcomeTest, ATriedPromptLandsInTheVisibleComposer) {
     EXPECT_EQ(home->field().text, example->text);
     EXPECT_EQ(thread->field().text, "");
     EXPECT_FALSE(chat->conversation().seed());
+    EXPECT_EQ(model->seeding(), "");
     EXPECT_TRUE(listening.isEmpty());
 }

@@ -203,7 +203,7 @@ TEST_F(FirstRunDisplay, SignInThroughTheBrowserThenRecordAndSendASeance) {
     instance = std::make_unique<SingleInstance>(QDir(path("runtime")).filePath("nolvar.socket"));
     ASSERT_TRUE(instance->listen());
     engines = std::make_unique<AppEngines>(std::move(engineParts));
-    app = std::make_unique<NolvarApp>();
+    app = std::make_unique<NolvarApp>(Scheduler::system(), engines->screens());
     engines->install(*app);
     QObject::connect(instance.get(), &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
     app->openMain();

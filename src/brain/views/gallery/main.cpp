@@ -16,6 +16,7 @@
 #include "brain/views/Section.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
+#include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
@@ -189,7 +190,7 @@ QWidget* partsPage(bool) {
     auto* projects = new QWidget;
     auto* line = new QHBoxLayout(projects);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    line->setSpacing(Spacing::md);
     auto* open = new ProjectBlank(QStringLiteral("Launch"), true);
     line->addWidget(new ProjectBlank(QStringLiteral("Launch"), true));
     line->addWidget(new ProjectBlank(QString(), true));
@@ -201,7 +202,7 @@ QWidget* partsPage(bool) {
     auto rowLabel = [](const QString& text) {
         auto* box = new QWidget;
         auto* l = new QHBoxLayout(box);
-        l->setContentsMargins(10, 8, 10, 8);
+        l->setContentsMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm);
         l->addWidget(new TokenLabel(text, systemFont(13), Palette::text));
         return box;
     };
@@ -229,10 +230,10 @@ QImage samplePicture() {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xFFFFFF));
-    p.drawRoundedRect(QRectF(40, 60, 400, 180), 14, 14);
+    p.drawRoundedRect(QRectF(40, 60, 400, 180), Radius::card, Radius::card);
     p.setBrush(QColor(0xEEF5FF));
     for (int i = 0; i < 4; ++i)
-        p.drawRoundedRect(QRectF(64, 88 + i * 34, 220 + (i % 2) * 100, 18), 6, 6);
+        p.drawRoundedRect(QRectF(64, 88 + i * 34, 220 + (i % 2) * 100, 18), Radius::tile, Radius::tile);
     return image;
 }
 

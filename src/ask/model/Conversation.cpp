@@ -1,0 +1,430 @@
+#include "ask/model/Conversation.h"
+
+#include "ask/model/AnswerFold.h"
+#include "client/API.h"
+#include "client/EventStream.h"
+#include "client/Reading.h"
+#include "client/RequestRecipe.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace nolvar {
+
+namespace {
+
+const QString askPath = QStringLiteral("/api/ask");
+const QString ratePath = QStringLiteral("/api/ask/rate");
+const QString keepPath = QStringLiteral("/api/ask/keep");
+// The most of a streamed answer that is shown, as much as a stored answer keeps; pieces past it are dropped.
+constexpr qsizetype answerLength = 200000;
+
+// The same answer still stands at its place: a flag may land on it.
+bool sameAnswer(const Message& a, const Message& b) {
+    return a.role == b.role && a.text == b.text && a.identity() == b.identity();
+}
+
+} // namespace
+
+Conversation::Conversation(QObject* parent) : QObject(parent), m_keeping(new Keeping(this)) {}
+
+void Conversation::useWrites(Writes& writes) {
+    m_writes = &writes;
+    m_keeping->useWrites(writes);
+}
+
+Conversation::~Conversation() {
+    // The stream belongs to the request's coroutine; cancelling it lets that coroutine end (it finds this
+    // conversation gone and touches nothing).
+    if (m_task)
+        m_task->cancel();
+}
+
+void Conversation::setId(const std::optional<QString>& id) {
+    if (id == m_id)
+        return;
+    m_id = id;
+    emit idChanged();
+}
+
+void Conversation::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+void Conversation::setMessages(QList<Message> messages) {
+    if (messages == m_messages)
+        return;
+    m_messages = std::move(messages);
+    emit messagesChanged();
+}
+
+void Conversation::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void Conversation::setLive(const std::optional<QString>& live) {
+    if (live == m_live)
+        return;
+    m_live = live;
+    emit liveChanged();
+}
+
+void Conversation::growLive(const QString& streamed, const QString& delta) {
+    // In place: comparing and copying the whole answer for every piece made a long stream quadratic.
+    if (m_live)
+        m_live->append(delta);
+    else
+        m_live = streamed;
+    emit liveChanged();
+}
+
+void Conversation::setOpening(bool opening) {
+    if (opening == m_opening)
+        return;
+    m_opening = opening;
+    emit openingChanged();
+}
+
+void Conversation::setSeed(const std::optional<QString>& seed) {
+    if (seed == m_seed)
+        return;
+    m_seed = seed;
+    emit seedChanged();
+}
+
+void Conversation::runChanged() {
+    if (m_onChanged)
+        m_onChanged();
+}
+
+void Conversation::send(const QString& text, std::optional<qint64> retry, const QString& level,
+                        const std::optional<About>& about) {
+    const QString question = API::firstCharacters(text.trimmed(), questionLimit);
+    if (question.isEmpty() || m_busy)
+        return;
+
+    QList<Message> base = m_messages;
+    if (retry) {
+        base = m_messages.mid(0, qsizetype(std::clamp<qint64>(*retry, 0, m_messages.size())));
+        if (!base.isEmpty() && base.last().role == QLatin1String("u"))
+            base.removeLast();
+        newThread();
+    }
+    Message asked;
+    asked.index = base.size();
+    asked.role = QStringLiteral("u");
+    asked.text = question;
+    asked.about = about;
+    base.append(asked);
+    setMessages(base);
+    setBusy(true);
+    setLive(std::nullopt);
+
+    JSON body = JSON::object(
+        {{QStringLiteral("question"), question},
+         {QStringLiteral("chat"), m_id.value_or(QString())},
+         {QStringLiteral("surface"), QStringLiteral("web")},
+         {QStringLiteral("stream"), true},
+         {QStringLiteral("level"), level},
+         {QStringLiteral("about"), about ? about->id : QString()},
+         {QStringLiteral("spoken_at"),
+          QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).toString(Qt::ISODate)}});
+    if (retry)
+        body.set(QStringLiteral("retry"), JSON(std::max<qint64>(*retry, 0)));
+    if (m_roomTail)
+        if (const std::optional<QString> room = m_roomTail(); room && !room->isEmpty())
+            body.set(QStringLiteral("room"), *room);
+
+    const quint64 request = ++m_request;
+    m_runningRequest = request;
+    streamAnswer(std::move(body), base, !m_id.has_value(), m_thread, request);
+}
+
+QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread,
+                                         quint64 request) {
+    QPointer<Conversation> self(this);
+    std::unique_ptr<EventStream> stream = API(this).stream(askPath, std::move(body));
+    m_task = stream.get();
+    QString streamed;
+    JSON last;
+    for (;;) {
+        std::optional<JSON> event = co_await stream->next();
+        if (!self)
+            co_return;
+        if (!event)
+            break;
+        QString delta = readText((*event)["d"]);
+        if (delta.isEmpty()) {
+            last = *event;
+            continue;
+        }
+        if (streamed.size() >= answerLength)
+            continue;
+        if (streamed.size() + delta.size() > answerLength)
+            delta.truncate(answerLength - streamed.size());
+        streamed += delta;
+        if (m_thread == thread)
+            growLive(streamed, delta);
+    }
+
+    const bool cancelled = m_cancelled.contains(request);
+    m_cancelled.remove(request);
+    const bool ours = m_runningRequest == request;
+    if (ours) {
+        m_runningRequest = 0;
+        if (m_task == stream.get())
+            m_task = nullptr;
+    }
+    if (m_thread != thread) {
+        // A reset or an open replaced the thread: this end only lets go of what it held.
+        if (ours) {
+            setLive(std::nullopt);
+            setBusy(false);
+        }
+        co_return;
+    }
+
+    std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, stream->error(), cancelled});
+    const std::optional<QString> chatId = last["chat"]["id"].string();
+    if (chatId) {
+        setId(chatId);
+        if (const std::optional<QString> title = last["chat"]["title"].string())
+            setTitle(*title);
+    }
+    if (answer) {
+        answer->index = base.size();
+        answer->role = QStringLiteral("m");
+        base.append(*answer);
+    }
+    setMessages(std::move(base));
+    setLive(std::nullopt);
+    setBusy(false);
+    if (chatId || isNew)
+        runChanged();
+    if (!self)
+        co_return;
+    if (cancelled && !m_id)
+        runChanged();
+}
+
+void Conversation::stop() {
+    if (!m_task)
+        return;
+    m_cancelled.insert(m_runningRequest);
+    m_task->cancel();
+}
+
+void Conversation::editAndResend(qint64 index, const QString& text) {
+    std::optional<About> about;
+    if (isValid(index)) {
+        const std::optional<About>& had = m_messages[index].about;
+        if (had && text.contains(had->title))
+            about = had;
+    }
+    send(text, index + 1, QString(), about);
+}
+
+void Conversation::regenerate(qint64 index, const QString& level) {
+    for (qint64 i = std::min<qint64>(index, m_messages.size()) - 1; i >= 0; --i) {
+        if (m_messages[i].role == QLatin1String("u")) {
+            // Copies: send() replaces the list the question stands in.
+            const Message question = m_messages[i];
+            send(question.text, index, level, question.about);
+            return;
+        }
+    }
+}
+
+QCoro::Task<bool> Conversation::open(QString id) {
+    if (id.isEmpty())
+        co_return false;
+    if (m_id == id && !m_messages.isEmpty())
+        co_return true;
+    QPointer<Conversation> self(this);
+    stop();
+    newThread();
+    const quint64 thread = m_thread;
+    m_keeping->setReceipts({});
+    setOpening(true);
+    // A chat with its messages is a page, not a list.
+    const QString path = QStringLiteral("/api/chats/") + API::segment(id);
+    const API api(this);
+    auto call = recipe::getPage(api, path);
+    Result<JSON> reply = co_await std::move(call);
+    if (!self || m_thread != thread)
+        co_return false;
+    setOpening(false);
+    if (!reply)
+        co_return false;
+    applyChat((*reply)["chat"]);
+    co_return true;
+}
+
+void Conversation::applyChat(const JSON& chat) {
+    setId(chat["id"].string());
+    setTitle(readText(chat["title"]));
+    QList<Message> messages;
+    const JSONArray list = readList(chat["msgs"]);
+    for (size_t i = 0; i < list.size(); ++i)
+        messages.append(Message::from(list[i], qint64(i)));
+    setMessages(std::move(messages));
+}
+
+void Conversation::reset() {
+    stop();
+    newThread();
+    m_runningRequest = 0;
+    setId(std::nullopt);
+    setTitle(QString());
+    setMessages({});
+    setBusy(false);
+    setLive(std::nullopt);
+    setOpening(false);
+    m_keeping->setReceipts({});
+}
+
+std::optional<FollowUp> Conversation::followUp() const {
+    if (m_busy || m_messages.isEmpty())
+        return std::nullopt;
+    const Message& last = m_messages.last();
+    if (last.role == QLatin1String("u"))
+        return std::nullopt;
+    if (last.card && last.card->state == QLatin1String("open"))
+        return FollowUp::openCard(last.index);
+    if (last.choices.size() >= 2)
+        return FollowUp::withChoices(last.choices);
+    return std::nullopt;
+}
+
+void Conversation::updateCard(qint64 index, const QString& state, const QString& receipt,
+                              const QString& undoId) {
+    if (!isValid(index) || !m_messages[index].card)
+        return;
+    Card& card = *m_messages[index].card;
+    if (card.state == state && card.receipt == receipt && card.undoId == undoId)
+        return;
+    card.state = state;
+    card.receipt = receipt;
+    card.undoId = undoId;
+    emit messagesChanged();
+}
+
+QString Conversation::questionOf(qint64 index) const {
+    for (qint64 i = std::min<qint64>(index, m_messages.size()) - 1; i >= 0; --i)
+        if (m_messages[i].role == QLatin1String("u"))
+            return m_messages[i].text;
+    return QString();
+}
+
+bool Conversation::rate(qint64 index, qint64 rating) {
+    if (!isValid(index))
+        return false;
+    Message& answer = m_messages[index];
+    const qint64 fresh = rating == answer.rating ? 0 : rating;
+    answer.rating = fresh;
+    emit messagesChanged();
+    const Message& rated = m_messages[index];
+    const QString chat = m_id.value_or(QString());
+    postRating(chat + QLatin1Char('#') + QString::number(index),
+               JSON::object({{QStringLiteral("chat"), chat},
+                             {QStringLiteral("index"), JSON(index)},
+                             {QStringLiteral("rating"), JSON(fresh)},
+                             {QStringLiteral("question"), questionOf(index)},
+                             {QStringLiteral("answer"), rated.text}}));
+    return fresh != 0 && !rated.shared && m_id.has_value();
+}
+
+void Conversation::postRating(const QString& key, JSON body) {
+    RatingQueue& queue = m_ratings[key];
+    queue.next = std::move(body);
+    if (queue.posting)
+        return;
+    queue.posting = true;
+    drainRatings(key);
+}
+
+// Posts of one answer's rating go one at a time, so the service ends with the last one pressed.
+QCoro::Task<> Conversation::drainRatings(QString key) {
+    QPointer<Conversation> self(this);
+    for (;;) {
+        auto it = m_ratings.find(key);
+        if (it == m_ratings.end() || !it->next || !m_writes) {
+            m_ratings.remove(key);
+            co_return;
+        }
+        JSON body = std::move(*it->next);
+        it->next.reset();
+        // The rating shown stays as pressed either way; a failure says so where the user is.
+        auto post = m_writes->run(m_writes->api().post(ratePath, std::move(body)));
+        co_await std::move(post);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QString path, JSON body,
+                                                            bool Message::*flag, QString done) {
+    QPointer<Conversation> self(this);
+    const quint64 thread = m_thread;
+    const Message asked = m_messages[index];
+    if (!m_writes) {
+        const Failure signedOut{Cancelled{}};
+        co_return signedOut;
+    }
+    // The mark lands when the chat screen is gone; only the flag on the answer needs this conversation.
+    Writes::Change change;
+    change.request = [path, body = std::move(body)](const API& api) { return api.post(path, body); };
+    change.done = std::move(done);
+    auto post = m_writes->change(std::move(change));
+    Result<JSON> reply = co_await std::move(post);
+    if (!reply)
+        co_return reply.failure();
+    if (!self || m_thread != thread || !isValid(index) || !sameAnswer(m_messages[index], asked))
+        co_return std::nullopt;
+    if (!(m_messages[index].*flag)) {
+        m_messages[index].*flag = true;
+        emit messagesChanged();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Failure>> Conversation::shareRating(qint64 index) {
+    if (!isValid(index))
+        co_return std::nullopt;
+    // Built before the wait: g++ 12 cannot keep an initialiser list alive across one.
+    JSON body = shareBody(index);
+    auto mark = markAfter(index, ratePath, std::move(body), &Message::shared, QStringLiteral("Thank you"));
+    co_return co_await std::move(mark);
+}
+
+QCoro::Task<std::optional<Failure>> Conversation::keep(qint64 index) {
+    if (!isValid(index))
+        co_return std::nullopt;
+    JSON body = keepBody(index);
+    auto mark =
+        markAfter(index, keepPath, std::move(body), &Message::kept, QStringLiteral("Kept in the Brain"));
+    co_return co_await std::move(mark);
+}
+
+JSON Conversation::shareBody(qint64 index) const {
+    return JSON::object({{QStringLiteral("chat"), m_id.value_or(QString())},
+                         {QStringLiteral("index"), JSON(index)},
+                         {QStringLiteral("rating"), JSON(m_messages[index].rating)},
+                         {QStringLiteral("share"), true}});
+}
+
+JSON Conversation::keepBody(qint64 index) const {
+    return JSON::object({{QStringLiteral("chat"), m_id.value_or(QString())},
+                         {QStringLiteral("index"), JSON(index)},
+                         {QStringLiteral("question"), questionOf(index)},
+                         {QStringLiteral("answer"), m_messages[index].text}});
+}
+
+} // namespace nolvar

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ask/model/FollowUp.h"
+#include "ask/model/Keeping.h"
+#include "client/API.h"
+#include "client/APIError.h"
+#include "client/About.h"
+#include "client/Message.h"
+#include "session/Writes.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace nolvar {
+
+class EventStream;
+
+// One chat with the assistant as the app holds it: the thread, the question being answered and the answer
+// text while it streams in. A question posts to the ask endpoint as an event stream; when it ends, its
+// last event is folded into one answer. Confined to the main thread; setters announce real changes only.
+//
+// Each request belongs to the thread it was sent on: a reset or an open starts a new thread, and the end
+// of a request of an older thread touches nothing of the new one (it only lets go of `busy` when no newer
+// request took its place).
+class Conversation : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int questionLimit = 2000;
+
+    explicit Conversation(QObject* parent = nullptr);
+    ~Conversation() override;
+
+    const std::optional<QString>& id() const { return m_id; }
+    const QString& title() const { return m_title; }
+    const QList<Message>& messages() const { return m_messages; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& live() const { return m_live; }
+    bool opening() const { return m_opening; }
+    const std::optional<QString>& seed() const { return m_seed; }
+    Keeping& keeping() { return *m_keeping; }
+    // The user's marks on answers (ratings, keeps, shares) and keeps run under the signed-in session's
+    // writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends them.
+    // Until the conversation has them, a mark is not sent.
+    void useWrites(Writes& writes);
+    // Whether a request runs that stop() would cancel.
+    bool hasTask() const { return !m_task.isNull(); }
+
+    // Sends a question unless it is blank or a request runs. `retry` r rebuilds the thread from its first
+    // r messages (a trailing question among them dropped) before the question joins it.
+    void send(const QString& text, std::optional<qint64> retry = std::nullopt, const QString& level = {},
+              const std::optional<About>& about = std::nullopt);
+    void editAndResend(qint64 index, const QString& text);
+    void regenerate(qint64 index, const QString& level);
+    // Cancels the running request (the composer's Stop); its end still folds what arrived.
+    void stop();
+    // True when the chat was loaded or already shown; false when loading failed or a newer open, reset or
+    // send replaced the thread meanwhile. Never throws; the thread stays as it was on failure.
+    QCoro::Task<bool> open(QString id);
+    void reset();
+    std::optional<FollowUp> followUp() const;
+    void updateCard(qint64 index, const QString& state, const QString& receipt, const QString& undoId);
+    void setSeed(const std::optional<QString>& seed);
+    void storeOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
+    // Where the live transcript tail of a séance being recorded comes from; sent as "room" when it has one.
+    void setRoomTail(std::function<std::optional<QString>()> roomTail) { m_roomTail = std::move(roomTail); }
+
+    // Feedback. rate() shows the new rating at once and posts it in the background (posts for one answer go
+    // one at a time, the last press last); it returns whether to offer sharing the rated exchange.
+    bool rate(qint64 index, qint64 rating);
+    // None on success; the flag lands only on the answer that was asked about, if it is still there. The
+    // outcome shows as a toast wherever the user is ("Thank you", "Kept in the Brain" or the failure).
+    QCoro::Task<std::optional<Failure>> shareRating(qint64 index);
+    QCoro::Task<std::optional<Failure>> keep(qint64 index);
+
+    // The question of an answer: the nearest earlier question's text, "" when there is none.
+    QString questionOf(qint64 index) const;
+
+signals:
+    void idChanged();
+    void titleChanged();
+    void messagesChanged();
+    void busyChanged();
+    void liveChanged();
+    void openingChanged();
+    void seedChanged();
+
+private:
+    struct RatingQueue {
+        bool posting = false;
+        std::optional<JSON> next;
+    };
+
+    void setId(const std::optional<QString>& id);
+    void setTitle(const QString& title);
+    void setMessages(QList<Message> messages);
+    void setBusy(bool busy);
+    void setLive(const std::optional<QString>& live);
+    void growLive(const QString& streamed, const QString& delta);
+    void setOpening(bool opening);
+    void applyChat(const JSON& chat);
+    void runChanged();
+    // The thread changed under any request or reply still on its way.
+    void newThread() { ++m_thread; }
+    bool isValid(qint64 index) const { return index >= 0 && index < m_messages.size(); }
+
+    QCoro::Task<> streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread, quint64 request);
+    void postRating(const QString& key, JSON body);
+    QCoro::Task<> drainRatings(QString key);
+    JSON shareBody(qint64 index) const;
+    JSON keepBody(qint64 index) const;
+    QCoro::Task<std::optional<Failure>> markAfter(qint64 index, QString path, JSON body, bool Message::*flag,
+                                                  QString done);
+
+    std::optional<QString> m_id;
+    QString m_title;
+    QList<Message> m_messages;
+    bool m_busy = false;
+    std::optional<QString> m_live;
+    bool m_opening = false;
+    std::optional<QString> m_seed;
+    QPointer<Writes> m_writes;
+    Keeping* m_keeping;
+    QPointer<EventStream> m_task;
+    std::function<void()> m_onChanged;
+    std::function<std::optional<QString>()> m_roomTail;
+
+    quint64 m_thread = 0;         // bumped whenever the thread is replaced or rebuilt
+    quint64 m_request = 0;        // the serial of the newest request
+    quint64 m_runningRequest = 0; // the request `busy` stands for; 0 when none
+    QSet<quint64> m_cancelled;    // requests stopped by the asker
+    QHash<QString, RatingQueue> m_ratings;
+};
+
+} // namespace nolvar

@@ -1,0 +1,251 @@
+// The conversation and the keep queue against nolvar-service: what a run of the app from the README sees.
+#include "ask/model/Conversation.h"
+
+#include "client/API.h"
+#include "client/TokenStore.h"
+#include "service/Database.h"
+#include "service/ServiceApp.h"
+#include "session/Toasts.h"
+#include "session/Writes.h"
+#include "support/Await.h"
+#include "support/MemoryTokenStore.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+class AskService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        app = service::ServiceApp::create(dir.filePath("state.db").toStdString(), error);
+        ASSERT_TRUE(app) << error;
+        ASSERT_TRUE(app->start(0, error)) << error;
+        qputenv("NOLVAR_ORIGIN", QByteArray::fromStdString(app->origin()));
+        store->items.insert(TokenStore::deviceTokenKey, QString::fromStdString(app->issueToken(
+                                                            service::ServiceApp::localAccount, "tests")));
+        API::setTokenStore(store);
+    }
+    void TearDown() override {
+        app->stop();
+        qunsetenv("NOLVAR_ORIGIN");
+    }
+
+    bool ask(Conversation& c, const QString& question, std::optional<qint64> retry = std::nullopt) {
+        c.send(question, retry);
+        return spinUntil([&] { return !c.busy(); }, 20000);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<service::ServiceApp> app;
+    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
+    // The session's writes, under which marks and keeps run.
+    Toasts toasts;
+    Writes writes{toasts};
+};
+
+TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
+    Conversation chat;
+    chat.useWrites(writes);
+    QStringList lives;
+    QObject::connect(&chat, &Conversation::liveChanged, [&] {
+        if (chat.live())
+            lives << *chat.live();
+    });
+    int refreshes = 0;
+    chat.storeOnChanged([&] { ++refreshes; });
+    ASSERT_TRUE(ask(chat, QStringLiteral("What did we plan for Tuesday?")));
+    ASSERT_TRUE(chat.id());
+    EXPECT_EQ(chat.title(), "What did we plan for Tuesday?");
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(chat.messages().size(), 2);
+    const Message answer = chat.messages()[1];
+    EXPECT_TRUE(answer.text.contains("What did we plan for Tuesday?"));
+    EXPECT_GT(lives.size(), 3); // streamed word by word
+    EXPECT_EQ(lives.last(), answer.text);
+    EXPECT_EQ(answer.up.size(), 1);
+
+    // The answers that ask for sources, choices and a card.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Which sources should I choose?")));
+    ASSERT_EQ(chat.messages().size(), 4);
+    EXPECT_FALSE(chat.messages()[3].sources.isEmpty());
+    EXPECT_EQ(chat.followUp(), FollowUp::withChoices({"The first one", "The second one"}));
+    ASSERT_TRUE(ask(chat, QStringLiteral("Remind me to call Ada")));
+    ASSERT_EQ(chat.messages().size(), 6);
+    ASSERT_TRUE(chat.messages()[5].card);
+    EXPECT_EQ(chat.followUp(), FollowUp::openCard(5));
+
+    // Feedback lands on the stored chat.
+    chat.rate(1, 1);
+    const auto shared = await(chat.shareRating(1));
+    ASSERT_TRUE(shared && !*shared);
+    const auto kept = await(chat.keep(3));
+    ASSERT_TRUE(kept && !*kept) << (*kept)->description().toStdString();
+    EXPECT_TRUE(chat.messages()[3].kept);
+
+    // Asking again at position 3 rebuilds the thread from there.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Again, please"), 3));
+    EXPECT_EQ(chat.messages().size(), 4);
+
+    Conversation reopened;
+    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional<bool>(true));
+    EXPECT_EQ(reopened.title(), chat.title());
+    ASSERT_EQ(reopened.messages().size(), 4);
+    EXPECT_EQ(reopened.messages()[1].rating, 1);
+    EXPECT_TRUE(reopened.messages()[1].shared);
+    EXPECT_EQ(reopened.messages()[2].text, "Again, please");
+    EXPECT_EQ(reopened.messages(), chat.messages());
+
+    const auto rows = app->database().query("SELECT title FROM brain WHERE text LIKE '%sources%'");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 1u);
+
+    // The seeded welcome chat holds one exchange with quick replies.
+    Conversation welcome;
+    ASSERT_EQ(await(welcome.open(QStringLiteral("welcome-chat"))), std::optional<bool>(true));
+    ASSERT_EQ(welcome.messages().size(), 2);
+    EXPECT_EQ(welcome.followUp(), FollowUp::withChoices({"Show my notes", "Plan my day"}));
+
+    // Another account's chat, or none, is gone.
+    EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))), std::optional<bool>(false));
+}
+
+// An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then
+// list; the chat reopens with the card settled; a second decision is refused; its undo takes the thing back.
+TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
+    httplib::Client web("127.0.0.1", app->port());
+    const httplib::Headers bearer{
+        {"Authorization", "Bearer " + store->items.value(TokenStore::deviceTokenKey).toStdString()}};
+    auto post = [&](const std::string& path, const QJsonObject& body) {
+        return web.Post(path, bearer, QJsonDocument(body).toJson().toStdString(), "application/json");
+    };
+    auto listed = [&](const std::string& path, const char* list, const QString& title) {
+        const auto reply = web.Get(path, bearer);
+        if (!reply || reply->status != 200)
+            return false;
+        for (const QJsonValue& item :
+             QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object().value(list).toArray())
+            if (item.toObject().value("title").toString() == title)
+                return true;
+        return false;
+    };
+
+    Conversation chat;
+    ASSERT_TRUE(ask(chat, QStringLiteral("Remind me to call Ada")));
+    ASSERT_TRUE(chat.id());
+    ASSERT_EQ(chat.messages().size(), 2);
+    ASSERT_TRUE(chat.messages()[1].card);
+    const Card card = *chat.messages()[1].card;
+    EXPECT_EQ(card.verb, "create_task");
+    const QString due = QDate::currentDate().addDays(2).toString(Qt::ISODate);
+    const QJsonObject decision{{"id", card.id},
+                               {"action", "confirm"},
+                               {"chat", *chat.id()},
+                               {"payload", QJsonObject{{"title", "Call Ada back"}, {"due", due}}}};
+    const auto confirmed = post("/api/ask/card", decision);
+    ASSERT_TRUE(confirmed);
+    ASSERT_EQ(confirmed->status, 200) << confirmed->body;
+    const QJsonObject receipt = QJsonDocument::fromJson(QByteArray::fromStdString(confirmed->body)).object();
+    EXPECT_EQ(receipt.value("text").toString(), "Added “Call Ada back”");
+    EXPECT_TRUE(listed("/api/tasks", "tasks", "Call Ada back"));
+
+    Conversation reopened;
+    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_TRUE(reopened.messages()[1].card);
+    EXPECT_EQ(reopened.messages()[1].card->state, "done");
+    EXPECT_EQ(reopened.messages()[1].card->receipt, "Added “Call Ada back”");
+    EXPECT_EQ(reopened.messages()[1].card->undoId, receipt.value("undo_id").toString());
+    const auto again = post("/api/ask/card", decision);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_EQ(app->database().query("SELECT 1 FROM card_decisions")->size(), 1u);
+
+    const auto undone = post("/api/undo/" + receipt.value("undo_id").toString().toStdString(),
+                             QJsonObject{{"chat", *chat.id()}});
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->status, 200);
+    EXPECT_FALSE(listed("/api/tasks", "tasks", "Call Ada back"));
+    Conversation afterUndo;
+    ASSERT_EQ(await(afterUndo.open(*chat.id())), std::optional<bool>(true));
+    EXPECT_EQ(afterUndo.messages()[1].card->state, "undone");
+
+    // An event card puts the event in the calendar, on the day and at the time it proposed.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Schedule a meeting with Ben")));
+    ASSERT_TRUE(chat.messages().last().card);
+    const Card event = *chat.messages().last().card;
+    EXPECT_EQ(event.verb, "create_event");
+    const auto added =
+        post("/api/ask/card", QJsonObject{{"id", event.id}, {"action", "confirm"}, {"chat", *chat.id()}});
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->status, 200) << added->body;
+    EXPECT_TRUE(listed("/api/events", "events", "Schedule a meeting with Ben"));
+
+    // A cancelled card stays put aside.
+    ASSERT_TRUE(ask(chat, QStringLiteral("Add a task to water the plants")));
+    const Card plants = *chat.messages().last().card;
+    const auto cancelled =
+        post("/api/ask/card", QJsonObject{{"id", plants.id}, {"action", "cancel"}, {"chat", *chat.id()}});
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->status, 200);
+    Conversation later;
+    ASSERT_EQ(await(later.open(*chat.id())), std::optional<bool>(true));
+    EXPECT_EQ(later.messages().last().card->state, "off");
+    EXPECT_FALSE(listed("/api/tasks", "tasks", "Add a task to water the plants"));
+}
+
+TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {
+    Conversation chat;
+    ASSERT_TRUE(ask(chat, QStringLiteral("First question")));
+    const QString id = *chat.id();
+    const auto post = [&](const char* path, JSON body) {
+        return await(API().post(QString::fromUtf8(path), body));
+    };
+    auto asked = post("/api/ask", JSON::object({{"question", "Again"}, {"chat", id}, {"retry", 1e300}}));
+    ASSERT_TRUE(asked && asked->ok());
+    auto rated = post("/api/ask/rate", JSON::object({{"chat", id}, {"index", -1e300}, {"rating", 1e300}}));
+    ASSERT_TRUE(rated && rated->ok());
+    rated = post("/api/ask/rate", JSON::object({{"chat", id}, {"index", 1}, {"rating", -1e300}}));
+    ASSERT_TRUE(rated && rated->ok());
+    Conversation reopened;
+    ASSERT_EQ(await(reopened.open(id)), std::optional<bool>(true));
+    ASSERT_EQ(reopened.messages().size(), 4); // a retry past the end keeps the whole thread
+    EXPECT_EQ(reopened.messages()[1].rating, -1);
+}
+
+TEST_F(AskService, TheKeepQueueKeepsANote) {
+    Conversation chat;
+    chat.useWrites(writes);
+    int keptCount = 0;
+    chat.keeping().setOnKept([&] { ++keptCount; });
+    chat.keeping().keep("note",
+                        JSON::object({{"kind", "note"},
+                                      {"summarize", false},
+                                      {"title", "Groceries"},
+                                      {"meeting_date", ""},
+                                      {"summary", "Milk and eggs"},
+                                      {"project", ""},
+                                      {"space", ""}}),
+                        0);
+    ASSERT_TRUE(spinUntil([&] { return chat.keeping().receipts()[0].state != "busy"; }));
+    const Keeping::Receipt receipt = chat.keeping().receipts()[0];
+    EXPECT_EQ(receipt.state, "done") << receipt.error.toStdString();
+    EXPECT_EQ(receipt.title, "Groceries");
+    EXPECT_FALSE(receipt.memoryId.isEmpty());
+    EXPECT_EQ(keptCount, 1);
+    const auto rows =
+        app->database().query("SELECT text FROM brain WHERE id = ?", {receipt.memoryId.toStdString()});
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(service::Database::text(rows->front()[0]), "Milk and eggs");
+}
+
+} // namespace
