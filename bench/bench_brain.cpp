@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     registerFonts();
     const int count = 10000;
     const int runs = 5;
+    // Only the first paints (for a profiler): no scrolling.
+    const bool firstOnly = QCoreApplication::arguments().contains(QStringLiteral("--first-paint"));
     const QByteArray bytes = reply(count);
     std::printf("reply_bytes: %lld\n", static_cast<long long>(bytes.size()));
 
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> firstPaint;
+    std::vector<double> firstPaintCpu;
     std::vector<double> frames;
     std::vector<double> cpuFrames;
     std::vector<double> memory;
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
 
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadMs();
         QList<Memory> rows;
         const JSONArray elements = BrainModel::readMembers(JSON::parse(bytes), QStringLiteral("memories"));
         rows.reserve(qsizetype(elements.size()));
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
         std::printf("  parse %.1f, entries %.1f, sections and layout %.1f, events %.1f, paint %.1f ms\n",
                     parsed, read - parsed, set - read, laid - set, clock.nsecsElapsed() / 1e6 - laid);
         firstPaint.push_back(clock.nsecsElapsed() / 1e6);
+        firstPaintCpu.push_back(threadMs() - cpuStart);
         if (list->paintedRows() == 0)
             std::fprintf(stderr, "the list drew nothing\n");
         // Later runs reuse what the allocator kept from the first; only the first tells the list's cost.
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
             memory.push_back(residentMB() - emptyMB);
 
         QScrollBar* bar = area.verticalScrollBar();
-        for (int y = 0; y <= bar->maximum(); y += area.viewport()->height()) {
+        for (int y = 0; !firstOnly && y <= bar->maximum(); y += area.viewport()->height()) {
             QElapsedTimer frame;
             frame.start();
             const double cpu = threadMs();
@@ -169,6 +174,11 @@ int main(int argc, char** argv) {
         }
         std::printf("run %d: first paint %.1f ms, %zu frames, list height %d\n", run, firstPaint.back(),
                     frames.size(), list->height());
+    }
+    std::printf("first_paint_10k_cpu_ms: %.1f\n", median(firstPaintCpu));
+    if (frames.empty()) {
+        std::printf("first_paint_10k_ms: %.1f\n", median(firstPaint));
+        return 0;
     }
     std::sort(frames.begin(), frames.end());
     std::sort(cpuFrames.begin(), cpuFrames.end());

@@ -1,7 +1,8 @@
 // The chat thread under load, offscreen: a 50 kB markdown answer (headings, lists, a table, bold) streamed
 // in 2,000 pieces from an in-process stand-in, timing the main thread's work for each frame that drew the
 // live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted;
-// then the same answer streamed again at the end of that chat.
+// then the same answer streamed again at the end of that chat; then an answer of several megabytes in tiny
+// pieces, sent as fast as the stand-in can write, timing the longest the event loop was held.
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
@@ -103,6 +104,58 @@ template <typename Done> Frames framesUntil(ChatThread& thread, Done done) {
     return frames;
 }
 
+// The longest the event loop went without running a 1 ms timer, over a whole span and from a mark on (the
+// stretch that held the loop when the mark was set counts from the mark): on the clock, and in the main
+// thread's processor time, which leaves out the waits for a processor that other threads (the stand-in's
+// writer among them) and programs cause on a busy machine.
+class LoopWatch {
+public:
+    struct Longest {
+        double clock = 0;
+        double processor = 0;
+    };
+
+    LoopWatch() {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+        m_clock.start();
+        m_last = now();
+        m_lastCpu = threadMs();
+        m_tick.start();
+    }
+    void mark() {
+        m_mark = now();
+        m_markCpu = threadMs();
+    }
+    void note() {
+        const double at = now();
+        const double cpu = threadMs();
+        keep(m_whole, at - m_last, cpu - m_lastCpu);
+        if (m_mark >= 0)
+            keep(m_after, at - std::max(m_last, m_mark), cpu - std::max(m_lastCpu, m_markCpu));
+        m_last = at;
+        m_lastCpu = cpu;
+    }
+    Longest whole() const { return m_whole; }
+    Longest afterMark() const { return m_after; }
+
+private:
+    static void keep(Longest& longest, double clock, double processor) {
+        longest.clock = std::max(longest.clock, clock);
+        longest.processor = std::max(longest.processor, processor);
+    }
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_lastCpu = 0;
+    double m_mark = -1;
+    double m_markCpu = 0;
+    Longest m_whole;
+    Longest m_after;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +247,61 @@ int main(int argc, char** argv) {
     const auto [againP99, againP50] = spread(again.whole);
     std::printf("stream after the long chat, per frame: median %.2f ms, p99 %.2f ms\n", againP50, againP99);
 
+    // Answers in tiny pieces, as fast as they can come: the loop must stay free while they are read, and
+    // above all once the answer has ended. Several megabytes (the thread shows the first 200,000
+    // characters, the rest is read and dropped), and an answer just under that bound that ends as soon as
+    // it has come, so that its end finds most of it still to be drawn.
+    const auto bigStream = [&](qsizetype characters) {
+        QString big;
+        while (big.size() < characters)
+            big += answer;
+        big.truncate(characters);
+        std::vector<std::string> tiny;
+        const qsizetype piece = 16;
+        tiny.reserve(size_t(big.size() / piece + 2));
+        for (qsizetype at = 0; at < big.size(); at += piece)
+            tiny.push_back(JSON::object({{"d", big.mid(at, piece)}}).encoded().toStdString());
+        // The end names the chat; the text is the streamed one (a line of megabytes is past the reader's
+        // bound for one event).
+        tiny.push_back(
+            JSON::object({{"done", true}, {"chat", JSON::object({{"id", "c1"}})}}).encoded().toStdString());
+        service.on("POST", "/api/ask", standin::Reply::events(tiny, 0));
+        QElapsedTimer took;
+        took.start();
+        LoopWatch watch;
+        bool ended = false;
+        const QMetaObject::Connection end =
+            QObject::connect(&screen->conversation(), &Conversation::busyChanged, [&] {
+                if (!screen->conversation().busy() && !ended) {
+                    ended = true;
+                    watch.mark();
+                }
+            });
+        screen->conversation().send(QStringLiteral("Write the longest summary"));
+        while (!ended && took.elapsed() < 300000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double endedMs = double(took.nsecsElapsed()) / 1e6;
+        // What the end left to do: layout, paint and anything queued, until the loop has been idle a while.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        watch.note();
+        QObject::disconnect(end);
+        std::printf(
+            "stream of %zu pieces of %lld characters, %.2f MB of text, ended after %.0f ms; longest hold "
+            "of the loop %.1f ms (%.1f ms of processor time), after the end %.1f ms (%.1f ms)\n",
+            tiny.size() - 1, static_cast<long long>(piece), double(big.size()) / (1024 * 1024), endedMs,
+            watch.whole().clock, watch.whole().processor, watch.afterMark().clock,
+            watch.afterMark().processor);
+        return watch.whole().processor;
+    };
+    const double bigHold = bigStream(4 * 1024 * 1024);
+    const double boundHold = bigStream(190000);
+
     delete screen;
+    std::printf("big_stream_longest_hold_ms: %.1f\n", bigHold);
+    std::printf("bound_stream_longest_hold_ms: %.1f\n", boundHold);
     std::printf("stream_frame_p99_ms: %.2f\n", p99);
     std::printf("open_200_turns_ms: %.1f\n", openMs);
     return 0;

@@ -3,9 +3,11 @@
 #include "client/Hashing.h"
 #include "client/Reading.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace nolvar {
@@ -100,39 +102,125 @@ int SummaryProgress::percent(const QDateTime& now, const std::optional<QDateTime
     return int(std::round(capped * 100)); // halves away from zero
 }
 
+namespace {
+
+// The members Memory::from reads.
+enum class MemberKey {
+    id,
+    workspaceId,
+    kind,
+    title,
+    meetingDate,
+    project,
+    summary,
+    keyTakeaways,
+    decisions,
+    decisionProofs,
+    actionItems,
+    people,
+    mindMap,
+    transcript,
+    notes,
+    source,
+    sourcePlace,
+    picture,
+    labels,
+    pictureText,
+    pictureSeen,
+    pageUrl,
+    pageTitle,
+    summaryState,
+    summaryProgress,
+    summaryNote,
+    archivedAt,
+    authorId,
+    createdAt,
+    keyCount
+};
+
+const QHash<QString, int>& memberKeys() {
+    static const QHash<QString, int> keys{
+        {QStringLiteral("id"), int(MemberKey::id)},
+        {QStringLiteral("workspace_id"), int(MemberKey::workspaceId)},
+        {QStringLiteral("kind"), int(MemberKey::kind)},
+        {QStringLiteral("title"), int(MemberKey::title)},
+        {QStringLiteral("meeting_date"), int(MemberKey::meetingDate)},
+        {QStringLiteral("project"), int(MemberKey::project)},
+        {QStringLiteral("summary"), int(MemberKey::summary)},
+        {QStringLiteral("key_takeaways"), int(MemberKey::keyTakeaways)},
+        {QStringLiteral("decisions"), int(MemberKey::decisions)},
+        {QStringLiteral("decision_proofs"), int(MemberKey::decisionProofs)},
+        {QStringLiteral("action_items"), int(MemberKey::actionItems)},
+        {QStringLiteral("people"), int(MemberKey::people)},
+        {QStringLiteral("mind_map"), int(MemberKey::mindMap)},
+        {QStringLiteral("transcript"), int(MemberKey::transcript)},
+        {QStringLiteral("notes"), int(MemberKey::notes)},
+        {QStringLiteral("source"), int(MemberKey::source)},
+        {QStringLiteral("source_place"), int(MemberKey::sourcePlace)},
+        {QStringLiteral("picture"), int(MemberKey::picture)},
+        {QStringLiteral("labels"), int(MemberKey::labels)},
+        {QStringLiteral("picture_text"), int(MemberKey::pictureText)},
+        {QStringLiteral("picture_seen"), int(MemberKey::pictureSeen)},
+        {QStringLiteral("page_url"), int(MemberKey::pageUrl)},
+        {QStringLiteral("page_title"), int(MemberKey::pageTitle)},
+        {QStringLiteral("summary_state"), int(MemberKey::summaryState)},
+        {QStringLiteral("summary_progress"), int(MemberKey::summaryProgress)},
+        {QStringLiteral("summary_note"), int(MemberKey::summaryNote)},
+        {QStringLiteral("archived_at"), int(MemberKey::archivedAt)},
+        {QStringLiteral("author_id"), int(MemberKey::authorId)},
+        {QStringLiteral("created_at"), int(MemberKey::createdAt)}};
+    return keys;
+}
+
+} // namespace
+
 Memory Memory::from(const JSON& json) {
+    // One pass over the members, each looked up among the keys read: a list reads ten thousand entries at
+    // once, and a lookup per key made each its own string and searched the members for it.
+    std::array<const JSON*, size_t(MemberKey::keyCount)> found{};
+    const QHash<QString, int>& keys = memberKeys();
+    for (const JSONObject::Member& member : json.objectValue()) {
+        const auto known = keys.constFind(member.first);
+        if (known != keys.cend())
+            found[size_t(*known)] = &member.second;
+    }
+    static const JSON none;
+    const auto field = [&](MemberKey key) -> const JSON& {
+        const JSON* at = found[size_t(key)];
+        return at ? *at : none;
+    };
     Memory m;
-    m.id = json["id"].text();
-    m.workspaceId = json["workspace_id"].text();
-    m.kind = json["kind"].text();
+    m.id = field(MemberKey::id).text();
+    m.workspaceId = field(MemberKey::workspaceId).text();
+    m.kind = field(MemberKey::kind).text();
     if (m.kind.isEmpty())
         m.kind = QStringLiteral("seance");
-    m.title = json["title"].text();
-    m.meetingDate = json["meeting_date"].text();
-    m.project = json["project"].text();
-    m.summary = json["summary"].text();
-    m.keyTakeaways = json["key_takeaways"].text();
-    m.decisions = textList(json["decisions"]);
-    m.decisionQuotes = decisionSlots(json["decisions"], json["decision_proofs"]);
-    m.actionItems = readActionItems(json["action_items"]);
-    m.people = textList(json["people"]);
-    m.mindMap = readMindMap(json["mind_map"]);
-    m.transcript = json["transcript"].text();
-    m.notes = json["notes"].text();
-    m.source = json["source"].text();
-    m.sourcePlace = json["source_place"].text();
-    m.picture = json["picture"].text();
-    m.labels = textList(json["labels"]);
-    m.pictureText = json["picture_text"].text();
-    m.pictureSeen = json["picture_seen"].text();
-    m.pageUrl = json["page_url"].text();
-    m.pageTitle = json["page_title"].text();
-    m.summaryState = json["summary_state"].text();
-    m.summaryProgress = readProgress(json["summary_progress"]);
-    m.summaryNote = json["summary_note"].text();
-    m.archivedAt = json["archived_at"].text();
-    m.authorId = json["author_id"].text();
-    m.createdAt = json["created_at"].text();
+    m.title = field(MemberKey::title).text();
+    m.meetingDate = field(MemberKey::meetingDate).text();
+    m.project = field(MemberKey::project).text();
+    m.summary = field(MemberKey::summary).text();
+    m.keyTakeaways = field(MemberKey::keyTakeaways).text();
+    m.decisions = textList(field(MemberKey::decisions));
+    m.decisionQuotes = decisionSlots(field(MemberKey::decisions), field(MemberKey::decisionProofs));
+    m.actionItems = readActionItems(field(MemberKey::actionItems));
+    m.people = textList(field(MemberKey::people));
+    m.mindMap = readMindMap(field(MemberKey::mindMap));
+    m.transcript = field(MemberKey::transcript).text();
+    m.notes = field(MemberKey::notes).text();
+    m.source = field(MemberKey::source).text();
+    m.sourcePlace = field(MemberKey::sourcePlace).text();
+    m.picture = field(MemberKey::picture).text();
+    m.labels = textList(field(MemberKey::labels));
+    m.pictureText = field(MemberKey::pictureText).text();
+    m.pictureSeen = field(MemberKey::pictureSeen).text();
+    m.pageUrl = field(MemberKey::pageUrl).text();
+    m.pageTitle = field(MemberKey::pageTitle).text();
+    m.summaryState = field(MemberKey::summaryState).text();
+    m.summaryProgress = readProgress(field(MemberKey::summaryProgress));
+    m.summaryNote = field(MemberKey::summaryNote).text();
+    m.archivedAt = field(MemberKey::archivedAt).text();
+    m.authorId = field(MemberKey::authorId).text();
+    m.createdAt = field(MemberKey::createdAt).text();
     return m;
 }
 

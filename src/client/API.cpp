@@ -177,14 +177,25 @@ bool API::isLoadable(const QUrl& url) {
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+namespace {
+
+QNetworkAccessManager* makeSession(int transferTimeout) {
+    auto* nam = new QNetworkAccessManager(QCoreApplication::instance());
+    nam->setCookieJar(new NoCookies(nam));
+    nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    nam->setTransferTimeout(transferTimeout);
+    return nam;
+}
+
+} // namespace
+
 QNetworkAccessManager& API::sharedSession() {
-    static QNetworkAccessManager* session = [] {
-        auto* nam = new QNetworkAccessManager(QCoreApplication::instance());
-        nam->setCookieJar(new NoCookies(nam));
-        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        nam->setTransferTimeout(30000);
-        return nam;
-    }();
+    static QNetworkAccessManager* session = makeSession(30000);
+    return *session;
+}
+
+QNetworkAccessManager& API::streamSession() {
+    static QNetworkAccessManager* session = makeSession(0);
     return *session;
 }
 

@@ -87,6 +87,10 @@ public:
     static QString safeFileName(const QString& proposed);
 
     static QNetworkAccessManager& sharedSession();
+    // The session of event streams: it keeps no transfer timeout, which Qt restarts through a queued call
+    // for every piece that arrives (an answer in tiny pieces then costs the window more than reading it);
+    // a stream keeps a quiet timer of its own.
+    static QNetworkAccessManager& streamSession();
     static TokenStore& tokenStore();
     // The Secret Service store by default; tests put another in its place.
     static void setTokenStore(std::shared_ptr<TokenStore> store);

@@ -9,6 +9,9 @@ namespace nolvar {
 
 namespace {
 
+// How much of a streamed body one pass of the event loop reads.
+constexpr qint64 sliceBytes = 16 * 1024;
+
 QCoro::Task<std::optional<JSON>> nextFrom(std::shared_ptr<StreamState> state) {
     for (;;) {
         if (!state->queue.empty()) {
@@ -61,6 +64,15 @@ void EventStream::cancel() {
 void EventStream::start(recipe::Request request) {
     m_path = request.path;
     m_maxBytes = request.maxBytes;
+    // Nothing heard for the request's timeout: the answer has stalled.
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(request.timeoutSeconds * 1000);
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (m_state->ended || !m_reply)
+            return;
+        recipe::abortByUs(m_reply);
+        fail(APIError::offline());
+    });
     open(std::move(request));
 }
 
@@ -83,8 +95,10 @@ QCoro::Task<> EventStream::open(recipe::Request request) {
         fail(APIError::message(APIError::genericSentence(), 0));
         co_return;
     }
-    m_reply = API::sharedSession().post(*req, body);
+    req->setTransferTimeout(0);
+    m_reply = API::streamSession().post(*req, body);
     m_reply->setParent(this);
+    m_quiet.start();
     recipe::bindToOwner(m_reply, m_owner.data());
     connect(m_reply, &QNetworkReply::readyRead, this, &EventStream::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &EventStream::onFinished);
@@ -93,23 +107,35 @@ QCoro::Task<> EventStream::open(recipe::Request request) {
 void EventStream::onReadyRead() {
     if (m_state->ended)
         return;
+    m_quiet.start();
     if (m_status < 0) {
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         m_status = status.isValid() ? status.toInt() : 0;
     }
-    m_received += m_reply->bytesAvailable();
-    // An answer or a failure past its bound is not read on: the stream ends with a plain failure.
-    if (m_received > m_maxBytes || ((m_status < 200 || m_status > 299) && m_received > recipe::listBytes)) {
+    if (m_status < 200 || m_status > 299) {
+        m_received += m_reply->bytesAvailable();
+        if (m_received > recipe::listBytes) {
+            recipe::abortByUs(m_reply);
+            fail(APIError::message(recipe::tooLargeSentence(), 0));
+            return;
+        }
+        m_errorBody.append(m_reply->readAll());
+        if (m_finished)
+            finishBody();
+        return;
+    }
+    // One slice a pass, the rest from the event loop: an answer that came faster than it is read is parsed
+    // a slice at a time instead of holding the window for all of it.
+    // An answer past its bound is not read on: the stream ends with a plain failure.
+    if (m_received + m_reply->bytesAvailable() > m_maxBytes) {
         recipe::abortByUs(m_reply);
         fail(APIError::message(recipe::tooLargeSentence(), 0));
         return;
     }
-    if (m_status < 200 || m_status > 299) {
-        m_errorBody.append(m_reply->readAll());
-        return;
-    }
+    const QByteArray slice = m_reply->read(sliceBytes);
+    m_received += slice.size();
     std::vector<JSON> events;
-    m_reader.feed(m_reply->readAll(), events);
+    m_reader.feed(slice, events);
     for (auto& e : events)
         m_state->queue.push_back(std::move(e));
     if (m_reader.overflowed()) {
@@ -120,8 +146,23 @@ void EventStream::onReadyRead() {
     if (m_reader.done()) {
         recipe::abortByUs(m_reply);
         m_state->end();
-    } else if (!events.empty()) {
+        return;
+    }
+    if (!events.empty())
         m_state->wake();
+    if (m_reply->bytesAvailable() > 0) {
+        if (!m_passQueued) {
+            m_passQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_passQueued = false;
+                    onReadyRead();
+                },
+                Qt::QueuedConnection);
+        }
+    } else if (m_finished) {
+        finishBody();
     }
 }
 
@@ -137,7 +178,12 @@ void EventStream::onFinished() {
         fail(APIError::offline());
         return;
     }
+    // What is still unread is read first; the last slice ends the body.
+    m_finished = true;
     onReadyRead();
+}
+
+void EventStream::finishBody() {
     if (m_state->ended)
         return;
     if (m_status < 200 || m_status > 299) {

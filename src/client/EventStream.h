@@ -4,6 +4,7 @@
 #include "client/EventLineReader.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <coroutine>
 
@@ -69,6 +70,8 @@ private:
     QCoro::Task<> open(recipe::Request request);
     void onReadyRead();
     void onFinished();
+    // The body has been read to its end: the last line and the stream's end or failure.
+    void finishBody();
     QCoro::Task<> failWithReply(QByteArray body, int status, QUrl url);
     void fail(const APIError& error);
 
@@ -80,7 +83,10 @@ private:
     EventLineReader m_reader;
     qint64 m_maxBytes = 0;
     qint64 m_received = 0;
-    int m_status = -1; // -1 until the head arrives
+    int m_status = -1;         // -1 until the head arrives
+    bool m_finished = false;   // the reply has finished; the body may still hold unread slices
+    bool m_passQueued = false; // a pass over the unread body waits in the event loop
+    QTimer m_quiet;            // restarted by every read; runs out when the answer stalls
     QByteArray m_errorBody;
 };
 

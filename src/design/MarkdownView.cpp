@@ -116,6 +116,15 @@ void MarkdownView::setText(const QString& text) {
     updateGeometry();
 }
 
+qsizetype MarkdownView::nextStop(const QString& text, qsizetype shown) {
+    qsizetype stop = std::max<qsizetype>(shown, 0) + frameChars;
+    if (stop >= text.size())
+        return text.size();
+    if (text.at(stop - 1).isHighSurrogate())
+        --stop;
+    return stop;
+}
+
 void MarkdownView::forgetFrom(qsizetype index) {
     for (Widths& at : m_heights)
         if (at.heights.size() > index)

@@ -29,6 +29,11 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // The characters a frame lays out at most while a view catches up with a text that grew by much at once.
+    static constexpr qsizetype frameChars = 4000;
+    // Where a view that shows the first `shown` characters of `text` stops next when a frame lays out at most
+    // frameChars more: the end of `text`, or a cut that splits no surrogate pair.
+    static qsizetype nextStop(const QString& text, qsizetype shown);
     const QList<Markdown::Block>& blocks() const { return m_blocks; }
     const Token& color() const { return m_color; }
 

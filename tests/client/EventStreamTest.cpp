@@ -108,6 +108,21 @@ TEST_F(EventStreamTest, BodyEndingWithoutDoneEndsNormally) {
     EXPECT_EQ(r.events.size(), 2u);
 }
 
+TEST_F(EventStreamTest, ABodyThatCameAtOnceIsReadWholeAndInOrderASliceAtATime) {
+    // Far more than one slice, in one chunk that has usually all arrived (and the reply finished) before
+    // the first slice is read: every event comes, in order, and the end comes after the last.
+    std::string body;
+    const int count = 30000;
+    for (int i = 0; i < count; ++i)
+        body += "data: " + std::to_string(i) + "\n";
+    service.on("POST", "/api/ask", chunked({body}));
+    Read r = readAll(API().stream("/api/ask", JSON::object({})), count + 1);
+    EXPECT_FALSE(r.error);
+    ASSERT_EQ(r.events.size(), size_t(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(r.events[size_t(i)].number(), i) << i;
+}
+
 TEST_F(EventStreamTest, ErrorStatusEndsWithTheServicesText) {
     Track::setConsent("yes");
     service.on("POST", "/api/ask", Reply::json(402, R"({"error":"You've used today's answers."})"));

@@ -305,6 +305,24 @@ TEST(MarkdownView, textGrownPieceByPieceShowsAsTextSetAtOnce) {
 
 // A shown view fed a streamed answer repaints only what changed, and what it shows is what a fresh paint
 // would show: nothing stale is left where a list or table grew.
+TEST(MarkdownView, aViewCatchingUpStopsAFramesWorthOnWithoutSplittingAPair) {
+    const qsizetype step = MarkdownView::frameChars;
+    const QString plain(3 * step, QLatin1Char('a'));
+    QString paired = plain;
+    paired[step - 1] = QChar(0xD83D); // a pair across the frame's end
+    paired[step] = QChar(0xDE00);
+    struct Case {
+        QString text;
+        qsizetype shown;
+        qsizetype stop;
+    };
+    for (const Case& c :
+         {Case{plain, 0, step}, Case{plain, step, 2 * step}, Case{plain, 2 * step + 5, 3 * step},
+          Case{plain, 3 * step, 3 * step}, Case{QString(), 0, 0}, Case{paired, 0, step - 1},
+          Case{paired, step - 1, 2 * step - 1}})
+        EXPECT_EQ(MarkdownView::nextStop(c.text, c.shown), c.stop) << c.shown;
+}
+
 TEST(MarkdownView, repaintsWhatGrewAndLeavesNothingStale) {
     // As in a thread: a view that grows keeps what it painted, inside a window that stays.
     QWidget window;

@@ -287,6 +287,7 @@ ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<
             streamed = m_live;
             streamed->setObjectName(QString());
             m_live = makeLiveView();
+            m_liveShown = 0;
         }
         row.view = new AnswerView(m_app, *m_conversation, message, last, docked, m_hooks.onOpenEntry,
                                   m_column, streamed);
@@ -451,6 +452,7 @@ MarkdownView* ChatThread::makeLiveView() {
 
 void ChatThread::clearLive() {
     m_live->setText(QString());
+    m_liveShown = 0;
 }
 
 QString ChatThread::liveText() const {
@@ -465,8 +467,13 @@ void ChatThread::renderLive() {
     if (!m_conversation || !m_conversation->busy() || !m_conversation->live())
         return;
     // The view parses only what follows the blocks that have ended and updates the growing block in
-    // place, so a frame costs the same early and late in a long answer.
-    m_live->setText(withoutTrailingChoices(*m_conversation->live()));
+    // place, so a frame costs the same early and late in a long answer. Text that came faster than frames
+    // draw it is shown a frame's worth at a time.
+    const QString& live = *m_conversation->live();
+    m_liveShown = MarkdownView::nextStop(live, std::min(m_liveShown, live.size()));
+    m_live->setText(withoutTrailingChoices(m_liveShown == live.size() ? live : live.left(m_liveShown)));
+    if (m_liveShown < live.size())
+        m_frame.start();
     m_liveBox->show();
     ++m_liveRenders;
     // The grown answer reaches the scroll range one level at a time, through posted layout requests; left

@@ -118,6 +118,7 @@ private:
     QVariantAnimation m_ease; // progress 0..1 from m_easeFrom to the end, wherever the end has moved
     int m_easeFrom = 0;
     int m_liveRenders = 0;
+    qsizetype m_liveShown = 0; // how much of the live text the live view shows
 };
 
 } // namespace nolvar

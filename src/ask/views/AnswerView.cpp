@@ -46,7 +46,28 @@ AnswerView::AnswerView(AppModel& app, Conversation& conversation, const Message&
       m_docked(docked), m_onOpenEntry(std::move(onOpenEntry)), m_text(streamed) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    m_catchUp.setSingleShot(true);
+    m_catchUp.setInterval(16);
+    connect(&m_catchUp, &QTimer::timeout, this, [this] {
+        if (m_text)
+            showText();
+    });
     rebuild();
+}
+
+void AnswerView::showText() {
+    // The view that streamed the answer may be some way behind its end: it catches up a frame's worth at
+    // a time rather than laying out the rest at once. A new view shows its text at once.
+    const QString& text = m_message.text;
+    const QString shown = m_text->text();
+    const qsizetype stop = MarkdownView::nextStop(text, shown.size());
+    if (!shown.isEmpty() && stop < text.size() && text.startsWith(shown)) {
+        m_text->setText(text.left(stop));
+        m_catchUp.start();
+        return;
+    }
+    m_catchUp.stop();
+    m_text->setText(text);
 }
 
 QString AnswerView::thoughtText(std::optional<double> seconds) {
@@ -151,7 +172,7 @@ void AnswerView::rebuild() {
     }
 
     m_text = kept ? kept : new MarkdownView(QString(), TextStep::base, textColor, m_body);
-    m_text->setText(m_message.text);
+    showText();
     column->addWidget(m_text);
 
     if (!m_message.sources.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +60,8 @@ protected:
 
 private:
     void rebuild();
+    // Shows the message's text in the text view, over several frames when the view has much to catch up.
+    void showText();
     void copy();
     void share(bool always);
     void setAsking(bool asking);
@@ -82,6 +85,7 @@ private:
     QList<IconButton*> m_buttons;
     QList<IconButton*> m_waitWhileBusy;
     QList<QAbstractButton*> m_pills;
+    QTimer m_catchUp;
 };
 
 } // namespace nolvar

@@ -26,12 +26,13 @@ BrainList::BrainList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
     setAccessibleName(QStringLiteral("Entries"));
     setRowCursor(Qt::PointingHandCursor);
     m_look.list = this;
+    m_rows.list = this;
     setModel(&m_rows);
     setDelegate(&m_look);
     connect(this, &ListView::activated, this, [this](int row) {
         const int entry = m_rows.line(row).record;
         if (entry >= 0)
-            emit openRequested(m_entries[entry].id);
+            emit openRequested(m_entries[entry]->id);
     });
     m_tick.setInterval(1000);
     m_frame.setInterval(16);
@@ -42,7 +43,7 @@ BrainList::BrainList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
             moving = moving || it->clock.elapsed() < barMoveMs;
         const QList<ListRows::Line>& lines = m_rows.lines();
         for (qsizetype i = 0; i < lines.size(); ++i)
-            if (!lines[i].header && m_entries[lines[i].record].summaryState == QLatin1String("pending"))
+            if (!lines[i].header && m_entries[lines[i].record]->summaryState == QLatin1String("pending"))
                 updateRow(int(i));
         if (!moving)
             m_frame.stop();
@@ -60,17 +61,24 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
     m_own.clear();
     m_summaryAdvance.clear();
     m_texts.clear();
-    for (const BrainSection& section : sections)
+    qsizetype count = 0;
+    for (const BrainSection& section : std::as_const(m_sections))
+        count += section.rows.size();
+    m_entries.reserve(count);
+    m_own.reserve(count);
+    m_summaryAdvance.reserve(count);
+    // The entries stay in the sections: a copy of each costs more than all the rest of a first paint.
+    for (const BrainSection& section : std::as_const(m_sections))
         for (const Memory& memory : section.rows) {
-            m_entries.append(memory);
+            m_entries.append(&memory);
             m_own.append(own ? own(memory.workspaceId) : false);
             m_summaryAdvance.append(BrainRow::summaryAdvance(memory));
         }
     // Percentages of entries no longer pending are forgotten; the others keep their fill.
     QHash<QString, int> percent;
     QHash<QString, Fill> fills;
-    for (const Memory& memory : std::as_const(m_entries))
-        if (memory.summaryState == QLatin1String("pending")) {
+    for (const Memory* entry : std::as_const(m_entries))
+        if (const Memory& memory = *entry; memory.summaryState == QLatin1String("pending")) {
             const int p = SummaryBar::percentOf(memory, QDateTime::currentDateTimeUtc());
             percent.insert(memory.id, p);
             if (m_fills.contains(memory.id)) {
@@ -92,15 +100,14 @@ void BrainList::setSections(const QList<BrainSection>& sections, std::function<b
     QList<ListRows::Line> lines;
     lines.reserve(m_entries.size() + sections.size());
     m_days.clear();
-    const QString today = todayKey();
     int index = 0;
     for (const BrainSection& section : sections) {
         if (!section.key.isEmpty()) {
             m_days.insert(int(lines.size()), section.key);
-            lines.append({dayLabel(section.key, today), true, -1});
+            lines.append({QString(), true, -1});
         }
         for (qsizetype i = 0; i < section.rows.size(); ++i, ++index)
-            lines.append({BrainRow::spokenOf(m_entries[index], m_own[index]), false, index});
+            lines.append({QString(), false, index});
     }
     m_rows.reset(std::move(lines));
     followTicking();
@@ -126,11 +133,29 @@ QList<QRectF> BrainList::Look::layOut(const QAbstractItemModel&, int width) cons
         }
         for (qsizetype i = 0; i < section.rows.size(); ++i, ++index) {
             const double height =
-                BrainRow::heightFor(list->m_entries[index], width, list->m_summaryAdvance[index]);
+                BrainRow::heightFor(*list->m_entries[index], width, list->m_summaryAdvance[index]);
             out.append(QRectF(0, y, width, height));
             y += height;
         }
     }
+    return out;
+}
+
+QVariant BrainList::Rows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() ||
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return ListRows::data(index, role);
+    const Line& shown = line(index.row());
+    if (shown.header)
+        return dayLabel(list->m_days.value(index.row()), todayKey());
+    return BrainRow::spokenOf(*list->m_entries[shown.record], list->m_own[shown.record]);
+}
+
+QList<Memory> BrainList::entries() const {
+    QList<Memory> out;
+    out.reserve(m_entries.size());
+    for (const Memory* entry : m_entries)
+        out.append(*entry);
     return out;
 }
 
@@ -145,7 +170,7 @@ QStringList BrainList::headerTexts() const {
 
 std::optional<QRectF> BrainList::rowRect(const QString& id) const {
     for (qsizetype i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].id == id)
+        if (m_entries[i]->id == id)
             return itemRect(m_rows.rowOf(int(i)));
     return std::nullopt;
 }
@@ -160,7 +185,7 @@ double BrainList::fillOf(const QString& id) const {
 
 BrainRow BrainList::rowLook(int line, const ListItemState& state) const {
     const int entry = m_rows.line(line).record;
-    const Memory& memory = m_entries[entry];
+    const Memory& memory = *m_entries[entry];
     BrainRow row;
     row.memory = memory;
     row.own = m_own[entry];
@@ -176,7 +201,7 @@ BrainRow BrainList::rowLook(int line, const ListItemState& state) const {
 
 std::optional<BrainRow> BrainList::row(const QString& id) const {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].id != id)
+        if (m_entries[i]->id != id)
             continue;
         const int line = m_rows.rowOf(int(i));
         ListItemState state;
@@ -198,7 +223,7 @@ void BrainList::Look::paint(QPainter& painter, const QModelIndex& index, const Q
         return;
     }
     const int entry = list->m_rows.line(line).record;
-    const Memory& memory = list->m_entries[entry];
+    const Memory& memory = *list->m_entries[entry];
     BrainRow row = list->rowLook(line, state);
     if (!list->m_texts.contains(entry)) {
         // Bounded: a list scrolled end to end keeps the texts of the last rows it drew.
@@ -259,7 +284,8 @@ void BrainList::followTicking() {
 void BrainList::tick() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     bool moved = false;
-    for (const Memory& memory : std::as_const(m_entries)) {
+    for (const Memory* entry : std::as_const(m_entries)) {
+        const Memory& memory = *entry;
         if (memory.summaryState != QLatin1String("pending"))
             continue;
         const int p = SummaryBar::percentOf(memory, now);

@@ -34,9 +34,11 @@ public:
 
     // The sections and whose entries are the user's own (by the entry's space).
     void setSections(const QList<BrainSection>& sections, std::function<bool(const QString&)> own);
-    // The lines shown: day headers and entries (their record is an index into entries()).
+    // The lines shown: day headers and entries (their record is an index into entries()). Their texts are
+    // read through the model, which words each line only when asked.
     const QList<ListRows::Line>& lines() const { return m_rows.lines(); }
-    const QList<Memory>& entries() const { return m_entries; }
+    // The entries shown, in order (copies: the list keeps the sections' own).
+    QList<Memory> entries() const;
     // The day headers shown, in order.
     QStringList headerTexts() const;
     // The row of an entry in the list's coordinates; none when it is not listed.
@@ -60,6 +62,12 @@ private:
         double to = 0;
         QElapsedTimer clock;
     };
+    // The lines with their texts worded when asked: a list of ten thousand entries would spend longer on
+    // texts for screen readers than on everything else it does before it is first drawn.
+    struct Rows : ListRows {
+        BrainList* list = nullptr;
+        QVariant data(const QModelIndex& index, int role) const override;
+    };
     struct Look : ListDelegate {
         BrainList* list = nullptr;
         QList<QRectF> layOut(const QAbstractItemModel& model, int width) const override;
@@ -75,10 +83,10 @@ private:
     KeptPictures& pictures() const;
 
     QList<BrainSection> m_sections;
-    ListRows m_rows;
+    Rows m_rows;
     Look m_look;
-    QHash<int, QString> m_days; // the day key of each header line
-    QList<Memory> m_entries;
+    QHash<int, QString> m_days;     // the day key of each header line
+    QList<const Memory*> m_entries; // into m_sections, which the list never changes in place
     QList<bool> m_own;
     QList<double> m_summaryAdvance;              // measured once per entry
     mutable QHash<int, BrainRow::Texts> m_texts; // per entry, for the width laid out

@@ -186,7 +186,8 @@ double BrainRow::summaryAdvance(const Memory& memory) {
     double sum = 0;
     for (const QChar c : memory.summary) {
         const char16_t code = c.unicode();
-        if (code >= advances.size() || c.isMark() || c.isSurrogate())
+        // No mark or surrogate comes before U+0300.
+        if (code >= 0x300 && (code >= advances.size() || c.isMark() || c.isSurrogate()))
             return metrics.horizontalAdvance(flat(memory.summary));
         if (advances[code] < 0)
             advances[code] = float(metrics.horizontalAdvance(code == u'\n' ? QChar(u' ') : c));

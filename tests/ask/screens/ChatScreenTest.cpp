@@ -24,6 +24,8 @@
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/MButton.h"
+#include "design/Markdown.h"
+#include "design/MarkdownView.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/RowSurface.h"
@@ -222,6 +224,24 @@ TEST_F(ChatScreenTest, ACardSendsOneDecisionAtATime) {
     ASSERT_TRUE(spinUntil([&] { return card.state() == "undone"; }));
     EXPECT_EQ(service.last("POST", "/api/undo/:id")->path, "/api/undo/u%2F1");
     EXPECT_EQ(settled.last(), "undone|Undone|");
+}
+
+TEST_F(ChatScreenTest, AStreamedAnswerFarBehindItsEndCatchesUpAFrameAtATime) {
+    // An answer that came much faster than it was drawn ends with most of it still to lay out: the view it
+    // streamed in takes the rest a frame's worth at a time instead of holding the window for all of it.
+    QString text;
+    while (text.size() < 5 * MarkdownView::frameChars)
+        text += QStringLiteral("A paragraph of the answer with **bold** words.\n\n- an item\n- another\n\n");
+    auto* streamed = new MarkdownView(text.left(100));
+    Message message;
+    message.role = QStringLiteral("m");
+    message.text = text;
+    Conversation conversation;
+    AnswerView view(*model, conversation, message, true, false, {}, nullptr, streamed);
+    ASSERT_EQ(view.text(), streamed);
+    EXPECT_EQ(view.text()->text(), text.left(100 + MarkdownView::frameChars));
+    ASSERT_TRUE(spinUntil([&] { return view.text()->text() == text; }));
+    EXPECT_EQ(view.text()->blocks(), Markdown::parse(text));
 }
 
 TEST_F(ChatScreenTest, ARefusedDecisionSettlesOffAndAFailedOneStaysOpen) {

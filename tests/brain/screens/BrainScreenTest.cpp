@@ -406,8 +406,9 @@ TEST_F(BrainScreenTest, RowsAndSourceMarksSayWhatTheyShow) {
     BrainList list;
     memory.source = "slack";
     list.setSections({BrainSection{"", {memory}}}, [](const QString&) { return true; });
-    ASSERT_EQ(list.lines().size(), 1);
-    EXPECT_EQ(list.lines()[0].text, "Launch sync, Personal, From Slack, #launch");
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    EXPECT_EQ(list.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Launch sync, Personal, From Slack, #launch");
 }
 
 TEST_F(BrainScreenTest, GatheredColumnLimitsAndOpensOnlyNamedEntries) {
