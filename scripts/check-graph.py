@@ -27,6 +27,8 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCUMENT = os.path.join(ROOT, "docs", "ARCHITECTURE.md")
 NOT_OURS = {"nolvar_test_support", "nolvar_test_pch"}
+# The shared precompiled headers' targets: a build's speed-up, not part of the design, and absent when they are off.
+PRECOMPILED = re.compile(r"^nolvar_precompiled_\d+$")
 WIDGETS = re.compile(r"^Qt[56]?::Widgets$")
 # Sound (PulseAudio, soxr), speech (PocketSphinx), reading (Tesseract) and X (xcb).
 NATIVE = re.compile(r"pulse|soxr|sphinx|tesseract|xcb", re.IGNORECASE)
@@ -45,6 +47,8 @@ def read_dot(text):
     names, links = {}, {}
     for line in text.splitlines():
         node = NODE.match(line)
+        if node and PRECOMPILED.match(node.group(2)):
+            continue
         if node:
             names[node.group(1)] = node.group(2)
             links.setdefault(node.group(2), set())
@@ -180,6 +184,8 @@ def self_test():
         ("a stated link CMake does not make", SAMPLE_DOT,
          SAMPLE_DOCUMENT.replace("-> nolvar_screens\n", "-> nolvar_screens, nolvar_model\n"),
          ["missing link nolvar -> nolvar_model"]),
+        ("a shared precompiled header", with_edge(SAMPLE_DOT, "nolvar_client", "nolvar_precompiled_0"),
+         SAMPLE_DOCUMENT, []),
         ("a target the document leaves out", with_edge(SAMPLE_DOT, "nolvar", "nolvar_gallery"), SAMPLE_DOCUMENT,
          ["extra link nolvar -> nolvar_gallery", "nolvar_gallery is built but the document does not state it"]),
         ("a target CMake does not build", SAMPLE_DOT, SAMPLE_DOCUMENT.replace("\n```\n", "\nnolvar_gone ->\n```\n"),
