@@ -27,6 +27,8 @@ class BrainList : public ListView {
     Q_OBJECT
 public:
     explicit BrainList(QWidget* parent = nullptr);
+    // Whether the picture of `path` is on its way.
+    bool fetching(const QString& path) const { return m_fetching.contains(path); }
 
     static constexpr double sectionGap = 24;
     static constexpr double headerGap = 4;

@@ -314,6 +314,8 @@ TEST_F(BrainScreenTest, AThumbnailThatFailedIsAskedForAgainWhenTheListNextAppear
     list.show();
     list.grab();
     ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/pic") == 1; }));
+    // The failure is known to the list before it is drawn again or appears again.
+    ASSERT_TRUE(spinUntil([&] { return !list.fetching("/pic"); }));
     settle();
     // Drawn again while shown: no request per paint.
     list.grab();
