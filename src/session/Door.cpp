@@ -6,6 +6,7 @@
 #include "client/AppInfo.h"
 #include "client/LinkComponents.h"
 #include "client/TokenStore.h"
+#include "session/PageOpener.h"
 #include "session/UrlSafeBase64.h"
 
 #include <QCryptographicHash>
@@ -53,7 +54,7 @@ QString describe(Door::Refusal refusal) {
     case Door::Refusal::inactive:
         return QStringLiteral("This account can't sign in. Write to %1.").arg(Door::supportAddress);
     case Door::Refusal::noBrowser:
-        return QStringLiteral("No web browser could be opened on this computer.");
+        return noBrowserSentence();
     case Door::Refusal::failed:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -11,6 +12,11 @@ namespace nolvar {
 // while after the page was handed on. The app opens pages only through the one on AppModel, which it hands
 // the platform's BrowserOpener; tests hand their own.
 using PageOpener = std::function<QCoro::Task<bool>(const QUrl& page)>;
+
+// What the user is told when no browser took a page.
+inline QString noBrowserSentence() {
+    return QStringLiteral("No web browser could be opened on this computer.");
+}
 
 // The opener's answer for the page; false at once without an opener.
 inline QCoro::Task<bool> openThroughBrowser(const PageOpener& browser, QUrl page) {

@@ -14,7 +14,7 @@ QString describe(Passkeys::Refusal refusal) {
     case Passkeys::Refusal::already:
         return QStringLiteral("This device already has a passkey for Nolvar.");
     case Passkeys::Refusal::noBrowser:
-        return QStringLiteral("No web browser could be opened on this computer.");
+        return noBrowserSentence();
     case Passkeys::Refusal::failed:
         break;
     }
@@ -49,19 +49,6 @@ std::optional<PasskeyRequest> Passkeys::readOptions(const JSON& options) {
     return request;
 }
 
-namespace {
-
-// The account page in the browser; false when no browser took it.
-QCoro::Task<bool> openAccountPage(const PageOpener& browser) {
-    if (!browser)
-        co_return false;
-    const QUrl page = Passkeys::accountPage();
-    auto opening = browser(page);
-    co_return co_await opening;
-}
-
-} // namespace
-
 QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener browser, PasskeySheet* sheet,
                                                                       API api) {
     const JSON empty = JSON::object({});
@@ -71,7 +58,7 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
         co_return Error(options.failure());
 
     if (options->member(QStringLiteral("rpId")).text() != ownDomain()) {
-        auto opening = openAccountPage(browser);
+        auto opening = openThroughBrowser(browser, accountPage());
         if (!co_await opening)
             co_return Error(Refusal::noBrowser);
         co_return false;
@@ -82,7 +69,7 @@ QCoro::Task<Outcome<bool, Passkeys::Error>> Passkeys::registerPasskey(PageOpener
 
     // No platform sheet: the account page registers the passkey in the browser.
     if (!sheet) {
-        auto opening = openAccountPage(browser);
+        auto opening = openThroughBrowser(browser, accountPage());
         if (!co_await opening)
             co_return Error(Refusal::noBrowser);
         co_return false;
