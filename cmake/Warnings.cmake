@@ -5,10 +5,18 @@ function(nolvar_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# One static library per subsystem folder: nolvar_add_library(name SOURCES ... LINKS ...)
+# The test build links the libraries as shared objects: with static ones, each of its forty test programs
+# carried the whole app under the sanitizers, a third of a gigabyte apiece.
+option(NOLVAR_SHARED_LIBRARIES "Build the project's libraries as shared objects" OFF)
+
+# One library per subsystem folder: nolvar_add_library(name SOURCES ... LINKS ...)
 function(nolvar_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  if(NOLVAR_SHARED_LIBRARIES)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   nolvar_warnings(${name})

@@ -12,7 +12,7 @@ jobs="$(nproc)"
 
 echo "== build (g++, address and undefined-behaviour sanitizers)"
 NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-asan" \
-  -DNOLVAR_SANITIZE=ON -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON
+  -DNOLVAR_SANITIZE=ON -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON -DNOLVAR_SHARED_LIBRARIES=ON
 python3 scripts/check-graph.py "$root/build-asan"
 
 echo "== tests under sanitizers"
