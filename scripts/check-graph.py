@@ -11,6 +11,10 @@ list an optional note in parentheses:
 The project's own targets are those named nolvar* (the test support library aside). CMake's graph is read
 from the dot file `cmake --graphviz` writes, or made by running that on a configured build folder.
 
+It also refuses a service client (`API`) made, or a network request named, in a file of a library that
+reaches Qt Widgets: views call their model's verbs, and the model, in a library without widgets, owns the
+requests. A library's files are those of the folder whose CMakeLists.txt declares it with nolvar_add_library.
+
 Usage: check-graph.py BUILD_DIR            (runs cmake --graphviz there)
        check-graph.py --dot FILE
        check-graph.py --print BUILD_DIR    (prints CMake's graph in the document's form)
@@ -32,6 +36,12 @@ PRECOMPILED = re.compile(r"^nolvar_precompiled_\d+$")
 WIDGETS = re.compile(r"^Qt[56]?::Widgets$")
 # Sound (PulseAudio, soxr), speech (PocketSphinx), reading (Tesseract) and X (xcb).
 NATIVE = re.compile(r"pulse|soxr|sphinx|tesseract|xcb", re.IGNORECASE)
+
+# An `API` made: API(...), API name(...), API name{...}, API name;, new API, make_unique/make_shared<API>.
+# A request of its own: QNetworkRequest or QNetworkAccessManager named at all.
+MAKES_API = re.compile(r"(?<![\w:])API\s*(\(|\{|\w+\s*[({;=])|\bnew\s+API\b|make_(unique|shared)<\s*API\s*>"
+                       r"|\bQNetwork(Request|AccessManager)\b")
+DECLARES = re.compile(r"nolvar_add_library\(\s*([A-Za-z0-9_]+)")
 
 NODE = re.compile(r'^\s*"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"')
 EDGE = re.compile(r'^\s*"(node\d+)"\s*->\s*"(node\d+)"')
@@ -116,6 +126,39 @@ def compare(links, stated, notes):
     return problems
 
 
+def library_sources(root):
+    """Each library's own files, {target: {path: text}}, from the folders that declare the libraries."""
+    sources = {}
+    for folder, _, files in os.walk(os.path.join(root, "src")):
+        if "CMakeLists.txt" not in files:
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+            declared = DECLARES.findall(f.read())
+        for name in declared:
+            texts = sources.setdefault(name, {})
+            for file in sorted(files):
+                if file.endswith((".cpp", ".h")):
+                    path = os.path.join(folder, file)
+                    with open(path, encoding="utf-8") as f:
+                        texts[os.path.relpath(path, root)] = f.read()
+    return sources
+
+
+def requests_in_widgets(links, sources):
+    """A sentence for each file of a widget library that makes a service client."""
+    problems = []
+    for name in sorted(sources):
+        if not any(WIDGETS.match(t) for t in reach(links, name)):
+            continue
+        for path, text in sorted(sources[name].items()):
+            for number, line in enumerate(text.splitlines(), 1):
+                code = line.split("//", 1)[0]
+                if MAKES_API.search(code):
+                    problems.append("%s:%d makes a service client in %s, which links Qt Widgets: the request "
+                                    "belongs to a model without widgets" % (path, number, name))
+    return problems
+
+
 def describe(links):
     """CMake's graph in the document's form, widest targets first (notes are left to the writer)."""
     own = sorted((name for name in links if ours(name)), key=lambda n: (-len(reach(links, n)), n))
@@ -132,11 +175,12 @@ def graph_of(build_dir):
             return f.read()
 
 
-def check(dot_text, document_text):
+def check(dot_text, document_text, sources=None):
     stated, notes, errors = read_document(document_text)
     if stated is None:
         return errors
-    return errors + compare(read_dot(dot_text), stated, notes)
+    links = read_dot(dot_text)
+    return errors + compare(links, stated, notes) + requests_in_widgets(links, sources or {})
 
 
 SAMPLE_DOT = """digraph "Nolvar" {
@@ -200,9 +244,25 @@ def self_test():
          ["graph line 4 cannot be read", "nolvar_client is built but the document does not state it"]),
         ("no graph block", SAMPLE_DOT, "No graph here.", ["the document has no ```graph block"]),
     ]
+    view = "void Row::open() {\n    const API api(this);\n}\n"
+    request_cases = [
+        ("a widget library's file makes a client", {"nolvar_screens": {"src/screens/Row.cpp": view}},
+         ["src/screens/Row.cpp:2 makes a service client in nolvar_screens"]),
+        ("each way of making one", {"nolvar_screens": {"a.cpp": "auto r = API(owner).get(path);",
+                                                       "b.cpp": "auto api = std::make_unique<API>();",
+                                                       "c.cpp": "API api;\nAPI other{this};",
+                                                       "d.cpp": "#include <QNetworkRequest>"}},
+         ["a.cpp:1 makes", "b.cpp:1 makes", "c.cpp:1 makes", "c.cpp:2 makes", "d.cpp:1 makes"]),
+        ("a model makes one", {"nolvar_model": {"src/model/Read.cpp": view}}, []),
+        ("a widget library uses the client's static calls and names the type",
+         {"nolvar_screens": {"src/screens/Row.cpp": "auto url = API::resolveURL(path); // API api(this)\n"
+                                                    "void show(const API& api);"}}, []),
+    ]
+    cases += [(name, SAMPLE_DOT, SAMPLE_DOCUMENT, expected, sources) for name, sources, expected in request_cases]
     failed = 0
-    for name, dot, document, expected in cases:
-        got = check(dot, document)
+    for case in cases:
+        name, dot, document, expected = case[:4]
+        got = check(dot, document, case[4] if len(case) > 4 else None)
         right = len(got) == len(expected) and all(any(g.startswith(e) for g in got) for e in expected)
         if not right:
             failed += 1
@@ -228,12 +288,12 @@ def main(argv):
         return 2
     with open(DOCUMENT, encoding="utf-8") as f:
         document_text = f.read()
-    problems = check(dot_text, document_text)
+    problems = check(dot_text, document_text, library_sources(ROOT))
     for problem in problems:
-        print("%s: %s" % (os.path.relpath(DOCUMENT, ROOT), problem))
+        print(problem if problem.startswith("src/") else "%s: %s" % (os.path.relpath(DOCUMENT, ROOT), problem))
     if problems:
-        print("The library graph and docs/ARCHITECTURE.md differ in %d place(s): change the CMake files or the "
-              "document's graph block so that they agree." % len(problems))
+        print("%d problem(s): make the CMake files and the document's graph block agree, and move each request "
+              "named into its feature's model." % len(problems))
         return 1
     print("The library graph agrees with docs/ARCHITECTURE.md.")
     return 0

@@ -42,10 +42,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// The séance reads meetings from the same calendar as the app model.
+Seance::Dependencies withCalendar(Seance::Dependencies seance, const AppEngines::Parts& parts) {
+    if (!seance.calendar)
+        seance.calendar = parts.calendarPort ? parts.calendarPort
+                          : parts.calendar   ? static_cast<CalendarPort*>(parts.calendar)
+                                             : &Calendrier::shared();
+    return seance;
+}
+
+} // namespace
+
 AppEngines::AppEngines() : AppEngines(Parts()) {}
 
 AppEngines::AppEngines(Parts parts)
-    : m_seance(std::make_unique<Seance>(std::move(parts.seance))),
+    : m_seance(std::make_unique<Seance>(withCalendar(std::move(parts.seance), parts))),
       m_seancePort(std::make_unique<SeanceSessionPort>(*m_seance)), m_calendar(parts.calendar),
       m_calendarPort(parts.calendarPort), m_quickAsk(std::make_unique<QuickAsk>(std::move(parts.dictation))),
       m_screenKeep(std::make_unique<ScreenKeep>(*m_quickAsk)),

@@ -23,6 +23,7 @@ class SeanceSessionPort;
 class AppEngines {
 public:
     struct Parts {
+        // Its calendar, when none is set, is the one the app model gets (calendarPort).
         Seance::Dependencies seance;
         // The quick-ask dictation.
         Dictation::Dependencies dictation;

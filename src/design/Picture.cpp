@@ -2,7 +2,7 @@
 
 #include "design/Ease.h"
 #include "design/PictureCache.h"
-#include "design/PictureSource.h"
+#include "client/PictureSource.h"
 #include "design/Shapes.h"
 
 #include <QPainter>

@@ -3,7 +3,6 @@
 #include "client/Settings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sound/LanguageModel.h"
-#include "seance/Calendrier.h"
 #include "seance/Lexicon.h"
 #include "seance/Nudges.h"
 #include "seance/SeanceSnapshot.h"
@@ -49,7 +48,9 @@ NotificationCenter& Seance::notifications() const {
 }
 
 CalendarPort& Seance::calendar() const {
-    return m_deps.calendar ? *m_deps.calendar : Calendrier::shared();
+    // The app hands in its one calendar; without one, no meeting is ever current.
+    static CalendarPort none;
+    return m_deps.calendar ? *m_deps.calendar : none;
 }
 
 Lexicon& Seance::lexicon() const {

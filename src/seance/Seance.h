@@ -41,7 +41,7 @@ public:
         std::shared_ptr<SeanceAudio> audio;
         std::shared_ptr<Scheduler> scheduler = Scheduler::system();
         NotificationCenter* notifications = nullptr; // the shared centre when none
-        CalendarPort* calendar = nullptr;            // the shared calendar watcher when none
+        CalendarPort* calendar = nullptr;            // no meetings when none
         Lexicon* lexicon = nullptr;                  // the shared lexicon when none
         std::shared_ptr<LanguageModel> titleModel;   // this computer's (unavailable) model when none
         // The snapshot file; the standard location when none.

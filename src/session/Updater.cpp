@@ -1,4 +1,4 @@
-#include "shell/Updater.h"
+#include "session/Updater.h"
 
 #include "client/API.h"
 #include "client/AppInfo.h"

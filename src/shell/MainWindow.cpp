@@ -10,9 +10,9 @@
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
+#include "session/Updater.h"
 #include "shell/RootView.h"
 #include "shell/ServicePages.h"
-#include "shell/Updater.h"
 
 #include <QAction>
 #include <QApplication>

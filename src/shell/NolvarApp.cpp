@@ -5,10 +5,10 @@
 #include "platform/BrowserOpener.h"
 #include "session/AppModel.h"
 #include "shell/AppLinks.h"
+#include "shell/AppPictures.h"
 #include "shell/LinkInbox.h"
 #include "shell/MainWindow.h"
 #include "shell/PlaceScreens.h"
-#include "shell/ServicePictures.h"
 #include "shell/TrayMenu.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     : QObject(parent), m_model(std::make_unique<AppModel>(std::move(toastClock))),
       m_screens(screens ? std::move(screens) : std::make_unique<PlaceScreens>()) {
     m_model->setPageOpener(&BrowserOpener::open);
-    ServicePictures::install();
+    installAppPictures();
     NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });

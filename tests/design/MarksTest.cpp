@@ -5,7 +5,7 @@
 #include "design/OwnToggle.h"
 #include "design/Picture.h"
 #include "design/PictureCache.h"
-#include "design/PictureSource.h"
+#include "client/PictureSource.h"
 #include "design/ProductLogo.h"
 #include "design/SpaceMark.h"
 

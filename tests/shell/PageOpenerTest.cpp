@@ -4,7 +4,7 @@
 #include "shell/MainWindow.h"
 #include "shell/PlaceScreens.h"
 #include "shell/SignInScreen.h"
-#include "shell/Updater.h"
+#include "session/Updater.h"
 
 #include "ShellFixture.h"
 

@@ -1,4 +1,5 @@
-#include "shell/ServicePictures.h"
+#include "client/ServicePictures.h"
+#include "shell/AppPictures.h"
 
 #include "client/API.h"
 #include "client/Notices.h"
@@ -98,7 +99,7 @@ TEST(ServicePictures, onlyWebAddressesAndTheSharedCacheEmptiesAtSignOut) {
     EXPECT_FALSE(source.address(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(source.address(QStringLiteral("https://example.com/a.png")), QUrl("https://example.com/a.png"));
 
-    ServicePictures::install();
+    installAppPictures();
     EXPECT_TRUE(PictureSource::shared());
     PictureCache::shared().insert(QStringLiteral("x"), QImage(1, 1, QImage::Format_RGB32));
     Notices::shared().post(Notices::signedOut);

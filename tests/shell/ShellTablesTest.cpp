@@ -4,7 +4,7 @@
 #include "shell/ServicePages.h"
 #include "shell/Theme.h"
 #include "shell/TrayMenu.h"
-#include "shell/Updater.h"
+#include "session/Updater.h"
 
 #include <QSettings>
 
