@@ -23,7 +23,7 @@ std::vector<SweepCase> cases() {
         c.change = [](Sweep& s, int) {
             ConnectForm* form = shownChild<ConnectForm>(s.window);
             if (!form) {
-                click(s.named(QStringLiteral("Connect Notion")));
+                s.clickNamed(QStringLiteral("Connect Notion"));
                 ASSERT_TRUE(spinUntil([&] { return (form = shownChild<ConnectForm>(s.window)); }));
                 typeInto(form->input("token")->editor(), "secret_abc");
                 typeInto(form->input("workspace")->editor(), "Studio notes");
@@ -47,7 +47,7 @@ std::vector<SweepCase> cases() {
         c.open = openIntegrations;
         c.change = [](Sweep& s, int attempt) {
             static const char* const labels[] = {"Veskan", "Veskan", "Figma", "Slack"};
-            click(s.named(QStringLiteral("Disconnect ") + labels[attempt]));
+            s.clickNamed(QStringLiteral("Disconnect ") + labels[attempt]);
         };
         c.shown = shownConnected;
         c.held = heldConnected;
@@ -59,7 +59,7 @@ std::vector<SweepCase> cases() {
         c.method = "PATCH";
         c.path = "/api/rooms/:id";
         c.open = openIntegrations;
-        c.change = [](Sweep& s, int) { click(s.named<MSwitch>(QStringLiteral("Tidwelt lobby"))); };
+        c.change = [](Sweep& s, int) { s.clickNamed<MSwitch>(QStringLiteral("Tidwelt lobby")); };
         c.shown = [](Sweep& s) {
             MSwitch* room = s.named<MSwitch>(QStringLiteral("Tidwelt lobby"), 0);
             return room ? Sweep::onOff(room->isChecked()) : QStringLiteral("no switch");
@@ -77,7 +77,7 @@ std::vector<SweepCase> cases() {
         c.path = "/api/link/slack";
         c.prepare = [](Sweep& s, int) { s.service->database().exec("DELETE FROM slack_links"); };
         c.open = [](Sweep& s) { openOptions(s, "slack"); };
-        c.change = [](Sweep& s, int) { click(s.named<MButton>(QStringLiteral("Link my Slack"))); };
+        c.change = [](Sweep& s, int) { s.clickNamed<MButton>(QStringLiteral("Link my Slack")); };
         c.shown = [](Sweep& s) {
             if (shownChild<TokenLabel>(s.window, [](TokenLabel* l) { return l->text() == "Linked to you"; }))
                 return QStringLiteral("linked");
@@ -126,7 +126,7 @@ std::vector<SweepCase> cases() {
         c.open = [](Sweep& s) { openOptions(s, "figma"); };
         c.change = [](Sweep& s, int attempt) {
             static const char* const names[] = {"Brand refresh", "Brand refresh", "Icons", "Motion"};
-            click(s.named<IconButton>(QStringLiteral("Stop following ") + names[attempt]));
+            s.clickNamed<IconButton>(QStringLiteral("Stop following ") + names[attempt]);
         };
         c.shown = shownFollows;
         c.held = [](Sweep& s) {

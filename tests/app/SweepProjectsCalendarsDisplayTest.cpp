@@ -30,7 +30,7 @@ std::vector<SweepCase> cases() {
                 return f->accessibleName() == "Name" && f->editor()->placeholderText() == "Acme app";
             });
             if (!name) {
-                click(s.named(QStringLiteral("Use the API instead")));
+                s.clickNamed(QStringLiteral("Use the API instead"));
                 ASSERT_TRUE(spinUntil([&] {
                     return (name = shownChild<InputField>(s.window, [](InputField* f) {
                                 return f->accessibleName() == "Name" &&
@@ -40,7 +40,7 @@ std::vector<SweepCase> cases() {
             }
             if (name->text() != names[attempt])
                 typeInto(name->editor(), names[attempt]);
-            click(s.named<MButton>(QStringLiteral("Add")));
+            s.clickNamed<MButton>(QStringLiteral("Add"));
         };
         c.shown = shownProjects;
         c.held = heldProjects;
@@ -68,7 +68,7 @@ std::vector<SweepCase> cases() {
                 return f->accessibleName() == "Name" && f->editor()->placeholderText() != "Acme app";
             });
             if (!name) {
-                click(s.named<ProjectRow>(projectName(s, 1)));
+                s.clickNamed<ProjectRow>(projectName(s, 1));
                 ASSERT_TRUE(spinUntil([&] {
                     return (name = shownChild<InputField>(s.window, [](InputField* f) {
                                 return f->accessibleName() == "Name" &&
@@ -78,7 +78,7 @@ std::vector<SweepCase> cases() {
             }
             if (name->text() != names[attempt])
                 typeInto(name->editor(), names[attempt]);
-            click(s.named<MButton>(QStringLiteral("Done")));
+            s.clickNamed<MButton>(QStringLiteral("Done"));
         };
         c.shown = shownProjects;
         c.held = heldProjects;
@@ -99,7 +99,7 @@ std::vector<SweepCase> cases() {
             };
             // The oldest project left: the first two tries aim at the same one.
             if (!sheetRemove())
-                click(s.named<ProjectRow>(projectName(s, 0)));
+                s.clickNamed<ProjectRow>(projectName(s, 0));
             MButton* remove = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (remove = sheetRemove()); }));
             click(remove);
@@ -129,9 +129,9 @@ std::vector<SweepCase> cases() {
         };
         c.change = [](Sweep& s, int) {
             if (!s.named<MButton>(QStringLiteral("New key"), 0))
-                click(s.named<ProjectRow>(projectName(s, 0)));
-            click(s.named<MButton>(QStringLiteral("New key")));
-            click(s.named<MButton>(QStringLiteral("Make a new key")));
+                s.clickNamed<ProjectRow>(projectName(s, 0));
+            s.clickNamed<MButton>(QStringLiteral("New key"));
+            s.clickNamed<MButton>(QStringLiteral("Make a new key"));
         };
         c.shown = [](Sweep& s) {
             return shownChild<SecretLine>(s.window, [](SecretLine* l) { return l->text().startsWith("tq_"); })
@@ -153,7 +153,7 @@ std::vector<SweepCase> cases() {
         c.method = "PATCH";
         c.path = "/api/calendars";
         c.open = openCalendars;
-        c.change = [](Sweep& s, int) { click(s.named<MSwitch>(QStringLiteral("Family"))); };
+        c.change = [](Sweep& s, int) { s.clickNamed<MSwitch>(QStringLiteral("Family")); };
         c.shown = [](Sweep& s) {
             MSwitch* family = s.named<MSwitch>(QStringLiteral("Family"), 0);
             return family ? Sweep::onOff(family->isChecked()) : QStringLiteral("no switch");

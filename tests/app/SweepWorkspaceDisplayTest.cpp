@@ -42,7 +42,7 @@ std::vector<SweepCase> cases() {
                                                  "gil@studio.example", "hal@studio.example"};
             MembersPart* members = tab<WorkspaceTab>(s)->members();
             if (!members->addDialog()->isPresented()) {
-                click(s.named<MButton>(QStringLiteral("Add someone")));
+                s.clickNamed<MButton>(QStringLiteral("Add someone"));
                 ASSERT_TRUE(spinUntil([&] { return members->emailField()->isVisible(); }));
             }
             if (members->emailField()->text() != emails[attempt])
@@ -92,7 +92,7 @@ std::vector<SweepCase> cases() {
         c.open = openWorkspace;
         c.change = [](Sweep& s, int attempt) {
             static const char* const names[] = {"Dee Ito", "Dee Ito", "Eve Ruiz", "Cy Park"};
-            click(s.named<IconButton>(QStringLiteral("Remove ") + names[attempt] + " from the workspace"));
+            s.clickNamed<IconButton>(QStringLiteral("Remove ") + names[attempt] + " from the workspace");
         };
         c.shown = shownMembers;
         c.held = memberNames;

@@ -12,17 +12,12 @@
 #include "shell/WorkspaceSwitch.h"
 
 #include "ShellFixture.h"
+#include "support/AccessibilityBus.h"
 #include "support/Await.h"
 #include "support/ManualScheduler.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTest>
@@ -41,62 +36,6 @@ namespace {
 // Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
 const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
 
-struct Node {
-    QString service;
-    QString path;
-};
-
-// Blocking reads of the accessibility bus, on the reading thread.
-class Bus {
-public:
-    explicit Bus(const QString& address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("names"))) {}
-    ~Bus() { QDBusConnection::disconnectFromBus(m_bus.name()); }
-    bool connected() const { return m_bus.isConnected(); }
-
-    QList<Node> children(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
-        QList<Node> out;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return out;
-        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> service >> path;
-            arg.endStructure();
-            out.append({service, path.path()});
-        }
-        arg.endArray();
-        return out;
-    }
-    QString roleName(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
-        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
-    }
-    QString name(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
-        return reply.arguments().isEmpty()
-                   ? QString()
-                   : reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
-    }
-
-private:
-    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
-        message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 15000);
-    }
-    QDBusConnection m_bus;
-};
-
 // Every named object of the application with its role, as a reader walking the tree finds them.
 struct Reader {
     QString application;
@@ -112,43 +51,17 @@ struct Reader {
         done = true;
     }
     QString readAll() {
-        QString address;
-        {
-            auto session =
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("names-session"));
-            const QDBusMessage reply =
-                session.call(QDBusMessage::createMethodCall(
-                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-                             QDBus::Block, 10000);
-            if (!reply.arguments().isEmpty())
-                address = reply.arguments().constFirst().toString();
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("names-session"));
-        if (address.isEmpty())
-            return QStringLiteral("no accessibility bus");
-        Bus bus(address);
-        if (!bus.connected())
-            return QStringLiteral("cannot reach the accessibility bus");
-        const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
-                           QStringLiteral("/org/a11y/atspi/accessible/root")};
-        std::optional<Node> app;
-        // Slow to come on a loaded machine: its launcher, its registry and Qt's tree all start on demand.
-        QElapsedTimer waited;
-        waited.start();
-        while (!app && waited.elapsed() < 45000) {
-            for (const Node& candidate : bus.children(desktop))
-                if (bus.name(candidate) == application)
-                    app = candidate;
-            if (!app)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        QString why;
+        const auto bus = AccessibilityBus::open(why);
+        if (!bus)
+            return why;
+        const std::optional<AtspiNode> app = bus->application(application);
         if (!app)
             return QStringLiteral("the application is not in the registry");
-        walk(bus, *app, 0);
+        walk(*bus, *app, 0);
         return {};
     }
-    void walk(Bus& bus, const Node& node, int depth) {
+    void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
             return;
         const QString name = bus.name(node);
@@ -156,7 +69,7 @@ struct Reader {
             std::lock_guard guard(lock);
             rolesByName.insert(name, bus.roleName(node));
         }
-        for (const Node& child : bus.children(node))
+        for (const AtspiNode& child : bus.children(node))
             walk(bus, child, depth + 1);
     }
 };

@@ -13,14 +13,9 @@
 #include "shell/RecentList.h"
 
 #include "ShellFixture.h"
+#include "support/AccessibilityBus.h"
 #include "support/Await.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,71 +33,6 @@ namespace {
 
 // Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
 const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-
-// An accessible object on the bus: its connection's name and its path.
-struct Node {
-    QString service;
-    QString path;
-};
-
-// Reads the accessibility bus with blocking calls; lives on the reading thread.
-class BusReader {
-public:
-    explicit BusReader(const QString& address)
-        : m_bus(QDBusConnection::connectToBus(address, connectionName())) {}
-    ~BusReader() { QDBusConnection::disconnectFromBus(m_bus.name()); }
-
-    bool connected() const { return m_bus.isConnected(); }
-
-    QList<Node> children(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
-        QList<Node> out;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return out;
-        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-        arg.beginArray();
-        while (!arg.atEnd()) {
-            QString service;
-            QDBusObjectPath path;
-            arg.beginStructure();
-            arg >> service >> path;
-            arg.endStructure();
-            out.append({service, path.path()});
-        }
-        arg.endArray();
-        return out;
-    }
-
-    QString roleName(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
-        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
-    }
-
-    QString name(const Node& node) {
-        const QDBusMessage reply =
-            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
-        if (reply.arguments().isEmpty())
-            return {};
-        return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
-    }
-
-private:
-    static QString connectionName() {
-        static std::atomic<int> count = 0;
-        return QStringLiteral("list-reader-%1").arg(++count);
-    }
-    QDBusMessage call(const Node& node, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
-        message.setArguments(arguments);
-        return m_bus.call(message, QDBus::Block, 15000);
-    }
-
-    QDBusConnection m_bus;
-};
 
 // What a screen reader finds: for each list of the application with one of `names`, its items' names and
 // role names. Runs on its own thread while the application's thread answers.
@@ -123,45 +53,18 @@ struct ScreenReader {
     }
 
     QString readAll() {
-        QString address;
-        {
-            auto session =
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("reader-session"));
-            const QDBusMessage reply =
-                session.call(QDBusMessage::createMethodCall(
-                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
-                             QDBus::Block, 10000);
-            if (!reply.arguments().isEmpty())
-                address = reply.arguments().constFirst().toString();
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("reader-session"));
-        if (address.isEmpty())
-            return QStringLiteral("no accessibility bus");
-        BusReader bus(address);
-        if (!bus.connected())
-            return QStringLiteral("cannot reach the accessibility bus at ") + address;
-        // The application shows up in the registry once Qt has embedded its tree.
-        const Node desktop{QStringLiteral("org.a11y.atspi.Registry"),
-                           QStringLiteral("/org/a11y/atspi/accessible/root")};
-        std::optional<Node> app;
-        // Slow to come on a loaded machine: its launcher, its registry and Qt's tree all start on demand.
-        QElapsedTimer waited;
-        waited.start();
-        while (!app && waited.elapsed() < 45000) {
-            for (const Node& candidate : bus.children(desktop))
-                if (bus.name(candidate) == application)
-                    app = candidate;
-            if (!app)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        QString why;
+        const auto bus = AccessibilityBus::open(why);
+        if (!bus)
+            return why;
+        const std::optional<AtspiNode> app = bus->application(application);
         if (!app)
             return QStringLiteral("the application is not in the registry");
-        walk(bus, *app, 0);
+        walk(*bus, *app, 0);
         return {};
     }
 
-    void walk(BusReader& bus, const Node& node, int depth) {
+    void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
             return;
         const QString role = bus.roleName(node);
@@ -170,7 +73,7 @@ struct ScreenReader {
             if (names.contains(name)) {
                 QStringList found;
                 QStringList foundRoles;
-                for (const Node& item : bus.children(node)) {
+                for (const AtspiNode& item : bus.children(node)) {
                     found.append(bus.name(item));
                     foundRoles.append(bus.roleName(item));
                 }
@@ -180,7 +83,7 @@ struct ScreenReader {
                 return;
             }
         }
-        for (const Node& child : bus.children(node))
+        for (const AtspiNode& child : bus.children(node))
             walk(bus, child, depth + 1);
     }
 };

@@ -1,0 +1,147 @@
+#pragma once
+
+// The accessibility bus (AT-SPI) read as a screen reader reads it: blocking calls from a thread of its own,
+// while the application's thread answers.
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace nolvar::test {
+
+// An accessible object on the bus: its connection's name and its path.
+struct AtspiNode {
+    QString service;
+    QString path;
+};
+
+class AccessibilityBus {
+public:
+    // Connects to the session's accessibility bus, or says why it could not: the launcher and its bus start
+    // on demand and can be slow to take a connection on a loaded machine, so it asks again until
+    // `patienceMs`.
+    static std::unique_ptr<AccessibilityBus> open(QString& failure, int patienceMs = 45000) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QString address = busAddress();
+            if (!address.isEmpty()) {
+                auto bus = std::unique_ptr<AccessibilityBus>(new AccessibilityBus(address));
+                if (bus->m_bus.isConnected())
+                    return bus;
+                failure = QStringLiteral("cannot reach the accessibility bus at ") + address;
+            } else {
+                failure = QStringLiteral("no accessibility bus");
+            }
+            if (waited.elapsed() > patienceMs)
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    ~AccessibilityBus() { QDBusConnection::disconnectFromBus(m_bus.name()); }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // The application named `application` in the registry, once Qt has embedded its tree: its launcher, its
+    // registry and the tree all start on demand.
+    std::optional<AtspiNode> application(const QString& application, int patienceMs = 45000) {
+        const AtspiNode desktop{QStringLiteral("org.a11y.atspi.Registry"),
+                                QStringLiteral("/org/a11y/atspi/accessible/root")};
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            for (const AtspiNode& candidate : children(desktop))
+                if (name(candidate) == application)
+                    return candidate;
+            if (waited.elapsed() > patienceMs)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    QList<AtspiNode> children(const AtspiNode& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        QList<AtspiNode> out;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            arg.beginStructure();
+            arg >> service >> path;
+            arg.endStructure();
+            out.append({service, path.path()});
+        }
+        arg.endArray();
+        return out;
+    }
+
+    QString roleName(const AtspiNode& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
+    QString name(const AtspiNode& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        if (reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+private:
+    explicit AccessibilityBus(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, freshName())) {}
+
+    // A name never used before: a name whose connection is still closing gives back that connection.
+    static QString freshName() {
+        static std::atomic<int> made = 0;
+        return QStringLiteral("accessibility-reader-%1").arg(++made);
+    }
+
+    // The accessibility bus's address, as the session bus's launcher gives it; empty when it gives none.
+    static QString busAddress() {
+        const QString name = freshName();
+        QString address;
+        {
+            auto session = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            const QDBusMessage reply =
+                session.call(QDBusMessage::createMethodCall(
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                 QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                             QDBus::Block, 10000);
+            if (!reply.arguments().isEmpty())
+                address = reply.arguments().constFirst().toString();
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return address;
+    }
+
+    QDBusMessage call(const AtspiNode& node, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        message.setArguments(arguments);
+        return m_bus.call(message, QDBus::Block, 15000);
+    }
+
+    QDBusConnection m_bus;
+};
+
+} // namespace nolvar::test
