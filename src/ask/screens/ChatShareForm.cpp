@@ -1,12 +1,12 @@
 #include "ask/screens/ChatShareForm.h"
 
 #include "ask/model/ChatShare.h"
-#include "ask/screens/ShareExpiry.h"
 #include "design/Field.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/SelectField.h"
 #include "design/ShareLink.h"
+#include "design/wording/ShareExpiry.h"
 #include "session/AppModel.h"
 
 #include <QClipboard>
@@ -81,7 +81,8 @@ void ChatShareForm::refresh() {
     const QVariant expires = m_expiry->value();
     QList<SelectOption> options;
     const JSON& share = m_model->share();
-    for (const auto& choice : shareExpiryChoices(share))
+    const std::optional<QDateTime> ends = share.isObject() ? share["expires_at"].date() : std::nullopt;
+    for (const auto& choice : shareExpiryChoices(!share.isNull(), ends))
         options << SelectOption{choice.key, choice.label};
     m_expiry->setOptions(options);
     m_expiry->setValue(expires);

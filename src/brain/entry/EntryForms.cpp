@@ -43,6 +43,13 @@ QList<SelectOption> options(const QList<QPair<QString, QString>>& pairs) {
     return list;
 }
 
+QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices) {
+    QList<SelectOption> list;
+    for (const ShareExpiry& choice : choices)
+        list << SelectOption{choice.key, choice.label};
+    return list;
+}
+
 } // namespace
 
 ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -54,7 +61,7 @@ ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_mo
                  {QStringLiteral("public"), QStringLiteral("Anyone with the link")}}),
         QStringLiteral("private"));
     column->addWidget(new Field(QStringLiteral("Who can open it"), m_visibility));
-    m_expires = new SelectField(options(entry::expiryChoices(model.share())), QStringLiteral("keep"));
+    m_expires = new SelectField(expiryOptions(entry::expiryChoices(model.share())), QStringLiteral("keep"));
     column->addWidget(new Field(QStringLiteral("It stops working"), m_expires));
     m_transcript = new MSwitch(QStringLiteral("Include the transcript"));
     column->addWidget(switchRow(QStringLiteral("Include the transcript"), m_transcript));
@@ -99,7 +106,7 @@ void ShareForm::refresh() {
     const JSON share = m_model.share();
     const bool hasLink = !share.isNull();
     const QVariant expires = m_expires->value();
-    m_expires->setOptions(options(entry::expiryChoices(share)));
+    m_expires->setOptions(expiryOptions(entry::expiryChoices(share)));
     m_expires->setValue(expires);
     m_linkRow->setLink(share.isObject() ? share["url"].text() : QString());
     m_buttons->setHasLink(hasLink);

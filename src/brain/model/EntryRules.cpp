@@ -107,20 +107,8 @@ JSON shareBody(const QString& visibility, bool transcript, const QString& expire
     return JSON::object({{"visibility", visibility}, {"transcript", transcript}, {"expires", sent}});
 }
 
-QList<QPair<QString, QString>> expiryChoices(const JSON& share) {
-    QString keep = QStringLiteral("Never");
-    if (!share.isNull()) {
-        const QString at = share["expires_at"].text();
-        const auto date = JSON::readDate(at);
-        keep = date ? QStringLiteral("As it is (") + dayMonthTextOfDate(*date) + QLatin1Char(')')
-                    : QStringLiteral("As it is (never)");
-    }
-    return {{QStringLiteral("keep"), keep},
-            {QStringLiteral("1"), QStringLiteral("In a day")},
-            {QStringLiteral("7"), QStringLiteral("In a week")},
-            {QStringLiteral("30"), QStringLiteral("In a month")},
-            {QStringLiteral("90"), QStringLiteral("In three months")},
-            {QStringLiteral("never"), QStringLiteral("Never")}};
+QList<ShareExpiry> expiryChoices(const JSON& share) {
+    return shareExpiryChoices(!share.isNull(), JSON::readDate(share["expires_at"].text()));
 }
 
 std::optional<ExportRequest> ExportRequest::from(const QString& text) {

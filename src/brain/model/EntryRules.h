@@ -2,6 +2,7 @@
 
 #include "brain/Memory.h"
 #include "client/JSON.h"
+#include "design/wording/ShareExpiry.h"
 
 #include <QList>
 #include <QPair>
@@ -35,8 +36,8 @@ bool openable(const QString& address);
 
 // The share body: "keep" becomes "never" while the entry has no link.
 JSON shareBody(const QString& visibility, bool transcript, const QString& expires, bool hasLink);
-// The six expiry options (value, label) of a share record.
-QList<QPair<QString, QString>> expiryChoices(const JSON& share);
+// The six expiry choices of a share record.
+QList<ShareExpiry> expiryChoices(const JSON& share);
 
 // An export request "export:S:T:F" read into its three parts; none unless it has exactly three non-empty
 // parts after "export:".

@@ -9,7 +9,6 @@
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
-#include "ask/screens/ShareExpiry.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/CardFieldInput.h"
@@ -32,6 +31,7 @@
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "design/wording/Format.h"
+#include "design/wording/ShareExpiry.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "shell/ShellFixture.h"
@@ -140,12 +140,12 @@ TEST(ChatWording, ReadingRules) {
         EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, u'\n'), typed) << typed.toStdString();
     }
 
-    EXPECT_EQ(shareExpiryChoices(JSON()).front().label, "Never");
-    EXPECT_EQ(shareExpiryChoices(JSON::object({})).front().label, "As it is (never)");
-    EXPECT_TRUE(shareExpiryChoices(JSON::parse(QByteArray(R"({"expires_at":"2026-03-05T10:00:00Z"})")))
+    EXPECT_EQ(shareExpiryChoices(false, std::nullopt).front().label, "Never");
+    EXPECT_EQ(shareExpiryChoices(true, std::nullopt).front().label, "As it is (never)");
+    EXPECT_TRUE(shareExpiryChoices(true, QDateTime::fromString("2026-03-05T10:00:00Z", Qt::ISODate))
                     .front()
                     .label.startsWith("As it is (5 Mar"));
-    EXPECT_EQ(shareExpiryChoices(JSON()).size(), 6);
+    EXPECT_EQ(shareExpiryChoices(false, std::nullopt).size(), 6);
 
     // Only a load that answered says there is no link; a failed load never turns "keep" into "never".
     EXPECT_EQ(ChatShareForm::saveBody("private", "keep", JSON(), true)["expires"], JSON("never"));

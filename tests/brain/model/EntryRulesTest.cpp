@@ -83,8 +83,8 @@ TEST(EntryRules, ShareBodyKeepsOrSetsTheExpiry) {
     EXPECT_EQ(shareBody("public", true, "keep", true),
               JSON::object({{"visibility", "public"}, {"transcript", true}, {"expires", "keep"}}));
     EXPECT_EQ(shareBody("public", true, "7", false)["expires"], JSON("7"));
-    EXPECT_EQ(expiryChoices(JSON()).first().second, "Never");
-    EXPECT_EQ(expiryChoices(JSON::object({{"expires_at", nullptr}})).first().second, "As it is (never)");
+    EXPECT_EQ(expiryChoices(JSON()).first().label, "Never");
+    EXPECT_EQ(expiryChoices(JSON::object({{"expires_at", nullptr}})).first().label, "As it is (never)");
     EXPECT_EQ(expiryChoices(JSON()).size(), 6);
 }
 

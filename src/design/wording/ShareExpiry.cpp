@@ -1,16 +1,14 @@
-#include "ask/screens/ShareExpiry.h"
+#include "design/wording/ShareExpiry.h"
 
 #include "design/wording/Format.h"
 
 namespace nolvar {
 
-QList<ShareExpiry> shareExpiryChoices(const JSON& share) {
+QList<ShareExpiry> shareExpiryChoices(bool linked, const std::optional<QDateTime>& ends) {
     QString keep = QStringLiteral("Never");
-    if (!share.isNull()) {
-        const std::optional<QDateTime> ends = share.isObject() ? share["expires_at"].date() : std::nullopt;
+    if (linked)
         keep = ends ? QStringLiteral("As it is (") + dayMonthTextOfDate(*ends) + QLatin1Char(')')
                     : QStringLiteral("As it is (never)");
-    }
     return {{QStringLiteral("keep"), keep},
             {QStringLiteral("1"), QStringLiteral("In a day")},
             {QStringLiteral("7"), QStringLiteral("In a week")},
