@@ -1,7 +1,9 @@
 # cmake -DBUILD=<build folder> -DWORK=<scratch folder> -DCPACK=<cpack> -DDPKG_DEB=<dpkg-deb> -P this file
 # Makes the Debian package of the build and checks what it installs: everything under /usr (never
 # /usr/local), the autostart entry in /etc/xdg/autostart, and desktop entries that name the packaged programs.
-file(REMOVE_RECURSE ${WORK})
+# A folder of its own, so that two runs side by side never pack into each other's.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/${run})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}
   RESULT_VARIABLE packed OUTPUT_VARIABLE out ERROR_VARIABLE err)

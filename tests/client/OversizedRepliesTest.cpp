@@ -6,8 +6,7 @@
 #include "client/Message.h"
 #include "client/RequestRecipe.h"
 #include "support/ServiceFixture.h"
-
-#include <QElapsedTimer>
+#include "support/StallMeter.h"
 
 #include <sys/resource.h>
 
@@ -25,22 +24,6 @@ qint64 peakMegabytes() {
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) / 1024;
 }
-
-// Runs the loop until the predicate holds, keeping the longest single turn.
-struct StallMeter {
-    qint64 longestMs = 0;
-    template <typename Pred> bool spinUntil(Pred pred, int limitMs) {
-        QElapsedTimer total;
-        total.start();
-        while (!pred() && total.elapsed() < limitMs) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-            longestMs = std::max(longestMs, turn.elapsed());
-        }
-        return pred();
-    }
-};
 
 // A list of `bytes` made of many small items, the shape that costs most once parsed.
 std::string manySmallItems(std::size_t bytes) {
@@ -149,7 +132,8 @@ TEST(OversizedRecords, CardsAndMessagesKeepWhatTheyCanShow) {
     const QString value(100000, u'v');
     JSONArray fields;
     for (int i = 0; i < 10000; ++i)
-        fields.push_back(JSON::object({{"key", "k" + QString::number(i)}, {"label", label}, {"value", value}}));
+        fields.push_back(
+            JSON::object({{"key", "k" + QString::number(i)}, {"label", label}, {"value", value}}));
     JSONArray choices;
     for (int i = 0; i < 100000; ++i)
         choices.push_back(JSON(QStringLiteral("Reply ") + QString::number(i)));

@@ -5,8 +5,8 @@
 #include "design/DialogHost.h"
 
 #include "ShellFixture.h"
+#include "support/StallMeter.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -17,31 +17,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-// Runs the event loop until the predicate holds and keeps the longest time one turn of the loop took: what
-// a person would feel as the window freezing.
-struct StallMeter {
-    qint64 longestMs = 0;
-
-    template <typename Pred> bool spinUntil(Pred pred, int limitMs) {
-        QElapsedTimer total;
-        total.start();
-        while (!pred() && total.elapsed() < limitMs) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-            longestMs = std::max(longestMs, turn.elapsed());
-        }
-        return pred();
-    }
-    // One piece of work done straight on the main thread, as an event handler would.
-    template <typename Work> void measure(Work work) {
-        QElapsedTimer turn;
-        turn.start();
-        work();
-        longestMs = std::max(longestMs, turn.elapsed());
-    }
-};
 
 std::string chatsReply(int count, const std::string& title) {
     std::string body = R"({"chats":[)";

@@ -297,8 +297,8 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     ASSERT_EQ(dictation.state(), DictationState::listening()) << dictation.state().message.toStdString();
     playIntoMicrophone();
     ASSERT_TRUE(spinUntil([&] { return played.load(); }, 60000));
-    // A loaded machine recognises behind the speech: let it catch up (some text came, and it rests for a
-    // second).
+    // A loaded machine recognises behind the speech, and can pause for seconds on the way: let it catch up
+    // (the shown text holds the sentence and rests for a second, or it has not moved for five).
     QElapsedTimer resting;
     resting.start();
     QString seen = dictation.transcript();
@@ -308,9 +308,10 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
                 seen = dictation.transcript();
                 resting.restart();
             }
-            return !seen.isEmpty() && resting.elapsed() > 1000;
+            const bool heard = recall(words(sentence), words(seen)) >= 0.6;
+            return (heard && resting.elapsed() > 1000) || resting.elapsed() > 5000;
         },
-        30000);
+        60000);
 
     QElapsedTimer clock;
     clock.start();
