@@ -40,10 +40,6 @@ private:
     QuickAsk& m_quick;
 };
 
-} // namespace
-
-namespace {
-
 // The séance reads meetings from the same calendar as the app model.
 Seance::Dependencies withCalendar(Seance::Dependencies seance, const AppEngines::Parts& parts) {
     if (!seance.calendar)
