@@ -92,8 +92,13 @@ protected:
         return host->add(kind, family);
     }
 
-    void tap(PlacedWidget* widget, const QWidget* piece) {
-        ASSERT_TRUE(piece);
+    // Taps the widget's piece named `name`, once it shows: a new glance rebuilds the widget's pieces.
+    void tap(PlacedWidget* widget, const QString& name) {
+        QWidget* piece = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            piece = widget->findChild<QWidget*>(name);
+            return piece && piece->isVisible();
+        })) << name.toStdString();
         QTest::mouseClick(widget, Qt::LeftButton, {}, piece->mapTo(widget, piece->rect().center()));
     }
 
@@ -163,9 +168,9 @@ TEST_F(WidgetsDisplay, TheWidgetsFollowTheAppFromSignInToSignOut) {
 
     // A tap on a task opens the app's tasks; on an entry, that entry.
     model().setPlace(Place::chat());
-    tap(tasksWidget, tasksWidget->findChild<QWidget*>(QStringLiteral("tick")));
+    tap(tasksWidget, QStringLiteral("tick"));
     EXPECT_EQ(model().place(), Place::tasks());
-    tap(brainWidget, brainWidget->findChild<QWidget*>(QStringLiteral("entryRow")));
+    tap(brainWidget, QStringLiteral("entryRow"));
     EXPECT_EQ(model().place(), Place::entry(QStringLiteral("m1")));
 
     // Signing out empties the widgets.
