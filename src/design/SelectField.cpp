@@ -129,4 +129,11 @@ void SelectField::openMenu() {
     MenuAnchor::popup(m_face, menu, mapToGlobal(QPoint(0, height() + 4)));
 }
 
+QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices) {
+    QList<SelectOption> options;
+    for (const ShareExpiry& choice : choices)
+        options << SelectOption{choice.key, choice.label};
+    return options;
+}
+
 } // namespace nolvar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/FieldBox.h"
+#include "design/wording/ShareExpiry.h"
 
 #include <QList>
 #include <QVariant>
@@ -13,6 +14,9 @@ struct SelectOption {
 
     friend bool operator==(const SelectOption&, const SelectOption&) = default;
 };
+
+// A shared link's expiry choices as a select's options.
+QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices);
 
 // The choice of one value from a list through a menu. The face shows the label of the first option whose
 // value equals the current one (empty when none does) and a chevron.

@@ -79,12 +79,9 @@ QString ChatShareForm::linkText() const {
 
 void ChatShareForm::refresh() {
     const QVariant expires = m_expiry->value();
-    QList<SelectOption> options;
     const JSON& share = m_model->share();
     const std::optional<QDateTime> ends = share.isObject() ? share["expires_at"].date() : std::nullopt;
-    for (const auto& choice : shareExpiryChoices(!share.isNull(), ends))
-        options << SelectOption{choice.key, choice.label};
-    m_expiry->setOptions(options);
+    m_expiry->setOptions(expiryOptions(shareExpiryChoices(!share.isNull(), ends)));
     m_expiry->setValue(expires);
     m_linkRow->setLink(linkText());
     m_buttons->setHasLink(!share.isNull());

@@ -43,13 +43,6 @@ QList<SelectOption> options(const QList<QPair<QString, QString>>& pairs) {
     return list;
 }
 
-QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices) {
-    QList<SelectOption> list;
-    for (const ShareExpiry& choice : choices)
-        list << SelectOption{choice.key, choice.label};
-    return list;
-}
-
 } // namespace
 
 ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
