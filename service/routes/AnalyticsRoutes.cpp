@@ -15,7 +15,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema = R"(
+const char* const analyticsSchema = R"(
 CREATE TABLE IF NOT EXISTS analytics_events (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL,
@@ -73,7 +73,7 @@ std::variant<std::vector<std::vector<Database::Value>>, QString> readBatch(const
 } // namespace
 
 bool addAnalyticsRoutes(ServiceApp& app, std::string& error) {
-    if (!app.database().exec(schema)) {
+    if (!app.database().exec(analyticsSchema)) {
         error = "Cannot set up the analytics table: " + app.database().lastError();
         return false;
     }

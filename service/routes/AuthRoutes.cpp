@@ -15,7 +15,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const authSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS accounts (
     id TEXT PRIMARY KEY,
     email TEXT NOT NULL,
@@ -28,14 +28,14 @@ CREATE TABLE IF NOT EXISTS accounts (
     workspace TEXT NOT NULL,
     active INTEGER NOT NULL DEFAULT 1
 ))",
-                              R"(
+                                  R"(
 CREATE TABLE IF NOT EXISTS tokens (
     digest TEXT PRIMARY KEY,
     account TEXT NOT NULL,
     device TEXT NOT NULL,
     created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 ))",
-                              R"(
+                                  R"(
 CREATE TABLE IF NOT EXISTS sign_in_codes (
     digest TEXT PRIMARY KEY,
     account TEXT NOT NULL,
@@ -44,7 +44,8 @@ CREATE TABLE IF NOT EXISTS sign_in_codes (
     expires INTEGER NOT NULL
 ))"};
 
-const char* const seed = "INSERT OR IGNORE INTO accounts (id, email, name, workspace) VALUES (?, ?, ?, ?)";
+const char* const authSeed =
+    "INSERT OR IGNORE INTO accounts (id, email, name, workspace) VALUES (?, ?, ?, ?)";
 
 // The only scheme the door page sends codes to: the app's own.
 const std::string appScheme = "tesquaar";
@@ -75,10 +76,10 @@ std::string doorProblem(const std::string& app, const std::string& challenge) {
 bool addAuthRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : authSchema)
         made = made && db.exec(table);
-    if (!made || !db.exec(seed, {std::string(ServiceApp::localAccount), std::string("you@nolvar.local"),
-                                 std::string("Local User"), std::string("personal-local")})) {
+    if (!made || !db.exec(authSeed, {std::string(ServiceApp::localAccount), std::string("you@nolvar.local"),
+                                     std::string("Local User"), std::string("personal-local")})) {
         error = "Cannot set up the account tables: " + db.lastError();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "RouteKit.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -53,24 +54,13 @@ CREATE TABLE IF NOT EXISTS briefs (
 ))";
 
 // How long the stand-in takes to write a séance's summary, and in how many steps it reports it.
-constexpr qint64 summaryMs = 10000;
+constexpr qint64 pointsSummaryMs = 10000;
 constexpr qint64 summarySteps = 4;
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
-bool hasColumn(Database& db, const std::string& name) {
-    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
-    return rows && std::any_of(rows->begin(), rows->end(),
-                               [&](const Database::Row& row) { return Database::text(row[0]) == name; });
-}
-
 std::string isoNow(qint64 offsetSeconds = 0) {
     return QDateTime::currentDateTimeUtc().addSecs(offsetSeconds).toString(Qt::ISODate).toStdString();
 }
 
-bool seed(Database& db) {
+bool brainListSeed(Database& db) {
     const auto rows = db.query("SELECT COUNT(*) FROM brain_points");
     if (!rows || rows->empty())
         return false;
@@ -118,11 +108,11 @@ bool seed(Database& db) {
     return ok;
 }
 
-bool setUp(Database& db) {
+bool setUpBrainList(Database& db) {
     for (const auto& column : listColumns)
-        if (!hasColumn(db, column[0]) && !db.exec(column[1]))
+        if (!brainHasColumn(db, column[0]) && !db.exec(column[1]))
             return false;
-    return db.exec(pointsSchema) && db.exec(briefsSchema) && seed(db);
+    return db.exec(pointsSchema) && db.exec(briefsSchema) && brainListSeed(db);
 }
 
 // Writes the summaries whose time has come.
@@ -167,10 +157,12 @@ QJsonObject memoryObject(const Database::Row& row) {
                        {"source_place", text(row[14])}};
     if (text(row[7]) == QLatin1String("pending")) {
         const qint64 due = Database::integer(row[8]);
-        const qint64 start = due - summaryMs;
-        const qint64 elapsed = std::clamp<qint64>(QDateTime::currentMSecsSinceEpoch() - start, 0, summaryMs);
-        const qint64 done = std::min(summarySteps - 1, elapsed * summarySteps / summaryMs);
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(start + done * summaryMs / summarySteps, Qt::UTC);
+        const qint64 start = due - pointsSummaryMs;
+        const qint64 elapsed =
+            std::clamp<qint64>(QDateTime::currentMSecsSinceEpoch() - start, 0, pointsSummaryMs);
+        const qint64 done = std::min(summarySteps - 1, elapsed * summarySteps / pointsSummaryMs);
+        const QDateTime at =
+            QDateTime::fromMSecsSinceEpoch(start + done * pointsSummaryMs / summarySteps, Qt::UTC);
         memory["summary_progress"] = QJsonObject{
             {"done", done}, {"total", qint64(summarySteps)}, {"at", at.toString(Qt::ISODateWithMs)}};
     }
@@ -185,7 +177,7 @@ std::string personalSpace(ServiceApp& app, const httplib::Request& request) {
 } // namespace
 
 bool addBrainListRoutes(ServiceApp& app, std::string& error) {
-    if (!setUp(app.database())) {
+    if (!setUpBrainList(app.database())) {
         error = "Cannot set up the Brain list's tables: " + app.database().lastError();
         return false;
     }
@@ -307,7 +299,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
 
 // When a séance kept now is summarised: used by the séance's own path.
 long long brainSummaryDue() {
-    return QDateTime::currentMSecsSinceEpoch() + summaryMs;
+    return QDateTime::currentMSecsSinceEpoch() + pointsSummaryMs;
 }
 
 } // namespace nolvar::service

@@ -9,14 +9,14 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema = R"(
+const char* const brainSchema = R"(
 CREATE TABLE IF NOT EXISTS brain (
     id TEXT PRIMARY KEY,
     title TEXT NOT NULL,
     text TEXT NOT NULL
 ))";
 
-const char* const seed = "INSERT OR IGNORE INTO brain (id, title, text) VALUES (?, ?, ?)";
+const char* const brainSeed = "INSERT OR IGNORE INTO brain (id, title, text) VALUES (?, ?, ?)";
 
 // A title made fit for a quoted file name: no quotes, backslashes, path separators or control characters.
 std::string fileBaseName(const std::string& title) {
@@ -37,11 +37,12 @@ std::string fileBaseName(const std::string& title) {
 
 bool addBrainRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
-    if (!db.exec(schema) || !db.exec(seed, {std::string("welcome"), std::string("Welcome to Nolvar"),
-                                            std::string("Everything you keep lands in your Brain.\n\n"
-                                                        "- Séances, with their summaries\n"
-                                                        "- Notes you type\n"
-                                                        "- Pieces of your screen\n")})) {
+    if (!db.exec(brainSchema) ||
+        !db.exec(brainSeed, {std::string("welcome"), std::string("Welcome to Nolvar"),
+                             std::string("Everything you keep lands in your Brain.\n\n"
+                                         "- Séances, with their summaries\n"
+                                         "- Notes you type\n"
+                                         "- Pieces of your screen\n")})) {
         error = "Cannot set up the brain table: " + db.lastError();
         return false;
     }

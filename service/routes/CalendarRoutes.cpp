@@ -17,7 +17,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const calendarSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS events (
     id TEXT PRIMARY KEY,
     account TEXT NOT NULL,
@@ -35,7 +35,7 @@ CREATE TABLE IF NOT EXISTS events (
     declinable INTEGER NOT NULL DEFAULT 0,
     removed INTEGER NOT NULL DEFAULT 0
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS calendar_connections (
     account TEXT NOT NULL,
     kind TEXT NOT NULL,
@@ -45,7 +45,7 @@ CREATE TABLE IF NOT EXISTS calendar_connections (
     synced_at TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (account, kind)
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS undo_marks (
     id TEXT PRIMARY KEY,
     account TEXT NOT NULL,
@@ -58,14 +58,6 @@ const char* const eventColumns =
     "e.id, e.title, e.start_at, e.end_at, e.location, e.notes, e.team, e.project, "
     "e.calendar, e.guests, e.from_name, e.locked, e.declinable, "
     "COALESCE(w.name, '')";
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
-QJsonArray arrayOf(const std::string& json) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
-}
 
 // "yyyy-MM-dd" or "yyyy-MM-ddTHH:mm", as the app sends them.
 bool isEventTime(const QString& value) {
@@ -159,7 +151,7 @@ std::string eventId() {
 
 // A few events of the coming days, and a connected calendar account, so that a first run has something
 // to show.
-bool seed(Database& db) {
+bool calendarSeed(Database& db) {
     const auto any = db.query("SELECT 1 FROM calendar_connections LIMIT 1");
     if (!any || !any->empty())
         return bool(any);
@@ -247,9 +239,9 @@ void sendEvent(ServiceApp& app, httplib::Response& response, const std::string& 
 bool addCalendarRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : calendarSchema)
         made = made && db.exec(table);
-    made = made && seed(db);
+    made = made && calendarSeed(db);
     if (!made) {
         error = "Cannot set up the calendar tables: " + db.lastError();
         return false;

@@ -14,7 +14,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema = R"(
+const char* const chatSchema = R"(
 CREATE TABLE IF NOT EXISTS chats (
     id TEXT PRIMARY KEY,
     workspace TEXT NOT NULL,
@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS chats (
     updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 ))";
 
-const char* const seed =
+const char* const chatSeed =
     "INSERT OR IGNORE INTO chats (id, workspace, title, snippet, updated_at) VALUES (?, ?, ?, ?, ?)";
 
 // The chat, when it belongs to a workspace of the account.
@@ -40,12 +40,13 @@ bool owns(ServiceApp& app, const std::string& chat, const std::string& account) 
 bool addChatRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     const std::string personal = "personal-local";
-    if (!db.exec(schema) || !db.exec(chatstore::schema) ||
-        !db.exec(seed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
-                        std::string("Ask about your séances, notes and tasks."),
-                        std::string("2026-03-01T09:00:00.000Z")}) ||
-        !db.exec(seed, {std::string("plans-chat"), personal, std::string("Plans for the week"),
-                        std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")})) {
+    if (!db.exec(chatSchema) || !db.exec(chatstore::schema) ||
+        !db.exec(chatSeed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
+                            std::string("Ask about your séances, notes and tasks."),
+                            std::string("2026-03-01T09:00:00.000Z")}) ||
+        !db.exec(chatSeed,
+                 {std::string("plans-chat"), personal, std::string("Plans for the week"),
+                  std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")})) {
         error = "Cannot set up the chat table: " + db.lastError();
         return false;
     }

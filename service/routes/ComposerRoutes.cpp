@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "RouteKit.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -27,15 +28,9 @@ const char* const brainColumns[][2] = {
 const char* const seedEntry = "INSERT OR IGNORE INTO brain (id, title, text, kind, meeting_date, project) "
                               "VALUES (?, ?, ?, ?, ?, ?)";
 
-bool hasColumn(Database& db, const std::string& name) {
-    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
-    return rows && std::any_of(rows->begin(), rows->end(),
-                               [&](const Database::Row& row) { return Database::text(row[0]) == name; });
-}
-
-bool setUp(Database& db) {
+bool setUpComposer(Database& db) {
     for (const auto& column : brainColumns)
-        if (!hasColumn(db, column[0]) && !db.exec(column[1]))
+        if (!brainHasColumn(db, column[0]) && !db.exec(column[1]))
             return false;
     if (!db.exec("CREATE TABLE IF NOT EXISTS projects (name TEXT PRIMARY KEY)") ||
         !db.exec("CREATE TABLE IF NOT EXISTS limits (position INTEGER PRIMARY KEY, label TEXT NOT NULL, "
@@ -65,7 +60,7 @@ bool setUp(Database& db) {
 } // namespace
 
 bool addComposerRoutes(ServiceApp& app, std::string& error) {
-    if (!setUp(app.database())) {
+    if (!setUpComposer(app.database())) {
         error = "Cannot set up the composer's tables: " + app.database().lastError();
         return false;
     }

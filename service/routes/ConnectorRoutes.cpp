@@ -14,12 +14,12 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const connectorSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS connectors (
     kind TEXT PRIMARY KEY,
     label TEXT NOT NULL
 ))",
-                              R"(
+                                       R"(
 CREATE TABLE IF NOT EXISTS connector_grants (
     state TEXT PRIMARY KEY,
     kind TEXT NOT NULL,
@@ -28,7 +28,7 @@ CREATE TABLE IF NOT EXISTS connector_grants (
     code TEXT NOT NULL DEFAULT '',
     expires INTEGER NOT NULL
 ))",
-                              R"(
+                                       R"(
 CREATE TABLE IF NOT EXISTS connections (
     kind TEXT NOT NULL,
     account TEXT NOT NULL,
@@ -36,7 +36,7 @@ CREATE TABLE IF NOT EXISTS connections (
     PRIMARY KEY (kind, account, space)
 ))"};
 
-const char* const seed = "INSERT OR IGNORE INTO connectors (kind, label) VALUES (?, ?)";
+const char* const connectorSeed = "INSERT OR IGNORE INTO connectors (kind, label) VALUES (?, ?)";
 constexpr int grantLifetimeSeconds = 600;
 const std::string callback = "tesquaar://connect";
 
@@ -50,10 +50,10 @@ std::string labelOf(ServiceApp& app, const std::string& kind) {
 bool addConnectorRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : connectorSchema)
         made = made && db.exec(table);
-    made = made && db.exec(seed, {std::string("calendar"), std::string("Calendar")}) &&
-           db.exec(seed, {std::string("mail"), std::string("Mail")});
+    made = made && db.exec(connectorSeed, {std::string("calendar"), std::string("Calendar")}) &&
+           db.exec(connectorSeed, {std::string("mail"), std::string("Mail")});
     if (!made) {
         error = "Cannot set up the connector tables: " + db.lastError();
         return false;

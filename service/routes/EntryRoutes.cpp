@@ -8,6 +8,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,12 +23,12 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const entrySchema[] = {R"(
 CREATE TABLE IF NOT EXISTS brain_entries (
     memory_id TEXT PRIMARY KEY,
     fields TEXT NOT NULL
 ))",
-                              R"(
+                                   R"(
 CREATE TABLE IF NOT EXISTS brain_shares (
     memory_id TEXT PRIMARY KEY,
     visibility TEXT NOT NULL,
@@ -37,7 +38,7 @@ CREATE TABLE IF NOT EXISTS brain_shares (
 ))"};
 
 // How long a séance's summary stays pending.
-constexpr qint64 summaryMs = 6000;
+constexpr qint64 entrySummaryMs = 6000;
 
 QString now() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -49,27 +50,6 @@ QJsonObject parsed(const std::string& text) {
 
 std::string encoded(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
-
-struct Spaces {
-    std::string current;
-    std::string personal;
-};
-
-Spaces spacesOf(ServiceApp& app, const std::string& account) {
-    Spaces spaces;
-    if (const auto rows = app.database().query("SELECT workspace FROM accounts WHERE id = ?", {account});
-        rows && !rows->empty())
-        spaces.current = Database::text(rows->front()[0]);
-    if (const auto rows =
-            app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
-                                 "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
-                                 {account});
-        rows && !rows->empty())
-        spaces.personal = Database::text(rows->front()[0]);
-    if (spaces.current.empty())
-        spaces.current = spaces.personal;
-    return spaces;
 }
 
 struct Entry {
@@ -369,7 +349,7 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
         fields.insert("summary_state", "ready");
     } else {
         fields.insert("summary_state", "pending");
-        fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + summaryMs));
+        fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + entrySummaryMs));
     }
     writeFields(db, id, fields);
 }
@@ -387,7 +367,7 @@ void writeDueSummaries(ServiceApp& app, const std::string& account) {
 }
 
 bool addEntryRoutes(ServiceApp& app, std::string& error) {
-    for (const char* statement : schema) {
+    for (const char* statement : entrySchema) {
         if (!app.database().exec(statement)) {
             error = "Cannot set up the entry tables: " + app.database().lastError();
             return false;
@@ -517,7 +497,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         if (!entry)
             return ServiceApp::sendError(response, 404, "Not found");
         if (entry->fields.value("kind").toString() != QLatin1String("note")) {
-            const qint64 due = QDateTime::currentMSecsSinceEpoch() + summaryMs;
+            const qint64 due = QDateTime::currentMSecsSinceEpoch() + entrySummaryMs;
             entry->fields.insert("summary_state", "pending");
             entry->fields.insert("summary_due", double(due));
             writeFields(app.database(), id, entry->fields);

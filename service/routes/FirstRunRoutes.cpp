@@ -14,7 +14,7 @@ namespace nolvar::service {
 namespace {
 
 // An account greets its user with the first-run welcome until the welcome is dismissed.
-const char* const schema = R"(
+const char* const firstRunSchema = R"(
 CREATE TABLE IF NOT EXISTS welcome_dismissed (
     account TEXT PRIMARY KEY
 ))";
@@ -39,12 +39,12 @@ const Page pages[] = {
      "go.</li></ul>"},
 };
 
+} // namespace
+
 bool welcomeDismissed(Database& db, const std::string& account) {
     const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
     return rows && !rows->empty();
 }
-
-} // namespace
 
 void answerWelcome(ServiceApp& app, const std::string& account, const QJsonObject& body,
                    httplib::Response& response) {
@@ -58,7 +58,7 @@ void answerWelcome(ServiceApp& app, const std::string& account, const QJsonObjec
 }
 
 bool addFirstRunRoutes(ServiceApp& app, std::string& error) {
-    if (!app.database().exec(schema)) {
+    if (!app.database().exec(firstRunSchema)) {
         error = "Cannot set up the welcome table: " + app.database().lastError();
         return false;
     }

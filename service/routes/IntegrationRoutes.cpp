@@ -20,7 +20,7 @@ namespace {
 
 // The connector catalogue is the same for every space; connections, stored values, rooms, follows and
 // projects belong to a space ('' for the account's own connections, which are keyed by account).
-const char* const schema[] = {R"(
+const char* const integrationSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS connector_catalogue (
     kind TEXT PRIMARY KEY,
     position INTEGER NOT NULL,
@@ -36,7 +36,7 @@ CREATE TABLE IF NOT EXISTS connector_catalogue (
     fields TEXT NOT NULL DEFAULT '[]',
     hook_labels TEXT NOT NULL DEFAULT '[]'
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS connector_values (
     kind TEXT NOT NULL,
     owner TEXT NOT NULL,
@@ -44,30 +44,30 @@ CREATE TABLE IF NOT EXISTS connector_values (
     value TEXT NOT NULL,
     PRIMARY KEY (kind, owner, key)
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS connector_soon (
     position INTEGER PRIMARY KEY,
     label TEXT NOT NULL,
     items TEXT NOT NULL
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS integration_spaces (
     space TEXT PRIMARY KEY
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS hook_tokens (
     kind TEXT NOT NULL,
     space TEXT NOT NULL,
     token TEXT NOT NULL,
     PRIMARY KEY (kind, space)
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS slack_links (
     account TEXT NOT NULL,
     space TEXT NOT NULL,
     PRIMARY KEY (account, space)
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS chat_rooms (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
@@ -77,7 +77,7 @@ CREATE TABLE IF NOT EXISTS chat_rooms (
     msg_count INTEGER NOT NULL DEFAULT 0,
     allowed INTEGER NOT NULL DEFAULT 0
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS design_follows (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
@@ -86,7 +86,7 @@ CREATE TABLE IF NOT EXISTS design_follows (
     link TEXT NOT NULL,
     made INTEGER NOT NULL
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS design_files (
     space TEXT NOT NULL,
     position INTEGER NOT NULL,
@@ -95,7 +95,7 @@ CREATE TABLE IF NOT EXISTS design_files (
     by TEXT NOT NULL,
     at TEXT NOT NULL
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS agent_projects (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
@@ -110,7 +110,7 @@ CREATE TABLE IF NOT EXISTS agent_projects (
     key_digest TEXT NOT NULL DEFAULT '',
     made INTEGER NOT NULL
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS agent_shipped (
     space TEXT NOT NULL,
     project_id TEXT NOT NULL,
@@ -118,7 +118,7 @@ CREATE TABLE IF NOT EXISTS agent_shipped (
     line TEXT NOT NULL,
     at TEXT NOT NULL
 ))",
-                              R"(
+                                         R"(
 CREATE TABLE IF NOT EXISTS project_setups (
     token TEXT PRIMARY KEY,
     space TEXT NOT NULL,
@@ -127,14 +127,6 @@ CREATE TABLE IF NOT EXISTS project_setups (
 
 std::string json(const QJsonArray& array) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
-}
-
-QJsonArray arrayOf(const std::string& text) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
-}
-
-QString qtext(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
 }
 
 long long nowMs() {
@@ -275,10 +267,6 @@ bool seedCatalogue(Database& db) {
                      {std::int64_t(at++), std::string(label), json(items)}))
             return false;
     return true;
-}
-
-std::string newId(const char* prefix) {
-    return prefix + ServiceApp::randomKey().substr(0, 12);
 }
 
 // The rows a space starts with: Slack, Figma and Veskan connected, a few rooms, follows and files, and two
@@ -460,14 +448,14 @@ std::string hookToken(Database& db, const std::string& kind, const std::string& 
 }
 
 QJsonObject projectObject(const Database::Row& r) {
-    return QJsonObject{{"id", qtext(r[0])},
-                       {"name", qtext(r[1])},
-                       {"description", qtext(r[2])},
-                       {"repo", qtext(r[3])},
-                       {"homepage", qtext(r[4])},
-                       {"prompt", qtext(r[5])},
-                       {"profiled_at", qtext(r[6])},
-                       {"last_event_at", qtext(r[7])},
+    return QJsonObject{{"id", text(r[0])},
+                       {"name", text(r[1])},
+                       {"description", text(r[2])},
+                       {"repo", text(r[3])},
+                       {"homepage", text(r[4])},
+                       {"prompt", text(r[5])},
+                       {"profiled_at", text(r[6])},
+                       {"last_event_at", text(r[7])},
                        {"today", arrayOf(Database::text(r[8]))},
                        {"icon", ""}};
 }
@@ -504,7 +492,7 @@ void settleSetups(Database& db, const std::string& space) {
 bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : integrationSchema)
         made = made && db.exec(table);
     made = made && seedCatalogue(db);
     if (!made) {
@@ -530,9 +518,9 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
             if (!kind)
                 continue;
             const bool connected = connectedNow(db, *kind, kindName, account, space);
-            QJsonObject c{{"kind", qtext(r[0])},
-                          {"label", qtext(r[1])},
-                          {"scope", qtext(r[2])},
+            QJsonObject c{{"kind", text(r[0])},
+                          {"label", text(r[1])},
+                          {"scope", text(r[2])},
                           {"oauth", Database::integer(r[3]) != 0},
                           {"calendar", Database::integer(r[4]) != 0},
                           {"connected", connected},
@@ -543,10 +531,10 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
             if (Database::integer(r[5]) == 0)
                 c.insert("available", false);
             if (connected) {
-                c.insert("health", qtext(r[6]));
-                c.insert("health_note", qtext(r[7]));
-                c.insert("open_url", qtext(r[8]));
-                c.insert("name", kindName == "slack" ? QStringLiteral("Studio workspace") : qtext(r[1]));
+                c.insert("health", text(r[6]));
+                c.insert("health_note", text(r[7]));
+                c.insert("open_url", text(r[8]));
+                c.insert("name", kindName == "slack" ? QStringLiteral("Studio workspace") : text(r[1]));
             }
             if (kindName == "slack") {
                 const auto linked =
@@ -560,10 +548,10 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
             for (const auto& v : stored.value_or(std::vector<Database::Row>{})) {
                 bool secret = false;
                 for (const auto& f : kind->fields)
-                    if (f.toObject().value("key").toString() == qtext(v[0]))
+                    if (f.toObject().value("key").toString() == text(v[0]))
                         secret = f.toObject().value("secret").toBool();
                 // A secret never leaves the service: only that one is kept.
-                values.insert(qtext(v[0]), secret ? QStringLiteral("set") : qtext(v[1]));
+                values.insert(text(v[0]), secret ? QStringLiteral("set") : text(v[1]));
             }
             c.insert("values", values);
             QJsonArray hooks;
@@ -578,7 +566,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         QJsonArray soon;
         for (const auto& g : db.query("SELECT label, items FROM connector_soon ORDER BY position")
                                  .value_or(std::vector<Database::Row>{}))
-            soon.append(QJsonObject{{"label", qtext(g[0])}, {"items", arrayOf(Database::text(g[1]))}});
+            soon.append(QJsonObject{{"label", text(g[0])}, {"items", arrayOf(Database::text(g[1]))}});
         ServiceApp::sendJson(response, 200, QJsonObject{{"connectors", connectors}, {"soon", soon}});
     });
 
@@ -667,9 +655,9 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
                         "ORDER BY position",
                         {space})
                  .value_or(std::vector<Database::Row>{}))
-            rooms.append(QJsonObject{{"id", qtext(r[0])},
-                                     {"title", qtext(r[1])},
-                                     {"transport", qtext(r[2])},
+            rooms.append(QJsonObject{{"id", text(r[0])},
+                                     {"title", text(r[1])},
+                                     {"transport", text(r[2])},
                                      {"msg_count", qint64(Database::integer(r[3]))},
                                      {"allowed", Database::integer(r[4]) != 0}});
         ServiceApp::sendJson(response, 200, QJsonObject{{"rooms", rooms}, {"can_edit", !space.empty()}});
@@ -712,13 +700,13 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         for (const auto& r :
              db.query("SELECT id, name, type FROM design_follows WHERE space = ? ORDER BY made", {space})
                  .value_or(std::vector<Database::Row>{}))
-            follows.append(QJsonObject{{"id", qtext(r[0])}, {"name", qtext(r[1])}, {"type", qtext(r[2])}});
+            follows.append(QJsonObject{{"id", text(r[0])}, {"name", text(r[1])}, {"type", text(r[2])}});
         for (const auto& r :
              db.query("SELECT name, type, by, at FROM design_files WHERE space = ? ORDER BY position",
                       {space})
                  .value_or(std::vector<Database::Row>{}))
             files.append(QJsonObject{
-                {"name", qtext(r[0])}, {"type", qtext(r[1])}, {"by", qtext(r[2])}, {"at", qtext(r[3])}});
+                {"name", text(r[0])}, {"type", text(r[1])}, {"by", text(r[2])}, {"at", text(r[3])}});
         ServiceApp::sendJson(
             response, 200, QJsonObject{{"follows", follows}, {"files", files}, {"can_edit", !space.empty()}});
     });
@@ -784,10 +772,10 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
                    "SELECT project_id, project, line, at FROM agent_shipped WHERE space = ? ORDER BY at DESC",
                    {space})
                  .value_or(std::vector<Database::Row>{}))
-            shipped.append(QJsonObject{{"project_id", qtext(r[0])},
-                                       {"project", qtext(r[1])},
-                                       {"line", qtext(r[2])},
-                                       {"at", qtext(r[3])}});
+            shipped.append(QJsonObject{{"project_id", text(r[0])},
+                                       {"project", text(r[1])},
+                                       {"line", text(r[2])},
+                                       {"at", text(r[3])}});
         ServiceApp::sendJson(
             response, 200,
             QJsonObject{{"projects", projects},

@@ -1,3 +1,4 @@
+#include "FirstRunRoutes.h"
 #include "Routes.h"
 
 #include "../Database.h"
@@ -12,11 +13,6 @@
 namespace nolvar::service {
 
 namespace {
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
 // The path of the account's picture, empty when it has none (the settings routes keep the pictures).
 QString avatarOf(Database& db, const std::string& account) {
     const auto rows = db.query("SELECT id FROM media WHERE owner = ? AND what = 'avatar'", {account});
@@ -27,12 +23,6 @@ QString avatarOf(Database& db, const std::string& account) {
 QString logoOf(Database& db, const std::string& space) {
     const auto rows = db.query("SELECT id FROM media WHERE owner = ? AND what = 'logo'", {"space:" + space});
     return rows && !rows->empty() ? QStringLiteral("/api/pictures/") + text(rows->front()[0]) : QString();
-}
-
-// Whether the account has dismissed the first-run welcome (the table is the first-run routes').
-bool welcomeDismissed(Database& db, const std::string& account) {
-    const auto rows = db.query("SELECT 1 FROM welcome_dismissed WHERE account = ?", {account});
-    return rows && !rows->empty();
 }
 
 // The previews the account has joined, such as "context" for keeping parts of the screen.

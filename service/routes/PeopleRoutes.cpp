@@ -5,6 +5,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -16,7 +17,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const peopleSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS tasks (
     id TEXT PRIMARY KEY,
     workspace TEXT NOT NULL,
@@ -31,7 +32,7 @@ CREATE TABLE IF NOT EXISTS tasks (
     deleted INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 ))",
-                              R"(
+                                    R"(
 CREATE TABLE IF NOT EXISTS people (
     id TEXT PRIMARY KEY,
     workspace TEXT NOT NULL,
@@ -46,7 +47,7 @@ CREATE TABLE IF NOT EXISTS people (
     deleted INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 ))",
-                              R"(
+                                    R"(
 CREATE TABLE IF NOT EXISTS undo_steps (
     id TEXT PRIMARY KEY,
     account TEXT NOT NULL,
@@ -62,11 +63,6 @@ const char* const personColumns =
 const char* const personFields[] = {"name",  "role",     "company", "email",
                                     "phone", "linkedin", "website", "notes"};
 const char* const taskFields[] = {"title", "owner", "due", "project"};
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
 QJsonObject taskObject(const Database::Row& row) {
     return QJsonObject{{"id", text(row[0])},        {"workspace_id", text(row[1])}, {"title", text(row[2])},
                        {"owner", text(row[3])},     {"due", text(row[4])},          {"project", text(row[5])},
@@ -81,28 +77,6 @@ QJsonObject personObject(const Database::Row& row) {
                        {"notes", text(row[9])}};
 }
 
-// The account's current workspace and its personal space: the two whose tasks and people it sees.
-struct Spaces {
-    std::string current;
-    std::string personal;
-};
-
-Spaces spacesOf(ServiceApp& app, const std::string& account) {
-    Spaces spaces;
-    if (const auto rows = app.database().query("SELECT workspace FROM accounts WHERE id = ?", {account});
-        rows && !rows->empty())
-        spaces.current = Database::text(rows->front()[0]);
-    if (const auto rows =
-            app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
-                                 "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
-                                 {account});
-        rows && !rows->empty())
-        spaces.personal = Database::text(rows->front()[0]);
-    if (spaces.current.empty())
-        spaces.current = spaces.personal;
-    return spaces;
-}
-
 // The workspace of a live row of `table`, when it is one the account belongs to; empty otherwise.
 bool owns(ServiceApp& app, const std::string& table, const std::string& id, const std::string& account) {
     const auto rows = app.database().query("SELECT t.id FROM " + table +
@@ -110,10 +84,6 @@ bool owns(ServiceApp& app, const std::string& table, const std::string& id, cons
                                                "WHERE t.id = ? AND t.deleted = 0 AND m.account = ?",
                                            {id, account});
     return rows && !rows->empty();
-}
-
-std::string newId(const std::string& prefix) {
-    return prefix + ServiceApp::randomKey().substr(0, 16);
 }
 
 // Keeps a step that "Undo" can take back; its id, or empty when it could not be kept.
@@ -132,7 +102,7 @@ std::string field(const QJsonObject& body, const char* key) {
     return body.value(key).toString().toStdString();
 }
 
-void seed(Database& db) {
+void peopleSeed(Database& db) {
     const QDate today = QDate::currentDate();
     const auto day = [&](int offset) { return today.addDays(offset).toString("yyyy-MM-dd").toStdString(); };
     const std::string insertTask = "INSERT OR IGNORE INTO tasks (id, workspace, title, owner, due, project, "
@@ -374,13 +344,13 @@ void addUndoRoute(ServiceApp& app) {
 
 bool addPeopleRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
-    for (const char* statement : schema) {
+    for (const char* statement : peopleSchema) {
         if (!db.exec(statement)) {
             error = "Cannot set up the task and people tables: " + db.lastError();
             return false;
         }
     }
-    seed(db);
+    peopleSeed(db);
     addTaskRoutes(app);
     addPersonRoutes(app);
     addUndoRoute(app);

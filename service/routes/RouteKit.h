@@ -1,15 +1,39 @@
 #pragma once
 
 #include "../Database.h"
+#include "../ServiceApp.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 namespace nolvar::service {
+
+inline QString text(const Database::Value& value) {
+    return QString::fromStdString(Database::text(value));
+}
+
+// A JSON array kept as text in a column; empty when the text is not one.
+inline QJsonArray arrayOf(const std::string& json) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).array();
+}
+
+// A new record's id: the prefix and a random key.
+inline std::string newId(const std::string& prefix) {
+    return prefix + ServiceApp::randomKey().substr(0, 16);
+}
+
+// Whether the Brain's table has the column yet (areas add their columns to it as they set up).
+inline bool brainHasColumn(Database& db, const std::string& name) {
+    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
+    return rows && std::any_of(rows->begin(), rows->end(),
+                               [&](const Database::Row& row) { return Database::text(row[0]) == name; });
+}
 
 // A request body that must be a JSON object; none when it is not one.
 inline std::optional<QJsonObject> jsonObject(const std::string& body) {

@@ -36,10 +36,6 @@ std::string nowText() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
 std::vector<std::string> strings(const QJsonValue& value) {
     std::vector<std::string> out;
     for (const auto& item : value.toArray())

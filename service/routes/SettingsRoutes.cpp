@@ -5,6 +5,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,14 +19,14 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const settingsSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS space_settings (
     space TEXT NOT NULL,
     key TEXT NOT NULL,
     value TEXT NOT NULL,
     PRIMARY KEY (space, key)
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS media (
     id TEXT PRIMARY KEY,
     owner TEXT NOT NULL,
@@ -33,7 +34,7 @@ CREATE TABLE IF NOT EXISTS media (
     bytes TEXT NOT NULL,
     UNIQUE (owner, what)
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS passkeys (
     id TEXT PRIMARY KEY,
     account TEXT NOT NULL,
@@ -41,7 +42,7 @@ CREATE TABLE IF NOT EXISTS passkeys (
     created_at TEXT NOT NULL,
     last_used_at TEXT
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS routines (
     id TEXT PRIMARY KEY,
     space TEXT NOT NULL,
@@ -55,32 +56,6 @@ CREATE TABLE IF NOT EXISTS routines (
 ))"};
 
 constexpr std::size_t maxPictureBytes = 5 * 1024 * 1024;
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
-// The space a request names, or the account's personal space when it names none.
-std::string spaceOf(ServiceApp& app, const httplib::Request& request, const std::string& account) {
-    const std::string named = request.get_header_value("X-Nolvar-Space");
-    if (!named.empty())
-        return named;
-    const auto rows =
-        app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
-                             "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
-                             {account});
-    return rows && !rows->empty() ? Database::text(rows->front()[0]) : std::string();
-}
-
-// The account's role in the space; none when it is not a member.
-std::optional<std::string> roleIn(ServiceApp& app, const std::string& space, const std::string& account) {
-    const auto rows = app.database().query("SELECT role FROM members WHERE workspace = ? AND account = ?",
-                                           {space, account});
-    if (!rows || rows->empty())
-        return std::nullopt;
-    return Database::text(rows->front()[0]);
-}
-
 bool mayEdit(const std::string& role) {
     return role == "owner" || role == "admin";
 }
@@ -395,7 +370,7 @@ void addRoutinePaths(ServiceApp& app) {
 bool addSettingsRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : settingsSchema)
         made = made && db.exec(table);
     const std::string local = ServiceApp::localAccount;
     made = made && db.exec("INSERT OR IGNORE INTO passkeys (id, account, name, created_at, last_used_at) "

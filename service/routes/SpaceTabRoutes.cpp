@@ -5,6 +5,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,25 +21,25 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const spaceTabSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS account_presence (
     account TEXT PRIMARY KEY,
     last_seen_at TEXT,
     time_zone TEXT NOT NULL DEFAULT ''
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS workspace_founders (
     workspace TEXT PRIMARY KEY,
     account TEXT NOT NULL
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS space_lexicon (
     space TEXT NOT NULL,
     kind TEXT NOT NULL,
     heard TEXT NOT NULL,
     meant TEXT NOT NULL DEFAULT ''
 ))",
-                              R"(
+                                      R"(
 CREATE TABLE IF NOT EXISTS report_channels (
     space TEXT NOT NULL,
     id TEXT NOT NULL,
@@ -47,20 +48,7 @@ CREATE TABLE IF NOT EXISTS report_channels (
 ))"};
 
 const char* const spaceHeader = "X-Nolvar-Space";
-
-QString text(const Database::Value& value) {
-    return QString::fromStdString(Database::text(value));
-}
-
-std::optional<std::string> roleIn(ServiceApp& app, const std::string& space, const std::string& account) {
-    const auto rows = app.database().query("SELECT role FROM members WHERE workspace = ? AND account = ?",
-                                           {space, account});
-    if (!rows || rows->empty())
-        return std::nullopt;
-    return Database::text(rows->front()[0]);
-}
-
-bool mayEdit(const std::optional<std::string>& role) {
+bool mayEditAs(const std::optional<std::string>& role) {
     return role && (*role == "owner" || *role == "admin");
 }
 
@@ -129,7 +117,7 @@ QJsonObject membersOf(ServiceApp& app, const std::string& space, const std::stri
                                    {"avatar", picture ? "/api/pictures/" + text(row[6]) : QString()},
                                    {"founder", Database::text(row[0]) == founderId}});
     }
-    return QJsonObject{{"members", members}, {"can_edit", mayEdit(role)}};
+    return QJsonObject{{"members", members}, {"can_edit", mayEditAs(role)}};
 }
 
 void addMemberPaths(ServiceApp& app) {
@@ -144,7 +132,7 @@ void addMemberPaths(ServiceApp& app) {
         const auto found = memberSpace(app, request, response);
         if (!found)
             return;
-        if (!mayEdit(found->second))
+        if (!mayEditAs(found->second))
             return ServiceApp::sendError(response, 403, "Only the workspace's owners can add people.");
         const auto body = jsonObject(request.body);
         const QString email = body ? body->value("email").toString().trimmed().toLower() : QString();
@@ -179,7 +167,7 @@ void addMemberPaths(ServiceApp& app) {
     const auto changeable = [&app](const httplib::Request& request, httplib::Response& response,
                                    const std::pair<std::string, std::string>& found) {
         const std::string id = request.matches[1];
-        if (!mayEdit(found.second)) {
+        if (!mayEditAs(found.second)) {
             ServiceApp::sendError(response, 403, "Only the workspace's owners can change its members.");
             return false;
         }
@@ -316,7 +304,7 @@ void addReportPaths(ServiceApp& app) {
         const auto found = memberSpace(app, request, response);
         if (!found)
             return;
-        if (!mayEdit(found->second))
+        if (!mayEditAs(found->second))
             return ServiceApp::sendError(response, 403, "Only the space's admins can choose the channel.");
         if (!slackLinked(app, found->first))
             return ServiceApp::sendError(response, 409, "Link Slack first.");
@@ -445,7 +433,7 @@ void answerSpaceLexicon(ServiceApp& app, const httplib::Request& request, httpli
 bool addSpaceTabRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : spaceTabSchema)
         made = made && db.exec(table);
     made = made && db.exec("INSERT OR IGNORE INTO account_presence (account, last_seen_at, time_zone) VALUES "
                            "(?, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'Europe/Paris')",

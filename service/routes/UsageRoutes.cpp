@@ -2,6 +2,8 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,7 +28,7 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema = R"(
+const char* const usageSchema = R"(
 CREATE TABLE IF NOT EXISTS usage_cases (
     space TEXT PRIMARY KEY,
     name TEXT NOT NULL
@@ -212,22 +214,10 @@ QJsonObject usageOf(const std::string& kind) {
     return usage;
 }
 
-// The space a request names, or the account's personal space when it names none.
-std::string spaceOf(ServiceApp& app, const httplib::Request& request, const std::string& account) {
-    const std::string named = request.get_header_value("X-Nolvar-Space");
-    if (!named.empty())
-        return named;
-    const auto rows =
-        app.database().query("SELECT w.id FROM workspaces w JOIN members m ON m.workspace = w.id "
-                             "WHERE m.account = ? AND w.kind = 'personal' LIMIT 1",
-                             {account});
-    return rows && !rows->empty() ? Database::text(rows->front()[0]) : std::string();
-}
-
 } // namespace
 
 bool addUsageRoutes(ServiceApp& app, std::string& error) {
-    if (!app.database().exec(schema)) {
+    if (!app.database().exec(usageSchema)) {
         error = "Cannot set up the usage tables: " + app.database().lastError();
         return false;
     }

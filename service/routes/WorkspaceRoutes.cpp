@@ -12,14 +12,14 @@ namespace nolvar::service {
 
 namespace {
 
-const char* const schema[] = {R"(
+const char* const workspaceSchema[] = {R"(
 CREATE TABLE IF NOT EXISTS workspaces (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL,
     handle TEXT NOT NULL DEFAULT '',
     kind TEXT NOT NULL DEFAULT 'team'
 ))",
-                              R"(
+                                       R"(
 CREATE TABLE IF NOT EXISTS members (
     workspace TEXT NOT NULL,
     account TEXT NOT NULL,
@@ -32,7 +32,7 @@ CREATE TABLE IF NOT EXISTS members (
 bool addWorkspaceRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;
-    for (const char* table : schema)
+    for (const char* table : workspaceSchema)
         made = made && db.exec(table);
     made = made && db.exec("INSERT OR IGNORE INTO workspaces (id, name, kind) VALUES (?, ?, 'personal')",
                            {std::string("personal-local"), std::string("Personal")});

@@ -2,6 +2,7 @@
 // the menu offers the kind's sizes and Remove, a reload notice from the app redraws the named kinds within a
 // second, a tap opens the link under it, and the gallery adds what it shows.
 
+#include "WidgetKinds.h"
 #include "client/GlanceStore.h"
 #include "client/WidgetKind.h"
 #include "design/Appearance.h"
@@ -28,9 +29,6 @@ using namespace nolvar::test;
 
 namespace {
 
-const QString tasks = QString::fromLatin1(WidgetKind::tasks);
-const QString brain = QString::fromLatin1(WidgetKind::brain);
-const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
 
 QStringList texts(const QWidget* widget) {
     // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.

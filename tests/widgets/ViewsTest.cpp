@@ -2,6 +2,7 @@
 // and a picture of every widget in every size, light and dark, from the sample glance
 // (<build>/screenshots/widgets/).
 
+#include "WidgetKinds.h"
 #include "client/WidgetKind.h"
 #include "client/WidgetLinks.h"
 #include "design/Appearance.h"
@@ -22,11 +23,7 @@ using namespace nolvar;
 
 namespace {
 
-const QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
-const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
-const QString ask = QString::fromLatin1(WidgetKind::ask);
-const QString tasks = QString::fromLatin1(WidgetKind::tasks);
-const QString brain = QString::fromLatin1(WidgetKind::brain);
+const QDateTime shownAt(QDate(2026, 3, 10), QTime(10, 0));
 
 class ViewsTest : public ::testing::Test {
 protected:
@@ -60,7 +57,7 @@ protected:
     }
 
     static GlanceEntryPoint glance(Glance value, bool signedIn = true) {
-        return {now, std::move(value), signedIn};
+        return {shownAt, std::move(value), signedIn};
     }
     static QList<GlanceTask> someTasks(int n) {
         QList<GlanceTask> list;
@@ -137,7 +134,7 @@ TEST_F(ViewsTest, EmptyWidgetsSayWhetherTheUserIsSignedIn) {
 }
 
 TEST_F(ViewsTest, BrainShowsItsEntriesWithTheirSummaryState) {
-    Glance sample = sampleGlance(now);
+    Glance sample = sampleGlance(shownAt);
     GlanceEntry failed = sample.entries[1];
     failed.id = QStringLiteral("f");
     failed.title.clear();
@@ -200,7 +197,7 @@ TEST_F(ViewsTest, ATapOpensThePieceUnderItOrTheWidgetsOwnLink) {
 }
 
 TEST_F(ViewsTest, ComingUpWordsTheNextMeetingAndLinksToItsSeance) {
-    const QDateTime ten = now;
+    const QDateTime ten = shownAt;
     const UpcomingMeeting sync{"m1", "uid-1", "Sync & plan", ten.addSecs(300), ten.addSecs(1800)};
     const UpcomingMeeting second{"m2", "", "Second", ten.addSecs(3600), ten.addSecs(4000)};
     const UpcomingMeeting third{"m3", "", "Third", ten.addSecs(5000), ten.addSecs(6000)};
@@ -241,7 +238,7 @@ TEST_F(ViewsTest, PicturesOfEveryWidgetInEverySizeLightAndDark) {
     const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const WidgetKindInfo& info : widgetCatalog()) {
-        const WidgetEntry entry = placeholderFor(info.kind, now);
+        const WidgetEntry entry = placeholderFor(info.kind, shownAt);
         const QString shortName = info.kind.section(QLatin1Char('.'), -1);
         for (WidgetFamily family : info.families) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
