@@ -2,6 +2,7 @@
 
 // The team space the sweeps of the integrations and calendars tabs work in, and what their cases share.
 
+#include "app/SettingsTabs.h"
 #include "app/Sweep.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
@@ -27,11 +28,6 @@
 #include <httplib.h>
 
 namespace nolvar::test {
-
-template <typename T> T* tab(Sweep& s) {
-    auto* screen = s.shownScreen<SettingsScreen>();
-    return screen ? qobject_cast<T*>(screen->tabView()) : nullptr;
-}
 
 inline void openIntegrations(Sweep& s) {
     ASSERT_TRUE(s.model().openLink("tesquaar://settings?tab=integrations"));

@@ -61,7 +61,7 @@ QList<AnswerView*> answers(Sweep& s) {
 }
 
 // The stored messages of a chat.
-QJsonArray stored(Sweep& s, const std::string& chatId) {
+QJsonArray storedMessages(Sweep& s, const std::string& chatId) {
     QJsonArray messages;
     for (const auto& row :
          s.service->database()
@@ -118,7 +118,7 @@ QString shownCards(Sweep& s) {
 }
 QString heldCards(Sweep& s) {
     QStringList states;
-    for (const auto& message : stored(s, "cards-chat"))
+    for (const auto& message : storedMessages(s, "cards-chat"))
         if (message.toObject().contains("card"))
             states.append(message.toObject().value("card").toObject().value("state").toString());
     return states.join(QStringLiteral(", "));
@@ -137,7 +137,7 @@ ActionCard* cardAt(Sweep& s, int n) {
     return found;
 }
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> chatCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -265,7 +265,7 @@ std::vector<SweepCase> cases() {
         };
         c.held = [](Sweep& s) {
             QStringList kept;
-            for (const auto& message : stored(s, "trip-chat"))
+            for (const auto& message : storedMessages(s, "trip-chat"))
                 if (message.toObject().value("role").toString() == "m")
                     kept.append(message.toObject().value("kept").toBool() ? QStringLiteral("kept")
                                                                           : QStringLiteral("not kept"));
@@ -350,7 +350,7 @@ TEST_P(ChatsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Chats, ChatsSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Chats, ChatsSweep, ::testing::ValuesIn(chatCases()), sweepCaseName);
 
 } // namespace
 

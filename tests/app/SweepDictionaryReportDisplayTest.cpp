@@ -7,7 +7,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> dictionaryAndReportCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -143,10 +143,14 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(WorkspaceSweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class DictionaryAndReportSweep : public WorkspaceSweep {};
+
+TEST_P(DictionaryAndReportSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(DictionaryAndReport, WorkspaceSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(DictionaryAndReport, DictionaryAndReportSweep,
+                         ::testing::ValuesIn(dictionaryAndReportCases()), sweepCaseName);
 
 } // namespace

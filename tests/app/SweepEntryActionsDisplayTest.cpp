@@ -90,7 +90,7 @@ SweepCase brainNote() {
     return c;
 }
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> entryActionCases() {
     std::vector<SweepCase> all;
     const std::vector<std::string> one = {"Launch ideas"};
     {
@@ -221,10 +221,14 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(EntrySweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class EntryActionsSweep : public EntrySweep {};
+
+TEST_P(EntryActionsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryActions, EntrySweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(EntryActions, EntryActionsSweep, ::testing::ValuesIn(entryActionCases()),
+                         sweepCaseName);
 
 } // namespace

@@ -8,7 +8,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> entryEditCases() {
     std::vector<SweepCase> all;
     const std::vector<std::string> one = {"Launch ideas"};
     {
@@ -165,10 +165,13 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(EntrySweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class EntryEditsSweep : public EntrySweep {};
+
+TEST_P(EntryEditsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryEdits, EntrySweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(EntryEdits, EntryEditsSweep, ::testing::ValuesIn(entryEditCases()), sweepCaseName);
 
 } // namespace

@@ -8,7 +8,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> integrationCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -137,10 +137,14 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(IntegrationsSweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class ConnectorsSweep : public IntegrationsSweep {};
+
+TEST_P(ConnectorsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Integrations, IntegrationsSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Integrations, ConnectorsSweep, ::testing::ValuesIn(integrationCases()),
+                         sweepCaseName);
 
 } // namespace

@@ -114,7 +114,7 @@ void openPerson(Sweep& s, const QString& name) {
     ASSERT_TRUE(spinUntil([&] { return screen->form() && screen->form()->isVisible(); }));
 }
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> placeCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -315,6 +315,6 @@ TEST_P(PlacesSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, PlacesSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Places, PlacesSweep, ::testing::ValuesIn(placeCases()), sweepCaseName);
 
 } // namespace

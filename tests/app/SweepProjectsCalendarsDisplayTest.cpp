@@ -16,7 +16,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> projectAndCalendarCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -189,12 +189,15 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(IntegrationsSweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class ProjectsAndCalendarsSweep : public IntegrationsSweep {};
+
+TEST_P(ProjectsAndCalendarsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(ProjectsAndCalendars, IntegrationsSweep, ::testing::ValuesIn(cases()),
-                         sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(ProjectsAndCalendars, ProjectsAndCalendarsSweep,
+                         ::testing::ValuesIn(projectAndCalendarCases()), sweepCaseName);
 
 } // namespace
 

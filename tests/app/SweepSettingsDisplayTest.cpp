@@ -85,7 +85,7 @@ void pickPicture(Sweep& s, const QString& path) {
     static_cast<QDialog*>(picker)->accept();
 }
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> settingCases() {
     std::vector<SweepCase> all;
 
     {
@@ -288,6 +288,6 @@ TEST_P(SettingsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SettingsSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsSweep, ::testing::ValuesIn(settingCases()), sweepCaseName);
 
 } // namespace

@@ -7,7 +7,7 @@ using namespace nolvar::test;
 
 namespace {
 
-std::vector<SweepCase> cases() {
+std::vector<SweepCase> workspaceCases() {
     std::vector<SweepCase> all;
     {
         SweepCase c;
@@ -153,10 +153,13 @@ std::vector<SweepCase> cases() {
     return all;
 }
 
-TEST_P(WorkspaceSweep, RefusedLateAndCutOff) {
+// This file's cases under a suite name of their own, apart from the other sweep of the same places.
+class WorkspaceTabsSweep : public WorkspaceSweep {};
+
+TEST_P(WorkspaceTabsSweep, RefusedLateAndCutOff) {
     run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Workspace, WorkspaceSweep, ::testing::ValuesIn(cases()), sweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Workspace, WorkspaceTabsSweep, ::testing::ValuesIn(workspaceCases()), sweepCaseName);
 
 } // namespace

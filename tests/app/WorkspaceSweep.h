@@ -2,6 +2,7 @@
 
 // The team workspace the sweeps of its tabs work in, and what their cases share.
 
+#include "app/SettingsTabs.h"
 #include "app/Sweep.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
@@ -28,11 +29,6 @@
 #include <QTextEdit>
 
 namespace nolvar::test {
-
-template <typename T> T* tab(Sweep& s) {
-    auto* screen = s.shownScreen<SettingsScreen>();
-    return screen ? qobject_cast<T*>(screen->tabView()) : nullptr;
-}
 
 inline void openTab(Sweep& s, const QString& key, const std::function<bool()>& ready) {
     ASSERT_TRUE(s.model().openLink("tesquaar://settings?tab=" + key));

@@ -18,7 +18,7 @@ using nolvar::test::receive;
 
 namespace {
 
-std::string png() {
+std::string picturePng() {
     QImage image(12, 7, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QByteArray bytes;
@@ -71,9 +71,9 @@ protected:
 
 TEST_F(EntryPartRoutes, KeepsAPictureAndServesItToTheClient) {
     EXPECT_EQ(put("/api/brain/welcome/picture", "not a picture", "text/plain").status, 415);
-    EXPECT_EQ(put("/api/brain/missing/picture", png(), "image/png").status, 404);
+    EXPECT_EQ(put("/api/brain/missing/picture", picturePng(), "image/png").status, 404);
     EXPECT_EQ(receive(app->port(), "GET", "/api/brain/welcome/picture", {}, bearer()).status, 404);
-    ASSERT_EQ(put("/api/brain/welcome/picture", png(), "image/png").status, 200);
+    ASSERT_EQ(put("/api/brain/welcome/picture", picturePng(), "image/png").status, 200);
     EXPECT_EQ(receive(app->port(), "GET", "/api/brain/welcome/picture", {}, {}).status, 401);
 
     KeptPictures cache;

@@ -10,7 +10,7 @@ using namespace nolvar;
 
 namespace {
 
-using Row = FlowLayout::Row;
+using FlowRow = FlowLayout::Row;
 
 TEST(FlowLayout, breaksRowsAtTheLineWidth) {
     struct Case {
@@ -18,7 +18,7 @@ TEST(FlowLayout, breaksRowsAtTheLineWidth) {
         double maxWidth;
         double spacing;
         QList<QSizeF> sizes;
-        QList<Row> rows;
+        QList<FlowRow> rows;
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {

@@ -18,6 +18,7 @@
 #include "keep/ScreenKeep.h"
 #include "keep/Selection.h"
 #include "keep/ShadeWindow.h"
+#include "keep/ShownPicture.h"
 #include "platform/reading/TextReader.h"
 #include "platform/x11/HotKey.h"
 #include "shell/MainWindow.h"
@@ -52,15 +53,6 @@ bool xdotool(const QStringList& args) {
         return false;
     spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
-// The picture the keep card's face shows: the one visible label that holds a pixmap.
-QSize shownPicture(const KeepDock& dock) {
-    QSize found;
-    for (const QLabel* label : dock.findChildren<QLabel*>())
-        if (label->isVisible() && !label->pixmap().isNull())
-            found = label->size();
-    return found;
 }
 
 // The page reader holds the keep in its reading face until the test lets go.

@@ -11,6 +11,7 @@
 #include "keep/PanelPort.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
+#include "keep/ShownPicture.h"
 #include "platform/reading/TextReader.h"
 #include "shell/ShellFixture.h"
 
@@ -253,19 +254,6 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_FALSE(keep->capture());
     EXPECT_TRUE(dock.isHidden());
 }
-
-namespace {
-
-// The picture the face shows: the one visible label that holds a pixmap.
-QSize shownPicture(const KeepDock& dock) {
-    QSize found;
-    for (const QLabel* label : dock.findChildren<QLabel*>())
-        if (label->isVisible() && !label->pixmap().isNull())
-            found = label->size();
-    return found;
-}
-
-} // namespace
 
 TEST_F(ScreenKeepTest, ReadingShowsASmallPictureAndTheCardALargerOne) {
     KeepDock dock(*keep);

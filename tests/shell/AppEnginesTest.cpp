@@ -3,6 +3,7 @@
 
 #include "app/AppEngines.h"
 #include "seance/FakeSeanceAudio.h"
+#include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/screens/GrowingTextEdit.h"
 #include "seance/screens/SeanceScreen.h"
@@ -20,12 +21,6 @@
 
 using namespace nolvar;
 using namespace nolvar::test;
-
-namespace {
-
-class NoMeeting : public CalendarPort {};
-
-} // namespace
 
 class AppEnginesTest : public ShellFixture {
 protected:

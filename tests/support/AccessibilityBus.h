@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -40,7 +41,8 @@ public:
                 auto bus = std::unique_ptr<AccessibilityBus>(new AccessibilityBus(address));
                 if (bus->m_bus.isConnected())
                     return bus;
-                failure = QStringLiteral("cannot reach the accessibility bus at ") + address;
+                failure = QStringLiteral("cannot reach the accessibility bus at ") + address +
+                          QStringLiteral(": ") + bus->m_bus.lastError().message();
             } else {
                 failure = QStringLiteral("no accessibility bus");
             }

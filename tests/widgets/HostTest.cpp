@@ -2,7 +2,7 @@
 // the menu offers the kind's sizes and Remove, a reload notice from the app redraws the named kinds within a
 // second, a tap opens the link under it, and the gallery adds what it shows.
 
-#include "WidgetKinds.h"
+#include "WidgetsTestKit.h"
 #include "client/GlanceStore.h"
 #include "client/WidgetKind.h"
 #include "design/Appearance.h"
@@ -28,17 +28,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-
-QStringList texts(const QWidget* widget) {
-    // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.
-    if (const auto* placed = qobject_cast<const PlacedWidget*>(widget))
-        widget = placed->face();
-    QStringList list;
-    for (const WidgetText* text : widget->findChildren<WidgetText*>())
-        list.append(text->text());
-    return list;
-}
 
 class HostTest : public ::testing::Test {
 protected:

@@ -2,7 +2,7 @@
 // and a picture of every widget in every size, light and dark, from the sample glance
 // (<build>/screenshots/widgets/).
 
-#include "WidgetKinds.h"
+#include "WidgetsTestKit.h"
 #include "client/WidgetKind.h"
 #include "client/WidgetLinks.h"
 #include "design/Appearance.h"

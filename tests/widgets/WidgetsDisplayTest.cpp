@@ -3,6 +3,7 @@
 // second of the app's reload notice, taps open the app's places, and signing out empties the widgets.
 // Pictures of each widget from the real glance, light and dark, land in <build>/screenshots/widgets/.
 
+#include "WidgetsTestKit.h"
 #include "client/AppGroup.h"
 #include "client/GlanceStore.h"
 #include "client/WidgetKind.h"
@@ -29,21 +30,6 @@ using namespace nolvar;
 using namespace nolvar::test;
 
 namespace {
-
-const QString tasks = QString::fromLatin1(WidgetKind::tasks);
-const QString brain = QString::fromLatin1(WidgetKind::brain);
-const QString ask = QString::fromLatin1(WidgetKind::ask);
-const QString comingUp = QString::fromLatin1(WidgetKind::comingUp);
-
-QStringList texts(const QWidget* widget) {
-    // A placed widget's face for the shown entry; the face it replaced may wait for its deletion a moment.
-    if (const auto* placed = qobject_cast<const PlacedWidget*>(widget))
-        widget = placed->face();
-    QStringList list;
-    for (const WidgetText* text : widget->findChildren<WidgetText*>())
-        list.append(text->text());
-    return list;
-}
 
 QString dayOffset(int days) {
     return QDate::currentDate().addDays(days).toString("yyyy-MM-dd");
