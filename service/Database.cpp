@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -88,18 +90,17 @@ bool Database::exec(const std::string& sql, const std::vector<Value>& params) {
 }
 
 bool Database::execEach(const std::string& sql, const std::vector<std::vector<Value>>& paramLists) {
+    return transaction([&] {
+        return std::all_of(paramLists.begin(), paramLists.end(),
+                           [&](const std::vector<Value>& params) { return run(sql, params).has_value(); });
+    });
+}
+
+bool Database::transaction(const std::function<bool()>& work) {
     std::lock_guard lock(m_mutex);
     if (!run("BEGIN IMMEDIATE", {}))
         return false;
-    for (const auto& params : paramLists) {
-        if (!run(sql, params)) {
-            const auto error = m_lastError;
-            run("ROLLBACK", {});
-            m_lastError = error;
-            return false;
-        }
-    }
-    if (run("COMMIT", {}))
+    if (work() && run("COMMIT", {}))
         return true;
     const auto error = m_lastError;
     run("ROLLBACK", {});

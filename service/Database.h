@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     bool exec(const std::string& sql, const std::vector<Value>& params = {});
     // Runs one statement once per parameter list, in one transaction: every row is written or none.
     bool execEach(const std::string& sql, const std::vector<std::vector<Value>>& paramLists);
+    // Runs `work`'s statements as one transaction: no other thread's statement comes between them, and
+    // when `work` fails none of them stays.
+    bool transaction(const std::function<bool()>& work);
 
     std::string lastError() const;
 

@@ -142,10 +142,13 @@ bool writePoints(Database& db, const std::string& id, const QJsonObject& fields)
     return ok;
 }
 
+// One transaction: two writes of the same entry at once would otherwise interleave their points.
 bool writeFields(Database& db, const std::string& id, const QJsonObject& fields) {
-    return db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
-                   {id, encoded(fields)}) &&
-           writePoints(db, id, fields);
+    return db.transaction([&] {
+        return db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
+                       {id, encoded(fields)}) &&
+               writePoints(db, id, fields);
+    });
 }
 
 // "00:07 Name: words" (as the app sends a séance's lines; "[00:07]" or no time at all read too) → the

@@ -326,6 +326,34 @@ TEST_F(ServiceAppTest, AnEntrysPointsAreTheOnesTheBrainGathers) {
               QStringList({"Book the launch venue", "The beta opens on the first of the month"}));
 }
 
+// Each edit replaces the entry's points: edits that arrive at once land whole, one after the other, and
+// the points gathered are one edit's.
+TEST_F(ServiceAppTest, EditsOfOneEntryAtOnceEachLandWhole) {
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> editors;
+    for (int e = 0; e < 6; ++e)
+        editors.emplace_back([&, e] {
+            for (int i = 0; i < 15; ++i) {
+                const std::string n = std::to_string(e) + "." + std::to_string(i);
+                const std::string body = R"({"decisions":["First of )" + n + R"(","Second of )" + n +
+                                         R"(","Third of )" + n + R"("]})";
+                if (receive(port(), "PATCH", "/api/brain/weekly-sync", body, bearer()).status != 200)
+                    ++refused;
+            }
+        });
+    for (std::thread& editor : editors)
+        editor.join();
+    EXPECT_EQ(refused.load(), 0);
+
+    const auto rows = m_app->database().query("SELECT text FROM brain_points WHERE memory_id = 'weekly-sync' "
+                                              "AND kind = 'decision' ORDER BY position");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3u);
+    const std::string last = Database::text((*rows)[0][0]).substr(std::string("First of ").size());
+    EXPECT_EQ(Database::text((*rows)[1][0]), "Second of " + last);
+    EXPECT_EQ(Database::text((*rows)[2][0]), "Third of " + last);
+}
+
 TEST_F(ServiceAppTest, StopCutsAnAnswerShort) {
     const int appPort = port();
     std::atomic<int> pieces = 0;
