@@ -145,7 +145,7 @@ function(nolvar_add_display_test name)
   endif()
   find_program(DBUS_RUN_SESSION dbus-run-session)
   if(ARG_OWN_BUS AND DBUS_RUN_SESSION)
-    set(command ${DBUS_RUN_SESSION} -- ${command})
+    set(command bash ${CMAKE_SOURCE_DIR}/scripts/with-own-bus.sh ${command})
   endif()
   add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES

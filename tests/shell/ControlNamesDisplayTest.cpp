@@ -33,9 +33,6 @@ using namespace nolvar::test;
 
 namespace {
 
-// Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
-const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-
 // Every named object of the application with its role, as a reader walking the tree finds them.
 struct Reader {
     QString application;

@@ -31,9 +31,6 @@ using namespace nolvar::test;
 
 namespace {
 
-// Before the application starts: Qt publishes its tree whether or not the desktop's switch is on.
-const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-
 // What a screen reader finds: for each list of the application with one of `names`, its items' names and
 // role names. Runs on its own thread while the application's thread answers.
 struct ScreenReader {
