@@ -167,20 +167,7 @@ public:
     // Clicks the visible control named `name`. A reload that rebuilds the page replaces its controls, even
     // after one was found: a replaced one is looked up again.
     template <typename T = QAbstractButton> void clickNamed(const QString& name) const {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QPointer<QWidget> widget = named<T>(name);
-            ASSERT_TRUE(widget) << "no control named " << name.toStdString();
-            spinUntil([&] {
-                return !widget || (widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled());
-            });
-            if (widget) {
-                click(widget);
-                return;
-            }
-            ASSERT_LT(waited.elapsed(), 20000) << name.toStdString() << " kept being replaced";
-        }
+        clickFound([&]() -> QWidget* { return named<T>(name); }, "control named " + name.toStdString());
     }
     // The titles of the rows shown under `root`, top to bottom.
     static QString rowTitles(QWidget* root) {

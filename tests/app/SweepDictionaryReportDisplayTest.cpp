@@ -98,7 +98,12 @@ std::vector<SweepCase> dictionaryAndReportCases() {
         c.method = "PUT";
         c.path = "/api/settings";
         c.open = openReport;
-        c.change = [](Sweep& s, int) { click(tab<ReportTab>(s)->sendSwitch()); };
+        c.change = [](Sweep& s, int) {
+            clickFound([&]() -> QWidget* {
+                auto* shown = tab<ReportTab>(s);
+                return shown ? shown->sendSwitch() : nullptr;
+            });
+        };
         c.shown = [](Sweep& s) { return Sweep::onOff(tab<ReportTab>(s)->sendSwitch()->isChecked()); };
         c.held = [](Sweep& s) { return Sweep::onOff(stored(s, "reportOn") == "\"1\""); };
         all.push_back(c);

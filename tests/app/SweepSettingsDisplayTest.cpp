@@ -147,7 +147,10 @@ std::vector<SweepCase> settingCases() {
         c.open = openAccount;
         c.change = [](Sweep& s, int) {
             ASSERT_TRUE(spinUntil([&] { return !accountTab(s)->adding(); }));
-            click(accountTab(s)->addButton());
+            clickFound([&]() -> QWidget* {
+                auto* shown = accountTab(s);
+                return shown ? shown->addButton() : nullptr;
+            });
         };
         const auto pages = [](Sweep& s) {
             int opened = 0;

@@ -112,7 +112,12 @@ inline SweepCase assistantSwitch(int index, const std::string& name, const std::
     c.method = "PUT";
     c.path = "/api/settings";
     c.open = openAssistant;
-    c.change = [index](Sweep& s, int) { click(tab<NolvarTab>(s)->switches()[index]); };
+    c.change = [index](Sweep& s, int) {
+        clickFound([&]() -> QWidget* {
+            auto* shown = tab<NolvarTab>(s);
+            return shown && index < shown->switches().size() ? shown->switches()[index] : nullptr;
+        });
+    };
     c.shown = [index](Sweep& s) { return Sweep::onOff(tab<NolvarTab>(s)->switches()[index]->isChecked()); };
     c.held = [key](Sweep& s) { return storedSwitch(s, key); };
     return c;

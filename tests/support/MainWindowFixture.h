@@ -84,6 +84,20 @@ inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget, button, {}, widget->rect().center());
 }
 
+// Clicks the widget that `find` gives once it is shown, laid out and enabled, as click() does, asking
+// `find` again each time: a reload may replace the widget while it is waited for.
+inline void clickFound(const std::function<QWidget*()>& find, const std::string& what = "the control") {
+    QWidget* ready = nullptr;
+    spinUntil([&] {
+        QWidget* widget = find();
+        ready = widget && widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled() ? widget
+                                                                                                  : nullptr;
+        return ready != nullptr;
+    });
+    ASSERT_TRUE(ready) << what << " never showed ready to click";
+    click(ready);
+}
+
 // Whether a measurement has something to show: a missing one never counts as settled.
 template <typename T> bool measured(const T&) {
     return true;
