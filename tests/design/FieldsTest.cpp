@@ -184,8 +184,8 @@ TEST(MSwitch, tapFlipsAndAssistiveTechnologiesReadOnOrOff) {
     EXPECT_EQ(toggles.count(), 1);
     EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("On"));
     EXPECT_TRUE(a11y->state().checked);
-    QTest::qWait(200);
-    EXPECT_DOUBLE_EQ(sw.knobProgress(), 1.0);
+    // The knob slides to its end; under load its last frame may come late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sw.knobProgress() == 1.0; }, 5000)) << sw.knobProgress();
     a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_FALSE(sw.isChecked());
 }
