@@ -68,14 +68,18 @@ namespace nolvar::test {
 
 // ---- A person's hands ------------------------------------------------------------------------------------
 
+// Shown, laid out and enabled: what a person can click.
+inline bool readyToClick(const QWidget* widget) {
+    return widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled();
+}
+
 // Clicks the middle of a widget once it is shown and laid out; it must be enabled. A page rebuilt after a
 // reload shows and enables its new widgets a moment later, so both are waited for.
 inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_TRUE(shown);
     // The widget may be replaced while waited for: say so rather than touch it.
     QPointer<QWidget> widget(shown);
-    spinUntil(
-        [&] { return !widget || (widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled()); });
+    spinUntil([&] { return !widget || readyToClick(widget); });
     ASSERT_TRUE(widget) << "the widget was replaced before it could be clicked";
     ASSERT_TRUE(widget->isVisible() && !widget->size().isEmpty())
         << widget->metaObject()->className() << " " << widget->accessibleName().toStdString();
@@ -90,8 +94,7 @@ inline void clickFound(const std::function<QWidget*()>& find, const std::string&
     QWidget* ready = nullptr;
     spinUntil([&] {
         QWidget* widget = find();
-        ready = widget && widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled() ? widget
-                                                                                                  : nullptr;
+        ready = widget && readyToClick(widget) ? widget : nullptr;
         return ready != nullptr;
     });
     ASSERT_TRUE(ready) << what << " never showed ready to click";
