@@ -157,12 +157,20 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
     if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError ||
         error == QNetworkReply::OperationCanceledError || error == QNetworkReply::NetworkSessionFailedError ||
         error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::UnknownNetworkError ||
-        error == QNetworkReply::ProxyConnectionClosedError)
+        error == QNetworkReply::ProxyConnectionClosedError || endedShort(*reply, raw.body.size()))
         co_return APIError::offline();
     co_return raw;
 }
 
 } // namespace
+
+bool endedShort(const QNetworkReply& reply, qint64 received) {
+    if (reply.hasRawHeader("Content-Encoding"))
+        return false;
+    bool declared = false;
+    const qint64 length = reply.rawHeader("Content-Length").trimmed().toLongLong(&declared);
+    return declared && received < length;
+}
 
 QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Request request) {
     const QString path = request.path;

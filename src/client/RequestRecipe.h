@@ -58,4 +58,9 @@ void bindToOwner(QNetworkReply* reply, QObject* owner);
 bool abortedByUs(const QNetworkReply* reply);
 void abortByUs(QNetworkReply* reply);
 
+// True when fewer bytes came than the head declared. Qt ends a reply as complete when the connection's
+// close is read together with its head, whatever the length said; an inflated body is not judged (Qt drops
+// the declared length of what it inflates).
+bool endedShort(const QNetworkReply& reply, qint64 received);
+
 } // namespace nolvar::recipe

@@ -1,5 +1,6 @@
 #include "client/API.h"
 #include "client/Notices.h"
+#include "client/RequestRecipe.h"
 #include "client/Track.h"
 #include "support/ServiceFixture.h"
 
@@ -26,6 +27,20 @@ Reply delayed(const std::string& body, int ms) {
     r.delayMs = ms;
     return r;
 }
+
+// A finished reply as Qt hands it over, holding the head it read.
+class HeldReply : public QNetworkReply {
+public:
+    explicit HeldReply(const QList<std::pair<QByteArray, QByteArray>>& head) {
+        for (const auto& [name, value] : head)
+            setRawHeader(name, value);
+        open(ReadOnly);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
 
 Result<JSON> run(QCoro::Task<Result<JSON>>&& task) {
     auto r = await(std::move(task));
@@ -228,6 +243,28 @@ TEST_F(APITest, TransportFailuresAreOfflineAndReported) {
     qputenv("NOLVAR_ORIGIN", "http://127.0.0.1:1");
     r = run(API().get("/api/none"));
     EXPECT_EQ(r.error(), APIError::offline());
+}
+
+TEST_F(APITest, ABodyShorterThanItsHeadDeclaredIsCutShort) {
+    struct Case {
+        QList<std::pair<QByteArray, QByteArray>> head;
+        qint64 received;
+        bool cutShort;
+    };
+    const std::vector<Case> cases = {
+        {{{"Content-Length", "10"}}, 3, true},
+        {{{"Content-Length", "1"}}, 0, true},
+        {{{"Content-Length", " 3 "}}, 3, false},
+        {{}, 0, false},
+        {{{"Content-Length", "many"}}, 0, false},
+        // Qt inflated it: the bytes read are not the bytes sent.
+        {{{"Content-Length", "22"}, {"Content-Encoding", "gzip"}}, 2, false},
+    };
+    for (const auto& c : cases) {
+        HeldReply reply(c.head);
+        EXPECT_EQ(recipe::endedShort(reply, c.received), c.cutShort)
+            << (c.head.isEmpty() ? "" : c.head.front().second.toStdString()) << " " << c.received;
+    }
 }
 
 TEST_F(APITest, ReportCarriesTheFirst120Characters) {
