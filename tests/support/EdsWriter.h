@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <stdexcept>
+#include <string>
 
 // GLib's headers use "signals" as a name, which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -15,7 +17,9 @@
 namespace nolvar::test {
 
 // Writes to the desktop's calendar store as another calendar application would: calendars and their
-// events, through libecal's blocking calls. Throws on any failure the store reports.
+// events, through libecal's blocking calls. Throws on any failure the store reports. A calendar keeps one
+// open client: a store whose last client left may still be saving when the next one loads the file, and
+// under load that lost a write.
 class EdsWriter {
 public:
     EdsWriter() {
@@ -29,6 +33,8 @@ public:
         check(error, "the source registry");
     }
     ~EdsWriter() {
+        for (const auto& [uid, client] : m_clients)
+            g_object_unref(client);
         if (m_registry)
             g_object_unref(m_registry);
         // Off the bus before it goes: the process stays when the private bus ends.
@@ -57,6 +63,10 @@ public:
     }
 
     void removeCalendar(const char* uid) {
+        if (const auto open = m_clients.find(uid); open != m_clients.end()) {
+            g_object_unref(open->second);
+            m_clients.erase(open);
+        }
         ESource* source = e_source_registry_ref_source(m_registry, uid);
         if (!source)
             throw std::runtime_error("no such calendar");
@@ -122,20 +132,30 @@ private:
     }
 
     template <typename Call> void withClient(const char* calendar, Call call) {
-        ESource* source = e_source_registry_ref_source(m_registry, calendar);
-        if (!source)
-            throw std::runtime_error("no such calendar");
         GError* error = nullptr;
-        EClient* client =
-            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
-        g_object_unref(source);
-        check(error, "connecting to the calendar");
+        EClient*& client = m_clients[calendar];
+        if (!client) {
+            ESource* source = e_source_registry_ref_source(m_registry, calendar);
+            if (!source) {
+                m_clients.erase(calendar);
+                throw std::runtime_error("no such calendar");
+            }
+            client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr,
+                                               &error);
+            g_object_unref(source);
+            if (!client) {
+                m_clients.erase(calendar);
+                check(error, "connecting to the calendar");
+                throw std::runtime_error("connecting to the calendar");
+            }
+        }
         call(E_CAL_CLIENT(client), &error);
-        g_object_unref(client);
         check(error, "writing the calendar");
     }
 
     ESourceRegistry* m_registry = nullptr;
+    // Open clients by calendar UID.
+    std::map<std::string, EClient*> m_clients;
 };
 
 } // namespace nolvar::test
