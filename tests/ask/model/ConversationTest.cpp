@@ -1,6 +1,7 @@
 // The conversation against the stand-in service: the stream read and the answer fold, thread surgery, the
 // bodies it posts, and the ends of requests that a reset or an open left behind.
 #include "ask/model/Conversation.h"
+#include "client/RequestRecipe.h"
 
 #include "support/ServiceFixture.h"
 
@@ -246,12 +247,13 @@ TEST_F(ConversationTest, AServerRefusalBecomesTheErrorAnswer) {
 }
 
 TEST_F(ConversationTest, OversizedAnswersEndPlainlyAndTheNextQuestionIsAnswered) {
-    // One event line of 20 MB: the stream ends as a failure, the chat leaves "thinking".
-    service.on(
-        "POST", "/api/ask",
-        chunked({"data: {\"d\":\"Hel\"}\n", "data: {\"d\":\"" + std::string(20u << 20, 'a'), "\"}\n"}, 0));
+    // One event line past what a line may take: the stream ends as a failure, the chat leaves "thinking".
+    // The limits only catch a hang: under the sanitizers on a busy machine these megabytes take a while.
+    const std::string overLine(std::size_t(recipe::eventLineBytes) * 3 / 2, 'a');
+    service.on("POST", "/api/ask",
+               chunked({"data: {\"d\":\"Hel\"}\n", "data: {\"d\":\"" + overLine, "\"}\n"}, 0));
     conversation.send(QStringLiteral("Hi"));
-    ASSERT_TRUE(finished(20000));
+    ASSERT_TRUE(finished(60000));
     ASSERT_EQ(conversation.messages().size(), 2);
     EXPECT_TRUE(conversation.messages()[1].error);
     EXPECT_FALSE(conversation.live());
@@ -261,7 +263,7 @@ TEST_F(ConversationTest, OversizedAnswersEndPlainlyAndTheNextQuestionIsAnswered)
     pieces.push_back("data: {\"done\":true}\n");
     service.on("POST", "/api/ask", chunked(pieces, 0));
     conversation.send(QStringLiteral("More"));
-    ASSERT_TRUE(finished(20000));
+    ASSERT_TRUE(finished(60000));
     ASSERT_EQ(conversation.messages().size(), 4);
     EXPECT_EQ(conversation.messages()[3].text.size(), 200000);
 
