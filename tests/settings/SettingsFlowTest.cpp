@@ -189,7 +189,11 @@ TEST_F(SettingsFlow, ASwitchOfTabDuringAProfileSaveLandsBothChanges) {
     auto* tab = qobject_cast<AccountTab*>(screen.tabView());
     ASSERT_TRUE(tab);
     QPointer<ProfileCard> card = tab->profileCard();
-    ASSERT_TRUE(spinUntil([&] { return card->isLoaded(); }));
+    // The tab's own reads have landed, so the log after it holds only the save.
+    ASSERT_TRUE(spinUntil([&] {
+        return card->isLoaded() && service.count("GET", "/api/auth/passkeys") == 1 &&
+               service.count("GET", "/api/devices") == 1;
+    }));
     card->nameField()->setText("Ada L.");
     card->zoneField()->setValue("Asia/Kolkata");
     service.clearLog();
