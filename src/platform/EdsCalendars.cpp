@@ -242,7 +242,10 @@ struct EdsCalendars::Private {
         auto at = [](const QDateTime& t) {
             return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
         };
-        return "(occur-in-time-range? (make-time \"" + at(from) + "\") (make-time \"" + at(to) + "\"))";
+        // The store's search by time sometimes leaves out an occurrence moved on its own, so every series is
+        // asked for whatever its dates, with its moved occurrences; the window is applied when it is read.
+        return "(or (occur-in-time-range? (make-time \"" + at(from) + "\") (make-time \"" + at(to) +
+               "\")) (has-recurrences?))";
     }
 
     void view(const QString& uid) {

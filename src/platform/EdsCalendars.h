@@ -46,7 +46,8 @@ public:
     // rules and their detached occurrences) and the zones they name; empty for an unknown id.
     QByteArray calendarText(const QString& id) const;
 
-    // Events are followed when they touch [from, to]; a new window reopens the views.
+    // Events are followed when they touch [from, to], recurring ones whatever their dates; a new window
+    // reopens the views.
     void setWindow(const QDateTime& from, const QDateTime& to);
     QDateTime windowStart() const;
     QDateTime windowEnd() const;
