@@ -166,7 +166,8 @@ TEST_F(DesktopCalendars, MeetingsOfTheStoreFollowTheFolderRulesAndItsChanges) {
     const QStringList expected = {"Stand-up",      "Stand-up moved", "Stand-up",
                                   "New York sync", "Far away",       "Folder meeting"};
     ASSERT_TRUE(test::spinUntil([&] { return titles(watcher->upcoming()) == expected; }, 30000))
-        << titles(watcher->upcoming()).join(", ").toStdString();
+        << titles(watcher->upcoming()).join(", ").toStdString() << "\nthe store holds:\n"
+        << writer->contents("nolvar-work").toStdString();
     EXPECT_EQ(watcher->access(), Calendrier::Access::granted);
 
     const auto work = calendarNamed(*watcher, "Work");

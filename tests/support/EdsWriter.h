@@ -18,8 +18,8 @@ namespace nolvar::test {
 
 // Writes to the desktop's calendar store as another calendar application would: calendars and their
 // events, through libecal's blocking calls. Throws on any failure the store reports. A calendar keeps one
-// open client: a store whose last client left may still be saving when the next one loads the file, and
-// under load that lost a write.
+// open client, as a calendar application does, so the store keeps it open between writes rather than
+// reading its file afresh for each.
 class EdsWriter {
 public:
     EdsWriter() {
@@ -113,6 +113,23 @@ public:
             e_cal_client_remove_object_sync(client, uid, nullptr, E_CAL_OBJ_MOD_ALL,
                                             E_CAL_OPERATION_FLAG_NONE, nullptr, error);
         });
+    }
+
+    // What the store holds for the calendar, one iCalendar text per component, for a failure to show.
+    QByteArray contents(const char* calendar) {
+        QByteArray out;
+        withClient(calendar, [&](ECalClient* client, GError** error) {
+            GSList* objects = nullptr;
+            if (!e_cal_client_get_object_list_sync(client, "#t", &objects, nullptr, error))
+                return;
+            for (GSList* link = objects; link; link = link->next) {
+                gchar* text = i_cal_component_as_ical_string(static_cast<ICalComponent*>(link->data));
+                out += text;
+                g_free(text);
+            }
+            e_util_free_nullable_object_slist(objects);
+        });
+        return out;
     }
 
 private:
