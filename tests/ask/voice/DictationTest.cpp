@@ -298,7 +298,8 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
     playIntoMicrophone();
     ASSERT_TRUE(spinUntil([&] { return played.load(); }, 60000));
     // A loaded machine recognises behind the speech, and can pause for seconds on the way: let it catch up
-    // (the shown text holds the sentence and rests for a second, or it has not moved for five).
+    // (the shown text holds the sentence and rests for a second, or it shows words that have not moved for
+    // five; before the first word it waits for one).
     QElapsedTimer resting;
     resting.start();
     QString seen = dictation.transcript();
@@ -309,7 +310,7 @@ TEST_F(SpokenThroughPulse, HearsTheSpokenSentence) {
                 resting.restart();
             }
             const bool heard = recall(words(sentence), words(seen)) >= 0.6;
-            return (heard && resting.elapsed() > 1000) || resting.elapsed() > 5000;
+            return (heard && resting.elapsed() > 1000) || (!seen.isEmpty() && resting.elapsed() > 5000);
         },
         60000);
 
