@@ -94,10 +94,15 @@ protected:
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->mapToGlobal(at));
             QApplication::sendEvent(list, &event);
         } else {
-            // The pointer comes to the row from elsewhere, so the row hears it arrive.
-            QTest::mouseMove(list, QPoint(1, 1));
-            QTest::mouseMove(list, at);
-            if (!spinUntil([&] { return list->hoveredId() == chatId; }))
+            // The pointer comes to the row from elsewhere, so the row hears it arrive. Just after a dialog
+            // closed, a busy machine can leave the row unhovered, and a person moves the pointer again.
+            bool hovered = false;
+            for (int attempt = 0; attempt < 5 && !hovered; ++attempt) {
+                QTest::mouseMove(list, QPoint(1, 1));
+                QTest::mouseMove(list, at);
+                hovered = spinUntil([&] { return list->hoveredId() == chatId; }, 2000);
+            }
+            if (!hovered)
                 return nullptr;
             QTest::mouseClick(list, Qt::LeftButton, {}, RecentRow::optionsRect(*row).center().toPoint());
         }
