@@ -190,7 +190,7 @@ void EventStream::finishBody() {
         failWithReply(m_errorBody, m_status, m_reply->url());
         return;
     }
-    if (m_reply->error() != QNetworkReply::NoError) {
+    if (m_reply->error() != QNetworkReply::NoError || recipe::endedShort(*m_reply, m_received)) {
         // The connection broke in the middle of the answer.
         fail(APIError::offline());
         return;
