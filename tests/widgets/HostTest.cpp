@@ -7,11 +7,13 @@
 #include "client/WidgetKind.h"
 #include "design/Appearance.h"
 #include "design/MButton.h"
+#include "design/NolvarStyle.h"
 #include "platform/AppLinkOpener.h"
 #include "support/Await.h"
 #include "widgets/WidgetText.h"
 #include "widgets/WidgetViews.h"
 #include "widgets/host/HostIcon.h"
+#include "widgets/host/HostTrayMenu.h"
 #include "widgets/host/PlacedWidget.h"
 #include "widgets/host/WidgetGallery.h"
 #include "widgets/host/WidgetHost.h"
@@ -31,9 +33,12 @@ namespace {
 
 class HostTest : public ::testing::Test {
 protected:
-    std::unique_ptr<WidgetHost> makeHost() {
+    // The app's look, as nolvar-widgets wears it.
+    HostTest() { NolvarStyle::install(); }
+
+    std::unique_ptr<WidgetHost> makeHost(WidgetHost::Mode mode = WidgetHost::Mode::board) {
         WidgetHost::Options options;
-        options.mode = WidgetHost::Mode::board;
+        options.mode = mode;
         options.store = PlacementStore(dir.filePath(QStringLiteral("widgets.json")));
         options.group = group;
         auto host = std::make_unique<WidgetHost>(options);
@@ -99,11 +104,111 @@ TEST_F(HostTest, TheMenuOffersTheKindsSizesAndRemove) {
             items.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
     }
     EXPECT_EQ(items, QStringList({"Small *", "Medium", "Remove"}));
+    // Remove reads as the app's removals do: its icon and title in the danger tint.
+    EXPECT_TRUE(menu->actions().last()->property("destructive").toBool());
+    EXPECT_FALSE(menu->actions().last()->icon().isNull());
+    EXPECT_FALSE(menu->accessibleName().isEmpty());
+    const QString folder = QDir(QStringLiteral(NOLVAR_SCREENSHOTS_ROOT)).filePath(QStringLiteral("widgets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::unique_ptr<QMenu> tray(makeHostTrayMenu(*host));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString suffix =
+            scheme == ColorScheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        for (const auto& [shown, name] : {std::pair{menu.get(), QStringLiteral("widget-menu")},
+                                          std::pair{tray.get(), QStringLiteral("tray-menu")}}) {
+            Appearance::force(shown, scheme);
+            shown->popup(QPoint(10, 10));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+            EXPECT_TRUE(shown->grab().save(QDir(folder).filePath(name + suffix)));
+            shown->hide();
+        }
+    }
     menu->actions()[1]->trigger();
     EXPECT_EQ(widget->placement().family, WidgetFamily::medium);
     EXPECT_EQ(widget->size(), familySize(WidgetFamily::medium));
     menu->actions().last()->trigger();
     EXPECT_TRUE(host->widgets().isEmpty());
+}
+
+namespace {
+
+// The tray menu's visible entries.
+QStringList shownItems(QMenu* menu) {
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible() && !action->isSeparator())
+            items.append(action->text());
+    }
+    return items;
+}
+
+QAction* itemNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// Whether every widget is a window of its own on the desktop, shown.
+bool onTheDesktop(const WidgetHost& host) {
+    for (const PlacedWidget* widget : host.widgets()) {
+        if (!widget->isWindow() || !widget->isVisible())
+            return false;
+    }
+    return !host.widgets().isEmpty();
+}
+
+} // namespace
+
+// A host on the desktop shows its board when asked (a later launch with --board); closing the board puts the
+// widgets back where they stood, and "Show widgets" shows them there. A host that keeps its widgets on the
+// board (Wayland, or started with --board) shows that board again.
+TEST_F(HostTest, ClosingTheBoardLeavesTheWidgetsWhereTheHostKeepsThem) {
+    struct Case {
+        const char* name;
+        WidgetHost::Mode mode;
+        // The tray menu with no widget placed yet: a board is there to show, even empty.
+        QStringList emptyMenu;
+    };
+    const QStringList withShow({"Add widget…", "Show widgets", "Quit widgets"});
+    for (const Case& c : {Case{"on the desktop", WidgetHost::Mode::desktop, {"Add widget…", "Quit widgets"}},
+                          Case{"on a board", WidgetHost::Mode::board, withShow}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath(QStringLiteral("widgets.json")));
+        auto host = makeHost(c.mode);
+        const std::unique_ptr<QMenu> tray(makeHostTrayMenu(*host));
+        EXPECT_EQ(shownItems(tray.get()), c.emptyMenu);
+        host->add(tasks, WidgetFamily::medium);
+        host->add(brain, WidgetFamily::small);
+        EXPECT_EQ(shownItems(tray.get()), withShow);
+        const QList<Placement> placed = PlacementStore(dir.filePath(QStringLiteral("widgets.json"))).load();
+
+        host->showBoard();
+        ASSERT_TRUE(host->board());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host->board()));
+        for (const PlacedWidget* widget : host->widgets())
+            EXPECT_FALSE(widget->isWindow());
+        host->board()->close();
+
+        if (c.mode == WidgetHost::Mode::desktop) {
+            ASSERT_TRUE(spinUntil([&] { return !host->board() && onTheDesktop(*host); }));
+            // Where they stood is kept.
+            EXPECT_EQ(PlacementStore(dir.filePath(QStringLiteral("widgets.json"))).load(), placed);
+            host->widgets()[0]->hide();
+            itemNamed(tray.get(), QStringLiteral("Show widgets"))->trigger();
+            EXPECT_TRUE(onTheDesktop(*host));
+            EXPECT_FALSE(host->board());
+        } else {
+            ASSERT_TRUE(host->board());
+            EXPECT_FALSE(host->board()->isVisible());
+            itemNamed(tray.get(), QStringLiteral("Show widgets"))->trigger();
+            EXPECT_TRUE(host->board()->isVisible());
+            for (const PlacedWidget* widget : host->widgets())
+                EXPECT_TRUE(!widget->isWindow() && widget->isVisible());
+        }
+    }
 }
 
 TEST_F(HostTest, AReloadNoticeRedrawsTheNamedKindsWithinASecond) {

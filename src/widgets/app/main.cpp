@@ -1,8 +1,10 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/NolvarStyle.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/host/HostIcon.h"
+#include "widgets/host/HostTrayMenu.h"
 #include "widgets/host/PlacedWidget.h"
 #include "widgets/host/WidgetHost.h"
 
@@ -15,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <memory>
 
 // nolvar-widgets: the desktop widgets of Nolvar. One runs per user; a later launch asks the running one to
 // show its gallery (--gallery) or board (--board) and ends.
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
 
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
+    // The app's look, so that the host's menus, board and gallery read as the app's own.
+    nolvar::NolvarStyle::install();
     nolvar::setWidgetLinkOpener(&nolvar::PlacedWidget::openThroughDesktop);
 
     // Wayland lets no window place itself or stay below the others: there every widget sits on one board.
@@ -74,21 +79,10 @@ int main(int argc, char** argv) {
             host.showGallery();
     });
 
-    QMenu trayMenu;
-    QObject::connect(trayMenu.addAction(QString::fromUtf8("Add widget…")), &QAction::triggered, &host,
-                     &nolvar::WidgetHost::showGallery);
-    // Offered once there is a board, which a later launch with --board may make.
-    QAction* showBoard = trayMenu.addAction(QStringLiteral("Show widgets"));
-    QObject::connect(showBoard, &QAction::triggered, &host, &nolvar::WidgetHost::showBoard);
-    showBoard->setVisible(host.board() != nullptr);
-    QObject::connect(&trayMenu, &QMenu::aboutToShow, showBoard,
-                     [showBoard, &host] { showBoard->setVisible(host.board() != nullptr); });
-    trayMenu.addSeparator();
-    QObject::connect(trayMenu.addAction(QStringLiteral("Quit widgets")), &QAction::triggered, &qapp,
-                     &QApplication::quit);
+    const std::unique_ptr<QMenu> trayMenu(nolvar::makeHostTrayMenu(host));
     QSystemTrayIcon tray(nolvar::hostIcon());
     tray.setToolTip(QStringLiteral("Nolvar widgets"));
-    tray.setContextMenu(&trayMenu);
+    tray.setContextMenu(trayMenu.get());
     tray.show();
 
     // Without a tray there is no other way in: the gallery opens when asked, or when nothing is placed yet.

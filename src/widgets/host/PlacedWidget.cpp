@@ -2,6 +2,8 @@
 
 #include "client/LinkComponents.h"
 #include "design/Fonts.h"
+#include "design/Lucide.h"
+#include "design/MenuItem.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
@@ -101,9 +103,10 @@ void PlacedWidget::place() {
 
 QMenu* PlacedWidget::makeMenu() {
     auto* menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Widget options"));
     if (const std::optional<WidgetKindInfo> info = widgetKindInfo(m_placement.kind)) {
         for (WidgetFamily family : info->families) {
-            QAction* action = menu->addAction(familyTitle(family));
+            QAction* action = menu->addAction(menuText(familyTitle(family)));
             action->setCheckable(true);
             action->setChecked(family == m_placement.family);
             connect(action, &QAction::triggered, this,
@@ -111,8 +114,12 @@ QMenu* PlacedWidget::makeMenu() {
         }
     }
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Remove")), &QAction::triggered, this,
-            [this] { emit removeChosen(m_placement.id); });
+    QPointer<PlacedWidget> self(this);
+    MenuItem::add(menu, QStringLiteral("Remove"), &Lucide::named(u"trash-2"), MenuItem::Role::destructive,
+                  [self] {
+                      if (self)
+                          emit self->removeChosen(self->m_placement.id);
+                  });
     return menu;
 }
 

@@ -8,11 +8,14 @@
 #include "widgets/host/PlacedWidget.h"
 #include "widgets/host/WidgetGallery.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace nolvar {
 
@@ -22,16 +25,24 @@ class Board : public QWidget {
 public:
     using QWidget::QWidget;
 
+    std::function<void()> closed;
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Palette::canvas.on(this));
     }
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (closed)
+            closed();
+    }
 };
 
 } // namespace
 
-WidgetHost::WidgetHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {}
+WidgetHost::WidgetHost(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_home(m_options.mode) {}
 
 WidgetHost::~WidgetHost() {
     qDeleteAll(m_widgets);
@@ -72,7 +83,9 @@ void WidgetHost::showGallery() {
 }
 
 void WidgetHost::makeBoard() {
-    m_board = new Board;
+    auto* board = new Board;
+    board->closed = [this] { boardClosed(); };
+    m_board = board;
     m_board->setWindowTitle(QStringLiteral("Nolvar widgets"));
     auto* outer = new QVBoxLayout(m_board);
     outer->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
@@ -95,16 +108,50 @@ void WidgetHost::showBoard() {
     if (!m_board) {
         // A host on the desktop moves its widgets onto a board when asked for one; where they stood on the
         // desktop stays in their placements.
-        m_options.mode = Mode::board;
         makeBoard();
-        const QList<Placement> placed = placements();
-        qDeleteAll(std::exchange(m_widgets, {}));
-        for (const Placement& placement : placed)
-            makeWidget(placement);
+        moveWidgets(Mode::board);
     }
     m_board->show();
     m_board->raise();
     m_board->activateWindow();
+}
+
+void WidgetHost::showWidgets() {
+    if (m_board) {
+        showBoard();
+        return;
+    }
+    for (PlacedWidget* widget : m_widgets) {
+        if (!widget->isVisible())
+            widget->place();
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    }
+}
+
+void WidgetHost::moveWidgets(Mode mode) {
+    const QList<Placement> placed = placements();
+    qDeleteAll(std::exchange(m_widgets, {}));
+    m_options.mode = mode;
+    for (const Placement& placement : placed)
+        makeWidget(placement);
+}
+
+void WidgetHost::boardClosed() {
+    if (m_home == Mode::board)
+        return;
+    // The board of a host on the desktop was a look at its widgets: they go back where they stood. Later,
+    // out of the close event, and never once the host is quitting.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_board || m_board->isVisible())
+                return;
+            QWidget* board = std::exchange(m_board, nullptr);
+            m_boardLayout = nullptr;
+            moveWidgets(Mode::desktop);
+            board->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 PlacedWidget* WidgetHost::makeWidget(const Placement& placement) {
@@ -126,7 +173,8 @@ PlacedWidget* WidgetHost::makeWidget(const Placement& placement) {
 
 PlacedWidget* WidgetHost::add(const QString& kind, WidgetFamily family) {
     Placement placement = PlacementStore::make(kind, family);
-    if (m_options.mode == Mode::desktop)
+    // One added on the board of a host on the desktop gets its own place there too.
+    if (m_home == Mode::desktop)
         placement.position = freeSpot();
     PlacedWidget* widget = makeWidget(placement);
     save();

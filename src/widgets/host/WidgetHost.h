@@ -44,8 +44,11 @@ public:
     QWidget* board() const { return m_board; }
     WidgetGallery* gallery();
     void showGallery();
-    // Shows the board; a host on the desktop first moves every widget onto one.
+    // Shows the board; a host on the desktop first moves every widget onto one, and puts them back on the
+    // desktop when the board closes.
     void showBoard();
+    // Shows the placed widgets where they stand now: on the board when there is one, else on the desktop.
+    void showWidgets();
 
     PlacedWidget* add(const QString& kind, WidgetFamily family);
     void remove(const QString& id);
@@ -61,12 +64,17 @@ public:
 
 private:
     void makeBoard();
+    // The widgets made again where `mode` puts them, each keeping its placement.
+    void moveWidgets(Mode mode);
+    void boardClosed();
     PlacedWidget* makeWidget(const Placement& placement);
     void save() const;
     QList<Placement> placements() const;
     QPoint freeSpot() const;
 
     Options m_options;
+    // Where the widgets live when no board was asked for.
+    Mode m_home;
     QList<PlacedWidget*> m_widgets;
     WidgetReloadWatcher* m_reloads = nullptr;
     ClockJumpWatch* m_clockWatch = nullptr;
