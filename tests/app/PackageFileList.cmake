@@ -93,7 +93,7 @@ endif()
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK}
   RESULT_VARIABLE packed OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT packed EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${out}\n${err}")
+  message(FATAL_ERROR "${failures}cpack failed:\n${out}\n${err}")
 endif()
 file(GLOB debs ${WORK}/*.deb)
 list(LENGTH debs count)
