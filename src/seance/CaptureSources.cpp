@@ -66,6 +66,9 @@ RoomCapture::RoomCapture(std::shared_ptr<AudioBackend> backend) : m_backend(std:
 
 RoomCapture::~RoomCapture() {
     *m_alive = false;
+    // At quit nothing stops the capture first, and the channel that owns the receiver goes right after; the
+    // input closes later, off this thread.
+    release();
 }
 
 QCoro::Task<std::optional<SeanceFailure>> RoomCapture::start(SeanceChannel* me, SeanceChannel*) {
@@ -122,14 +125,19 @@ QCoro::Task<> RoomCapture::restart() {
     co_await input->start();
 }
 
-QCoro::Task<> RoomCapture::stop() {
+std::shared_ptr<AudioInput> RoomCapture::release() {
     m_me = nullptr;
-    if (const std::shared_ptr<AudioInput> input = std::exchange(m_input, nullptr)) {
+    std::shared_ptr<AudioInput> input = std::exchange(m_input, nullptr);
+    if (input) {
         input->setOnConfigurationChange({});
         input->removeTap();
-        // The channel that owns the receiver may go once the last buffer on its way has reached it.
-        co_await input->stop();
     }
+    return input;
+}
+
+QCoro::Task<> RoomCapture::stop() {
+    if (const std::shared_ptr<AudioInput> input = release())
+        co_await input->stop();
 }
 
 } // namespace nolvar

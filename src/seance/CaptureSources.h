@@ -43,6 +43,10 @@ public:
     QCoro::Task<> restart();
 
 private:
+    // Lets go of the running input, if any: no device change restarts it, and once this returns no buffer
+    // reaches the channel, which may go. The input still records until it is stopped or released.
+    std::shared_ptr<AudioInput> release();
+
     std::shared_ptr<AudioBackend> m_backend;
     std::shared_ptr<AudioInput> m_input;
     SeanceChannel* m_me = nullptr;

@@ -225,7 +225,6 @@ void Seance::restore() {
     const auto kept = SeanceSnapshot::load(*m_snapshotPath);
     if (!kept)
         return;
-    m_bothSides = kept->bothSides;
     setLines(kept->lines);
     setNotes(kept->notes);
     setStartedAt(kept->startedAt);
@@ -293,7 +292,6 @@ QCoro::Task<> Seance::start(bool keepTitle) {
     setMicDenied(false);
     const QString locale = rawValue(m_language);
     const bool call = m_captureSystemAudio;
-    m_bothSides = call;
 
     std::shared_ptr<SeanceChannel> mic = audio->makeChannel(QStringLiteral("Me"));
     auto micHandler = handlerFor(QStringLiteral("Me"));
@@ -484,7 +482,6 @@ void Seance::clear() {
         emit previewsChanged();
     }
     setLevel(0);
-    m_bothSides = false;
     setLines({});
     setNotes(QString());
     m_noteMarks.clear();
@@ -541,7 +538,7 @@ void Seance::saveSnapshot() {
     }
     SeanceSnapshot::Kept kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
                               m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
-                              m_plannedInvitees, m_participants, m_bothSides};
+                              m_plannedInvitees, m_participants};
     SeanceSnapshot::write(kept, *m_snapshotPath);
 }
 

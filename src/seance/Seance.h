@@ -73,9 +73,6 @@ public:
     double level() const { return m_level; }
     QList<NoteMarks::Stamp> noteMarks() const { return m_noteMarks; }
     bool hasSystemChannel() const { return m_system != nullptr; }
-    // The lines were heard on both sides (a call), from its start until it is sent or deleted, across a
-    // restart too.
-    bool heardBothSides() const { return m_bothSides; }
 
     void setPlannedTitle(const QString& title);
     void setPlannedUid(const QString& uid);
@@ -192,7 +189,6 @@ private:
 
     std::shared_ptr<SeanceChannel> m_mic;
     std::shared_ptr<SeanceChannel> m_system;
-    bool m_bothSides = false;
     std::unique_ptr<SeanceCapture> m_capture;
     std::optional<Scheduler::Handle> m_ticker;
     std::optional<Scheduler::Handle> m_snapshotWork;

@@ -68,8 +68,7 @@ std::optional<QByteArray> encode(const Kept& kept) {
                               {"uid", kept.uid},
                               {"guests", JSON::fromStrings(kept.guests)},
                               {"invitees", JSON(std::move(invitees))},
-                              {"participants", kept.participants},
-                              {"bothSides", kept.bothSides}});
+                              {"participants", kept.participants}});
     if (kept.startedAt) {
         const auto date = encodeGroupDate(*kept.startedAt);
         if (!date)
@@ -118,11 +117,6 @@ std::optional<Kept> decode(const QByteArray& bytes) {
     if (!optionalText(json, "typed", kept.typed) || !optionalText(json, "title", kept.title) ||
         !optionalText(json, "uid", kept.uid) || !optionalText(json, "participants", kept.participants))
         return std::nullopt;
-    if (const JSON* both = object.find(QStringLiteral("bothSides"))) {
-        if (!both->isBool())
-            return std::nullopt;
-        kept.bothSides = both->boolValue();
-    }
     if (const JSON* guests = object.find(QStringLiteral("guests"))) {
         if (!guests->isArray())
             return std::nullopt;

@@ -29,8 +29,6 @@ struct Kept {
     QStringList guests;
     QList<CalendarPort::Invitee> invitees;
     QString participants;
-    // The séance was heard on both sides (a call): its lines keep their speakers when it comes back.
-    bool bothSides = false;
     friend bool operator==(const Kept&, const Kept&) = default;
 };
 

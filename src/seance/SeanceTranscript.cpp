@@ -19,7 +19,7 @@ std::optional<QString> clockLabel(double seconds) {
 }
 
 QString Seance::transcriptText(bool voices) const {
-    bool twoSided = m_system != nullptr || m_bothSides;
+    bool twoSided = m_system != nullptr;
     for (const Line& line : m_lines)
         twoSided = twoSided || isFarSide(line.label);
     QHash<QUuid, QString> names;

@@ -1,9 +1,16 @@
 // The PulseAudio backend against a real sound server: each test starts a private server of its own on a
 // socket in a temporary folder, with only the devices it needs, and points the backend at it.
 #include "ask/voice/ChimePlayer.h"
+#include "platform/sound/PocketSphinxTranscriber.h"
 #include "platform/sound/PulseAudioBackend.h"
 #include "platform/sound/SerialQueue.h"
+#include "platform/sound/WavFile.h"
+#include "platform/sound/WavFileBackend.h"
 #include "seance/CaptureSources.h"
+#include "seance/QuietSeance.h"
+#include "seance/Seance.h"
+#include "seance/SeanceAudioEngine.h"
+#include "seance/SeanceSnapshot.h"
 #include "seance/TranscriptChannel.h"
 
 #include "support/Await.h"
@@ -18,6 +25,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include "support/PrivatePulse.h"
 
@@ -29,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -84,6 +93,21 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<Buffer> m_buffers;
+};
+
+// Every thread of the shared pool, held until released: a machine too busy at quit to close an input at once.
+class HeldPool {
+public:
+    HeldPool() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([gate = m_gate] { gate.wait(); });
+    }
+    ~HeldPool() { m_open.set_value(); }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate = m_open.get_future().share();
 };
 
 const QString microphone = QStringLiteral("load-module module-sine-source source_name=mic frequency=300");
@@ -379,38 +403,53 @@ TEST_F(PulseCapture, roomInputReadsTheDefaultSourceAndFollowsItsChange) {
     input.reset();
 }
 
-// A room input's stop ends only once the buffer under way on the server's thread has left the tap, and
-// none follows: what the tap feeds may go as soon as the stop ends.
-TEST_F(PulseCapture, roomInputStopWaitsForTheBufferUnderWay) {
+// Removing a room input's tap returns only once the buffer in it has left it, and none follows, while the
+// input still records: what the tap feeds may go at once, as when the app quits.
+TEST_F(PulseCapture, removingARoomInputsTapWaitsForTheBufferInIt) {
     startServer({microphone});
-    struct Taps {
-        std::atomic<int> calls = 0;
-        std::atomic<int> inside = 0;
+    QTemporaryDir files;
+    WavFileBackend::Options played;
+    played.microphone = files.filePath(QStringLiteral("microphone.wav"));
+    played.pace = 1;
+    std::vector<float> tone(16000 * 20);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * float(std::sin(2 * std::numbers::pi * 300 * double(i) / 16000));
+    ASSERT_TRUE(WavFile::write(played.microphone, PcmBuffer(AudioFormat{16000, 1}, std::move(tone))));
+    const std::pair<const char*, std::shared_ptr<AudioBackend>> backends[] = {
+        {"the sound server", std::make_shared<PulseAudioBackend>()},
+        {"a file", std::make_shared<WavFileBackend>(played)},
     };
-    // The tap runs on the server's thread and may outlive a failing test.
-    auto taps = std::make_shared<Taps>();
-    std::unique_ptr<AudioInput> input = backend.makeInput();
-    const auto found = test::await(input->inputFormat());
-    ASSERT_TRUE(found);
-    const auto* format = std::get_if<AudioFormat>(&*found);
-    ASSERT_TRUE(format && format->isValid());
-    input->installTap(4096, *format, [taps](const PcmBuffer&) {
-        ++taps->calls;
-        ++taps->inside;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        --taps->inside;
-    });
-    const auto started = test::await(input->start());
-    ASSERT_TRUE(started && !*started);
-    ASSERT_TRUE(test::spinUntil([&] { return taps->inside > 0; }));
+    for (const auto& [name, source] : backends) {
+        SCOPED_TRACE(name);
+        struct Taps {
+            std::atomic<int> calls = 0;
+            std::atomic<int> inside = 0;
+        };
+        // The tap runs on the input's thread and may outlive a failing test.
+        auto taps = std::make_shared<Taps>();
+        std::unique_ptr<AudioInput> input = source->makeInput();
+        const auto found = test::await(input->inputFormat());
+        ASSERT_TRUE(found);
+        const auto* format = std::get_if<AudioFormat>(&*found);
+        ASSERT_TRUE(format && format->isValid());
+        input->installTap(4096, *format, [taps](const PcmBuffer&) {
+            ++taps->calls;
+            ++taps->inside;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            --taps->inside;
+        });
+        const auto started = test::await(input->start());
+        ASSERT_TRUE(started && !*started);
+        ASSERT_TRUE(test::spinUntil([&] { return taps->inside > 0; }));
 
-    input->removeTap();
-    ASSERT_TRUE(test::awaitVoid(input->stop()));
-    EXPECT_EQ(taps->inside, 0);
-    const int calls = taps->calls;
-    test::spinUntil([] { return false; }, 500);
-    EXPECT_EQ(taps->calls, calls);
-    input.reset();
+        input->removeTap();
+        EXPECT_EQ(taps->inside, 0);
+        const int calls = taps->calls;
+        test::spinUntil([] { return false; }, 500);
+        EXPECT_EQ(taps->calls, calls);
+        ASSERT_TRUE(test::awaitVoid(input->stop()));
+        input.reset();
+    }
 }
 
 TEST_F(PulseCapture, roomCaptureHearsAgainOnceARestartedServerAnswers) {
@@ -470,6 +509,55 @@ TEST_F(PulseCapture, releasingTheRoomInputDoesNotWaitForTheServer) {
     EXPECT_LT(clock.elapsed(), 500);
     later.join();
     EXPECT_TRUE(test::await(std::move(asking)));
+}
+
+// Quitting while a room séance records writes it and lets it go at once, while the sound server may still be
+// handing the microphone's buffers over: none may reach the channel that went with it.
+TEST_F(PulseCapture, quittingWhileARoomSeanceRecordsLetsNoBufferReachItsChannel) {
+    startServer({microphone});
+    // A second reader of the microphone shows when the server hands buffers over.
+    auto witnessed = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<AudioInput> witness = backend.makeInput();
+    const auto found = test::await(witness->inputFormat());
+    ASSERT_TRUE(found);
+    const auto* format = std::get_if<AudioFormat>(&*found);
+    ASSERT_TRUE(format && format->isValid());
+    witness->installTap(RoomCapture::tapFrames, *format, [witnessed](const PcmBuffer&) { ++*witnessed; });
+    const auto listening = test::await(witness->start());
+    ASSERT_TRUE(listening && !*listening);
+
+    test::NoMeeting calendar;
+    QTemporaryDir data;
+    const QString snapshot = data.filePath(QStringLiteral("seance-en-cours.json"));
+    SeanceAudioEngine::Parts parts;
+    parts.backend = std::make_shared<PulseAudioBackend>();
+    parts.transcribers.speech = std::make_shared<PocketSphinxTranscriber>(
+        QStringList{QStringLiteral("/usr/share/pocketsphinx/model")});
+    auto seance = std::make_unique<Seance>(
+        test::quietSeance(std::make_shared<SeanceAudioEngine>(std::move(parts)), calendar, snapshot));
+    seance->setCaptureSystemAudio(false);
+    seance->setLanguage(SeanceLanguage::english);
+    ASSERT_TRUE(test::awaitVoid(seance->start(false), 60000));
+    ASSERT_TRUE(seance->state().is(SeanceState::Case::listening)) << seance->state().message().toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return seance->level() > 0; })) << "the microphone reaches the séance";
+    seance->setNotes(QStringLiteral("Call the printer"));
+
+    {
+        // The input closes on the shared pool: held, it closes only once the server has handed the
+        // microphone over a few more times.
+        HeldPool busy;
+        seance->saveAtQuit();
+        seance.reset();
+        const int before = *witnessed;
+        EXPECT_TRUE(test::spinUntil([&] { return *witnessed >= before + 3; }, 10000));
+    }
+    // Then the séance's input lets the microphone go.
+    EXPECT_TRUE(test::spinUntil([&] { return pulse.recordStreams() == 1; }));
+    const auto kept = SeanceSnapshot::load(snapshot);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->notes, "Call the printer");
+    witness->removeTap();
+    EXPECT_TRUE(test::awaitVoid(witness->stop()));
 }
 
 TEST_F(PulseCapture, roomCaptureFailsAsCallCaptureDoesWhenTheServerRefusesOrIsAway) {

@@ -49,6 +49,7 @@ TEST(SeanceService, SendAndLexiconAgainstTheService) {
     Seance seance({audio, clock, &centre, &calendar, &lexicon, nullptr, dir.filePath("snapshot.json")});
     ASSERT_TRUE(test::awaitVoid(seance.start(false)));
     audio->channel("Me")->handler("we are gonna ship", true, 2, 4);
+    audio->channel("Them")->handler("agreed", true, 5, 6);
     const auto sent = test::await(seance.send());
     ASSERT_TRUE(sent && sent->ok()) << (sent ? sent->failure().description().toStdString() : "");
     EXPECT_FALSE((**sent).isEmpty());
@@ -57,7 +58,8 @@ TEST(SeanceService, SendAndLexiconAgainstTheService) {
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ(QString::fromStdString(service::Database::text(rows->front()[0])),
               SeanceTitle::fallback(clock->now()));
-    // A call's lines are sent with their speaker, as "00:07 Me: ...".
-    EXPECT_EQ(service::Database::text(rows->front()[1]), "00:02 Me: we are going to ship");
+    // A call both sides spoke in is sent with each line's speaker, as "00:07 Me: ...".
+    EXPECT_EQ(service::Database::text(rows->front()[1]),
+              "00:02 Me: we are going to ship\n00:05 Them: agreed");
     qunsetenv("NOLVAR_ORIGIN");
 }

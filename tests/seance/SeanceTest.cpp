@@ -262,30 +262,77 @@ TEST_F(SeanceTest, SnapshotRestoresAndGoesWhenNothingIsLeft) {
     EXPECT_FALSE(QFile::exists(path()));
 }
 
-// A call's lines say who spoke, while it records, after a stop, and after the app was killed and opened
-// again; a room séance's lines stay bare.
-TEST_F(SeanceTest, ACallKeepsItsSpeakersAfterAKillAndARestore) {
-    for (const bool call : {true, false}) {
-        SCOPED_TRACE(call ? "call" : "room");
-        QSettings().setValue("seance.captureSystemAudio", call);
-        const QString expected = call ? QStringLiteral("00:04 Me: hello") : QStringLiteral("00:04 hello");
-        {
+// The lines say who spoke while this computer's sound is transcribed, or once the far side has spoken; a call
+// the far side never spoke in loses its sides when it stops, whether stopped, killed or relaunched.
+TEST_F(SeanceTest, SidesLastWhileTheFarSideIsTranscribedOrHasSpoken) {
+    struct Case {
+        const char* name;
+        bool call;
+        bool farSideSpoke;
+        QString listening;
+        QString ended;
+    };
+    const Case cases[] = {
+        {"a call the far side never spoke in", true, false, "00:04 Me: hello", "00:04 hello"},
+        {"a call both sides spoke in", true, true, "00:04 Me: hello\n00:07 Them: hi",
+         "00:04 Me: hello\n00:07 Them: hi"},
+        {"a room séance", false, false, "00:04 hello", "00:04 hello"},
+    };
+    enum class Ending { stop, kill, stopAndRelaunch };
+    const std::pair<const char*, Ending> endings[] = {{"stopped", Ending::stop},
+                                                      {"killed", Ending::kill},
+                                                      {"stopped and relaunched", Ending::stopAndRelaunch}};
+    for (const Case& c : cases) {
+        for (const auto& [ending, how] : endings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + ending);
+            QSettings().setValue("seance.captureSystemAudio", c.call);
             auto seance = make();
             ASSERT_TRUE(test::awaitVoid(seance->start(false)));
             audio->channel("Me")->handler("hello", true, 4, 6);
-            EXPECT_EQ(seance->transcriptText(false), expected);
+            if (c.farSideSpoke)
+                audio->channel("Them")->handler("hi", true, 7, 8);
+            EXPECT_EQ(seance->transcriptText(false), c.listening);
+            EXPECT_EQ(seance->liveTail(), c.listening);
+            if (how != Ending::kill) {
+                ASSERT_TRUE(test::awaitVoid(seance->stop()));
+            }
+            if (how != Ending::stop) {
+                clock->advance(2000);
+                ASSERT_TRUE(QFile::exists(path()));
+                // Killed or quit: the snapshot is all that is left.
+                seance = make();
+            }
+            ASSERT_TRUE(seance->hasUnsent());
+            EXPECT_EQ(seance->transcriptText(false), c.ended);
+            EXPECT_EQ(seance->transcriptText(true), c.ended);
+            seance->clear();
             clock->advance(2000);
-            ASSERT_TRUE(QFile::exists(path()));
-            // Killed: nothing stops it; the snapshot is all that is left.
+            ASSERT_FALSE(QFile::exists(path()));
         }
+    }
+}
+
+// A snapshot written when the file still said whether the séance was a call reads as any other: its sides
+// come from its lines alone, and the key is not written again.
+TEST_F(SeanceTest, ASnapshotThatSaysItWasACallStillLoads) {
+    const SeanceLine me{QUuid::createUuid(), 5, "Me", "hello", 6, std::nullopt};
+    for (const JSON& flag : {JSON(true), JSON(false), JSON("yes")}) {
+        SCOPED_TRACE(flag.encoded().toStdString());
+        JSON blob = JSON::object({{"lines", JSON::array({me.toJSON()})}, {"notes", "agenda"}});
+        blob.set(QStringLiteral("bothSides"), flag);
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(blob.encoded());
+        file.close();
+
         auto restored = make();
         ASSERT_EQ(restored->lines().size(), 1);
-        EXPECT_EQ(restored->heardBothSides(), call);
-        EXPECT_EQ(restored->transcriptText(false), expected);
-        EXPECT_EQ(restored->transcriptText(true), expected);
-        restored->clear();
-        EXPECT_FALSE(restored->heardBothSides());
-        clock->advance(2000);
+        EXPECT_EQ(restored->notes(), "agenda");
+        EXPECT_EQ(restored->transcriptText(true), "00:05 hello");
+        restored->saveSnapshot();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("bothSides"));
+        file.close();
     }
 }
 

@@ -54,10 +54,11 @@ public:
     virtual QCoro::Task<InputFormat> inputFormat() = 0;
     // Buffers of about the given length, in the given format, go to the tap on the input's own thread.
     virtual void installTap(int bufferFrames, AudioFormat format, Tap tap) = 0;
+    // Returns once no buffer is in the tap any more, and none follows: what the tap reaches may go then. It
+    // waits for the tap alone, never for the sound server.
     virtual void removeTap() = 0;
     virtual QCoro::Task<std::optional<CaptureError>> start() = 0;
-    // Stops reading. Ends once no buffer is on its way to the tap any more, so that what the tap reaches may
-    // go.
+    // Stops reading.
     virtual QCoro::Task<> stop() = 0;
     // Told on the main thread when the input device changes.
     virtual void setOnConfigurationChange(std::function<void()> handler) = 0;

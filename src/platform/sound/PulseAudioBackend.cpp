@@ -450,14 +450,17 @@ public:
     }
 
     void installTap(int bufferFrames, AudioFormat format, Tap tap) override {
-        std::lock_guard guard(m_core->lock);
-        m_core->bufferFrames = bufferFrames;
-        m_core->format = format;
+        {
+            std::lock_guard guard(m_core->lock);
+            m_core->bufferFrames = bufferFrames;
+            m_core->format = format;
+        }
+        std::lock_guard calling(m_core->tapCall);
         m_core->tap = std::move(tap);
     }
 
     void removeTap() override {
-        std::lock_guard guard(m_core->lock);
+        std::lock_guard calling(m_core->tapCall);
         m_core->tap = {};
     }
 
@@ -538,13 +541,9 @@ private:
                 frames = bufferFrames;
             }
             auto deliver = [this](std::span<const float> samples, AudioFormat f, double) {
-                Tap current;
-                {
-                    std::lock_guard guard(lock);
-                    current = tap;
-                }
-                if (current)
-                    current(PcmBuffer(f, std::vector<float>(samples.begin(), samples.end())));
+                std::lock_guard calling(tapCall);
+                if (tap)
+                    tap(PcmBuffer(f, std::vector<float>(samples.begin(), samples.end())));
             };
             auto fresh = std::make_unique<PulseRecorder>(*connection, deliver,
                                                          [this](QString) { post([this] { refresh(); }); });
@@ -623,13 +622,16 @@ private:
 
         // Read on the main thread only.
         const std::shared_ptr<bool> alive;
+        // Held for the whole of a call to the tap, so that removing the tap waits for a buffer in it.
+        std::mutex tapCall;
+        // Under tapCall.
+        Tap tap;
         std::mutex lock;
         std::condition_variable wake;
         // Under lock.
         QByteArray source;
         AudioFormat format;
         int bufferFrames = 4096;
-        Tap tap;
         std::function<void()> onChange;
         bool closing = false;
         // On the helper only.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace nolvar {
@@ -146,9 +147,13 @@ public:
     void installTap(int bufferFrames, AudioFormat format, Tap tap) override {
         m_bufferFrames = bufferFrames;
         m_format = format;
-        m_tap = std::move(tap);
+        std::lock_guard calling(m_tap->lock);
+        m_tap->tap = std::move(tap);
     }
-    void removeTap() override { m_tap = {}; }
+    void removeTap() override {
+        std::lock_guard calling(m_tap->lock);
+        m_tap->tap = {};
+    }
 
     QCoro::Task<std::optional<CaptureError>> start() override {
         auto audio = WavFile::read(m_options.microphone);
@@ -158,9 +163,10 @@ public:
             co_return CaptureError{false, QStringLiteral("The tap's format is not the input's.")};
         Player::Track track;
         track.audio = std::move(*audio);
-        track.deliver = [tap = m_tap](auto chunk, AudioFormat format, double) {
-            if (tap)
-                tap(PcmBuffer(format, *chunk));
+        track.deliver = [held = m_tap](auto chunk, AudioFormat format, double) {
+            std::lock_guard calling(held->lock);
+            if (held->tap)
+                held->tap(PcmBuffer(format, *chunk));
         };
         m_player.play({std::move(track)}, m_bufferFrames, m_options.pace);
         co_return std::nullopt;
@@ -176,7 +182,12 @@ private:
     WavFileBackend::Options m_options;
     int m_bufferFrames = 4096;
     AudioFormat m_format;
-    Tap m_tap;
+    // Held through every call to the tap, so that removing the tap waits for the buffer in it.
+    struct HeldTap {
+        std::mutex lock;
+        Tap tap;
+    };
+    std::shared_ptr<HeldTap> m_tap = std::make_shared<HeldTap>();
     Player m_player;
 };
 

@@ -448,8 +448,6 @@ bool TranscriptPanel::twoSided(const Seance& seance) {
     for (const auto& line : seance.lines())
         if (isFarSide(line.label))
             return true;
-    if (seance.heardBothSides())
-        return true;
     const SeanceState state = seance.state();
     return seance.captureSystemAudio() && (state.is(C::preparing) || state.is(C::listening));
 }
@@ -485,9 +483,7 @@ void TranscriptPanel::syncSides() {
     // As twoSided(), without reading every line again.
     const SeanceState state = m_seance.state();
     const bool recording = state.is(C::preparing) || state.is(C::listening);
-    m_model->setSides(m_model->hasFarSide() || m_seance.heardBothSides() ||
-                          (m_seance.captureSystemAudio() && recording),
-                      m_me);
+    m_model->setSides(m_model->hasFarSide() || (m_seance.captureSystemAudio() && recording), m_me);
 }
 
 void TranscriptPanel::syncEmpty() {

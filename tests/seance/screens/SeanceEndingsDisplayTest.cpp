@@ -160,6 +160,28 @@ TEST_F(SeanceEndingsDisplay, ADeleteConfirmedWhileTheStopFinishesErasesEverythin
     }
 }
 
+// A call the far side never spoke in names the user on its lines while it records; stopped, its lines stand
+// without a side, as the text sent has them.
+TEST_F(SeanceEndingsDisplay, ACallTheFarSideNeverSpokeInShowsNoSidesOnceStopped) {
+    seance().setCaptureSystemAudio(true);
+    SeanceScreen* shown = startListening();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->showsSidePanel()) << "the main window is wide enough for the transcript";
+    TranscriptPanel* panel = shown->sidePanel();
+    audio->channel("Me")->handler("the budget is approved", true, 1, 3);
+    audio->channel("Me")->handler("see you on Monday", true, 4, 6);
+    EXPECT_EQ(panel->rowTexts(),
+              QStringList({"00:01 | Ada | the budget is approved", "00:04 | Ada | see you on Monday"}));
+
+    QTest::keyClick(window, Qt::Key_Period, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle); }));
+    EXPECT_EQ(panel->rowTexts(),
+              QStringList({"00:01 | the budget is approved", "00:04 | see you on Monday"}));
+    EXPECT_EQ(seance().uploadBody("Call")["transcript"].text(),
+              "00:01 the budget is approved\n00:04 see you on Monday");
+    shootBoth("seance", "main-window-call-stopped-one-side");
+}
+
 // The ways a person quits the app.
 struct Quit {
     const char* name;

@@ -493,14 +493,15 @@ TEST_F(SeanceScreenTest, TranscriptPanelShowsSidesOnlyWhenTwoSided) {
               QStringList({"1:02:05 | Ada | half a sentence", "1:03:20 | Other side | Bonjour"}));
 }
 
-// A call keeps its sides however it ends, in the panel and in the text sent, whether the far side spoke or
-// not: after its stop, after the app was killed while it recorded, and after a stop and a relaunch. A room
-// séance shows none.
-TEST_F(SeanceScreenTest, ACallKeepsItsSidesThroughStopKillAndRestore) {
+// The panel and the text sent name the sides while this computer's sound is transcribed, or once the far side
+// has spoken: a call the far side never spoke in loses them when it ends, however it ends; a call both sides
+// spoke in keeps them; a room séance shows none.
+TEST_F(SeanceScreenTest, SidesLastWhileTheFarSideIsTranscribedOrHasSpoken) {
     struct Case {
         const char* name;
         bool call;
         bool farSideSpoke;
+        QStringList listening;
         QStringList rows;
         QString sent;
     };
@@ -509,40 +510,54 @@ TEST_F(SeanceScreenTest, ACallKeepsItsSidesThroughStopKillAndRestore) {
          true,
          false,
          {"00:01 | Ada | hello there"},
-         "00:01 Me: hello there"},
+         {"00:01 | hello there"},
+         "00:01 hello there"},
         {"a call where both spoke",
          true,
          true,
          {"00:01 | Ada | hello there", "00:04 | Other side | hi"},
+         {"00:01 | Ada | hello there", "00:04 | Other side | hi"},
          "00:01 Me: hello there\n00:04 Them: hi"},
-        {"a room séance", false, false, {"00:01 | hello there"}, "00:01 hello there"},
+        {"a room séance",
+         false,
+         false,
+         {"00:01 | hello there"},
+         {"00:01 | hello there"},
+         "00:01 hello there"},
     };
     enum class Ending { stop, kill, stopAndRelaunch };
     const std::pair<const char*, Ending> endings[] = {{"stopped", Ending::stop},
                                                       {"killed", Ending::kill},
                                                       {"stopped and relaunched", Ending::stopAndRelaunch}};
+    const auto make = [&] {
+        return std::make_unique<Seance>(Seance::Dependencies{audio, clock, centre.get(), &calendar,
+                                                             lexicon.get(), nullptr, snapshotPath()});
+    };
     for (const Case& c : cases) {
         for (const auto& [ending, how] : endings) {
             SCOPED_TRACE(std::string(c.name) + ", " + ending);
-            seance = std::make_unique<Seance>(Seance::Dependencies{audio, clock, centre.get(), &calendar,
-                                                                   lexicon.get(), nullptr, snapshotPath()});
+            seance = make();
             seance->setCaptureSystemAudio(c.call);
             startListening();
             hear("Me", "hello there", 1, 3);
             if (c.farSideSpoke)
                 hear("Them", "hi", 4, 5);
+            // The panel on screen through the stop follows it.
+            auto panel = std::make_unique<TranscriptPanel>(*seance, "Ada", true);
+            EXPECT_EQ(panel->rowTexts(), c.listening);
             if (how != Ending::kill) {
                 ASSERT_TRUE(test::awaitVoid(seance->stop()));
             }
             if (how != Ending::stop) {
                 clock->advance(2000);
-                seance = std::make_unique<Seance>(Seance::Dependencies{
-                    audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, snapshotPath()});
+                panel.reset();
+                seance = make();
+                panel = std::make_unique<TranscriptPanel>(*seance, "Ada", true);
             }
             ASSERT_TRUE(seance->hasUnsent());
-            TranscriptPanel panel(*seance, "Ada", true);
-            EXPECT_EQ(panel.rowTexts(), c.rows);
+            EXPECT_EQ(panel->rowTexts(), c.rows);
             EXPECT_EQ(seance->uploadBody("Call")["transcript"].text(), c.sent);
+            panel.reset();
             seance->clear();
             SeanceSnapshot::remove(snapshotPath());
         }
