@@ -2,7 +2,9 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "BrainScope.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -124,17 +126,6 @@ void settleSummaries(Database& db) {
             {std::int64_t(now)});
 }
 
-// "%", "_" and "\" stand for themselves in a LIKE pattern.
-std::string likePattern(const std::string& words) {
-    std::string pattern = "%";
-    for (const char c : words) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 QJsonArray jsonArray(const QString& textOfArray) {
     return QJsonDocument::fromJson(textOfArray.toUtf8()).array();
 }
@@ -169,11 +160,6 @@ QJsonObject memoryObject(const Database::Row& row) {
     return memory;
 }
 
-// The personal space of the account that asks, and whether an entry's space filter keeps it.
-std::string personalSpace(ServiceApp& app, const httplib::Request& request) {
-    return "personal-" + app.accountOf(request).value_or(ServiceApp::localAccount);
-}
-
 } // namespace
 
 bool addBrainListRoutes(ServiceApp& app, std::string& error) {
@@ -191,11 +177,11 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         settleSummaries(app.database());
         std::string sql = "SELECT id, title, text, kind, meeting_date, project, summary, summary_state, "
                           "summary_due, created_at, archived_at, workspace_id, labels, source, source_place "
-                          "FROM brain WHERE (title LIKE ? ESCAPE '\\' OR summary LIKE ? ESCAPE '\\')";
-        const std::string q = QString::fromStdString(request.get_param_value("q")).trimmed().toStdString();
-        std::vector<Database::Value> params{likePattern(q), likePattern(q)};
-        sql +=
-            request.get_param_value("archived") == "1" ? " AND archived_at <> ''" : " AND archived_at = ''";
+                          "FROM brain WHERE 1";
+        std::vector<Database::Value> params;
+        const BrainScope scope{request.get_param_value("space"), request.get_param_value("archived") == "1",
+                               QString::fromStdString(request.get_param_value("q")).trimmed().toStdString()};
+        appendScope(app, app.accountOf(request).value_or(""), scope, sql, params);
         if (const auto kind = request.get_param_value("kind"); !kind.empty()) {
             sql += " AND kind = ?";
             params.emplace_back(kind);
@@ -203,11 +189,6 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         if (const auto project = request.get_param_value("project"); !project.empty()) {
             sql += " AND project = ?";
             params.emplace_back(project);
-        }
-        const auto space = request.get_param_value("space");
-        if (space == "personal" || space == "workspace") {
-            sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
-            params.emplace_back(personalSpace(app, request));
         }
         const int limit = std::clamp(request.has_param("limit")
                                          ? QString::fromStdString(request.get_param_value("limit")).toInt()
@@ -282,7 +263,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
             const auto space = request.get_param_value("space");
             if (space == "personal" || space == "workspace") {
                 sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
-                params.emplace_back(personalSpace(app, request));
+                params.emplace_back(spacesOf(app, app.accountOf(request).value_or("")).personal);
             }
             const auto rows = app.database().query(sql + " ORDER BY at DESC", params);
             if (!rows)
