@@ -212,10 +212,15 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                                                    httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
+        // Counted as the list shows them.
+        std::string count = "SELECT COUNT(*) FROM brain b WHERE b.project = names.name";
+        std::vector<Database::Value> params;
+        appendScope(app, app.accountOf(request).value_or(""), BrainScope{}, count, params);
         const auto rows = app.database().query(
-            "SELECT name, (SELECT COUNT(*) FROM brain b WHERE b.project = names.name AND b.archived_at = '') "
-            "FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
-            "ORDER BY 1");
+            "SELECT name, (" + count +
+                ") FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
+                "ORDER BY 1",
+            params);
         if (!rows)
             return ServiceApp::sendError(response, 500, "The projects could not be read.");
         QJsonArray projects;
@@ -231,10 +236,13 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
             if (!app.authorised(request, response))
                 return;
             settleSummaries(app.database());
+            // Of the entries the list shows.
+            std::string sql = "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b "
+                              "ON b.id = p.memory_id WHERE 1";
+            std::vector<Database::Value> params;
+            appendScope(app, app.accountOf(request).value_or(""), BrainScope{}, sql, params);
             const auto rows = app.database().query(
-                "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b ON b.id = "
-                "p.memory_id "
-                "WHERE b.archived_at = '' ORDER BY b.meeting_date DESC, b.rowid DESC, p.position");
+                sql + " ORDER BY b.meeting_date DESC, b.rowid DESC, p.position", params);
             if (!rows)
                 return ServiceApp::sendError(response, 500, "The gathered points could not be read.");
             QJsonArray actions;

@@ -181,6 +181,33 @@ TEST_F(BrainAgreementTest, AKeptEntryLiesWhereTheListLooksForIt) {
     }
 }
 
+// The Brain's gathered points and project counts are those of the entries its list shows.
+TEST_F(BrainAgreementTest, TheGatheredPointsAndProjectCountsFollowTheList) {
+    workInTeam();
+    const auto gathered = [&] {
+        QSet<QString> from;
+        const QJsonObject points = call("GET", "/api/brain/gathered");
+        for (const char* key : {"actions", "decisions"})
+            for (const auto& point : points[key].toArray())
+                from << point.toObject()["memory_id"].toString();
+        return from;
+    };
+    const auto counts = [&] {
+        QStringList out;
+        for (const auto& p : call("GET", "/api/brain/projects")["projects"].toArray())
+            out << p.toObject()["name"].toString() + ":" + QString::number(p.toObject()["count"].toInt());
+        return out;
+    };
+    EXPECT_EQ(gathered(), (QSet<QString>{"weekly-sync", "roadmap-review"}));
+    EXPECT_EQ(counts(), (QStringList{"Hiring:0", "Launch:1", "Roadmap:1"}));
+    call("POST", "/api/brain/weekly-sync/archive", "{}");
+    // An entry in a team space the account is not working in.
+    ASSERT_TRUE(
+        m_app->database().exec("UPDATE brain SET workspace_id = 'team-other' WHERE id = 'roadmap-review'"));
+    EXPECT_EQ(gathered(), QSet<QString>{});
+    EXPECT_EQ(counts(), (QStringList{"Hiring:0", "Launch:0", "Roadmap:0"}));
+}
+
 TEST_F(BrainAgreementTest, AWordRememberedWhileReplacingIsInThePersonalDictionary) {
     const QJsonObject replaced = call("POST", "/api/brain/weekly-sync/replace",
                                       R"({"find":"press kit","replace":"press pack","dictionary":true})");
