@@ -98,9 +98,20 @@ bool Database::execEach(const std::string& sql, const std::vector<std::vector<Va
 
 bool Database::transaction(const std::function<bool()>& work) {
     std::lock_guard lock(m_mutex);
+    // Inside another transaction the work joins it: the outer one commits or rolls back the whole.
+    const auto inside = [this, &work] {
+        ++m_depth;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{m_depth};
+        return work();
+    };
+    if (m_depth > 0)
+        return inside();
     if (!run("BEGIN IMMEDIATE", {}))
         return false;
-    if (work() && run("COMMIT", {}))
+    if (inside() && run("COMMIT", {}))
         return true;
     const auto error = m_lastError;
     run("ROLLBACK", {});

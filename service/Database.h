@@ -33,7 +33,7 @@ public:
     // Runs one statement once per parameter list, in one transaction: every row is written or none.
     bool execEach(const std::string& sql, const std::vector<std::vector<Value>>& paramLists);
     // Runs `work`'s statements as one transaction: no other thread's statement comes between them, and
-    // when `work` fails none of them stays.
+    // when `work` fails none of them stays. Called within another transaction's work, it joins that one.
     bool transaction(const std::function<bool()>& work);
 
     std::string lastError() const;
@@ -49,6 +49,7 @@ private:
     sqlite3* m_db;
     mutable std::recursive_mutex m_mutex;
     std::string m_lastError;
+    int m_depth = 0; // transactions open on this thread, under m_mutex
 };
 
 } // namespace nolvar::service

@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "BrainScope.h"
 #include "ChatStore.h"
 #include "RouteKit.h"
 
@@ -291,12 +292,16 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         const QString title = question.isEmpty() ? QStringLiteral("Kept answer") : titleOf(question);
         const QString id = newId();
         auto& db = app.database();
-        // Kept today, its words its summary: the list and the entry page tell the same.
-        if (!db.exec("INSERT INTO brain (id, title, text, kind, created_at, meeting_date, summary, summary_state) "
-                     "VALUES (?, ?, ?, 'note', ?, ?, ?, 'ready')",
-                     {id.toStdString(), title.toStdString(), text.toStdString(),
-                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
-                      QDate::currentDate().toString(Qt::ISODate).toStdString(), text.toStdString()}))
+        // Kept today, its words its summary, in the space of its chat: the list and the entry page tell the
+        // same.
+        const std::string space = keepingSpace(app, app.accountOf(request).value_or(""), {},
+                                               request.get_header_value("X-Nolvar-Space"));
+        if (!db.exec(
+                "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, summary, summary_state, "
+                "workspace_id) VALUES (?, ?, ?, 'note', ?, ?, ?, 'ready', ?)",
+                {id.toStdString(), title.toStdString(), text.toStdString(),
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
+                 QDate::currentDate().toString(Qt::ISODate).toStdString(), text.toStdString(), space}))
             return ServiceApp::sendError(response, 500, "The answer could not be kept.");
         std::string chat;
         qint64 index = -1;

@@ -2,7 +2,9 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "BrainScope.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -124,17 +126,6 @@ void settleSummaries(Database& db) {
             {std::int64_t(now)});
 }
 
-// "%", "_" and "\" stand for themselves in a LIKE pattern.
-std::string likePattern(const std::string& words) {
-    std::string pattern = "%";
-    for (const char c : words) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 QJsonArray jsonArray(const QString& textOfArray) {
     return QJsonDocument::fromJson(textOfArray.toUtf8()).array();
 }
@@ -169,11 +160,6 @@ QJsonObject memoryObject(const Database::Row& row) {
     return memory;
 }
 
-// The personal space of the account that asks, and whether an entry's space filter keeps it.
-std::string personalSpace(ServiceApp& app, const httplib::Request& request) {
-    return "personal-" + app.accountOf(request).value_or(ServiceApp::localAccount);
-}
-
 } // namespace
 
 bool addBrainListRoutes(ServiceApp& app, std::string& error) {
@@ -191,11 +177,11 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         settleSummaries(app.database());
         std::string sql = "SELECT id, title, text, kind, meeting_date, project, summary, summary_state, "
                           "summary_due, created_at, archived_at, workspace_id, labels, source, source_place "
-                          "FROM brain WHERE (title LIKE ? ESCAPE '\\' OR summary LIKE ? ESCAPE '\\')";
-        const std::string q = QString::fromStdString(request.get_param_value("q")).trimmed().toStdString();
-        std::vector<Database::Value> params{likePattern(q), likePattern(q)};
-        sql +=
-            request.get_param_value("archived") == "1" ? " AND archived_at <> ''" : " AND archived_at = ''";
+                          "FROM brain WHERE 1";
+        std::vector<Database::Value> params;
+        const BrainScope scope{request.get_param_value("space"), request.get_param_value("archived") == "1",
+                               QString::fromStdString(request.get_param_value("q")).trimmed().toStdString()};
+        appendScope(app, app.accountOf(request).value_or(""), scope, sql, params);
         if (const auto kind = request.get_param_value("kind"); !kind.empty()) {
             sql += " AND kind = ?";
             params.emplace_back(kind);
@@ -203,11 +189,6 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         if (const auto project = request.get_param_value("project"); !project.empty()) {
             sql += " AND project = ?";
             params.emplace_back(project);
-        }
-        const auto space = request.get_param_value("space");
-        if (space == "personal" || space == "workspace") {
-            sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
-            params.emplace_back(personalSpace(app, request));
         }
         const int limit = std::clamp(request.has_param("limit")
                                          ? QString::fromStdString(request.get_param_value("limit")).toInt()
@@ -231,10 +212,15 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                                                    httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
+        // Counted as the list shows them.
+        std::string count = "SELECT COUNT(*) FROM brain b WHERE b.project = names.name";
+        std::vector<Database::Value> params;
+        appendScope(app, app.accountOf(request).value_or(""), BrainScope{}, count, params);
         const auto rows = app.database().query(
-            "SELECT name, (SELECT COUNT(*) FROM brain b WHERE b.project = names.name AND b.archived_at = '') "
-            "FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
-            "ORDER BY 1");
+            "SELECT name, (" + count +
+                ") FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
+                "ORDER BY 1",
+            params);
         if (!rows)
             return ServiceApp::sendError(response, 500, "The projects could not be read.");
         QJsonArray projects;
@@ -250,10 +236,13 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
             if (!app.authorised(request, response))
                 return;
             settleSummaries(app.database());
+            // Of the entries the list shows.
+            std::string sql = "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b "
+                              "ON b.id = p.memory_id WHERE 1";
+            std::vector<Database::Value> params;
+            appendScope(app, app.accountOf(request).value_or(""), BrainScope{}, sql, params);
             const auto rows = app.database().query(
-                "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b ON b.id = "
-                "p.memory_id "
-                "WHERE b.archived_at = '' ORDER BY b.meeting_date DESC, b.rowid DESC, p.position");
+                sql + " ORDER BY b.meeting_date DESC, b.rowid DESC, p.position", params);
             if (!rows)
                 return ServiceApp::sendError(response, 500, "The gathered points could not be read.");
             QJsonArray actions;
@@ -282,7 +271,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
             const auto space = request.get_param_value("space");
             if (space == "personal" || space == "workspace") {
                 sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
-                params.emplace_back(personalSpace(app, request));
+                params.emplace_back(spacesOf(app, app.accountOf(request).value_or("")).personal);
             }
             const auto rows = app.database().query(sql + " ORDER BY at DESC", params);
             if (!rows)

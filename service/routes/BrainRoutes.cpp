@@ -2,6 +2,8 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "EntryExport.h"
+#include "EntryStore.h"
 
 #include <httplib.h>
 
@@ -47,8 +49,8 @@ bool addBrainRoutes(ServiceApp& app, std::string& error) {
         return false;
     }
 
-    // The entry as a text file. The stand-in's entries hold one text, so "summary" and "transcript" are
-    // accepted but change nothing yet.
+    // The entry as a text file, made of what its page shows: "summary" and "transcript" ("1" or "0") choose
+    // the parts, the summary and not the transcript when unsaid, as the export form starts.
     app.server().Get(
         R"(/api/brain/([^/]+)/export)", [&app](const httplib::Request& request, httplib::Response& response) {
             if (!app.authorised(request, response))
@@ -56,19 +58,18 @@ bool addBrainRoutes(ServiceApp& app, std::string& error) {
             const auto format = request.get_param_value("format");
             if (format != "md" && format != "txt")
                 return ServiceApp::sendError(response, 400, "The format must be md or txt.");
-            const auto rows = app.database().query("SELECT title, text FROM brain WHERE id = ?",
-                                                   {std::string(request.matches[1])});
-            if (!rows)
-                return ServiceApp::sendError(response, 500, "The entry could not be read.");
-            if (rows->empty())
+            const auto memory =
+                shownEntry(app, request.matches[1], app.accountOf(request).value_or(std::string()));
+            if (!memory)
                 return ServiceApp::sendError(response, 404, "Not found");
-            const auto title = Database::text(rows->front()[0]);
-            const auto text = Database::text(rows->front()[1]);
-            const auto heading = format == "md" ? "# " + title : title;
+            const ExportChoice choice{request.get_param_value("summary") != "0",
+                                      request.get_param_value("transcript") == "1", format == "md"};
+            const auto title = memory->value("title").toString().toStdString();
             response.set_header("Content-Disposition",
                                 "attachment; filename=\"" + fileBaseName(title) + "." + format + "\"");
-            response.set_content(heading + "\n\n" + text, format == "md" ? "text/markdown; charset=utf-8"
-                                                                         : "text/plain; charset=utf-8");
+            response.set_content(exportedEntry(*memory, choice), format == "md"
+                                                                     ? "text/markdown; charset=utf-8"
+                                                                     : "text/plain; charset=utf-8");
         });
     return true;
 }

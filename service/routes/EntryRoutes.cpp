@@ -8,6 +8,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "SpaceTabRoutes.h"
 #include "Spaces.h"
 
 #include <QDate>
@@ -61,7 +62,8 @@ struct Entry {
 std::optional<Entry> readEntry(Database& db, const std::string& id) {
     const auto rows =
         db.query("SELECT b.title, b.text, e.fields, b.kind, b.meeting_date, b.project, b.summary, "
-                 "b.summary_state, b.created_at FROM brain b LEFT JOIN brain_entries e "
+                 "b.summary_state, b.created_at, b.archived_at, b.workspace_id FROM brain b "
+                 "LEFT JOIN brain_entries e "
                  "ON e.memory_id = b.id WHERE b.id = ?",
                  {id});
     if (!rows || rows->empty())
@@ -77,7 +79,7 @@ std::optional<Entry> readEntry(Database& db, const std::string& id) {
                                    {"meeting_date", QDate::currentDate().toString(Qt::ISODate)}};
     }
     // The Brain list's row is the one record of what the list and the page both show: the kind, the day,
-    // the project and a written summary.
+    // the project, a written summary, the archive and the space.
     const auto column = [&](int i) { return QString::fromStdString(Database::text(row[i])); };
     if (!column(3).isEmpty())
         entry.fields.insert("kind", column(3));
@@ -86,6 +88,11 @@ std::optional<Entry> readEntry(Database& db, const std::string& id) {
     entry.fields.insert("project", column(5));
     if (!column(8).isEmpty())
         entry.fields.insert("created_at", column(8));
+    if (column(9).isEmpty())
+        entry.fields.remove("archived_at");
+    else
+        entry.fields.insert("archived_at", column(9));
+    entry.fields.insert("workspace_id", column(10));
     if (column(7) == QLatin1String("ready") && !column(6).isEmpty()) {
         entry.fields.insert("summary", column(6));
         entry.fields.insert("summary_state", "ready");
@@ -283,19 +290,22 @@ QJsonValue shareOf(Database& db, const std::string& id) {
     return share;
 }
 
-QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
-    auto& db = app.database();
+// The entry as its page shows it, its summary written when its time has come.
+QJsonObject memoryOf(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
     if (entry.fields.value("summary_state").toString() == QLatin1String("pending") &&
         QDateTime::currentMSecsSinceEpoch() >= qint64(entry.fields.value("summary_due").toDouble()))
         writeSummary(app, id, entry, account);
     QJsonObject memory = entry.fields;
     memory.insert("id", QString::fromStdString(id));
     memory.insert("title", QString::fromStdString(entry.title));
-    if (!memory.contains("workspace_id"))
-        memory.insert("workspace_id", QString::fromStdString(spacesOf(app, account).current));
     if (memory.value("summary_state").toString() == QLatin1String("pending"))
         memory.insert("summary_progress", QJsonObject{{"done", 1}, {"total", 3}});
+    return memory;
+}
 
+QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
+    auto& db = app.database();
+    const QJsonObject memory = memoryOf(app, id, entry, account);
     QJsonArray tasks;
     for (const auto& row :
          db.query("SELECT id, title, done_at FROM tasks WHERE memory_id = ? AND deleted = 0 "
@@ -355,6 +365,13 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
         fields.insert("summary_due", double(QDateTime::currentMSecsSinceEpoch() + entrySummaryMs));
     }
     writeFields(db, id, fields);
+}
+
+std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id, const std::string& account) {
+    auto entry = readEntry(app.database(), id);
+    if (!entry)
+        return std::nullopt;
+    return memoryOf(app, id, *entry, account);
 }
 
 void writeDueSummaries(ServiceApp& app, const std::string& account) {
@@ -460,11 +477,13 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             if (value.toString() != QLatin1String("personal") &&
                 value.toString() != QLatin1String("workspace"))
                 return ServiceApp::sendError(response, 400, "The space is personal or workspace.");
-            entry->fields.insert("workspace_id",
-                                 QString::fromStdString(value.toString() == QLatin1String("personal")
-                                                            ? spaces.personal
-                                                            : spaces.current));
-            ok = writeFields(db, id, entry->fields);
+            const std::string space =
+                value.toString() == QLatin1String("personal") ? spaces.personal : spaces.current;
+            entry->fields.insert("workspace_id", QString::fromStdString(space));
+            ok = db.transaction([&] {
+                return writeFields(db, id, entry->fields) &&
+                       db.exec("UPDATE brain SET workspace_id = ? WHERE id = ?", {space, id});
+            });
         } else {
             return ServiceApp::sendError(response, 400, "That part of an entry cannot be changed.");
         }
@@ -520,11 +539,18 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
                         auto entry = readEntry(app.database(), id);
                         if (!entry)
                             return ServiceApp::sendError(response, 404, "Not found");
+                        const QString at = archive ? now() : QString();
                         if (archive)
-                            entry->fields.insert("archived_at", now());
+                            entry->fields.insert("archived_at", at);
                         else
                             entry->fields.remove("archived_at");
-                        if (!writeFields(app.database(), id, entry->fields))
+                        auto& db = app.database();
+                        const bool ok = db.transaction([&] {
+                            return writeFields(db, id, entry->fields) &&
+                                   db.exec("UPDATE brain SET archived_at = ? WHERE id = ?",
+                                           {at.toStdString(), id});
+                        });
+                        if (!ok)
                             return ServiceApp::sendError(response, 500, "The entry could not be changed.");
                         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
                     });
@@ -605,15 +631,27 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         auto& db = app.database();
         // A written summary is read from the list's row before the entry's fields: it is replaced there too.
         const std::string summary = entry->fields.value("summary").toString().toStdString();
-        if (!writeFields(db, id, entry->fields) ||
-            !db.exec("UPDATE brain SET title = ?, text = ?, summary = CASE WHEN summary_state = 'ready' AND "
-                     "summary <> '' THEN ? ELSE summary END WHERE id = ?",
-                     {title.toStdString(), text.toStdString(), summary, id}))
+        // Remembered in the personal dictionary that the settings list, and in this computer's own
+        // corrections, which the app fetches after a replacement.
+        const bool remember = body->value("dictionary").toBool() && count > 0;
+        const std::string account = app.accountOf(request).value_or("");
+        const std::string heard = find.trimmed().toStdString();
+        const std::string meant = by.trimmed().toStdString();
+        const std::string personal = remember ? spacesOf(app, account).personal : std::string();
+        const bool ok = db.transaction([&] {
+            return writeFields(db, id, entry->fields) &&
+                   db.exec(
+                       "UPDATE brain SET title = ?, text = ?, summary = CASE WHEN summary_state = 'ready' "
+                       "AND summary <> '' THEN ? ELSE summary END WHERE id = ?",
+                       {title.toStdString(), text.toStdString(), summary, id}) &&
+                   (!remember ||
+                    ((personal.empty() || rememberCorrection(app, personal, heard, meant)) &&
+                     db.exec("INSERT OR REPLACE INTO lexicon_corrections (account, heard, meant) "
+                             "VALUES (?, ?, ?)",
+                             {account, heard, meant})));
+        });
+        if (!ok)
             return ServiceApp::sendError(response, 500, "The words could not be replaced.");
-        if (body->value("dictionary").toBool() && count > 0)
-            db.exec("INSERT OR REPLACE INTO lexicon_corrections (account, heard, meant) VALUES (?, ?, ?)",
-                    {app.accountOf(request).value_or(""), find.trimmed().toStdString(),
-                     by.trimmed().toStdString()});
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}, {"count", count}});
     });
 

@@ -10,6 +10,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace nolvar::service {
 
 namespace {
@@ -32,6 +35,41 @@ QJsonArray previewsOf(Database& db, const std::string& account) {
                                .value_or(std::vector<Database::Row>{}))
         previews.append(text(row[0]));
     return previews;
+}
+
+// The lines of work an account may say it does, each with the connectors the welcome suggests for it first.
+struct Craft {
+    const char* id;
+    const char* label;
+    std::initializer_list<const char*> connect;
+};
+const Craft crafts[] = {
+    {"engineering", "Engineering", {"veskan", "slack", "notion"}},
+    {"design", "Design", {"figma", "slack", "notion"}},
+    {"product", "Product", {"notion", "veskan", "slack"}},
+    {"sales", "Sales", {"google", "slack", "notion"}},
+    {"marketing", "Marketing", {"notion", "slack", "google"}},
+    {"support", "Customer support", {"slack", "veskan", "notion"}},
+    {"operations", "Operations", {"google", "tidwelt", "slack"}},
+    {"research", "Research", {"notion", "tidwelt", "google"}},
+    {"leadership", "Leading a team", {"google", "slack", "notion"}},
+    {"other", "Something else", {}},
+};
+
+QJsonArray craftList() {
+    QJsonArray list;
+    for (const Craft& craft : crafts) {
+        QJsonArray connect;
+        for (const char* kind : craft.connect)
+            connect.append(QString::fromLatin1(kind));
+        list.append(QJsonObject{{"id", craft.id}, {"label", craft.label}, {"connect", connect}});
+    }
+    return list;
+}
+
+bool isCraft(const QString& id) {
+    return id.isEmpty() || std::any_of(std::begin(crafts), std::end(crafts),
+                                       [&](const Craft& craft) { return id == QLatin1String(craft.id); });
 }
 
 // The profile of an account: the account, its current workspace, its workspaces and its personal space.
@@ -73,7 +111,7 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
                        {"workspace", current},
                        {"workspaces", workspaces},
                        {"personal", personal},
-                       {"crafts", QJsonArray()},
+                       {"crafts", craftList()},
                        {"welcome", !welcomeDismissed(db, account)},
                        {"previews", previewsOf(db, account)}};
 }
@@ -81,6 +119,8 @@ std::optional<QJsonObject> profileOf(Database& db, const std::string& account) {
 // Applies the members of a profile change that the service keeps; others (such as "where") are ignored.
 // Why the change cannot be made, or empty when it was.
 QString applyChange(Database& db, const std::string& account, const QJsonObject& patch) {
+    if (!isCraft(patch.value("craft").toString()))
+        return QStringLiteral("That line of work is not one of those offered.");
     for (const char* key : {"name", "pronouns", "craft"}) {
         if (!patch.contains(key))
             continue;

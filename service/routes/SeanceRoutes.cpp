@@ -3,6 +3,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "BrainScope.h"
 #include "EntryStore.h"
 #include "RouteKit.h"
 
@@ -58,6 +59,10 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
         if (!app.authorised(request, response))
             return;
         const auto body = jsonObject(request.body);
+        const std::string space =
+            keepingSpace(app, app.accountOf(request).value_or(""),
+                         body ? body->value("space").toString().toStdString() : std::string(),
+                         request.get_header_value("X-Nolvar-Space"));
         if (body && body->value("kind").toString() == QLatin1String("note")) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             QString title = body->value("title").toString().trimmed();
@@ -70,9 +75,9 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             const std::string summary = body->value("summary").toString().trimmed().toStdString();
             if (!app.database().exec(
                     "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
-                    "summary, summary_state) VALUES (?, ?, ?, 'note', ?, ?, ?, ?, 'ready')",
+                    "summary, summary_state, workspace_id) VALUES (?, ?, ?, 'note', ?, ?, ?, ?, 'ready', ?)",
                     {id.toStdString(), title.toStdString(), summary, nowText(), day.toStdString(),
-                     body->value("project").toString().trimmed().toStdString(), summary}))
+                     body->value("project").toString().trimmed().toStdString(), summary, space}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
             rememberEntry(app.database(), id.toStdString(), *body);
             return ServiceApp::sendJson(
@@ -98,10 +103,11 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             day = QDate::currentDate().toString(Qt::ISODate);
         if (!app.database().exec(
                 "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
-                "summary_state, summary_due) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?)",
+                "summary_state, summary_due, workspace_id) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?, "
+                "?)",
                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(), nowText(),
                  day.toStdString(), body->value("project").toString().trimmed().toStdString(),
-                 std::int64_t(brainSummaryDue())}))
+                 std::int64_t(brainSummaryDue()), space}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         rememberEntry(app.database(), id.toStdString(), *body);
         ServiceApp::sendJson(response, 200,

@@ -1,27 +1,19 @@
 #include "SearchRoutes.h"
 
+#include "BrainScope.h"
+
 #include "../Database.h"
 #include "../ServiceApp.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QString>
 
 #include <httplib.h>
 
 namespace nolvar::service {
 
 namespace {
-
-// A LIKE pattern that matches the text literally anywhere ("\" escapes the wildcards).
-std::string containing(const std::string& text) {
-    std::string pattern = "%";
-    for (const char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
 
 constexpr int maxResults = 20;
 
@@ -37,7 +29,7 @@ bool addSearchRoutes(ServiceApp& app, std::string&) {
         QJsonArray results;
         if (q.empty())
             return ServiceApp::sendJson(response, 200, QJsonObject{{"results", results}});
-        const std::string pattern = containing(q);
+        const std::string pattern = likePattern(q);
         if (in.empty() || in == "all" || in == "chats") {
             const auto rows = app.database().query(
                 "SELECT c.id, c.title, c.snippet, c.updated_at FROM chats c JOIN accounts a ON a.workspace = "
@@ -54,16 +46,23 @@ bool addSearchRoutes(ServiceApp& app, std::string&) {
                                            {"at", QString::fromStdString(Database::text(row[3]))}});
         }
         if (in.empty() || in == "all" || in == "brain") {
-            const auto rows = app.database().query(
-                "SELECT id, title FROM brain WHERE title LIKE ? ESCAPE '\\' ORDER BY title LIMIT ?",
-                {pattern, std::int64_t(maxResults)});
+            // The entries the Brain list finds with the same words, in the same spaces.
+            std::string sql = "SELECT id, title, kind, project, meeting_date FROM brain WHERE 1";
+            std::vector<Database::Value> params;
+            appendScope(app, app.accountOf(request).value_or(""),
+                        BrainScope{{}, false, QString::fromStdString(q).trimmed().toStdString()}, sql,
+                        params);
+            params.emplace_back(std::int64_t(maxResults));
+            const auto rows = app.database().query(sql + " ORDER BY title LIMIT ?", params);
             if (!rows)
                 return ServiceApp::sendError(response, 500, "The search could not be run.");
             for (const auto& row : *rows)
                 results.append(QJsonObject{{"kind", "brain"},
                                            {"id", QString::fromStdString(Database::text(row[0]))},
                                            {"title", QString::fromStdString(Database::text(row[1]))},
-                                           {"snippet", ""}});
+                                           {"note", Database::text(row[2]) == "note"},
+                                           {"snippet", QString::fromStdString(Database::text(row[3]))},
+                                           {"at", QString::fromStdString(Database::text(row[4]))}});
         }
         ServiceApp::sendJson(response, 200, QJsonObject{{"results", results}});
     });

@@ -430,6 +430,17 @@ void answerSpaceLexicon(ServiceApp& app, const httplib::Request& request, httpli
     ServiceApp::sendJson(response, 200, lexiconOf(app, space));
 }
 
+bool rememberCorrection(ServiceApp& app, const std::string& space, const std::string& heard,
+                        const std::string& meant) {
+    auto& db = app.database();
+    return db.transaction([&] {
+        return db.exec("DELETE FROM space_lexicon WHERE space = ? AND kind = 'correction' AND heard = ?",
+                       {space, heard}) &&
+               db.exec("INSERT INTO space_lexicon (space, kind, heard, meant) VALUES (?, 'correction', ?, ?)",
+                       {space, heard, meant});
+    });
+}
+
 bool addSpaceTabRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     bool made = true;

@@ -30,5 +30,9 @@ bool takeSpaceFacts(ServiceApp& app, const std::string& space, QJsonObject& chan
 // were added, duplicates kept (a removal takes the first equal entry). This computer's own vocabulary is the
 // same path without a space.
 void answerSpaceLexicon(ServiceApp& app, const httplib::Request& request, httplib::Response& response);
+// Puts a correction in the space's dictionary in place of any there for the same heard text; false when it
+// cannot be kept.
+bool rememberCorrection(ServiceApp& app, const std::string& space, const std::string& heard,
+                        const std::string& meant);
 
 } // namespace nolvar::service

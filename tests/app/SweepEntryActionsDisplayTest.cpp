@@ -169,9 +169,9 @@ std::vector<SweepCase> entryActionCases() {
             pick(menu, move);
         };
         c.shown = [](Sweep& s) { return page(s)->model()->memory().workspaceId; };
+        // The Brain list's row holds the entry's space.
         c.held = [current](Sweep& s) {
-            const QString space = field(s, current->id, QStringLiteral("workspace_id"));
-            return space.isEmpty() ? QStringLiteral("studio") : space;
+            return s.column("SELECT workspace_id FROM brain WHERE id = ?", {current->id.toStdString()});
         };
         all.push_back(c);
     }

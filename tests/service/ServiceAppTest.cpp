@@ -168,9 +168,10 @@ TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
         {"/api/brain/welcome/export?format=md&summary=1&transcript=0", 200,
          R"(attachment; filename="Welcome to Nolvar.md")", "text/markdown; charset=utf-8",
          "# Welcome to Nolvar\n\n"},
+        // A note has no transcript: its title alone.
         {"/api/brain/welcome/export?format=txt&summary=0&transcript=1", 200,
          R"(attachment; filename="Welcome to Nolvar.txt")", "text/plain; charset=utf-8",
-         "Welcome to Nolvar\n\n"},
+         "Welcome to Nolvar\n"},
         // Quotes, separators and line breaks of a title never reach the header.
         {"/api/brain/odd/export?format=txt&summary=1&transcript=1", 200,
          R"(attachment; filename="Q3 plandraft.txt")", "text/plain; charset=utf-8", "Q3 \"plan\"/draft"},

@@ -48,6 +48,10 @@ protected:
 
 TEST_F(BrainListRoutesTest, ListsByFilters) {
     auto& db = m_app->database();
+    // The account works in a team space, which holds one entry.
+    ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('team-studio', 'Studio', 'team')"));
+    ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account) VALUES ('team-studio', 'local')"));
+    ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
     ASSERT_TRUE(db.exec("UPDATE brain SET workspace_id = 'team-studio' WHERE id = 'roadmap-review'"));
     // Newest day first; the welcome note without a meeting day counts on the day it was made.
     const QList<std::pair<std::string, QStringList>> cases = {
