@@ -2,6 +2,7 @@
 
 #include "ask/composer/ComposerMenu.h"
 #include "design/Appearance.h"
+#include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
@@ -43,12 +44,27 @@ MenuPanel::MenuPanel(ComposerMenu& menu, QWidget* window) : QWidget(window), m_m
 
 void MenuPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    m_fade.stop();
+    if (Appearance::shared().reducedMotion()) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
     // The panel fades in as it appears.
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(0);
     setGraphicsEffect(effect);
-    m_fade.stop();
     m_fade.start();
+}
+
+void MenuPanel::dismiss() {
+    if (isHidden())
+        return;
+    m_fade.stop();
+    setGraphicsEffect(nullptr);
+    if (Appearance::shared().reducedMotion())
+        hide();
+    else
+        fadeOut(this);
 }
 
 int MenuPanel::rowCount() const {

@@ -23,6 +23,8 @@ public:
     // window's coordinates), spanning `left` to `right`.
     void place(int left, int right, int anchorTop);
     void refresh();
+    // Hides the panel; its last picture fades out where it stood (at once with reduced motion).
+    void dismiss();
     int rowCount() const;
     // The frame of a row in the panel's coordinates.
     QRect rowRect(int index) const;

@@ -5,6 +5,7 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "client/TokenStore.h"
+#include "design/Appearance.h"
 #include "platform/sound/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
@@ -176,6 +177,29 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
     QTest::mouseClick(composer->menuPanel(), Qt::LeftButton, {}, composer->menuPanel()->rowRect(0).center());
     EXPECT_EQ(composer->field().text, "ask Weekly sync ");
     EXPECT_FALSE(composer->menuPanel()->isVisible());
+}
+
+// The panel fades out as it faded in: its last picture stays over the window while it fades, then goes;
+// with reduced motion it goes at once.
+TEST_F(ComposerTest, menuPanelFadesOut) {
+    service.on(
+        "GET", "/api/brain",
+        standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
+    Composer* composer = make();
+    composer->menu().setMe(composerProfile(2));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
+        QTest::keyClicks(composer->messageField(), " @");
+        ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
+        EXPECT_EQ(composer->menuPanel()->graphicsEffect() != nullptr, !reduced) << "fading in";
+        QTest::keyClick(composer->messageField(), Qt::Key_Escape);
+        EXPECT_FALSE(composer->menuPanel()->isVisible());
+        QWidget* fading = window.findChild<QWidget*>("fadingOut");
+        EXPECT_EQ(fading && fading->isVisible(), !reduced);
+        EXPECT_TRUE(spinUntil([&] { return !window.findChild<QWidget*>("fadingOut"); }));
+    }
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 TEST_F(ComposerTest, slashHintAndScopesFollowTheProfile) {
