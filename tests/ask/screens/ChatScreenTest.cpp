@@ -350,6 +350,30 @@ TEST_F(ChatScreenTest, ANewReceiptFadesIn) {
     setReducedMotion(false);
 }
 
+// The wide home's column takes 0.88 of the visible height, at least 560 points, from the top of the view: a
+// short window scrolls it. It rises in as it comes on screen.
+TEST_F(ChatScreenTest, TheWideHomeColumnKeepsItsShareOfTheHeight) {
+    EXPECT_EQ(ChatHome::columnHeight(1000), 880);
+    EXPECT_EQ(ChatHome::columnHeight(500), 560);
+    ChatScreen screen(*model, std::nullopt, {});
+    screen.resize(1000, 1100);
+    screen.show();
+    ChatHome* home = screen.home();
+    ASSERT_FALSE(home->isCompact());
+    EXPECT_TRUE(Rise::apply(home->scroller())->isRunning());
+    for (const int height : {1100, 500}) {
+        SCOPED_TRACE(height);
+        screen.resize(1000, height);
+        QWidget* viewport = home->scroller()->viewport();
+        ASSERT_TRUE(spinUntil([&] {
+            return viewport->height() > 0 &&
+                   home->column()->height() == ChatHome::columnHeight(viewport->height());
+        }));
+        EXPECT_EQ(home->column()->y(), 0);
+        EXPECT_EQ(home->scroller()->verticalScrollBar()->maximum() > 0, height == 500);
+    }
+}
+
 TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {
     service.on(
         "GET", "/api/chats/:id/share",
