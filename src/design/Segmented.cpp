@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
+#include "design/DrawnAccessible.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -30,24 +30,16 @@ QFont segmentFont(bool chosen) {
 }
 
 // One segment, as a button that is selected while it is the chosen one.
-class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class SegmentAccessible : public DrawnAccessible {
 public:
     SegmentAccessible(QAccessibleInterface* parent, Segmented* picker, int index)
-        : m_parent(parent), m_picker(picker), m_index(index) {}
+        : DrawnAccessible(parent), m_picker(picker), m_index(index) {}
 
     bool isValid() const override { return m_picker && m_index < m_picker->labels().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_parent->window(); }
-    QAccessibleInterface* parent() const override { return m_parent; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QString text(QAccessible::Text kind) const override {
         return isValid() && kind == QAccessible::Name ? m_picker->labels().at(m_index) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid())
             return {};
@@ -67,21 +59,15 @@ public:
         state.invisible = !m_picker->isVisible();
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction() && isValid() && m_picker->isEnabled())
             m_picker->choose(m_index);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     int index() const { return m_index; }
 
 private:
-    QAccessibleInterface* m_parent; // owns this one
     QPointer<Segmented> m_picker;
     int m_index;
 };
@@ -89,12 +75,6 @@ private:
 class SegmentedAccessible : public QAccessibleWidget {
 public:
     explicit SegmentedAccessible(Segmented* picker) : QAccessibleWidget(picker, QAccessible::Grouping) {}
-    ~SegmentedAccessible() override {
-        for (const QAccessible::Id id : std::as_const(m_segments))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    SegmentedAccessible(const SegmentedAccessible&) = delete;
-    SegmentedAccessible& operator=(const SegmentedAccessible&) = delete;
 
     Segmented* picker() const { return static_cast<Segmented*>(widget()); }
 
@@ -102,12 +82,9 @@ public:
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount())
             return nullptr;
-        const auto known = m_segments.constFind(index);
-        if (known != m_segments.cend())
-            return QAccessible::accessibleInterface(*known);
-        auto* segment = new SegmentAccessible(const_cast<SegmentedAccessible*>(this), picker(), index);
-        m_segments.insert(index, QAccessible::registerAccessibleInterface(segment));
-        return segment;
+        return m_segments.at(index, [&] {
+            return new SegmentAccessible(const_cast<SegmentedAccessible*>(this), picker(), index);
+        });
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (const auto* segment = dynamic_cast<const SegmentAccessible*>(child))
@@ -126,7 +103,7 @@ public:
     }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_segments;
+    mutable DrawnChildren m_segments;
 };
 
 QAccessibleInterface* segmentedFactory(const QString& className, QObject* object) {

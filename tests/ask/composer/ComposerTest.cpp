@@ -52,6 +52,15 @@ protected:
         return composer;
     }
     int asks() const { return service.count("POST", "/api/ask"); }
+    // A composer with a profile, whose "@" finds one séance.
+    Composer* withOneSubject() {
+        service.on(
+            "GET", "/api/brain",
+            standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
+        Composer* composer = make();
+        composer->menu().setMe(composerProfile(2));
+        return composer;
+    }
 
     AppModel app{clock};
     Conversation conversation;
@@ -156,11 +165,7 @@ TEST_F(ComposerTest, seedAskingHintsAndEntries) {
 }
 
 TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
-    service.on(
-        "GET", "/api/brain",
-        standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
-    Composer* composer = make();
-    composer->menu().setMe(composerProfile(2));
+    Composer* composer = withOneSubject();
     QTest::keyClicks(composer->messageField(), "ask @");
     ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
     EXPECT_EQ(composer->menuPanel()->rowCount(), 1);
@@ -182,11 +187,7 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
 // The panel fades out as it faded in: its last picture stays over the window while it fades, then goes;
 // with reduced motion it goes at once.
 TEST_F(ComposerTest, menuPanelFadesOut) {
-    service.on(
-        "GET", "/api/brain",
-        standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
-    Composer* composer = make();
-    composer->menu().setMe(composerProfile(2));
+    Composer* composer = withOneSubject();
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
