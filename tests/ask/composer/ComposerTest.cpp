@@ -184,8 +184,8 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
     EXPECT_FALSE(composer->menuPanel()->isVisible());
 }
 
-// The panel fades out as it faded in: its last picture stays over the window while it fades, then goes;
-// with reduced motion it goes at once.
+// The panel fades out as it faded in: its last picture, rows and all, stays over the window while it fades,
+// then goes; with reduced motion it goes at once.
 TEST_F(ComposerTest, menuPanelFadesOut) {
     Composer* composer = withOneSubject();
     for (const bool reduced : {false, true}) {
@@ -194,8 +194,11 @@ TEST_F(ComposerTest, menuPanelFadesOut) {
         QTest::keyClicks(composer->messageField(), " @");
         ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
         EXPECT_EQ(composer->menuPanel()->graphicsEffect() != nullptr, !reduced) << "fading in";
+        ASSERT_TRUE(spinUntil([&] { return !composer->menuPanel()->graphicsEffect(); }));
+        const QImage whole = composer->menuPanel()->grab().toImage();
         QTest::keyClick(composer->messageField(), Qt::Key_Escape);
         EXPECT_FALSE(composer->menuPanel()->isVisible());
+        EXPECT_EQ(composer->menuPanel()->grab().toImage(), whole) << "the last picture keeps its rows";
         QWidget* fading = window.findChild<QWidget*>("fadingOut");
         EXPECT_EQ(fading && fading->isVisible(), !reduced);
         EXPECT_TRUE(spinUntil([&] { return !window.findChild<QWidget*>("fadingOut"); }));
