@@ -14,10 +14,13 @@
 namespace nolvar {
 
 void fadeIn(QWidget* widget) {
+    fadeIn(widget, quickEase());
+}
+
+void fadeIn(QWidget* widget, const Ease& ease) {
     auto* effect = new QGraphicsOpacityEffect;
     effect->setOpacity(0);
     widget->setGraphicsEffect(effect);
-    const Ease& ease = quickEase();
     auto* fade = new QVariantAnimation(widget);
     setUnitEase(*fade, ease);
     QObject::connect(fade, &QVariantAnimation::valueChanged, effect,

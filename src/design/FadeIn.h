@@ -4,9 +4,12 @@ class QWidget;
 
 namespace nolvar {
 
-// Fades a widget in with the quick ease; the effect renders through a pixmap, so it goes once done. A
-// widget that carries a graphics effect of its own loses it.
+struct Ease;
+
+// Fades a widget in with the quick ease, or the one given; the effect renders through a pixmap, so it goes
+// once done. A widget that carries a graphics effect of its own loses it.
 void fadeIn(QWidget* widget);
+void fadeIn(QWidget* widget, const Ease& ease);
 
 // Hides a widget at once, so that it takes no room and what comes in its place is not pushed aside, and
 // fades its last picture out where it stood, over the quick ease. The picture is a child of the widget's

@@ -1,10 +1,10 @@
 #include "design/ListAccessible.h"
 
+#include "design/DrawnAccessible.h"
 #include "design/ListView.h"
 
 #include <QAbstractItemModel>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QPointer>
 #include <QWindow>
 
@@ -15,10 +15,10 @@ namespace nolvar {
 namespace {
 
 // A control drawn in a row, as a button inside the row's item.
-class RowControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowControlAccessible : public DrawnAccessible {
 public:
     RowControlAccessible(QAccessibleInterface* item, ListView* view, int row, int index)
-        : m_item(item), m_view(view), m_row(row), m_index(index) {}
+        : DrawnAccessible(item), m_view(view), m_row(row), m_index(index) {}
 
     std::optional<ListView::RowControl> control() const {
         if (!m_view || m_row >= m_view->rowCount())
@@ -30,19 +30,11 @@ public:
     }
 
     bool isValid() const override { return control().has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_item->window(); }
-    QAccessibleInterface* parent() const override { return m_item; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QString text(QAccessible::Text kind) const override {
         const auto shown = control();
         return shown && kind == QAccessible::Name ? shown->name : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const auto shown = control();
         if (!shown)
@@ -60,10 +52,6 @@ public:
         state.invisible = !m_view->isVisible();
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
     QStringList actionNames() const override {
         const auto shown = control();
         return shown && shown->enabled ? QStringList{pressAction()} : QStringList();
@@ -73,12 +61,10 @@ public:
         if (name == pressAction() && shown && shown->enabled && shown->press)
             shown->press();
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     int index() const { return m_index; }
 
 private:
-    QAccessibleInterface* m_item; // owns this one
     QPointer<ListView> m_view;
     int m_row;
     int m_index;
@@ -87,12 +73,6 @@ private:
 class ListItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ListItemAccessible(ListView* view, int row) : m_view(view), m_row(row) {}
-    ~ListItemAccessible() override {
-        for (const QAccessible::Id id : std::as_const(m_controls))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    ListItemAccessible(const ListItemAccessible&) = delete;
-    ListItemAccessible& operator=(const ListItemAccessible&) = delete;
 
     bool isValid() const override { return m_view && m_row < m_view->rowCount(); }
     QObject* object() const override { return nullptr; }
@@ -103,12 +83,9 @@ public:
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= childCount())
             return nullptr;
-        const auto known = m_controls.constFind(index);
-        if (known != m_controls.cend())
-            return QAccessible::accessibleInterface(*known);
-        auto* control = new RowControlAccessible(const_cast<ListItemAccessible*>(this), m_view, m_row, index);
-        m_controls.insert(index, QAccessible::registerAccessibleInterface(control));
-        return control;
+        return m_controls.at(index, [&] {
+            return new RowControlAccessible(const_cast<ListItemAccessible*>(this), m_view, m_row, index);
+        });
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (!isValid())
@@ -193,7 +170,7 @@ public:
 private:
     QPointer<ListView> m_view;
     int m_row;
-    mutable QHash<int, QAccessible::Id> m_controls;
+    mutable DrawnChildren m_controls;
 };
 
 class ListViewAccessible : public QAccessibleWidget {

@@ -33,10 +33,18 @@ void RiseEffect::draw(QPainter* painter) {
 Rise* Rise::apply(QWidget* widget) {
     if (auto* existing = widget->findChild<Rise*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
-    return new Rise(widget);
+    return new Rise(widget, false);
 }
 
-Rise::Rise(QWidget* widget) : QObject(widget), m_widget(widget) {
+Rise* Rise::applyEachShow(QWidget* widget) {
+    if (auto* existing = widget->findChild<Rise*>(QString(), Qt::FindDirectChildrenOnly)) {
+        existing->m_eachShow = true;
+        return existing;
+    }
+    return new Rise(widget, true);
+}
+
+Rise::Rise(QWidget* widget, bool eachShow) : QObject(widget), m_widget(widget), m_eachShow(eachShow) {
     const Ease& ease = standardEase();
     setUnitEase(m_animation, ease);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -60,7 +68,7 @@ Rise::Rise(QWidget* widget) : QObject(widget), m_widget(widget) {
 }
 
 bool Rise::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_widget && event->type() == QEvent::Show && !m_shown)
+    if (watched == m_widget && event->type() == QEvent::Show && (!m_shown || m_eachShow))
         play();
     return false;
 }
@@ -68,7 +76,12 @@ bool Rise::eventFilter(QObject* watched, QEvent* event) {
 void Rise::play() {
     m_shown = true;
     m_reduced = Appearance::shared().reducedMotion();
+    if (!m_effect) {
+        m_effect = new RiseEffect;
+        m_widget->setGraphicsEffect(m_effect);
+    }
     m_effect->setState(0, m_reduced ? 0.0 : distance);
+    m_animation.stop();
     m_animation.start();
 }
 

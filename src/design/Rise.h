@@ -40,6 +40,9 @@ public:
 
     // Attaches a rise to `widget` (once; a second call returns the first rise).
     static Rise* apply(QWidget* widget);
+    // The same, played again each time the widget comes on screen anew (shown after it was hidden), as a
+    // view made afresh would.
+    static Rise* applyEachShow(QWidget* widget);
 
     bool shown() const { return m_shown; }
     bool isRunning() const { return m_animation.state() == QAbstractAnimation::Running; }
@@ -50,7 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit Rise(QWidget* widget);
+    Rise(QWidget* widget, bool eachShow);
     void play();
 
     QWidget* m_widget;
@@ -58,6 +61,7 @@ private:
     QVariantAnimation m_animation;
     bool m_shown = false;
     bool m_reduced = false;
+    bool m_eachShow = false;
 };
 
 // Applies Rise to any widget and returns it.

@@ -1,19 +1,25 @@
 #include "design/Segmented.h"
 
 #include "design/Appearance.h"
+#include "design/ColorMix.h"
+#include "design/DrawnAccessible.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <mutex>
 
 namespace nolvar {
 
@@ -23,10 +29,109 @@ QFont segmentFont(bool chosen) {
     return systemFont(13, chosen ? semibold : QFont::Normal);
 }
 
+// One segment, as a button that is selected while it is the chosen one.
+class SegmentAccessible : public DrawnAccessible {
+public:
+    SegmentAccessible(QAccessibleInterface* parent, Segmented* picker, int index)
+        : DrawnAccessible(parent), m_picker(picker), m_index(index) {}
+
+    bool isValid() const override { return m_picker && m_index < m_picker->labels().size(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QString text(QAccessible::Text kind) const override {
+        return isValid() && kind == QAccessible::Name ? m_picker->labels().at(m_index) : QString();
+    }
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_picker->segmentRect(m_index);
+        return QRect(m_picker->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.selected = m_picker->selected() == m_index;
+        state.focused = state.selected && m_picker->hasFocus();
+        state.disabled = !m_picker->isEnabled();
+        state.invisible = !m_picker->isVisible();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid() && m_picker->isEnabled())
+            m_picker->choose(m_index);
+    }
+
+    int index() const { return m_index; }
+
+private:
+    QPointer<Segmented> m_picker;
+    int m_index;
+};
+
+class SegmentedAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedAccessible(Segmented* picker) : QAccessibleWidget(picker, QAccessible::Grouping) {}
+
+    Segmented* picker() const { return static_cast<Segmented*>(widget()); }
+
+    int childCount() const override { return int(picker()->labels().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return m_segments.at(index, [&] {
+            return new SegmentAccessible(const_cast<SegmentedAccessible*>(this), picker(), index);
+        });
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (const auto* segment = dynamic_cast<const SegmentAccessible*>(child))
+            return segment->parent() == this ? segment->index() : -1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = picker()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (picker()->segmentRect(i).contains(at))
+                return child(i);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return picker()->hasFocus() ? child(picker()->selected()) : nullptr;
+    }
+
+private:
+    mutable DrawnChildren m_segments;
+};
+
+QAccessibleInterface* segmentedFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::Segmented") && object && object->isWidgetType())
+        return new SegmentedAccessible(static_cast<Segmented*>(object));
+    return nullptr;
+}
+
+// Tells assistive technologies that a segment's selected state changed.
+void tellSelected(Segmented* picker, int index) {
+    if (index < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(picker)->child(index);
+    if (!segment)
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(segment, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 Segmented::Segmented(const QStringList& labels, int selected, QWidget* parent)
-    : QWidget(parent), m_labels(labels), m_selected(selected) {
+    : QWidget(parent), m_labels(labels), m_selected(selected), m_move(this), m_press(this) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(segmentedFactory); });
+    m_move.setTarget(1, false);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -47,12 +152,25 @@ Segmented::Segmented(const QList<SegmentOption>& options, const QString& value, 
 void Segmented::setSelected(int index) {
     if (index < 0 || index >= m_labels.size() || index == m_selected)
         return;
+    m_previous = m_selected;
     m_selected = index;
+    m_move.setTarget(1, false);
     setAccessibleName(m_labels[index]);
     update();
+    tellSelected(this, m_previous);
+    tellSelected(this, index);
     emit selectedChanged(index);
     if (index < m_values.size())
         emit valueChanged(m_values[index]);
+}
+
+void Segmented::choose(int index) {
+    if (index < 0 || index >= m_labels.size() || index == m_selected)
+        return;
+    setSelected(index);
+    // The pill starts where the old choice stood and eases over to the new one.
+    m_move.setTarget(0, false);
+    m_move.setTarget(1, !Appearance::shared().reducedMotion());
 }
 
 QString Segmented::value() const {
@@ -67,9 +185,13 @@ void Segmented::setValue(const QString& value) {
         setSelected(index);
         return;
     }
+    const int was = m_selected;
     m_selected = -1;
+    m_previous = -1;
+    m_move.setTarget(1, false);
     setAccessibleName(QString());
     update();
+    tellSelected(this, was);
 }
 
 int Segmented::segmentWidth(int index) const {
@@ -83,6 +205,27 @@ QRect Segmented::segmentRect(int index) const {
     for (int i = 0; i < index; ++i)
         x += segmentWidth(i);
     return {x, inset, segmentWidth(index), height - 2 * inset};
+}
+
+int Segmented::segmentAt(const QPoint& point) const {
+    for (int i = 0; i < m_labels.size(); ++i)
+        if (segmentRect(i).contains(point))
+            return i;
+    return -1;
+}
+
+double Segmented::segmentOpacity(int index) const {
+    return index >= 0 && index == m_pressed ? 1.0 - 0.3 * m_press.value() : 1.0;
+}
+
+double Segmented::chosenness(int index) const {
+    const double progress = m_move.value();
+    double amount = 0;
+    if (index == m_selected)
+        amount += progress;
+    if (index == m_previous)
+        amount += 1 - progress;
+    return std::clamp(amount, 0.0, 1.0);
 }
 
 QSize Segmented::sizeHint() const {
@@ -99,21 +242,43 @@ void Segmented::paintEvent(QPaintEvent*) {
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), Radius::control, Radius::control);
     painter.fillPath(track, Palette::fill.resolve(dark));
+    const double progress = m_move.value();
+    if (m_selected >= 0) {
+        // The pill slides from the old choice, or fades in where there was none.
+        QRectF pill = segmentRect(m_selected);
+        double opacity = 1;
+        if (m_previous >= 0) {
+            const QRectF from = segmentRect(m_previous);
+            pill = QRectF(from.topLeft() + (pill.topLeft() - from.topLeft()) * progress,
+                          from.size() + (pill.size() - from.size()) * progress);
+        } else {
+            opacity = progress;
+        }
+        painter.setOpacity(opacity * segmentOpacity(m_selected));
+        paintShadow(painter, pill, Radius::control, ShadowToken::sm, dark);
+        QPainterPath chip;
+        chip.addRoundedRect(pill, Radius::control, Radius::control);
+        painter.fillPath(chip, Palette::surface.resolve(dark));
+    }
+    const QColor muted = Palette::textMuted.resolve(dark);
+    const QColor strong = Palette::text.resolve(dark);
     for (int i = 0; i < m_labels.size(); ++i) {
         const QRectF r = segmentRect(i);
-        const bool chosen = i == m_selected;
-        if (chosen) {
-            paintShadow(painter, r, Radius::control, ShadowToken::sm, dark);
-            QPainterPath chip;
-            chip.addRoundedRect(r, Radius::control, Radius::control);
-            painter.fillPath(chip, Palette::surface.resolve(dark));
+        const double chosen = chosenness(i);
+        painter.setPen(mixPerceptual(muted, strong, chosen));
+        // The weight cannot ease: the two weights cross-fade.
+        for (const bool bold : {false, true}) {
+            const double share = bold ? chosen : 1 - chosen;
+            if (share <= 0)
+                continue;
+            const QFont font = segmentFont(bold);
+            painter.setOpacity(share * segmentOpacity(i));
+            painter.setFont(font);
+            painter.drawText(r, Qt::AlignCenter,
+                             QFontMetrics(font).elidedText(m_labels[i], Qt::ElideRight, maxTextWidth));
         }
-        const QFont font = segmentFont(chosen);
-        painter.setFont(font);
-        painter.setPen((chosen ? Palette::text : Palette::textMuted).resolve(dark));
-        const QString text = QFontMetrics(font).elidedText(m_labels[i], Qt::ElideRight, maxTextWidth);
-        painter.drawText(r, Qt::AlignCenter, text);
     }
+    painter.setOpacity(1);
     if (FocusRing::showsKeyboardFocus(this)) {
         painter.setPen(QPen(Palette::accent.resolve(dark), 1.5));
         painter.setBrush(Qt::NoBrush);
@@ -122,17 +287,22 @@ void Segmented::paintEvent(QPaintEvent*) {
     }
 }
 
+void Segmented::mousePressEvent(QMouseEvent* event) {
+    m_pressed = segmentAt(event->position().toPoint());
+    if (m_pressed >= 0)
+        m_press.setTarget(1);
+}
+
 void Segmented::mouseReleaseEvent(QMouseEvent* event) {
-    for (int i = 0; i < m_labels.size(); ++i)
-        if (segmentRect(i).contains(event->position().toPoint()))
-            setSelected(i);
+    m_press.setTarget(0);
+    choose(segmentAt(event->position().toPoint()));
 }
 
 void Segmented::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Left)
-        setSelected(m_selected - 1);
+        choose(m_selected - 1);
     else if (event->key() == Qt::Key_Right)
-        setSelected(m_selected + 1);
+        choose(m_selected + 1);
     else
         QWidget::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/Metrics.h"
+#include "design/Transition.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,9 @@ struct SegmentOption {
 // A segmented control: one segment per option, side by side on a subtle fill, the chosen one raised on the
 // surface colour. A click on a segment chooses it; the choice is reported only when it changes. Texts wider
 // than 160 points are cut. Made over values, a value that matches no option leaves every segment unchosen.
+// A pressed segment dims; a choice the user makes eases the raised pill, the weight and the colour over to
+// the new segment (at once with reduced motion). Assistive technologies see each segment as a button, the
+// chosen one selected.
 class Segmented : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +40,12 @@ public:
     void setValue(const QString& value);
     // A segment's rectangle in the widget.
     QRect segmentRect(int index) const;
+    // How far the choice has moved from the segment chosen before to the chosen one, from 0 to 1.
+    double choiceProgress() const { return m_move.value(); }
+    // How opaque a segment is drawn: dimmed while pressed.
+    double segmentOpacity(int index) const;
+    // Chooses a segment as the user does: eased, and reported to assistive technologies.
+    void choose(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -46,15 +56,24 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int segmentWidth(int index) const;
+    int segmentAt(const QPoint& point) const;
+    // How chosen a segment looks while the choice moves, from 0 to 1.
+    double chosenness(int index) const;
 
     QStringList m_labels;
     QStringList m_values;
     int m_selected;
+    // The segment chosen before the last choice, where the pill comes from.
+    int m_previous = -1;
+    Transition m_move;
+    int m_pressed = -1;
+    Transition m_press;
 };
 
 } // namespace nolvar

@@ -8,6 +8,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/Rise.h"
 #include "design/Settled.h"
 #include "design/SpaceMark.h"
 #include "design/Thinking.h"
@@ -55,6 +56,27 @@ QPixmap thumbnail(const QImage& image, QSize size, qreal ratio, const QColor& li
     painter.drawPath(border);
     return out;
 }
+
+// The card surface: a rounded rectangle on the surface colour, outlined inside in the line colour. The
+// panel casts its shadow.
+void paintSurface(QWidget* widget) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::sheet, Radius::sheet);
+    painter.fillPath(shape, Palette::surface.on(widget));
+    painter.setPen(QPen(Palette::line.on(widget), 1));
+    painter.drawPath(shape);
+}
+
+// The card face stands on a surface of its own, so that the surface rises in with it.
+class CardFace : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { paintSurface(this); }
+};
 
 } // namespace
 
@@ -209,11 +231,13 @@ KeepDock::KeepDock(ScreenKeep& keep, QWidget* parent) : QWidget(parent), m_keep(
         new TokenLabel(QStringLiteral("Nolvar is reading it"), systemFont(13), Palette::textMuted, m_reading),
         1);
 
-    m_card = new QWidget(this);
+    m_card = new CardFace(this);
+    // It rises in each time it comes on screen: from reading, after an undo, or with the panel.
+    Rise::applyEachShow(m_card);
     m_thumb = new QLabel(m_card);
     m_thumb->setFixedSize(96, 72);
     auto* card = new QVBoxLayout(m_card);
-    card->setContentsMargins(0, 0, 0, 0);
+    card->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     card->setSpacing(Spacing::lg);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -364,8 +388,9 @@ void KeepDock::refresh() {
     m_reading->setVisible(reading);
     m_card->setVisible(card);
     m_kept->setVisible(kept);
-    layout()->setContentsMargins(kept ? 0 : Spacing::lg, kept ? 0 : Spacing::lg, kept ? 0 : Spacing::lg,
-                                 kept ? 0 : Spacing::lg);
+    // The kept line has no surface; the card face brings its own.
+    const int pad = reading ? Spacing::lg : 0;
+    layout()->setContentsMargins(pad, pad, pad, pad);
     const qreal ratio = devicePixelRatioF();
     const QColor line = Palette::line.on(this);
     if (reading)
@@ -399,16 +424,8 @@ void KeepDock::refresh() {
 }
 
 void KeepDock::paintEvent(QPaintEvent*) {
-    const ScreenKeep::Step step = m_keep.step();
-    if (step == ScreenKeep::Step::kept || step == ScreenKeep::Step::none)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::sheet, Radius::sheet);
-    painter.fillPath(shape, Palette::surface.on(this));
-    painter.setPen(QPen(Palette::line.on(this), 1));
-    painter.drawPath(shape);
+    if (m_keep.step() == ScreenKeep::Step::reading)
+        paintSurface(this);
 }
 
 } // namespace nolvar

@@ -42,6 +42,8 @@ public:
     QWidget* spacePicker() const;
     QString spaceText() const;
     Settled* keptLine() const { return m_status; }
+    // The card face, on its own surface.
+    QWidget* cardFace() const { return m_card; }
     // Whether its face stands on the card surface (reading and the card; the kept line has none). The panel
     // casts the surface's shadow, which falls outside it.
     bool showsSurface() const;

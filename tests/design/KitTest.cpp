@@ -140,6 +140,21 @@ TEST(Rise, playsOnceAndOnlyFadesWithReducedMotion) {
     setReducedMotion(false);
 }
 
+TEST(Rise, eachShowPlaysAgainWhenShownAnew) {
+    QWidget widget;
+    Rise* rise = Rise::applyEachShow(&widget);
+    widget.show();
+    ASSERT_TRUE(rise->isRunning());
+    ASSERT_TRUE(test::spinUntil([&] { return !rise->isRunning(); }, 2000));
+    EXPECT_EQ(widget.graphicsEffect(), nullptr);
+    widget.hide();
+    widget.show();
+    EXPECT_TRUE(rise->isRunning());
+    ASSERT_NE(rise->effect(), nullptr);
+    EXPECT_EQ(widget.graphicsEffect(), rise->effect());
+    EXPECT_EQ(rise->effect()->opacity(), 0);
+}
+
 TEST(MCard, keepsItsPadding) {
     MCard card(20, new QWidget);
     const QMargins m = card.layout()->contentsMargins();

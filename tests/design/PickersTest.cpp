@@ -1,9 +1,13 @@
+#include "design/Appearance.h"
 #include "design/DayPicker.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/MonthGrid.h"
 #include "design/Popover.h"
+#include "design/Segmented.h"
+#include "support/Await.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
@@ -227,6 +231,59 @@ TEST_F(DayPickerTest, reopeningStartsAgainOnTheValuesMonth) {
     field->open();
     EXPECT_EQ(field->grid()->titleButton()->text(), "March 2026");
     EXPECT_FALSE(field->grid()->showsMonths());
+}
+
+// Each segment reads as a button, selected while it is the chosen one, whoever chose it; pressing it
+// chooses it.
+TEST(Segmented, eachSegmentTellsWhetherItIsSelected) {
+    Segmented picker(QList<SegmentOption>{{"", "All"}, {"note", "Notes"}, {"seance", "Séances"}}, "note");
+    picker.resize(picker.sizeHint());
+    picker.show();
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->childCount(), 3);
+    const auto selected = [&] {
+        QList<bool> out;
+        for (int i = 0; i < group->childCount(); ++i)
+            out << group->child(i)->state().selected;
+        return out;
+    };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(group->child(i)->role(), QAccessible::Button);
+        EXPECT_EQ(group->child(i)->text(QAccessible::Name), picker.labels().at(i));
+        EXPECT_EQ(group->indexOfChild(group->child(i)), i);
+    }
+    EXPECT_EQ(selected(), QList<bool>({false, true, false}));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(2).center());
+    EXPECT_EQ(selected(), QList<bool>({false, false, true}));
+    group->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker.value(), "");
+    EXPECT_EQ(selected(), QList<bool>({true, false, false}));
+    picker.setValue("other");
+    EXPECT_EQ(selected(), QList<bool>({false, false, false}));
+}
+
+// A pressed segment dims to 0.7; a choice eases over 0.15 s, at once with reduced motion, while a value
+// the caller sets shows at once.
+TEST(Segmented, pressDimsAndAChoiceEases) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
+        Segmented picker({"Open", "Done"}, 0);
+        picker.resize(picker.sizeHint());
+        picker.show();
+        QTest::mousePress(&picker, Qt::LeftButton, {}, picker.segmentRect(1).center());
+        ASSERT_TRUE(test::spinUntil([&] { return picker.segmentOpacity(1) <= 0.7 + 1e-9; }));
+        EXPECT_EQ(picker.segmentOpacity(0), 1.0);
+        QTest::mouseRelease(&picker, Qt::LeftButton, {}, picker.segmentRect(1).center());
+        EXPECT_EQ(picker.selected(), 1);
+        EXPECT_EQ(picker.choiceProgress() < 1, !reduced);
+        ASSERT_TRUE(
+            test::spinUntil([&] { return picker.choiceProgress() == 1 && picker.segmentOpacity(1) == 1; }));
+        picker.setSelected(0);
+        EXPECT_EQ(picker.choiceProgress(), 1);
+    }
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 } // namespace

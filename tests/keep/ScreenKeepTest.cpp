@@ -5,6 +5,8 @@
 #include "keep/ScreenKeep.h"
 #include "ask/model/Conversation.h"
 #include "client/Settings.h"
+#include "design/Appearance.h"
+#include "design/Rise.h"
 #include "design/Settled.h"
 #include "keep/KeepDock.h"
 #include "keep/PageConsent.h"
@@ -253,6 +255,32 @@ TEST_F(ScreenKeepTest, TheCardShowsItsFacesAndAFinishedKeepLetsGoOfItsPicture) {
     EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
     EXPECT_FALSE(keep->capture());
     EXPECT_TRUE(dock.isHidden());
+}
+
+// The card face rises in each time it comes on screen, from its first frame; with reduced motion it only
+// fades, without moving.
+TEST_F(ScreenKeepTest, TheCardFaceRisesInEachTimeItComesOnScreen) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
+        KeepDock dock(*keep);
+        dock.resize(600, 240);
+        dock.show();
+        Rise* rise = Rise::apply(dock.cardFace());
+        QList<std::pair<double, double>> starts;
+        QObject::connect(keep.get(), &ScreenKeep::stepChanged, &dock, [&] {
+            if (keep->step() == ScreenKeep::Step::card && rise->isRunning())
+                starts.append({rise->effect()->opacity(), rise->effect()->offset()});
+        });
+        for (int time = 0; time < 2; ++time) {
+            keepToCard();
+            ASSERT_TRUE(spinUntil([&] { return !rise->isRunning(); }));
+            keep->reset();
+        }
+        const std::pair<double, double> start{0.0, reduced ? 0.0 : Rise::distance};
+        EXPECT_EQ(starts, QList({start, start}));
+    }
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 TEST_F(ScreenKeepTest, ReadingShowsASmallPictureAndTheCardALargerOne) {

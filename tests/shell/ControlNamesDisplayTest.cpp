@@ -4,6 +4,7 @@
 
 #include "brain/entry/EntryPage.h"
 #include "design/RowSurface.h"
+#include "design/Segmented.h"
 #include "design/SelectField.h"
 #include "settings/ProfileCard.h"
 #include "shell/AccountRow.h"
@@ -40,6 +41,8 @@ struct Reader {
     std::mutex lock;
     QString failure;
     QMultiMap<QString, QString> rolesByName;
+    // Whether each named button reads as selected.
+    QMap<QString, bool> selectedButtons;
 
     void read() {
         const QString error = readAll();
@@ -63,8 +66,12 @@ struct Reader {
             return;
         const QString name = bus.name(node);
         if (!name.isEmpty()) {
+            const QString role = bus.roleName(node);
+            const bool selected = role == QLatin1String("push button") && bus.hasState(node, 23);
             std::lock_guard guard(lock);
-            rolesByName.insert(name, bus.roleName(node));
+            rolesByName.insert(name, role);
+            if (role == QLatin1String("push button"))
+                selectedButtons.insert(name, selected);
         }
         for (const AtspiNode& child : bus.children(node))
             walk(bus, child, depth + 1);
@@ -210,4 +217,29 @@ TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
     EXPECT_TRUE(row->state().selected);
     EXPECT_TRUE(row->state().focused);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(palette.list())->child(1)->state().focused);
+}
+
+// A segmented picker reads as one button per segment, the chosen one selected, whoever chose it.
+TEST_F(ControlNames, EachSegmentSaysWhetherItIsSelected) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* picker = new Segmented(
+        QList<SegmentOption>{{"", "Every kind"}, {"note", "Only notes"}, {"seance", "Only séances"}}, "note");
+    row->addWidget(picker);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+    const auto readSelected = [&] {
+        Reader reader;
+        const QString failure = readTree(reader);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QList<bool> out;
+        for (const QString& label : picker->labels()) {
+            EXPECT_TRUE(reader.selectedButtons.contains(label)) << label.toStdString() << " is no button";
+            out << reader.selectedButtons.value(label, false);
+        }
+        return out;
+    };
+    EXPECT_EQ(readSelected(), QList<bool>({false, true, false}));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center());
+    EXPECT_EQ(readSelected(), QList<bool>({false, false, true}));
 }

@@ -108,6 +108,18 @@ public:
         return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
+    // Whether the node's state set holds `state` (an AT-SPI state number: 23 is "selected").
+    bool hasState(const AtspiNode& node, quint32 state) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        QList<quint32> words;
+        reply.arguments().constFirst().value<QDBusArgument>() >> words;
+        const quint32 word = state / 32;
+        return word < quint32(words.size()) && (words.at(word) >> (state % 32)) & 1u;
+    }
+
 private:
     explicit AccessibilityBus(const QString& address)
         : m_bus(QDBusConnection::connectToBus(address, freshName())) {}

@@ -534,7 +534,7 @@ void Composer::refreshPanel() {
         return;
     const bool shown = m_focused && m_entry.isEmpty() && !m_menu->rows().isEmpty();
     if (!shown) {
-        m_panel->hide();
+        m_panel->dismiss();
         return;
     }
     QWidget* host = m_panel->parentWidget();

@@ -2,6 +2,7 @@
 
 #include "ask/composer/ComposerMenu.h"
 #include "design/Appearance.h"
+#include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
@@ -43,16 +44,31 @@ MenuPanel::MenuPanel(ComposerMenu& menu, QWidget* window) : QWidget(window), m_m
 
 void MenuPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    m_fade.stop();
+    if (Appearance::shared().reducedMotion()) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
     // The panel fades in as it appears.
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(0);
     setGraphicsEffect(effect);
-    m_fade.stop();
     m_fade.start();
 }
 
+void MenuPanel::dismiss() {
+    if (isHidden())
+        return;
+    m_fade.stop();
+    setGraphicsEffect(nullptr);
+    if (Appearance::shared().reducedMotion())
+        hide();
+    else
+        fadeOut(this);
+}
+
 int MenuPanel::rowCount() const {
-    return int(m_menu.rows().size());
+    return int(m_rows.size());
 }
 
 QRect MenuPanel::rowRect(int index) const {
@@ -69,7 +85,11 @@ void MenuPanel::place(int left, int right, int anchorTop) {
 void MenuPanel::refresh() {
     qDeleteAll(m_leads);
     m_leads.clear();
-    const QList<MenuRow> rows = m_menu.rows();
+    // The panel draws the rows it was last placed with, so that its last picture can fade out whole after
+    // the menu has emptied.
+    m_rows = m_menu.rows();
+    m_lit = m_menu.highlighted();
+    const QList<MenuRow>& rows = m_rows;
     const int inner = std::min(int(rows.size()) * rowHeight + 2 * pad, maxHeight);
     const int height = inner + 2 * outer;
     setGeometry(m_left, m_anchorTop - panelGap - inner - outer, std::max(0, m_right - m_left), height);
@@ -110,7 +130,8 @@ void MenuPanel::mousePressEvent(QMouseEvent* event) {
     const int row = rowAt(event->position().toPoint());
     if (row < 0)
         return;
-    const QList<MenuRow> rows = m_menu.rows();
+    // A copy: the pick changes the menu, which places the panel again.
+    const QList<MenuRow> rows = m_rows;
     if (row < rows.size() && rows[row].pick)
         rows[row].pick();
     event->accept();
@@ -127,8 +148,8 @@ void MenuPanel::paintEvent(QPaintEvent*) {
     p.drawPath(innerBorderPath(box, Radius::card));
     p.setClipRect(box);
 
-    const QList<MenuRow> rows = m_menu.rows();
-    const int lit = m_menu.highlighted();
+    const QList<MenuRow>& rows = m_rows;
+    const int lit = m_lit;
     for (int i = 0; i < rows.size(); ++i) {
         const QRectF r = rowRect(i);
         if (i == lit)

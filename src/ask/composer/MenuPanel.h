@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ask/composer/ComposerMenu.h"
+
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 namespace nolvar {
-
-class ComposerMenu;
 
 // The floating menu of the composer: its subject or scope rows on a raised surface, laid over the window
 // above the box. It never takes the keyboard focus, so the field keeps it; the pointer moves the highlight
@@ -23,6 +23,8 @@ public:
     // window's coordinates), spanning `left` to `right`.
     void place(int left, int right, int anchorTop);
     void refresh();
+    // Hides the panel; its last picture fades out where it stood (at once with reduced motion).
+    void dismiss();
     int rowCount() const;
     // The frame of a row in the panel's coordinates.
     QRect rowRect(int index) const;
@@ -37,6 +39,8 @@ private:
     int rowAt(const QPoint& point) const;
 
     ComposerMenu& m_menu;
+    QList<MenuRow> m_rows;
+    int m_lit = 0;
     QList<QWidget*> m_leads;
     QVariantAnimation m_fade;
     int m_left = 0;

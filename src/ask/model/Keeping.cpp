@@ -3,6 +3,7 @@
 #include "client/API.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QUuid>
 
 namespace nolvar {
@@ -31,6 +32,7 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
     const QString requestId = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (Receipt* found = find(requestId)) {
         found->state = QStringLiteral("busy");
+        emit receiptsChanged();
     } else {
         Receipt receipt;
         receipt.id = requestId;
@@ -38,8 +40,9 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
         receipt.kind = kind;
         receipt.body = body;
         m_receipts.append(receipt);
+        const QScopedValueRollback arriving(m_arriving, requestId);
+        emit receiptsChanged();
     }
-    emit receiptsChanged();
 
     if (!m_writes) {
         markFailed(requestId, APIError::genericSentence());

@@ -37,6 +37,9 @@ public:
     using QObject::QObject;
 
     const QList<Receipt>& receipts() const { return m_receipts; }
+    // The id of the receipt that the change being reported appends, so that views built for it can bring
+    // it in; empty outside that report.
+    const QString& arriving() const { return m_arriving; }
     // The owner replaces the list (a reset empties it); a keep still in flight then changes no receipt.
     void setReceipts(QList<Receipt> receipts);
     void setOnKept(std::function<void()> onKept) { m_onKept = std::move(onKept); }
@@ -61,6 +64,7 @@ private:
     Receipt* find(const QString& id);
 
     QList<Receipt> m_receipts;
+    QString m_arriving;
     std::function<void()> m_onKept;
     QPointer<Writes> m_writes;
 };

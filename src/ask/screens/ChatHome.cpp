@@ -14,11 +14,14 @@
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/Rise.h"
 #include "session/AppModel.h"
 
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace nolvar {
 
@@ -64,7 +67,7 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroller = new QScrollArea(this);
+    auto* scroller = m_scroller = new QScrollArea(this);
     // No stop of its own for Tab; a click lets the keys scroll it.
     scroller->setFocusPolicy(Qt::ClickFocus);
     scroller->setFrameShape(QFrame::NoFrame);
@@ -75,12 +78,12 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     holder->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(holder);
+    auto* column = m_column = new QWidget(holder);
     column->setMaximumWidth(compact ? QWIDGETSIZE_MAX : 720);
-    centre->addWidget(column);
+    // Compact, the column fills the view; wide, it takes its own height at the top of the view.
+    centre->addWidget(column, 0, compact ? Qt::Alignment() : Qt::AlignTop);
     auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(Spacing::lgPlus, compact ? 0 : Spacing::xxxl, Spacing::lgPlus,
-                             compact ? 0 : Spacing::lgPlus);
+    rows->setContentsMargins(Spacing::lgPlus, compact ? 0 : Spacing::xxxl, Spacing::lgPlus, 0);
     rows->setSpacing(0);
     scroller->setWidget(holder);
     outer->addWidget(scroller, 1);
@@ -130,12 +133,24 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
         rows->addWidget(m_composer);
         rows->addLayout(m_receiptSlot);
         rows->addStretch(1);
-        rows->addSpacing(Spacing::xxxl);
+        column->setMinimumHeight(columnHeight(0));
+        scroller->viewport()->installEventFilter(this);
+        Rise::applyEachShow(scroller);
     }
     connect(&app, &AppModel::meChanged, this, [this] { syncBanner(); });
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { syncReceipts(); });
     syncBanner();
     syncReceipts();
+}
+
+int ChatHome::columnHeight(int visible) {
+    return std::max(560, int(std::lround(0.88 * visible)));
+}
+
+bool ChatHome::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroller->viewport() && event->type() == QEvent::Resize)
+        m_column->setMinimumHeight(columnHeight(m_scroller->viewport()->height()));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ChatHome::bannerFor(const AppModel& app) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nolvar {
@@ -42,6 +43,14 @@ public:
     QString banner() const { return m_bannerKind; }
 
     static QString bannerFor(const AppModel& app);
+    // The wide column's height for the scroll view's visible height: 0.88 of it, at least 560 points, so
+    // the content sits a little above the middle.
+    static int columnHeight(int visible);
+    QScrollArea* scroller() const { return m_scroller; }
+    QWidget* column() const { return m_column; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncBanner();
@@ -61,6 +70,8 @@ private:
     QVBoxLayout* m_receiptSlot = nullptr;
     QWidget* m_receipts = nullptr;
     Composer* m_composer = nullptr;
+    QScrollArea* m_scroller = nullptr;
+    QWidget* m_column = nullptr;
 };
 
 } // namespace nolvar

@@ -219,6 +219,8 @@ QWidget* ChatScreen::receipts(qint64 position) {
     const Qt::Alignment align = m_conversation->messages().isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft;
     for (const auto& receipt : here) {
         auto* view = new ReceiptView(receipt, box);
+        if (receipt.id == m_conversation->keeping().arriving())
+            view->arrive();
         connect(view, &ReceiptView::openRequested, this, [this](const QString& memoryId) {
             if (m_actions.onOpenEntry && !memoryId.isEmpty())
                 m_actions.onOpenEntry(memoryId);

@@ -1,5 +1,8 @@
 #include "ask/views/ReceiptView.h"
 
+#include "design/Appearance.h"
+#include "design/Ease.h"
+#include "design/FadeIn.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 
@@ -13,6 +16,11 @@ ReceiptView::ReceiptView(const Keeping::Receipt& receipt, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     rebuild();
+}
+
+void ReceiptView::arrive() {
+    if (!Appearance::shared().reducedMotion())
+        fadeIn(this, standardEase());
 }
 
 void ReceiptView::setReceipt(const Keeping::Receipt& receipt) {

@@ -19,6 +19,8 @@ public:
     const Keeping::Receipt& receipt() const { return m_receipt; }
     void setReceipt(const Keeping::Receipt& receipt);
     const ReceiptLine& line() const { return m_line; }
+    // Brings in a receipt just made: it fades in with the standard ease (at once with reduced motion).
+    void arrive();
 
 signals:
     void openRequested(const QString& memoryId);

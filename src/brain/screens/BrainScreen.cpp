@@ -397,6 +397,8 @@ void BrainScreen::rebuildReceipts() {
             continue;
         }
         auto* view = new ReceiptView(receipts[i], m_receipts);
+        if (receipts[i].id == m_keeping.arriving())
+            view->arrive();
         connect(view, &ReceiptView::openRequested, &m_model, &BrainModel::open);
         connect(view, &ReceiptView::retryRequested, this, [this, view] { retry(view->receipt()); });
         m_receiptsLayout->addWidget(view, 0, Qt::AlignLeft);

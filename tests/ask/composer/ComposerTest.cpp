@@ -5,6 +5,7 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "client/TokenStore.h"
+#include "design/Appearance.h"
 #include "platform/sound/WavFileBackend.h"
 #include "session/AppModel.h"
 #include "support/ServiceFixture.h"
@@ -51,6 +52,15 @@ protected:
         return composer;
     }
     int asks() const { return service.count("POST", "/api/ask"); }
+    // A composer with a profile, whose "@" finds one séance.
+    Composer* withOneSubject() {
+        service.on(
+            "GET", "/api/brain",
+            standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
+        Composer* composer = make();
+        composer->menu().setMe(composerProfile(2));
+        return composer;
+    }
 
     AppModel app{clock};
     Conversation conversation;
@@ -155,11 +165,7 @@ TEST_F(ComposerTest, seedAskingHintsAndEntries) {
 }
 
 TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
-    service.on(
-        "GET", "/api/brain",
-        standin::Reply::json(200, R"({"memories":[{"id":"m1","title":"Weekly sync","kind":"seance"}]})"));
-    Composer* composer = make();
-    composer->menu().setMe(composerProfile(2));
+    Composer* composer = withOneSubject();
     QTest::keyClicks(composer->messageField(), "ask @");
     ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
     EXPECT_EQ(composer->menuPanel()->rowCount(), 1);
@@ -176,6 +182,28 @@ TEST_F(ComposerTest, menuPanelFollowsFocusAndRows) {
     QTest::mouseClick(composer->menuPanel(), Qt::LeftButton, {}, composer->menuPanel()->rowRect(0).center());
     EXPECT_EQ(composer->field().text, "ask Weekly sync ");
     EXPECT_FALSE(composer->menuPanel()->isVisible());
+}
+
+// The panel fades out as it faded in: its last picture, rows and all, stays over the window while it fades,
+// then goes; with reduced motion it goes at once.
+TEST_F(ComposerTest, menuPanelFadesOut) {
+    Composer* composer = withOneSubject();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
+        QTest::keyClicks(composer->messageField(), " @");
+        ASSERT_TRUE(spinUntil([&] { return composer->menuPanel() && composer->menuPanel()->isVisible(); }));
+        EXPECT_EQ(composer->menuPanel()->graphicsEffect() != nullptr, !reduced) << "fading in";
+        ASSERT_TRUE(spinUntil([&] { return !composer->menuPanel()->graphicsEffect(); }));
+        const QImage whole = composer->menuPanel()->grab().toImage();
+        QTest::keyClick(composer->messageField(), Qt::Key_Escape);
+        EXPECT_FALSE(composer->menuPanel()->isVisible());
+        EXPECT_EQ(composer->menuPanel()->grab().toImage(), whole) << "the last picture keeps its rows";
+        QWidget* fading = window.findChild<QWidget*>("fadingOut");
+        EXPECT_EQ(fading && fading->isVisible(), !reduced);
+        EXPECT_TRUE(spinUntil([&] { return !window.findChild<QWidget*>("fadingOut"); }));
+    }
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 TEST_F(ComposerTest, slashHintAndScopesFollowTheProfile) {

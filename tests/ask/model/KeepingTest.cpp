@@ -113,6 +113,20 @@ TEST_F(KeepingTest, KeepsRetriesAndMarksByRequestId) {
     EXPECT_EQ(keeping.receipts()[2].memoryId, "");
 }
 
+// Only the report that appends a receipt names it as arriving: a retry and the marks bring nothing in.
+TEST_F(KeepingTest, OnlyTheAppendNamesTheArrivingReceipt) {
+    service.on("POST", "/api/brain", Reply::json(200, "{}"));
+    QStringList told;
+    QObject::connect(&keeping, &Keeping::receiptsChanged, [&] { told << keeping.arriving(); });
+    keeping.keep("note", note, 0, QStringLiteral("a"));
+    EXPECT_EQ(told, QStringList({"a"}));
+    EXPECT_EQ(keeping.arriving(), "");
+    ASSERT_TRUE(settled());
+    keeping.keep("note", note, 0, QStringLiteral("a"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(told, QStringList({"a", "", "", ""}));
+}
+
 // A keep lands after its queue is gone (the chat was left), and a refused one says why wherever the user is;
 // a sign-out ends a keep without a word.
 TEST_F(KeepingTest, AKeepOutlivesItsQueueAndEndsAtSignOut) {

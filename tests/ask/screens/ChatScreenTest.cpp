@@ -7,6 +7,7 @@
 
 #include "ask/screens/ChatScreen.h"
 #include "ask/model/Conversation.h"
+#include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ActionCard.h"
@@ -14,6 +15,7 @@
 #include "ask/views/CardFieldInput.h"
 #include "ask/views/Choices.h"
 #include "ask/views/QuestionView.h"
+#include "ask/views/ReceiptView.h"
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
 #include "client/TokenStore.h"
@@ -314,6 +316,62 @@ TEST_F(ChatScreenTest, TheUsersChangesLandAfterTheChatIsLeft) {
     EXPECT_EQ(decision["action"], JSON("confirm"));
     const JSON rating = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/rate")->body));
     EXPECT_EQ(rating["rating"], JSON(1));
+}
+
+// A receipt just made fades in under the home's composer (at once with reduced motion); one that changes
+// state or is retried shows in place.
+TEST_F(ChatScreenTest, ANewReceiptFadesIn) {
+    service.on("POST", "/api/brain", delayed(500, R"({"error":"Brain is full."})", 400));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        setReducedMotion(reduced);
+        ChatScreen screen(*model, std::nullopt, {});
+        screen.resize(1000, 700);
+        screen.show();
+        const auto shown = [&]() -> ReceiptView* {
+            for (ReceiptView* view : screen.home()->findChildren<ReceiptView*>())
+                if (view->isVisible())
+                    return view;
+            return nullptr;
+        };
+        Keeping& keeping = screen.conversation().keeping();
+        // A view put in a layout shows as the events turn.
+        keeping.keep("note", JSON::object({{"kind", "note"}}), 0);
+        ASSERT_TRUE(spinUntil([&] { return shown(); }));
+        EXPECT_EQ(shown()->graphicsEffect() != nullptr, !reduced);
+        ASSERT_TRUE(spinUntil([&] { return keeping.receipts()[0].state == "failed" && shown(); }));
+        EXPECT_EQ(shown()->graphicsEffect(), nullptr);
+        const Keeping::Receipt failed = keeping.receipts()[0];
+        keeping.keep(failed.kind, failed.body, failed.at, failed.id);
+        ASSERT_TRUE(spinUntil([&] { return shown(); }));
+        EXPECT_EQ(shown()->graphicsEffect(), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return keeping.receipts()[0].state == "failed"; }));
+    }
+    setReducedMotion(false);
+}
+
+// The wide home's column takes 0.88 of the visible height, at least 560 points, from the top of the view: a
+// short window scrolls it. It rises in as it comes on screen.
+TEST_F(ChatScreenTest, TheWideHomeColumnKeepsItsShareOfTheHeight) {
+    EXPECT_EQ(ChatHome::columnHeight(1000), 880);
+    EXPECT_EQ(ChatHome::columnHeight(500), 560);
+    ChatScreen screen(*model, std::nullopt, {});
+    screen.resize(1000, 1100);
+    screen.show();
+    ChatHome* home = screen.home();
+    ASSERT_FALSE(home->isCompact());
+    EXPECT_TRUE(Rise::apply(home->scroller())->isRunning());
+    for (const int height : {1100, 500}) {
+        SCOPED_TRACE(height);
+        screen.resize(1000, height);
+        QWidget* viewport = home->scroller()->viewport();
+        ASSERT_TRUE(spinUntil([&] {
+            return viewport->height() > 0 &&
+                   home->column()->height() == ChatHome::columnHeight(viewport->height());
+        }));
+        EXPECT_EQ(home->column()->y(), 0);
+        EXPECT_EQ(home->scroller()->verticalScrollBar()->maximum() > 0, height == 500);
+    }
 }
 
 TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {

@@ -3,6 +3,7 @@
 // come late or fail after a filter change, list reading, sections, the gathered column and the briefs.
 
 #include "brain/screens/BrainScreen.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/KeptPictures.h"
 #include "brain/model/BrainModel.h"
 #include "brain/screens/BrainList.h"
@@ -11,6 +12,7 @@
 #include "brain/screens/ProjectChip.h"
 #include "brain/views/SourceMark.h"
 #include "client/TokenStore.h"
+#include "design/Appearance.h"
 #include "design/BriefView.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
@@ -337,6 +339,26 @@ TEST_F(BrainScreenTest, AThumbnailThatFailedIsAskedForAgainWhenTheListNextAppear
     list.grab();
     ASSERT_TRUE(spinUntil([&] { return cache.find("/pic").has_value(); }));
     EXPECT_EQ(service.count("GET", "/pic"), 2);
+}
+
+// A receipt just made fades in (at once with reduced motion); the one before it stays as it is.
+TEST_F(BrainScreenTest, ANewReceiptFadesIn) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", !reduced);
+        BrainScreen screen(app);
+        screen.resize(1100, 800);
+        screen.show();
+        screen.keeping().keep("note", JSON::object({{"kind", "note"}}), 0);
+        ASSERT_EQ(screen.receiptViews().size(), 1);
+        EXPECT_EQ(screen.receiptViews()[0]->graphicsEffect() != nullptr, !reduced);
+        ASSERT_TRUE(spinUntil([&] { return !screen.receiptViews()[0]->graphicsEffect(); }));
+        screen.keeping().keep("note", JSON::object({{"kind", "note"}}), 0);
+        ASSERT_EQ(screen.receiptViews().size(), 2);
+        EXPECT_EQ(screen.receiptViews()[0]->graphicsEffect(), nullptr);
+        EXPECT_EQ(screen.receiptViews()[1]->graphicsEffect() != nullptr, !reduced);
+    }
+    Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 TEST_F(BrainScreenTest, SegmentedFollowsItsValue) {
