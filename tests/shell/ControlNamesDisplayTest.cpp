@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusMessage>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTest>
@@ -90,6 +91,94 @@ SelectField* languageField() {
 }
 
 class ControlNames : public ShellFixture {};
+
+} // namespace
+
+// What a screen reader hears of the focus: the objects the applications say took it ("focus:", and
+// "object:state-changed:focused" turning on), in the order the bus brings them to this object's thread.
+class FocusEars : public QObject {
+    Q_OBJECT
+public:
+    QList<AtspiNode> heard() {
+        std::lock_guard guard(m_lock);
+        return m_heard;
+    }
+
+public slots:
+    void focus(const QDBusMessage& message) { record(message); }
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("focused") &&
+            arguments[1].toInt() == 1)
+            record(message);
+    }
+
+private:
+    void record(const QDBusMessage& message) {
+        std::lock_guard guard(m_lock);
+        m_heard.append({message.service(), message.path()});
+    }
+
+    std::mutex m_lock;
+    QList<AtspiNode> m_heard;
+};
+
+namespace {
+
+// A screen reader's thread: it asks for focus events, tells when the application sends them, and then
+// names each object the ears heard take the focus, until it is told to stop.
+struct FocusReader {
+    FocusEars* ears = nullptr;
+    QString application;
+    std::atomic<bool> listening = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QStringList names;
+
+    void run() {
+        const QString error = listenAndName();
+        std::lock_guard guard(lock);
+        failure = error;
+        done = true;
+    }
+    QString listenAndName() {
+        QString why;
+        const auto bus = AccessibilityBus::open(why);
+        if (!bus)
+            return why;
+        const std::optional<AtspiNode> app = bus->application(application);
+        if (!app)
+            return QStringLiteral("the application is not in the registry");
+        if (!bus->listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), ears,
+                         SLOT(focus(QDBusMessage))) ||
+            !bus->listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+                         SLOT(stateChanged(QDBusMessage))))
+            return QStringLiteral("cannot listen on the bus");
+        if (!bus->registerEvent(QStringLiteral("focus:")) ||
+            !bus->registerEvent(QStringLiteral("object:state-changed:focused")))
+            return QStringLiteral("the registry took no listener");
+        // The application has read the new listeners once it answers a call that came after them.
+        bus->name(*app);
+        listening = true;
+        qsizetype named = 0;
+        while (!stop) {
+            const QList<AtspiNode> heard = ears->heard();
+            for (; named < heard.size(); ++named) {
+                const QString name = bus->name(heard[named]);
+                std::lock_guard guard(lock);
+                names.append(name);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    bool heardName(const QString& name) {
+        std::lock_guard guard(lock);
+        return names.contains(name);
+    }
+};
 
 } // namespace
 
@@ -211,3 +300,47 @@ TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
     EXPECT_TRUE(row->state().focused);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(palette.list())->child(1)->state().focused);
 }
+
+// The keys stay in the search field while Down moves the highlighted result; a screen reader listening on
+// the bus hears each highlighted row take the focus, by its name, as it does in a completer's popup.
+TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
+    signInAs();
+    SearchPalette palette(*model);
+    palette.show();
+    QApplication::setActiveWindow(&palette);
+    palette.field()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return palette.field()->hasFocus(); }));
+    ASSERT_GE(palette.items().size(), 3);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette.list());
+    const QString second = list->child(1)->text(QAccessible::Name);
+    const QString third = list->child(2)->text(QAccessible::Name);
+    ASSERT_FALSE(second.isEmpty());
+
+    FocusEars ears;
+    FocusReader reader;
+    reader.ears = &ears;
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.run(); });
+    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
+    const auto finish = [&] {
+        reader.stop = true;
+        spinUntil([&] { return reader.done.load(); }, 60000);
+        thread.join();
+    };
+    if (!listening || !reader.listening) {
+        finish();
+        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
+    }
+
+    QTest::keyClick(palette.field(), Qt::Key_Down);
+    const bool heardSecond = spinUntil([&] { return reader.heardName(second); });
+    QTest::keyClick(palette.field(), Qt::Key_Down);
+    const bool heardThird = spinUntil([&] { return reader.heardName(third); });
+    finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(heardSecond) << second.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+    EXPECT_TRUE(heardThird) << third.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+    EXPECT_TRUE(palette.field()->hasFocus());
+}
+
+#include "ControlNamesDisplayTest.moc"

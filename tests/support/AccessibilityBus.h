@@ -108,6 +108,22 @@ public:
         return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
+    // Asks the registry to have applications send the events named `event` ("focus:"), as a screen reader
+    // does at start: an application sends only the kinds some listener asked for.
+    bool registerEvent(const QString& event) {
+        const AtspiNode registry{QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/registry")};
+        const QDBusMessage reply = call(registry, QStringLiteral("org.a11y.atspi.Registry"),
+                                        QStringLiteral("RegisterEvent"), {event});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Delivers every signal `member` of `interface`, from any application, to `slot` of `receiver` (a
+    // QDBusMessage argument), in the receiver's thread.
+    bool listen(const QString& interface, const QString& member, QObject* receiver, const char* slot) {
+        return m_bus.connect(QString(), QString(), interface, member, receiver, slot);
+    }
+
 private:
     explicit AccessibilityBus(const QString& address)
         : m_bus(QDBusConnection::connectToBus(address, freshName())) {}
