@@ -1,8 +1,10 @@
 // Controls as a screen reader meets them: the account tab's fields and selects, a device select, the
-// palette's search field and the entry page's rows, read over the accessibility bus (AT-SPI) from another
-// thread. The control that takes the focus carries the name, not a panel around it or a label inside it.
+// palette's search field, the entry page's rows and the event editor's fields, read over the accessibility
+// bus (AT-SPI) from another thread. The control that takes the focus carries the name, not a panel around it
+// or a label inside it.
 
 #include "brain/entry/EntryPage.h"
+#include "calendar/EventForm.h"
 #include "design/RowSurface.h"
 #include "design/SelectField.h"
 #include "settings/ProfileCard.h"
@@ -201,7 +203,9 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     row->addWidget(palette);
     auto* entry = new EntryPage(*model, QStringLiteral("e1"), std::make_shared<ManualScheduler>());
     row->addWidget(entry);
-    window.resize(1800, 800);
+    // A form whose fields are named by their labels alone.
+    row->addWidget(new EventForm(*model, JSON::parse(QByteArray("{}")), JSON(), {model.get(), [] {}, [] {}}));
+    window.resize(2300, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
     ASSERT_TRUE(spinUntil([&] { return profile->isLoaded(); }, 10000));
@@ -215,8 +219,8 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
 
     // A panel or a label with the name is not enough: the reader lands on the field or the button.
     const QStringList notControls{"filler", "panel", "label", "unknown", ""};
-    for (const char* name :
-         {"Name", "Pronouns", "What you do", "Time zone", "Language", "Search", "Budget review"}) {
+    for (const char* name : {"Name", "Pronouns", "What you do", "Time zone", "Language", "Search",
+                             "Budget review", "Day", "Where"}) {
         const QStringList roles = reader.rolesByName.values(QString::fromUtf8(name));
         const bool onAControl = std::any_of(roles.begin(), roles.end(),
                                             [&](const QString& role) { return !notControls.contains(role); });
