@@ -51,15 +51,11 @@ struct Reader {
         done = true;
     }
     QString readAll() {
-        QString why;
-        const auto bus = AccessibilityBus::open(why);
-        if (!bus)
-            return why;
-        const std::optional<AtspiNode> app = bus->application(application);
-        if (!app)
-            return QStringLiteral("the application is not in the registry");
-        walk(*bus, *app, 0);
-        return {};
+        return AccessibilityBus::withApplication(application,
+                                                 [this](AccessibilityBus& bus, const AtspiNode& app) {
+                                                     walk(bus, app, 0);
+                                                     return QString();
+                                                 });
     }
     void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
@@ -92,7 +88,20 @@ SelectField* languageField() {
     return language;
 }
 
-class ControlNames : public ShellFixture {};
+class ControlNames : public ShellFixture {
+protected:
+    // The search palette on screen with the keys in its field, over three results or more.
+    std::unique_ptr<SearchPalette> shownPalette() {
+        signInAs();
+        auto palette = std::make_unique<SearchPalette>(*model);
+        palette->show();
+        QApplication::setActiveWindow(palette.get());
+        palette->field()->setFocus();
+        EXPECT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        EXPECT_GE(palette->items().size(), 3);
+        return palette;
+    }
+};
 
 } // namespace
 
@@ -140,35 +149,30 @@ struct FocusReader {
     QStringList names;
 
     void run() {
-        const QString error = listenAndName();
+        const QString error = AccessibilityBus::withApplication(
+            application,
+            [this](AccessibilityBus& bus, const AtspiNode& app) { return listenAndName(bus, app); });
         std::lock_guard guard(lock);
         failure = error;
         done = true;
     }
-    QString listenAndName() {
-        QString why;
-        const auto bus = AccessibilityBus::open(why);
-        if (!bus)
-            return why;
-        const std::optional<AtspiNode> app = bus->application(application);
-        if (!app)
-            return QStringLiteral("the application is not in the registry");
-        if (!bus->listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), ears,
-                         SLOT(focus(QDBusMessage))) ||
-            !bus->listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
-                         SLOT(stateChanged(QDBusMessage))))
+    QString listenAndName(AccessibilityBus& bus, const AtspiNode& app) {
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), ears,
+                        SLOT(focus(QDBusMessage))) ||
+            !bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+                        SLOT(stateChanged(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
-        if (!bus->registerEvent(QStringLiteral("focus:")) ||
-            !bus->registerEvent(QStringLiteral("object:state-changed:focused")))
+        if (!bus.registerEvent(QStringLiteral("focus:")) ||
+            !bus.registerEvent(QStringLiteral("object:state-changed:focused")))
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
-        bus->name(*app);
+        bus.name(app);
         listening = true;
         qsizetype named = 0;
         while (!stop) {
             const QList<AtspiNode> heard = ears->heard();
             for (; named < heard.size(); ++named) {
-                const QString name = bus->name(heard[named]);
+                const QString name = bus.name(heard[named]);
                 std::lock_guard guard(lock);
                 names.append(name);
             }
@@ -272,13 +276,9 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
 // The keys stay in the search field; Down tells assistive technologies which row is now the one: the list's
 // active descendant changes to it, and it reads as selected and focused while the field has the focus.
 TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
-    signInAs();
-    SearchPalette palette(*model);
-    palette.show();
-    QApplication::setActiveWindow(&palette);
-    palette.field()->setFocus();
-    ASSERT_TRUE(spinUntil([&] { return palette.field()->hasFocus(); }));
-    ASSERT_GE(palette.items().size(), 3);
+    const auto shown = shownPalette();
+    ASSERT_FALSE(HasFailure());
+    SearchPalette& palette = *shown;
 
     static QList<std::pair<QAccessible::Event, int>> told;
     static QObject* list = nullptr;
@@ -308,13 +308,9 @@ TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
 // The keys stay in the search field while Down moves the highlighted result; a screen reader listening on
 // the bus hears each highlighted row take the focus, by its name, as it does in a completer's popup.
 TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
-    signInAs();
-    SearchPalette palette(*model);
-    palette.show();
-    QApplication::setActiveWindow(&palette);
-    palette.field()->setFocus();
-    ASSERT_TRUE(spinUntil([&] { return palette.field()->hasFocus(); }));
-    ASSERT_GE(palette.items().size(), 3);
+    const auto shown = shownPalette();
+    ASSERT_FALSE(HasFailure());
+    SearchPalette& palette = *shown;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette.list());
     const QString second = list->child(1)->text(QAccessible::Name);
     const QString third = list->child(2)->text(QAccessible::Name);

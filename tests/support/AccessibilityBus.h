@@ -52,6 +52,19 @@ public:
         }
     }
 
+    // Runs `work(bus, application)` with the application named `application` in the registry, as a reader
+    // starts; gives why it could not reach them, else what `work` gives (empty when all went well).
+    template <typename Work> static QString withApplication(const QString& application, Work work) {
+        QString why;
+        const auto bus = open(why);
+        if (!bus)
+            return why;
+        const std::optional<AtspiNode> app = bus->application(application);
+        if (!app)
+            return QStringLiteral("the application is not in the registry");
+        return work(*bus, *app);
+    }
+
     ~AccessibilityBus() { QDBusConnection::disconnectFromBus(m_bus.name()); }
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
