@@ -1,5 +1,6 @@
 #include "design/DayPicker.h"
 
+#include "design/Field.h"
 #include "design/FieldBox.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -130,7 +131,9 @@ QString DateField::shownText() const {
 void DateField::valueDidChange() {
     m_face->text->setText(shownText());
     m_face->text->setColor(value().isEmpty() ? Palette::textFaint : Palette::text);
-    setAccessibleName(shownText());
+    // Read as its day, unless a label or its caller named it; then the day is its description.
+    nameByShown(this, shownText());
+    setAccessibleDescription(shownText());
 }
 
 } // namespace nolvar

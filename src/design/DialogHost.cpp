@@ -10,10 +10,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -226,6 +229,13 @@ void DialogHost::showTop() {
         }
     }
     target->setFocus(Qt::OtherFocusReason);
+    // A field that opens filled (an edit) has the caret after its text, where typing goes on.
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        line->end(false);
+    else if (auto* text = qobject_cast<QTextEdit*>(target))
+        text->moveCursor(QTextCursor::End);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(target))
+        plain->moveCursor(QTextCursor::End);
     update();
 }
 

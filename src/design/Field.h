@@ -9,7 +9,8 @@ namespace nolvar {
 class TokenLabel;
 
 // A labelled wrapper around an input: the label above (none when absent; an empty label still takes its
-// place), and an error line (danger) or else a help line (muted) under the content.
+// place), and an error line (danger) or else a help line (muted) under the content. The label names the
+// content for assistive technologies (see nameByLabel), so no form leaves a field unnamed.
 class Field : public QWidget {
     Q_OBJECT
 public:
@@ -33,5 +34,13 @@ private:
     std::optional<QString> m_help;
     std::optional<QString> m_error;
 };
+
+// A control's accessible name. A control that names itself by what it shows (a select by its choice, a day
+// field by its day) does so with nameByShown; a label or its caller's own name takes over from that name,
+// and nameByShown never replaces theirs.
+void nameByShown(QWidget* control, const QString& shown);
+// Names `control` by its label unless its caller gave it a name: a field's editor, or, when the control
+// takes no focus itself, the one control inside it that does.
+void nameByLabel(QWidget* control, const QString& label);
 
 } // namespace nolvar

@@ -176,13 +176,15 @@ void ListView::setCurrentRow(int row, bool revealing) {
         updateRow(row);
         if (row >= 0 && QAccessible::isActive()) {
             if (QAccessibleInterface* item = rowInterface(row)) {
-                if (hasFocus()) {
+                // The row is focused for screen readers while the list or the field that keeps its keys
+                // has the focus, as a completer's popup is: the desktop's bridge does not pass on a change
+                // of active descendant, and readers ignore a selection on an object without the focus.
+                if (hasKeys()) {
                     QAccessibleEvent focus(item, QAccessible::Focus);
                     QAccessible::updateAccessibility(&focus);
                 }
                 QAccessibleEvent selection(item, QAccessible::Selection);
                 QAccessible::updateAccessibility(&selection);
-                // A field that keeps the keys keeps the focus too: the row is its list's active descendant.
                 QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
                 descendant.setChild(row);
                 QAccessible::updateAccessibility(&descendant);

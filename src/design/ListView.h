@@ -110,7 +110,7 @@ public:
     QAccessibleInterface* rowInterface(int row);
     // The keyboard stays in `field` (a search field over the list), whose arrows move the current row:
     // while the field has the focus, the current row is the focused one for assistive technologies, and
-    // each move is told as a change of the list's active descendant.
+    // each move is told as a focus on the row and a change of the list's active descendant.
     void setKeysFrom(QWidget* field) { m_keysFrom = field; }
     // The list or the field it takes its keys from has the focus.
     bool hasKeys() const;

@@ -1,5 +1,6 @@
 #include "design/SelectField.h"
 
+#include "design/Field.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/MenuAnchor.h"
@@ -72,11 +73,8 @@ SelectField::SelectField(QList<SelectOption> options, QVariant value, bool small
 
 void SelectField::followLabel() {
     const QString label = currentLabel();
-    // A name the caller gave ("Time zone") stays; without one the field is named by its choice.
-    if (accessibleName().isEmpty() || accessibleName() == m_ownName) {
-        setAccessibleName(label);
-        m_ownName = label;
-    }
+    // A name the caller or a label gave ("Time zone") stays; without one the field is named by its choice.
+    nameByShown(this, label);
     setAccessibleDescription(label);
     m_face->syncName();
 }

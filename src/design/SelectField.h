@@ -56,7 +56,6 @@ private:
     bool m_small;
     bool m_held = false;
     Face* m_face;
-    QString m_ownName; // the name this field gave itself, which a caller's name replaces
 };
 
 } // namespace nolvar

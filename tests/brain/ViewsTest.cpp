@@ -345,6 +345,59 @@ TEST(PointsEditorFocus, ItemsArrivingWhileTypingLeaveTheRows) {
     EXPECT_EQ(editor->rows()[0].text, "One");
 }
 
+// Escape in a point's field, its text or its owner, ends the edit with the points as they were and saves
+// nothing; Return on an empty point adds no other, and Escape there takes the empty one away.
+TEST(PointsEditorKeys, EscapeRestoresAndReturnOnAnEmptyPointAddsNothing) {
+    const QList<ActionItem> items = {{"Ship in May", "", "", std::nullopt},
+                                     {"Hire Ana", "Bo", "", std::nullopt}};
+    for (const bool owner : {false, true}) {
+        SCOPED_TRACE(owner ? "owner field" : "text field");
+        auto* editor = new PointsEditor(items, {true, true, "Decision"});
+        Host host(editor);
+        QSignalSpy saved(editor, &PointsEditor::saved);
+        editor->editRow(1);
+        Host::settle();
+        ASSERT_TRUE(editor->textField(1));
+        editor->textField(1)->setPlainText("Hire Ana and Ben");
+        ASSERT_TRUE(editor->ownerField(1));
+        editor->ownerField(1)->setText("Cy");
+        QWidget* typing = editor->textField(1);
+        if (owner) {
+            editor->ownerField(1)->setFocus();
+            typing = editor->ownerField(1);
+        }
+        QTest::keyClick(typing, Qt::Key_Escape);
+        Host::settle();
+        EXPECT_FALSE(editor->hasFocusInside());
+        EXPECT_FALSE(editor->textField(1)) << "read again";
+        ASSERT_EQ(editor->rows().size(), 2);
+        EXPECT_EQ(editor->rows()[1].text, "Hire Ana");
+        EXPECT_EQ(editor->rows()[1].owner, "Bo");
+        host.leave();
+        EXPECT_EQ(saved.count(), 0);
+    }
+
+    auto* editor = new PointsEditor(items, {false, true, "Decision"});
+    Host host(editor);
+    QSignalSpy saved(editor, &PointsEditor::saved);
+    editor->editRow(0);
+    Host::settle();
+    QTest::keyClick(editor->textField(0), Qt::Key_Return);
+    Host::settle();
+    ASSERT_EQ(editor->rows().size(), 3);
+    ASSERT_TRUE(editor->textField(1));
+    editor->textField(1)->setPlainText(" ");
+    QTest::keyClick(editor->textField(1), Qt::Key_Return);
+    Host::settle();
+    EXPECT_EQ(editor->rows().size(), 3) << "no second empty point";
+    EXPECT_TRUE(editor->textField(1)->hasFocus());
+    QTest::keyClick(editor->textField(1), Qt::Key_Escape);
+    Host::settle();
+    EXPECT_EQ(editor->rows().size(), 2);
+    EXPECT_FALSE(editor->hasFocusInside());
+    EXPECT_EQ(saved.count(), 0);
+}
+
 TEST(KeptPictureView, KeepsWhatItShowsUntilTheNextPictureIsHere) {
     KeptPictures cache;
     QImage first(16, 10, QImage::Format_ARGB32);

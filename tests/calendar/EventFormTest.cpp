@@ -10,6 +10,7 @@
 #include "design/SelectField.h"
 #include "design/TimeField.h"
 #include "shell/ShellFixture.h"
+#include "support/ReadControls.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -97,6 +98,28 @@ TEST_F(EventFormTest, WhatANewAnExistingAndALockedEventShow) {
     auto closed = form(R"({"id":"e3","title":"T","locked":"1"})");
     EXPECT_FALSE(closed->removeButton());
     EXPECT_FALSE(closed->calendarField()->isEnabled());
+}
+
+// A screen reader lands on every control of the editor by a name: each field's by its label.
+TEST_F(EventFormTest, EveryControlIsNamedAndEachFieldByItsLabel) {
+    const char* const events[] = {
+        "{}",
+        R"({"id":"e1","title":"Review","start_at":"2025-03-14T09:30","end_at":"2025-03-14T10:00",
+        "from":"Ann","location":"Room 4","notes":"Bring the deck","guests":[{"name":"Bob","email":"bob@x.io"}]})"};
+    for (const char* event : events) {
+        SCOPED_TRACE(event);
+        auto shown = form(event);
+        const QList<ReadControl> controls = readControls(shown.get());
+        EXPECT_GE(controls.size(), 14);
+        EXPECT_EQ(unnamedControls(shown.get()).join(" / ").toStdString(), "");
+        QStringList names;
+        for (const ReadControl& control : controls)
+            names.append(control.name);
+        for (const char* label :
+             {"Title", "Day", "From", "To", "For", "Project", "People", "Calendar", "Where", "Notes"})
+            EXPECT_TRUE(names.contains(QString::fromLatin1(label)))
+                << label << " not in " << names.join(" / ").toStdString();
+    }
 }
 
 // Guests without an e-mail (or sharing one) are separate people: taking one off takes off that one.

@@ -106,7 +106,9 @@ TEST_F(DueDayDisplay, ADateFieldLeftOpenPastMidnightNamesTheNewDay) {
     // Midnight passes with the editor and the grid still open.
     night->advance(3 * 60 * 1000);
     EXPECT_EQ(shown->text(), "Today");
-    EXPECT_EQ(due->accessibleName(), "Today");
+    // Its label names it; the day it shows is what it holds.
+    EXPECT_EQ(due->accessibleName(), "When");
+    EXPECT_EQ(due->accessibleDescription(), "Today");
     ASSERT_TRUE(due->grid());
     EXPECT_EQ(due->grid()->today(), "2026-03-02");
     EXPECT_EQ(todayCell(), "2026-03-02");

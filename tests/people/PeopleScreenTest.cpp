@@ -16,6 +16,7 @@
 #include "people/views/PersonForm.h"
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
+#include "support/ReadControls.h"
 #include "support/ServiceFixture.h"
 
 #include <QApplication>
@@ -196,6 +197,33 @@ TEST_F(PeopleScreenTest, ASavedPersonOpensWithTheBriefOnThem) {
     ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
     ASSERT_TRUE(screen->form());
     EXPECT_FALSE(screen->form()->brief());
+}
+
+// A screen reader lands on every control of the person editor by a name: each field's by its label, the
+// notes too, for a new person and a saved one.
+TEST_F(PeopleScreenTest, EveryControlOfTheEditorIsNamed) {
+    open();
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "adding" : "editing");
+        if (adding) {
+            ASSERT_TRUE(screen->take(PlaceRequest::add("person")));
+        } else {
+            QTest::mouseClick(screen->grid(), Qt::LeftButton, {}, screen->grid()->cardRect("p-bob").center());
+        }
+        ASSERT_TRUE(spinUntil([&] { return screen->form() && screen->form()->isVisible(); }));
+        PersonForm* form = screen->form();
+        EXPECT_GE(readControls(form).size(), 10);
+        EXPECT_EQ(unnamedControls(form).join(" / ").toStdString(), "");
+        QStringList names;
+        for (const ReadControl& control : readControls(form))
+            names.append(control.name);
+        for (const char* label :
+             {"Name", "Role", "Company", "Email", "Phone", "LinkedIn", "Website", "Notes"})
+            EXPECT_TRUE(names.contains(QString::fromLatin1(label)))
+                << label << " not in " << names.join(" / ").toStdString();
+        screen->dialog()->setPresented(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->dialog(); }));
+    }
 }
 
 TEST_F(PeopleScreenTest, EditRemoveAndUndo) {

@@ -330,6 +330,9 @@ TEST_F(TasksScreenTest, EditSavesTheFourTextsThenCloses) {
     ASSERT_TRUE(screen->editDialog() && screen->editDialog()->isPresented());
     TaskForm* form = screen->editForm();
     EXPECT_EQ(form->titleField()->text(), "Write the plan");
+    // The dialog opens in the title with the caret after its text, where typing goes on.
+    EXPECT_EQ(form->window()->focusWidget(), form->titleField()->editor());
+    EXPECT_EQ(form->titleField()->editor()->cursorPosition(), form->titleField()->text().size());
     form->titleField()->setText(" ");
     EXPECT_FALSE(form->saveButton()->isEnabled());
     form->titleField()->setText("Write the plan v2");

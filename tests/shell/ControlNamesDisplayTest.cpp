@@ -1,8 +1,10 @@
 // Controls as a screen reader meets them: the account tab's fields and selects, a device select, the
-// palette's search field and the entry page's rows, read over the accessibility bus (AT-SPI) from another
-// thread. The control that takes the focus carries the name, not a panel around it or a label inside it.
+// palette's search field, the entry page's rows and the event editor's fields, read over the accessibility
+// bus (AT-SPI) from another thread. The control that takes the focus carries the name, not a panel around it
+// or a label inside it.
 
 #include "brain/entry/EntryPage.h"
+#include "calendar/EventForm.h"
 #include "design/RowSurface.h"
 #include "design/Segmented.h"
 #include "design/SelectField.h"
@@ -19,6 +21,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusMessage>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QTest>
@@ -51,15 +54,11 @@ struct Reader {
         done = true;
     }
     QString readAll() {
-        QString why;
-        const auto bus = AccessibilityBus::open(why);
-        if (!bus)
-            return why;
-        const std::optional<AtspiNode> app = bus->application(application);
-        if (!app)
-            return QStringLiteral("the application is not in the registry");
-        walk(*bus, *app, 0);
-        return {};
+        return AccessibilityBus::withApplication(application,
+                                                 [this](AccessibilityBus& bus, const AtspiNode& app) {
+                                                     walk(bus, app, 0);
+                                                     return QString();
+                                                 });
     }
     void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
@@ -96,7 +95,103 @@ SelectField* languageField() {
     return language;
 }
 
-class ControlNames : public ShellFixture {};
+class ControlNames : public ShellFixture {
+protected:
+    // The search palette on screen with the keys in its field, over three results or more.
+    std::unique_ptr<SearchPalette> shownPalette() {
+        signInAs();
+        auto palette = std::make_unique<SearchPalette>(*model);
+        palette->show();
+        QApplication::setActiveWindow(palette.get());
+        palette->field()->setFocus();
+        EXPECT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        EXPECT_GE(palette->items().size(), 3);
+        return palette;
+    }
+};
+
+} // namespace
+
+// What a screen reader hears of the focus: the objects the applications say took it ("focus:", and
+// "object:state-changed:focused" turning on), in the order the bus brings them to this object's thread.
+class FocusEars : public QObject {
+    Q_OBJECT
+public:
+    QList<AtspiNode> heard() {
+        std::lock_guard guard(m_lock);
+        return m_heard;
+    }
+
+public slots:
+    void focus(const QDBusMessage& message) { record(message); }
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("focused") &&
+            arguments[1].toInt() == 1)
+            record(message);
+    }
+
+private:
+    void record(const QDBusMessage& message) {
+        std::lock_guard guard(m_lock);
+        m_heard.append({message.service(), message.path()});
+    }
+
+    std::mutex m_lock;
+    QList<AtspiNode> m_heard;
+};
+
+namespace {
+
+// A screen reader's thread: it asks for focus events, tells when the application sends them, and then
+// names each object the ears heard take the focus, until it is told to stop.
+struct FocusReader {
+    FocusEars* ears = nullptr;
+    QString application;
+    std::atomic<bool> listening = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QStringList names;
+
+    void run() {
+        const QString error = AccessibilityBus::withApplication(
+            application,
+            [this](AccessibilityBus& bus, const AtspiNode& app) { return listenAndName(bus, app); });
+        std::lock_guard guard(lock);
+        failure = error;
+        done = true;
+    }
+    QString listenAndName(AccessibilityBus& bus, const AtspiNode& app) {
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), ears,
+                        SLOT(focus(QDBusMessage))) ||
+            !bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+                        SLOT(stateChanged(QDBusMessage))))
+            return QStringLiteral("cannot listen on the bus");
+        if (!bus.registerEvent(QStringLiteral("focus:")) ||
+            !bus.registerEvent(QStringLiteral("object:state-changed:focused")))
+            return QStringLiteral("the registry took no listener");
+        // The application has read the new listeners once it answers a call that came after them.
+        bus.name(app);
+        listening = true;
+        qsizetype named = 0;
+        while (!stop) {
+            const QList<AtspiNode> heard = ears->heard();
+            for (; named < heard.size(); ++named) {
+                const QString name = bus.name(heard[named]);
+                std::lock_guard guard(lock);
+                names.append(name);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    bool heardName(const QString& name) {
+        std::lock_guard guard(lock);
+        return names.contains(name);
+    }
+};
 
 } // namespace
 
@@ -119,7 +214,9 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     row->addWidget(palette);
     auto* entry = new EntryPage(*model, QStringLiteral("e1"), std::make_shared<ManualScheduler>());
     row->addWidget(entry);
-    window.resize(1800, 800);
+    // A form whose fields are named by their labels alone.
+    row->addWidget(new EventForm(*model, JSON::parse(QByteArray("{}")), JSON(), {model.get(), [] {}, [] {}}));
+    window.resize(2300, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
     ASSERT_TRUE(spinUntil([&] { return profile->isLoaded(); }, 10000));
@@ -133,8 +230,8 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
 
     // A panel or a label with the name is not enough: the reader lands on the field or the button.
     const QStringList notControls{"filler", "panel", "label", "unknown", ""};
-    for (const char* name :
-         {"Name", "Pronouns", "What you do", "Time zone", "Language", "Search", "Budget review"}) {
+    for (const char* name : {"Name", "Pronouns", "What you do", "Time zone", "Language", "Search",
+                             "Budget review", "Day", "Where"}) {
         const QStringList roles = reader.rolesByName.values(QString::fromUtf8(name));
         const bool onAControl = std::any_of(roles.begin(), roles.end(),
                                             [&](const QString& role) { return !notControls.contains(role); });
@@ -186,13 +283,9 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
 // The keys stay in the search field; Down tells assistive technologies which row is now the one: the list's
 // active descendant changes to it, and it reads as selected and focused while the field has the focus.
 TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
-    signInAs();
-    SearchPalette palette(*model);
-    palette.show();
-    QApplication::setActiveWindow(&palette);
-    palette.field()->setFocus();
-    ASSERT_TRUE(spinUntil([&] { return palette.field()->hasFocus(); }));
-    ASSERT_GE(palette.items().size(), 3);
+    const auto shown = shownPalette();
+    ASSERT_FALSE(HasFailure());
+    SearchPalette& palette = *shown;
 
     static QList<std::pair<QAccessible::Event, int>> told;
     static QObject* list = nullptr;
@@ -243,3 +336,43 @@ TEST_F(ControlNames, EachSegmentSaysWhetherItIsSelected) {
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center());
     EXPECT_EQ(readSelected(), QList<bool>({false, false, true}));
 }
+
+// The keys stay in the search field while Down moves the highlighted result; a screen reader listening on
+// the bus hears each highlighted row take the focus, by its name, as it does in a completer's popup.
+TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
+    const auto shown = shownPalette();
+    ASSERT_FALSE(HasFailure());
+    SearchPalette& palette = *shown;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette.list());
+    const QString second = list->child(1)->text(QAccessible::Name);
+    const QString third = list->child(2)->text(QAccessible::Name);
+    ASSERT_FALSE(second.isEmpty());
+
+    FocusEars ears;
+    FocusReader reader;
+    reader.ears = &ears;
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.run(); });
+    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
+    const auto finish = [&] {
+        reader.stop = true;
+        spinUntil([&] { return reader.done.load(); }, 60000);
+        thread.join();
+    };
+    if (!listening || !reader.listening) {
+        finish();
+        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
+    }
+
+    QTest::keyClick(palette.field(), Qt::Key_Down);
+    const bool heardSecond = spinUntil([&] { return reader.heardName(second); });
+    QTest::keyClick(palette.field(), Qt::Key_Down);
+    const bool heardThird = spinUntil([&] { return reader.heardName(third); });
+    finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(heardSecond) << second.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+    EXPECT_TRUE(heardThird) << third.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+    EXPECT_TRUE(palette.field()->hasFocus());
+}
+
+#include "ControlNamesDisplayTest.moc"

@@ -50,15 +50,11 @@ struct ScreenReader {
     }
 
     QString readAll() {
-        QString why;
-        const auto bus = AccessibilityBus::open(why);
-        if (!bus)
-            return why;
-        const std::optional<AtspiNode> app = bus->application(application);
-        if (!app)
-            return QStringLiteral("the application is not in the registry");
-        walk(*bus, *app, 0);
-        return {};
+        return AccessibilityBus::withApplication(application,
+                                                 [this](AccessibilityBus& bus, const AtspiNode& app) {
+                                                     walk(bus, app, 0);
+                                                     return QString();
+                                                 });
     }
 
     void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {

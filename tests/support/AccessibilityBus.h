@@ -52,6 +52,19 @@ public:
         }
     }
 
+    // Runs `work(bus, application)` with the application named `application` in the registry, as a reader
+    // starts; gives why it could not reach them, else what `work` gives (empty when all went well).
+    template <typename Work> static QString withApplication(const QString& application, Work work) {
+        QString why;
+        const auto bus = open(why);
+        if (!bus)
+            return why;
+        const std::optional<AtspiNode> app = bus->application(application);
+        if (!app)
+            return QStringLiteral("the application is not in the registry");
+        return work(*bus, *app);
+    }
+
     ~AccessibilityBus() { QDBusConnection::disconnectFromBus(m_bus.name()); }
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
@@ -118,6 +131,22 @@ public:
         reply.arguments().constFirst().value<QDBusArgument>() >> words;
         const quint32 word = state / 32;
         return word < quint32(words.size()) && (words.at(word) >> (state % 32)) & 1u;
+    }
+
+    // Asks the registry to have applications send the events named `event` ("focus:"), as a screen reader
+    // does at start: an application sends only the kinds some listener asked for.
+    bool registerEvent(const QString& event) {
+        const AtspiNode registry{QStringLiteral("org.a11y.atspi.Registry"),
+                                 QStringLiteral("/org/a11y/atspi/registry")};
+        const QDBusMessage reply = call(registry, QStringLiteral("org.a11y.atspi.Registry"),
+                                        QStringLiteral("RegisterEvent"), {event});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Delivers every signal `member` of `interface`, from any application, to `slot` of `receiver` (a
+    // QDBusMessage argument), in the receiver's thread.
+    bool listen(const QString& interface, const QString& member, QObject* receiver, const char* slot) {
+        return m_bus.connect(QString(), QString(), interface, member, receiver, slot);
     }
 
 private:

@@ -321,6 +321,8 @@ void QuestionView::setBusy(bool busy) {
 
 void QuestionView::startEditing() {
     m_editor->setPlainText(m_message.text);
+    // The caret after the question, where typing goes on.
+    m_editor->moveCursor(QTextCursor::End);
     m_editing = true;
     refresh();
     m_editor->setFocus();

@@ -214,11 +214,13 @@ void PointsEditor::buildRow(int index) {
         if (i >= 0)
             m_rowsState[i].text = m_views[i]->field->text();
     });
+    // Return on an empty point adds no other: an empty point is where a list's typing ends.
     connect(view->field, &GrowingEdit::returnPressed, this, [this, id] {
         const int i = rowOf(id);
-        if (i >= 0)
+        if (i >= 0 && !m_rowsState[i].text.trimmed().isEmpty())
             insertAfter(i);
     });
+    connect(view->field, &GrowingEdit::escaped, this, &PointsEditor::cancelEditing);
     if (m_options.owned && (!state.owner.isEmpty() || state.had)) {
         auto* dot = new TokenLabel(QStringLiteral(" \u00B7 "), style.font(), Palette::textMuted);
         editLine->addWidget(dot, 0, Qt::AlignTop);
@@ -232,6 +234,7 @@ void PointsEditor::buildRow(int index) {
             if (i >= 0)
                 m_rowsState[i].owner = owner;
         });
+        connect(view->owner, &PlainLineEdit::escaped, this, &PointsEditor::cancelEditing);
     }
     line->addWidget(view->editing, 1);
     m_views.insert(index, view);
@@ -360,6 +363,16 @@ void PointsEditor::commit() {
     if (!points::samePairs(items, m_items))
         emit saved(items);
     m_rowsState = points::rowsFrom(items);
+    rebuild();
+}
+
+void PointsEditor::cancelEditing() {
+    // Nothing is saved: the focus leaves without a commit and the points are the caller's again.
+    m_focusInside = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        focus->clearFocus();
+    m_rowsState = points::rowsFrom(m_items);
     rebuild();
 }
 

@@ -18,9 +18,10 @@ class GrowingEdit;
 class PlainLineEdit;
 
 // The in-place editor of an entry's decisions or action points (with owners). A click on a point turns
-// it into a field, Return adds a point under it, and when the keyboard focus leaves the editor the list is
-// cleaned, split into items and reported once (saved), only when its (task, owner) pairs changed; points
-// that did not change keep their transcript quotes. An action point matching one of the entry's tasks
+// it into a field, Return adds a point under it (not under an empty one), Escape ends the edit restoring
+// the points, and when the keyboard focus leaves the editor the list is cleaned, split into items and
+// reported once (saved), only when its (task, owner) pairs changed; points that did not change keep their
+// transcript quotes. An action point matching one of the entry's tasks
 // shows a tick that checks the task off; a point backed by a transcript line shows that quote.
 class PointsEditor : public QWidget {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     // Reports what the rows hold (saved) when it changed, as a loss of the focus does, without rebuilding
     // them: the page calls it when it closes.
     void finishEditing();
+    // Ends the edit without saving, the points back as the caller gave them: Escape in any field.
+    void cancelEditing();
 
 signals:
     void saved(const QList<ActionItem>& items);

@@ -13,7 +13,6 @@
 #include "session/AppModel.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -35,7 +34,6 @@ PersonForm::PersonForm(AppModel& app, PeopleModel& people, const PersonRow& pers
     for (int i = 0; i < 7; ++i) {
         auto* input = new InputField;
         input->setText(values[i]);
-        input->editor()->setAccessibleName(labels[i]);
         m_fields.append({labels[i], input});
         fields.append(new Field(labels[i], input));
     }

@@ -572,6 +572,8 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
     chipped.startEditing();
     QTextEdit* editor = chipped.editor();
     ASSERT_TRUE(spinUntil([&] { return editor->isVisible(); }));
+    // The edit opens with the caret after the question, where typing goes on.
+    EXPECT_EQ(editor->textCursor().position(), named.text.size());
     QStringList lines;
     QList<int> heights;
     for (int count = 1; count <= 10; ++count) {
