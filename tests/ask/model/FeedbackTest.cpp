@@ -4,11 +4,11 @@
 #include "session/Toasts.h"
 #include "session/Writes.h"
 
+#include "support/HeldReply.h"
 #include "support/ServiceFixture.h"
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -54,25 +54,6 @@ protected:
     Toasts toasts;
     Writes writes{toasts};
     Conversation conversation;
-};
-
-// A reply the service holds back until the test lets it go, so that what lands first is the test's choice.
-class HeldReply {
-public:
-    explicit HeldReply(Reply reply) : m_reply(std::move(reply)) {}
-    ~HeldReply() { release(); }
-    void release() { *m_released = true; }
-    standin::StandIn::Handler handler() const {
-        return [released = m_released, reply = m_reply](const Recorded&) {
-            for (int waited = 0; !*released && waited < 10000; waited += 5)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return reply;
-        };
-    }
-
-private:
-    Reply m_reply;
-    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
 };
 
 JSON cardMessage(const char* state, const char* id = "k1") {
