@@ -91,6 +91,16 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return screen() != nullptr && screen()->isVisible(); }));
     }
     ChatScreen* screen() const { return shownScreen<ChatScreen>(); }
+    // Opens a stored chat of these messages.
+    void openChat(const QString& id, const QString& title, const JSON& msgs) {
+        service.on(
+            "GET", "/api/chats/:id",
+            standin::Reply::json(
+                200, JSON::object({{"chat", JSON::object({{"id", id}, {"title", title}, {"msgs", msgs}})}})
+                         .encoded()
+                         .toStdString()));
+        app->model().setPlace(Place::chat(id));
+    }
     void both(const QString& name) { shootBoth("chat", name, 350); }
     void shoot(const QString& file) { MainWindowFixture::shoot("chat", file, 350); }
     IconButton* action(AnswerView* answer, const QString& label) {
@@ -393,14 +403,7 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
                   .arg(i)
                   .arg(i * 3)}}));
     }
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object(
-                     {{"chat", JSON::object({{"id", "c1"}, {"title", "Quarterly plan"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c1"));
+    openChat("c1", "Quarterly plan", msgs);
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
     // A long chat opens at its end with its last rows made; scrolling up makes the earlier ones.
@@ -484,13 +487,7 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
                                                                                  {"value", "90"}})})},
                                      {"warnings", JSON::array({"Ana shares this task."})},
                                      {"state", "open"}})}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c5"}, {"title", "Launch"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c5"));
+    openChat("c5", "Launch", msgs);
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
     ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 4; }, 10000));
@@ -555,13 +552,7 @@ TEST_F(ChatDisplay, AFieldlessCardSettlesAfterTheNextQuestion) {
                                               {"confirm", "Tick off"},
                                               {"warnings", JSON::array({"Ana shares this task."})},
                                               {"state", "open"}})}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c8"}, {"title", "Pilot"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c8"));
+    openChat("c8", "Pilot", msgs);
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
     ChatThread* thread = chat->thread();
@@ -606,13 +597,7 @@ TEST_F(ChatDisplay, AFieldlessCardSettlesAfterTheNextQuestion) {
 TEST_F(ChatDisplay, ARefusedRatingSaysSoAndAKeepLandsAfterTheChatIsLeft) {
     const JSON msgs = JSON::array({JSON::object({{"role", "u"}, {"text", "Where are we on the beta?"}}),
                                    JSON::object({{"role", "m"}, {"text", "The beta ships on Friday."}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c1"));
+    openChat("c1", "Beta", msgs);
     QPointer<ChatScreen> chat = screen();
     ASSERT_TRUE(chat);
     ASSERT_TRUE(spinUntil([&] { return chat->thread()->lastAnswer() != nullptr; }, 10000));

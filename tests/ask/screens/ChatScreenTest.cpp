@@ -197,6 +197,16 @@ protected:
         service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
         service.on("GET", "/api/limits", standin::Reply::json(200, R"({"rows":[]})"));
     }
+
+    // The screen of a stored chat, shown in `window`, which owns it.
+    ChatScreen* showChat(QWidget& window, const QString& id) {
+        auto* layout = new QVBoxLayout(&window);
+        auto* screen = new ChatScreen(*model, id, {});
+        layout->addWidget(screen);
+        window.resize(1000, 700);
+        window.show();
+        return screen;
+    }
 };
 
 TEST_F(ChatScreenTest, ACardSendsOneDecisionAtATime) {
@@ -289,11 +299,7 @@ TEST_F(ChatScreenTest, TheUsersChangesLandAfterTheChatIsLeft) {
     service.on("POST", "/api/ask/keep", delayed(500, R"({"error":"Brain is full."})", 300));
     service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added"})", 300));
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* screen = new ChatScreen(*model, QString("b"), {});
-    layout->addWidget(screen);
-    window.resize(1000, 700);
-    window.show();
+    ChatScreen* screen = showChat(window, QStringLiteral("b"));
     ASSERT_TRUE(spinUntil([&] { return screen->findChildren<AnswerView*>().size() == 2; }));
     AnswerView* answer = screen->findChildren<AnswerView*>()[0];
     ASSERT_EQ(answer->message().text, "a1");
@@ -331,11 +337,7 @@ TEST_F(ChatScreenTest, ADecisionLandsOnItsAnswerAfterTheNextQuestion) {
     service.on("POST", "/api/ask/card", decision.handler());
     service.on("POST", "/api/ask", standin::Reply::events({R"({"done":1,"text":"Sure."})"}));
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* screen = new ChatScreen(*model, QString("b"), {});
-    layout->addWidget(screen);
-    window.resize(1000, 700);
-    window.show();
+    ChatScreen* screen = showChat(window, QStringLiteral("b"));
     ChatThread* thread = screen->thread();
     ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }));
     QPointer<ActionCard> docked = thread->dockedCard();
