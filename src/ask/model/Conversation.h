@@ -49,9 +49,9 @@ public:
     // The user's decisions on the answers' action cards. Each lands on the message of its card, here, even
     // when the card's view is gone or a newer question was asked meanwhile.
     CardDecisions& cardDecisions() { return *m_cardDecisions; }
-    // The user's marks on answers (ratings, keeps, shares), card decisions and keeps run under the signed-in session's
-    // writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends them.
-    // Until the conversation has them, a mark is not sent.
+    // The user's marks on answers (ratings, keeps, shares), card decisions and keeps run under the signed-in
+    // session's writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends
+    // them. Until the conversation has them, a mark is not sent.
     void useWrites(Writes& writes);
     // Whether a request runs that stop() would cancel.
     bool hasTask() const { return !m_task.isNull(); }
@@ -110,7 +110,8 @@ private:
     void applyChat(const JSON& chat);
     void runChanged();
     // A decision on a card settled: every message of that card shows it.
-    void settleCard(const QString& cardId, const QString& state, const QString& receipt, const QString& undoId);
+    void settleCard(const QString& cardId, const QString& state, const QString& receipt,
+                    const QString& undoId);
     // The cards of `messages` that stand at the same place as now take the state they have now: a decision
     // that settled while a question was answered outlasts the thread that question was sent from.
     void keepCardStates(QList<Message>& messages) const;
