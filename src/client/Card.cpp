@@ -8,10 +8,10 @@ namespace {
 
 // What a card can show: a service that sends more text is cut here, before any view lays it out. The counts
 // only keep a hostile reply from filling the memory; no real card comes near them. Identifiers are sent back
-// on Confirm and Undo, so they are never cut: a longer one makes its card, field or choice unreadable.
+// on Confirm and Undo, so they are never cut: a longer one makes its card, field or choice unreadable. A
+// field's value is sent back on Confirm too: it is kept whole, and views show its first `shownLength`.
 constexpr qsizetype wordLength = 200;
 constexpr qsizetype lineLength = 1000;
-constexpr qsizetype valueLength = 10000;
 constexpr qsizetype identifierLength = 1000;
 constexpr qsizetype maxFields = 1000;
 constexpr qsizetype maxChoices = 1000;
@@ -42,7 +42,7 @@ std::optional<Card::Field> Card::Field::from(const JSON& json) {
     field.key = std::move(*key);
     field.label = readText(json["label"], lineLength);
     field.edit = textOr(json["edit"], field.edit);
-    field.value = readText(json["value"], valueLength);
+    field.value = readText(json["value"]);
     field.hint = readText(json["hint"], lineLength);
     field.suffix = readText(json["suffix"], wordLength);
     for (const JSON& element : readList(json["choices"], maxChoices))
@@ -76,6 +76,10 @@ std::optional<Card> Card::from(const JSON& json) {
     card.receipt = readText(json["receipt"], lineLength);
     card.undoId = std::move(*undoId);
     return card;
+}
+
+QString Card::shownValue(const QString& value) {
+    return readText(JSON(value), shownLength);
 }
 
 size_t qHash(const Card::Choice& choice, size_t seed) noexcept {

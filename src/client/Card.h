@@ -39,6 +39,12 @@ struct Card {
         friend bool operator==(const Field&, const Field&) = default;
     };
 
+    // The most of a field's value a view shows. The value itself is kept and sent back whole: the reply's
+    // own bound is the one it has.
+    static constexpr qsizetype shownLength = 10000;
+    // The first `shownLength` UTF-16 units of a value, never ending inside a surrogate pair.
+    static QString shownValue(const QString& value);
+
     QString id;
     QString verb;
     QString title;

@@ -131,8 +131,8 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::refresh);
         connect(keep, &ScreenKeep::stepChanged, this, &PanelView::giveNoteBack);
     }
-    if (AppModel* app = m_quick.app()) {
-        m_followUp = new FollowUpDock(*app, m_quick.conversation(), this);
+    if (m_quick.app()) {
+        m_followUp = new FollowUpDock(m_quick.conversation(), this);
         outer->addWidget(m_followUp);
     }
     m_bottom = new QVBoxLayout;

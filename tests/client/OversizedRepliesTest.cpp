@@ -152,7 +152,8 @@ TEST(OversizedRecords, CardsAndMessagesKeepWhatTheyCanShow) {
     EXPECT_LE(message.card->fields.size(), 1000);
     EXPECT_EQ(message.card->fields.first().key, QStringLiteral("k0"));
     EXPECT_LE(message.card->fields.first().label.size(), 1000);
-    EXPECT_LE(message.card->fields.first().value.size(), 10000);
+    // A value goes back on Confirm, so it is kept whole: it shares the reply's text, bounded by the reply.
+    EXPECT_EQ(message.card->fields.first().value, value);
     EXPECT_LE(message.card->warnings.size(), 100);
     EXPECT_LE(message.choices.size(), 100);
     EXPECT_EQ(message.choices.first(), QStringLiteral("Reply 0"));

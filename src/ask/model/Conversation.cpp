@@ -27,11 +27,15 @@ bool sameAnswer(const Message& a, const Message& b) {
 
 } // namespace
 
-Conversation::Conversation(QObject* parent) : QObject(parent), m_keeping(new Keeping(this)) {}
+Conversation::Conversation(QObject* parent)
+    : QObject(parent), m_keeping(new Keeping(this)), m_cardDecisions(new CardDecisions(this)) {
+    connect(m_cardDecisions, &CardDecisions::settled, this, &Conversation::settleCard);
+}
 
 void Conversation::useWrites(Writes& writes) {
     m_writes = &writes;
     m_keeping->useWrites(writes);
+    m_cardDecisions->useWrites(writes);
 }
 
 Conversation::~Conversation() {
@@ -203,6 +207,7 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         answer->role = QStringLiteral("m");
         base.append(*answer);
     }
+    keepCardStates(base);
     setMessages(std::move(base));
     setLive(std::nullopt);
     setBusy(false);
@@ -303,17 +308,35 @@ std::optional<FollowUp> Conversation::followUp() const {
     return std::nullopt;
 }
 
-void Conversation::updateCard(qint64 index, const QString& state, const QString& receipt,
+void Conversation::settleCard(const QString& cardId, const QString& state, const QString& receipt,
                               const QString& undoId) {
-    if (!isValid(index) || !m_messages[index].card)
-        return;
-    Card& card = *m_messages[index].card;
-    if (card.state == state && card.receipt == receipt && card.undoId == undoId)
-        return;
-    card.state = state;
-    card.receipt = receipt;
-    card.undoId = undoId;
-    emit messagesChanged();
+    bool changed = false;
+    for (Message& message : m_messages) {
+        if (!message.card || message.card->id != cardId)
+            continue;
+        Card& card = *message.card;
+        if (card.state == state && card.receipt == receipt && card.undoId == undoId)
+            continue;
+        card.state = state;
+        card.receipt = receipt;
+        card.undoId = undoId;
+        changed = true;
+    }
+    if (changed)
+        emit messagesChanged();
+}
+
+void Conversation::keepCardStates(QList<Message>& messages) const {
+    for (Message& message : messages) {
+        if (!message.card || !isValid(message.index))
+            continue;
+        const Message& now = m_messages[message.index];
+        if (!now.card || now.card->id != message.card->id)
+            continue;
+        message.card->state = now.card->state;
+        message.card->receipt = now.card->receipt;
+        message.card->undoId = now.card->undoId;
+    }
 }
 
 QString Conversation::questionOf(qint64 index) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ask/model/CardDecisions.h"
 #include "ask/model/FollowUp.h"
 #include "ask/model/Keeping.h"
 #include "client/API.h"
@@ -45,9 +46,12 @@ public:
     bool opening() const { return m_opening; }
     const std::optional<QString>& seed() const { return m_seed; }
     Keeping& keeping() { return *m_keeping; }
-    // The user's marks on answers (ratings, keeps, shares) and keeps run under the signed-in session's
-    // writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends them.
-    // Until the conversation has them, a mark is not sent.
+    // The user's decisions on the answers' action cards. Each lands on the message of its card, here, even
+    // when the card's view is gone or a newer question was asked meanwhile.
+    CardDecisions& cardDecisions() { return *m_cardDecisions; }
+    // The user's marks on answers (ratings, keeps, shares), card decisions and keeps run under the signed-in
+    // session's writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends
+    // them. Until the conversation has them, a mark is not sent.
     void useWrites(Writes& writes);
     // Whether a request runs that stop() would cancel.
     bool hasTask() const { return !m_task.isNull(); }
@@ -65,7 +69,6 @@ public:
     QCoro::Task<bool> open(QString id);
     void reset();
     std::optional<FollowUp> followUp() const;
-    void updateCard(qint64 index, const QString& state, const QString& receipt, const QString& undoId);
     void setSeed(const std::optional<QString>& seed);
     void storeOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
     // Where the live transcript tail of a séance being recorded comes from; sent as "room" when it has one.
@@ -106,6 +109,12 @@ private:
     void setOpening(bool opening);
     void applyChat(const JSON& chat);
     void runChanged();
+    // A decision on a card settled: every message of that card shows it.
+    void settleCard(const QString& cardId, const QString& state, const QString& receipt,
+                    const QString& undoId);
+    // The cards of `messages` that stand at the same place as now take the state they have now: a decision
+    // that settled while a question was answered outlasts the thread that question was sent from.
+    void keepCardStates(QList<Message>& messages) const;
     // The thread changed under any request or reply still on its way.
     void newThread() { ++m_thread; }
     bool isValid(qint64 index) const { return index >= 0 && index < m_messages.size(); }
@@ -127,6 +136,7 @@ private:
     std::optional<QString> m_seed;
     QPointer<Writes> m_writes;
     Keeping* m_keeping;
+    CardDecisions* m_cardDecisions;
     QPointer<EventStream> m_task;
     std::function<void()> m_onChanged;
     std::function<std::optional<QString>()> m_roomTail;

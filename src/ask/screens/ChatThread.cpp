@@ -168,7 +168,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_dock = new QVBoxLayout(dockColumn);
     m_dock->setContentsMargins(Spacing::lgPlus, 0, Spacing::lgPlus, Spacing::md);
     m_dock->setSpacing(0);
-    m_followUp = new FollowUpDock(app, conversation, dockColumn);
+    m_followUp = new FollowUpDock(conversation, dockColumn);
     m_dock->addWidget(m_followUp);
     m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
                               m_hooks.onRecord, {}, dockColumn);

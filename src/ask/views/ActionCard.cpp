@@ -1,6 +1,6 @@
 #include "ask/views/ActionCard.h"
 
-#include "ask/model/CardDecision.h"
+#include "ask/model/CardDecisions.h"
 #include "ask/views/CardFieldInput.h"
 #include "design/Appearance.h"
 #include "design/EaseHeight.h"
@@ -136,19 +136,38 @@ private:
 
 } // namespace
 
+ActionCard::ActionCard(CardDecisions& decisions, const Card& card, const QString& chatId, QWidget* parent)
+    : QWidget(parent), m_card(card), m_chatId(chatId) {
+    start(decisions);
+}
+
 ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
                        QWidget* parent)
-    : QWidget(parent), m_card(card), m_onSettled(std::move(onSettled)) {
-    for (const auto& field : card.fields)
+    : QWidget(parent), m_card(card), m_chatId(chatId), m_onSettled(std::move(onSettled)) {
+    // The request still lands when the card is gone, and its failure shows wherever the user is.
+    auto* own = new CardDecisions(this);
+    own->useWrites(app.writes());
+    start(*own);
+}
+
+void ActionCard::start(CardDecisions& decisions) {
+    m_decisions = &decisions;
+    for (const auto& field : m_card.fields)
         if (!m_values.contains(field.key))
             m_values.insert(field.key, field.value);
-    m_state = card.state;
-    m_receipt = card.receipt;
-    m_undo = card.undoId;
-    // The decision finishes even when the chat is left; its failure shows wherever the user is.
-    m_decision = new CardDecision(app.writes(), card.id, chatId, this);
-    connect(m_decision, &CardDecision::settled, this, &ActionCard::settle);
-    connect(m_decision, &CardDecision::refused, this, [this] { setBusy(QString()); });
+    m_state = m_card.state;
+    m_receipt = m_card.receipt;
+    m_undo = m_card.undoId;
+    m_busy = decisions.busy(m_card.id);
+    connect(&decisions, &CardDecisions::settled, this,
+            [this](const QString& cardId, const QString& state, const QString& receipt, const QString& undo) {
+                if (cardId == m_card.id)
+                    settle(state, receipt, undo);
+            });
+    connect(&decisions, &CardDecisions::busyChanged, this, [this](const QString& cardId) {
+        if (cardId == m_card.id && m_decisions)
+            setBusy(m_decisions->busy(cardId));
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
@@ -230,7 +249,7 @@ QString ActionCard::summary() const {
     for (const auto& field : m_card.fields) {
         if (target && field == *target)
             continue;
-        const QString part = fieldSummary(field, m_values.value(field.key), m_card.lang);
+        const QString part = fieldSummary(field, Card::shownValue(m_values.value(field.key)), m_card.lang);
         if (!part.isEmpty())
             parts << part;
     }
@@ -245,6 +264,10 @@ void ActionCard::setBusy(const QString& busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
+    showBusy();
+}
+
+void ActionCard::showBusy() {
     if (m_confirm) {
         m_confirm->setLoading(m_busy == QLatin1String("confirm"));
         m_confirm->setEnabled(m_busy.isEmpty());
@@ -259,7 +282,7 @@ void ActionCard::settle(const QString& state, const QString& receipt, const QStr
     m_state = state;
     m_receipt = receipt;
     m_undo = undo;
-    m_busy.clear();
+    m_busy = m_decisions ? m_decisions->busy(m_card.id) : QString();
     rebuild();
     if (m_onSettled)
         m_onSettled(state, receipt, undo);
@@ -267,17 +290,15 @@ void ActionCard::settle(const QString& state, const QString& receipt, const QStr
 
 void ActionCard::act(const QString& action) {
     // One decision at a time: a second press, or the other button, waits for the first reply.
-    if (!m_busy.isEmpty() || m_state != QLatin1String("open"))
+    if (!m_busy.isEmpty() || m_state != QLatin1String("open") || !m_decisions)
         return;
-    setBusy(action);
-    m_decision->decide(action, m_values);
+    m_decisions->decide(m_card.id, m_chatId, action, m_values);
 }
 
 void ActionCard::undo() {
-    if (!m_busy.isEmpty() || m_undo.isEmpty())
+    if (!m_busy.isEmpty() || m_undo.isEmpty() || !m_decisions)
         return;
-    setBusy(QStringLiteral("undo"));
-    m_decision->undo(m_undo);
+    m_decisions->undo(m_card.id, m_chatId, m_undo);
 }
 
 void ActionCard::keyPressEvent(QKeyEvent* event) {
@@ -317,6 +338,7 @@ void ActionCard::rebuild() {
                              trailing, this);
         riseOnce(false);
         m_column->addWidget(m_body);
+        showBusy();
         return;
     }
     auto* face = new CardFace(this);
@@ -400,14 +422,17 @@ void ActionCard::rebuild() {
         connect(review, &QAbstractButton::clicked, this, [this, face, grid, review, line, chooser, target] {
             const int from = face->height();
             m_review = !m_review;
-            grid->setVisible(m_review);
+            // The card eases to its new height while the fields fade in or out.
+            if (m_review) {
+                grid->setVisible(true);
+                fadeIn(grid);
+            } else {
+                fadeOut(grid);
+            }
             chooser->setVisible(target.has_value() && !m_review);
             review->setText(m_review ? QStringLiteral("Done") : QStringLiteral("Review"));
             line->setText(summary());
             line->setVisible(!m_review && !line->text().isEmpty());
-            // The card eases to its new height and the fields fade in.
-            if (m_review)
-                fadeIn(grid);
             easeHeight(face, from);
         });
         header->addWidget(review, 0, Qt::AlignTop);
@@ -421,6 +446,7 @@ void ActionCard::rebuild() {
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
     m_column->addWidget(face);
+    showBusy();
 }
 
 } // namespace nolvar

@@ -15,18 +15,24 @@ class QVBoxLayout;
 namespace nolvar {
 
 class AppModel;
-class CardDecision;
+class CardDecisions;
 class MButton;
 
 // An action the assistant proposes: open, it shows the title, a summary of the values, the fields to edit
-// under Review, the warnings and Cancel and Confirm; decided, it collapses into a settled row that offers
-// Undo while an undo id is known. One decision runs at a time: both buttons stay disabled until its reply.
-// Return confirms only while the focus is inside the card, so Return in the composer still sends.
+// under Review (none for a card without fields), the warnings and Cancel and Confirm; decided, it collapses
+// into a settled row that offers Undo while an undo id is known. The decisions belong to the card's holder,
+// not to this view: a view made again while one runs shows it running, and its outcome reaches the holder
+// when this view is gone. One decision runs at a time: both buttons stay disabled until its reply. Return
+// confirms only while the focus is inside the card, so Return in the composer still sends.
 class ActionCard : public QWidget {
     Q_OBJECT
 public:
     using OnSettled = std::function<void(const QString& state, const QString& receipt, const QString& undo)>;
 
+    // A card of a holder that keeps the decisions (a chat's conversation), which hears their outcome.
+    ActionCard(CardDecisions& decisions, const Card& card, const QString& chatId, QWidget* parent = nullptr);
+    // A card of a holder that keeps no decisions (an entry's follow-ups): the card keeps them, and tells
+    // `onSettled` how they settled while it lives.
     ActionCard(AppModel& app, const Card& card, const QString& chatId, OnSettled onSettled,
                QWidget* parent = nullptr);
     ~ActionCard() override;
@@ -59,15 +65,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void start(CardDecisions& decisions);
     void settle(const QString& state, const QString& receipt, const QString& undo);
     void setBusy(const QString& busy);
+    // The buttons as the running request, if any, wants them.
+    void showBusy();
     void rebuild();
     void riseOnce(bool open);
     QString summary() const;
 
     Card m_card;
+    QString m_chatId;
     OnSettled m_onSettled;
-    CardDecision* m_decision = nullptr;
+    QPointer<CardDecisions> m_decisions;
     QMap<QString, QString> m_values;
     QString m_state;
     QString m_receipt;

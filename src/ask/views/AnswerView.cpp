@@ -157,15 +157,10 @@ void AnswerView::rebuild() {
             column->setContentsMargins(0, 0, 0, 0);
             return;
         }
-        const qint64 index = m_message.index;
-        QPointer<Conversation> conversation = m_conversation;
-        m_card = new ActionCard(
-            m_app, *m_message.card, m_conversation ? m_conversation->id().value_or(QString()) : QString(),
-            [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
-                if (conversation)
-                    conversation->updateCard(index, state, receipt, undo);
-            },
-            m_body);
+        if (!m_conversation)
+            return;
+        m_card = new ActionCard(m_conversation->cardDecisions(), *m_message.card,
+                                m_conversation->id().value_or(QString()), m_body);
         m_card->setMaximumWidth(576);
         column->addWidget(m_card);
         return;

@@ -84,6 +84,7 @@ CardFieldInput::CardFieldInput(const Card::Field& field, const QString& lang, co
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const QString& edit = field.edit;
+    const bool isCut = value.size() > Card::shownLength;
     QWidget* shown = nullptr;
     if (edit == QLatin1String("select")) {
         QList<SelectOption> options;
@@ -112,13 +113,16 @@ CardFieldInput::CardFieldInput(const Card::Field& field, const QString& lang, co
         m_control = shown = days;
     } else if (edit == QLatin1String("textarea")) {
         auto* area = new TextArea(QString(), 72, false, this);
-        area->setText(value);
+        area->setText(Card::shownValue(value));
+        // A text shown cut is read, not edited: an edit would send the cut text back in its place.
+        area->editor()->setReadOnly(isCut);
         connect(area, &TextArea::textChanged, this, &CardFieldInput::write);
         m_control = shown = area;
     } else {
-        auto* line = new TextLine(value, this);
+        auto* line = new TextLine(Card::shownValue(value), this);
         m_line = line->edit();
         m_line->setAccessibleName(field.label);
+        m_line->setReadOnly(isCut);
         connect(m_line, &QLineEdit::textChanged, this, &CardFieldInput::write);
         m_control = line;
         shown = withSuffix(line, field.suffix);

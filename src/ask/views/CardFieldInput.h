@@ -13,7 +13,8 @@ struct Token;
 // The editor of one action-card field, chosen by the field's edit kind: a select, a day, a clock time,
 // a set of weekdays, a long text, or one line of text for any other kind. It starts from the value the card
 // holds and reports every change as text in the field's wire form; showing a value never rewrites it, so a
-// value the editor cannot read goes back to the service unchanged unless the user edits it.
+// value the editor cannot read goes back to the service unchanged unless the user edits it. A text too long
+// to show whole shows its beginning and cannot be edited, so it goes back whole.
 class CardFieldInput : public QWidget {
     Q_OBJECT
 public:

@@ -10,8 +10,8 @@
 
 namespace nolvar {
 
-FollowUpDock::FollowUpDock(AppModel& app, Conversation& conversation, QWidget* parent)
-    : QWidget(parent), m_app(app), m_conversation(&conversation) {
+FollowUpDock::FollowUpDock(Conversation& conversation, QWidget* parent)
+    : QWidget(parent), m_conversation(&conversation) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -39,14 +39,8 @@ void FollowUpDock::sync() {
         m_card = nullptr;
         m_cardKey = cardKey;
         if (card) {
-            const qint64 index = follow->index;
-            QPointer<Conversation> conversation = m_conversation;
-            m_card = new ActionCard(
-                m_app, *card, m_conversation->id().value_or(QString()),
-                [conversation, index](const QString& state, const QString& receipt, const QString& undo) {
-                    if (conversation)
-                        conversation->updateCard(index, state, receipt, undo);
-                });
+            m_card = new ActionCard(m_conversation->cardDecisions(), *card,
+                                    m_conversation->id().value_or(QString()));
             m_card->setContentsMargins(0, 0, 0, Spacing::md);
             m_column->insertWidget(0, m_card);
         }

@@ -503,16 +503,6 @@ TEST_F(ConversationTest, FollowUpAndSettledCards) {
     }
 
     load(QStringLiteral("cards"), JSON::array({msg("u", "q"), openCard}));
-    QSignalSpy changed(&conversation, &Conversation::messagesChanged);
-    conversation.updateCard(0, "done", "r", "u");
-    conversation.updateCard(5, "done", "r", "u");
-    EXPECT_EQ(changed.count(), 0);
-    conversation.updateCard(1, "done", "Booked", "undo-1");
-    const Card& card = *conversation.messages()[1].card;
-    EXPECT_EQ(card.state, "done");
-    EXPECT_EQ(card.receipt, "Booked");
-    EXPECT_EQ(card.undoId, "undo-1");
-    EXPECT_GE(changed.count(), 1);
     // While a question runs nothing waits on the last answer.
     service.on("POST", "/api/ask", chunked({"data: {\"done\":1}\n"}, 300));
     conversation.send(QStringLiteral("more"));

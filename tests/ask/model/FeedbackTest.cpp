@@ -1,9 +1,10 @@
-// Rating, sharing a rating and keeping an answer: the bodies posted, the flags, and the replies that come
-// back after the thread changed.
+// Rating, sharing a rating and keeping an answer, and deciding on an action card: the bodies posted, the
+// flags and card states, and the replies that come back after the thread changed.
 #include "ask/model/Conversation.h"
 #include "session/Toasts.h"
 #include "session/Writes.h"
 
+#include "support/HeldReply.h"
 #include "support/ServiceFixture.h"
 
 #include <atomic>
@@ -54,6 +55,99 @@ protected:
     Writes writes{toasts};
     Conversation conversation;
 };
+
+JSON cardMessage(const char* state, const char* id = "k1") {
+    JSON message = feedbackMsg("m", "");
+    message.set(
+        "card",
+        JSON::object({{"id", id},
+                      {"verb", "create_task"},
+                      {"state", state},
+                      {"fields", JSON::array({JSON::object({{"key", "title"}, {"value", "Call Ana"}})})}}));
+    return message;
+}
+
+// Confirming a card and asking the next question before the reply: the decision lands on the card's
+// message whether it comes before or after the next answer ends, is sent once, and offers its undo.
+TEST_F(FeedbackTest, ACardDecisionLandsOnItsMessageWhateverWasAskedMeanwhile) {
+    for (const bool decisionFirst : {true, false}) {
+        SCOPED_TRACE(decisionFirst ? "the decision lands while the next answer streams"
+                                   : "the decision lands after the next answer ended");
+        const QString id = decisionFirst ? QStringLiteral("k1") : QStringLiteral("k2");
+        service.clearLog();
+        load(QStringLiteral("c1"),
+             JSON::array({feedbackMsg("u", "add it"), cardMessage("open", id.toUtf8().constData())}));
+        HeldReply decision(Reply::json(200, R"({"text":"Task added","undo_id":"u1"})"));
+        HeldReply answer(Reply::events({R"({"done":1,"text":"Sure."})"}));
+        service.on("POST", "/api/ask/card", decision.handler());
+        service.on("POST", "/api/ask", answer.handler());
+        CardDecisions& cards = conversation.cardDecisions();
+        cards.decide(id, "c1", "confirm", {{"title", "Call Ana"}});
+        EXPECT_EQ(cards.busy(id), "confirm");
+        conversation.send(QStringLiteral("and the next one?"));
+        ASSERT_TRUE(service.waitForRequests(2, 10000));
+        // Pressed again from a card made anew while the first runs: nothing more is sent.
+        cards.decide(id, "c1", "confirm", {{"title", "Call Ana"}});
+        cards.decide(id, "c1", "cancel", {});
+        (decisionFirst ? decision : answer).release();
+        if (decisionFirst)
+            ASSERT_TRUE(spinUntil([&] { return cards.busy(id).isEmpty(); }));
+        else
+            ASSERT_TRUE(spinUntil([&] { return !conversation.busy(); }));
+        (decisionFirst ? answer : decision).release();
+        ASSERT_TRUE(spinUntil([&] { return !conversation.busy() && cards.busy(id).isEmpty(); }));
+
+        ASSERT_EQ(conversation.messages().size(), 4);
+        const Card& card = *conversation.messages()[1].card;
+        EXPECT_EQ(card.state, "done");
+        EXPECT_EQ(card.receipt, "Task added");
+        EXPECT_EQ(card.undoId, "u1");
+        EXPECT_EQ(conversation.messages()[3].text, "Sure.");
+        // Decided once: a card made again from a stale copy cannot send it twice.
+        cards.decide(id, "c1", "confirm", {});
+        EXPECT_EQ(cards.busy(id), "");
+        ASSERT_EQ(service.count("POST", "/api/ask/card"), 1);
+        const JSON sent = feedbackBody(*service.last("POST", "/api/ask/card"));
+        EXPECT_EQ(sent["action"], JSON("confirm"));
+        EXPECT_EQ(sent["chat"], JSON("c1"));
+        EXPECT_EQ(sent["payload"]["title"], JSON("Call Ana"));
+
+        service.on("POST", "/api/undo/:id", Reply::json(200, "{}"));
+        cards.undo(id, "c1", card.undoId);
+        EXPECT_EQ(cards.busy(id), "undo");
+        ASSERT_TRUE(spinUntil([&] { return conversation.messages()[1].card->state == "undone"; }));
+        EXPECT_EQ(conversation.messages()[1].card->receipt, "Undone");
+        EXPECT_EQ(conversation.messages()[1].card->undoId, "");
+        EXPECT_EQ(feedbackBody(*service.last("POST", "/api/undo/:id"))["chat"], JSON("c1"));
+        conversation.reset();
+    }
+}
+
+// The service refuses a decision: a failure leaves the card open for another try, which makes one record;
+// a card it no longer holds (409) settles as cancelled. Each says why as a toast.
+TEST_F(FeedbackTest, ARefusedCardDecisionShowsWhatTheServiceHolds) {
+    load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "add it"), cardMessage("open")}));
+    CardDecisions& cards = conversation.cardDecisions();
+    service.on("POST", "/api/ask/card", Reply::json(500, R"({"error":"Try again later."})"));
+    cards.decide("k1", "c1", "confirm", {});
+    ASSERT_TRUE(spinUntil([&] { return cards.busy("k1").isEmpty(); }));
+    EXPECT_EQ(conversation.messages()[1].card->state, "open");
+    ASSERT_FALSE(toasts.items().isEmpty());
+    EXPECT_EQ(toasts.items().last().text, "Try again later.");
+
+    service.on("POST", "/api/ask/card", Reply::json(200, R"({"text":"Task added"})"));
+    cards.decide("k1", "c1", "confirm", {});
+    ASSERT_TRUE(spinUntil([&] { return conversation.messages()[1].card->state == "done"; }));
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 2);
+    EXPECT_EQ(conversation.messages()[1].card->undoId, "");
+
+    load(QStringLiteral("c2"), JSON::array({feedbackMsg("u", "add it"), cardMessage("open", "k2")}));
+    service.on("POST", "/api/ask/card", Reply::json(409, R"({"error":"Already done."})"));
+    cards.decide("k2", "c2", "confirm", {});
+    ASSERT_TRUE(spinUntil([&] { return conversation.messages()[1].card->state == "off"; }));
+    EXPECT_EQ(toasts.items().last().text, "Already done.");
+    EXPECT_TRUE(cards.busy("k2").isEmpty());
+}
 
 TEST_F(FeedbackTest, RatingTogglesAndPostsTheExchange) {
     load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1"), feedbackMsg("m", "a2")}));

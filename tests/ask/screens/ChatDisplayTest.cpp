@@ -34,6 +34,7 @@
 #include "shell/RootView.h"
 #include "shell/ShellFixture.h" // delayed replies
 #include "shell/Theme.h"
+#include "support/HeldReply.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuPick.h"
 
@@ -90,6 +91,16 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return screen() != nullptr && screen()->isVisible(); }));
     }
     ChatScreen* screen() const { return shownScreen<ChatScreen>(); }
+    // Opens a stored chat of these messages.
+    void openChat(const QString& id, const QString& title, const JSON& msgs) {
+        service.on(
+            "GET", "/api/chats/:id",
+            standin::Reply::json(
+                200, JSON::object({{"chat", JSON::object({{"id", id}, {"title", title}, {"msgs", msgs}})}})
+                         .encoded()
+                         .toStdString()));
+        app->model().setPlace(Place::chat(id));
+    }
     void both(const QString& name) { shootBoth("chat", name, 350); }
     void shoot(const QString& file) { MainWindowFixture::shoot("chat", file, 350); }
     IconButton* action(AnswerView* answer, const QString& label) {
@@ -218,7 +229,11 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     QTest::mouseClick(days->chip(2), Qt::LeftButton);
     EXPECT_EQ(card->values().value("days"), "1,2,3,5");
     both("card-review");
+    // Done fades the fields out as the card eases back to its summary, which reads the edit.
     QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(card->findChild<QWidget*>("fadingOut"));
+    ASSERT_TRUE(spinUntil([&] { return !card->findChild<QWidget*>("fadingOut"); }));
+    both("card-reviewed");
 
     // Confirm: both buttons wait for the reply; the card settles with Undo, and Undo goes through.
     service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added","undo_id":"u/1"})", 400));
@@ -388,14 +403,7 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
                   .arg(i)
                   .arg(i * 3)}}));
     }
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object(
-                     {{"chat", JSON::object({{"id", "c1"}, {"title", "Quarterly plan"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c1"));
+    openChat("c1", "Quarterly plan", msgs);
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
     // A long chat opens at its end with its last rows made; scrolling up makes the earlier ones.
@@ -479,13 +487,7 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
                                                                                  {"value", "90"}})})},
                                      {"warnings", JSON::array({"Ana shares this task."})},
                                      {"state", "open"}})}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c5"}, {"title", "Launch"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c5"));
+    openChat("c5", "Launch", msgs);
     ChatScreen* chat = screen();
     ASSERT_TRUE(chat);
     ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().size() == 4; }, 10000));
@@ -536,18 +538,66 @@ TEST_F(ChatDisplay, ASubjectAndATargetChooser) {
     both("subject-sources-share");
 }
 
+// A card without fields shows its title and warning with nothing to review. Confirmed, and the next question
+// asked before the reply, its view leaves the dock; the answer shows the card waiting, then settled with
+// Undo when the reply comes.
+TEST_F(ChatDisplay, AFieldlessCardSettlesAfterTheNextQuestion) {
+    const JSON msgs = JSON::array(
+        {JSON::object({{"role", "u"}, {"text", "I sent the email to the pilot teams."}}),
+         JSON::object({{"role", "m"},
+                       {"text", ""},
+                       {"card", JSON::object({{"id", "k8"},
+                                              {"verb", "complete_task"},
+                                              {"title", "Tick off: Email the pilot teams"},
+                                              {"confirm", "Tick off"},
+                                              {"warnings", JSON::array({"Ana shares this task."})},
+                                              {"state", "open"}})}})});
+    openChat("c8", "Pilot", msgs);
+    ChatScreen* chat = screen();
+    ASSERT_TRUE(chat);
+    ChatThread* thread = chat->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() && thread->dockedCard()->isVisible(); }, 10000));
+    ActionCard* card = thread->dockedCard();
+    for (MButton* button : card->findChildren<MButton*>())
+        EXPECT_NE(button->text(), "Review");
+    both("card-no-fields");
+
+    HeldReply decision(
+        standin::Reply::json(200, R"({"text":"Ticked off: Email the pilot teams","undo_id":"u8"})"));
+    service.on("POST", "/api/ask/card", decision.handler());
+    service.on("POST", "/api/ask",
+               standin::Reply::events({R"({"done":true,"text":"Noted. Anything else?"})"}));
+    QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
+    MessageField* field = thread->composer()->messageField();
+    field->setFocus();
+    QTest::keyClicks(field, "What is next?");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(
+        [&] { return chat->conversation().messages().size() == 4 && !chat->conversation().busy(); }));
+    const auto cardOfAnswer = [&]() -> ActionCard* {
+        for (AnswerView* answer : thread->findChildren<AnswerView*>())
+            if (answer->message().index == 1 && answer->card() && answer->isVisible())
+                return answer->card();
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return cardOfAnswer() && cardOfAnswer()->isVisible(); }));
+    EXPECT_FALSE(thread->dockedCard());
+    EXPECT_EQ(cardOfAnswer()->busy(), "confirm");
+    both("card-waiting-after-next-question");
+
+    decision.release();
+    ASSERT_TRUE(spinUntil([&] { return cardOfAnswer() && cardOfAnswer()->state() == "done"; }));
+    ASSERT_TRUE(cardOfAnswer()->undoButton());
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+    both("card-done-after-next-question");
+}
+
 // A refused rating says so where the user is; a keep still on its way when the user leaves the chat lands,
 // and says so, on the place they went to.
 TEST_F(ChatDisplay, ARefusedRatingSaysSoAndAKeepLandsAfterTheChatIsLeft) {
     const JSON msgs = JSON::array({JSON::object({{"role", "u"}, {"text", "Where are we on the beta?"}}),
                                    JSON::object({{"role", "m"}, {"text", "The beta ships on Friday."}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
-    app->model().setPlace(Place::chat("c1"));
+    openChat("c1", "Beta", msgs);
     QPointer<ChatScreen> chat = screen();
     ASSERT_TRUE(chat);
     ASSERT_TRUE(spinUntil([&] { return chat->thread()->lastAnswer() != nullptr; }, 10000));

@@ -37,6 +37,7 @@
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "shell/ShellFixture.h"
+#include "support/HeldReply.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -198,6 +199,16 @@ protected:
         service.on("GET", "/api/home", standin::Reply::json(200, R"({"chips":[]})"));
         service.on("GET", "/api/limits", standin::Reply::json(200, R"({"rows":[]})"));
     }
+
+    // The screen of a stored chat, shown in `window`, which owns it.
+    ChatScreen* showChat(QWidget& window, const QString& id) {
+        auto* layout = new QVBoxLayout(&window);
+        auto* screen = new ChatScreen(*model, id, {});
+        layout->addWidget(screen);
+        window.resize(1000, 700);
+        window.show();
+        return screen;
+    }
 };
 
 TEST_F(ChatScreenTest, ACardSendsOneDecisionAtATime) {
@@ -290,11 +301,7 @@ TEST_F(ChatScreenTest, TheUsersChangesLandAfterTheChatIsLeft) {
     service.on("POST", "/api/ask/keep", delayed(500, R"({"error":"Brain is full."})", 300));
     service.on("POST", "/api/ask/card", delayed(200, R"({"text":"Task added"})", 300));
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* screen = new ChatScreen(*model, QString("b"), {});
-    layout->addWidget(screen);
-    window.resize(1000, 700);
-    window.show();
+    ChatScreen* screen = showChat(window, QStringLiteral("b"));
     ASSERT_TRUE(spinUntil([&] { return screen->findChildren<AnswerView*>().size() == 2; }));
     AnswerView* answer = screen->findChildren<AnswerView*>()[0];
     ASSERT_EQ(answer->message().text, "a1");
@@ -372,6 +379,131 @@ TEST_F(ChatScreenTest, TheWideHomeColumnKeepsItsShareOfTheHeight) {
         EXPECT_EQ(home->column()->y(), 0);
         EXPECT_EQ(home->scroller()->verticalScrollBar()->maximum() > 0, height == 500);
     }
+}
+
+// The docked card is confirmed and the next question asked before the reply: the card's view goes with the
+// dock, the card shown on its answer meanwhile waits for the same reply and sends nothing more, and the
+// decision lands on the answer, which shows Done and offers Undo, never the open card again.
+TEST_F(ChatScreenTest, ADecisionLandsOnItsAnswerAfterTheNextQuestion) {
+    service.on("GET", "/api/chats/:id",
+               standin::Reply::json(
+                   200,
+                   R"({"chat":{"id":"b","title":"B","msgs":[{"role":"u","text":"add it"},)"
+                   R"({"role":"m","text":"","card":{"id":"k1","verb":"create_task","title":"Add a task",)"
+                   R"("fields":[{"key":"title","label":"Task","value":"Call Ana"}],"state":"open"}}]}})"));
+    HeldReply decision(standin::Reply::json(200, R"({"text":"Task added","undo_id":"u1"})"));
+    service.on("POST", "/api/ask/card", decision.handler());
+    service.on("POST", "/api/ask", standin::Reply::events({R"({"done":1,"text":"Sure."})"}));
+    QWidget window;
+    ChatScreen* screen = showChat(window, QStringLiteral("b"));
+    ChatThread* thread = screen->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->dockedCard() != nullptr; }));
+    QPointer<ActionCard> docked = thread->dockedCard();
+    ASSERT_TRUE(spinUntil([&] { return docked->isVisible(); }));
+    QTest::mouseClick(docked->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(docked->busy(), "confirm");
+
+    Conversation& conversation = screen->conversation();
+    conversation.send(QStringLiteral("And the next one?"));
+    ASSERT_TRUE(spinUntil([&] { return !conversation.busy() && conversation.messages().size() == 4; }));
+    const auto cardOfAnswer = [&]() -> ActionCard* {
+        for (AnswerView* answer : screen->findChildren<AnswerView*>())
+            if (answer->message().index == 1 && answer->card() && answer->isVisible())
+                return answer->card();
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return !thread->dockedCard(); }));
+    EXPECT_TRUE(!docked || !docked->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return cardOfAnswer(); }));
+    ActionCard* waiting = cardOfAnswer();
+    EXPECT_EQ(waiting->state(), "open");
+    EXPECT_EQ(waiting->busy(), "confirm");
+    EXPECT_FALSE(waiting->cancelButton()->isEnabled());
+    waiting->act("confirm");
+    waiting->act("cancel");
+
+    decision.release();
+    ASSERT_TRUE(spinUntil([&] { return cardOfAnswer() && cardOfAnswer()->state() == "done"; }));
+    EXPECT_EQ(cardOfAnswer()->receipt(), "Task added");
+    EXPECT_TRUE(cardOfAnswer()->undoButton());
+    EXPECT_TRUE(cardOfAnswer()->busy().isEmpty());
+    const Card& stored = *conversation.messages()[1].card;
+    EXPECT_EQ(stored.state, "done");
+    EXPECT_EQ(stored.receipt, "Task added");
+    EXPECT_EQ(stored.undoId, "u1");
+    EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
+    EXPECT_FALSE(hasToast(*model, "Cancelled"));
+}
+
+// A card without fields has nothing to review: no Review, no summary line, and Confirm sends an empty
+// payload. Each kind of card that comes without fields.
+TEST_F(ChatScreenTest, ACardWithoutFieldsOffersNoReview) {
+    service.on("POST", "/api/ask/card", standin::Reply::json(200, R"({"text":"Done"})"));
+    int sent = 0;
+    for (const char* verb :
+         {"complete_task", "pause_routine", "resume_routine", "delete_routine", "move_event"}) {
+        SCOPED_TRACE(verb);
+        const std::string json = std::string(R"({"id":"f-)") + verb + R"(","verb":")" + verb +
+                                 R"(","title":"Do it","warnings":["It cannot be undone."],"state":"open"})";
+        ActionCard card(*model, cardOf(json.c_str()), "c1", {});
+        card.resize(500, 300);
+        card.show();
+        for (MButton* button : card.findChildren<MButton*>())
+            EXPECT_NE(button->text(), "Review");
+        EXPECT_FALSE(card.findChild<CardFieldInput*>());
+        int lines = 0;
+        for (TokenLabel* label : card.findChildren<TokenLabel*>())
+            lines += label->isVisible() ? 1 : 0;
+        EXPECT_EQ(lines, 2) << "the title and the warning";
+        card.act("confirm");
+        ASSERT_TRUE(spinUntil([&] { return card.state() == "done"; }));
+        ASSERT_EQ(service.count("POST", "/api/ask/card"), ++sent);
+        const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+        EXPECT_EQ(body["payload"], JSON::object({}));
+    }
+}
+
+// A field's value longer than a card shows: the summary and the editors show its beginning, an editor of
+// text does not take edits to it, and Confirm sends it back whole.
+TEST_F(ChatScreenTest, AValueLongerThanShownGoesBackWhole) {
+    const QString line = QString(Card::shownLength + 2000, u'l');
+    const QString note = QString(Card::shownLength - 1, u'n') + QString::fromUtf8("😀") + QString(100, u'n');
+    const std::optional<Card> read = Card::from(JSON::object(
+        {{"id", "k9"},
+         {"verb", "create_memory"},
+         {"title", "Keep this"},
+         {"fields",
+          JSON::array(
+              {JSON::object({{"key", "title"}, {"label", "Title"}, {"value", line}}),
+               JSON::object({{"key", "note"}, {"label", "Note"}, {"edit", "textarea"}, {"value", note}}),
+               JSON::object({{"key", "short"}, {"label", "Short"}, {"value", "kept"}})})}}));
+    ASSERT_TRUE(read);
+    ActionCard card(*model, *read, "c1", {});
+    card.resize(500, 300);
+    card.show();
+    bool summarised = false;
+    for (TokenLabel* label : card.findChildren<TokenLabel*>())
+        if (label->text().startsWith(QStringLiteral("lll")))
+            summarised = label->text() == line.left(Card::shownLength) + QStringLiteral(" · kept");
+    EXPECT_TRUE(summarised) << "the summary shows the beginning";
+    const QList<CardFieldInput*> inputs = card.findChildren<CardFieldInput*>();
+    ASSERT_EQ(inputs.size(), 3);
+    ASSERT_TRUE(inputs[0]->lineEdit());
+    EXPECT_EQ(inputs[0]->lineEdit()->text(), line.left(Card::shownLength));
+    EXPECT_TRUE(inputs[0]->lineEdit()->isReadOnly());
+    auto* area = inputs[1]->control()->findChild<QTextEdit*>();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->toPlainText(), note.left(Card::shownLength - 1)) << "no half of a pair";
+    EXPECT_TRUE(area->isReadOnly());
+    EXPECT_FALSE(inputs[2]->lineEdit()->isReadOnly());
+
+    service.on("POST", "/api/ask/card", standin::Reply::json(200, R"({"text":"Kept"})"));
+    card.act("confirm");
+    ASSERT_TRUE(spinUntil([&] { return card.state() == "done"; }));
+    const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+    EXPECT_EQ(body["payload"]["title"], JSON(line));
+    EXPECT_EQ(body["payload"]["note"], JSON(note));
+    EXPECT_EQ(body["payload"]["short"], JSON("kept"));
 }
 
 TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {
@@ -671,7 +803,7 @@ TEST_F(ChatScreenTest, TheShareFormElidesTheLinkInItsMiddle) {
 }
 
 // "Review" eases the card to its new height over 0.15 s, from where it stood, and fades the fields in; "Done"
-// eases it back.
+// eases it back and fades them out.
 TEST_F(ChatScreenTest, ReviewEasesTheCardAndFadesItsFieldsIn) {
     // Hosted as the chat hosts it: in a column, as tall as it asks to be.
     QWidget host;
@@ -706,7 +838,12 @@ TEST_F(ChatScreenTest, ReviewEasesTheCardAndFadesItsFieldsIn) {
     review->click();
     EXPECT_TRUE(isEasingHeight(face));
     EXPECT_EQ(face->maximumHeight(), open);
+    EXPECT_FALSE(fading->isVisible());
+    QPointer<QWidget> fadingOut = face->findChild<QWidget*>(QStringLiteral("fadingOut"));
+    ASSERT_TRUE(fadingOut) << "the fields fade out";
+    EXPECT_TRUE(fadingOut->isVisible());
     ASSERT_TRUE(spinUntil([&] { return !isEasingHeight(face) && face->height() == closed; }));
+    ASSERT_TRUE(spinUntil([&] { return !fadingOut; }));
 }
 
 // The card rises into place when it first shows (with less motion, it only fades in); a pick that draws it
