@@ -29,6 +29,7 @@
 #include "design/MButton.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/Summarizing.h"
@@ -280,11 +281,7 @@ QList<ActionCard*> EntryPage::followUpCards() const {
 void EntryPage::clear() {
     keepCardViews();
     while (QLayoutItem* item = m_blocks->takeAt(0)) {
-        QWidget* widget = item->widget();
-        // A section placed wider sits alone in a layout of its own.
-        if (QLayout* inner = item->layout(); inner && inner->count() > 0)
-            widget = inner->itemAt(0)->widget();
-        if (widget) {
+        if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
@@ -315,11 +312,8 @@ void EntryPage::addSection(const QString& title, QWidget* content, int overhang)
         add(section, 0);
         return;
     }
-    // Out into the column's margin by as much as it overhangs; a layout, unlike a widget, clips nothing.
-    auto* wider = new QVBoxLayout;
-    wider->setContentsMargins(-overhang, 0, -overhang, 0);
-    wider->addWidget(section);
-    m_blocks->addLayout(wider);
+    // Out into the column's margin by as much as it overhangs.
+    m_blocks->addWidget(new Outset(section, QMargins(overhang, 0, overhang, 0)));
 }
 
 QStringList EntryPage::sectionTitles() const {
