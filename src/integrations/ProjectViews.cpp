@@ -117,9 +117,11 @@ ProjectRows::ProjectRows(const JSONArray& projects, QWidget* parent) : QWidget(p
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The rows' padding reaches out on every side: the highlight overhangs the column, the text stays in line.
+    // The rows' padding reaches out on every side: the highlight overhangs the column, the text stays in
+    // line.
     const QMargins padding(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-    layout->addWidget(new Part(QStringLiteral("Projects"), std::nullopt, nullptr, new Outset(content, padding)));
+    layout->addWidget(
+        new Part(QStringLiteral("Projects"), std::nullopt, nullptr, new Outset(content, padding)));
 }
 
 WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QWidget* parent)

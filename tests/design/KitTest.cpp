@@ -16,8 +16,8 @@
 #include "support/Await.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QLayout>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
