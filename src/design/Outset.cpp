@@ -30,20 +30,17 @@ Outset* Outset::vertical(QWidget* content, int points) {
     return new Outset(content, QMargins(0, points, 0, points));
 }
 
+QSize Outset::within(QSize size) const {
+    return {std::max(0, size.width() - m_outsets.left() - m_outsets.right()),
+            std::max(0, size.height() - m_outsets.top() - m_outsets.bottom())};
+}
+
 QSize Outset::sizeHint() const {
-    if (!m_content)
-        return {};
-    const QSize hint = m_content->sizeHint();
-    return {std::max(0, hint.width() - m_outsets.left() - m_outsets.right()),
-            std::max(0, hint.height() - m_outsets.top() - m_outsets.bottom())};
+    return m_content ? within(m_content->sizeHint()) : QSize();
 }
 
 QSize Outset::minimumSizeHint() const {
-    if (!m_content)
-        return {};
-    const QSize hint = m_content->minimumSizeHint();
-    return {std::max(0, hint.width() - m_outsets.left() - m_outsets.right()),
-            std::max(0, hint.height() - m_outsets.top() - m_outsets.bottom())};
+    return m_content ? within(m_content->minimumSizeHint()) : QSize();
 }
 
 bool Outset::hasHeightForWidth() const {

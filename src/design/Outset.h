@@ -38,6 +38,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A size of the content less the outsets.
+    QSize within(QSize size) const;
     bool sideways() const { return m_outsets.left() > 0 || m_outsets.right() > 0; }
     QWidget* findHost() const;
     void adopt();
