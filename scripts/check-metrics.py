@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Refuses a number written as a layout margin, a spacing or a corner radius outside src/design/.
+"""Refuses a number written as a layout margin, a spacing or a corner radius outside src/design/, and a
+negative layout margin or spacing.
 
 Margins and spacings are steps of Spacing:: and corner radii are Radius:: (src/design/Metrics.h), so that a step
 changes in one place. Checked are the margin and spacing arguments of setContentsMargins, setSpacing,
@@ -17,6 +18,11 @@ added or subtracted. The one rule for what is allowed: 0 (no margin reads better
 products, worked out from other sizes (height() / 2 makes a capsule); numbers in a condition (size < 40 ? ...);
 the arguments of calls other than min, max and clamp (a margin rounded from a font's baseline is worked out);
 and a fraction of a point added or subtracted (Radius::card - 0.5 follows a line drawn half a point inside).
+
+A layout reads a negative margin or spacing as the style's own, so a term taken negative (-Spacing::md,
+-overhang, a name whose value is one) is refused in the margins and spacings of a layout (setContentsMargins,
+setSpacing, set...Spacing, addSpacing, insertSpacing); content that should reach beyond its place stands in
+an Outset (src/design/Outset.h). A difference (top - Spacing::md) is not followed: its sign is not written.
 
 Usage: check-metrics.py [paths...]   (default: src under the repository; src/design/ is left out)
        check-metrics.py --self-test
@@ -38,16 +44,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 coawait = importlib.import_module("check-coawait")
 blank, walk = coawait.blank, coawait.walk
 
-SPACING, RADIUS = "spacing", "radius"
+SPACING, RADIUS, LAYOUT = "spacing", "radius", "layout spacing"
 
 # name -> (kind, which arguments by the number of arguments; None: all of them).
 CALLS = {
-    "setContentsMargins": (SPACING, None),
-    "setSpacing": (SPACING, None),
-    "setHorizontalSpacing": (SPACING, None),
-    "setVerticalSpacing": (SPACING, None),
-    "addSpacing": (SPACING, None),
-    "insertSpacing": (SPACING, {2: (1,)}),
+    "setContentsMargins": (LAYOUT, None),
+    "setSpacing": (LAYOUT, None),
+    "setHorizontalSpacing": (LAYOUT, None),
+    "setVerticalSpacing": (LAYOUT, None),
+    "addSpacing": (LAYOUT, None),
+    "insertSpacing": (LAYOUT, {2: (1,)}),
     "setTextMargins": (SPACING, None),
     "setViewportMargins": (SPACING, None),
     "setDocumentMargin": (SPACING, None),
@@ -188,7 +194,9 @@ def lengths(code, i, j, added=False):
         return refused, names
     text = code[i:j]
     if text[0] in "-+" and not text.startswith(("++", "--")):
-        return lengths(code, i + 1, j, added)
+        r, n = lengths(code, i + 1, j, added)
+        # A term taken negative, kept whole: findings() keeps it for a layout's margins and spacings only.
+        return ([(i, text)] if text[0] == "-" else []) + r, n
     if text[0] == "(" and closing(code, i) == j - 1:
         return lengths(code, i + 1, j - 1, added)
     if NUMBER.fullmatch(text):
@@ -352,6 +360,8 @@ def findings(path, root=None, code=None):
                     work.append((other, other_code, span, kind))
     unique = {}
     for item in out:
+        if item[2].startswith("-") and item[3] != LAYOUT:
+            continue
         unique.setdefault(item[:2], item)
     return sorted(unique.values())
 
@@ -368,7 +378,17 @@ CASES = [
     ("row->setSpacing(compact ? 8 : Spacing::xs);", ["8"]),
     ("row->setSpacing(size < 40 ? Spacing::xs : Spacing::sm);", []),
     ("column->addSpacing(Spacing::md + 2);", ["2"]),
-    ("column->addSpacing(-4);", ["4"]),
+    ("column->addSpacing(-4);", ["-4", "4"]),
+    # A negative layout margin or spacing, written or reached through a name.
+    ("column->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);", ["-Spacing::md", "-Spacing::md"]),
+    ("row->addSpacing(-Spacing::xsPlus);", ["-Spacing::xsPlus"]),
+    ("wider->setContentsMargins(-overhang, 0, -overhang, 0);", ["-overhang", "-overhang"]),
+    ("constexpr int pull = -Spacing::md; grid->setVerticalSpacing(pull);", ["-Spacing::md"]),
+    ("row->setSpacing(tight ? -Spacing::xs : Spacing::sm);", ["-Spacing::xs"]),
+    ("rows->insertSpacing(2, -(Spacing::md));", ["-(Spacing::md)"]),
+    ("layout->setContentsMargins(0, top - Spacing::md, 0, 0);", []),
+    ("const QRect wide = rect().marginsAdded(QMargins(-Spacing::md, 0, -Spacing::md, 0));", []),
+    ("path.addRoundedRect(r, -radius, -radius);", []),
     ("grid->setHorizontalSpacing(12); grid->setVerticalSpacing(8);", ["12", "8"]),
     ("box->setContent(row, QMargins(12, 0, 8, 0));", ["12", "8"]),
     ("const QMarginsF pad(16, 10, 16, 10);", ["16", "10", "16", "10"]),
@@ -436,7 +456,11 @@ def main(argv):
             line = read_blank(where).count("\n", 0, at) + 1
             found.append((os.path.relpath(where, ROOT), line, number, kind))
     for where, line, number, kind in sorted(set(found)):
-        names = "Spacing:: in src/design/Metrics.h" if kind == SPACING else "Radius:: in src/design/Metrics.h"
+        if number.startswith("-"):
+            print("%s:%d: %s is a negative layout margin or spacing, which Qt reads as the style's own; stand the"
+                  " content in an Outset (src/design/Outset.h)" % (where, line, number))
+            continue
+        names = "Radius:: in src/design/Metrics.h" if kind == RADIUS else "Spacing:: in src/design/Metrics.h"
         print("%s:%d: %s written as a %s; name it with %s" % (where, line, number, kind, names))
     if found:
         print("%d number(s) refused" % len(set(found)))

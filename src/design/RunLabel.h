@@ -37,6 +37,8 @@ public:
     int heightForWidth(int width) const override;
     // Width of the text on one line.
     double naturalWidth() const;
+    // Whether `point` falls on the text itself, not on the room beside a short line.
+    bool onText(const QPointF& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Row.h"
 
 #include <QVBoxLayout>
@@ -10,8 +11,9 @@
 namespace nolvar {
 
 CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const JSON& calendar : readList(connection[QStringLiteral("calendars")])) {
         const QString name = readText(calendar[QStringLiteral("name")]);
@@ -24,6 +26,10 @@ CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWid
         });
         column->addWidget(new Row(name, std::nullopt, nullptr, toggle));
     }
+    // The rows' padding reaches into the part's margin above and below.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Outset::vertical(rows, Spacing::md));
 }
 
 } // namespace nolvar

@@ -216,9 +216,11 @@ CliWindow::CliWindow(const JSON& data, qint64 count, bool canEdit, bool copying,
         if (copying) {
             lineRow->addWidget(new Spinner(14, Palette::textMuted));
         } else {
-            lineRow->addWidget(new Icon(Lucide::named(u"copy"), 16, iconWeight, Palette::textMuted));
-            lineRow->addSpacing(-Spacing::xsPlus);
-            lineRow->addWidget(new TokenLabel(QStringLiteral("Copy"), systemFont(11), Palette::textMuted));
+            auto* copy = new QHBoxLayout;
+            copy->setSpacing(Spacing::xsPlus);
+            copy->addWidget(new Icon(Lucide::named(u"copy"), 16, iconWeight, Palette::textMuted));
+            copy->addWidget(new TokenLabel(QStringLiteral("Copy"), systemFont(11), Palette::textMuted));
+            lineRow->addLayout(copy);
         }
     }
     for (QWidget* child : line->findChildren<QWidget*>())

@@ -15,12 +15,15 @@
 #include "design/ShadowToken.h"
 #include "design/TokenLabel.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace nolvar {
 
@@ -38,10 +41,32 @@ Badge::Tone toneOf(ConnectorStatus::Tone tone) {
     return Badge::Tone::neutral;
 }
 
+// A card that opens its options reads as a button, which a press opens like a click; the others keep the
+// look of a plain panel holding their controls.
+class OpeningCardAccessible : public QAccessibleWidget {
+public:
+    explicit OpeningCardAccessible(ConnectorCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<ConnectorCard*>(widget())->open();
+    }
+};
+
+QAccessibleInterface* cardFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("nolvar::ConnectorCard") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* card = static_cast<ConnectorCard*>(object);
+    return card->opens() ? new OpeningCardAccessible(card) : nullptr;
+}
+
 } // namespace
 
 ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWidget* parent)
     : QWidget(parent), m_c(std::move(c)), m_opens(opens) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(cardFactory); });
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_c.label);
     if (m_opens) {
@@ -142,6 +167,11 @@ void ConnectorCard::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
+void ConnectorCard::open() {
+    if (m_opens)
+        emit openRequested(m_c);
+}
+
 void ConnectorCard::mousePressEvent(QMouseEvent* event) {
     // Taking the press is what brings the release here.
     if (m_opens && event->button() == Qt::LeftButton) {
@@ -152,15 +182,15 @@ void ConnectorCard::mousePressEvent(QMouseEvent* event) {
 }
 
 void ConnectorCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_opens && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit openRequested(m_c);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        open();
     QWidget::mouseReleaseEvent(event);
 }
 
 void ConnectorCard::keyPressEvent(QKeyEvent* event) {
     if (m_opens &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        emit openRequested(m_c);
+        open();
         return;
     }
     QWidget::keyPressEvent(event);

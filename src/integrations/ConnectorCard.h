@@ -24,6 +24,9 @@ public:
                   QWidget* parent = nullptr);
 
     const Connector& connector() const { return m_c; }
+    bool opens() const { return m_opens; }
+    // Asks for the connector's options, when the card opens them: a click, a key or an assistive press.
+    void open();
     MButton* firstButton() const { return m_first; }
     MButton* disconnectButton() const { return m_off; }
 

@@ -8,6 +8,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
@@ -88,7 +89,7 @@ void FigmaOptions::rebuild() {
     if (!followed.empty()) {
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
+        rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (const JSON& follow : followed) {
             const QString name = readText(follow[QStringLiteral("name")]);
@@ -106,7 +107,7 @@ void FigmaOptions::rebuild() {
             rows->addWidget(
                 new Row(name, capitalised(readText(follow[QStringLiteral("type")])), nullptr, trailing));
         }
-        column->addWidget(list);
+        column->addWidget(Outset::vertical(list, Spacing::md));
         if (canEdit)
             column->addSpacing(Spacing::sm);
     } else if (m_model->data()) {
@@ -122,7 +123,7 @@ void FigmaOptions::rebuild() {
         stack->addWidget(heading(QStringLiteral("Lately")));
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
+        rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
         for (const JSON& file : files) {
             QStringList parts;
@@ -134,7 +135,7 @@ void FigmaOptions::rebuild() {
             rows->addWidget(
                 new Row(readText(file[QStringLiteral("name")]), parts.join(QStringLiteral(" \u00b7 "))));
         }
-        stack->addWidget(list);
+        stack->addWidget(Outset::vertical(list, Spacing::md));
     }
     lately->setVisible(!files.empty());
 

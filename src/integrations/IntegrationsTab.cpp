@@ -11,6 +11,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
@@ -326,8 +327,9 @@ QWidget* IntegrationsTab::sheetBody() {
     header->addWidget(quiet(description.isEmpty() ? activity : description), 1);
     column->addLayout(header);
 
-    auto* facts = new QVBoxLayout;
-    facts->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
+    auto* factRows = new QWidget;
+    auto* facts = new QVBoxLayout(factRows);
+    facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(0);
     for (const auto& [key, title] : {std::pair{QStringLiteral("repo"), QStringLiteral("Repository")},
                                      std::pair{QStringLiteral("homepage"), QStringLiteral("Site")}}) {
@@ -339,7 +341,8 @@ QWidget* IntegrationsTab::sheetBody() {
         }
     }
     facts->addWidget(new Row(QStringLiteral("Today"), activity));
-    column->addLayout(facts);
+    // The rows' padding reaches into the spacing above and below.
+    column->addWidget(Outset::vertical(factRows, Spacing::md));
 
     if (m_model->canProjects()) {
         auto* name = new InputField(QString());

@@ -4,6 +4,7 @@
 #include "design/Badge.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Picture.h"
@@ -107,8 +108,7 @@ void ProjectRow::leaveEvent(QEvent* event) {
 ProjectRows::ProjectRows(const JSONArray& projects, QWidget* parent) : QWidget(parent) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    // The highlight overhangs the column; the text stays in line.
-    column->setContentsMargins(-Spacing::md, -Spacing::md, -Spacing::md, -Spacing::md);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const JSON& project : projects) {
         auto* row = new ProjectRow(project);
@@ -117,7 +117,11 @@ ProjectRows::ProjectRows(const JSONArray& projects, QWidget* parent) : QWidget(p
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Part(QStringLiteral("Projects"), std::nullopt, nullptr, content));
+    // The rows' padding reaches out on every side: the highlight overhangs the column, the text stays in
+    // line.
+    const QMargins padding(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    layout->addWidget(
+        new Part(QStringLiteral("Projects"), std::nullopt, nullptr, new Outset(content, padding)));
 }
 
 WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QWidget* parent)

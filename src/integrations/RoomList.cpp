@@ -3,6 +3,7 @@
 #include "client/Reading.h"
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Row.h"
 #include "integrations/model/ProjectWords.h"
 
@@ -12,8 +13,9 @@ namespace nolvar {
 
 RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, QWidget* parent)
     : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, -Spacing::md, 0, -Spacing::md);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const JSON& room : rooms) {
         const QString title = readText(room[QStringLiteral("title")]);
@@ -26,6 +28,10 @@ RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, 
         });
         column->addWidget(new Row(title, messageCount(room), nullptr, toggle));
     }
+    // The rows' padding reaches into the part's margin above and below.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Outset::vertical(rows, Spacing::md));
 }
 
 } // namespace nolvar

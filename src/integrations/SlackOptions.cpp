@@ -5,6 +5,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "integrations/RoomList.h"
@@ -76,11 +77,12 @@ void SlackOptions::rebuild() {
         auto* lines = new QVBoxLayout(named);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(Spacing::sm);
-        lines->addWidget(new Row(name, sub));
+        // The row's padding reaches into the margins above and below, as the rooms' rows do.
+        lines->addWidget(Outset::vertical(new Row(name, sub), Spacing::md));
         lines->addWidget(buttons, 0, Qt::AlignLeft);
         column->addWidget(named);
     } else {
-        column->addWidget(new Row(name, sub, nullptr, buttons));
+        column->addWidget(Outset::vertical(new Row(name, sub, nullptr, buttons), Spacing::md));
     }
     const JSONArray rooms = m_model->slackRooms();
     if (!rooms.empty()) {

@@ -2,6 +2,8 @@
 
 #include "design/Dialog.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -19,7 +21,8 @@ LeavePart::LeavePart(AppModel& app, Space space, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_row = new Row(QString(), std::nullopt, nullptr, m_open);
-    layout->addWidget(m_row);
+    // The row's padding reaches into the part's margin above and below.
+    layout->addWidget(Outset::vertical(m_row, Spacing::md));
     connect(m_open, &QAbstractButton::clicked, this, &LeavePart::ask);
     // A workspace renamed on this tab is left under its new name.
     connect(&app, &AppModel::meChanged, this, &LeavePart::follow);

@@ -11,6 +11,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -44,7 +45,8 @@ QWidget* listBox() {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    return list;
+    // The rows' padding reaches into the part's margin above and below.
+    return Outset::vertical(list, Spacing::md);
 }
 
 } // namespace
@@ -52,7 +54,7 @@ QWidget* listBox() {
 MembersPart::MembersPart(AppModel& app, const Space& space, QWidget* parent)
     // The count starts at one so that its label exists; it shows the list's length from the first reply.
     : Part(QStringLiteral("Members"), 1, actionBox(), listBox(), parent), m_app(app),
-      m_model(new MembersModel(app, space, this)), m_list(content()) {
+      m_model(new MembersModel(app, space, this)), m_list(static_cast<Outset*>(content())->content()) {
     // "Add someone" shows once the service says the user may add.
     m_open = new MButton(QStringLiteral("Add someone"), &Lucide::named(u"plus"), ButtonVariant::primary,
                          ControlSize::sm);

@@ -5,13 +5,13 @@
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
-#include "design/VerticalOutset.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/ReportModel.h"
 
@@ -163,7 +163,7 @@ void ReportTab::rebuild() {
         }
         rows->setEnabled(can);
         // The rows reach 12 points into the part's own margin above and below, as on the other tabs.
-        parts.append(new Part(std::nullopt, std::nullopt, nullptr, new VerticalOutset(rows, 12)));
+        parts.append(new Part(std::nullopt, std::nullopt, nullptr, Outset::vertical(rows, Spacing::md)));
     }
 
     m_see = new MButton(m_model->preview() ? QStringLiteral("Again") : QStringLiteral("See it"), nullptr,

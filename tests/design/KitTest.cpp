@@ -5,6 +5,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MCard.h"
+#include "design/Outset.h"
 #include "design/Page.h"
 #include "design/Part.h"
 #include "design/Parts.h"
@@ -16,6 +17,9 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,87 @@ TEST(MCard, keepsItsPadding) {
     EXPECT_EQ(m.left(), 20);
     EXPECT_EQ(m.top(), 20);
     EXPECT_EQ(m.bottom(), 20 + MCard::shadowRoom);
+}
+
+// A page with room on every side, a flush part in it, and in the part an outset holding content of a known
+// size.
+struct OutsetPage {
+    QWidget window;
+    QWidget* above = new QWidget;
+    QWidget* part = new QWidget;
+    QWidget* content = new QWidget;
+    Outset* outset;
+
+    explicit OutsetPage(QMargins outsets) {
+        auto* page = new QVBoxLayout(&window);
+        page->setContentsMargins(40, 40, 40, 40);
+        page->setSpacing(0);
+        above->setFixedHeight(10);
+        page->addWidget(above);
+        page->addWidget(part);
+        page->addStretch(1);
+        auto* flush = new QVBoxLayout(part);
+        flush->setContentsMargins(0, 0, 0, 0);
+        auto* inner = new QVBoxLayout(content);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto* block = new QWidget;
+        block->setFixedSize(100, 40);
+        inner->addWidget(block);
+        outset = new Outset(content, outsets);
+        flush->addWidget(outset);
+        window.resize(400, 300);
+    }
+    // Where the content is and where the holder is, in the window's coordinates.
+    QRect contentRect() const { return QRect(content->mapTo(&window, QPoint(0, 0)), content->size()); }
+    QRect holderRect() const { return QRect(outset->mapTo(&window, QPoint(0, 0)), outset->size()); }
+};
+
+TEST(Outset, contentReachesTheGivenPointsBeyondEachSide) {
+    const QMargins cases[] = {{0, 12, 0, 12}, {12, 12, 12, 12}, {6, 0, 10, 4}};
+    for (const QMargins& outsets : cases) {
+        SCOPED_TRACE(testing::Message() << outsets.left() << "," << outsets.top() << "," << outsets.right()
+                                        << "," << outsets.bottom());
+        OutsetPage page(outsets);
+        page.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+        ASSERT_TRUE(test::spinUntil([&] { return page.outset->width() == 320; }));
+        // The layout is asked for the content's size less the outsets.
+        EXPECT_EQ(page.outset->sizeHint(),
+                  QSize(100 - outsets.left() - outsets.right(), 40 - outsets.top() - outsets.bottom()));
+        EXPECT_EQ(page.holderRect().topLeft(), QPoint(40, 50));
+        EXPECT_EQ(page.contentRect(), page.holderRect().marginsAdded(outsets));
+        if (outsets.left() > 0 || outsets.right() > 0) {
+            // What reaches sideways shows whole, though the part it stands in is no wider than the holder.
+            EXPECT_EQ(page.content->visibleRegion().boundingRect(), page.content->rect());
+            EXPECT_FALSE(page.part->isAncestorOf(page.content));
+        }
+    }
+}
+
+TEST(Outset, contentReachingSidewaysFollowsTheParts) {
+    OutsetPage page({12, 12, 12, 12});
+    page.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    ASSERT_TRUE(test::spinUntil([&] { return page.content->isVisible() && page.outset->width() == 320; }));
+
+    page.above->setFixedHeight(30);
+    ASSERT_TRUE(test::spinUntil([&] { return page.holderRect().top() == 70; }));
+    EXPECT_EQ(page.contentRect(), page.holderRect().marginsAdded({12, 12, 12, 12}));
+
+    page.part->setEnabled(false);
+    EXPECT_FALSE(page.content->isEnabled());
+    page.part->setEnabled(true);
+    EXPECT_TRUE(page.content->isEnabled());
+
+    page.part->hide();
+    EXPECT_FALSE(page.content->isVisible());
+    page.part->show();
+    EXPECT_TRUE(page.content->isVisible());
+
+    // The content goes with its holder.
+    QPointer<QWidget> content(page.content);
+    delete page.part;
+    EXPECT_TRUE(content.isNull());
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/Metrics.h"
+#include "design/Outset.h"
+#include "design/Part.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "integrations/BrowserWait.h"
@@ -362,6 +365,26 @@ TEST_F(IntegrationsDisplay, ConnectorsRoomsFollowsAndProjects) {
     ASSERT_TRUE(waitToast("Harbor app connected")) << toastTexts().toStdString();
     ASSERT_TRUE(button<ProjectRow>("Harbor app"));
     EXPECT_TRUE(nowhereOnScreen(token));
+    // The rows reach 12 points beyond the list on every side: the first starts 12 points under the title,
+    // half the part's spacing, and its highlight overhangs the title's column, whole, with the text in line.
+    {
+        ProjectRows* rows = shown<ProjectRows>();
+        ASSERT_TRUE(rows);
+        auto* part = rows->findChild<Part*>();
+        ASSERT_TRUE(part && part->header());
+        auto* outset = qobject_cast<Outset*>(part->content());
+        ASSERT_TRUE(outset && outset->content()->layout()->count() > 0);
+        QWidget* first = outset->content()->layout()->itemAt(0)->widget();
+        const auto place = [&](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+        const auto row = settled([&] { return place(first); });
+        ASSERT_TRUE(row);
+        const QRect header = place(part->header());
+        EXPECT_EQ(row->top(), header.bottom() + 1 + Spacing::xl - Spacing::md);
+        EXPECT_EQ(row->left(), header.left() - Spacing::md);
+        EXPECT_EQ(row->width(), part->width() + 2 * Spacing::md);
+        scrollIntoView(first, first->rect());
+        EXPECT_TRUE(spinUntil([&] { return first->visibleRegion().boundingRect() == first->rect(); }));
+    }
     shootBoth("integrations", "setup-project-connected", 300);
 
     // A project by hand: its key shown once; a new key after the confirmation; renamed; removed.

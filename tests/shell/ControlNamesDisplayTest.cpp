@@ -8,6 +8,7 @@
 #include "design/RowSurface.h"
 #include "design/Segmented.h"
 #include "design/SelectField.h"
+#include "integrations/ConnectorCard.h"
 #include "settings/ProfileCard.h"
 #include "shell/AccountRow.h"
 #include "shell/PaletteList.h"
@@ -46,6 +47,10 @@ struct Reader {
     QMultiMap<QString, QString> rolesByName;
     // Whether each named button reads as selected.
     QMap<QString, bool> selectedButtons;
+    // Pressed once the tree is read: the first object of that name and role, and whether its press ran.
+    QString pressName;
+    QString pressRole;
+    bool pressed = false;
 
     void read() {
         const QString error = readAll();
@@ -57,6 +62,11 @@ struct Reader {
         return AccessibilityBus::withApplication(application,
                                                  [this](AccessibilityBus& bus, const AtspiNode& app) {
                                                      walk(bus, app, 0);
+                                                     if (toPress) {
+                                                         const bool ran = bus.doAction(*toPress, 0);
+                                                         std::lock_guard guard(lock);
+                                                         pressed = ran;
+                                                     }
                                                      return QString();
                                                  });
     }
@@ -71,10 +81,15 @@ struct Reader {
             rolesByName.insert(name, role);
             if (role == QLatin1String("push button"))
                 selectedButtons.insert(name, selected);
+            if (!toPress && !pressName.isEmpty() && name == pressName && role == pressRole)
+                toPress = node;
         }
         for (const AtspiNode& child : bus.children(node))
             walk(bus, child, depth + 1);
     }
+
+private:
+    std::optional<AtspiNode> toPress;
 };
 
 // Reads the whole tree on another thread while this one serves the bus; empty when it could, else why not.
@@ -237,6 +252,42 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
                                             [&](const QString& role) { return !notControls.contains(role); });
         EXPECT_TRUE(onAControl) << name << " is on: " << roles.join(", ").toStdString();
     }
+}
+
+// A connector card that opens its options is a button to a reader, and its press opens them; a card that
+// opens nothing is not one.
+TEST_F(ControlNames, ACardThatOpensItsOptionsIsAButton) {
+    Connector slack;
+    slack.kind = QStringLiteral("slack");
+    slack.label = QStringLiteral("Slack");
+    slack.connected = true;
+    Connector notion;
+    notion.kind = QStringLiteral("notion");
+    notion.label = QStringLiteral("Notion");
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* opening = new ConnectorCard(slack, nullptr, true);
+    row->addWidget(opening);
+    row->addWidget(new ConnectorCard(notion));
+    int opened = 0;
+    QObject::connect(opening, &ConnectorCard::openRequested, &window, [&](const Connector& c) {
+        EXPECT_EQ(c.kind, QStringLiteral("slack"));
+        ++opened;
+    });
+    window.resize(900, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Reader reader;
+    reader.pressName = QStringLiteral("Slack");
+    reader.pressRole = QStringLiteral("push button");
+    const QString failure = readTree(reader);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(reader.rolesByName.values(QStringLiteral("Slack")).contains(QStringLiteral("push button")))
+        << reader.rolesByName.values(QStringLiteral("Slack")).join(", ").toStdString();
+    EXPECT_FALSE(reader.rolesByName.values(QStringLiteral("Notion")).contains(QStringLiteral("push button")));
+    EXPECT_TRUE(reader.pressed);
+    EXPECT_TRUE(spinUntil([&] { return opened == 1; }));
 }
 
 // The app's own popup menus, while open, are in the tree as the button's child: a screen reader walking it

@@ -149,6 +149,13 @@ public:
         return m_bus.connect(QString(), QString(), interface, member, receiver, slot);
     }
 
+    // Runs the object's action number `index` (a button's press is its first), as a reader does.
+    bool doAction(const AtspiNode& node, int index) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {index});
+        return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool();
+    }
+
 private:
     explicit AccessibilityBus(const QString& address)
         : m_bus(QDBusConnection::connectToBus(address, freshName())) {}

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
 #include <QTimeZone>
@@ -408,6 +409,17 @@ bool EntryComposer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_text && event->type() == QEvent::Resize)
         fitText();
     return QWidget::eventFilter(watched, event);
+}
+
+void EntryComposer::mousePressEvent(QMouseEvent* event) {
+    // A press on the card that no control took (its padding, the words of the header, the room of the
+    // send row) puts the caret in the text, so that what is typed next lands there.
+    if (event->button() == Qt::LeftButton) {
+        m_text->setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void EntryComposer::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 #include "ask/views/ActionCard.h"
 #include "brain/VoiceNaming.h"
 #include "brain/entry/EntryDialogs.h"
+#include "brain/entry/PageLink.h"
 #include "brain/entry/TranscriptLines.h"
 #include "brain/model/EntryModel.h"
 #include "brain/model/EntryRules.h"
@@ -29,6 +30,7 @@
 #include "design/MButton.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
+#include "design/Outset.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
 #include "design/Summarizing.h"
@@ -280,11 +282,7 @@ QList<ActionCard*> EntryPage::followUpCards() const {
 void EntryPage::clear() {
     keepCardViews();
     while (QLayoutItem* item = m_blocks->takeAt(0)) {
-        QWidget* widget = item->widget();
-        // A section placed wider sits alone in a layout of its own.
-        if (QLayout* inner = item->layout(); inner && inner->count() > 0)
-            widget = inner->itemAt(0)->widget();
-        if (widget) {
+        if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
@@ -315,11 +313,18 @@ void EntryPage::addSection(const QString& title, QWidget* content, int overhang)
         add(section, 0);
         return;
     }
-    // Out into the column's margin by as much as it overhangs; a layout, unlike a widget, clips nothing.
-    auto* wider = new QVBoxLayout;
-    wider->setContentsMargins(-overhang, 0, -overhang, 0);
-    wider->addWidget(section);
-    m_blocks->addLayout(wider);
+    // Out into the column's margin by as much as it overhangs.
+    m_blocks->addWidget(new Outset(section, QMargins(overhang, 0, overhang, 0)));
+}
+
+bool EntryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (m_rebuildOnRelease && event->type() == QEvent::MouseButtonRelease) {
+        m_rebuildOnRelease = false;
+        qApp->removeEventFilter(this);
+        // After the release has reached its control and the click has run.
+        QMetaObject::invokeMethod(this, &EntryPage::rebuild, Qt::QueuedConnection);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QStringList EntryPage::sectionTitles() const {
@@ -348,6 +353,16 @@ void EntryPage::rebuild() {
     // editor lets go of the focus.
     if (typingInside()) {
         m_rebuildLater = true;
+        return;
+    }
+    // A press that took the focus from an editor may be what asks for this (the edit's save, a reload held
+    // back while it was open): the control under the pointer has to last until the release, or the click
+    // is lost.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (!m_rebuildOnRelease) {
+            m_rebuildOnRelease = true;
+            qApp->installEventFilter(this);
+        }
         return;
     }
     m_rebuildLater = false;
@@ -437,6 +452,13 @@ void EntryPage::rebuild() {
         addSection(QStringLiteral("Also in the Brain"), rows);
     }
     m_blocks->addStretch(1);
+    // A layout would show the new blocks on the next turn of the loop and count none of them until then:
+    // shown now, they make the height the scroll position is put back into.
+    for (int i = 0; i < m_blocks->count(); ++i) {
+        QWidget* block = m_blocks->itemAt(i)->widget();
+        if (block && block->isHidden() && !block->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            block->show();
+    }
     widget()->adjustSize();
     verticalScrollBar()->setValue(scrolled);
 }
@@ -583,14 +605,11 @@ QWidget* EntryPage::pictureBlock() {
     // Only web addresses become a link: anything else the service holds is not handed to the desktop.
     if (entry::openable(memory.pageUrl)) {
         const QString host = entry::hostOf(memory.pageUrl);
-        auto* link = new MButton(memory.pageTitle.isEmpty() ? host : memory.pageTitle,
-                                 &Lucide::named(u"external-link"), ButtonVariant::ghost, ControlSize::sm);
+        auto* link = new PageLink(memory.pageTitle, host);
+        link->setObjectName(QStringLiteral("pageLink"));
         const QUrl url(memory.pageUrl);
         connect(link, &QAbstractButton::clicked, this, [this, url] { m_app.openPage(url); });
-        QList<QWidget*> items{link};
-        if (!memory.pageTitle.isEmpty())
-            items << label(host, 13, Palette::textMuted);
-        column->addWidget(row(items, Spacing::xsPlus));
+        column->addWidget(link, 0, Qt::AlignLeft);
     }
     if (!memory.labels.isEmpty()) {
         QList<QWidget*> badges;

@@ -74,6 +74,9 @@ public:
     // Opens the More menu as a click on its button does.
     void openMoreMenu();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     bool typingInside() const;
@@ -104,6 +107,8 @@ private:
     QVariantAnimation m_scroll;
     bool m_nativeSave = true;
     bool m_rebuildLater = false;
+    // A rebuild asked for while a mouse button was down, made once it is released.
+    bool m_rebuildOnRelease = false;
     QMetaObject::Connection m_focusWatch;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;

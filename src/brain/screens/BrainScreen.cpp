@@ -30,8 +30,10 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextEdit>
 
 namespace nolvar {
 
@@ -105,6 +107,7 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
     m_composerLayout->setContentsMargins(Spacing::xs + Spacing::lg, Spacing::xxs + Spacing::lg,
                                          Spacing::xs + Spacing::lg, Spacing::sm + Spacing::lg);
     m_composerPane->hide();
+    m_composerPane->installEventFilter(this);
     column->addWidget(m_composerPane);
 
     m_receipts = new QWidget;
@@ -292,6 +295,16 @@ bool BrainScreen::take(const PlaceRequest& request) {
         return false;
     showComposer(request.what);
     return true;
+}
+
+bool BrainScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The card's padding is the composer's too: a press there puts the caret in its text.
+    if (watched == m_composerPane && event->type() == QEvent::MouseButtonPress && m_composer &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_composer->textField()->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BrainScreen::showComposer(const QString& kind) {

@@ -105,10 +105,14 @@ bool FreeText::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_display && m_options.can) {
         if (event->type() == QEvent::MouseButtonPress)
             m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
-        // A click opens the editor; a drag selects text as usual.
-        if (event->type() == QEvent::MouseButtonRelease &&
-            (static_cast<QMouseEvent*>(event)->position().toPoint() - m_pressAt).manhattanLength() < 4)
-            beginEditing();
+        // A click on the text opens the editor; a drag selects text as usual. The room beside a short line
+        // is no place to start an edit that nothing but a caret would show.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const bool onText = m_value.isEmpty() || (m_display->onText(m_pressAt) && m_display->onText(at));
+            if ((at - m_pressAt).manhattanLength() < 4 && onText)
+                beginEditing();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include "brain/entry/EntryDialogs.h"
 #include "brain/entry/EntryForms.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/entry/PageLink.h"
 #include "brain/entry/TranscriptLines.h"
 #include "brain/model/EntryModel.h"
 #include "brain/views/EntryVoices.h"
@@ -29,6 +30,7 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/RunLabel.h"
 #include "design/ShareLink.h"
 #include "design/ToastRow.h"
 #include "service/Database.h"
@@ -55,6 +57,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +116,19 @@ protected:
     void leave(EntryPage* shown) {
         shown->column()->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
+    }
+
+    // A click as a hand makes it: what the press sets going (a focus change, a save, a reload) runs before
+    // the button comes up. False when the widget went away under the press.
+    bool handClick(QWidget* widget, QPoint at) {
+        QPointer<QWidget> pressed(widget);
+        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        if (!pressed || !pressed->isVisible())
+            return false;
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+        return true;
     }
 
     bool saved(EntryPage* shown, std::function<bool(const Memory&)> check) {
@@ -390,6 +406,85 @@ TEST_F(EntryDisplay, ANoteAndItsRelatedRow) {
     ASSERT_FALSE(shown->relatedRows().isEmpty());
     click(shown->relatedRows().first());
     ASSERT_TRUE(spinUntil([&] { return page() && page() != shown; }));
+}
+
+// A click beside the title starts no edit; a click on another control while the title is edited ends the
+// edit and does what the control does; the follow-up cards come in where the page was scrolled to.
+TEST_F(EntryDisplay, ClicksOnTheTitleAndTheFollowUps) {
+    const QString id =
+        keep(JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", transcript}}));
+    ASSERT_FALSE(id.isEmpty());
+    EntryPage* shown = openLink(id);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(spinUntil([&] { return !shown->model()->pending() && shown->cardsButton(); }, 30000));
+    FreeText* title = shown->titleText();
+    RunLabel* display = title->display();
+    ASSERT_TRUE(settled([&] { return display->isVisible() ? display->width() : 0; }));
+
+    const QPoint beside(display->width() - 8, display->height() / 2);
+    ASSERT_LT(display->naturalWidth(), beside.x() - 8);
+    ASSERT_TRUE(handClick(display, beside));
+    EXPECT_FALSE(title->isEditing()) << "a click beside the title starts an edit";
+    ASSERT_TRUE(handClick(display, QPoint(4, display->height() / 2)));
+    ASSERT_TRUE(title->isEditing()) << "a click on the title starts no edit";
+    // A reload while the title is open waits for the edit to end, which the next press does.
+    const auto changed =
+        await(API().patch("/api/brain/" + id, JSON::object({{"notes", "Bring the numbers."}})));
+    ASSERT_TRUE(changed && changed->ok());
+    QSignalSpy reloaded(shown->model(), &EntryModel::dataChanged);
+    shown->model()->load();
+    ASSERT_TRUE(spinUntil([&] { return !reloaded.isEmpty(); }, 10000));
+
+    MButton* cards = shown->cardsButton();
+    shown->ensureWidgetVisible(cards, 0, 200);
+    const auto at = settled([&] { return shown->verticalScrollBar()->value(); });
+    ASSERT_TRUE(at && *at > 0);
+    const int scrolled = *at;
+    ASSERT_TRUE(handClick(cards, cards->rect().center())) << "the button went away under the press";
+    EXPECT_FALSE(title->isEditing());
+    ASSERT_TRUE(spinUntil([&] { return !shown->followUpCards().isEmpty(); }, 10000))
+        << "the press ended the edit and did nothing else";
+    EXPECT_EQ(settled([&] { return shown->verticalScrollBar()->value(); }), std::optional<int>(scrolled));
+    shootBoth("entry", "follow-up-cards", 500);
+}
+
+// A kept web page with a very long title: its link gives way, the toolbar stays in the window at its default
+// size (nothing on the page scrolls sideways).
+TEST_F(EntryDisplay, ALongPageTitleLeavesTheToolbarInTheWindow) {
+    QString title = QStringLiteral("Quarterly planning notes");
+    while (title.size() < 200)
+        title += QStringLiteral(" and the long road to the launch");
+    const QString id = keep(JSON::object({{"kind", "note"},
+                                          {"title", "Kept from the web"},
+                                          {"summary", "The plan for the next quarter."},
+                                          {"page_url", "https://www.example.com/plans/q3"},
+                                          {"page_title", title}}));
+    ASSERT_FALSE(id.isEmpty());
+    // The service keeps no picture with a note; the entry says it has one, so the page shows the block.
+    ASSERT_TRUE(service->database().exec(
+        "UPDATE brain_entries SET fields = json_set(fields, '$.picture', ?) WHERE memory_id = ?",
+        {"/api/brain/" + id.toStdString() + "/picture", id.toStdString()}));
+    window->resize(MainWindow::defaultSize);
+    ASSERT_TRUE(spinUntil([&] { return window->size() == MainWindow::defaultSize; }));
+    EntryPage* shown = openLink(id);
+    ASSERT_TRUE(shown);
+    auto* link = shown->column()->findChild<PageLink*>(QStringLiteral("pageLink"));
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(spinUntil([&] { return link->isVisible() && link->width() > 0; }));
+    QCoreApplication::processEvents();
+
+    const QRect inside = window->rect();
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{shown->shareButton(), shown->exportButton(), shown->moreButton()}) {
+        ASSERT_TRUE(button);
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible() && inside.contains(at))
+            << button->accessibleName().toStdString() << " at " << at.x() << "," << at.y() << " "
+            << at.width() << "x" << at.height() << " in a window " << inside.width() << " wide";
+    }
+    EXPECT_TRUE(link->shownTitle().endsWith(QChar(0x2026))) << link->shownTitle().toStdString();
+    EXPECT_EQ(link->shownHost(), "example.com");
+    shootBoth("entry", "long-page-title", 500);
 }
 
 TEST_F(EntryDisplay, AFailedLoadShowsTheWayBack) {

@@ -5,6 +5,7 @@
 #include "brain/entry/EntryPage.h"
 #include "ask/views/ActionCard.h"
 #include "brain/entry/EntryForms.h"
+#include "brain/entry/PageLink.h"
 #include "brain/entry/TranscriptLines.h"
 #include "brain/model/EntryModel.h"
 #include "brain/views/FreeText.h"
@@ -69,6 +70,7 @@ protected:
                 texts << button->text();
         return texts;
     }
+    PageLink* pageLink() const { return page->column()->findChild<PageLink*>(QStringLiteral("pageLink")); }
 
     std::unique_ptr<EntryPage> page;
 };
@@ -122,15 +124,40 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     show(
         R"({"memory":{"kind":"note","picture":"/p","page_url":"tesquaar://seance?start=1","page_title":"Trap"},
              "trail":[{"title":"No id"},{"id":"k2","title":"Kept"}]})");
-    EXPECT_FALSE(buttonTexts().contains("Trap"));
+    EXPECT_FALSE(pageLink());
     ASSERT_EQ(page->keptRows().size(), 2);
     EXPECT_FALSE(page->keptRows()[0]->isEnabled());
     EXPECT_TRUE(page->keptRows()[1]->isEnabled());
     show(
         R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a","page_title":"Docs"}})");
-    EXPECT_TRUE(buttonTexts().contains("Docs"));
+    ASSERT_TRUE(pageLink());
+    pageLink()->resize(pageLink()->sizeHint());
+    EXPECT_EQ(pageLink()->shownTitle(), "Docs");
+    EXPECT_EQ(pageLink()->shownHost(), "example.com");
     show(R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a"}})");
-    EXPECT_TRUE(buttonTexts().contains("example.com"));
+    ASSERT_TRUE(pageLink());
+    pageLink()->resize(pageLink()->sizeHint());
+    EXPECT_EQ(pageLink()->shownTitle(), "example.com");
+    EXPECT_EQ(pageLink()->shownHost(), "");
+}
+
+// A narrow line shortens the page's title first; the host gives way only once the title has none left.
+TEST(PageLink, TheTitleGivesWayBeforeTheHost) {
+    PageLink link(QString(100, QLatin1Char('t')), QStringLiteral("example.com"));
+    const QFontMetrics metrics(link.font());
+    const int host = metrics.horizontalAdvance(QStringLiteral("example.com"));
+    const int height = link.sizeHint().height();
+    link.resize(link.sizeHint());
+    EXPECT_EQ(link.shownTitle(), QString(100, QLatin1Char('t')));
+    EXPECT_EQ(link.shownHost(), "example.com");
+    link.resize(15 + 6 + 60 + 6 + host, height);
+    EXPECT_TRUE(link.shownTitle().endsWith(QChar(0x2026))) << link.shownTitle().toStdString();
+    EXPECT_EQ(link.shownHost(), "example.com");
+    link.resize(15 + 6 + 6 + host / 2, height);
+    EXPECT_EQ(link.shownTitle(), "");
+    EXPECT_TRUE(link.shownHost().endsWith(QChar(0x2026))) << link.shownHost().toStdString();
+    // However long the title, the link asks for no more than its icon.
+    EXPECT_LE(link.minimumSizeHint().width(), 15);
 }
 
 // The page a piece was kept from opens through the app's page opener, which checks it, never straight on
@@ -138,12 +165,8 @@ TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
 TEST_F(EntryPageTest, TheKeptPagesLinkOpensThroughTheAppsOpener) {
     show(
         R"({"memory":{"kind":"note","picture":"/p","page_url":"https://www.example.com/a","page_title":"Docs"}})");
-    MButton* link = nullptr;
-    for (MButton* button : page->column()->findChildren<MButton*>())
-        if (button->text() == "Docs")
-            link = button;
-    ASSERT_TRUE(link);
-    link->click();
+    ASSERT_TRUE(pageLink());
+    pageLink()->click();
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl("https://www.example.com/a")});
 }
 

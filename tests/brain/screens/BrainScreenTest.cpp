@@ -3,6 +3,8 @@
 // come late or fail after a filter change, list reading, sections, the gathered column and the briefs.
 
 #include "brain/screens/BrainScreen.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/EntryComposer.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/KeptPictures.h"
 #include "brain/model/BrainModel.h"
@@ -30,6 +32,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -545,4 +548,36 @@ TEST_F(BrainScreenTest, ScreenShowsStatesAndTakesAddRequests) {
     settle();
     EXPECT_EQ(screen.archiveButton()->label(), "Back to the Brain");
     EXPECT_EQ(screen.emptyState()->titleLabel()->text(), "Nothing archived");
+}
+
+// A press anywhere on the note card that no control takes puts the caret in its text, so that what is typed
+// next is not lost: its padding above and below, and the room of its send row.
+TEST_F(BrainScreenTest, APressOnTheNoteCardPutsTheCaretInItsText) {
+    signIn("personal");
+    BrainScreen screen(app);
+    screen.resize(1100, 800);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    ASSERT_TRUE(screen.take(PlaceRequest::add("note")));
+    EntryComposer* composer = screen.composer();
+    ASSERT_TRUE(composer);
+    QWidget* card = composer->parentWidget();
+    QWidget* keep = composer->keepButton();
+    ASSERT_TRUE(spinUntil([&] { return keep->isVisible() && keep->width() > 0; }));
+    settle();
+    const QPoint send = keep->mapTo(card, QPoint(0, keep->height() / 2));
+    const std::pair<const char*, QPoint> spots[] = {
+        {"the card's top padding", QPoint(card->width() / 2, 3)},
+        {"the card's bottom padding", QPoint(card->width() / 2, card->height() - 3)},
+        {"the send row", QPoint(send.x() / 2, send.y())}};
+    for (const auto& [what, at] : spots) {
+        SCOPED_TRACE(what);
+        screen.searchField()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return !composer->textField()->hasFocus(); }));
+        QWidget* target = card->childAt(at) ? card->childAt(at) : card;
+        ASSERT_EQ(target->focusPolicy(), Qt::NoFocus) << target->metaObject()->className() << " is a control";
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(card, at));
+        EXPECT_TRUE(spinUntil([&] { return composer->textField()->hasFocus(); }));
+    }
 }
