@@ -33,6 +33,7 @@ struct Stream {
     std::size_t next = 0;
     int delayMs = 0;
     bool cut = false;
+    std::shared_ptr<std::atomic<std::size_t>> written;
 };
 
 std::string upperCase(std::string text) {
@@ -143,6 +144,7 @@ void StandIn::State::answer(Reply reply, httplib::Response& response) {
         stream->chunks = std::move(reply.chunks);
         stream->delayMs = reply.chunkDelayMs;
         stream->cut = reply.cut;
+        stream->written = std::move(reply.chunkBytesWritten);
         response.set_chunked_content_provider(
             reply.contentType, [this, stream](std::size_t, httplib::DataSink& sink) {
                 if (stream->next > 0 && stream->delayMs > 0 ? !pause(stream->delayMs) : isStopping())
@@ -152,7 +154,10 @@ void StandIn::State::answer(Reply reply, httplib::Response& response) {
                     ++stream->next;
                 if (stream->next < stream->chunks.size()) {
                     const auto& chunk = stream->chunks[stream->next++];
-                    return sink.write(chunk.data(), chunk.size());
+                    const bool written = sink.write(chunk.data(), chunk.size());
+                    if (written && stream->written)
+                        *stream->written += chunk.size();
+                    return written;
                 }
                 if (stream->cut)
                     return false; // no final chunk: the body never ends properly

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +41,9 @@ struct Reply {
     // connection closes after the last chunk instead of ending the body properly.
     std::vector<std::string> chunks;
     int chunkDelayMs = 0;
+    // When set, counts the bytes of `chunks` written so far: how much of a long body a client took before
+    // it hung up.
+    std::shared_ptr<std::atomic<std::size_t>> chunkBytesWritten;
 
     static Reply json(int status, const std::string& body);
     // A "text/event-stream" reply of one "data: X\n" chunk per payload.

@@ -51,7 +51,7 @@ KeptPictures& KeptPictures::shared() {
     static KeptPictures* cache = [] {
         auto* c = new KeptPictures(200, 96 * 1024 * 1024, QCoreApplication::instance());
         QObject::connect(&Notices::shared(), &Notices::posted, c, [c](const QString& name) {
-            if (name == Notices::signedOut)
+            if (name == Notices::signedOut || name == Notices::sessionEnded)
                 c->clear();
         });
         return c;

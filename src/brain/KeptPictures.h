@@ -37,7 +37,7 @@ public:
     explicit KeptPictures(qsizetype capacity = 200, qsizetype byteLimit = 96 * 1024 * 1024,
                           QObject* parent = nullptr);
 
-    // The app's one cache, emptied on the notice "nolvar.signed-out".
+    // The app's one cache, emptied at every sign-out ("nolvar.session-ended") and on "nolvar.signed-out".
     static KeptPictures& shared();
 
     std::optional<QImage> find(const QString& path);

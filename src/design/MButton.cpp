@@ -55,6 +55,9 @@ void MButton::setFull(bool full) {
 void MButton::setLoading(bool loading) {
     if (loading == m_loading)
         return;
+    // A disable through a plain widget pointer while it loaded changed nothing Qt reports: read the wish.
+    if (!loading)
+        m_wantsEnabled = !testAttribute(Qt::WA_ForceDisabled);
     m_loading = loading;
     if (loading) {
         setDown(false);
@@ -83,6 +86,9 @@ void MButton::applyEnabled() {
     {
         const QScopedValueRollback<bool> own(m_applying, true);
         QWidget::setEnabled(enable);
+        // Qt's flag of an explicit disable keeps holding the owner's wish alone, also while loading disables
+        // the button, so that the owner's later disable sets it even when the button is disabled already.
+        setAttribute(Qt::WA_ForceDisabled, !m_wantsEnabled);
     }
     if (enable && std::exchange(m_refocus, false) && !window()->focusWidget())
         setFocus(Qt::OtherFocusReason);

@@ -35,6 +35,11 @@ void QuickAsk::start(AppModel& app, std::function<void()> openMain) {
                 co_await model->loadRecents();
         }(model);
     });
+    // Nothing of a session outlives it in the panel.
+    connect(&app, &AppModel::phaseChanged, this, [this] {
+        if (m_app && m_app->phase() == AppModel::Phase::signedOut)
+            endSession();
+    });
     m_hotKey = std::make_unique<HotKey>(
         spaceKeysym, hotKeyId, [this] { press(); }, [this] { release(); });
     m_hotKey->registerKey();
@@ -50,6 +55,19 @@ PanelPort& QuickAsk::panel() {
     if (!m_ownPanel)
         m_ownPanel = std::make_unique<PanelController>(*this);
     return *m_ownPanel;
+}
+
+void QuickAsk::endSession() {
+    m_dictation->cancel();
+    setHolding(false);
+    m_conversation->reset();
+    m_conversation->setSeed(std::nullopt);
+    if (m_resetKeep)
+        m_resetKeep();
+    if (panelExists())
+        panel().hide();
+    // A fresh ask box: what was typed in the old one goes with the session.
+    bumpShown();
 }
 
 bool QuickAsk::signedIn() const {

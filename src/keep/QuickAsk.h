@@ -80,6 +80,8 @@ private:
     void setHolding(bool holding);
     void bumpShown();
     bool signedIn() const;
+    // Sign-out: the answer stops streaming, and the panel hides with an empty chat and ask box.
+    void endSession();
     QCoro::Task<> listen();
     QCoro::Task<> finishHold(quint64 press);
 

@@ -97,8 +97,13 @@ public:
     QCoro::Task<std::optional<Door::Error>> signIn();
     // Sends the queued usage events and the sign-out request, deletes the token, signs out locally.
     QCoro::Task<> signOut();
-    // Forgets the cached profile and resets the state to signed out; the token is left to the caller.
+    // Forgets the cached profile and resets the state to signed out; the token is left to the caller. Ends
+    // every request of the session and a connector's authorisation still under way, then posts the notice
+    // "nolvar.session-ended" for what the session left in memory.
     void signOutLocally();
+    // A connector's authorisation in the browser (Door::connect) as part of the session: sign-out cancels
+    // its requests and its wait for the browser, and a flow that outlives the session ends cancelled.
+    QCoro::Task<Outcome<QString, Door::Error>> authorizeConnector(QString id, std::optional<QString> space);
 
     // Profile change; its failure is the caller's to show. A reply without a profile changes nothing.
     QCoro::Task<std::optional<Failure>> updateMe(JSON patch);
@@ -107,7 +112,8 @@ public:
     // Failures show as danger toasts.
     QCoro::Task<> switchWorkspace(QString id);
     QCoro::Task<std::optional<Failure>> createWorkspace(QString name, QString handle);
-    QCoro::Task<> renameChat(QString id, QString title);
+    // True once the service took the title (a refusal shows as a danger toast and changes nothing).
+    QCoro::Task<bool> renameChat(QString id, QString title);
     QCoro::Task<> deleteChat(QString id);
 
     // An app link received from outside, as text; true when handled (then the main window comes forward).
@@ -156,6 +162,8 @@ private:
     API m_api;
     // Bumped at every sign-out, so a reply of an earlier session that still lands changes nothing.
     quint64 m_sessionSerial = 0;
+    // Connector authorisations under way; sign-out ends their wait for the browser.
+    int m_authorizing = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;

@@ -187,6 +187,9 @@ void AppModel::signOutLocally() {
     ++m_sessionSerial;
     m_sessionScope->cancel();
     m_writes.cancel();
+    // Only a connector's flow: the sign-in flow waits on the same sheet while nobody is signed in.
+    if (m_authorizing > 0)
+        m_sheet.cancel();
     ProfileCache::remove();
     m_feed->stopWidgetFeed();
     setMe(std::nullopt);
@@ -194,6 +197,24 @@ void AppModel::signOutLocally() {
     setPlace(Place::chat());
     setPhase(Phase::signedOut);
     afterProfile();
+    Notices::shared().post(Notices::sessionEnded);
+}
+
+QCoro::Task<Outcome<QString, Door::Error>> AppModel::authorizeConnector(QString id,
+                                                                        std::optional<QString> space) {
+    QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
+    ++m_authorizing;
+    auto flow = Door::connect(std::move(id), std::move(space), &m_sheet, m_api,
+                              [self, session] { return self && self->sameSession(session); });
+    Outcome<QString, Door::Error> outcome = co_await std::move(flow);
+    if (!self)
+        co_return Door::Error(Cancelled{});
+    --m_authorizing;
+    // A callback or reply that landed past the sign-out is dropped without a word.
+    if (!sameSession(session))
+        co_return Door::Error(Cancelled{});
+    co_return outcome;
 }
 
 void AppModel::onNotice(const QString& name) {

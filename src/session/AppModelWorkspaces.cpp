@@ -85,30 +85,31 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppModel::renameChat(QString id, QString title) {
+QCoro::Task<bool> AppModel::renameChat(QString id, QString title) {
     QPointer<AppModel> self(this);
     // Without an identifier the request would name the whole collection.
     if (id.isEmpty())
-        co_return;
+        co_return false;
     const quint64 session = m_sessionSerial;
     const JSON body = JSON::object({{QStringLiteral("title"), title}});
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
     auto call = m_writes.api().patch(path, body);
     const Result<JSON> reply = co_await std::move(call);
     if (!self || !sameSession(session))
-        co_return;
+        co_return false;
     if (!reply) {
         m_toasts.showError(reply.failure());
-        co_return;
+        co_return false;
     }
     QList<ChatSummary> recents = m_recents;
     const auto it =
         std::find_if(recents.begin(), recents.end(), [&](const ChatSummary& c) { return c.id == id; });
     if (it == recents.end())
-        co_return;
+        co_return true;
     const QString given = reply->isObject() ? reply->member(QStringLiteral("title")).text() : QString();
     it->title = given.isEmpty() ? title : given;
     setRecents(std::move(recents));
+    co_return true;
 }
 
 QCoro::Task<> AppModel::deleteChat(QString id) {

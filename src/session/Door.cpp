@@ -127,14 +127,14 @@ bool Door::isConnectPage(const QUrl& url) {
 }
 
 QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::optional<QString> space,
-                                                         QPointer<WebSheet> sheet) {
+                                                         QPointer<WebSheet> sheet, API api,
+                                                         std::function<bool()> current) {
     // Without an identifier the paths would name the collection itself.
     if (id.isEmpty())
         co_return Error(Refusal::failed);
     const QString base = QStringLiteral("/api/connectors/") + API::segment(id);
 
     const JSON start = JSON::object({{QStringLiteral("app"), true}});
-    const API api;
     const QString startPath = base + QStringLiteral("/start");
     const QString startSpace = space.value_or(QString());
     const Result<JSON> started = co_await api.post(startPath, start, startSpace);
@@ -147,7 +147,7 @@ QCoro::Task<Outcome<QString, Door::Error>> Door::connect(QString id, std::option
     if (!page || page->isEmpty() || !isConnectPage(url))
         co_return Error(Refusal::failed);
 
-    if (!sheet)
+    if (!sheet || (current && !current()))
         co_return Error(Cancelled{});
     const WebSheet::Ending ending = co_await sheet->open(url);
     if (auto failure = sheetFailure(ending))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/API.h"
 #include "session/FlowError.h"
 #include "session/Outcome.h"
 #include "session/WebSheet.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace nolvar {
@@ -35,9 +37,12 @@ public:
     // A sheet that is gone by the time it is needed ends the flow with a cancellation.
     static QCoro::Task<std::optional<Error>> signIn(QPointer<WebSheet> sheet);
 
-    // Authorises a connector in the browser; the label the service gives it (may be empty).
+    // Authorises a connector in the browser; the label the service gives it (may be empty). Both requests go
+    // through `api`; the page opens only while `current` (when given) holds, so a flow whose session ended
+    // meanwhile opens nothing and ends with a cancellation.
     static QCoro::Task<Outcome<QString, Error>> connect(QString id, std::optional<QString> space,
-                                                        QPointer<WebSheet> sheet);
+                                                        QPointer<WebSheet> sheet, API api = API(),
+                                                        std::function<bool()> current = {});
 
     // Whether a connector's page may be opened: https, or http on this computer only.
     static bool isConnectPage(const QUrl& url);

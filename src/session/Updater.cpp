@@ -81,9 +81,23 @@ QCoro::Task<Updater::Outcome> Updater::checkForUpdates(PageOpener browser) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = API::sharedSession().get(request);
+    // A feed is a small document: a longer body is no feed, and its download stops as soon as it shows, by
+    // its declared length or by what arrived. The check then fails like any other.
+    reply->setReadBufferSize(feedLimit + 1);
+    const auto stopWhenLong = [reply](qint64 length) {
+        if (length > feedLimit && reply->isRunning())
+            reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopWhenLong] {
+        stopWhenLong(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    // Every piece that arrives is counted (Qt holds back progress signals), and nothing is read before the
+    // end, so what waits is what came.
+    connect(reply, &QNetworkReply::readyRead, reply,
+            [reply, stopWhenLong] { stopWhenLong(reply->bytesAvailable()); });
     co_await reply;
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(256 * 1024) : QByteArray();
     const bool ok = reply->error() == QNetworkReply::NoError;
+    const QByteArray body = ok ? reply->readAll() : QByteArray();
     reply->deleteLater();
     if (!self)
         co_return Outcome::failed;

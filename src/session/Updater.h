@@ -20,6 +20,8 @@ class Updater : public QObject {
 public:
     // `noBrowser`: a newer version was offered, but no browser took its page.
     enum class Outcome { upToDate, pageOpened, noBrowser, failed };
+    // The longest feed read; a longer one fails the check.
+    static constexpr qint64 feedLimit = 256 * 1024;
 
     static Updater& shared();
 

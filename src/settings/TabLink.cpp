@@ -26,8 +26,9 @@ QFont TabLink::labelFont() const {
 }
 
 QSize TabLink::sizeHint() const {
-    // As wide as the chosen (bold) label, chosen or not: the strip does not shift when the choice moves.
-    return {QFontMetrics(systemFont(13, QFont::DemiBold)).horizontalAdvance(text()) + 24, 36};
+    // As wide as its label in its own weight: a bold width for every link would push the strip onto a
+    // second line at the window's default size.
+    return {QFontMetrics(labelFont()).horizontalAdvance(text()) + 2 * padding, 36};
 }
 
 void TabLink::paintEvent(QPaintEvent*) {
@@ -41,7 +42,7 @@ void TabLink::paintEvent(QPaintEvent*) {
     }
     painter.setFont(labelFont());
     painter.setPen((m_on || m_hover ? Palette::text : Palette::textMuted).on(this));
-    painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+    painter.drawText(rect().adjusted(padding, 0, -padding, 0), Qt::AlignCenter, text());
 }
 
 void TabLink::enterEvent(QEnterEvent*) {

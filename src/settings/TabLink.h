@@ -11,6 +11,8 @@ namespace nolvar {
 class TabLink : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr int padding = 12;
+
     TabLink(const QString& label, bool on, QWidget* parent = nullptr);
 
     bool isOn() const { return m_on; }

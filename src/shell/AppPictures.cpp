@@ -11,7 +11,7 @@ void installAppPictures() {
         PictureSource::setShared(std::make_shared<ServicePictures>());
         PictureCache& cache = PictureCache::shared();
         QObject::connect(&Notices::shared(), &Notices::posted, &cache, [&cache](const QString& name) {
-            if (name == Notices::signedOut)
+            if (name == Notices::signedOut || name == Notices::sessionEnded)
                 cache.clear();
         });
         return true;

@@ -6,10 +6,13 @@
 #include "design/ShadowToken.h"
 #include "shell/SearchPalette.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 namespace nolvar {
 
@@ -65,12 +68,19 @@ void SearchPaletteLayer::setOpen(bool open) {
         }
         closing->hide();
         closing->deleteLater();
+        // Hiding handed the keys to the window's next control; they go back where they were, if that is
+        // still on screen.
+        if (const QPointer<QWidget> back = std::exchange(m_returnFocus, nullptr);
+            back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         fadeTo(0);
         return;
     }
     m_leaving = QPixmap();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    QWidget* focused = QApplication::focusWidget();
+    m_returnFocus = focused && window()->isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
     m_palette = new SearchPalette(m_app, this);
     m_palette->installEventFilter(this);
     connect(m_palette, &SearchPalette::closeRequested, this, &SearchPaletteLayer::closeRequested);

@@ -44,6 +44,8 @@ private:
 
     AppModel& m_app;
     QPointer<SearchPalette> m_palette;
+    // What had the keys when the palette opened; they go back there when it closes.
+    QPointer<QWidget> m_returnFocus;
     Transition m_fade;
     double m_level = 0;
     // The closed palette as it last looked, while it fades out.

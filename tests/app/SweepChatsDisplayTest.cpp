@@ -160,8 +160,12 @@ std::vector<SweepCase> chatCases() {
         };
         c.shown = shownRecents;
         c.held = heldRecents;
-        // The dialog closes as soon as the title is saved, before the service answers: a refused title is
-        // typed again.
+        // A refused title stays in the open form, and Save again is the retry.
+        c.typed = [](Sweep& s) {
+            RenameForm* form = s.rail()->renameForm();
+            return form && form->isVisible() ? form->text() : QString();
+        };
+        c.typedText = QStringLiteral("Week plans");
         all.push_back(c);
     }
     {

@@ -118,19 +118,24 @@ TEST_F(KeptPicturesFetch, SignOutEmptiesTheCacheAndDropsAFetchUnderWay) {
     service.on("GET", "/slow", slow);
     service.on("GET", "/fast", png());
     KeptPictures& cache = KeptPictures::shared();
-    QObject owner;
-    ASSERT_TRUE(await(cache.load(&owner, "/fast")).value_or(std::nullopt));
-    EXPECT_EQ(cache.size(), 1);
-    std::optional<std::optional<QImage>> late;
-    auto waiting = [](KeptPictures* c, QObject* o,
-                      std::optional<std::optional<QImage>>* out) -> QCoro::Task<> {
-        const QString path = QStringLiteral("/slow");
-        out->emplace(co_await c->load(o, path));
-    }(&cache, &owner, &late);
-    ASSERT_TRUE(service.waitForRequests(2, 5000));
-    Notices::shared().post(Notices::signedOut);
-    EXPECT_EQ(cache.size(), 0);
-    ASSERT_TRUE(spinUntil([&] { return late.has_value(); }, 10000));
-    EXPECT_TRUE(*late);         // the view that asked still gets its picture
-    EXPECT_EQ(cache.size(), 0); // but the cache does not keep it
+    // A refused token, and any sign-out at all.
+    for (const QString& notice : {Notices::signedOut, Notices::sessionEnded}) {
+        SCOPED_TRACE(notice.toStdString());
+        service.clearLog();
+        QObject owner;
+        ASSERT_TRUE(await(cache.load(&owner, "/fast")).value_or(std::nullopt));
+        EXPECT_EQ(cache.size(), 1);
+        std::optional<std::optional<QImage>> late;
+        auto waiting = [](KeptPictures* c, QObject* o,
+                          std::optional<std::optional<QImage>>* out) -> QCoro::Task<> {
+            const QString path = QStringLiteral("/slow");
+            out->emplace(co_await c->load(o, path));
+        }(&cache, &owner, &late);
+        ASSERT_TRUE(service.waitForRequests(2, 5000));
+        Notices::shared().post(notice);
+        EXPECT_EQ(cache.size(), 0);
+        ASSERT_TRUE(spinUntil([&] { return late.has_value(); }, 10000));
+        EXPECT_TRUE(*late);         // the view that asked still gets its picture
+        EXPECT_EQ(cache.size(), 0); // but the cache does not keep it
+    }
 }

@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace nolvar;
@@ -122,6 +124,56 @@ TEST(MButton, aLoadingButtonIsDisabledForEveryHandAndThenAsItsOwnerLastAsked) {
     EXPECT_FALSE(button.isEnabled());
     button.setEnabled(true);
     EXPECT_TRUE(button.isEnabled());
+}
+
+// Whatever way the owner sets its wish while the button loads, the button ends loading as asked; a parent
+// disabled and enabled again meanwhile changes no wish.
+TEST(MButton, theOwnersWishWhileLoadingHoldsAfterwardsWhateverWayItCame) {
+    struct Case {
+        const char* name;
+        std::function<void(MButton&, QWidget&)> wish;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"button disables", [](MButton& b, QWidget&) { b.setEnabled(false); }, false},
+        {"widget pointer disables", [](MButton& b, QWidget&) { static_cast<QWidget&>(b).setEnabled(false); },
+         false},
+        {"widget slot disables",
+         [](MButton& b, QWidget&) { QMetaObject::invokeMethod(&b, "setDisabled", Q_ARG(bool, true)); },
+         false},
+        {"widget pointer disables, parent cycles",
+         [](MButton& b, QWidget& parent) {
+             static_cast<QWidget&>(b).setEnabled(false);
+             parent.setEnabled(false);
+             parent.setEnabled(true);
+         },
+         false},
+        {"parent cycles",
+         [](MButton&, QWidget& parent) {
+             parent.setEnabled(false);
+             parent.setEnabled(true);
+         },
+         true},
+        {"widget pointer disables, then enables",
+         [](MButton& b, QWidget&) {
+             static_cast<QWidget&>(b).setEnabled(false);
+             static_cast<QWidget&>(b).setEnabled(true);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        QWidget parent;
+        auto* button = new MButton(QStringLiteral("Save"), nullptr, ButtonVariant::primary, ControlSize::md);
+        button->setParent(&parent);
+        button->setLoading(true);
+        c.wish(*button, parent);
+        EXPECT_FALSE(button->isEnabled()) << c.name << ": loading still wins";
+        button->setLoading(false);
+        EXPECT_EQ(button->isEnabled(), c.enabledAfter) << c.name;
+        button->setLoading(true);
+        button->setLoading(false);
+        EXPECT_EQ(button->isEnabled(), c.enabledAfter) << c.name << ", loading again";
+    }
 }
 
 TEST(MButton, aLoadingButtonHandsItsFocusToNoOtherControlAndTakesItBack) {

@@ -155,6 +155,38 @@ TEST_F(QuickAskTest, HiddenPanelComesBackEmptyUnlessAnAnswerStreams) {
     EXPECT_EQ(opened, 2);
 }
 
+// Sign-out, asked for or forced by a refused token, ends the answer that streams and leaves the panel hidden
+// with an empty chat and a fresh ask box.
+TEST_F(QuickAskTest, SignOutEndsTheAnswerAndClearsThePanel) {
+    make(silent(dir));
+    startSignedIn();
+    Reply slow;
+    slow.contentType = "text/event-stream";
+    slow.chunks = {"data: {\"d\":\"Thinking\"}\n", "data: {\"d\":\" more\"}\n",
+                   "data: {\"done\":true,\"text\":\"Done.\"}\n"};
+    slow.chunkDelayMs = 2000;
+    service.on("POST", "/api/ask", slow);
+    quick->show();
+    quick->conversation().send("first question");
+    ASSERT_TRUE(spinUntil([&] { return quick->conversation().live().has_value(); }));
+    quick->conversation().setSeed(QStringLiteral("typed next"));
+    const qint64 shown = quick->shown();
+
+    model->signOutLocally();
+    EXPECT_FALSE(quick->conversation().busy());
+    // Well before the stream's next piece, it has ended.
+    EXPECT_TRUE(spinUntil([&] { return !quick->conversation().hasTask(); }, 1500));
+    EXPECT_TRUE(quick->conversation().messages().isEmpty());
+    EXPECT_FALSE(quick->conversation().live());
+    EXPECT_FALSE(quick->conversation().seed());
+    EXPECT_FALSE(panel.visible);
+    EXPECT_GT(quick->shown(), shown) << "the ask box is made anew";
+    // What the stream would still have brought lands nowhere.
+    settle();
+    EXPECT_TRUE(quick->conversation().messages().isEmpty());
+    EXPECT_FALSE(quick->conversation().live());
+}
+
 // A hold dictates from a spoken recording; while an answer still streams, the heard question waits in a
 // fresh ask box instead of being dropped.
 TEST_F(QuickAskTest, HeldKeySendsWhatWasHeardOrKeepsItWhileBusy) {

@@ -197,8 +197,10 @@ TEST_F(AppModelTest, SignOutFlushesFirstAndResetsEvenOffline) {
         service.on("POST", "/api/auth/signout", offline ? cut() : Reply::json(200, R"({"ok":true})"));
         service.clearLog();
 
+        QSignalSpy notices(&Notices::shared(), &Notices::posted);
         ASSERT_TRUE(awaitVoid(model->signOut()));
         settle();
+        EXPECT_TRUE(notices.contains(QVariantList{Notices::sessionEnded})) << "what the session cached goes";
         ASSERT_TRUE(service.waitForRequests(2, 2000));
         // Both go out on connections of their own, so their order of arrival is not fixed; what holds is
         // that the batch left while the token was still stored.
@@ -278,6 +280,46 @@ TEST_F(AppModelTest, SignOutEndsEveryRequestOfTheSessionAndNothingOfItLandsLater
         EXPECT_FALSE(model->me());
         EXPECT_TRUE(model->recents().isEmpty());
         EXPECT_FALSE(ProfileCache::read());
+        EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+    }
+}
+
+// A connector's authorisation belongs to the session: once it ends, no page opens, a late callback finds
+// nobody waiting, no finish goes out and the user sees nothing of it.
+TEST_F(AppModelTest, SignOutEndsAConnectorAuthorisation) {
+    struct Case {
+        const char* name;
+        bool startHeld;
+    };
+    const Case cases[] = {{"start reply on its way", true}, {"waiting for the browser", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bootSignedIn();
+        browser.opened.clear();
+        Reply start = Reply::json(200, R"({"url":"https://example.com/grant"})");
+        start.delayMs = c.startHeld ? 600 : 0;
+        service.on("POST", "/api/connectors/:id/start", start);
+        service.on("POST", "/api/connectors/:id/finish", Reply::json(200, R"({"label":"Mail"})"));
+        service.clearLog();
+        std::optional<Outcome<QString, Door::Error>> outcome;
+        auto flow = [](AppModel& m, std::optional<Outcome<QString, Door::Error>>* out) -> QCoro::Task<> {
+            auto call = m.authorizeConnector("mail", std::nullopt);
+            out->emplace(co_await std::move(call));
+        }(*model, &outcome);
+        if (c.startHeld)
+            ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/connectors/:id/start") == 1; }));
+        else
+            ASSERT_TRUE(spinUntil([&] { return model->sheet().waiting(); }));
+        store->items.remove(TokenStore::deviceTokenKey);
+        model->signOutLocally();
+        ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }, 3000)) << "the flow outlived the sign-out";
+        ASSERT_FALSE(*outcome);
+        EXPECT_TRUE(outcome->error().isCancelled());
+        EXPECT_FALSE(model->sheet().waiting());
+        EXPECT_FALSE(model->sheet().deliver("tesquaar://connect?state=s&code=k"));
+        EXPECT_EQ(browser.opened.size(), c.startHeld ? 0 : 1);
+        settle();
+        EXPECT_EQ(service.count("POST", "/api/connectors/:id/finish"), 0);
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
     }
 }
@@ -426,19 +468,19 @@ TEST_F(AppModelTest, RenameAndDeleteChats) {
     };
     for (const Rename& r : renames) {
         service.on("PATCH", "/api/chats/:id", Reply::json(200, r.reply));
-        ASSERT_TRUE(awaitVoid(model->renameChat(r.id, "Sent")));
+        ASSERT_EQ(await(model->renameChat(r.id, "Sent")), true);
         ASSERT_EQ(model->recents().size(), 2) << toastTexts().join("|").toStdString();
         EXPECT_EQ(model->recents()[0].title, r.expected) << r.reply;
         EXPECT_EQ(model->recents()[1].title, "Second");
     }
     // A chat that is not among the recents changes nothing; an identifier goes as one segment.
-    ASSERT_TRUE(awaitVoid(model->renameChat("a/b?c", "New")));
+    ASSERT_EQ(await(model->renameChat("a/b?c", "New")), true);
     EXPECT_EQ(service.last("PATCH", "/api/chats/:id")->path, "/api/chats/a%2Fb%3Fc");
     EXPECT_EQ(model->recents().size(), 2);
 
     // Without an identifier nothing is sent at all.
     service.clearLog();
-    ASSERT_TRUE(awaitVoid(model->renameChat("", "New")));
+    ASSERT_EQ(await(model->renameChat("", "New")), false);
     ASSERT_TRUE(awaitVoid(model->deleteChat("")));
     EXPECT_TRUE(service.requests().empty());
 
@@ -450,6 +492,14 @@ TEST_F(AppModelTest, RenameAndDeleteChats) {
     EXPECT_EQ(model->place(), Place::chat());
     EXPECT_TRUE(model->recents().isEmpty());
     EXPECT_EQ(toastTexts(), (QStringList{"Chat deleted", "Chat deleted"}));
+
+    // A refused rename says why and keeps the title.
+    service.on("PATCH", "/api/chats/:id", Reply::json(400, R"({"error":"Too long."})"));
+    model->setPlace(Place::chat());
+    ASSERT_TRUE(awaitVoid(model->loadRecents()));
+    ASSERT_EQ(await(model->renameChat("c2", "Refused")), false);
+    EXPECT_EQ(model->recents()[1].title, "Second");
+    EXPECT_EQ(toastTexts().last(), "Too long.");
 
     service.on("DELETE", "/api/chats/:id", Reply::json(500, R"({"error":"Busy."})"));
     ASSERT_TRUE(awaitVoid(model->deleteChat("c9")));

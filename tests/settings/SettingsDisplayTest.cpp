@@ -252,6 +252,35 @@ TEST_F(SettingsDisplay, RoutinesArePausedAndDeleted) {
     EXPECT_EQ(screen()->route().chosen.id, "team-studio");
 }
 
+// With a team space all nine tabs show; at the window's default size they stand on one line, whichever is
+// the shown one.
+TEST_F(SettingsDisplay, TheTabsFitOnOneLineAtTheDefaultSize) {
+    ASSERT_EQ(window->size(), MainWindow::defaultSize);
+    for (const char* key : {"integrations", "usage", "account"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(app->model().openLink(QStringLiteral("tesquaar://settings?tab=%1").arg(key)));
+        QList<TabLink*> links;
+        ASSERT_TRUE(spinUntil([&] {
+            links = screen() ? screen()->strip()->findChildren<TabLink*>() : QList<TabLink*>();
+            return links.size() == SettingsTab::all().size() && screen()->route().key == key;
+        }));
+        ASSERT_TRUE(settled([&] {
+            QList<QRect> places;
+            for (TabLink* link : links)
+                places.append(link->geometry());
+            return places;
+        }));
+        for (TabLink* link : links)
+            EXPECT_EQ(link->y(), links.first()->y()) << link->text().toStdString() << " wrapped";
+        EXPECT_LE(links.last()->geometry().right(), screen()->strip()->width());
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        auto* account = tabView<AccountTab>();
+        return account && account->profileCard()->isLoaded() && account->devices();
+    }));
+    shootBoth("settings", "tabs-one-line", 600);
+}
+
 TEST_F(SettingsDisplay, EveryTabInLightAndDark) {
     ASSERT_TRUE(app->model().openLink("tesquaar://settings?tab=account"));
     ASSERT_TRUE(spinUntil([&] { return tabView<AccountTab>(); }));

@@ -456,14 +456,17 @@ TEST_F(SettingsFlow, TabsGoneMidRequestTouchNothing) {
     EXPECT_TRUE(model->toasts().items().isEmpty());
 }
 
-// A tab is as wide chosen (bold) as not, so the strip stays put when another tab is chosen.
-TEST(TabLinkWidth, ChosenOrNotATabKeepsItsWidth) {
+// A tab is its label in its own weight (semibold when chosen) with 12 points either side, so that the nine
+// tabs of a team space fit one line at the window's default size.
+TEST(TabLinkWidth, ATabIsItsLabelInItsOwnWeightAndItsPadding) {
     for (const QString& label :
          {QStringLiteral("Account"), QStringLiteral("Notifications"), QStringLiteral("This computer")}) {
         SCOPED_TRACE(label.toStdString());
-        EXPECT_EQ(TabLink(label, true).sizeHint(), TabLink(label, false).sizeHint());
-        EXPECT_GE(TabLink(label, false).sizeHint().width(),
+        EXPECT_EQ(TabLink(label, true).sizeHint().width(),
                   QFontMetrics(systemFont(13, QFont::DemiBold)).horizontalAdvance(label) + 24);
+        EXPECT_EQ(TabLink(label, false).sizeHint().width(),
+                  QFontMetrics(systemFont(13, QFont::Normal)).horizontalAdvance(label) + 24);
+        EXPECT_EQ(TabLink(label, false).sizeHint().height(), 36);
     }
 }
 

@@ -9,9 +9,13 @@
 #include "design/InputField.h"
 #include "design/RailRow.h"
 #include "shell/AccountRow.h"
+#include "shell/MainWindow.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
+#include "shell/RootView.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 
@@ -123,6 +127,30 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     expectNoRing("New chat");
     typeKeys(QStringLiteral("plans"));
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
+}
+
+// Escape closes the search palette and hands the keys back to what had them when it opened: the ask box
+// types again, and the sidebar's first control does not take them.
+TEST_F(FocusDisplay, EscapeFromThePaletteGivesTheKeysBack) {
+    Composer* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }));
+    QWidget* field = box->messageField();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return window->root()->searching(); }));
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        ASSERT_TRUE(palette);
+        ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        ASSERT_FALSE(window->root()->searching());
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }))
+            << "the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+    }
+    typeKeys(QStringLiteral("back"));
+    EXPECT_EQ(box->field().text, QStringLiteral("back"));
 }
 
 // Rename from a recent chat's menu: the field holds the title with the caret after it and nothing selected,

@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QSettings>
 
+#include <atomic>
+#include <memory>
+
 using namespace nolvar;
 using namespace nolvar::test;
 
@@ -125,6 +128,43 @@ TEST_F(PageOpenerTest, AFeedThatNamesNoVersionIsAFailedCheckNotUpToDate) {
         EXPECT_EQ(*outcome, Updater::Outcome::failed) << body;
     }
     EXPECT_TRUE(browser.opened.isEmpty());
+}
+
+// A feed far longer than a feed can be stops downloading soon after the bound and fails the check, whether
+// it streams without a declared length or declares its length up front.
+TEST_F(PageOpenerTest, ALongFeedStopsDownloadingNearTheBound) {
+    QSettings().setValue(settings::updateFeed.key(), service.origin() + QStringLiteral("/feed.json"));
+    Updater::shared().reload();
+    // Good JSON naming a newer version, padded to 2 MiB: read to its end, it would open the page.
+    const std::string head = R"({"version":"999.0","page":"https://example.com/download","pad":")";
+    constexpr std::size_t piece = 16 * 1024;
+    constexpr std::size_t pieces = 128;
+    standin::Reply streamed;
+    streamed.chunks.push_back(head);
+    for (std::size_t i = 0; i < pieces; ++i)
+        streamed.chunks.push_back(std::string(piece, 'x'));
+    streamed.chunks.push_back(R"("})");
+    streamed.chunkDelayMs = 20;
+    auto written = std::make_shared<std::atomic<std::size_t>>(0);
+    streamed.chunkBytesWritten = written;
+    service.on("GET", "/feed.json", streamed);
+    std::optional<Updater::Outcome> outcome = await(Updater::shared().checkForUpdates(model->pageOpener()));
+    EXPECT_EQ(outcome, Updater::Outcome::failed);
+    EXPECT_LT(written->load(), std::size_t(Updater::feedLimit) + 16 * piece) << "of " << pieces * piece;
+    EXPECT_TRUE(Updater::shared().canCheck());
+
+    service.on("GET", "/feed.json",
+               standin::Reply::json(200, head + std::string(pieces * piece, 'x') + R"("})"));
+    outcome = await(Updater::shared().checkForUpdates(model->pageOpener()));
+    EXPECT_EQ(outcome, Updater::Outcome::failed);
+    EXPECT_TRUE(browser.opened.isEmpty());
+
+    // A feed of exactly the bound is read as a feed.
+    const std::string full = head + std::string(Updater::feedLimit - head.size() - 2, 'x') + R"("})";
+    ASSERT_EQ(qint64(full.size()), Updater::feedLimit);
+    service.on("GET", "/feed.json", standin::Reply::json(200, full));
+    outcome = await(Updater::shared().checkForUpdates(model->pageOpener()));
+    EXPECT_EQ(outcome, Updater::Outcome::pageOpened);
 }
 
 } // namespace

@@ -101,9 +101,12 @@ TEST(ServicePictures, onlyWebAddressesAndTheSharedCacheEmptiesAtSignOut) {
 
     installAppPictures();
     EXPECT_TRUE(PictureSource::shared());
-    PictureCache::shared().insert(QStringLiteral("x"), QImage(1, 1, QImage::Format_RGB32));
-    Notices::shared().post(Notices::signedOut);
-    EXPECT_EQ(PictureCache::shared().size(), 0);
+    // A refused token, and any sign-out at all.
+    for (const QString& notice : {Notices::signedOut, Notices::sessionEnded}) {
+        PictureCache::shared().insert(QStringLiteral("x"), QImage(1, 1, QImage::Format_RGB32));
+        Notices::shared().post(notice);
+        EXPECT_EQ(PictureCache::shared().size(), 0) << notice.toStdString();
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/NolvarStyle.h"
+#include "design/Palette.h"
 #include "design/RailRow.h"
 #include "session/AppModel.h"
+#include "shell/AccountRow.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
@@ -21,7 +23,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +79,48 @@ TEST_F(StyleDisplay, MenusAndTheFocusRing) {
         QTest::qWait(100);
         picture(menu.get(), QStringLiteral("workspace-menu-%1.png").arg(QLatin1String(theme)));
         menu->close();
+    }
+}
+
+// What the screen shows at `at` in `widget`, read back from the X server.
+QColor onScreen(QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    return widget->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+}
+
+// Dark or light picked from the account menu reaches the File and Help menu bar on screen at once, without
+// a pointer passing over it, and the menus it opens.
+TEST_F(StyleDisplay, TheMenuBarAndItsMenusFollowTheAccountMenuTheme) {
+    startApp();
+    MainWindow& window = *this->window;
+    QMenuBar* bar = window.menuBar();
+    ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(&window); }));
+    // Past the last title: the bar's own background.
+    const QPoint empty(bar->width() - 8, bar->height() / 2);
+    for (const char* theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        const QColor expected = Palette::qtPalette(QString(theme) == "Dark").color(QPalette::Window);
+        click(rail()->accountRow());
+        pick(QString::fromLatin1(theme));
+        EXPECT_TRUE(spinUntil([&] { return near(onScreen(bar, empty), expected); }))
+            << onScreen(bar, empty).name().toStdString() << " for " << expected.name().toStdString();
+        EXPECT_TRUE(near(bar->grab().toImage().pixelColor(empty), expected));
+
+        QMenu* file = bar->actions()[0]->menu();
+        ASSERT_TRUE(file);
+        file->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file, patientMs));
+        const QColor menuColour = file->grab().toImage().pixelColor(file->width() / 2, file->height() - 4);
+        const QColor menuExpected = file->palette().color(QPalette::Window);
+        EXPECT_TRUE(near(menuExpected, expected)) << menuExpected.name().toStdString();
+        EXPECT_TRUE(near(menuColour, onScreen(file, QPoint(file->width() / 2, file->height() - 4))));
+        saveShot(&window, "style", QStringLiteral("menubar-%1.png").arg(QString(theme).toLower()));
+        file->close();
+        ASSERT_TRUE(spinUntil([&] { return !file->isVisible(); }));
     }
 }
 

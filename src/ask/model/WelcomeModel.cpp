@@ -44,7 +44,7 @@ void WelcomeModel::connectKind(const QString& kind) {
 QCoro::Task<> WelcomeModel::connectNow(QString kind) {
     QPointer<WelcomeModel> self(this);
     QPointer<AppModel> app(&m_app);
-    auto call = Door::connect(kind, std::nullopt, &m_app.sheet());
+    auto call = m_app.authorizeConnector(kind, std::nullopt);
     const Outcome<QString, Door::Error> outcome = co_await std::move(call);
     if (!self || !app)
         co_return;

@@ -2,7 +2,6 @@
 
 #include "client/API.h"
 #include "session/AppModel.h"
-#include "session/Door.h"
 
 namespace nolvar::connectorActions {
 
@@ -42,7 +41,7 @@ QCoro::Task<> authorize(QPointer<AppModel> app, Connector c, std::optional<QStri
                         std::function<QCoro::Task<>()> then) {
     if (!app || c.kind.isEmpty())
         co_return;
-    auto call = Door::connect(c.kind, space, &app->sheet());
+    auto call = app->authorizeConnector(c.kind, space);
     const auto outcome = co_await std::move(call);
     if (!app)
         co_return;
