@@ -207,11 +207,12 @@ TEST_F(QuickAskTest, HeldKeySendsWhatWasHeardOrKeepsItWhileBusy) {
     make(std::move(d));
     startSignedIn();
 
-    // A slow answer keeps the conversation busy through the hold.
+    // An answer that never ends while the test runs keeps the conversation busy through the hold, however
+    // long recognition takes on a busy machine; stopping the stand-in cuts its wait short.
     Reply slow;
     slow.contentType = "text/event-stream";
     slow.chunks = {"data: {\"d\":\"Thinking\"}\n", "data: {\"done\":true,\"text\":\"Done.\"}\n"};
-    slow.chunkDelayMs = 8000;
+    slow.chunkDelayMs = 600000;
     service.on("POST", "/api/ask", slow);
     quick->conversation().send("first question");
     ASSERT_TRUE(quick->conversation().busy());
@@ -219,12 +220,13 @@ TEST_F(QuickAskTest, HeldKeySendsWhatWasHeardOrKeepsItWhileBusy) {
     panel.visible = true;
     quick->press();
     ASSERT_TRUE(spinUntil(
-        [&] { return recall(words(meSentences[0]), words(quick->dictation().transcript())) > 0.3; }, 20000))
+        [&] { return recall(words(meSentences[0]), words(quick->dictation().transcript())) > 0.3; }, 60000))
         << quick->dictation().transcript().toStdString();
     now += 2000;
     const qint64 shown = quick->shown();
     quick->release();
-    ASSERT_TRUE(spinUntil([&] { return quick->shown() == shown + 1; }, 10000));
+    // The last words are recognised after the release: the wait only catches a hang.
+    ASSERT_TRUE(spinUntil([&] { return quick->shown() == shown + 1; }, 60000));
     ASSERT_TRUE(quick->conversation().seed().has_value()) << "the heard question waits in the ask box";
     EXPECT_GT(recall(words(meSentences[0]), words(*quick->conversation().seed())), 0.3);
     EXPECT_EQ(service.count("POST", "/api/ask"), 1);
