@@ -5,6 +5,7 @@
 
 #include "service/Database.h"
 #include "service/ServiceApp.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QJsonArray>
@@ -20,17 +21,8 @@ using nolvar::test::receive;
 
 namespace {
 
-class BrainAgreementTest : public ::testing::Test {
+class BrainAgreementTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
-
     // The local account works in a team space of its own, beside its personal one; "team-other" is a team
     // space it belongs to but is not working in.
     void workInTeam() {
@@ -74,10 +66,6 @@ protected:
     std::string keep(const std::string& body, const std::string& space = {}) {
         return call("POST", "/api/brain", body, space)["memory"].toObject()["id"].toString().toStdString();
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 // Each step is made on the entry's page; the list's filters, and the page read again, show it.

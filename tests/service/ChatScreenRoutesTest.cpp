@@ -2,6 +2,7 @@
 // chat's share link through its life; an entry's follow-up card, decided without a chat, makes its task.
 
 #include "service/ServiceApp.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QJsonArray>
@@ -16,16 +17,8 @@ using nolvar::test::receive;
 
 namespace {
 
-class ChatScreenRoutesTest : public ::testing::Test {
+class ChatScreenRoutesTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
     QJsonObject call(const std::string& method, const std::string& target, const std::string& body,
                      int status) {
         const auto got =
@@ -35,9 +28,6 @@ protected:
         EXPECT_EQ(got.status, status) << method << " " << target << " " << got.body();
         return QJsonDocument::fromJson(QByteArray::fromStdString(got.body())).object();
     }
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 TEST_F(ChatScreenRoutesTest, HomeCardsUndoAndShareLinks) {

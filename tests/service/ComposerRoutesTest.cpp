@@ -1,5 +1,6 @@
 #include "service/Database.h"
 #include "service/ServiceApp.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QDateTime>
@@ -15,16 +16,8 @@ using nolvar::test::receive;
 
 namespace {
 
-class ComposerRoutesTest : public ::testing::Test {
+class ComposerRoutesTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
     QJsonObject get(const std::string& target, int status = 200) {
         const auto got = receive(m_app->port(), "GET", target, {}, {{"Authorization", "Bearer " + m_token}});
         EXPECT_TRUE(got.ok);
@@ -37,9 +30,6 @@ protected:
             out << m.toObject()["title"].toString();
         return out;
     }
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 TEST_F(ComposerRoutesTest, brainSearchProjectsAndLimits) {

@@ -5,6 +5,7 @@
 #include "service/Faults.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QElapsedTimer>
@@ -27,16 +28,8 @@ using nolvar::test::spinUntil;
 
 namespace {
 
-class FaultsTest : public ::testing::Test {
+class FaultsTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
-
     httplib::Headers bearer() const { return {{"Authorization", "Bearer " + m_token}}; }
     QString url(const QString& path) const { return QString::fromStdString(m_app->origin()) + path; }
 
@@ -52,10 +45,6 @@ protected:
         const auto rows = m_app->database().query("SELECT COUNT(*) FROM tasks WHERE title = 'Call Ada'");
         return rows && !rows->empty() ? int(Database::integer(rows->front()[0])) : -1;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 TEST(Faults, ReadsAListOfFaults) {

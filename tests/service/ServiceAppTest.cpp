@@ -1,5 +1,6 @@
 #include "service/ServiceApp.h"
 #include "service/Database.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QElapsedTimer>
@@ -30,21 +31,8 @@ std::string header(const nolvar::test::Received& received, const char* name) {
     return httplib::detail::get_header_value(received.headers, name, 0, "");
 }
 
-class ServiceAppTest : public ::testing::Test {
+class ServiceAppTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        startApp();
-    }
-
-    void startApp() {
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
-
     // The header of a signed-in device, which every /api/ path but the analytics needs.
     httplib::Headers bearer() const { return {{"Authorization", "Bearer " + m_token}}; }
 
@@ -56,10 +44,6 @@ protected:
         EXPECT_TRUE(rows) << m_app->database().lastError();
         return rows.value_or(std::vector<Database::Row>{});
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 TEST_F(ServiceAppTest, StoresEachAnalyticsEventAndKeepsThem) {

@@ -3,6 +3,7 @@
 
 #include "service/Database.h"
 #include "service/ServiceApp.h"
+#include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
 #include <QDateTime>
@@ -18,16 +19,8 @@ using nolvar::test::receive;
 
 namespace {
 
-class BrainListRoutesTest : public ::testing::Test {
+class BrainListRoutesTest : public nolvar::test::ServiceAppSetup {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        std::string error;
-        m_app = ServiceApp::create(m_dir.filePath("state.db").toStdString(), error);
-        ASSERT_TRUE(m_app) << error;
-        ASSERT_TRUE(m_app->start(0, error)) << error;
-        m_token = m_app->issueToken(ServiceApp::localAccount, "tests");
-    }
     QJsonObject call(const std::string& method, const std::string& target, const std::string& body = {}) {
         const auto got =
             receive(m_app->port(), method, target, body, {{"Authorization", "Bearer " + m_token}});
@@ -41,9 +34,6 @@ protected:
             out << m.toObject()["title"].toString();
         return out;
     }
-    QTemporaryDir m_dir;
-    std::unique_ptr<ServiceApp> m_app;
-    std::string m_token;
 };
 
 TEST_F(BrainListRoutesTest, ListsByFilters) {
