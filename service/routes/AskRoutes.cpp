@@ -98,8 +98,9 @@ QJsonObject answerTo(Database& db, const QString& question, const QString& level
                        .arg(question);
     if (mentions(question, "\\bsources?\\b")) {
         QJsonArray sources;
-        // Each source with the day and kind the Brain shows for it.
-        const auto rows = db.query("SELECT id, title, meeting_date, kind FROM brain ORDER BY title LIMIT 2");
+        // Each source with the day and kind the Brain shows for it; the archive is not offered.
+        const auto rows = db.query("SELECT id, title, meeting_date, kind FROM brain WHERE archived_at = '' "
+                                   "ORDER BY title LIMIT 2");
         if (rows)
             for (const auto& row : *rows)
                 sources.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},

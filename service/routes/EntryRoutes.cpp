@@ -317,7 +317,8 @@ QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const st
                                  {"done_at", QString::fromStdString(Database::text(row[2]))}});
     QJsonArray related;
     for (const auto& row : db.query("SELECT b.id, b.title, e.fields FROM brain b LEFT JOIN brain_entries e "
-                                    "ON e.memory_id = b.id WHERE b.id <> ? ORDER BY b.rowid DESC LIMIT 3",
+                                    "ON e.memory_id = b.id WHERE b.id <> ? AND b.archived_at = '' "
+                                    "ORDER BY b.rowid DESC LIMIT 3",
                                     {id})
                                .value_or(std::vector<Database::Row>{}))
         related.append(

@@ -76,7 +76,12 @@ QString camelCase(const QString& key) {
 }
 
 QJsonObject settingsOf(ServiceApp& app, const std::string& space, const std::string& role) {
-    QJsonObject settings{{"timezone", "Europe/Paris"}, {"timezoneAuto", true}, {"reportOn", false}};
+    // What a space holds before anyone sets it: the pickers always have a value to show.
+    QJsonObject settings{{"timezone", "Europe/Paris"},
+                         {"timezoneAuto", true},
+                         {"reportOn", false},
+                         {"reportHour", "9"},
+                         {"answerLength", "balanced"}};
     const auto rows = app.database().query("SELECT key, value FROM space_settings WHERE space = ?", {space});
     for (const auto& row : rows.value_or(std::vector<Database::Row>{})) {
         const auto document =

@@ -3,6 +3,7 @@
 #include "../Database.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QJsonObject>
 
@@ -76,7 +77,11 @@ bool addWorkspaceRoutes(ServiceApp& app, std::string& error) {
                          {id, name, handle}) ||
                 !db.exec("INSERT INTO members (workspace, account, role) VALUES (?, ?, 'owner')",
                          {id, account}) ||
-                !db.exec("UPDATE accounts SET workspace = ? WHERE id = ?", {id, account}))
+                !db.exec("UPDATE accounts SET workspace = ? WHERE id = ?", {id, account}) ||
+                // Its headquarters start in its creator's time zone, where one is set.
+                !db.exec("INSERT INTO space_settings (space, key, value) SELECT ?, key, value FROM "
+                         "space_settings WHERE space = ? AND key = 'timezone'",
+                         {id, spacesOf(app, account).personal}))
                 return ServiceApp::sendError(response, 500, "The workspace could not be made.");
             ServiceApp::sendJson(response, 200,
                                  QJsonObject{{"workspace", spaceObject({id, name, handle, std::string("team"),

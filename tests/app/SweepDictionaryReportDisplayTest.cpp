@@ -120,8 +120,9 @@ std::vector<SweepCase> dictionaryAndReportCases() {
         };
         c.shown = [](Sweep& s) { return tab<ReportTab>(s)->hourField()->value().toString(); };
         c.held = [](Sweep& s) {
+            // Nothing stored: the service's default.
             const std::string value = stored(s, "reportHour");
-            return value == "<none>" ? QString() : QString::fromStdString(value).remove('"');
+            return value == "<none>" ? QStringLiteral("9") : QString::fromStdString(value).remove('"');
         };
         all.push_back(c);
     }

@@ -142,8 +142,9 @@ std::vector<SweepCase> workspaceCases() {
         };
         c.shown = [](Sweep& s) { return tab<NolvarTab>(s)->lengthField()->value().toString(); };
         c.held = [](Sweep& s) {
+            // Nothing stored: the service's default.
             const std::string value = stored(s, "answerLength");
-            return value == "<none>" ? QString() : QString::fromStdString(value).remove('"');
+            return value == "<none>" ? QStringLiteral("balanced") : QString::fromStdString(value).remove('"');
         };
         all.push_back(c);
     }

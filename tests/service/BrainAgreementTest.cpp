@@ -270,6 +270,59 @@ TEST_F(BrainAgreementTest, TheSearchFindsWhatTheListFinds) {
     EXPECT_EQ(found("riverside").size(), 1);
 }
 
+// An archived entry is offered neither as an answer's source nor as an entry's related entry.
+TEST_F(BrainAgreementTest, TheArchiveIsNotOfferedAsSourcesOrRelatedEntries) {
+    const auto sources = [&] {
+        const auto got = nolvar::test::receive(m_app->port(), "POST", "/api/ask",
+                                               R"({"question":"Which sources say so?"})",
+                                               {{"Authorization", "Bearer " + m_token}});
+        EXPECT_EQ(got.status, 200);
+        QSet<QString> out;
+        for (const QByteArray& line : QByteArray::fromStdString(got.body()).split('\n')) {
+            const QJsonObject payload = QJsonDocument::fromJson(line.mid(6)).object();
+            if (payload["done"].toBool())
+                out = ids(payload["sources"].toArray());
+        }
+        return out;
+    };
+    const QSet<QString> offered = sources();
+    ASSERT_EQ(offered.size(), 2);
+    const QString first = *offered.begin();
+    call("POST", "/api/brain/" + first.toStdString() + "/archive", "{}");
+    const QSet<QString> after = sources();
+    EXPECT_FALSE(after.contains(first));
+    EXPECT_EQ(after.size(), 2);
+
+    const std::string latest = keep(R"({"kind":"note","title":"Venues","summary":"three halls"})");
+    const auto related = [&] { return ids(call("GET", "/api/brain/weekly-sync")["related"].toArray()); };
+    EXPECT_TRUE(related().contains(QString::fromStdString(latest)));
+    call("POST", "/api/brain/" + latest + "/archive", "{}");
+    EXPECT_FALSE(related().contains(QString::fromStdString(latest)));
+}
+
+// The pickers of a space's settings have a value before anyone sets one, and a new team space's
+// headquarters start in the time zone its creator set.
+TEST_F(BrainAgreementTest, SettingsHaveValuesAndANewTeamTakesItsCreatorsZone) {
+    const QJsonObject fresh = call("GET", "/api/settings")["settings"].toObject();
+    EXPECT_EQ(fresh["length"].toString(), "balanced");
+    EXPECT_EQ(fresh["reportHour"].toString(), "9");
+    call("PUT", "/api/settings", R"({"answer_length":"short","report_hour":"7"})");
+    const QJsonObject saved = call("GET", "/api/settings")["settings"].toObject();
+    EXPECT_EQ(saved["length"].toString(), "short");
+    EXPECT_EQ(saved["reportHour"].toString(), "7");
+
+    call("PUT", "/api/settings", R"({"timezone":"Asia/Tokyo","timezone_auto":"off"})");
+    const std::string team = call("POST", "/api/workspaces", R"({"name":"Studio"})")["workspace"]
+                                 .toObject()["id"]
+                                 .toString()
+                                 .toStdString();
+    ASSERT_FALSE(team.empty());
+    EXPECT_EQ(call("GET", "/api/settings", {}, team)["settings"].toObject()["timezone"].toString(),
+              "Asia/Tokyo");
+    // The personal space keeps its own.
+    EXPECT_EQ(call("GET", "/api/settings")["settings"].toObject()["timezone"].toString(), "Asia/Tokyo");
+}
+
 TEST_F(BrainAgreementTest, TheProfileOffersTheLinesOfWorkItTakes) {
     const QJsonArray crafts = call("GET", "/api/me")["crafts"].toArray();
     ASSERT_GE(crafts.size(), 5);
