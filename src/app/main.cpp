@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "people/WidgetFeed.h"
+#include "platform/CommandLine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QuitOnSignals.h"
 #include "platform/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include "shell/NolvarApp.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoroTask>
 #include <QMessageBox>
 
@@ -28,7 +30,14 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList arguments = QApplication::arguments().mid(1);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Nolvar, the desktop assistant for the working day."));
+    parser.addPositionalArgument(QStringLiteral("link"),
+                                 QStringLiteral("A tesquaar: link to open in the running app."),
+                                 QStringLiteral("[link]"));
+    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
+        return *exitCode;
+    const QStringList arguments = parser.positionalArguments();
     const QString link = arguments.isEmpty() ? QString() : arguments.constFirst();
 
     nolvar::SingleInstance instance;

@@ -274,3 +274,42 @@ TEST_F(AppDisplay, WelcomeCard) {
     QTest::qWait(100);
     picture(&canvas, "welcome.png");
 }
+
+// Both programs read their command line as desktop programs do: --help prints the usage and ends, an
+// unknown option says so and ends with 2; neither starts.
+TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
+    struct Case {
+        const char* program;
+        QString argument;
+        int exitCode;
+        QString said; // on the standard output with 0, on the error output else
+    };
+    const Case cases[] = {
+        {NOLVAR_BINARY, "--help", 0, "[options] [link]"},
+        {NOLVAR_BINARY, "--bogus", 2, "nolvar: Unknown option 'bogus'."},
+        {NOLVAR_WIDGETS_BINARY, "--help", 0, "--gallery"},
+        {NOLVAR_WIDGETS_BINARY, "--bogus", 2, "nolvar-widgets: Unknown option 'bogus'."},
+    };
+    QTemporaryDir runtime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + (" " + c.argument).toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(QString::fromUtf8(c.program), {c.argument});
+        // A program that started instead of reading its options never ends by itself.
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "it started instead of ending";
+            continue;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        const QString said = QString::fromUtf8(c.exitCode == 0 ? process.readAllStandardOutput()
+                                                               : process.readAllStandardError());
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+    }
+}

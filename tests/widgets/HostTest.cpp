@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace nolvar;
 using namespace nolvar::test;
 
@@ -305,6 +307,29 @@ TEST_F(HostTest, TheGalleryShowsEveryKindAndAddsWhatIsPicked) {
     ASSERT_EQ(host->widgets().size(), 1);
     EXPECT_EQ(host->widgets()[0]->placement().kind, tasks);
     EXPECT_EQ(host->widgets()[0]->placement().family, WidgetFamily::large);
+}
+
+// "Add widget…" and "Show widgets" bring their window back even from where the user minimized it.
+TEST_F(HostTest, AMinimizedGalleryOrBoardComesBackWhenAskedFor) {
+    auto host = makeHost();
+    host->add(tasks, WidgetFamily::medium);
+    const std::unique_ptr<QMenu> tray(makeHostTrayMenu(*host));
+    struct Case {
+        const char* item;
+        std::function<QWidget*()> window;
+    };
+    for (const Case& c : {Case{"Add widget…", [&]() -> QWidget* { return host->gallery(); }},
+                          Case{"Show widgets", [&]() -> QWidget* { return host->board(); }}}) {
+        SCOPED_TRACE(c.item);
+        itemNamed(tray.get(), QString::fromUtf8(c.item))->trigger();
+        QWidget* window = c.window();
+        ASSERT_TRUE(window && window->isVisible());
+        window->showMinimized();
+        ASSERT_TRUE(window->isMinimized());
+        itemNamed(tray.get(), QString::fromUtf8(c.item))->trigger();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+    }
 }
 
 // Beside the app's tray icon, the host's is told apart at the panel's size: most of its pixels differ.

@@ -1,6 +1,7 @@
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/NolvarStyle.h"
+#include "platform/CommandLine.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/host/HostIcon.h"
@@ -31,14 +32,14 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The desktop widgets of Nolvar."));
-    parser.addHelpOption();
     const QCommandLineOption boardOption(QStringLiteral("board"),
                                          QStringLiteral("Lay every widget out in one window."));
     const QCommandLineOption galleryOption(QStringLiteral("gallery"),
                                            QStringLiteral("Show the gallery of widgets to add."));
     parser.addOption(boardOption);
     parser.addOption(galleryOption);
-    parser.process(qapp);
+    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
+        return *exitCode;
 
     nolvar::SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
                                         .filePath(QStringLiteral("nolvar-widgets.socket")));

@@ -39,6 +39,14 @@ protected:
     }
 };
 
+// A window asked for comes to the front, also out of the minimized state where the user left it.
+void bringForward(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 WidgetHost::WidgetHost(Options options, QObject* parent)
@@ -77,9 +85,7 @@ WidgetGallery* WidgetHost::gallery() {
 void WidgetHost::showGallery() {
     WidgetGallery* shown = gallery();
     shown->refresh(m_options.clock());
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
+    bringForward(shown);
 }
 
 void WidgetHost::makeBoard() {
@@ -111,9 +117,7 @@ void WidgetHost::showBoard() {
         makeBoard();
         moveWidgets(Mode::board);
     }
-    m_board->show();
-    m_board->raise();
-    m_board->activateWindow();
+    bringForward(m_board);
 }
 
 void WidgetHost::showWidgets() {
