@@ -128,8 +128,11 @@ void GuestField::onEdited(const QString& text) {
 }
 
 void GuestField::rebuild() {
-    for (GuestChip* chip : m_chips)
-        delete chip;
+    // A chip's remove button asks for this from inside its own signal: the old chips go once it returns.
+    for (GuestChip* chip : m_chips) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     while (m_flow->count() > 0)
         delete m_flow->takeAt(0);

@@ -93,8 +93,12 @@ void GuestSuggestions::setMembers(const JSONArray& members) {
                    [](const JSON& member, SuggestionRow* row) { return row->member() == member; });
     if (same)
         return;
-    for (SuggestionRow* row : m_rows)
-        delete row;
+    // A picked row asks for this from inside its own signal: the old rows go once it returns.
+    for (SuggestionRow* row : m_rows) {
+        m_column->layout()->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
     m_rows.clear();
     for (const JSON& member : members) {
         auto* row = new SuggestionRow(member, m_column);

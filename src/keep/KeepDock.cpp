@@ -189,7 +189,9 @@ public:
         m_name->setText(name);
         m_name->setColor(teams ? Palette::text : Palette::textMuted);
         m_chevron->setVisible(teams);
-        delete m_menu;
+        // A pick in the old menu runs this from inside its action's signal: it goes once that returns.
+        if (m_menu)
+            m_menu->deleteLater();
         m_menu = menu;
         if (m_menu)
             m_menu->setParent(this, m_menu->windowFlags());

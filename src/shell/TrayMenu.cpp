@@ -81,7 +81,11 @@ void TrayMenu::rebuild() {
         return;
     m_items = std::move(items);
     m_built = true;
-    m_menu->clear();
+    // A pick can change the entries from inside its own action's signal: the old actions go once it returns.
+    for (QAction* action : m_menu->actions()) {
+        m_menu->removeAction(action);
+        action->deleteLater();
+    }
     for (const MenuBarItem& item : m_items) {
         if (item.id == QLatin1String("separator")) {
             m_menu->addSeparator();

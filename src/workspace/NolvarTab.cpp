@@ -60,19 +60,27 @@ void NolvarTab::resizeEvent(QResizeEvent* event) {
 
 void NolvarTab::follow() {
     const JSON settings = settingsOf(*m_settings);
-    if (settings.isNull()) {
-        // Nothing usable was loaded: the tab stays empty.
-        if (!m_content)
-            return;
-    }
-    if (m_content && m_editable != m_settings->canEdit()) {
-        delete m_content;
-        m_content = nullptr;
-    }
-    if (!m_content && !settings.isNull())
+    // Without usable settings the tab is empty; a change of "can_edit" builds it again.
+    if (m_content && (settings.isNull() || m_editable != m_settings->canEdit()))
+        empty();
+    if (settings.isNull())
+        return;
+    if (!m_content)
         build();
-    if (m_content)
-        showAnswers();
+    showAnswers();
+}
+
+void NolvarTab::empty() {
+    // Every pointer below points into the content.
+    delete m_content;
+    m_content = nullptr;
+    m_cardsBox = nullptr;
+    m_answersRows = nullptr;
+    m_cards.clear();
+    m_length = nullptr;
+    m_switches.clear();
+    m_routines = nullptr;
+    m_arranged = -1;
 }
 
 void NolvarTab::build() {

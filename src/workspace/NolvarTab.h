@@ -37,6 +37,7 @@ protected:
 private:
     void follow();
     void build();
+    void empty();
     void arrange();
     void showAnswers();
 

@@ -4,6 +4,7 @@
 #include "calendar/EventForm.h"
 #include "calendar/GuestChip.h"
 #include "calendar/GuestField.h"
+#include "calendar/GuestSuggestions.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Popover.h"
@@ -13,6 +14,7 @@
 #include "support/ReadControls.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 
@@ -213,10 +215,59 @@ TEST_F(EventFormTest, CalendarConnectionsThatComeLater) {
     EXPECT_EQ(picked.calendarField()->value().toString(), "google|w");
     EXPECT_EQ(picked.calendarField()->options().size(), 3);
 
-    EventForm existing(*model, parseForm(R"({"id":"e1","title":"Review","calendar":"own|x","source":"Mine"})"),
+    EventForm existing(*model,
+                       parseForm(R"({"id":"e1","title":"Review","calendar":"own|x","source":"Mine"})"),
                        JSON(), callbacks);
     existing.setCalendars(later);
     EXPECT_EQ(existing.draft().calendar, "own|x");
     EXPECT_EQ(existing.calendarField()->currentLabel(), "Mine");
     EXPECT_EQ(existing.calendarField()->options().size(), 3);
+}
+
+// A chip's remove button and a suggested member both change the list they stand in from inside their own
+// click: whoever else listens to that click still hears it, with the button there.
+TEST_F(EventFormTest, AButtonThatChangesItsOwnListIsHeardToTheEnd) {
+    auto shown = form(R"({"id":"e1","title":"Review","start_at":"2025-03-14",
+        "guests":[{"name":"Ann"},{"name":"Bob"}]})");
+    GuestField* guests = shown->guestField();
+    QAbstractButton* takeAnn = guests->chips()[0]->removeButton();
+    ASSERT_TRUE(takeAnn);
+    QPointer<QAbstractButton> taken(takeAnn);
+    bool heard = false;
+    QObject::connect(takeAnn, &QAbstractButton::clicked, shown.get(), [&] { heard = bool(taken); });
+    QTest::mouseClick(takeAnn, Qt::LeftButton, {}, takeAnn->rect().center());
+    EXPECT_TRUE(heard);
+    ASSERT_EQ(guests->chips().size(), 1);
+    EXPECT_EQ(guests->chips()[0]->label(), "Bob");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(taken) << "the old chip goes once its click is over";
+
+    // The guest field narrows its suggestions as a pick clears what was typed.
+    GuestSuggestions list(shown.get());
+    const JSON members = parseForm(R"([{"id":"a","name":"Ann","email":"a@x.io"},
+        {"id":"b","name":"Bea","email":"b@x.io"},{"id":"c","name":"Cyd","email":"c@x.io"}])");
+    list.setMembers(members.arrayValue());
+    QList<JSON> picked;
+    QObject::connect(&list, &GuestSuggestions::picked, shown.get(), [&](const JSON& member) {
+        picked.append(member);
+        JSONArray rest;
+        for (const JSON& other : members.arrayValue())
+            if (other != member)
+                rest.push_back(other);
+        list.setMembers(rest);
+    });
+    list.resize(300, 200);
+    list.show();
+    SuggestionRow* bea = list.rows()[1];
+    QPointer<QAbstractButton> row(bea);
+    heard = false;
+    QObject::connect(bea, &QAbstractButton::clicked, shown.get(), [&] { heard = bool(row); });
+    QTest::mouseClick(bea, Qt::LeftButton, {}, bea->rect().center());
+    EXPECT_TRUE(heard);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0]["name"].text(), "Bea");
+    QStringList left;
+    for (SuggestionRow* shownRow : list.rows())
+        left.append(shownRow->nameText());
+    EXPECT_EQ(left, QStringList({"Ann", "Cyd"}));
 }

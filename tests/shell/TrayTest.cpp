@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,29 @@ TEST(TrayTest, TheIconIsReadableOnLightAndDarkPanels) {
         SCOPED_TRACE(panel.name().toStdString());
         EXPECT_GT(standingOut(panel), 0.2);
     }
+}
+
+// "Stop the séance" changes the menu's entries from inside its own action's signal: whoever else listens to
+// that action still hears it, with the action there.
+TEST(TrayTest, APickThatChangesTheEntriesIsHeardToTheEnd) {
+    AppModel model;
+    WatchedSeance seance;
+    model.setSeancePort(&seance);
+    ShellHooks hooks;
+    hooks.stopSeance = [&] { seance.set(SeancePort::State::finishing, false); };
+    TrayMenu tray(model, hooks, [] {});
+    seance.set(SeancePort::State::listening, false);
+    QAction* stop = nullptr;
+    for (QAction* action : tray.menu()->actions())
+        if (action->text() == QStringLiteral("Stop the séance"))
+            stop = action;
+    ASSERT_TRUE(stop);
+    QPointer<QAction> picked(stop);
+    bool heard = false;
+    QObject::connect(stop, &QAction::triggered, &tray, [&] { heard = bool(picked); });
+    stop->trigger();
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(tray.menu()->actions().contains(stop)) << "the menu shows the new entries at once";
+    EXPECT_FALSE(seanceEntries(tray).contains(QStringLiteral("Stop the séance")));
+    model.setSeancePort(nullptr);
 }

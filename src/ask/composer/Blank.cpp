@@ -144,8 +144,12 @@ void Blank::refresh() {
         m_listColumn->setContentsMargins(Spacing::smPlus, Spacing::xsPlus, Spacing::smPlus, Spacing::mdPlus);
         m_listColumn->setSpacing(0);
     }
+    // A chosen row asks for this from inside its own signal: the old rows go once it returns.
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
         delete item;
     }
     for (const QString& s : shown) {

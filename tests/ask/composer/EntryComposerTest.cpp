@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -202,6 +203,30 @@ TEST(Blank, matchesAndWidth) {
     EXPECT_EQ(blank->shownSuggestions().size(), 6);
     blank->choose("Beta");
     EXPECT_EQ(blank->text(), "Beta");
+}
+
+// A suggestion that others begin with leaves those offered: the row clicked is heard to the end of its
+// click, with the row there, and the rows for the new text stand in its place.
+TEST(Blank, aChosenRowOutlivesItsOwnClick) {
+    QWidget window;
+    auto* blank = new Blank("which project", "Project", &window);
+    window.resize(400, 300);
+    window.show();
+    blank->setSuggestions({"Ann", "Anna", "Annabel", "Bea"});
+    blank->editor()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return blank->editor()->hasFocus(); }));
+    QAbstractButton* ann = nullptr;
+    for (auto* row : window.findChildren<QAbstractButton*>())
+        if (row->accessibleName() == "Ann" && row->isVisible())
+            ann = row;
+    ASSERT_TRUE(ann);
+    QPointer<QAbstractButton> row(ann);
+    bool heard = false;
+    QObject::connect(ann, &QAbstractButton::clicked, &window, [&] { heard = bool(row); });
+    QTest::mouseClick(ann, Qt::LeftButton, {}, ann->rect().center());
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(blank->text(), "Ann");
+    EXPECT_EQ(blank->shownSuggestions(), (QStringList{"Anna", "Annabel"}));
 }
 
 // Laid out at its own width, a blank shows its placeholder or text whole: the field's line, inside its margin
