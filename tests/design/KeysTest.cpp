@@ -42,7 +42,7 @@ protected:
 };
 
 // Sends the key as the keyboard does: to whatever has the focus.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void keyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
 }
 
@@ -89,12 +89,12 @@ TEST_F(Keys, ReturnPressesTheFocusedButtonOnceAsSpaceDoes) {
         int clicks = 0;
         QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
         const int returnsBefore = window.returns;
-        press(c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        keyToFocus(c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(clicks, 1);
         EXPECT_FALSE(button->isDown());
         // The key stops at the button: the holder's own Return does not act too.
         EXPECT_EQ(window.returns, returnsBefore);
-        press(Qt::Key_Space);
+        keyToFocus(Qt::Key_Space);
         EXPECT_EQ(clicks, 2) << "Space still presses it";
         delete button;
     }
@@ -116,11 +116,11 @@ TEST_F(Keys, ReturnOnAButtonLeavesTheDefaultButtonAlone) {
     int saves = 0;
     QObject::connect(cancel, &QAbstractButton::clicked, [&] { ++cancels; });
     QObject::connect(save, &QAbstractButton::clicked, [&] { ++saves; });
-    press(Qt::Key_Return);
+    keyToFocus(Qt::Key_Return);
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(saves, 0);
     // With a modifier the key is not the button's.
-    press(Qt::Key_Return, Qt::ControlModifier);
+    keyToFocus(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(cancels, 1);
 }
 
@@ -136,14 +136,14 @@ TEST_F(Keys, TabLeavesAMultiLineField) {
     notes->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(notes->editor()->hasFocus());
     QTest::keyClicks(notes->editor(), QStringLiteral("Met at the fair"));
-    press(Qt::Key_Tab);
+    keyToFocus(Qt::Key_Tab);
     EXPECT_EQ(notes->text(), QStringLiteral("Met at the fair"));
     EXPECT_TRUE(after->hasFocus()) << (QApplication::focusWidget()
                                            ? QApplication::focusWidget()->metaObject()->className()
                                            : "nothing");
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    keyToFocus(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(notes->editor()->hasFocus());
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    keyToFocus(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(before->hasFocus());
     EXPECT_FALSE(notes->text().contains(QLatin1Char('\t')));
 }
