@@ -1,7 +1,11 @@
 #include "design/DialogHost.h"
 
 #include "design/Appearance.h"
+#include "design/DialogCard.h"
 #include "design/Ease.h"
+#include "design/FocusRing.h"
+#include "design/InputField.h"
+#include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/ShadowToken.h"
@@ -116,6 +120,10 @@ DialogHost* DialogHost::of(const QWidget* widget) {
 }
 
 void DialogHost::present(const DialogEntry& entry) {
+    if (!m_openers.contains(entry.id)) {
+        QWidget* focused = QApplication::focusWidget();
+        m_openers.insert(entry.id, Opener{focused, FocusRing::showsKeyboardFocus(focused)});
+    }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
     showTop();
@@ -128,9 +136,19 @@ void DialogHost::remove(const QString& id) {
         return;
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
-    if (id != m_shownId)
+    const Opener opener = m_openers.take(id);
+    const bool wasShown = id == m_shownId;
+    if (!wasShown)
         release(content);
     showTop();
+    // The focus goes back where it was, when that is still there to take it: in the dialog now on top, or
+    // behind when none is.
+    QWidget* back = opener.widget;
+    if (!wasShown || !back || !back->isVisible() || !back->isEnabled() || back->window() != window())
+        return;
+    const bool inTop = m_frame && m_frame->isAncestorOf(back);
+    if (inTop || (!m_frame && !isAncestorOf(back)))
+        back->setFocus(opener.byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void DialogHost::dismissTop() {
@@ -190,16 +208,10 @@ void DialogHost::showTop() {
             m_scrim.setEndValue(0.0);
             m_scrim.start();
         }
-        if (m_focusBefore)
-            m_focusBefore->setFocus(Qt::OtherFocusReason);
-        m_focusBefore = nullptr;
         updateVisibility();
         return;
     }
     if (!hadDialog) {
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && !isAncestorOf(focused))
-            m_focusBefore = focused;
         show();
         raise();
         m_scrim.setStartValue(m_scrimLevel);
@@ -219,16 +231,38 @@ void DialogHost::showTop() {
     effect->setState(0, Rise::distance);
     m_scroll->setGraphicsEffect(effect);
     m_card.start();
-    // Keys go to the dialog, not to the content it covers: the first field, else the host itself.
-    QWidget* target = this;
-    const auto widgets = m_frame->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractButton*>(w) && w->isEnabled()) {
-            target = w;
-            break;
-        }
-    }
-    target->setFocus(Qt::OtherFocusReason);
+    focusFirst();
+    update();
+}
+
+bool DialogHost::isStop(const QWidget* widget) const {
+    // A control that hands its focus to another is not a stop; the other one is.
+    return m_frame && m_frame->isAncestorOf(widget) && !widget->focusProxy() && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisibleTo(m_frame);
+}
+
+QList<QWidget*> DialogHost::stops() const {
+    QList<QWidget*> out;
+    if (!m_frame)
+        return out;
+    for (QWidget* w = m_frame->nextInFocusChain(); w && w != m_frame; w = w->nextInFocusChain())
+        if (isStop(w))
+            out.append(w);
+    return out;
+}
+
+void DialogHost::focusFirst() {
+    // Keys go to the dialog, not to the content it covers: its first field, else its first control other
+    // than the close button, else the close button.
+    const QList<QWidget*> all = stops();
+    const auto* card = m_entries.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content);
+    QWidget* close = card ? card->closeButton() : nullptr;
+    const auto field =
+        std::find_if(all.begin(), all.end(), [](QWidget* w) { return !qobject_cast<QAbstractButton*>(w); });
+    const auto control = std::find_if(all.begin(), all.end(), [close](QWidget* w) { return w != close; });
+    QWidget* target = field != all.end() ? *field : control != all.end() ? *control : all.value(0, this);
+    // From the keyboard, a control shows its ring as a Tab to it would; the host itself has none.
+    target->setFocus(target == this ? Qt::OtherFocusReason : Qt::TabFocusReason);
     // A field that opens filled (an edit) has the caret after its text, where typing goes on.
     if (auto* line = qobject_cast<QLineEdit*>(target))
         line->end(false);
@@ -236,7 +270,37 @@ void DialogHost::showTop() {
         text->moveCursor(QTextCursor::End);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(target))
         plain->moveCursor(QTextCursor::End);
-    update();
+}
+
+bool DialogHost::focusNextPrevChild(bool next) {
+    if (!m_frame)
+        return QWidget::focusNextPrevChild(next);
+    // Round the top card's controls only, never to what lies under the scrim.
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !m_frame->isAncestorOf(from))
+        from = m_frame;
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isStop(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (!isStop(from) && from != this)
+        setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void DialogHost::pressMainAction() {
+    // The card's primary button, the last when there are more.
+    QAbstractButton* main = nullptr;
+    for (QWidget* w : stops()) {
+        auto* button = qobject_cast<MButton*>(w);
+        if (button && button->variant() == ButtonVariant::primary)
+            main = button;
+    }
+    if (main)
+        main->click();
 }
 
 void DialogHost::place() {
@@ -301,6 +365,16 @@ void DialogHost::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && !m_entries.isEmpty()) {
         dismissTop();
         return;
+    }
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain && m_frame) {
+        // A one-line field whose owner does not act on Return itself; the field passed the key on.
+        QWidget* focused = QApplication::focusWidget();
+        auto* field = focused ? qobject_cast<InputField*>(focused->parentWidget()) : nullptr;
+        if (field && field->editor() == focused && m_frame->isAncestorOf(field) && !field->submits()) {
+            pressMainAction();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

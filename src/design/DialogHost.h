@@ -3,6 +3,7 @@
 #include "design/DialogEntry.h"
 #include "design/Metrics.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +19,10 @@ namespace nolvar {
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
 // and the card's close button close the top dialog only; a click on the card does nothing. With no dialog
 // the host is hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
+//
+// The top dialog holds the keys: it opens with the focus on its first field (else its first control),
+// Tab and Shift+Tab go round its controls only, Return in a one-line field that has no action of its own
+// presses the card's primary button, and closing gives the focus back to what had it when it opened.
 //
 // Screens present through Dialog (a declaration kept by the screen); the host is found from any widget
 // through its window.
@@ -48,6 +53,8 @@ public:
     QString topId() const;
     // The card's frame in host coordinates (empty when none).
     QRect cardRect() const;
+    // The top card's Tab stops, in Tab order.
+    QList<QWidget*> stops() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,9 +63,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class Frame;
+    // What had the focus before a dialog opened, and whether it had it from the keyboard.
+    struct Opener {
+        QPointer<QWidget> widget;
+        bool byKeyboard = false;
+    };
+    bool isStop(const QWidget* widget) const;
+    void focusFirst();
+    void pressMainAction();
     void showTop();
     void place();
     void release(QWidget* content);
@@ -77,7 +93,7 @@ private:
     QPoint m_leavingAt;
     double m_scrimLevel = 0;
     bool m_pressOnScrim = false;
-    QPointer<QWidget> m_focusBefore;
+    QHash<QString, Opener> m_openers;
 };
 
 } // namespace nolvar

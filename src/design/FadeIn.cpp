@@ -1,5 +1,6 @@
 #include "design/FadeIn.h"
 
+#include "design/Appearance.h"
 #include "design/Ease.h"
 
 #include <QGraphicsOpacityEffect>
@@ -18,6 +19,12 @@ void fadeIn(QWidget* widget) {
 }
 
 void fadeIn(QWidget* widget, const Ease& ease) {
+    // With reduced motion it is there at once, and a fade under way ends.
+    if (Appearance::shared().reducedMotion()) {
+        if (qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect()))
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
     auto* effect = new QGraphicsOpacityEffect;
     effect->setOpacity(0);
     widget->setGraphicsEffect(effect);
@@ -64,7 +71,7 @@ private:
 
 void fadeOut(QWidget* widget) {
     QWidget* parent = widget->parentWidget();
-    if (!parent || !widget->isVisible() || widget->size().isEmpty()) {
+    if (!parent || !widget->isVisible() || widget->size().isEmpty() || Appearance::shared().reducedMotion()) {
         widget->hide();
         return;
     }

@@ -7,7 +7,8 @@ namespace nolvar {
 struct Ease;
 
 // Fades a widget in with the quick ease, or the one given; the effect renders through a pixmap, so it goes
-// once done. A widget that carries a graphics effect of its own loses it.
+// once done. A widget that carries a graphics effect of its own loses it. With reduced motion neither fades:
+// the widget is simply there, or gone.
 void fadeIn(QWidget* widget);
 void fadeIn(QWidget* widget, const Ease& ease);
 

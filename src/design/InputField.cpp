@@ -4,6 +4,7 @@
 #include "design/Metrics.h"
 
 #include <QLineEdit>
+#include <QMetaMethod>
 
 namespace nolvar {
 
@@ -26,6 +27,10 @@ InputField::InputField(const QString& placeholder, bool secure, QWidget* parent)
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
+}
+
+bool InputField::submits() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&InputField::submitted));
 }
 
 QString InputField::text() const {

@@ -15,6 +15,8 @@ public:
     QString text() const;
     void setText(const QString& text);
     QLineEdit* editor() const { return m_edit; }
+    // Whether its owner acts on Return (something listens to submitted()); else a dialog's main action does.
+    bool submits() const;
 
 signals:
     void textChanged(const QString& text);

@@ -1,6 +1,7 @@
 #include "design/NolvarStyle.h"
 
 #include "design/Appearance.h"
+#include "design/ButtonKeys.h"
 #include "design/FocusRing.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -34,6 +35,7 @@ void NolvarStyle::install() {
         QApplication::setStyle(new NolvarStyle);
         QApplication::setPalette(Palette::qtPalette(Appearance::shared().isDark()));
         FocusRing::shared();
+        ButtonKeys::install();
         return true;
     }();
     (void)once;

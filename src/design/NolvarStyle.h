@@ -19,7 +19,7 @@ public:
     static constexpr int menuPadding = Spacing::xsPlus;
     static constexpr int focusMargin = Spacing::xxsPlus;
 
-    // Makes this the application's style and starts the focus ring (once).
+    // Makes this the application's style and starts the focus ring and the buttons' Return (once).
     static void install();
 
     // A menu item whose text holds a line break shows two lines: its title, and under it a second line in

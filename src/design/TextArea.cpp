@@ -21,6 +21,8 @@ TextArea::TextArea(const QString& placeholder, int minHeight, bool fill, QWidget
     : FieldBox(parent, Radius::control, std::nullopt), m_edit(new QTextEdit(this)), m_minHeight(minHeight),
       m_fill(fill) {
     m_edit->setAcceptRichText(false);
+    // A form field: Tab goes on to the next control and types nothing into the text.
+    m_edit->setTabChangesFocus(true);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setPlaceholderText(placeholder);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

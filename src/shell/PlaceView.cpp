@@ -10,15 +10,29 @@ namespace nolvar {
 
 namespace {
 
-// The keys go to the place just shown (a screen hands them to its main field), not to the control that
-// took the focus when the previous screen went: the sidebar's first, which would eat them.
+// The first control of `screen` a Tab would reach: shown, enabled, taking Tab; none while it has none.
+QWidget* firstControl(QWidget* screen) {
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
+        if (screen->isAncestorOf(w) && !w->focusProxy() && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return w;
+    return nullptr;
+}
+
+// The keys go to the place just shown: its main field when it names one (its focus proxy), else its first
+// control; never to the control that took the focus when the previous screen went (the sidebar's first,
+// the workspace switcher). From the keyboard the control shows its ring, as a Tab to it would.
 void focusScreen(QWidget* screen, bool always) {
     if (!screen || !screen->isVisible())
         return;
     QWidget* focused = QApplication::focusWidget();
     if (!always && focused && screen->isAncestorOf(focused))
         return;
-    screen->setFocus(Qt::OtherFocusReason);
+    QWidget* control = screen->focusProxy() ? nullptr : firstControl(screen);
+    if (control)
+        control->setFocus(Qt::TabFocusReason);
+    else
+        screen->setFocus(Qt::OtherFocusReason);
 }
 
 // Hands a request to the screen; false when it takes none.
@@ -112,6 +126,10 @@ void PlaceView::route() {
         return;
     }
     if (QWidget* previous = m_screen.data()) {
+        // Hiding a screen with the keys in it would hand them along the window's Tab order, through the
+        // sidebar; they wait with no control until the new screen takes them.
+        if (QWidget* focused = QApplication::focusWidget(); focused && previous->isAncestorOf(focused))
+            focused->clearFocus();
         // The change may come from inside the previous screen's own event (a click, a key): it goes once
         // that event is over.
         layout()->removeWidget(previous);

@@ -66,13 +66,16 @@ void SearchPaletteLayer::setOpen(bool open) {
             m_leaving = closing->grab();
             m_leavingAt = closing->geometry();
         }
+        // The keys go back where they were, if that is still on screen, unless the palette's pick put them
+        // elsewhere (the place it opened). They move before the palette hides, which would hand them along
+        // the window's Tab order first.
+        const QPointer<QWidget> back = std::exchange(m_returnFocus, nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        const bool keysInPalette = focused && (focused == closing || closing->isAncestorOf(focused));
+        if (keysInPalette && back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
         closing->hide();
         closing->deleteLater();
-        // Hiding handed the keys to the window's next control; they go back where they were, if that is
-        // still on screen.
-        if (const QPointer<QWidget> back = std::exchange(m_returnFocus, nullptr);
-            back && back->isVisible() && back->isEnabled())
-            back->setFocus(Qt::OtherFocusReason);
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         fadeTo(0);
         return;

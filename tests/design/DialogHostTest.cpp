@@ -5,12 +5,19 @@
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/MSwitch.h"
+#include "design/TextArea.h"
+#include "design/TokenLabel.h"
 
 #include "support/Await.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +144,175 @@ TEST_F(DialogHostTest, focusGoesToTheFirstFieldAndComesBack) {
     EXPECT_EQ(QApplication::focusWidget(), field);
     form.dismiss();
     EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+const char* focusName(const QWidget* widget) {
+    return widget ? widget->metaObject()->className() : "nothing";
+}
+
+// Sends the key as the keyboard does: to whatever has the focus.
+void dialogKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+// Every kind of dialog holds the keys while it is open: the focus starts on its first field (else its first
+// control), Tab and Shift+Tab go round its controls and never behind the scrim, Escape closes it from any of
+// them, and the focus goes back to what opened it.
+TEST_F(DialogHostTest, theOpenDialogHoldsTheKeys) {
+    auto* column = new QVBoxLayout(screen);
+    auto* behindField = new QLineEdit;
+    auto* opener = new MButton(QStringLiteral("Open"));
+    auto* behindButton = new MButton(QStringLiteral("Behind"));
+    column->addWidget(behindField);
+    column->addWidget(opener);
+    column->addWidget(behindButton);
+    screen->setGeometry(window.rect());
+    screen->show();
+
+    struct Case {
+        const char* name;
+        // Builds the body and footer; gives the control that should have the focus at first (none: the
+        // card's close button).
+        std::function<QWidget*(QWidget*& body, QList<QWidget*>& footer)> make;
+    };
+    const Case cases[] = {
+        {"a form",
+         [](QWidget*& body, QList<QWidget*>& footer) -> QWidget* {
+             body = new QWidget;
+             auto* rows = new QVBoxLayout(body);
+             auto* name = new InputField;
+             rows->addWidget(name);
+             rows->addWidget(new TextArea(QStringLiteral("Notes")));
+             rows->addWidget(new MSwitch(QStringLiteral("Remember it")));
+             footer = {new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost),
+                       new MButton(QStringLiteral("Save"))};
+             return name->editor();
+         }},
+        {"a question",
+         [](QWidget*& body, QList<QWidget*>& footer) -> QWidget* {
+             body = nullptr;
+             footer = {new MButton(QStringLiteral("Keep it"), nullptr, ButtonVariant::ghost),
+                       new MButton(QStringLiteral("Delete"), nullptr, ButtonVariant::danger)};
+             return footer.first();
+         }},
+        {"words only",
+         [](QWidget*& body, QList<QWidget*>& footer) -> QWidget* {
+             body = new TokenLabel(QStringLiteral("Nothing to do here"), QFont(), Palette::text);
+             footer = {};
+             return nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* body = nullptr;
+        QList<QWidget*> footer;
+        QWidget* first = c.make(body, footer);
+        Dialog dialog(screen, QString::fromLatin1(c.name), std::nullopt, false, body, footer);
+        if (!first)
+            first = dialog.card()->closeButton();
+        QCoreApplication::processEvents();
+        const QList<QWidget*> stops = [&] {
+            dialog.present();
+            return host->stops();
+        }();
+        dialog.dismiss();
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_TRUE(stops.contains(dialog.card()->closeButton()));
+
+        for (QWidget* start : stops) {
+            opener->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(opener->hasFocus());
+            dialog.present();
+            EXPECT_EQ(QApplication::focusWidget(), first) << focusName(QApplication::focusWidget());
+            // Round in both directions: each stop once, then back where the walk began; never behind.
+            for (const bool forward : {true, false}) {
+                QList<QWidget*> walked;
+                for (int i = 0; i < stops.size(); ++i) {
+                    dialogKey(forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                              forward ? Qt::NoModifier : Qt::ShiftModifier);
+                    QWidget* now = QApplication::focusWidget();
+                    ASSERT_TRUE(now && dialog.card()->isAncestorOf(now))
+                        << (forward ? "Tab" : "Shift+Tab") << " went to " << focusName(now);
+                    walked.append(now);
+                }
+                EXPECT_EQ(QApplication::focusWidget(), first) << (forward ? "Tab" : "Shift+Tab");
+                for (QWidget* stop : stops)
+                    EXPECT_TRUE(walked.contains(stop)) << focusName(stop);
+            }
+            // Escape closes it from wherever the focus is inside; the opener has the focus again.
+            start->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(start->hasFocus());
+            dialogKey(Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isPresented()) << "Escape on " << focusName(start);
+            EXPECT_TRUE(opener->hasFocus()) << focusName(QApplication::focusWidget());
+            dialog.dismiss();
+        }
+    }
+}
+
+// A dialog opened from another gives the focus back to the control in the first that opened it.
+TEST_F(DialogHostTest, closingTheUpperDialogGivesTheFocusBackInTheLower) {
+    auto* more = new MButton(QStringLiteral("More"));
+    Dialog lower(screen, QStringLiteral("Share"), std::nullopt, false, nullptr,
+                 {new MButton(QStringLiteral("Done"), nullptr, ButtonVariant::ghost), more});
+    Dialog upper(screen, QStringLiteral("Export"), std::nullopt, false, nullptr,
+                 {new MButton(QStringLiteral("Export"))});
+    lower.present();
+    more->setFocus(Qt::TabFocusReason);
+    upper.present();
+    ASSERT_TRUE(upper.card()->isAncestorOf(QApplication::focusWidget()));
+    dialogKey(Qt::Key_Escape);
+    EXPECT_FALSE(upper.isPresented());
+    EXPECT_TRUE(lower.isPresented());
+    EXPECT_TRUE(more->hasFocus()) << focusName(QApplication::focusWidget());
+}
+
+// Return in a one-line field does the dialog's main action, once; a field whose owner acts on Return keeps
+// it, and a main action that cannot be done yet is not done.
+TEST_F(DialogHostTest, returnInAFieldDoesTheMainAction) {
+    struct Case {
+        const char* name;
+        bool ownAction;
+        bool mainEnabled;
+        int mainPresses;
+        int ownPresses;
+    };
+    const Case cases[] = {
+        {"a plain field", false, true, 1, 0},
+        {"before the action can be done", false, false, 0, 0},
+        {"a field that submits itself", true, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* body = new QWidget;
+        auto* rows = new QVBoxLayout(body);
+        auto* heard = new InputField;
+        auto* meant = new InputField;
+        rows->addWidget(heard);
+        rows->addWidget(meant);
+        auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost);
+        auto* replace = new MButton(QStringLiteral("Replace"));
+        rows->addWidget(cancel);
+        rows->addWidget(replace);
+        replace->setEnabled(c.mainEnabled);
+        Dialog dialog(screen, QStringLiteral("Replace a word"), std::nullopt, false, body);
+        int mainPresses = 0;
+        int ownPresses = 0;
+        int cancels = 0;
+        QObject::connect(replace, &QAbstractButton::clicked, [&] { ++mainPresses; });
+        QObject::connect(cancel, &QAbstractButton::clicked, [&] { ++cancels; });
+        if (c.ownAction)
+            QObject::connect(meant, &InputField::submitted, [&] { ++ownPresses; });
+        dialog.present();
+        heard->setText(QStringLiteral("Nolvr"));
+        meant->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(meant->editor()->hasFocus());
+        dialogKey(Qt::Key_Return);
+        EXPECT_EQ(mainPresses, c.mainPresses);
+        EXPECT_EQ(ownPresses, c.ownPresses);
+        EXPECT_EQ(cancels, 0);
+        EXPECT_TRUE(dialog.isPresented());
+    }
 }
 
 TEST_F(DialogHostTest, destroyingADeclarationTakesItsDialogAway) {

@@ -2,6 +2,7 @@
 #include "design/BrandText.h"
 #include "design/Compact.h"
 #include "design/Empty.h"
+#include "design/FadeIn.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MCard.h"
@@ -140,6 +141,27 @@ TEST(Rise, playsOnceAndOnlyFadesWithReducedMotion) {
         widget.hide();
         widget.show();
         EXPECT_FALSE(rise->isRunning());
+    }
+    setReducedMotion(false);
+}
+
+// A fade is motion too: with reduced motion what comes is there at once and what goes is gone, with no
+// fading picture left behind (the chat's thinking row, the quick-ask panel's rows).
+TEST(Fade, followsReducedMotion) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        setReducedMotion(reduced);
+        QWidget holder;
+        holder.resize(200, 100);
+        auto* row = new QLabel(QStringLiteral("Nolvar is thinking"), &holder);
+        row->setGeometry(0, 0, 200, 40);
+        holder.show();
+        fadeIn(row);
+        EXPECT_EQ(row->graphicsEffect() != nullptr, !reduced) << "fading in";
+        fadeOut(row);
+        EXPECT_TRUE(row->isHidden());
+        EXPECT_EQ(holder.findChild<QWidget*>(QStringLiteral("fadingOut")) != nullptr, !reduced)
+            << "fading out";
     }
     setReducedMotion(false);
 }

@@ -5,6 +5,9 @@
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
 #include "ask/screens/ChatScreen.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/FocusRing.h"
 #include "design/InputField.h"
 #include "design/RailRow.h"
@@ -22,8 +25,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QScrollArea>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,6 +230,109 @@ TEST_F(FocusDisplay, TabReachesNewSeanceInTheSidebar) {
     next = qobject_cast<RailRow*>(QApplication::focusWidget());
     ASSERT_TRUE(next);
     EXPECT_EQ(next->label(), QStringLiteral("Search"));
+}
+
+// Every control that takes the keys while it lives, as a reader hears it: its class, whether it was on
+// screen, and whether it was the workspace switcher.
+class FocusLog : public QObject {
+public:
+    struct Stop {
+        QString what;
+        bool shown;
+        bool switcher;
+    };
+    FocusLog() { qApp->installEventFilter(this); }
+    ~FocusLog() override { qApp->removeEventFilter(this); }
+    QList<Stop> stops;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            bool switcher = false;
+            for (QWidget* up = widget; up; up = up->parentWidget())
+                switcher = switcher || qobject_cast<WorkspaceSwitch*>(up);
+            stops.append({QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                              widget->accessibleName(),
+                          widget->isVisible(), switcher});
+        }
+        return false;
+    }
+};
+
+// A place picked from the keyboard (Return on its sidebar row) takes the keys on its first control, which
+// shows the ring; on the way they touch neither the workspace switcher nor a hidden control.
+TEST_F(FocusDisplay, APlacePickedFromTheKeyboardTakesTheKeysOnItsFirstControl) {
+    for (const char* place : {"Brain", "Tasks", "People", "Calendar"}) {
+        SCOPED_TRACE(place);
+        RailRow* row = sidebarRow(QString::fromLatin1(place));
+        ASSERT_TRUE(row);
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return row->hasFocus(); }, 1000));
+        const QPointer<QWidget> before = shownScreen();
+        FocusLog log;
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* now = shownScreen();
+            QWidget* focused = QApplication::focusWidget();
+            return now && now != before && focused && now->isAncestorOf(focused);
+        })) << "the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus)
+            << "no control: " << focused->metaObject()->className();
+        EXPECT_TRUE(!FocusRing::wantsRing(focused) || FocusRing::shared().target() == focused)
+            << "no ring on " << focused->metaObject()->className();
+        for (const FocusLog::Stop& stop : log.stops) {
+            EXPECT_FALSE(stop.switcher) << "through the workspace switcher: " << stop.what.toStdString();
+            EXPECT_TRUE(stop.shown) << "through a hidden control: " << stop.what.toStdString();
+        }
+    }
+}
+
+// The rename dialog holds the keys in the real window: Tab and Shift+Tab stay on its controls, Escape from
+// any of them closes it, and the keys go back to the chat's ask box that had them.
+TEST_F(FocusDisplay, TheRenameDialogHoldsTheKeys) {
+    Composer* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }));
+    RecentList* recents = rail()->recentList();
+    ASSERT_TRUE(spinUntil([&] { return recents->chats().size() == 2; }));
+    int first = 0;
+    while (!recents->isEnabledRow(first))
+        ++first;
+    DialogHost* host = DialogHost::of(window->root());
+    ASSERT_TRUE(host);
+    for (int start = 0;; ++start) {
+        SCOPED_TRACE(start);
+        box->messageField()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }, 1000));
+        emit recents->renameRequested(recents->chats().at(first));
+        ASSERT_TRUE(spinUntil([&] { return rail()->renameForm() && !host->stops().isEmpty(); }));
+        const QList<QWidget*> stops = host->stops();
+        ASSERT_GE(stops.size(), 2);
+        const QRect card = host->cardRect();
+        for (const bool forward : {true, false})
+            for (qsizetype i = 0; i <= stops.size(); ++i) {
+                QTest::keyClick(static_cast<QWidget*>(nullptr), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                                forward ? Qt::NoModifier : Qt::ShiftModifier);
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_TRUE(now && stops.contains(now))
+                    << (forward ? "Tab" : "Shift+Tab") << " went behind the scrim, to "
+                    << (now ? now->metaObject()->className() : "none");
+                EXPECT_TRUE(card.contains(QRect(now->mapTo(host, QPoint(0, 0)), now->size()).center()));
+            }
+        stops.at(start)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !rail()->renameForm() || host->topId().isEmpty(); }));
+        EXPECT_TRUE(host->topId().isEmpty()) << "Escape on stop " << start;
+        EXPECT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }, 2000))
+            << "the keys went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
+        if (start + 1 >= stops.size())
+            break;
+    }
 }
 
 } // namespace

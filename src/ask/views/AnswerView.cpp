@@ -9,6 +9,7 @@
 #include "client/Track.h"
 #include "design/Ease.h"
 #include "design/FlowLayout.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/HoverFade.h"
 #include "design/IconButton.h"
@@ -112,17 +113,21 @@ IconButton* AnswerView::button(const QString& label) const {
 void AnswerView::rebuild() {
     // The focus stays on the button that was pressed. Hidden with the focus inside, the old body would hand
     // it down the window's chain, and the thread would scroll to wherever it landed.
+    // Pressed from the keyboard, it keeps its ring.
     struct FocusBack {
         AnswerView* view;
         QString label;
+        bool byKeyboard = false;
         ~FocusBack() {
             if (IconButton* button = label.isEmpty() ? nullptr : view->button(label))
-                button->setFocus(Qt::OtherFocusReason);
+                button->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
         }
     } focusBack{this, {}};
     if (QWidget* focus = QApplication::focusWidget(); m_body && focus && m_body->isAncestorOf(focus)) {
-        if (auto* pressed = qobject_cast<IconButton*>(focus))
+        if (auto* pressed = qobject_cast<IconButton*>(focus)) {
             focusBack.label = pressed->label();
+            focusBack.byKeyboard = FocusRing::showsKeyboardFocus(pressed);
+        }
         setFocus(Qt::OtherFocusReason);
     }
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.

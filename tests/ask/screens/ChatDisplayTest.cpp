@@ -18,6 +18,7 @@
 #include "ask/views/DaysField.h"
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
@@ -429,6 +430,21 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
     // What the rating shows has been laid out.
     ASSERT_TRUE(settled(scrolled));
     EXPECT_EQ(bar->value(), reading);
+    // Rated from the keyboard, the focus stays on the rating with its ring.
+    IconButton* notRight = action(early, "Not right");
+    ASSERT_TRUE(notRight);
+    // A key pressed since the pointer was last used: the keyboard is in use.
+    QTest::keyClick(notRight, Qt::Key_Shift);
+    notRight->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return FocusRing::showsKeyboardFocus(notRight); }));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return chat->conversation().messages().at(1).rating == -1; }));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* focused = qobject_cast<IconButton*>(QApplication::focusWidget());
+        return focused && focused->label() == QStringLiteral("Not right") && focused->isVisible();
+    })) << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_EQ(FocusRing::shared().target(), QApplication::focusWidget()) << "the ring went";
 
     // A chat that is gone says so and goes to a new chat.
     service.on("GET", "/api/chats/:id", standin::Reply::json(404, R"({"error":"Not found"})"));
