@@ -23,7 +23,8 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
     m_display = new RunLabel({}, look, color, this);
     if (m_options.can)
         EditStop::make(
-            m_display, [this] { return m_value; }, m_options.label, [this] { beginEditing(); });
+            m_display, [this] { return m_value.isEmpty() ? m_options.label : m_value; }, m_options.label,
+            [this] { beginEditing(); });
     m_display->setAccessibleName(m_options.label);
     m_display->installEventFilter(this);
     if (m_options.can)

@@ -377,11 +377,17 @@ void PointsEditor::rebuildKeepingFocus(int row) {
         rebuild();
         return;
     }
+    // The quote keeps the keys when it had them; anything else of the row gives them to the point's text.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onQuote = std::any_of(m_views.cbegin(), m_views.cend(),
+                                     [focus](const RowView* v) { return v->quote && v->quote == focus; });
     // Held by the editor itself meanwhile: a focused row that goes would hand the focus down the page.
     setFocus(Qt::OtherFocusReason);
     rebuild();
-    if (!m_views.isEmpty())
-        EditStop::focus(m_views[std::min(row, int(m_views.size()) - 1)]->text);
+    if (m_views.isEmpty())
+        return;
+    const RowView* view = m_views[std::min(row, int(m_views.size()) - 1)];
+    EditStop::focus(onQuote && view->quote ? view->quote : view->text);
 }
 
 void PointsEditor::commit() {
