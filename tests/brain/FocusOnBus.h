@@ -7,9 +7,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace nolvar::test {
@@ -52,6 +54,22 @@ inline FocusRead readFocus() {
     if (!finished)
         read.failure = QStringLiteral("the bus was not read in time");
     return read;
+}
+
+// Gives `start` the focus as Tab would, then presses Tab until `target` (asked again at each press: a page
+// may build it anew) has the focus; false when it never does within `presses`.
+inline bool tabUntil(QWidget* start, const std::function<QWidget*()>& target, int presses = 80) {
+    start->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < presses; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        if (focus == target())
+            return true;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return false;
 }
 
 } // namespace nolvar::test

@@ -76,17 +76,7 @@ protected:
     }
 
     // Presses Tab from the page's first control until `target` has the focus; false when it never does.
-    bool tabTo(const std::function<QWidget*()>& target) {
-        page()->backButton()->setFocus(Qt::TabFocusReason);
-        for (int press = 0; press < 80; ++press) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && focus == target())
-                return true;
-            QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
-            QCoreApplication::processEvents();
-        }
-        return false;
-    }
+    bool tabTo(const std::function<QWidget*()>& target) { return tabUntil(page()->backButton(), target); }
 };
 
 TEST_F(EntryKeys, EachEditableTextIsAButtonThatTheKeysOpenAndGetBackTo) {

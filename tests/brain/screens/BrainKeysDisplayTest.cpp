@@ -68,15 +68,8 @@ protected:
 
     // Presses Tab from "Add" until `target` has the focus; false when it never does.
     bool tabTo(BrainScreen* screen, QWidget* target) {
-        screen->addButton()->setFocus(Qt::TabFocusReason);
-        for (int press = 0; press < 60; ++press) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus == target)
-                return true;
-            QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
-            QCoreApplication::processEvents();
-        }
-        return false;
+        return tabUntil(
+            screen->addButton(), [target] { return target; }, 60);
     }
 };
 
