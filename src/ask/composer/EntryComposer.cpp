@@ -79,7 +79,8 @@ private:
             setAccessibleName(label);
             setToolTip(plainTip(label));
             setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::NoFocus);
+            // The kind chip's one control: the keyboard reaches it with Tab.
+            setFocusPolicy(Qt::TabFocus);
         }
 
     protected:
@@ -423,6 +424,13 @@ void EntryComposer::mousePressEvent(QMouseEvent* event) {
 }
 
 void EntryComposer::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Return keeps from any of the form's controls, as Return does in its text.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        keep();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         if (m_onClose)

@@ -12,6 +12,7 @@
 #include "brain/model/EntryModel.h"
 #include "brain/model/EntryRules.h"
 #include "brain/views/AnalysisView.h"
+#include "brain/views/EditStop.h"
 #include "brain/views/EntryVoices.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/KeptPicture.h"
@@ -66,11 +67,15 @@ public:
     using QWidget::QWidget;
 };
 
-// Turns a click anywhere on a widget into an action (the analysis and the people open their editors).
+// Turns a click anywhere on a widget into an action (the analysis and the people open their editors); the
+// widget is a Tab stop named `name` whose Return or Space does the same.
 class ClickToEdit : public QObject {
 public:
-    ClickToEdit(QWidget* target, std::function<void()> action)
+    ClickToEdit(QWidget* target, const QString& name, const QString& description,
+                std::function<void()> action)
         : QObject(target), m_action(std::move(action)) {
+        EditStop::make(
+            target, [name] { return name; }, description, m_action);
         target->installEventFilter(this);
         for (QWidget* child : target->findChildren<QWidget*>())
             child->installEventFilter(this);
@@ -367,6 +372,13 @@ void EntryPage::rebuild() {
     }
     m_rebuildLater = false;
     const int scrolled = verticalScrollBar()->value();
+    // The text the keys were on is found again in the new page; meanwhile the page holds the focus, which
+    // would otherwise run down the controls as each goes.
+    QWidget* focus = window()->focusWidget();
+    const QString focusKey =
+        focus && m_column->isAncestorOf(focus) ? EditStop::keyAt(focus, m_column) : QString();
+    if (!focusKey.isEmpty())
+        setFocus(Qt::OtherFocusReason);
     clear();
     if (m_model->failed()) {
         m_blocks->addSpacing(Spacing::x5);
@@ -401,6 +413,7 @@ void EntryPage::rebuild() {
     titleOptions.single = true;
     titleOptions.heading = true;
     m_title = new FreeText(memory.title, titleOptions);
+    EditStop::setKey(m_title, QStringLiteral("title"));
     connect(m_title, &FreeText::saved, m_model, &EntryModel::saveTitle);
     add(m_title, 40);
     if (!memory.picture.isEmpty())
@@ -418,6 +431,7 @@ void EntryPage::rebuild() {
         options.label = QStringLiteral("Notes typed during it");
         options.muted = true;
         auto* notes = new FreeText(memory.notes, options);
+        EditStop::setKey(notes, QStringLiteral("notes"));
         connect(notes, &FreeText::saved, m_model,
                 [this](const QString& text) { m_model->saveKey(QStringLiteral("notes"), text); });
         addSection(QStringLiteral("Notes typed during it"), notes);
@@ -461,6 +475,8 @@ void EntryPage::rebuild() {
     }
     widget()->adjustSize();
     verticalScrollBar()->setValue(scrolled);
+    if (!focusKey.isEmpty() && hasFocus())
+        EditStop::focus(EditStop::find(m_column, focusKey));
 }
 
 QWidget* EntryPage::toolbar() {
@@ -673,6 +689,7 @@ void EntryPage::addAnalysisSections() {
         options.label = title;
         options.step = TextStep::lg;
         m_summary = new FreeText(memory.summary, options);
+        EditStop::setKey(m_summary, QStringLiteral("summary"));
         connect(m_summary, &FreeText::saved, m_model,
                 [this](const QString& text) { m_model->saveKey(QStringLiteral("summary"), text); });
         addSection(title, m_summary);
@@ -684,6 +701,7 @@ void EntryPage::addAnalysisSections() {
             options.label = QStringLiteral("Analysis");
             options.autoFocus = true;
             auto* editor = new FreeText(memory.keyTakeaways, options);
+            EditStop::setKey(editor, QStringLiteral("analysis"));
             connect(editor, &FreeText::saved, m_model,
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("key_takeaways"), text); });
             connect(editor, &FreeText::done, m_model, [model] {
@@ -700,8 +718,9 @@ void EntryPage::addAnalysisSections() {
         } else {
             auto* view = new AnalysisView(memory.keyTakeaways, m_model->drawn(),
                                           m_model->drawn() ? memory.mindMap : std::nullopt);
+            EditStop::setKey(view, QStringLiteral("analysis"));
             if (can)
-                new ClickToEdit(view, [model] {
+                new ClickToEdit(view, QStringLiteral("Analysis"), memory.keyTakeaways, [model] {
                     if (model)
                         QMetaObject::invokeMethod(
                             model,
@@ -749,6 +768,7 @@ void EntryPage::addAnalysisSections() {
             options.label = QStringLiteral("People");
             options.autoFocus = true;
             auto* editor = new FreeText(memory.people.join(QStringLiteral(", ")), options);
+            EditStop::setKey(editor, QStringLiteral("people"));
             connect(editor, &FreeText::saved, m_model,
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("people"), text); });
             connect(editor, &FreeText::done, m_model, [model] {
@@ -767,17 +787,19 @@ void EntryPage::addAnalysisSections() {
             for (const QString& person : memory.people)
                 badges << new Badge(Badge::Tone::neutral, person, &Lucide::named(u"users"));
             QWidget* people = flow(badges, Spacing::xsPlus);
+            EditStop::setKey(people, QStringLiteral("people"));
             if (can)
-                new ClickToEdit(people, [model] {
-                    if (model)
-                        QMetaObject::invokeMethod(
-                            model,
-                            [model] {
-                                if (model)
-                                    model->setEditingPeople(true);
-                            },
-                            Qt::QueuedConnection);
-                });
+                new ClickToEdit(people, QStringLiteral("People"), memory.people.join(QStringLiteral(", ")),
+                                [model] {
+                                    if (model)
+                                        QMetaObject::invokeMethod(
+                                            model,
+                                            [model] {
+                                                if (model)
+                                                    model->setEditingPeople(true);
+                                            },
+                                            Qt::QueuedConnection);
+                                });
             addSection(QStringLiteral("People"), people);
         }
     }

@@ -27,6 +27,7 @@
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -78,6 +79,34 @@ protected:
             onResize();
     }
 };
+
+void layoutWidgets(QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            out << widget;
+        else if (QLayout* inner = item->layout())
+            layoutWidgets(inner, out);
+    }
+}
+
+// The controls under `widget` that Tab stops at, in the order they are drawn: the items of each layout in
+// its order, then the children that no layout places.
+void drawnStops(QWidget* widget, QList<QWidget*>& out) {
+    QList<QWidget*> children;
+    if (QLayout* layout = widget->layout())
+        layoutWidgets(layout, children);
+    for (QObject* object : widget->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && !children.contains(child))
+            children << child;
+    for (QWidget* child : std::as_const(children)) {
+        if (child->isWindow())
+            continue;
+        if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+            out << child;
+        drawnStops(child, out);
+    }
+}
 
 } // namespace
 
@@ -214,6 +243,28 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
 
 BrainScreen::~BrainScreen() = default;
 
+void BrainScreen::orderTabsLater() {
+    if (m_ordering)
+        return;
+    m_ordering = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_ordering = false;
+            orderTabs();
+        },
+        Qt::QueuedConnection);
+}
+
+void BrainScreen::orderTabs() {
+    // Controls made after the first ones (the chips, the composer, the gathered lines) would otherwise
+    // come last, after the list.
+    QList<QWidget*> stops;
+    drawnStops(this, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
 QWidget* BrainScreen::makeSearchBox() {
     auto* box = new Surface(Radius::control, false);
     box->setFixedHeight(38);
@@ -254,6 +305,7 @@ void BrainScreen::arrangeFilters() {
     if (compact == m_searchAbove)
         return;
     m_searchAbove = compact;
+    orderTabsLater();
     if (compact) {
         // Above the filters, as wide as the page.
         m_filterFlow->removeWidget(m_searchBox);
@@ -311,7 +363,12 @@ void BrainScreen::showComposer(const QString& kind) {
     if (kind == m_entry && (kind.isEmpty() || m_composer))
         return;
     m_entry = kind;
+    orderTabsLater();
     if (m_composer) {
+        // A composer that closes with the keys in it gives them back to the button that opened it.
+        QWidget* focus = QApplication::focusWidget();
+        if (kind.isEmpty() && focus && (focus == m_composer || m_composer->isAncestorOf(focus)))
+            m_add->setFocus(Qt::ShortcutFocusReason);
         m_composer->hide();
         m_composer->deleteLater();
         m_composer = nullptr;
@@ -382,9 +439,17 @@ void BrainScreen::rebuildFilters() {
         m_spacePicker->deleteLater();
         m_spacePicker = nullptr;
     }
+    orderTabsLater();
 }
 
 void BrainScreen::rebuildChips() {
+    // A chip picked from the keyboard is made again: the keys stay on it.
+    QString focused;
+    for (ProjectChip* chip : chips())
+        if (chip->hasFocus())
+            focused = chip->accessibleName();
+    if (!focused.isEmpty())
+        m_chips->setFocus(Qt::OtherFocusReason);
     for (ProjectChip* chip : chips()) {
         m_chipsFlow->removeWidget(chip);
         chip->deleteLater();
@@ -397,8 +462,13 @@ void BrainScreen::rebuildChips() {
         const QString name = projects[i].name;
         connect(chip, &QAbstractButton::clicked, &m_model, [this, name] { m_model.pickProject(name); });
         m_chipsFlow->addWidget(chip);
+        if (!focused.isEmpty() && chip->accessibleName() == focused) {
+            chip->show();
+            chip->setFocus(Qt::ShortcutFocusReason);
+        }
     }
     m_chips->setVisible(!projects.isEmpty());
+    orderTabsLater();
 }
 
 void BrainScreen::rebuildReceipts() {
@@ -419,6 +489,7 @@ void BrainScreen::rebuildReceipts() {
     for (qsizetype i = receipts.size(); i < views.size(); ++i)
         views[i]->deleteLater();
     m_receipts->setVisible(!receipts.isEmpty());
+    orderTabsLater();
 }
 
 void BrainScreen::refreshList() {
@@ -459,6 +530,7 @@ void BrainScreen::refreshExtras() {
     const bool plain = m_model.query().isEmpty() && !m_model.archived();
     m_gathered->setGathered(m_model.gathered());
     m_gathered->setVisible(plain && !m_gathered->isEmpty());
+    orderTabsLater();
     if (plain && !m_model.project().isEmpty()) {
         BriefModel::Query query{{QStringLiteral("project"), m_model.project()}};
         if (m_model.inTeam() && !m_model.space().isEmpty())

@@ -34,7 +34,9 @@ class TokenLabel;
 // The Brain place: the page "Brain" with its Add menu, the composer of a séance or a note, the receipts of
 // what was kept here, the search and the filters, the project chips, and the list area: the brief of the
 // chosen project, the entries in day sections and the gathered points, beside the list from 700 points of
-// width and under it below. Every visit starts from the initial filters with an empty keep queue.
+// width and under it below. Every visit starts from the initial filters with an empty keep queue. Tab goes
+// through the controls in the order they are drawn; a composer closed from the keyboard gives the focus back
+// to "Add".
 class BrainScreen : public QWidget, public PlaceScreen {
     Q_OBJECT
 public:
@@ -93,6 +95,9 @@ private:
     void refreshExtras();
     void arrange();
     void arrangeFilters();
+    // Puts the Tab order back into the order the controls are drawn in, once the current change is done.
+    void orderTabsLater();
+    void orderTabs();
 
     AppModel& m_app;
     BrainModel m_model;
@@ -100,6 +105,7 @@ private:
     BriefModel m_briefs;
     QString m_entry;
     bool m_shown = false;
+    bool m_ordering = false;
 
     Page* m_page = nullptr;
     MButton* m_add = nullptr;

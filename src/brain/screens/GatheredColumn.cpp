@@ -8,8 +8,9 @@
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -17,40 +18,46 @@ namespace nolvar {
 
 namespace {
 
-// A line whose whole rectangle opens its entry, when it names one.
-class LineButton : public QWidget {
+// A line's texts: the main one, and under it who and which entry.
+void fillLine(QWidget* widget, const GatheredLine& line) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* main = new TokenLabel(line.main, systemFont(13), Palette::text);
+    main->setWordWrap(true);
+    main->setObjectName(QStringLiteral("main"));
+    layout->addWidget(main);
+    if (!line.second.isEmpty()) {
+        auto* second = new TokenLabel(line.second, systemFont(11), Palette::textFaint);
+        second->setObjectName(QStringLiteral("second"));
+        layout->addWidget(second);
+    }
+    widget->setAccessibleName(line.main);
+    widget->setAccessibleDescription(line.second);
+}
+
+// A line that names an entry: a button over its whole rectangle that opens it, from the pointer, Space or
+// Return; the keyboard reaches it with Tab.
+class LineButton : public QAbstractButton {
 public:
-    LineButton(const GatheredLine& line, std::function<void(const QString&)> open)
-        : m_id(line.memoryId), m_open(std::move(open)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* main = new TokenLabel(line.main, systemFont(13), Palette::text);
-        main->setWordWrap(true);
-        main->setObjectName(QStringLiteral("main"));
-        layout->addWidget(main);
-        if (!line.second.isEmpty()) {
-            auto* second = new TokenLabel(line.second, systemFont(11), Palette::textFaint);
-            second->setObjectName(QStringLiteral("second"));
-            layout->addWidget(second);
-        }
-        setAccessibleName(line.main);
-        if (!m_id.isEmpty()) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::TabFocus);
-        }
+    explicit LineButton(const GatheredLine& line) {
+        fillLine(this, line);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            !m_id.isEmpty())
-            m_open(m_id);
+    void paintEvent(QPaintEvent*) override {}
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
-
-private:
-    QString m_id;
-    std::function<void(const QString&)> m_open;
 };
 
 QList<GatheredLine> readLines(const JSON& gathered, const QString& key, int limit, bool action) {
@@ -135,10 +142,20 @@ QWidget* GatheredColumn::section(const QString& title, const QString& icon,
     column->addWidget(heading);
     QPointer<GatheredColumn> self(this);
     for (const GatheredLine& line : lines) {
-        auto* widget = new LineButton(line, [self](const QString& id) {
-            if (self)
-                emit self->openRequested(id);
-        });
+        QWidget* widget = nullptr;
+        if (line.memoryId.isEmpty()) {
+            // It opens nothing, so it is no button.
+            widget = new QWidget;
+            fillLine(widget, line);
+        } else {
+            auto* button = new LineButton(line);
+            const QString id = line.memoryId;
+            connect(button, &QAbstractButton::clicked, this, [self, id] {
+                if (self)
+                    emit self->openRequested(id);
+            });
+            widget = button;
+        }
         m_lineWidgets.append(widget);
         column->addWidget(widget);
     }

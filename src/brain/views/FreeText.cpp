@@ -1,5 +1,6 @@
 #include "brain/views/FreeText.h"
 
+#include "brain/views/EditStop.h"
 #include "brain/views/PlainEditors.h"
 #include "design/Markdown.h"
 #include "design/RunLabel.h"
@@ -20,6 +21,10 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
     const BrandText look = style(m_options);
     const Token& color = (!m_options.heading && m_options.muted) ? Palette::textMuted : Palette::text;
     m_display = new RunLabel({}, look, color, this);
+    if (m_options.can)
+        EditStop::make(
+            m_display, [this] { return m_value.isEmpty() ? m_options.label : m_value; }, m_options.label,
+            [this] { beginEditing(); });
     m_display->setAccessibleName(m_options.label);
     m_display->installEventFilter(this);
     if (m_options.can)
@@ -32,10 +37,10 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_display);
     column->addWidget(m_editor);
-    connect(m_editor, &GrowingEdit::returnPressed, this, [this] { m_editor->clearFocus(); });
+    connect(m_editor, &GrowingEdit::returnPressed, this, &FreeText::endByKeys);
     connect(m_editor, &GrowingEdit::escaped, this, [this] {
         m_editor->setText(m_value);
-        m_editor->clearFocus();
+        endByKeys();
     });
     connect(m_editor, &GrowingEdit::focusLost, this, &FreeText::commit);
     m_editor->setText(m_value);
@@ -115,6 +120,16 @@ bool FreeText::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FreeText::endByKeys() {
+    // The text takes the focus back from its editor, which ends the edit as any loss of the focus does.
+    if (!m_options.can) {
+        m_editor->clearFocus();
+        return;
+    }
+    m_display->show();
+    EditStop::focus(m_display);
 }
 
 void FreeText::commit() {

@@ -13,7 +13,9 @@ class RunLabel;
 // A block of the entry page's text that turns into an editor when clicked (title, summary, analysis,
 // people). The caller owns the value: an edit is reported once, when the editor loses the keyboard focus,
 // trimmed and only when it differs (saved), and every edit's end is reported (done). Escape puts the value
-// back; in a one-line block Return ends the edit and line feeds are saved as spaces.
+// back; in a one-line block Return ends the edit and line feeds are saved as spaces. A text that may be
+// edited is a Tab stop read as a button, whose Return or Space begins the edit; Escape, or Return in a
+// one-line block, gives the focus back to it.
 class FreeText : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ protected:
 
 private:
     void commit();
+    void endByKeys();
     void refresh();
 
     QString m_value;

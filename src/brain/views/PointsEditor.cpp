@@ -1,5 +1,6 @@
 #include "brain/views/PointsEditor.h"
 
+#include "brain/views/EditStop.h"
 #include "brain/views/PlainEditors.h"
 #include "brain/views/PointText.h"
 #include "design/BrandText.h"
@@ -189,8 +190,12 @@ void PointsEditor::buildRow(int index) {
     readColumn->setContentsMargins(0, 0, 0, 0);
     readColumn->setSpacing(Spacing::xxs);
     view->text = new PointText;
-    if (m_options.can)
+    if (m_options.can) {
         view->text->setCursor(Qt::IBeamCursor);
+        PointText* text = view->text;
+        EditStop::make(
+            text, [text] { return text->shownText(); }, m_options.label, [this, id] { editRow(rowOf(id)); });
+    }
     readColumn->addWidget(view->text);
     connect(view->text, &PointText::clicked, this, [this, id] {
         if (m_options.can)
@@ -239,6 +244,9 @@ void PointsEditor::buildRow(int index) {
     line->addWidget(view->editing, 1);
     m_views.insert(index, view);
     m_list->insertWidget(index, view->row);
+    // The page finds a point again by its place in the list.
+    for (int i = index; i < m_views.size(); ++i)
+        EditStop::setKey(m_views[i]->row, m_options.label + QLatin1Char('/') + QString::number(i));
     refreshRow(index);
 }
 
@@ -296,7 +304,8 @@ void PointsEditor::refreshRow(int index) {
     view->text->setVisible(!ticking);
     auto* column = static_cast<QVBoxLayout*>(view->reading->layout());
     if (ticking) {
-        view->erasing = new ErasingText(view->text->shownText(), editedPointStyle().font(), Palette::textMuted);
+        view->erasing =
+            new ErasingText(view->text->shownText(), editedPointStyle().font(), Palette::textMuted);
         column->insertWidget(0, view->erasing);
     }
     if (view->quote) {
@@ -356,24 +365,52 @@ void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
     });
 }
 
+int PointsEditor::rowHolding(const QWidget* widget) const {
+    for (int i = 0; widget && i < m_views.size(); ++i)
+        if (m_views[i]->row == widget || m_views[i]->row->isAncestorOf(widget))
+            return i;
+    return -1;
+}
+
+void PointsEditor::rebuildKeepingFocus(int row) {
+    if (row < 0) {
+        rebuild();
+        return;
+    }
+    // The quote keeps the keys when it had them; anything else of the row gives them to the point's text.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onQuote = std::any_of(m_views.cbegin(), m_views.cend(),
+                                     [focus](const RowView* v) { return v->quote && v->quote == focus; });
+    // Held by the editor itself meanwhile: a focused row that goes would hand the focus down the page.
+    setFocus(Qt::OtherFocusReason);
+    rebuild();
+    if (m_views.isEmpty())
+        return;
+    const RowView* view = m_views[std::min(row, int(m_views.size()) - 1)];
+    EditStop::focus(onQuote && view->quote ? view->quote : view->text);
+}
+
 void PointsEditor::commit() {
     if (m_focusInside)
         return; // the focus came back before this ran
     const QList<ActionItem> items = points::commit(m_rowsState, m_options.owned, m_items);
     if (!points::samePairs(items, m_items))
         emit saved(items);
+    // The keys went on to a point of this list: the same point once the rows are made again.
+    const int focused = rowHolding(QApplication::focusWidget());
+    const int kept =
+        focused < 0 ? -1 : int(points::commit(m_rowsState.mid(0, focused), m_options.owned, m_items).size());
     m_rowsState = points::rowsFrom(items);
-    rebuild();
+    rebuildKeepingFocus(kept);
 }
 
 void PointsEditor::cancelEditing() {
-    // Nothing is saved: the focus leaves without a commit and the points are the caller's again.
+    // Nothing is saved: the focus leaves without a commit and the points are the caller's again; it goes
+    // back to the point that was edited.
     m_focusInside = false;
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && isAncestorOf(focus))
-        focus->clearFocus();
+    const int focused = rowHolding(QApplication::focusWidget());
     m_rowsState = points::rowsFrom(m_items);
-    rebuild();
+    rebuildKeepingFocus(focused);
 }
 
 void PointsEditor::finishEditing() {

@@ -22,7 +22,9 @@ class PlainLineEdit;
 // the points, and when the keyboard focus leaves the editor the list is cleaned, split into items and
 // reported once (saved), only when its (task, owner) pairs changed; points that did not change keep their
 // transcript quotes. An action point matching one of the entry's tasks
-// shows a tick that checks the task off; a point backed by a transcript line shows that quote.
+// shows a tick that checks the task off; a point backed by a transcript line shows that quote. A point a
+// writer may edit is a Tab stop read as a button, whose Return or Space opens it; Escape gives the focus
+// back to it.
 class PointsEditor : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +73,10 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void commit();
     int rowOf(quint64 id) const;
+    // The row that `widget` is in; -1 when none.
+    int rowHolding(const QWidget* widget) const;
+    // Builds the rows again; the focus, when it was in row `row`, goes to that point's text.
+    void rebuildKeepingFocus(int row);
 
     QList<ActionItem> m_items;
     Options m_options;

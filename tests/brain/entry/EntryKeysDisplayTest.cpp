@@ -1,0 +1,180 @@
+// The entry page by keyboard alone in the app's real main window under Xvfb, against nolvar-service, with
+// what a screen reader reads of the focus taken from the accessibility bus (AT-SPI): each text a writer can
+// edit is reached with Tab and read as a push button named by its text, Return or Space opens its editor,
+// and Escape gives the focus back to the same text, again a stop with its ring.
+
+#include "brain/FocusOnBus.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "brain/views/AnalysisView.h"
+#include "brain/views/FreeText.h"
+#include "brain/views/PointText.h"
+#include "brain/views/PointsEditor.h"
+#include "design/FocusRing.h"
+#include "design/MButton.h"
+#include "design/RunLabel.h"
+#include "support/Await.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+const char* const plannedSeance = "Ana: Welcome to the planning séance.\n"
+                                  "Ben: We agree to ship the beta in May.\n"
+                                  "Ana: I will send the deck to the team.\n"
+                                  "Ben: Thanks, that is all for today.";
+
+PointText* firstPoint(PointsEditor* points) {
+    if (!points)
+        return nullptr;
+    for (PointText* text : points->findChildren<PointText*>())
+        if (text->isVisible())
+            return text;
+    return nullptr;
+}
+
+} // namespace
+
+class EntryKeys : public ServiceWindowFixture {
+protected:
+    void SetUp() override {
+        device = "tests";
+        ServiceWindowFixture::SetUp();
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    EntryPage* page() const { return shownScreen<EntryPage>(); }
+
+    // A séance kept and summarised: a title, a summary, an analysis, decisions and action points.
+    EntryPage* summarisedSeance() {
+        const auto reply = await(API().post(
+            "/api/brain",
+            JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", plannedSeance}})));
+        EXPECT_TRUE(reply && reply->ok());
+        if (!reply || !reply->ok())
+            return nullptr;
+        const QString id = (**reply)["memory"]["id"].text();
+        EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return page() && page()->model()->id() == id && !page()->model()->pending() &&
+                       page()->summaryText() && page()->decisions() && page()->actionPoints();
+            },
+            30000));
+        return page();
+    }
+
+    // Presses Tab from the page's first control until `target` has the focus; false when it never does.
+    bool tabTo(const std::function<QWidget*()>& target) { return tabUntil(page()->backButton(), target); }
+};
+
+TEST_F(EntryKeys, EachEditableTextIsAButtonThatTheKeysOpenAndGetBackTo) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+    ASSERT_FALSE(memory.keyTakeaways.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> stop;
+        std::function<QString()> name;
+        Qt::Key opens;
+    };
+    const auto display = [this](FreeText* (EntryPage::*text)() const) {
+        return [this, text]() -> QWidget* {
+            FreeText* block = page() ? (page()->*text)() : nullptr;
+            return block ? block->display() : nullptr;
+        };
+    };
+    const auto point = [this](PointsEditor* (EntryPage::*points)() const) {
+        return [this, points]() -> QWidget* { return page() ? firstPoint((page()->*points)()) : nullptr; };
+    };
+    const auto pointName = [](const std::function<QWidget*()>& stop) {
+        return [stop] {
+            auto* text = qobject_cast<PointText*>(stop());
+            return text ? text->shownText() : QString();
+        };
+    };
+    const Case cases[] = {
+        {"title", display(&EntryPage::titleText), [&] { return memory.title; }, Qt::Key_Return},
+        {"summary", display(&EntryPage::summaryText), [&] { return memory.summary; }, Qt::Key_Space},
+        {"analysis",
+         [this]() -> QWidget* { return page() ? page()->column()->findChild<AnalysisView*>() : nullptr; },
+         [] { return QStringLiteral("Analysis"); }, Qt::Key_Return},
+        {"decision", point(&EntryPage::decisions), pointName(point(&EntryPage::decisions)), Qt::Key_Space},
+        {"action point", point(&EntryPage::actionPoints), pointName(point(&EntryPage::actionPoints)),
+         Qt::Key_Return},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(spinUntil([&] { return c.stop() && c.stop()->isVisible(); }));
+        const QString name = c.name();
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_TRUE(tabTo(c.stop)) << "Tab never reaches it";
+        FocusRead read = readFocus();
+        ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+        EXPECT_EQ(read.role, "push button");
+        EXPECT_EQ(read.name, name);
+        EXPECT_TRUE(read.focused);
+
+        QTest::keyClick(QApplication::focusWidget(), c.opens);
+        QTextEdit* editor = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return editor && editor->isVisible() && shown->column()->isAncestorOf(editor);
+        })) << "the key opened no editor";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus == c.stop() && focus->isVisible();
+        })) << "the focus did not come back to the text";
+        EXPECT_EQ(FocusRing::shared().target(), QApplication::focusWidget()) << "no ring on the text";
+        read = readFocus();
+        ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+        EXPECT_EQ(read.role, "push button");
+        EXPECT_EQ(read.name, name);
+        EXPECT_TRUE(read.focused);
+    }
+    EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
+    EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways);
+    EXPECT_EQ(shown->model()->memory().decisions, memory.decisions);
+}
+
+// A title renamed from the keyboard is saved on Return, and the keys stay on the new title once the page
+// is built again from the service's reply.
+TEST_F(EntryKeys, ATitleRenamedByKeyboardKeepsTheFocus) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const auto title = [this]() -> QWidget* {
+        return page() && page()->titleText() ? page()->titleText()->display() : nullptr;
+    };
+    ASSERT_TRUE(tabTo(title));
+    QWidget* before = title();
+    QTest::keyClick(before, Qt::Key_Return);
+    QTextEdit* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = qobject_cast<QTextEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Beta launch plan");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return shown->model()->memory().title == "Beta launch plan"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus == title() && focus->isVisible();
+    })) << "the keys left the title";
+    shootBoth("entry", "title-focused", 300);
+    const FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Beta launch plan");
+}
