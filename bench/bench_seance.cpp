@@ -137,7 +137,8 @@ QString noteText(int count, const QString& word) {
     return lines.join('\n');
 }
 
-// Realigns the stamps of the notes after pastes of many lines, each in a usual shape and one in the worst.
+// Realigns the stamps of the notes after pastes of many lines, each in a usual shape and one in the worst,
+// and after a key typed into as many lines.
 void pasteIntoNotes(int count) {
     const QString many = noteText(count, "pasted");
     const QString edited = QString(many).replace(QStringLiteral(": we"), QStringLiteral(": they"));
@@ -154,6 +155,8 @@ void pasteIntoNotes(int count) {
         {"over all of as many other lines", noteText(count, "typed"), many},
         {"over all of the same lines, a quarter of them changed", many, edited},
         {"over all of the same lines in the reverse order", many, shuffled.join('\n')},
+        {"then a key typed in their middle", many,
+         many.left(many.size() / 2) + "x" + many.mid(many.size() / 2)},
     };
     for (const auto& paste : pastes) {
         const QList<NoteMarks::Stamp> stamps(NoteMarks::lines(paste.from).size(), NoteMarks::Stamp{12.0});
