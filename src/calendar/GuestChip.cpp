@@ -16,7 +16,8 @@
 namespace nolvar {
 
 ChipRemoveButton::ChipRemoveButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // A Tab stop; a click leaves the caret where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(20, 20);
 }
