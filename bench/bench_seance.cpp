@@ -1,5 +1,7 @@
 // The séance's audio path under load: recognition speed of two channels at once on a 60-second call,
-// the cost of a voiceprint, and memory over a long séance fed from files at full speed.
+// the cost of a voiceprint, and memory over a long séance fed from files at full speed; and first the time
+// and peak memory of realigning the notes' stamps after a paste of 50,000 lines (`--paste` runs only that;
+// NOLVAR_BENCH_PASTE_LINES sets the pasted lines).
 // Needs espeak-ng, sox and pocketsphinx-en-us. NOLVAR_BENCH_SEANCE_MINUTES sets the audio minutes of the
 // memory run (10 by default). Run it under `taskset -c 0,1` to measure on two cores.
 #include "platform/sound/AudioConverter.h"
@@ -9,6 +11,7 @@
 #include "platform/sound/WavFile.h"
 #include "platform/sound/WavFileBackend.h"
 #include "seance/CaptureSources.h"
+#include "seance/NoteMarks.h"
 #include "seance/TranscriptChannel.h"
 
 #include <QCoreApplication>
@@ -18,9 +21,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -106,6 +112,68 @@ double rssMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The highest resident memory since the last reset, in megabytes; resetting starts it again from now.
+double peakMegabytes(bool reset) {
+    if (reset) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        return 0;
+    }
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Meeting notes of a given number of lines: a blank line after every fifth, some lines said twice.
+QString noteText(int count, const QString& word) {
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
+        lines.append(i % 6 == 5   ? QString()
+                     : i % 7 == 3 ? QStringLiteral("- follow up")
+                                  : QStringLiteral("%1 %2: %3").arg(word).arg(i).arg(sentences[i % 8]));
+    return lines.join('\n');
+}
+
+// Realigns the stamps of the notes after pastes of many lines, each in a usual shape and one in the worst,
+// and after a key typed into as many lines.
+void pasteIntoNotes(int count) {
+    const QString many = noteText(count, "pasted");
+    const QString edited = QString(many).replace(QStringLiteral(": we"), QStringLiteral(": they"));
+    QStringList shuffled = NoteMarks::lines(many);
+    std::reverse(shuffled.begin(), shuffled.end());
+    const QString few = noteText(200, "typed");
+    const qsizetype middle = few.indexOf(QStringLiteral("typed 100")) + 3;
+    const struct {
+        const char* name;
+        QString from;
+        QString to;
+    } pastes[] = {
+        {"into 200 lines, inside a line", few, few.left(middle) + many + few.mid(middle)},
+        {"over all of as many other lines", noteText(count, "typed"), many},
+        {"over all of the same lines, a quarter of them changed", many, edited},
+        {"over all of the same lines in the reverse order", many, shuffled.join('\n')},
+        {"then a key typed in their middle", many,
+         many.left(many.size() / 2) + "x" + many.mid(many.size() / 2)},
+    };
+    for (const auto& paste : pastes) {
+        const QList<NoteMarks::Stamp> stamps(NoteMarks::lines(paste.from).size(), NoteMarks::Stamp{12.0});
+        // Memory freed by the case before goes back to the system, so that this one's peak is its own.
+        malloc_trim(0);
+        const double before = rssMegabytes();
+        peakMegabytes(true);
+        QElapsedTimer clock;
+        clock.start();
+        const auto marks = NoteMarks::realign(stamps, paste.from, paste.to, 60.0);
+        const qint64 ms = clock.elapsed();
+        std::printf("paste of %d lines %s: %lld ms, peak %.1f MB over %.1f MB (%lld marks)\n", count,
+                    paste.name, qlonglong(ms), std::max(0.0, peakMegabytes(false) - before), before,
+                    qlonglong(marks.size()));
+    }
+}
+
 TranscriptChannel::Transcribers pocketSphinx() {
     return {std::make_shared<PocketSphinxTranscriber>(QStringList{"/usr/share/pocketsphinx/model"}), nullptr};
 }
@@ -114,6 +182,12 @@ TranscriptChannel::Transcribers pocketSphinx() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int pasted = qEnvironmentVariableIsSet("NOLVAR_BENCH_PASTE_LINES")
+                           ? qEnvironmentVariableIntValue("NOLVAR_BENCH_PASTE_LINES")
+                           : 50000;
+    pasteIntoNotes(pasted);
+    if (app.arguments().contains(QStringLiteral("--paste")))
+        return 0;
     QTemporaryDir dir;
     const double callSeconds = 60;
     const QString me = makeRecording(dir, "me", "en-us+robosoft2", callSeconds);

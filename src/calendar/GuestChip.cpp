@@ -9,13 +9,15 @@
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace nolvar {
 
 ChipRemoveButton::ChipRemoveButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click leaves the caret where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(20, 20);
 }
@@ -26,6 +28,14 @@ void ChipRemoveButton::paintEvent(QPaintEvent*) {
     if (isDown())
         painter.setOpacity(0.7);
     paintIcon(painter, Lucide::named(u"x"), QRectF(4, 4, 12, 12), iconWeight, Palette::textFaint.on(this));
+}
+
+void ChipRemoveButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 GuestChip::GuestChip(const QString& label, bool removable, QWidget* parent)

@@ -7,7 +7,8 @@ namespace nolvar {
 
 class TokenLabel;
 
-// The "x" that takes a guest off: the icon at 12 points, faint, in a 20-point square.
+// The "x" that takes a guest off: the icon at 12 points, faint, in a 20-point square. A Tab stop; Return or
+// Space presses it.
 class ChipRemoveButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // One person of the guest field: a capsule with the label and, when it can be taken off, its remove button

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -136,6 +137,9 @@ void GuestField::rebuild() {
     m_chips.clear();
     while (m_flow->count() > 0)
         delete m_flow->takeAt(0);
+    // New chips join the end of the window's Tab order: their remove buttons are moved in before the
+    // field, as they are drawn. The first build adds the field after them.
+    QWidget* before = m_edit->parentWidget() == this ? m_edit->previousInFocusChain() : nullptr;
     const bool enabled = isEnabled();
     if (!m_from.isEmpty()) {
         auto* chip = new GuestChip(m_from, false, this);
@@ -148,10 +152,28 @@ void GuestField::rebuild() {
         // The chip's own position, read when pressed: guests sharing an e-mail (or having none) stay apart.
         connect(chip, &GuestChip::removeRequested, this, [this, chip] {
             const qsizetype at = m_chips.indexOf(chip) - (m_from.isEmpty() ? 0 : 1);
+            const bool focused = chip->removeButton() && chip->removeButton()->hasFocus();
+            // Let go of the focus first: else, as the button goes, Qt hands it to the next control on.
+            if (focused)
+                chip->removeButton()->clearFocus();
             remove(at);
+            if (focused)
+                focusAfterRemoval(at);
         });
         m_flow->addWidget(chip);
         m_chips.append(chip);
+    }
+    // Shown at once rather than on the next turn of the loop, so that the focus can go to one now.
+    if (isVisible())
+        for (GuestChip* chip : m_chips)
+            chip->show();
+    if (before) {
+        for (GuestChip* chip : m_chips)
+            if (chip->removeButton()) {
+                setTabOrder(before, chip->removeButton());
+                before = chip->removeButton();
+            }
+        setTabOrder(before, m_edit);
     }
     m_edit->setPlaceholderText(m_guests.empty() ? QStringLiteral("Name or email") : QString());
     m_flow->addWidget(m_edit);
@@ -178,8 +200,28 @@ void GuestField::updateSuggestions() {
     m_suggestions->showUnder(this);
 }
 
+void GuestField::focusAfterRemoval(qsizetype index) {
+    // The guest now in its place, else the one before, else the field; a Tab reason keeps the ring on.
+    const qsizetype first = m_from.isEmpty() ? 0 : 1;
+    const qsizetype guests = m_chips.size() - first;
+    QWidget* next = m_edit;
+    if (guests > 0)
+        if (QWidget* button = m_chips[first + std::min(index, guests - 1)]->removeButton())
+            next = button;
+    next->setFocus(Qt::TabFocusReason);
+}
+
 bool GuestField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit) {
+        if (event->type() == QEvent::KeyPress) {
+            // Backspace in the empty field takes off the last guest, as in any field of tokens.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier &&
+                m_edit->text().isEmpty() && !m_guests.empty() && isEnabled()) {
+                remove(qsizetype(m_guests.size()) - 1);
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn) {
             update();
             updateSuggestions();

@@ -20,7 +20,9 @@ class MemberList;
 // The people of an event in one box: who it comes from, a chip per guest, and the text field where a
 // name or an address is typed. Return, a comma or leaving the field commits the text: a member of the
 // event's space named or addressed by it, else a well-formed address. While the field has the focus, the
-// members that match are suggested under it. Disabled, it shows the chips only, at 60% opacity.
+// members that match are suggested under it. Disabled, it shows the chips only, at 60% opacity. By keyboard,
+// each guest's remove button is a Tab stop before the field, and Backspace in the empty field takes off the
+// last guest.
 class GuestField : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +71,7 @@ private:
     void rebuild();
     void updateSuggestions();
     void onEdited(const QString& text);
+    void focusAfterRemoval(qsizetype index);
     QString meId() const;
 
     AppModel& m_app;

@@ -2,6 +2,7 @@
 
 #include "design/Field.h"
 #include "design/FieldBox.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
@@ -11,15 +12,54 @@
 #include "design/TokenLabel.h"
 #include "design/wording/Format.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace nolvar {
+
+namespace {
+
+// A button whose value is the chosen day in words; without a description of its own, that is its
+// description too, which the bus carries where a button's value is not read.
+class DayPickerAccessible : public QAccessibleWidget {
+public:
+    explicit DayPickerAccessible(DayPicker* picker) : QAccessibleWidget(picker, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return picker()->spokenValue();
+        if (t == QAccessible::Description && picker()->accessibleDescription().isEmpty())
+            return picker()->spokenValue();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && picker()->isEnabled())
+            picker()->click();
+    }
+
+private:
+    DayPicker* picker() const { return static_cast<DayPicker*>(widget()); }
+};
+
+QAccessibleInterface* dayPickerFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::DayPicker") && object && object->isWidgetType())
+        return new DayPickerAccessible(static_cast<DayPicker*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 DayPicker::DayPicker(QWidget* label, const QString& value, std::optional<QString> min,
                      std::optional<QString> max, bool clearable, QWidget* parent)
     : QAbstractButton(parent), m_label(label), m_value(value), m_min(std::move(min)), m_max(std::move(max)),
       m_clearable(clearable) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(dayPickerFactory); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
@@ -45,7 +85,13 @@ void DayPicker::setValue(const QString& value) {
         return;
     m_value = value;
     valueDidChange();
+    QAccessibleValueChangeEvent changed(this, spokenValue());
+    QAccessible::updateAccessibility(&changed);
     emit valueChanged(value);
+}
+
+QString DayPicker::spokenValue() const {
+    return m_value.isEmpty() ? QString() : dayLabel(m_value, today());
 }
 
 bool DayPicker::isOpen() const {
@@ -75,6 +121,25 @@ QSize DayPicker::minimumSizeHint() const {
 
 void DayPicker::paintEvent(QPaintEvent*) {}
 
+void DayPicker::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void DayPicker::takeBackFocus() {
+    // The ring followed the keyboard into the grid; a Tab reason brings it back to the picker. Taken
+    // while the popover is open, closing it hands the focus back as it is; a popover already closed
+    // (Escape) has given it back without the ring, so it is taken anew.
+    if (!isVisible() || !isEnabled() || !(focusPolicy() & Qt::TabFocus))
+        return;
+    if (hasFocus())
+        clearFocus();
+    setFocus(Qt::TabFocusReason);
+}
+
 void DayPicker::open() {
     if (isOpen())
         return;
@@ -88,10 +153,13 @@ void DayPicker::open() {
     m_popover = new Popover(content, Popover::Mode::grabbing, this);
     connect(grid, &MonthGrid::picked, this, [this](const QString& key) {
         setValue(key);
+        takeBackFocus();
         if (m_popover)
             m_popover->withdraw();
     });
+    connect(m_popover, &Popover::dismissed, this, &DayPicker::takeBackFocus);
     m_popover->present();
+    grid->focusAnchor();
 }
 
 class DateField::Face : public FieldBox {

@@ -12,7 +12,9 @@ class MonthGrid;
 class Popover;
 
 // Makes any label a button that opens a MonthGrid in a popover below it and writes the picked day key
-// (or the empty text for "Clear") into its value; every choice closes the popover.
+// (or the empty text for "Clear") into its value; every choice closes the popover. Return or Space opens
+// it with the focus on the grid's day; after a choice or Escape the focus is back on the picker, its ring
+// shown when the keyboard was used. A screen reader reads the chosen day in words as its value.
 class DayPicker : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,15 +36,20 @@ public:
     QSize minimumSizeHint() const override;
 
     void open();
+    // The chosen day in words ("Tomorrow", "Friday 20 March"), empty when none.
+    QString spokenValue() const;
 
 signals:
     void valueChanged(const QString& value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void valueDidChange() {}
 
 private:
+    void takeBackFocus();
+
     QWidget* m_label;
     QString m_value;
     std::optional<QString> m_min;

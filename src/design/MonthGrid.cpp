@@ -28,6 +28,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nolvar {
@@ -94,6 +95,8 @@ public:
 
     void setKey(const QString& key) {
         m_key = key;
+        // The anchor's cell alone takes the focus: the days are one Tab stop, walked with the arrows.
+        setFocusPolicy(key == m_grid->anchor() ? Qt::StrongFocus : Qt::NoFocus);
         setEnabled(!MonthGrid::outOfBounds(key, m_grid->m_min, m_grid->m_max));
         setAccessibleName(dayLabel(key, m_grid->m_today));
         update();
@@ -106,6 +109,27 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int days = event->modifiers() & ~Qt::KeypadModifier ? 0
+                         : event->key() == Qt::Key_Left           ? (isRightToLeft() ? 1 : -1)
+                         : event->key() == Qt::Key_Right          ? (isRightToLeft() ? -1 : 1)
+                         : event->key() == Qt::Key_Up             ? -7
+                         : event->key() == Qt::Key_Down           ? 7
+                                                                  : 0;
+        if (days != 0) {
+            m_grid->moveByDays(days);
+            return;
+        }
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+            if (event->key() == Qt::Key_PageUp)
+                m_grid->previous();
+            else
+                m_grid->next();
+            m_grid->focusAnchor();
+            return;
+        }
+        CellButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         beginPaint(p, isEnabled() ? 1.0 : 0.4);
@@ -356,11 +380,41 @@ void MonthGrid::chooseMonth(int month) {
     const int day = std::min(numberOr(QStringView(anchor()).right(2), 1), daysInMonth(year, month));
     m_focus = clamped(QString::asprintf("%04d-%02d-%02d", year, month, day));
     m_years = false;
+    // A month picked by keyboard hands the focus on to its day, not to whatever follows a hidden cell.
+    const bool fromMonthCell = std::any_of(m_monthCells.begin(), m_monthCells.end(),
+                                           [](const MonthCell* cell) { return cell->hasFocus(); });
     refresh();
+    if (fromMonthCell)
+        focusAnchor();
 }
 
 void MonthGrid::chooseDay(const QString& key) {
     emit picked(key);
+}
+
+void MonthGrid::moveByDays(int days) {
+    const QString key = shiftDayKey(anchor(), days);
+    if (key == anchor() || outOfBounds(key, m_min, m_max))
+        return;
+    m_focus = key;
+    refresh();
+    focusAnchor();
+}
+
+void MonthGrid::focusAnchor() {
+    // A Tab reason: the ring follows the keyboard from cell to cell.
+    if (QAbstractButton* cell = anchorCell())
+        cell->setFocus(Qt::TabFocusReason);
+}
+
+QAbstractButton* MonthGrid::anchorCell() const {
+    if (m_years)
+        return nullptr;
+    const QString key = anchor();
+    for (DayCell* cell : m_dayCells)
+        if (!cell->isHidden() && cell->key() == key)
+            return cell;
+    return nullptr;
 }
 
 void MonthGrid::chooseToday() {

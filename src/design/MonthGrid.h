@@ -18,6 +18,9 @@ class Transition;
 // The calendar panel, 252 points wide: one month as six weeks from Monday, or the twelve months of a
 // year, with arrows to move and a footer with "Today" and "Clear". It owns no value: it shows the value
 // it is given and reports a choice through picked(). Days are day keys, compared as text.
+// By keyboard the days are one Tab stop, the anchor's cell: Left and Right move it by a day, Up and Down
+// by a week, Page Up and Page Down by a month, into the next month when it leaves this one; Return or Space
+// picks it.
 class MonthGrid : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +53,12 @@ public:
     void toggleMonths();
     void chooseMonth(int month);
     void chooseDay(const QString& key);
+    // Moves the anchor by days, held inside the bounds, and the keyboard's focus with it.
+    void moveByDays(int days);
+    // Gives the anchor's day cell the focus, from the keyboard (its ring shows if a key was last used).
+    void focusAnchor();
+    // The day cell of the anchor, the one Tab stop of the days.
+    QAbstractButton* anchorCell() const;
     void chooseToday();
     void clear();
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace nolvar {
 
@@ -32,6 +33,11 @@ QStringList lines(const QString& text);
 
 // A text trimmed of spaces and tabs (the Unicode space separators and U+0009) at both ends.
 QString trimmedOfSpaces(const QString& text);
+
+// For each new line, the old line it keeps (-1 for a line inserted): a longest common subsequence of the
+// lines, found in memory linear in their number. Where the two differ in a great many lines that each side
+// shares in another order, past a bounded search, the rest counts as replaced in place.
+std::vector<int> keptLines(const QStringList& from, const QStringList& to);
 
 // The stamps for the new text: a line replaced in place keeps its stamp, inserted lines get a fresh one,
 // deleted lines lose theirs; with a time, every unstamped non-blank line takes it.

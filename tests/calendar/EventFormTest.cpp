@@ -5,6 +5,7 @@
 #include "calendar/GuestChip.h"
 #include "calendar/GuestField.h"
 #include "calendar/GuestSuggestions.h"
+#include "design/FocusRing.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Popover.h"
@@ -13,6 +14,7 @@
 #include "shell/ShellFixture.h"
 #include "support/ReadControls.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -140,6 +142,72 @@ TEST_F(EventFormTest, TakingAGuestOffTakesOffThatOne) {
     QTest::mouseClick(takeCyd, Qt::LeftButton, {}, takeCyd->rect().center());
     ASSERT_EQ(shown->draft().guests.size(), 2u);
     EXPECT_EQ(shown->draft().guests[1]["name"].text(), "Cyd again");
+}
+
+// By keyboard alone: each guest's remove button is a Tab stop before the field, in the order drawn, and
+// Return or Space on it takes that guest off, leaving the focus, ringed, on the guest now in its place; in
+// the empty field Backspace takes off the last guest.
+TEST_F(EventFormTest, GuestsAreTakenOffByKeyboard) {
+    FocusRing::shared();
+    auto shown = form(R"({"id":"e1","title":"Review","start_at":"2025-03-14",
+        "guests":[{"name":"Ann"},{"name":"Bob"},{"name":"Cyd"},{"name":"Dee"}]})");
+    QApplication::setActiveWindow(shown.get());
+    GuestField* guests = shown->guestField();
+    auto labels = [&] {
+        QStringList left;
+        for (GuestChip* chip : guests->chips())
+            left.append(chip->label());
+        return left;
+    };
+    auto focused = [] { return QApplication::focusWidget(); };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* at = focused();
+        ASSERT_TRUE(at);
+        QTest::keyClick(at, key, modifiers);
+    };
+    // Shift+Tab from the field walks back over the remove buttons, last first.
+    guests->editor()->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        walked.append(focused()->accessibleName());
+    }
+    EXPECT_EQ(walked, QStringList({"Take Dee off", "Take Cyd off", "Take Bob off", "Take Ann off"}));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), guests->chips()[1]->removeButton());
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(labels(), QStringList({"Ann", "Cyd", "Dee"}));
+    ASSERT_EQ(focused(), guests->chips()[1]->removeButton()) << "the guest now in its place";
+    EXPECT_EQ(FocusRing::shared().target(), focused());
+    press(Qt::Key_Space);
+    EXPECT_EQ(labels(), QStringList({"Ann", "Dee"}));
+    // The last one's place goes to the one before it.
+    ASSERT_EQ(focused(), guests->chips()[1]->removeButton());
+    press(Qt::Key_Space);
+    EXPECT_EQ(labels(), QStringList({"Ann"}));
+    EXPECT_EQ(focused(), guests->chips()[0]->removeButton());
+    EXPECT_EQ(shown->draft().guests.size(), 1u);
+
+    // Tab goes on to the field; Backspace there takes off a guest only while the field is empty.
+    JSONArray two;
+    two.push_back(JSON::parse(QByteArray(R"({"name":"Eve"})")));
+    two.push_back(JSON::parse(QByteArray(R"({"name":"Fay"})")));
+    guests->setGuests(two);
+    guests->chips()[1]->removeButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), guests->editor());
+    QTest::keyClicks(guests->editor(), "Gu");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(labels(), QStringList({"Eve", "Fay"}));
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(labels(), QStringList({"Eve"}));
+    EXPECT_EQ(focused(), guests->editor());
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(labels().isEmpty());
+    EXPECT_EQ(shown->draft().guests.size(), 0u);
 }
 
 // A guest's name is plain text in its chip's tooltip, never markup.

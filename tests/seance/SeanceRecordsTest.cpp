@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
 
 using namespace nolvar;
 
@@ -120,4 +126,142 @@ TEST(SeanceRecords, RealignKeepsStampsWithTheirLines) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(NoteMarks::realign(c.stamps, c.from, c.to, c.time), c.expected) << c.name;
+}
+
+namespace {
+
+// The length of a longest common subsequence, by the whole table: the reference for small inputs.
+int commonLength(const QStringList& a, const QStringList& b) {
+    std::vector<std::vector<int>> at(size_t(a.size() + 1), std::vector<int>(size_t(b.size() + 1), 0));
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        for (qsizetype j = b.size() - 1; j >= 0; --j)
+            at[size_t(i)][size_t(j)] =
+                a[i] == b[j] ? at[size_t(i + 1)][size_t(j + 1)] + 1
+                             : std::max(at[size_t(i + 1)][size_t(j)], at[size_t(i)][size_t(j + 1)]);
+    return at[0][0];
+}
+
+// The highest resident memory since the last reset, in megabytes; resetting starts it again from now.
+double highestResidentMegabytes(bool reset) {
+    if (reset) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        return 0;
+    }
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+} // namespace
+
+// Every line kept is the same line, in order, and as many are kept as any alignment can keep.
+TEST(SeanceRecords, KeptLinesAreALongestCommonSubsequence) {
+    std::mt19937 random(57);
+    const QStringList words = {"a", "b", "c", "", "- follow up"};
+    for (int round = 0; round < 3000; ++round) {
+        QStringList from, to;
+        const int alphabet = 2 + round % 4;
+        for (int i = int(random() % 14); i > 0; --i)
+            from.append(words[qsizetype(random() % unsigned(alphabet))]);
+        for (int i = int(random() % 14); i > 0; --i)
+            to.append(words[qsizetype(random() % unsigned(alphabet))]);
+        const std::vector<int> kept = NoteMarks::keptLines(from, to);
+        ASSERT_EQ(qsizetype(kept.size()), to.size());
+        int count = 0;
+        int last = -1;
+        for (qsizetype j = 0; j < to.size(); ++j) {
+            const int i = kept[size_t(j)];
+            if (i < 0)
+                continue;
+            ASSERT_GT(i, last) << from.join('|').toStdString() << " / " << to.join('|').toStdString();
+            ASSERT_EQ(from[i], to[j]);
+            last = i;
+            ++count;
+        }
+        EXPECT_EQ(count, commonLength(from, to))
+            << from.join('|').toStdString() << " / " << to.join('|').toStdString();
+    }
+}
+
+// Pasting 50,000 lines, even over as many, realigns the stamps without a table of the lines squared.
+TEST(SeanceRecords, RealignAfterAHugePasteStaysSmall) {
+    using S = NoteMarks::Stamp;
+    const int count = 50000;
+    auto notes = [](int lines, const QString& word) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(i % 6 == 5   ? QString()
+                        : i % 7 == 3 ? QStringLiteral("- follow up")
+                                     : QStringLiteral("%1 %2 said what was decided").arg(word).arg(i));
+        return text;
+    };
+    const QStringList typed = notes(count, "typed");
+    const QStringList pasted = notes(count, "pasted");
+    QStringList edited = typed;
+    for (qsizetype i = 0; i < edited.size(); i += 4)
+        edited[i] += QStringLiteral(" again");
+    QStringList reversed = typed;
+    std::reverse(reversed.begin(), reversed.end());
+    const QStringList few = notes(200, "typed");
+    QStringList inside = few.mid(0, 100);
+    inside.append(few[100].left(3) + pasted.first());
+    inside += pasted.mid(1, count - 2);
+    inside.append(pasted.last() + few[100].mid(3));
+    inside += few.mid(101);
+
+    auto stampsOf = [](const QStringList& lines) {
+        QList<S> stamps;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            stamps.append(S{double(i)});
+        return stamps;
+    };
+    struct Case {
+        const char* name;
+        QStringList from;
+        QStringList to;
+        // What the stamps must be, when the case says.
+        std::function<bool(const QList<S>&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside a line of 200", few, inside,
+         [&](const QList<S>& got) {
+             // The lines before and after keep theirs, the line pasted into its own; the pasted lines
+             // take the time, but blank ones.
+             for (qsizetype j = 0; j < got.size(); ++j) {
+                 const S want = j <= 100               ? S{double(j)}
+                                : j >= got.size() - 99 ? S{double(j - count + 1)}
+                                : inside[j].isEmpty()  ? S{}
+                                                       : S{60.0};
+                 if (got[j] != want)
+                     return false;
+             }
+             return true;
+         }},
+        {"over as many other lines", typed, pasted, nullptr},
+        {"over the same lines, a quarter changed in place", typed, edited,
+         [&](const QList<S>& got) { return got == stampsOf(typed); }},
+        {"over the same lines in the reverse order", typed, reversed, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString from = c.from.join('\n');
+        const QString to = c.to.join('\n');
+        const QList<S> stamps = stampsOf(c.from);
+        highestResidentMegabytes(true);
+        const double before = highestResidentMegabytes(false);
+        const QList<S> got = NoteMarks::realign(stamps, from, to, 60.0);
+        // The table of the lines squared would be ten gigabytes; what is left is below one even with the
+        // address sanitizer's quarantine of freed memory.
+        EXPECT_LT(highestResidentMegabytes(false) - before, 1024.0) << c.name;
+        ASSERT_EQ(got.size(), c.to.size()) << c.name;
+        // Every written line has a time: its own, the one it replaces in place, or the paste's.
+        const auto untimed = std::find_if(
+            got.begin(), got.end(), [&](const S& s) { return !s.t && !c.to[&s - got.data()].isEmpty(); });
+        EXPECT_EQ(untimed, got.end()) << c.name;
+        if (c.expected) {
+            EXPECT_TRUE(c.expected(got)) << c.name;
+        }
+    }
 }
