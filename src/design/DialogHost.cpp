@@ -1,9 +1,9 @@
 #include "design/DialogHost.h"
 
-#include "design/BrandText.h"
-#include "design/DialogCard.h"
 #include "design/AccessibleRole.h"
 #include "design/Appearance.h"
+#include "design/BrandText.h"
+#include "design/DialogCard.h"
 #include "design/Ease.h"
 #include "design/Palette.h"
 #include "design/Rise.h"

@@ -3,9 +3,9 @@
 // control's state and value read with it; and no control, container or picture without a name.
 
 #include "ask/composer/EntryComposer.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
-#include "ask/model/Conversation.h"
 #include "ask/views/AnswerView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
@@ -45,9 +45,9 @@ namespace {
 // AT-SPI state numbers.
 constexpr quint32 checkedState = 4;
 constexpr quint32 focusableState = 11;
+constexpr quint32 pressedState = 20;
 constexpr quint32 selectedState = 23;
 constexpr quint32 showingState = 25;
-constexpr quint32 checkableState = 41;
 
 // One object as a reader walking the tree finds it.
 struct Seen {
@@ -63,7 +63,8 @@ struct Seen {
     bool has(quint32 state) const { return AccessibilityBus::holds(states, state); }
     // The object behind it, read in this process (on the application's thread): for failure messages.
     QString className() const {
-        QAccessibleInterface* iface = QAccessible::accessibleInterface(path.section(QLatin1Char('/'), -1).toUInt());
+        QAccessibleInterface* iface =
+            QAccessible::accessibleInterface(path.section(QLatin1Char('/'), -1).toUInt());
         if (!iface || !iface->object())
             return QStringLiteral("drawn");
         QStringList chain;
@@ -73,7 +74,8 @@ struct Seen {
     }
     std::string told() const {
         return (role + QStringLiteral(" \"") + name + QStringLiteral("\" (") + className() +
-                QStringLiteral(") in ") + parentRole + QStringLiteral(" \"") + parentName + QStringLiteral("\""))
+                QStringLiteral(") in ") + parentRole + QStringLiteral(" \"") + parentName +
+                QStringLiteral("\""))
             .toStdString();
     }
 };
@@ -291,15 +293,14 @@ TEST(ScreenReader, ACalendarRowCarriesItsDay) {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* events = new EventList;
-    events->setDays({{QStringLiteral("2026-03-02"),
-                      JSON::parse(QByteArray(R"([{"id":"e1","title":"Design review",)"
-                                             R"("start_at":"2026-03-02T09:30:00Z"}])"))
-                          .arrayValue()},
-                     {QStringLiteral("2026-03-04"),
-                      JSON::parse(QByteArray(R"([{"id":"e2","title":"Lunch with Sam",)"
-                                             R"("start_at":"2026-03-04T12:00:00Z"}])"))
-                          .arrayValue()}},
-                    QStringLiteral("2026-03-02"), false);
+    events->setDays(
+        {{QStringLiteral("2026-03-02"), JSON::parse(QByteArray(R"([{"id":"e1","title":"Design review",)"
+                                                               R"("start_at":"2026-03-02T09:30:00Z"}])"))
+                                            .arrayValue()},
+         {QStringLiteral("2026-03-04"), JSON::parse(QByteArray(R"([{"id":"e2","title":"Lunch with Sam",)"
+                                                               R"("start_at":"2026-03-04T12:00:00Z"}])"))
+                                            .arrayValue()}},
+        QStringLiteral("2026-03-02"), false);
     row->addWidget(events);
     window.resize(700, 400);
     window.show();
@@ -315,8 +316,9 @@ TEST(ScreenReader, ACalendarRowCarriesItsDay) {
     const std::pair<const char*, const char*> days[] = {{"Design review", "Today"},
                                                         {"Lunch with Sam", "Wednesday"}};
     for (const auto& [title, day] : days) {
-        const auto at = std::find_if(rows.begin(), rows.end(),
-                                     [&](const QString& r) { return r.startsWith(QString::fromUtf8(title)); });
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const QString& r) {
+            return r.startsWith(QString::fromUtf8(title));
+        });
         ASSERT_NE(at, rows.end()) << title << " in " << rows.join(" / ").toStdString();
         EXPECT_TRUE(at->contains(QString::fromUtf8(day))) << at->toStdString();
     }
@@ -325,18 +327,17 @@ TEST(ScreenReader, ACalendarRowCarriesItsDay) {
 namespace {
 
 QJsonObject cardMessage() {
-    return QJsonObject{
-        {"role", "m"},
-        {"text", ""},
-        {"card", QJsonObject{{"id", "k1"},
-                             {"verb", "create_task"},
-                             {"title", "Add a task"},
-                             {"confirm", "Add it"},
-                             {"fields", QJsonArray{QJsonObject{{"key", "title"},
-                                                               {"label", "Task"},
-                                                               {"edit", "text"},
-                                                               {"value", "Book the room"}}}},
-                             {"state", "open"}}}};
+    return QJsonObject{{"role", "m"},
+                       {"text", ""},
+                       {"card", QJsonObject{{"id", "k1"},
+                                            {"verb", "create_task"},
+                                            {"title", "Add a task"},
+                                            {"confirm", "Add it"},
+                                            {"fields", QJsonArray{QJsonObject{{"key", "title"},
+                                                                              {"label", "Task"},
+                                                                              {"edit", "text"},
+                                                                              {"value", "Book the room"}}}},
+                                            {"state", "open"}}}};
 }
 
 // The real main window against nolvar-service, with a chat holding an action card.
@@ -358,25 +359,29 @@ protected:
         ASSERT_TRUE(spinUntil(
             [&] {
                 auto* shown = shownScreen<ChatScreen>();
-                return shown && shown->chatId() == id && !shown->showsHome() && !shown->conversation().busy() &&
-                       !shown->thread()->rows().isEmpty();
+                return shown && shown->chatId() == id && !shown->showsHome() &&
+                       !shown->conversation().busy() && !shown->thread()->rows().isEmpty();
             },
             10000));
     }
     template <typename Screen> Screen* openPlace(const Place& place) {
         model().setPlace(place);
         Screen* screen = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (screen = shownScreen<Screen>()) && screen->isVisible(); }, 10000));
+        EXPECT_TRUE(
+            spinUntil([&] { return (screen = shownScreen<Screen>()) && screen->isVisible(); }, 10000));
         QTest::qWait(300);
         return screen;
     }
     void openEntry() {
         const QString id = QString::fromStdString(query("SELECT id FROM brain ORDER BY id LIMIT 1"));
         ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + id));
-        ASSERT_TRUE(spinUntil([&] {
-            auto* page = shownScreen<EntryPage>();
-            return page && page->isVisible() && page->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively);
-        }, 10000));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* page = shownScreen<EntryPage>();
+                return page && page->isVisible() &&
+                       page->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively);
+            },
+            10000));
         QTest::qWait(600);
     }
     SearchPalette* openPalette() {
@@ -401,9 +406,16 @@ TEST_F(ScreenReaderPlaces, PickersArePageTabsWithTheChosenOneSelected) {
         const char* selected;
     };
     const QList<Case> cases{
-        {"settings", [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("account"))); }, "Settings",
-         {}, "Account"},
-        {"brain", [&] { openPlace<BrainScreen>(Place::brain()); }, "Kind", {"All", "Séances", "Notes"}, "All"},
+        {"settings",
+         [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("account"))); },
+         "Settings",
+         {},
+         "Account"},
+        {"brain",
+         [&] { openPlace<BrainScreen>(Place::brain()); },
+         "Kind",
+         {"All", "Séances", "Notes"},
+         "All"},
         {"tasks", [&] { openPlace<TasksScreen>(Place::tasks()); }, "Which tasks", {"Open", "Done"}, "Open"},
         {"palette", [&] { openPalette(); }, "Search in", {}, "All"},
     };
@@ -445,12 +457,13 @@ TEST_F(ScreenReaderPlaces, StatesAndValuesAreRead) {
         TreeReader reader;
         const QString failure = reader.read();
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-        QList<Seen> found;
-        for (const Seen& s : reader.seen())
-            if (s.name == QString::fromUtf8(which) && s.has(showingState) && s.has(checkableState))
-                found.append(s);
-        EXPECT_EQ(found.size(), 1) << which << " says nothing of being pressed";
-        return found.isEmpty() ? std::optional<bool>() : std::optional<bool>(found[0].has(checkedState));
+        // Qt 6.4's bridge leaves "checkable" out of the states it sends: the button says it is pressed
+        // with "checked" and "pressed" while on.
+        const QList<Seen> found = reader.shown(QStringLiteral("push button"), QString::fromUtf8(which));
+        EXPECT_EQ(found.size(), 1) << which;
+        return found.isEmpty()
+                   ? std::optional<bool>()
+                   : std::optional<bool>(found[0].has(checkedState) && found[0].has(pressedState));
     };
     EXPECT_EQ(rating("Good answer"), std::optional<bool>(false));
     click(answer->button(QStringLiteral("Good answer")));
@@ -464,15 +477,16 @@ TEST_F(ScreenReaderPlaces, StatesAndValuesAreRead) {
         TreeReader reader;
         const QString failure = reader.read();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        const QList<Seen> day = reader.shown(QStringLiteral("push button"), QStringLiteral("Day it happened"));
+        const QList<Seen> day =
+            reader.shown(QStringLiteral("push button"), QStringLiteral("Day it happened"));
         ASSERT_EQ(day.size(), 1);
         EXPECT_FALSE(day[0].description.isEmpty()) << "the day button does not carry its day";
     }
 
     QWidget pane;
     pane.resize(600, 400);
-    auto* composer = new EntryComposer(model(), QStringLiteral("note"), false, QStringLiteral("Back to the chat"),
-                                       {}, {}, &pane);
+    auto* composer = new EntryComposer(model(), QStringLiteral("note"), false,
+                                       QStringLiteral("Back to the chat"), {}, {}, &pane);
     composer->resize(560, 300);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, patientMs));
@@ -505,7 +519,8 @@ TEST_F(ScreenReaderPlaces, NoUnnamedStopAndNoSilentPicture) {
         {"tasks", [&] { openPlace<TasksScreen>(Place::tasks()); }},
         {"settings", [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("account"))); }},
         {"integrations", [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("integrations"))); }},
-        {"a dialog", [&] {
+        {"a dialog",
+         [&] {
              auto* chat = openPlace<ChatScreen>(Place::chat());
              auto* name = new QLineEdit;
              name->setAccessibleName(QStringLiteral("Name"));
@@ -516,8 +531,8 @@ TEST_F(ScreenReaderPlaces, NoUnnamedStopAndNoSilentPicture) {
          }},
     };
     // The pictures the places draw: each is named, or left out of what shows.
-    const QStringList pictures{"nolvar::GlassBead",     "nolvar::TermCursor",  "nolvar::ConnectorLogo",
-                               "nolvar::Picture",       "nolvar::KeptPicture", "nolvar::WidgetFaceView",
+    const QStringList pictures{"nolvar::GlassBead",  "nolvar::TermCursor",  "nolvar::ConnectorLogo",
+                               "nolvar::Picture",    "nolvar::KeptPicture", "nolvar::WidgetFaceView",
                                "nolvar::ProductLogo"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);

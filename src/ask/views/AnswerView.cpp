@@ -252,7 +252,8 @@ void AnswerView::rebuild() {
         IconButton* good = add(u"thumbs-up", QStringLiteral("Good answer"), m_message.rating == 1, false);
         good->setToggle(m_message.rating == 1);
         connect(good, &QAbstractButton::clicked, this, [this] { rate(1); });
-        IconButton* notRight = add(u"thumbs-down", QStringLiteral("Not right"), m_message.rating == -1, false);
+        IconButton* notRight =
+            add(u"thumbs-down", QStringLiteral("Not right"), m_message.rating == -1, false);
         notRight->setToggle(m_message.rating == -1);
         connect(notRight, &QAbstractButton::clicked, this, [this] { rate(-1); });
         const QString thought = thoughtText(m_message.thought);
