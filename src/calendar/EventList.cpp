@@ -56,6 +56,8 @@ void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {
             QStringList parts{readText(event["title"]), eventTimeText(event)};
             for (const EventFact& fact : eventFacts(event))
                 parts.append(fact.text);
+            // A reader moving through the rows hears each one's day, drawn only once beside the first.
+            parts.append(dayLabel(m_days[d].day, m_today));
             m_places.append({d, i});
             lines.append({parts.join(QStringLiteral(", ")), false, record++});
         }

@@ -1,6 +1,8 @@
 #include "design/DialogHost.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
+#include "design/BrandText.h"
 #include "design/DialogCard.h"
 #include "design/Ease.h"
 #include "design/FocusRing.h"
@@ -65,11 +67,13 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     window->setProperty(hostProperty, QVariant::fromValue<QObject*>(this));
     window->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Dialog);
     setGeometry(window->rect());
     hide();
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setAccessibleName(QStringLiteral("Dialog"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A card taller than the window scrolls, and shows that it does.
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -201,6 +205,9 @@ void DialogHost::showTop() {
         m_frame = nullptr;
     }
     m_shownId = next;
+    // The dim layer is the dialog to a reader: named after the card's title.
+    const auto* card = next.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content.data());
+    setAccessibleName(card ? card->titleLabel()->text() : QString());
     if (next.isEmpty()) {
         m_scroll->hide();
         if (hadDialog) {

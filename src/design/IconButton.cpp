@@ -5,7 +5,10 @@
 #include "design/Icon.h"
 #include "design/Shapes.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
+
+#include <mutex>
 
 namespace nolvar {
 
@@ -15,6 +18,36 @@ QColor blend(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(
         float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// A checkable icon button (a rating) reads as a button that says whether it is pressed, rather than as the
+// check box Qt makes of a checkable button.
+class ToggleAccessible : public QAccessibleWidget {
+public:
+    explicit ToggleAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* toggleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("nolvar::IconButton") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* button = static_cast<QAbstractButton*>(object);
+    return button->isCheckable() ? new ToggleAccessible(button) : nullptr;
 }
 
 } // namespace
@@ -52,6 +85,8 @@ IconButton::IconButton(const Lucide& icon, const QString& label, ControlSize siz
                        ButtonVariant variant, QWidget* parent)
     : QAbstractButton(parent), m_icon(&icon), m_size(size), m_active(active), m_variant(variant),
       m_hover(this), m_press(this) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(toggleFactory); });
     setLabel(label);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
@@ -71,6 +106,25 @@ void IconButton::setLabel(const QString& label) {
 void IconButton::setActive(bool active) {
     m_active = active;
     update();
+}
+
+void IconButton::setToggle(bool on) {
+    const bool was = isChecked();
+    if (!isCheckable()) {
+        setCheckable(true);
+        // Made as a plain button before: its interface gives way to the toggle's.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+            made && !dynamic_cast<ToggleAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    setChecked(on);
+    setActive(on);
+    if (was != on && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QSize IconButton::sizeHint() const {

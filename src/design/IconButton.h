@@ -35,6 +35,8 @@ public:
     void setLabel(const QString& label);
     bool isActive() const { return m_active; }
     void setActive(bool active);
+    // Makes it a toggle, drawn active and read as pressed while `on` (a rating).
+    void setToggle(bool on);
     double hoverProgress() const { return m_hover.value(); }
 
     QSize sizeHint() const override;

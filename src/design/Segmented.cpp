@@ -29,14 +29,14 @@ QFont segmentFont(bool chosen) {
     return systemFont(13, chosen ? semibold : QFont::Normal);
 }
 
-// One segment, as a button that is selected while it is the chosen one.
+// One segment, as a page tab that is selected while it is the chosen one.
 class SegmentAccessible : public DrawnAccessible {
 public:
     SegmentAccessible(QAccessibleInterface* parent, Segmented* picker, int index)
         : DrawnAccessible(parent), m_picker(picker), m_index(index) {}
 
     bool isValid() const override { return m_picker && m_index < m_picker->labels().size(); }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
     QString text(QAccessible::Text kind) const override {
         return isValid() && kind == QAccessible::Name ? m_picker->labels().at(m_index) : QString();
     }
@@ -74,7 +74,8 @@ private:
 
 class SegmentedAccessible : public QAccessibleWidget {
 public:
-    explicit SegmentedAccessible(Segmented* picker) : QAccessibleWidget(picker, QAccessible::Grouping) {}
+    // A page tab list, named after what it picks (its caller names it).
+    explicit SegmentedAccessible(Segmented* picker) : QAccessibleWidget(picker, QAccessible::PageTabList) {}
 
     Segmented* picker() const { return static_cast<Segmented*>(widget()); }
 
@@ -135,8 +136,6 @@ Segmented::Segmented(const QStringList& labels, int selected, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    if (m_selected >= 0 && m_selected < m_labels.size())
-        setAccessibleName(m_labels[m_selected]);
 }
 
 Segmented::Segmented(const QList<SegmentOption>& options, const QString& value, QWidget* parent)
@@ -146,7 +145,6 @@ Segmented::Segmented(const QList<SegmentOption>& options, const QString& value, 
         m_values.append(option.value);
     }
     m_selected = int(m_values.indexOf(value));
-    setAccessibleName(m_selected >= 0 ? m_labels[m_selected] : QString());
 }
 
 void Segmented::setSelected(int index) {
@@ -155,7 +153,6 @@ void Segmented::setSelected(int index) {
     m_previous = m_selected;
     m_selected = index;
     m_move.setTarget(1, false);
-    setAccessibleName(m_labels[index]);
     update();
     tellSelected(this, m_previous);
     tellSelected(this, index);
@@ -189,7 +186,6 @@ void Segmented::setValue(const QString& value) {
     m_selected = -1;
     m_previous = -1;
     m_move.setTarget(1, false);
-    setAccessibleName(QString());
     update();
     tellSelected(this, was);
 }

@@ -19,8 +19,8 @@ struct SegmentOption {
 // surface colour. A click on a segment chooses it; the choice is reported only when it changes. Texts wider
 // than 160 points are cut. Made over values, a value that matches no option leaves every segment unchosen.
 // A pressed segment dims; a choice the user makes eases the raised pill, the weight and the colour over to
-// the new segment (at once with reduced motion). Assistive technologies see each segment as a button, the
-// chosen one selected.
+// the new segment (at once with reduced motion). Assistive technologies see a page tab list, which its
+// caller names after what it picks, with a page tab per segment, the chosen one selected.
 class Segmented : public QWidget {
     Q_OBJECT
 public:

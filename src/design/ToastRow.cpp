@@ -10,11 +10,13 @@
 #include "design/Shapes.h"
 #include "design/TextLines.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
 
 namespace nolvar {
 
@@ -76,10 +78,30 @@ double actionWidth(const ToastItem& item) {
     return gap + actionLead + std::ceil(QFontMetricsF(actionFont()).horizontalAdvance(*item.action));
 }
 
+// A toast is a notification to assistive technologies: a screen reader speaks one as it shows (the bridge
+// tells it "showing"), by its name.
+class ToastAccessible : public QAccessibleWidget {
+public:
+    explicit ToastAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* toastFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::ToastRow") && object && object->isWidgetType())
+        return new ToastAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
+QString ToastRow::spokenText(const ToastItem& item) {
+    return item.action ? item.text + QStringLiteral(" · ") + *item.action : item.text;
+}
+
 ToastRow::ToastRow(const ToastItem& item, QWidget* parent) : QWidget(parent), m_item(item) {
-    setAccessibleName(item.text);
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(toastFactory); });
+    // Heard whole, its button's label included: a reader speaks a notification's name as it shows.
+    setAccessibleName(spokenText(item));
     if (item.action) {
         m_action = new ActionButton(*item.action, this);
         connect(m_action, &QAbstractButton::clicked, this, [this] {

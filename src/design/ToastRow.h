@@ -23,6 +23,8 @@ public:
     static constexpr double radius = Radius::card;
 
     const ToastItem& item() const { return m_item; }
+    // What a screen reader says as the toast shows: its text, then its button's label ("Deleted · Undo").
+    static QString spokenText(const ToastItem& item);
     // The icon's name: "x" for a danger toast, else "check".
     QString iconName() const;
     QAbstractButton* actionButton() const { return m_action; }

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/Badge.h"
 #include "design/BrandText.h"
+#include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/InfoTip.h"
@@ -198,6 +199,8 @@ void ConnectorCard::keyPressEvent(QKeyEvent* event) {
 
 ConnectorLogo::ConnectorLogo(QString kind, QWidget* parent) : QWidget(parent), m_kind(std::move(kind)) {
     setFixedSize(40, 40);
+    // The card beside it carries the service's name.
+    setDecorative(this);
 }
 
 const QStringList& ConnectorLogo::productKinds() {

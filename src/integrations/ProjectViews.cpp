@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "design/Badge.h"
+#include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
 #include "design/Outset.h"
@@ -53,7 +54,8 @@ QWidget* makeProjectIcon(const JSON& p, int size) {
     auto* picture = new Picture(readText(p[QStringLiteral("icon")]), monogramView);
     picture->setFixedSize(size, size);
     picture->setCornerRadius(size < 40 ? Radius::tile : Radius::control);
-    picture->setAccessibleName(QString());
+    // The row or card beside it carries the project's name.
+    setDecorative(picture);
     return picture;
 }
 

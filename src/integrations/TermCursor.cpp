@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
+#include "design/Decorative.h"
 #include "design/Palette.h"
 
 #include <QBrush>
@@ -26,7 +27,8 @@ constexpr qint64 periodMs = 550;
 
 TermCursor::TermCursor(QWidget* parent) : QWidget(parent) {
     setFixedSize(9, 18);
-    setAccessibleName(QString());
+    // Only decoration: the command button around it carries the name.
+    setDecorative(this);
     m_tick.setInterval(int(periodMs));
     connect(&m_tick, &QTimer::timeout, this, [this] { update(); });
     connect(&Appearance::shared(), &Appearance::reducedMotionChanged, this, &TermCursor::follow);
@@ -72,6 +74,7 @@ void TermCursor::paintEvent(QPaintEvent*) {
 
 GlassBead::GlassBead(const Token& color, QWidget* parent) : QWidget(parent), m_color(color) {
     setFixedSize(18, 20);
+    setDecorative(this);
 }
 
 void GlassBead::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "integrations/CalendarsTab.h"
 #include "integrations/IntegrationsTab.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Compact.h"
 #include "design/EmptyPage.h"
 #include "design/FlowLayout.h"
@@ -164,6 +165,9 @@ void SettingsScreen::rebuildStrip() {
         box->addWidget(select);
     } else {
         strip = new QWidget;
+        // The links are the settings' page tabs.
+        setAccessibleRole(strip, QAccessible::PageTabList);
+        strip->setAccessibleName(QStringLiteral("Settings"));
         auto* flow = new FlowLayout(Spacing::xs, std::nullopt, FlowAlignment::leading, strip);
         flow->setContentsMargins(0, 0, 0, Spacing::xxl);
         for (const SettingsTab& tab : m_route.tabs) {

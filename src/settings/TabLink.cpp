@@ -4,21 +4,53 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 
-#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <mutex>
+
 namespace nolvar {
+
+namespace {
+
+// A link reads as a page tab of the strip, selected while its tab is the one shown.
+class TabLinkAccessible : public QAccessibleWidget {
+public:
+    explicit TabLinkAccessible(TabLink* link) : QAccessibleWidget(link, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = link()->isOn();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && link()->isEnabled())
+            link()->click();
+    }
+
+private:
+    TabLink* link() const { return static_cast<TabLink*>(widget()); }
+};
+
+QAccessibleInterface* tabLinkFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::TabLink") && object && object->isWidgetType())
+        return new TabLinkAccessible(static_cast<TabLink*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 TabLink::TabLink(const QString& label, bool on, QWidget* parent)
     : QAbstractButton(parent), m_on(on), m_press(this) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(tabLinkFactory); });
     setText(label);
     setAccessibleName(label);
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
-    // Assistive technologies hear which tab is shown.
-    if (on)
-        setAccessibleDescription(QStringLiteral("Selected"));
 }
 
 QFont TabLink::labelFont() const {

@@ -233,8 +233,8 @@ TEST_F(DayPickerTest, reopeningStartsAgainOnTheValuesMonth) {
     EXPECT_FALSE(field->grid()->showsMonths());
 }
 
-// Each segment reads as a button, selected while it is the chosen one, whoever chose it; pressing it
-// chooses it.
+// Each segment reads as a page tab of a page tab list, selected while it is the chosen one, whoever chose
+// it; pressing it chooses it.
 TEST(Segmented, eachSegmentTellsWhetherItIsSelected) {
     Segmented picker(QList<SegmentOption>{{"", "All"}, {"note", "Notes"}, {"seance", "Séances"}}, "note");
     picker.resize(picker.sizeHint());
@@ -242,6 +242,7 @@ TEST(Segmented, eachSegmentTellsWhetherItIsSelected) {
     QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&picker);
     ASSERT_TRUE(group);
     ASSERT_EQ(group->childCount(), 3);
+    EXPECT_EQ(group->role(), QAccessible::PageTabList);
     const auto selected = [&] {
         QList<bool> out;
         for (int i = 0; i < group->childCount(); ++i)
@@ -249,7 +250,7 @@ TEST(Segmented, eachSegmentTellsWhetherItIsSelected) {
         return out;
     };
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(group->child(i)->role(), QAccessible::Button);
+        EXPECT_EQ(group->child(i)->role(), QAccessible::PageTab);
         EXPECT_EQ(group->child(i)->text(QAccessible::Name), picker.labels().at(i));
         EXPECT_EQ(group->indexOfChild(group->child(i)), i);
     }

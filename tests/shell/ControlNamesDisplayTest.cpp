@@ -45,7 +45,7 @@ struct Reader {
     std::mutex lock;
     QString failure;
     QMultiMap<QString, QString> rolesByName;
-    // Whether each named button reads as selected.
+    // Whether each named button or page tab reads as selected.
     QMap<QString, bool> selectedButtons;
     // Pressed once the tree is read: the first object of that name and role, and whether its press ran.
     QString pressName;
@@ -76,10 +76,11 @@ struct Reader {
         const QString name = bus.name(node);
         if (!name.isEmpty()) {
             const QString role = bus.roleName(node);
-            const bool selected = role == QLatin1String("push button") && bus.hasState(node, 23);
+            const bool tab = role == QLatin1String("push button") || role == QLatin1String("page tab");
+            const bool selected = tab && bus.hasState(node, 23);
             std::lock_guard guard(lock);
             rolesByName.insert(name, role);
-            if (role == QLatin1String("push button"))
+            if (tab)
                 selectedButtons.insert(name, selected);
             if (!toPress && !pressName.isEmpty() && name == pressName && role == pressRole)
                 toPress = node;
@@ -363,7 +364,7 @@ TEST_F(ControlNames, DownInTheSearchPaletteIsToldToAssistiveTechnologies) {
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(palette.list())->child(1)->state().focused);
 }
 
-// A segmented picker reads as one button per segment, the chosen one selected, whoever chose it.
+// A segmented picker reads as one page tab per segment, the chosen one selected, whoever chose it.
 TEST_F(ControlNames, EachSegmentSaysWhetherItIsSelected) {
     QWidget window;
     auto* row = new QHBoxLayout(&window);

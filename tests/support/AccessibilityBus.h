@@ -121,17 +121,31 @@ public:
         return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
     }
 
-    // Whether the node's state set holds `state` (an AT-SPI state number: 23 is "selected").
-    bool hasState(const AtspiNode& node, quint32 state) {
+    QString description(const AtspiNode& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Description")});
+        if (reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+    // The node's state set as the bus gives it: bit n of word n / 32 for AT-SPI state n.
+    QList<quint32> states(const AtspiNode& node) {
         const QDBusMessage reply =
             call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
         QList<quint32> words;
-        reply.arguments().constFirst().value<QDBusArgument>() >> words;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            reply.arguments().constFirst().value<QDBusArgument>() >> words;
+        return words;
+    }
+    static bool holds(const QList<quint32>& words, quint32 state) {
         const quint32 word = state / 32;
         return word < quint32(words.size()) && (words.at(word) >> (state % 32)) & 1u;
     }
+
+    // Whether the node's state set holds `state` (an AT-SPI state number: 23 is "selected").
+    bool hasState(const AtspiNode& node, quint32 state) { return holds(states(node), state); }
 
     // Asks the registry to have applications send the events named `event` ("focus:"), as a screen reader
     // does at start: an application sends only the kinds some listener asked for.

@@ -109,6 +109,8 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     for (QWidget* part : {m_body, m_fieldArea, m_row}) {
         part->setFocusPolicy(Qt::ClickFocus);
         part->setFocusProxy(m_messageField);
+        // Read as what it hands the focus to.
+        part->setAccessibleName(m_messageField->accessibleName());
     }
     m_messageField->setOnChange([this](const FieldState& state) {
         m_field = state;

@@ -83,6 +83,8 @@ void DayBlank::refresh() {
     const QString today = m_picker->today();
     const QString words = wordingOf(day(), today);
     m_label->setText(words);
+    // The button carries the day it shows.
+    m_picker->setAccessibleDescription(dayLabel(day(), today));
     m_on->setVisible(words != QLatin1String("today") && words != QLatin1String("yesterday"));
     m_label->updateGeometry();
     m_picker->updateGeometry();

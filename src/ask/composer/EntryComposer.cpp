@@ -150,7 +150,6 @@ EntryComposer::EntryComposer(AppModel& app, const QString& kind, bool big, const
     auto* textLayout = new QVBoxLayout(textBox);
     textLayout->setContentsMargins(Spacing::lgPlus, Spacing::lg, Spacing::lgPlus, 0);
     m_text = new EntryText;
-    m_text->setAccessibleName(QStringLiteral("Text"));
     m_text->installEventFilter(this);
     textLayout->addWidget(m_text);
     textBox->setMinimumHeight(40 + 16);
@@ -253,6 +252,8 @@ QString EntryComposer::placeholder() const {
 
 void EntryComposer::refresh() {
     m_text->setPlaceholderText(placeholder());
+    // Named by its prompt, as it shows while empty.
+    m_text->setAccessibleName(placeholder());
     const bool can = canKeep();
     m_keepButton->setEnabled(can);
     if (can)

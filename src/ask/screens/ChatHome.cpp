@@ -70,6 +70,7 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     auto* scroller = m_scroller = new QScrollArea(this);
     // No stop of its own for Tab; a click lets the keys scroll it.
     scroller->setFocusPolicy(Qt::ClickFocus);
+    scroller->setAccessibleName(QStringLiteral("Chat"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

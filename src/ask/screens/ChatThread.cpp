@@ -79,6 +79,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_scroller = new QScrollArea(this);
     // No stop of its own for Tab; a click lets the keys scroll it.
     m_scroller->setFocusPolicy(Qt::ClickFocus);
+    m_scroller->setAccessibleName(QStringLiteral("Conversation"));
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -171,6 +171,8 @@ void ActionCard::start(CardDecisions& decisions) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
+    // A stop of its own: a reader hears what the card is for.
+    setAccessibleName(m_card.title);
     rebuild();
 }
 

@@ -254,10 +254,13 @@ void AnswerView::rebuild() {
                 m_message.kept ? QStringLiteral("Kept in the Brain") : QStringLiteral("Keep in the Brain"),
                 m_message.kept, m_message.kept || m_keeping);
         connect(keepButton, &QAbstractButton::clicked, this, [this] { keep(); });
-        connect(add(u"thumbs-up", QStringLiteral("Good answer"), m_message.rating == 1, false),
-                &QAbstractButton::clicked, this, [this] { rate(1); });
-        connect(add(u"thumbs-down", QStringLiteral("Not right"), m_message.rating == -1, false),
-                &QAbstractButton::clicked, this, [this] { rate(-1); });
+        IconButton* good = add(u"thumbs-up", QStringLiteral("Good answer"), m_message.rating == 1, false);
+        good->setToggle(m_message.rating == 1);
+        connect(good, &QAbstractButton::clicked, this, [this] { rate(1); });
+        IconButton* notRight =
+            add(u"thumbs-down", QStringLiteral("Not right"), m_message.rating == -1, false);
+        notRight->setToggle(m_message.rating == -1);
+        connect(notRight, &QAbstractButton::clicked, this, [this] { rate(-1); });
         const QString thought = thoughtText(m_message.thought);
         if (!thought.isEmpty()) {
             row->addSpacing(Spacing::sm);

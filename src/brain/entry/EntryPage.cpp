@@ -157,6 +157,8 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     : QScrollArea(parent), m_app(app) {
     // No stop of its own for Tab; a click lets the keys scroll it.
     setFocusPolicy(Qt::ClickFocus);
+    // A click lets the keys scroll it; a reader then hears which page it is.
+    setAccessibleName(QStringLiteral("Entry"));
     m_model = new EntryModel(app, id, std::move(clock), this);
     m_naming = new VoiceNaming(this);
     QPointer<EntryModel> model(m_model);
@@ -563,6 +565,8 @@ QWidget* EntryPage::header() {
         auto* picker =
             new DayPicker(label(dayText, 13, Palette::textMuted), memory.meetingDate, std::nullopt, today);
         picker->setAccessibleName(QStringLiteral("Day it happened"));
+        // The button carries the day it shows.
+        picker->setAccessibleDescription(dayText);
         const QString shown = memory.meetingDate;
         connect(picker, &DayPicker::valueChanged, m_model,
                 [this, shown](const QString& day) { m_model->saveMeetingDate(day, shown); });

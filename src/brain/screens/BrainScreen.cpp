@@ -159,7 +159,7 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
                                                       {QStringLiteral("seance"), QStringLiteral("Séances")},
                                                       {QStringLiteral("note"), QStringLiteral("Notes")}},
                                  QString());
-    m_kindPicker->setAccessibleDescription(QStringLiteral("Kind"));
+    m_kindPicker->setAccessibleName(QStringLiteral("Kind"));
     connect(m_kindPicker, &Segmented::valueChanged, &m_model, &BrainModel::setKind);
     m_filterFlow->addWidget(m_kindPicker);
     m_archive = new IconButton(Lucide::named(u"archive"), QStringLiteral("Archived"), ControlSize::md, false,
@@ -428,7 +428,7 @@ void BrainScreen::rebuildFilters() {
                                                {QStringLiteral("workspace"), name},
                                                {QStringLiteral("personal"), QStringLiteral("Personal")}},
                           m_model.space());
-        m_spacePicker->setAccessibleDescription(QStringLiteral("Space"));
+        m_spacePicker->setAccessibleName(QStringLiteral("Space"));
         connect(m_spacePicker, &Segmented::valueChanged, &m_model, &BrainModel::setSpace);
         // Between the kind picker and the archive switch.
         m_filterFlow->removeWidget(m_archive);

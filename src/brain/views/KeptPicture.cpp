@@ -14,6 +14,7 @@ KeptPicture::KeptPicture(const QString& path, bool fill, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Expanding, m_fill ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     policy.setHeightForWidth(!m_fill);
     setSizePolicy(policy);
+    setAccessibleName(QStringLiteral("Kept picture"));
 }
 
 void KeptPicture::setPath(const QString& path) {

@@ -29,6 +29,7 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidge
       m_addRow(new TaskAddRow(app.me())),
       m_empty(new Empty(&Lucide::named(u"list-checks"), QStringLiteral("Nothing to do"))),
       m_list(new TaskListView) {
+    m_switch->setAccessibleName(QStringLiteral("Which tasks"));
     m_empty->setMinimumHeight(280);
     m_empty->hide();
 

@@ -1,5 +1,6 @@
 #include "widgets/host/WidgetGallery.h"
 
+#include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -74,6 +75,8 @@ void WidgetGallery::refresh(const QDateTime& now) {
             preview->setAttribute(Qt::WA_TransparentForMouseEvents);
             for (QWidget* child : preview->findChildren<QWidget*>())
                 child->setFocusPolicy(Qt::NoFocus);
+            // Sample content, not the user's: a reader passes it by, the size's title and "Add" tell.
+            setDecorative(preview);
             column->addWidget(preview);
             auto* title = new WidgetText(familyTitle(family), systemFont(11, semibold), Palette::textMuted, 1,
                                          1.0, section);

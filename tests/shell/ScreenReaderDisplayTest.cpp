@@ -1,0 +1,558 @@
+// What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
+// reader reads it: toasts spoken as they show; pickers that are page tabs with the chosen one selected; a
+// control's state and value read with it; and no control, container or picture without a name.
+
+#include "ask/composer/EntryComposer.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/AnswerView.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/screens/BrainScreen.h"
+#include "calendar/EventList.h"
+#include "design/Dialog.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
+#include "people/views/TasksScreen.h"
+#include "service/routes/ChatStore.h"
+#include "session/Toasts.h"
+#include "settings/SettingsScreen.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
+#include "support/AccessibilityBus.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAccessible>
+#include <QDBusMessage>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// AT-SPI state numbers.
+constexpr quint32 checkedState = 4;
+constexpr quint32 focusableState = 11;
+constexpr quint32 pressedState = 20;
+constexpr quint32 selectedState = 23;
+constexpr quint32 showingState = 25;
+
+// One object as a reader walking the tree finds it.
+struct Seen {
+    QString path;
+    QString role;
+    QString name;
+    QString description;
+    QList<quint32> states;
+    QString parentRole;
+    QString parentName;
+    int children = 0;
+
+    bool has(quint32 state) const { return AccessibilityBus::holds(states, state); }
+    // The object behind it, read in this process (on the application's thread): for failure messages.
+    QString className() const {
+        QAccessibleInterface* iface =
+            QAccessible::accessibleInterface(path.section(QLatin1Char('/'), -1).toUInt());
+        if (!iface || !iface->object())
+            return QStringLiteral("drawn");
+        QStringList chain;
+        for (QObject* o = iface->object(); o && chain.size() < 4; o = o->parent())
+            chain.append(QString::fromLatin1(o->metaObject()->className()));
+        return chain.join(QStringLiteral(" < "));
+    }
+    std::string told() const {
+        return (role + QStringLiteral(" \"") + name + QStringLiteral("\" (") + className() +
+                QStringLiteral(") in ") + parentRole + QStringLiteral(" \"") + parentName +
+                QStringLiteral("\""))
+            .toStdString();
+    }
+};
+
+// The application's tree on another thread while this one answers: every object under a shown one.
+class TreeReader {
+public:
+    // Empty when the tree was read, else why not.
+    QString read() {
+        const QString application = QCoreApplication::applicationName();
+        std::thread thread([&] {
+            const QString error = AccessibilityBus::withApplication(
+                application, [this](AccessibilityBus& bus, const AtspiNode& app) {
+                    walk(bus, app, {}, 0);
+                    return QString();
+                });
+            std::lock_guard guard(m_lock);
+            m_failure = error;
+            m_done = true;
+        });
+        const bool read = spinUntil([&] { return m_done.load(); }, 180000);
+        thread.join();
+        return read ? m_failure : QStringLiteral("the tree was not read in time");
+    }
+
+    const QList<Seen>& seen() const { return m_seen; }
+    // The shown objects with this role (and name, when one is given).
+    QList<Seen> shown(const QString& role, const std::optional<QString>& name = std::nullopt) const {
+        QList<Seen> out;
+        for (const Seen& s : m_seen)
+            if (s.has(showingState) && s.role == role && (!name || s.name == *name))
+                out.append(s);
+        return out;
+    }
+    // The shown object whose path is that of `object`'s accessible, if it was read.
+    std::optional<Seen> of(QObject* object) const {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+        if (!iface)
+            return std::nullopt;
+        const QString path =
+            QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+        for (const Seen& s : m_seen)
+            if (s.path == path)
+                return s;
+        return std::nullopt;
+    }
+
+private:
+    void walk(AccessibilityBus& bus, const AtspiNode& node, const Seen& parent, int depth) {
+        if (depth > 60)
+            return;
+        Seen s;
+        s.path = node.path;
+        s.role = bus.roleName(node);
+        s.name = bus.name(node);
+        s.description = bus.description(node);
+        s.states = bus.states(node);
+        s.parentRole = parent.role;
+        s.parentName = parent.name;
+        const QList<AtspiNode> children = bus.children(node);
+        s.children = int(children.size());
+        {
+            std::lock_guard guard(m_lock);
+            m_seen.append(s);
+        }
+        // Only what shows: the app's hidden pages would make the walk long and say nothing.
+        if (depth > 1 && !s.has(showingState))
+            return;
+        for (const AtspiNode& child : children)
+            walk(bus, child, s, depth + 1);
+    }
+
+    std::atomic<bool> m_done = false;
+    std::mutex m_lock;
+    QString m_failure;
+    QList<Seen> m_seen;
+};
+
+} // namespace
+
+// What a reader hears shown: the objects the application says start showing ("object:state-changed:
+// showing" turning on), in the order the bus brings them.
+class ShowingEars : public QObject {
+    Q_OBJECT
+public:
+    QStringList heard() {
+        std::lock_guard guard(m_lock);
+        return m_heard;
+    }
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("showing") &&
+            arguments[1].toInt() == 1) {
+            std::lock_guard guard(m_lock);
+            m_heard.append(message.service() + QLatin1Char('|') + message.path());
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_heard;
+};
+
+namespace {
+
+// A screen reader's thread that asks for "showing" events and then reads each object heard showing as
+// "role: name", until it is told to stop.
+struct ShowingReader {
+    ShowingEars* ears = nullptr;
+    std::atomic<bool> listening = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QStringList spoken;
+
+    void run(const QString& application) {
+        const QString error = AccessibilityBus::withApplication(
+            application, [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
+        std::lock_guard guard(lock);
+        failure = error;
+        done = true;
+    }
+    QString listen(AccessibilityBus& bus, const AtspiNode& app) {
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+                        SLOT(stateChanged(QDBusMessage))))
+            return QStringLiteral("cannot listen on the bus");
+        // As a screen reader asks at start.
+        if (!bus.registerEvent(QStringLiteral("object:state-changed:showing")))
+            return QStringLiteral("the registry took no listener");
+        // The application has read the new listener once it answers a call that came after it.
+        bus.name(app);
+        listening = true;
+        qsizetype read = 0;
+        while (!stop) {
+            const QStringList heard = ears->heard();
+            for (; read < heard.size(); ++read) {
+                const QStringList parts = heard[read].split(QLatin1Char('|'));
+                const AtspiNode node{parts.value(0), parts.value(1)};
+                const QString said = bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+                std::lock_guard guard(lock);
+                spoken.append(said);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    bool said(const QString& words) {
+        std::lock_guard guard(lock);
+        return spoken.contains(words);
+    }
+};
+
+} // namespace
+
+// Each toast is spoken as it shows: a notification, its button's label after its text, refusals too.
+TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
+    QWidget window;
+    window.resize(800, 600);
+    auto clock = std::make_shared<ManualScheduler>();
+    auto* host = new ToastHost(&window, clock);
+    Toasts toasts(clock);
+    bindToasts(host, &toasts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+
+    ShowingEars ears;
+    ShowingReader reader;
+    reader.ears = &ears;
+    std::thread thread([&] { reader.run(QCoreApplication::applicationName()); });
+    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
+    const auto finish = [&] {
+        reader.stop = true;
+        spinUntil([&] { return reader.done.load(); }, 60000);
+        thread.join();
+    };
+    if (!listening || !reader.listening) {
+        finish();
+        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
+    }
+
+    struct Case {
+        const char* text;
+        std::optional<QString> action;
+        bool danger;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"Deleted", QStringLiteral("Undo"), false, "notification: Deleted · Undo"},
+        {"Ticked off: Send the deck", QStringLiteral("Undo"), false,
+         "notification: Ticked off: Send the deck · Undo"},
+        {"Copied", std::nullopt, false, "notification: Copied"},
+        {"The service said no: try again in a moment.", std::nullopt, true,
+         "notification: The service said no: try again in a moment."},
+    };
+    for (const Case& c : cases) {
+        Toasts::Toast toast;
+        toast.text = QString::fromUtf8(c.text);
+        toast.danger = c.danger;
+        toast.action = c.action;
+        if (c.action)
+            toast.run = [] {};
+        toasts.present(toast);
+        EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
+            << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
+    }
+    finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+}
+
+// A calendar row carries its day: a reader moving through the events hears on which day each is.
+TEST(ScreenReader, ACalendarRowCarriesItsDay) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* events = new EventList;
+    events->setDays(
+        {{QStringLiteral("2026-03-02"), JSON::parse(QByteArray(R"([{"id":"e1","title":"Design review",)"
+                                                               R"("start_at":"2026-03-02T09:30:00Z"}])"))
+                                            .arrayValue()},
+         {QStringLiteral("2026-03-04"), JSON::parse(QByteArray(R"([{"id":"e2","title":"Lunch with Sam",)"
+                                                               R"("start_at":"2026-03-04T12:00:00Z"}])"))
+                                            .arrayValue()}},
+        QStringLiteral("2026-03-02"), false);
+    row->addWidget(events);
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+
+    TreeReader reader;
+    const QString failure = reader.read();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    QStringList rows;
+    for (const Seen& s : reader.shown(QStringLiteral("list item")))
+        if (s.parentName == QLatin1String("Events"))
+            rows.append(s.name);
+    const std::pair<const char*, const char*> days[] = {{"Design review", "Today"},
+                                                        {"Lunch with Sam", "Wednesday"}};
+    for (const auto& [title, day] : days) {
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const QString& r) {
+            return r.startsWith(QString::fromUtf8(title));
+        });
+        ASSERT_NE(at, rows.end()) << title << " in " << rows.join(" / ").toStdString();
+        EXPECT_TRUE(at->contains(QString::fromUtf8(day))) << at->toStdString();
+    }
+}
+
+namespace {
+
+QJsonObject cardMessage() {
+    return QJsonObject{{"role", "m"},
+                       {"text", ""},
+                       {"card", QJsonObject{{"id", "k1"},
+                                            {"verb", "create_task"},
+                                            {"title", "Add a task"},
+                                            {"confirm", "Add it"},
+                                            {"fields", QJsonArray{QJsonObject{{"key", "title"},
+                                                                              {"label", "Task"},
+                                                                              {"edit", "text"},
+                                                                              {"value", "Book the room"}}}},
+                                            {"state", "open"}}}};
+}
+
+// The real main window against nolvar-service, with a chat holding an action card.
+class ScreenReaderPlaces : public ServiceWindowFixture {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('cards-chat', 'personal-local', 'Tasks to add', '')"));
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", 0,
+                                            QJsonObject{{"role", "u"}, {"text", "Make a task"}}));
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", 1, cardMessage()));
+        startApp();
+    }
+
+    void openChat(const QString& id) {
+        ASSERT_TRUE(model().openLink("tesquaar://chat?id=" + id));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* shown = shownScreen<ChatScreen>();
+                return shown && shown->chatId() == id && !shown->showsHome() &&
+                       !shown->conversation().busy() && !shown->thread()->rows().isEmpty();
+            },
+            10000));
+    }
+    template <typename Screen> Screen* openPlace(const Place& place) {
+        model().setPlace(place);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(
+            spinUntil([&] { return (screen = shownScreen<Screen>()) && screen->isVisible(); }, 10000));
+        QTest::qWait(300);
+        return screen;
+    }
+    void openEntry() {
+        const QString id = QString::fromStdString(query("SELECT id FROM brain ORDER BY id LIMIT 1"));
+        ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + id));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* page = shownScreen<EntryPage>();
+                return page && page->isVisible() &&
+                       page->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively);
+            },
+            10000));
+        QTest::qWait(600);
+    }
+    SearchPalette* openPalette() {
+        window->root()->paletteLayer()->setOpen(true);
+        SearchPalette* palette = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (palette = shownChild<SearchPalette>(window)) != nullptr; }));
+        QTest::qWait(400);
+        return palette;
+    }
+};
+
+} // namespace
+
+// The palette's scopes, the settings tabs and the Brain's kind filter are page tabs in a page tab list,
+// the shown one selected; each segmented picker is named after what it picks.
+TEST_F(ScreenReaderPlaces, PickersArePageTabsWithTheChosenOneSelected) {
+    struct Case {
+        const char* place;
+        std::function<void()> open;
+        const char* list;
+        QStringList tabs;
+        const char* selected;
+    };
+    const QList<Case> cases{
+        {"settings",
+         [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("account"))); },
+         "Settings",
+         {},
+         "Account"},
+        {"brain",
+         [&] { openPlace<BrainScreen>(Place::brain()); },
+         "Kind",
+         {"All", "Séances", "Notes"},
+         "All"},
+        {"tasks", [&] { openPlace<TasksScreen>(Place::tasks()); }, "Which tasks", {"Open", "Done"}, "Open"},
+        {"palette", [&] { openPalette(); }, "Search in", {}, "All"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        c.open();
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const QList<Seen> lists = reader.shown(QStringLiteral("page tab list"), QString::fromUtf8(c.list));
+        EXPECT_EQ(lists.size(), 1) << "no page tab list named " << c.list;
+        QStringList tabs;
+        QStringList selected;
+        for (const Seen& s : reader.shown(QStringLiteral("page tab"))) {
+            if (s.parentName != QString::fromUtf8(c.list) || s.parentRole != QLatin1String("page tab list"))
+                continue;
+            tabs.append(s.name);
+            if (s.has(selectedState))
+                selected.append(s.name);
+        }
+        if (!c.tabs.isEmpty())
+            EXPECT_EQ(tabs, c.tabs);
+        else
+            EXPECT_GE(tabs.size(), 2) << tabs.join(" / ").toStdString();
+        EXPECT_EQ(selected, QStringList{QString::fromUtf8(c.selected)}) << tabs.join(" / ").toStdString();
+    }
+}
+
+// State and values are read: a rating button says whether it is pressed; the entry's day button carries
+// the day; the note composer's text is named by its prompt.
+TEST_F(ScreenReaderPlaces, StatesAndValuesAreRead) {
+    openChat(QStringLiteral("welcome-chat"));
+    AnswerView* answer = nullptr;
+    for (QWidget* row : shownScreen<ChatScreen>()->thread()->rows())
+        if (auto* a = qobject_cast<AnswerView*>(row))
+            answer = a;
+    ASSERT_TRUE(answer);
+    const auto rating = [&](const char* which) {
+        TreeReader reader;
+        const QString failure = reader.read();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        // Qt 6.4's bridge leaves "checkable" out of the states it sends: the button says it is pressed
+        // with "checked" and "pressed" while on.
+        const QList<Seen> found = reader.shown(QStringLiteral("push button"), QString::fromUtf8(which));
+        EXPECT_EQ(found.size(), 1) << which;
+        return found.isEmpty()
+                   ? std::optional<bool>()
+                   : std::optional<bool>(found[0].has(checkedState) && found[0].has(pressedState));
+    };
+    EXPECT_EQ(rating("Good answer"), std::optional<bool>(false));
+    click(answer->button(QStringLiteral("Good answer")));
+    ASSERT_TRUE(spinUntil([&] { return answer->message().rating == 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(rating("Good answer"), std::optional<bool>(true));
+    EXPECT_EQ(rating("Not right"), std::optional<bool>(false));
+
+    openEntry();
+    {
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const QList<Seen> day =
+            reader.shown(QStringLiteral("push button"), QStringLiteral("Day it happened"));
+        ASSERT_EQ(day.size(), 1);
+        EXPECT_FALSE(day[0].description.isEmpty()) << "the day button does not carry its day";
+    }
+
+    QWidget pane;
+    pane.resize(600, 400);
+    auto* composer = new EntryComposer(model(), QStringLiteral("note"), false,
+                                       QStringLiteral("Back to the chat"), {}, {}, &pane);
+    composer->resize(560, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, patientMs));
+    {
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        bool named = false;
+        QStringList texts;
+        for (const Seen& s : reader.seen())
+            if (s.role == QLatin1String("text") && s.has(focusableState)) {
+                texts.append(s.name);
+                named = named || s.name == QLatin1String("Write it down");
+            }
+        EXPECT_TRUE(named) << texts.join(" / ").toStdString();
+    }
+}
+
+// No stop without a name in the places and in a dialog, and no picture that says nothing left in the tree.
+TEST_F(ScreenReaderPlaces, NoUnnamedStopAndNoSilentPicture) {
+    struct Case {
+        const char* place;
+        std::function<void()> open;
+    };
+    const QList<Case> cases{
+        {"chat home", [&] { openPlace<ChatScreen>(Place::chat()); }},
+        {"chat with a card", [&] { openChat(QStringLiteral("cards-chat")); }},
+        {"brain", [&] { openPlace<BrainScreen>(Place::brain()); }},
+        {"entry", [&] { openEntry(); }},
+        {"tasks", [&] { openPlace<TasksScreen>(Place::tasks()); }},
+        {"settings", [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("account"))); }},
+        {"integrations", [&] { openPlace<SettingsScreen>(Place::settings(QStringLiteral("integrations"))); }},
+        {"a dialog",
+         [&] {
+             auto* chat = openPlace<ChatScreen>(Place::chat());
+             auto* name = new QLineEdit;
+             name->setAccessibleName(QStringLiteral("Name"));
+             auto* dialog = new Dialog(chat, QStringLiteral("Rename"), std::nullopt, false, name,
+                                       {new MButton(QStringLiteral("Save"))});
+             dialog->present();
+             QTest::qWait(600);
+         }},
+    };
+    // The pictures the places draw: each is named, or left out of what shows.
+    const QStringList pictures{"nolvar::GlassBead",  "nolvar::TermCursor",  "nolvar::ConnectorLogo",
+                               "nolvar::Picture",    "nolvar::KeptPicture", "nolvar::WidgetFaceView",
+                               "nolvar::ProductLogo"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        c.open();
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QStringList unnamed;
+        QStringList silent;
+        for (const Seen& s : reader.seen()) {
+            if (!s.has(showingState) || !s.name.trimmed().isEmpty())
+                continue;
+            if (s.has(focusableState))
+                unnamed.append(QString::fromStdString(s.told()));
+            else if (pictures.contains(s.className().section(QStringLiteral(" < "), 0, 0)))
+                silent.append(QString::fromStdString(s.told()));
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();
+        EXPECT_TRUE(silent.isEmpty()) << silent.join("\n").toStdString();
+    }
+}
+
+#include "ScreenReaderDisplayTest.moc"
