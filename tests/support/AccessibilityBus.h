@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -131,6 +132,30 @@ public:
         reply.arguments().constFirst().value<QDBusArgument>() >> words;
         const quint32 word = state / 32;
         return word < quint32(words.size()) && (words.at(word) >> (state % 32)) & 1u;
+    }
+
+    // The node's state set as its words (bit n of the set is state n: 12 focused, 25 showing, 30 visible).
+    QList<quint32> states(const AtspiNode& node) {
+        const QDBusMessage reply =
+            call(node, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        QList<quint32> words;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            reply.arguments().constFirst().value<QDBusArgument>() >> words;
+        return words;
+    }
+
+    // Where the node is on the screen (empty when it says nothing).
+    QRect extents(const AtspiNode& node) {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Component"),
+                                        QStringLiteral("GetExtents"), {quint32(0)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        arg.beginStructure();
+        arg >> x >> y >> width >> height;
+        arg.endStructure();
+        return QRect(x, y, width, height);
     }
 
     // Asks the registry to have applications send the events named `event` ("focus:"), as a screen reader
