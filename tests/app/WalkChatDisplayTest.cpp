@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 using namespace nolvar;
 using namespace nolvar::test;
 

@@ -432,6 +432,29 @@ private:
         const int rb = regionOf(b.widget);
         if (ra != rb)
             return ra < rb;
+        // Blocks side by side (two cards, a form beside its list) are read one after the other, the leading
+        // first: the stops' own blocks under the parent they share.
+        if (a.widget && b.widget && a.widget != b.widget) {
+            QWidget* shared = a.widget->parentWidget();
+            while (shared && !shared->isAncestorOf(b.widget))
+                shared = shared->parentWidget();
+            const auto blockOf = [shared](QWidget* widget) {
+                while (widget && widget->parentWidget() != shared)
+                    widget = widget->parentWidget();
+                return widget;
+            };
+            QWidget* blockA = shared ? blockOf(a.widget) : nullptr;
+            QWidget* blockB = shared ? blockOf(b.widget) : nullptr;
+            if (blockA && blockB && blockA != blockB && !qobject_cast<QAbstractScrollArea*>(shared)) {
+                const QRect ga = blockA->geometry();
+                const QRect gb = blockB->geometry();
+                const bool besides = (ga.right() < gb.left() || gb.right() < ga.left()) &&
+                                     ga.top() < gb.bottom() && gb.top() < ga.bottom();
+                if (besides)
+                    return m_plan.root && m_plan.root->isRightToLeft() ? ga.left() > gb.left()
+                                                                       : ga.left() < gb.left();
+            }
+        }
         QWidget* region = ra < m_plan.regions.size() ? m_plan.regions.at(ra).data() : m_plan.root.data();
         const QList<Level> pa = placeOf(a, region);
         const QList<Level> pb = placeOf(b, region);
@@ -447,15 +470,26 @@ private:
     void checkOrder() {
         QStringList backs;
         const qsizetype n = forward.size();
+        // Going round, Tab steps back once: from the last region to the first, the widest step back.
+        qsizetype wrap = -1;
+        int widest = -1;
         for (qsizetype i = 0; i < n; ++i) {
             const FocusStop& a = forward.at(i);
             const FocusStop& b = forward.at((i + 1) % n);
-            if (!stopBefore(a, b))
+            if (!stopBefore(a, b) && regionOf(a.widget) - regionOf(b.widget) > widest) {
+                widest = regionOf(a.widget) - regionOf(b.widget);
+                wrap = i;
+            }
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const FocusStop& a = forward.at(i);
+            const FocusStop& b = forward.at((i + 1) % n);
+            if (i != wrap && !stopBefore(a, b))
                 backs.append(QStringLiteral("%1 then %2").arg(a.what(), b.what()));
         }
-        if (backs.size() > 1)
+        if (!backs.isEmpty())
             fail(QStringLiteral("Tab goes against the screen's order %1 times: %2; the whole walk: %3")
-                     .arg(backs.size() - 1)
+                     .arg(backs.size())
                      .arg(backs.join(QStringLiteral("; ")), names(forward)));
     }
 
@@ -490,6 +524,9 @@ private:
             qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
             qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
             qobject_cast<QTabBar*>(widget))
+            return true;
+        // A drawn control that shows the pointing hand over it.
+        if (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor)
             return true;
         // A drawn control: it takes the focus from a click, and is neither a scroll area around others nor
         // text or a panel (those take a click's focus to select or to hold it).
