@@ -61,8 +61,9 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     connect(m_conversation, &Conversation::messagesChanged, this,
             [this] { QTimer::singleShot(0, this, [this] { orderTabs(); }); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // After the event: the focus also leaves a control that is being deleted.
         if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
-            orderTabs();
+            QTimer::singleShot(0, this, [this] { orderTabs(); });
     });
     connect(m_conversation, &Conversation::openingChanged, this, [this] { arrange(); });
     connect(m_homeModel, &HomeModel::chipsChanged, this, [this] { m_home->setChips(chips()); });
@@ -83,6 +84,8 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
 }
 
 ChatScreen::~ChatScreen() {
+    // The focus leaves the children as they go: the chain is no longer this screen's to order.
+    disconnect(qApp, nullptr, this, nullptr);
     m_conversation->storeOnChanged({});
 }
 
@@ -192,6 +195,8 @@ QList<QWidget*> ChatScreen::tabStops() const {
 }
 
 void ChatScreen::orderTabs() {
+    if (!isVisible())
+        return;
     // The window's chain takes the same order, so that Tab from outside comes in at the ask box and
     // Shift+Tab at the last control drawn.
     const QList<QWidget*> stops = tabStops();
