@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -146,6 +147,20 @@ public:
 
     // Whether the node's state set holds `state` (an AT-SPI state number: 23 is "selected").
     bool hasState(const AtspiNode& node, quint32 state) { return holds(states(node), state); }
+
+    // Where the node is on the screen (empty when it says nothing).
+    QRect extents(const AtspiNode& node) {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Component"),
+                                        QStringLiteral("GetExtents"), {quint32(0)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        arg.beginStructure();
+        arg >> x >> y >> width >> height;
+        arg.endStructure();
+        return QRect(x, y, width, height);
+    }
 
     // Asks the registry to have applications send the events named `event` ("focus:"), as a screen reader
     // does at start: an application sends only the kinds some listener asked for.

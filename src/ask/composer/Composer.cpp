@@ -105,8 +105,10 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
     m_refusal->hide();
 
     // A click anywhere on the card (its empty lines, beside the buttons) puts the caret in the field: the
-    // card's parts take the click's focus for the field before a page around the card would.
-    for (QWidget* part : {m_body, m_fieldArea, m_row}) {
+    // card's parts take the click's focus for the field before a page around the card would. The row of
+    // buttons passes the click to the card around it: a part that holds no field would be a Tab stop of its
+    // own, sending Shift+Tab back into the field.
+    for (QWidget* part : {m_body, m_fieldArea}) {
         part->setFocusPolicy(Qt::ClickFocus);
         part->setFocusProxy(m_messageField);
         // Read as what it hands the focus to.

@@ -17,9 +17,12 @@
 #include "session/Place.h"
 #include "session/SeancePort.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -54,6 +57,14 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
         arrange();
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
+    // Rows come and go with the messages and the dock: the chain follows once they are laid out.
+    connect(m_conversation, &Conversation::messagesChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { orderTabs(); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // After the event: the focus also leaves a control that is being deleted.
+        if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
+            QTimer::singleShot(0, this, [this] { orderTabs(); });
+    });
     connect(m_conversation, &Conversation::openingChanged, this, [this] { arrange(); });
     connect(m_homeModel, &HomeModel::chipsChanged, this, [this] { m_home->setChips(chips()); });
     connect(&app.commands(), &Commands::shareChatRequested, this, [this](const QString& chatId) {
@@ -73,6 +84,8 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
 }
 
 ChatScreen::~ChatScreen() {
+    // The focus leaves the children as they go: the chain is no longer this screen's to order.
+    disconnect(qApp, nullptr, this, nullptr);
     m_conversation->storeOnChanged({});
 }
 
@@ -97,6 +110,126 @@ bool ChatScreen::take(const PlaceRequest& request) {
         break;
     }
     return false;
+}
+
+namespace {
+
+// One level of where a widget is drawn: its rectangle in the coordinates of the scroll area's content it
+// lies in (the screen's at the top), and the scroll area it stands for (none for the widget itself).
+struct DrawnLevel {
+    QRect rect;
+    const QWidget* area = nullptr;
+};
+
+// Where `widget` is drawn in `root`, as if no area were scrolled: a widget in a scroll area stands where the
+// area stands among its neighbours, then where it lies in the area's content.
+QList<DrawnLevel> drawnAt(QWidget* widget, const QWidget* root) {
+    QList<DrawnLevel> levels;
+    QRect rect = widget->rect();
+    const QWidget* area = nullptr;
+    QWidget* at = widget;
+    while (at && at != root) {
+        QWidget* parent = at->parentWidget();
+        auto* scroll = parent ? qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (scroll && parent == scroll->viewport()) {
+            levels.prepend({rect, area});
+            area = scroll;
+            rect = scroll->rect();
+            at = scroll;
+            continue;
+        }
+        rect.translate(at->pos());
+        at = parent;
+    }
+    levels.prepend({rect, area});
+    return levels;
+}
+
+// Whether `a` is drawn before `b`: above it, or on its line and before it.
+bool drawnBefore(const QRect& a, const QRect& b) {
+    const int line = std::max(4, std::min(a.height(), b.height()) / 2);
+    if (std::abs(a.center().y() - b.center().y()) <= line)
+        return a.left() < b.left();
+    return a.center().y() < b.center().y();
+}
+
+bool drawnBefore(QWidget* a, QWidget* b, const QWidget* root) {
+    const QList<DrawnLevel> pa = drawnAt(a, root);
+    const QList<DrawnLevel> pb = drawnAt(b, root);
+    for (qsizetype i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+        if (pa.at(i).area && pa.at(i).area == pb.at(i).area)
+            continue;
+        return drawnBefore(pa.at(i).rect, pb.at(i).rect);
+    }
+    return false;
+}
+
+// Whether Tab stops at `widget` itself (a field's box gives the keys on to its editor, which stops).
+bool takesTab(const QWidget* widget) {
+    return !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+           widget->isEnabled() && !widget->size().isEmpty();
+}
+
+// The stops in `root`, but those in `skip`, as drawn.
+QList<QWidget*> drawnStops(QWidget* root, const QWidget* skip) {
+    QList<QWidget*> stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!takesTab(widget) || (skip && (skip == widget || skip->isAncestorOf(widget))))
+            continue;
+        qsizetype at = stops.size();
+        while (at > 0 && drawnBefore(widget, stops.at(at - 1), root))
+            --at;
+        stops.insert(at, widget);
+    }
+    return stops;
+}
+
+} // namespace
+
+QList<QWidget*> ChatScreen::tabStops() const {
+    Composer* box = composer();
+    QWidget* page = showsHome() ? static_cast<QWidget*>(m_home) : m_thread;
+    QList<QWidget*> stops = drawnStops(box, nullptr);
+    stops.append(drawnStops(page, box));
+    return stops;
+}
+
+void ChatScreen::orderTabs() {
+    if (!isVisible())
+        return;
+    // The window's chain takes the same order, so that Tab from outside comes in at the ask box and
+    // Shift+Tab at the last control drawn.
+    const QList<QWidget*> stops = tabStops();
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
+bool ChatScreen::focusNextPrevChild(bool next) {
+    const QList<QWidget*> stops = tabStops();
+    orderTabs();
+    QWidget* focused = QApplication::focusWidget();
+    const qsizetype at = stops.indexOf(focused);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = at + (next ? 1 : -1);
+    if (to >= 0 && to < stops.size()) {
+        stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    // Out of the screen: the first control along the window's chain that is not the screen's.
+    for (QWidget* along = next ? focused->nextInFocusChain() : focused->previousInFocusChain();
+         along && along != focused;
+         along = next ? along->nextInFocusChain() : along->previousInFocusChain()) {
+        QWidget* taker = along;
+        while (taker->focusProxy())
+            taker = taker->focusProxy();
+        if (taker == this || isAncestorOf(taker) || !takesTab(taker) || taker->window() != window())
+            continue;
+        taker->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    stops.at(next ? 0 : stops.size() - 1)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 Composer* ChatScreen::composer() const {

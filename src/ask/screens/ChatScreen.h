@@ -55,6 +55,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Tab goes from the ask box through the page as drawn, top to bottom, then out of the screen: the rows of
+    // a thread are made in any order, and the ask box is drawn below them but comes first.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void lifecycle();
@@ -66,6 +69,9 @@ private:
     QWidget* receipts(qint64 position);
     void arrange();
     void buildHome();
+    // The controls Tab stops at, as drawn: the ask box's, then the page's.
+    QList<QWidget*> tabStops() const;
+    void orderTabs();
 
     AppModel& m_app;
     std::optional<QString> m_chatId;
