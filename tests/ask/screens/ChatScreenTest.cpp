@@ -728,6 +728,66 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
 }
 
 // A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
+namespace {
+
+// Whether every word of a question is drawn inside its bubble: its text laid out at the width the label
+// has takes no more than the label's height, the label lies inside the bubble and the bubble inside the
+// view, within its share of the width.
+void expectWholeQuestion(QuestionView* view, const std::string& what) {
+    auto* label = view->findChild<QLabel*>("questionText");
+    ASSERT_TRUE(label) << what;
+    QTextDocument laid;
+    laid.setDefaultFont(label->font());
+    laid.setDocumentMargin(0);
+    laid.setHtml(label->text());
+    laid.setTextWidth(label->contentsRect().width());
+    const int needed = int(std::ceil(laid.size().height()));
+    EXPECT_LE(needed, label->contentsRect().height())
+        << what << ": " << needed << " high at " << label->contentsRect().width() << ", shown "
+        << label->contentsRect().height();
+    EXPECT_TRUE(view->bubble()->rect().contains(label->geometry())) << what;
+    EXPECT_TRUE(view->rect().contains(view->bubble()->geometry())) << what;
+    EXPECT_LE(view->bubble()->width(), int(std::floor(view->width() * 0.78)) + 1) << what;
+}
+
+} // namespace
+
+// A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
+// view is as tall as its bubble at the width the bubble takes, never as the whole row.
+TEST_F(ChatScreenTest, AQuestionIsDrawnWhole) {
+    const QString sentence =
+        QStringLiteral("Which sources mention the weekly sync, and what did we decide there?");
+    for (const int width : {320, 480, 712}) {
+        for (int lines = 1; lines <= 12; ++lines) {
+            for (const bool broken : {false, true}) {
+                const std::string what = "width " + std::to_string(width) + ", " + std::to_string(lines) +
+                                         (broken ? " lines typed" : " sentences");
+                QStringList parts;
+                for (int k = 0; k < lines; ++k)
+                    parts << sentence;
+                Message asked;
+                asked.role = "u";
+                asked.text = parts.join(broken ? "\n" : " ");
+                // As the thread holds it: a row of a column whose layout gives it its height.
+                QWidget column;
+                auto* rows = new QVBoxLayout(&column);
+                rows->setContentsMargins(0, 0, 0, 0);
+                auto* view = new QuestionView(*model, asked, false, {}, &column);
+                rows->addWidget(view);
+                rows->addStretch(1);
+                column.resize(width, 1400);
+                column.show();
+                ASSERT_TRUE(spinUntil([&] {
+                    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    return view->isVisible() && view->width() == width;
+                })) << what;
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                expectWholeQuestion(view, what);
+            }
+        }
+    }
+}
+
 TEST(ChatSources, APillCapsItsTitleAndNamesTheDay) {
     const QFontMetricsF metrics(systemFont(11));
     SourcePill longer(Source{"m1", QString(300, QLatin1Char('w')), "2026-03-05", "memory"});
