@@ -13,6 +13,7 @@
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/screens/WholeQuestion.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/CardFieldInput.h"
@@ -910,30 +911,6 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
 }
 
 // A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
-namespace {
-
-// Whether every word of a question is drawn inside its bubble: its text laid out at the width the label
-// has takes no more than the label's height, the label lies inside the bubble and the bubble inside the
-// view, within its share of the width.
-void expectWholeQuestion(QuestionView* view, const std::string& what) {
-    auto* label = view->findChild<QLabel*>("questionText");
-    ASSERT_TRUE(label) << what;
-    QTextDocument laid;
-    laid.setDefaultFont(label->font());
-    laid.setDocumentMargin(0);
-    laid.setHtml(label->text());
-    laid.setTextWidth(label->contentsRect().width());
-    const int needed = int(std::ceil(laid.size().height()));
-    EXPECT_LE(needed, label->contentsRect().height())
-        << what << ": " << needed << " high at " << label->contentsRect().width() << ", shown "
-        << label->contentsRect().height();
-    EXPECT_TRUE(view->bubble()->rect().contains(label->geometry())) << what;
-    EXPECT_TRUE(view->rect().contains(view->bubble()->geometry())) << what;
-    EXPECT_LE(view->bubble()->width(), int(std::floor(view->width() * 0.78)) + 1) << what;
-}
-
-} // namespace
-
 // A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
 // view is as tall as its bubble at the width the bubble takes, never as the whole row.
 TEST_F(ChatScreenTest, AQuestionIsDrawnWhole) {
