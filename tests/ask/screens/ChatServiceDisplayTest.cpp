@@ -142,6 +142,8 @@ TEST_F(ChatServiceDisplay, WhatIsTypedStaysAsTheWindowNarrowsAndWidens) {
         EXPECT_EQ(chat->home()->composer()->field().text, "What did Ana say about the") << where;
         EXPECT_TRUE(chat->home()->composer()->messageField()->hasFocus()) << where;
     });
+    // A home made anew took the old one's widgets with it.
+    ASSERT_FALSE(HasFailure());
     QTest::keyClicks(composer->messageField(), " budget?");
     EXPECT_EQ(composer->field().text, "What did Ana say about the budget?");
 
