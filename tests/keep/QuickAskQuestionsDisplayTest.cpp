@@ -24,27 +24,7 @@ class QuickAskQuestionsDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
         ServiceWindowFixture::SetUp();
-        ASSERT_TRUE(service->database().exec(
-            "INSERT INTO chats (id, workspace, title, snippet) VALUES ('questions-chat', 'personal-local', "
-            "'Questions', '')"));
-        const QString sentence =
-            QStringLiteral("Which sources mention the weekly sync, and what did we decide there?");
-        std::vector<std::vector<service::Database::Value>> rows;
-        for (int lines = 1; lines <= 12; ++lines) {
-            QStringList parts;
-            for (int k = 0; k < lines; ++k)
-                parts << sentence;
-            // Even ones typed as lines, odd ones as one run that wraps.
-            const QString text = parts.join(lines % 2 == 0 ? QStringLiteral("\n") : QStringLiteral(" "));
-            rows.push_back({std::string("questions-chat"), std::int64_t(2 * (lines - 1)),
-                            JSON::object({{"role", "u"}, {"text", text}}).encoded().toStdString()});
-            rows.push_back({std::string("questions-chat"), std::int64_t(2 * lines - 1),
-                            JSON::object({{"role", "m"}, {"text", QStringLiteral("Answer %1.").arg(lines)}})
-                                .encoded()
-                                .toStdString()});
-        }
-        ASSERT_TRUE(service->database().execEach(
-            "INSERT INTO chat_messages (chat, position, message) VALUES (?, ?, ?)", rows));
+        ASSERT_TRUE(storeQuestionsChat(service->database()));
         Start start;
         start.activate = false;
         startApp(start);

@@ -914,19 +914,14 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
 // A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
 // view is as tall as its bubble at the width the bubble takes, never as the whole row.
 TEST_F(ChatScreenTest, AQuestionIsDrawnWhole) {
-    const QString sentence =
-        QStringLiteral("Which sources mention the weekly sync, and what did we decide there?");
     for (const int width : {320, 480, 712}) {
         for (int lines = 1; lines <= 12; ++lines) {
-            for (const bool broken : {false, true}) {
+            for (const bool typed : {false, true}) {
                 const std::string what = "width " + std::to_string(width) + ", " + std::to_string(lines) +
-                                         (broken ? " lines typed" : " sentences");
-                QStringList parts;
-                for (int k = 0; k < lines; ++k)
-                    parts << sentence;
+                                         (typed ? " lines typed" : " sentences");
                 Message asked;
                 asked.role = "u";
-                asked.text = parts.join(broken ? "\n" : " ");
+                asked.text = questionOfLines(lines, typed);
                 // As the thread holds it: a row of a column whose layout gives it its height.
                 QWidget column;
                 auto* rows = new QVBoxLayout(&column);

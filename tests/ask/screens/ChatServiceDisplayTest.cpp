@@ -32,41 +32,11 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
-namespace {
-
-const QString sentence =
-    QStringLiteral("Which sources mention the weekly sync, and what did we decide there?");
-
-// The question of `lines` lines: that many sentences, or as many typed lines.
-QString questionOf(int lines, bool typed) {
-    QStringList parts;
-    for (int k = 0; k < lines; ++k)
-        parts << sentence;
-    return parts.join(typed ? QStringLiteral("\n") : QStringLiteral(" "));
-}
-
-} // namespace
-
 class ChatServiceDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
         ServiceWindowFixture::SetUp();
-        // A stored chat of twelve questions, of one to twelve lines, each answered.
-        ASSERT_TRUE(service->database().exec(
-            "INSERT INTO chats (id, workspace, title, snippet) VALUES ('questions-chat', 'personal-local', "
-            "'Questions', '')"));
-        std::vector<std::vector<service::Database::Value>> rows;
-        for (int lines = 1; lines <= 12; ++lines) {
-            const QString text = questionOf(lines, lines % 2 == 0);
-            rows.push_back({std::string("questions-chat"), std::int64_t(2 * (lines - 1)),
-                            JSON::object({{"role", "u"}, {"text", text}}).encoded().toStdString()});
-            rows.push_back({std::string("questions-chat"), std::int64_t(2 * lines - 1),
-                            JSON::object({{"role", "m"}, {"text", QStringLiteral("Answer %1.").arg(lines)}})
-                                .encoded()
-                                .toStdString()});
-        }
-        ASSERT_TRUE(service->database().execEach(
-            "INSERT INTO chat_messages (chat, position, message) VALUES (?, ?, ?)", rows));
+        ASSERT_TRUE(storeQuestionsChat(service->database()));
         Start start;
         start.size = QSize(1400, 820);
         startApp(start);
@@ -227,6 +197,7 @@ TEST_F(ChatServiceDisplay, AQuestionAskedWhileAnotherChatLoadsIsAnswered) {
         EXPECT_FALSE(spinUntil([&] { return hasGoneToast(); }, 2000)) << toastTexts().toStdString();
         EXPECT_EQ(model().place(), Place::chat(QStringLiteral("welcome-chat")));
         EXPECT_EQ(chat.id(), std::optional<QString>("welcome-chat"));
+        ASSERT_EQ(chat.messages().size(), 2);
         EXPECT_EQ(chat.messages().at(0).text, c.question);
         EXPECT_EQ(screen()->thread(), thread);
         ASSERT_TRUE(spinUntil([&] { return thread->lastAnswer() && thread->question(0); }));
