@@ -87,12 +87,10 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 
     m_fieldArea = new QWidget;
     auto* area = new QVBoxLayout(m_fieldArea);
-    const int top = big ? Spacing::lgPlus : Spacing::lg;
-    area->setContentsMargins(Spacing::lgPlus, top, Spacing::lgPlus, 0);
     m_messageField = new MessageField(m_control);
     area->addWidget(m_messageField, 0, Qt::AlignTop);
     area->addStretch(1);
-    m_fieldArea->setMinimumHeight(top + (big ? 56 : 48));
+    sizeField();
     body->addWidget(m_fieldArea);
     m_hints = new Hints(hintList(), m_fieldArea);
 
@@ -174,6 +172,20 @@ Composer::~Composer() {
         delete m_panel.data();
     if (m_dialog)
         m_dialog->dismiss();
+}
+
+void Composer::sizeField() {
+    const int top = m_big ? Spacing::lgPlus : Spacing::lg;
+    m_fieldArea->layout()->setContentsMargins(Spacing::lgPlus, top, Spacing::lgPlus, 0);
+    m_fieldArea->setMinimumHeight(top + (m_big ? 56 : 48));
+}
+
+void Composer::setBig(bool big) {
+    if (big == m_big)
+        return;
+    m_big = big;
+    sizeField();
+    placeOverlays();
 }
 
 void Composer::buildRow() {

@@ -50,6 +50,8 @@ public:
     ~Composer() override;
 
     void send();
+    // The home's big form, or the thread's; what is typed stays.
+    void setBig(bool big);
     // While `take` accepts it, the typed text goes there as a note in place of a question.
     void setNoteTaker(std::function<bool(const QString&)> take) { m_takeNote = std::move(take); }
     void stop();
@@ -98,6 +100,7 @@ protected:
 
 private:
     void buildRow();
+    void sizeField();
     void takeSeed();
     void keepEntry(const QString& kind, const JSON& body);
     void closeEntry();

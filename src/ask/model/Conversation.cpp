@@ -121,6 +121,11 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
             base.removeLast();
         newThread();
     }
+    // A question asked while another chat loads is asked in the thread on screen: the load gives way.
+    if (m_opening) {
+        newThread();
+        setOpening(false);
+    }
     Message asked;
     asked.index = base.size();
     asked.role = QStringLiteral("u");
@@ -247,11 +252,11 @@ void Conversation::regenerate(qint64 index, const QString& level) {
     }
 }
 
-QCoro::Task<bool> Conversation::open(QString id) {
+QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     if (id.isEmpty())
-        co_return false;
+        co_return Opened::failed;
     if (m_id == id && !m_messages.isEmpty())
-        co_return true;
+        co_return Opened::loaded;
     QPointer<Conversation> self(this);
     stop();
     newThread();
@@ -264,12 +269,12 @@ QCoro::Task<bool> Conversation::open(QString id) {
     auto call = recipe::getPage(api, path);
     Result<JSON> reply = co_await std::move(call);
     if (!self || m_thread != thread)
-        co_return false;
+        co_return Opened::replaced;
     setOpening(false);
     if (!reply)
-        co_return false;
+        co_return Opened::failed;
     applyChat((*reply)["chat"]);
-    co_return true;
+    co_return Opened::loaded;
 }
 
 void Conversation::applyChat(const JSON& chat) {

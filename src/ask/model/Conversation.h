@@ -64,9 +64,12 @@ public:
     void regenerate(qint64 index, const QString& level);
     // Cancels the running request (the composer's Stop); its end still folds what arrived.
     void stop();
-    // True when the chat was loaded or already shown; false when loading failed or a newer open, reset or
-    // send replaced the thread meanwhile. Never throws; the thread stays as it was on failure.
-    QCoro::Task<bool> open(QString id);
+    // How an open ended: the chat shown, the service refusing it or out of reach, or a newer open, reset or
+    // question taking the thread's place meanwhile.
+    enum class Opened { loaded, failed, replaced };
+    // Loads a stored chat; `loaded` also when it is already shown. Never throws; the thread stays as it was
+    // on failure. A question sent while it loads replaces it.
+    QCoro::Task<Opened> open(QString id);
     void reset();
     std::optional<FollowUp> followUp() const;
     void setSeed(const std::optional<QString>& seed);

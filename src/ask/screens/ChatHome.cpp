@@ -61,7 +61,8 @@ private:
 
 } // namespace
 
-ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent)
+ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent,
+                   Composer* composer)
     : QWidget(parent), m_app(app), m_conversation(conversation), m_compact(compact),
       m_hooks(std::move(hooks)) {
     auto* outer = new QVBoxLayout(this);
@@ -101,8 +102,10 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
     m_chipBox = new QWidget(column);
     m_receiptSlot = new QVBoxLayout;
     m_receiptSlot->setContentsMargins(0, compact ? Spacing::lg : Spacing::lgPlus, 0, 0);
-    m_composer =
-        new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true, m_hooks.onRecord);
+    m_composer = composer ? composer
+                          : new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true,
+                                         m_hooks.onRecord);
+    m_composer->setBig(!compact);
 
     if (compact) {
         rows->addStretch(1);

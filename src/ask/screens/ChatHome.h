@@ -32,7 +32,10 @@ public:
         std::function<QWidget*(qint64 position)> receipts;
     };
 
-    ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent = nullptr);
+    // `composer`, when given, is the ask box of the home this one replaces, taken over with what is typed
+    // in it and its open entry form.
+    ChatHome(AppModel& app, Conversation& conversation, bool compact, Hooks hooks, QWidget* parent = nullptr,
+             Composer* composer = nullptr);
 
     bool isCompact() const { return m_compact; }
     void setHello(const QString& hello);

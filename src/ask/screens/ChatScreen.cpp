@@ -27,13 +27,6 @@
 
 namespace nolvar {
 
-namespace {
-
-// Narrower than this, the home docks its composer at the bottom and the thread drops its Share bar.
-constexpr int compactWidth = 640;
-
-} // namespace
-
 ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions actions, QWidget* parent)
     : QWidget(parent), m_app(app), m_chatId(std::move(chatId)), m_actions(std::move(actions)),
       m_conversation(new Conversation(this)), m_homeModel(new HomeModel(this)) {
@@ -244,8 +237,18 @@ void ChatScreen::arrange() {
 }
 
 void ChatScreen::buildHome() {
-    const bool focused = m_home && m_home->isVisible();
+    // The new home takes over the old one's ask box, with what is typed in it and its open entry form, and
+    // the focus where it stood.
+    Composer* kept = nullptr;
+    QPointer<QWidget> focus;
+    qsizetype chip = -1;
     if (m_home) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && m_home->isAncestorOf(focused)) {
+            focus = focused;
+            chip = m_home->chipButtons().indexOf(qobject_cast<QAbstractButton*>(focused));
+        }
+        kept = m_home->composer();
         m_stack->removeWidget(m_home);
         m_home->hide();
         m_home->deleteLater();
@@ -255,17 +258,23 @@ void ChatScreen::buildHome() {
     hooks.onAsk = [this](const QString& text) { m_conversation->send(text); };
     hooks.onRecord = m_actions.onRecord;
     hooks.receipts = [this](qint64 position) { return receipts(position); };
-    m_home = new ChatHome(m_app, *m_conversation, m_compact, hooks, this);
+    m_home = new ChatHome(m_app, *m_conversation, m_compact, hooks, this, kept);
     m_home->setHello(m_hello);
     m_home->setChips(chips());
     m_stack->addWidget(m_home);
-    (void)focused;
     arrange();
+    if (chip >= 0 && chip < m_home->chipButtons().size())
+        m_home->chipButtons().at(chip)->setFocus(Qt::OtherFocusReason);
+    else if (focus && m_home->isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (focus)
+        m_home->composer()->control().focus();
 }
 
 void ChatScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool compact = isCompact(this) || width() < compactWidth;
+    // Only the layout kit's switch makes the chat compact: the main window's is never narrow enough.
+    const bool compact = isCompact(this);
     if (compact == m_compact)
         return;
     m_compact = compact;
@@ -292,10 +301,17 @@ void ChatScreen::lifecycle() {
         if (m_conversation->id() == m_chatId)
             return;
         auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
-            const bool loaded = co_await self->m_conversation->open(id);
+            auto opening = self->m_conversation->open(id);
+            const Conversation::Opened opened = co_await std::move(opening);
             // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere.
-            if (!self || self->m_run != run || loaded)
+            if (!self || self->m_run != run || opened == Conversation::Opened::loaded)
                 co_return;
+            if (opened == Conversation::Opened::replaced) {
+                // A question asked in the chat on screen took the load's place: the place names that chat.
+                if (const auto& shown = self->m_conversation->id())
+                    self->m_app.setPlace(Place::chat(*shown));
+                co_return;
+            }
             self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
             self->m_app.setPlace(Place::chat());
         };

@@ -22,8 +22,8 @@ class MButton;
 // under Review (none for a card without fields), the warnings and Cancel and Confirm; decided, it collapses
 // into a settled row that offers Undo while an undo id is known. The decisions belong to the card's holder,
 // not to this view: a view made again while one runs shows it running, and its outcome reaches the holder
-// when this view is gone. One decision runs at a time: both buttons stay disabled until its reply. Return
-// confirms only while the focus is inside the card, so Return in the composer still sends.
+// when this view is gone. One decision runs at a time: both buttons stay disabled until its reply. Inside the
+// card Return presses the focused button, and confirms from a one-line field; in the composer it still sends.
 class ActionCard : public QWidget {
     Q_OBJECT
 public:

@@ -159,6 +159,62 @@ private:
     int m_preferred = 0;
 };
 
+// The bubble's row: the bubble at the trailing edge, as wide as it asks up to its share of the row, and
+// measured at that width: measured at the whole row's width, a wrapped question would be given the height
+// of fewer lines than it shows.
+class ShareRow : public QLayout {
+public:
+    ShareRow() { setContentsMargins(0, 0, 0, 0); }
+    ~ShareRow() override { delete m_item; }
+
+    void addItem(QLayoutItem* item) override {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem* takeAt(int index) override {
+        if (index != 0 || !m_item)
+            return nullptr;
+        QLayoutItem* item = m_item;
+        m_item = nullptr;
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    QSize sizeHint() const override {
+        if (!m_item || m_item->isEmpty())
+            return {0, 0};
+        return m_item->sizeHint();
+    }
+    QSize minimumSize() const override {
+        if (!m_item || m_item->isEmpty())
+            return {0, 0};
+        return {0, m_item->hasHeightForWidth() ? 0 : m_item->minimumSize().height()};
+    }
+    bool hasHeightForWidth() const override {
+        return m_item && !m_item->isEmpty() && m_item->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override { return m_item->heightForWidth(widthIn(width)); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (!m_item || m_item->isEmpty())
+            return;
+        const int width = widthIn(rect.width());
+        const int height =
+            m_item->hasHeightForWidth() ? m_item->heightForWidth(width) : m_item->sizeHint().height();
+        m_item->setGeometry(
+            QRect(rect.right() + 1 - width, rect.top(), width, std::min(height, rect.height())));
+    }
+
+private:
+    int widthIn(int row) const {
+        const int share = std::max(2 * bubbleSide + 1, int(std::floor(row * bubbleShare)));
+        return std::min(m_item->sizeHint().width(), share);
+    }
+
+    QLayoutItem* m_item = nullptr;
+};
+
 } // namespace
 
 QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
@@ -195,6 +251,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     // the thread, and wraps in less where the window is narrow.
     const QString subject = message.about ? message.about->title : QString();
     const QFontMetrics metrics(text->font());
+    int longest = 0; // the widest line of the question
     for (const QString& line : message.text.split(QLatin1Char('\n'))) {
         int width = metrics.horizontalAdvance(line);
         // The line that holds the subject shows the chip in place of its title.
@@ -204,11 +261,13 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
             width +=
                 int(std::ceil(chip.deviceIndependentSize().width())) - metrics.horizontalAdvance(subject);
         }
-        m_longest = std::max(m_longest, width);
+        longest = std::max(longest, width);
     }
-    text->setPreferredWidth(m_longest + 4);
+    text->setPreferredWidth(longest + 4);
     inner->addWidget(text);
-    column->addWidget(m_bubble, 0, Qt::AlignRight);
+    auto* bubbleRow = new ShareRow;
+    bubbleRow->addWidget(m_bubble);
+    column->addLayout(bubbleRow);
 
     m_editorBox = new RoundedFill(Radius::sheet, Palette::fill, this);
     auto* editColumn = new QVBoxLayout(m_editorBox);
@@ -359,17 +418,6 @@ void QuestionView::refresh() {
     m_actions->setVisible(!m_editing);
     m_edit->setEnabled(!m_busy);
     m_send->setEnabled(!m_busy && !m_editor->toPlainText().trimmed().isEmpty());
-}
-
-void QuestionView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // A question never takes more than its share of the thread; short ones hug the trailing edge.
-    const int share = std::max(2 * bubbleSide + 1, int(std::floor(width() * bubbleShare)));
-    if (m_bubble->maximumWidth() != share) {
-        m_bubble->setMaximumWidth(share);
-        auto* text = static_cast<QuestionText*>(m_bubble->findChild<QLabel*>(QStringLiteral("questionText")));
-        text->setPreferredWidth(std::min(m_longest + 4, share - 2 * bubbleSide));
-    }
 }
 
 void QuestionView::enterEvent(QEnterEvent* event) {

@@ -49,7 +49,6 @@ public:
     static QStringList knownScopes(const AppModel& app);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -67,7 +66,6 @@ private:
     std::function<void(const QString&)> m_onEdit;
     QWidget* m_bubble = nullptr;
     QWidget* m_subject = nullptr;
-    int m_longest = 0; // the widest line of the question
     TokenLabel* m_text = nullptr;
     QWidget* m_actions = nullptr;
     HoverFade* m_fade = nullptr; // the actions row's

@@ -98,7 +98,7 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
     EXPECT_EQ(chat.messages().size(), 4);
 
     Conversation reopened;
-    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional(Conversation::Opened::loaded));
     EXPECT_EQ(reopened.title(), chat.title());
     ASSERT_EQ(reopened.messages().size(), 4);
     EXPECT_EQ(reopened.messages()[1].rating, 1);
@@ -112,12 +112,14 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
 
     // The seeded welcome chat holds one exchange with quick replies.
     Conversation welcome;
-    ASSERT_EQ(await(welcome.open(QStringLiteral("welcome-chat"))), std::optional<bool>(true));
+    ASSERT_EQ(await(welcome.open(QStringLiteral("welcome-chat"))),
+              std::optional(Conversation::Opened::loaded));
     ASSERT_EQ(welcome.messages().size(), 2);
     EXPECT_EQ(welcome.followUp(), FollowUp::withChoices({"Show my notes", "Plan my day"}));
 
     // Another account's chat, or none, is gone.
-    EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))), std::optional<bool>(false));
+    EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))),
+              std::optional(Conversation::Opened::failed));
 }
 
 // An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then
@@ -160,7 +162,7 @@ TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     EXPECT_TRUE(listed("/api/tasks", "tasks", "Call Ada back"));
 
     Conversation reopened;
-    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_EQ(await(reopened.open(*chat.id())), std::optional(Conversation::Opened::loaded));
     ASSERT_TRUE(reopened.messages()[1].card);
     EXPECT_EQ(reopened.messages()[1].card->state, "done");
     EXPECT_EQ(reopened.messages()[1].card->receipt, "Added “Call Ada back”");
@@ -176,7 +178,7 @@ TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     EXPECT_EQ(undone->status, 200);
     EXPECT_FALSE(listed("/api/tasks", "tasks", "Call Ada back"));
     Conversation afterUndo;
-    ASSERT_EQ(await(afterUndo.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_EQ(await(afterUndo.open(*chat.id())), std::optional(Conversation::Opened::loaded));
     EXPECT_EQ(afterUndo.messages()[1].card->state, "undone");
 
     // An event card puts the event in the calendar, on the day and at the time it proposed.
@@ -198,7 +200,7 @@ TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->status, 200);
     Conversation later;
-    ASSERT_EQ(await(later.open(*chat.id())), std::optional<bool>(true));
+    ASSERT_EQ(await(later.open(*chat.id())), std::optional(Conversation::Opened::loaded));
     EXPECT_EQ(later.messages().last().card->state, "off");
     EXPECT_FALSE(listed("/api/tasks", "tasks", "Add a task to water the plants"));
 }
@@ -217,7 +219,7 @@ TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {
     rated = post("/api/ask/rate", JSON::object({{"chat", id}, {"index", 1}, {"rating", -1e300}}));
     ASSERT_TRUE(rated && rated->ok());
     Conversation reopened;
-    ASSERT_EQ(await(reopened.open(id)), std::optional<bool>(true));
+    ASSERT_EQ(await(reopened.open(id)), std::optional(Conversation::Opened::loaded));
     ASSERT_EQ(reopened.messages().size(), 4); // a retry past the end keeps the whole thread
     EXPECT_EQ(reopened.messages()[1].rating, -1);
 }

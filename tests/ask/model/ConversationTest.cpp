@@ -57,7 +57,7 @@ protected:
     // Loads a stored chat of these messages.
     void load(const QString& id, const JSON& msgs) {
         service.on("GET", "/api/chats/:id", Reply::json(200, chatReply(id, msgs)));
-        ASSERT_EQ(await(conversation.open(id)), std::optional<bool>(true));
+        ASSERT_EQ(await(conversation.open(id)), std::optional(Conversation::Opened::loaded));
     }
 
     Conversation conversation;
@@ -431,7 +431,7 @@ TEST_F(ConversationTest, OpeningWhileARequestRunsLetsGoOfBusyWhenItEnds) {
     service.on(
         "GET", "/api/chats/:id",
         Reply::json(200, chatReply(QStringLiteral("c9"), JSON::array({msg("u", "q"), msg("m", "a")}))));
-    ASSERT_EQ(await(conversation.open(QStringLiteral("c9"))), std::optional<bool>(true));
+    ASSERT_EQ(await(conversation.open(QStringLiteral("c9"))), std::optional(Conversation::Opened::loaded));
     ASSERT_TRUE(finished());
     EXPECT_EQ(conversation.id(), QStringLiteral("c9"));
     ASSERT_EQ(conversation.messages().size(), 2);
@@ -448,7 +448,7 @@ TEST_F(ConversationTest, OpenReadsTheStoredChat) {
     service.on("GET", "/api/chats/:id",
                Reply::json(200, chatReply(QStringLiteral("a/b?c"),
                                           JSON(QString::fromUtf8(JSON::array({msg("u", "q")}).encoded())))));
-    ASSERT_EQ(await(conversation.open(QStringLiteral("a/b?c"))), std::optional<bool>(true));
+    ASSERT_EQ(await(conversation.open(QStringLiteral("a/b?c"))), std::optional(Conversation::Opened::loaded));
     EXPECT_EQ(service.last("GET", "/api/chats/:id")->path, "/api/chats/a%2Fb%3Fc");
     EXPECT_EQ(conversation.id(), QStringLiteral("a/b?c"));
     EXPECT_EQ(conversation.title(), "T a/b?c");
@@ -458,18 +458,18 @@ TEST_F(ConversationTest, OpenReadsTheStoredChat) {
 
     // The chat already shown: no request.
     service.clearLog();
-    EXPECT_EQ(await(conversation.open(QStringLiteral("a/b?c"))), std::optional<bool>(true));
+    EXPECT_EQ(await(conversation.open(QStringLiteral("a/b?c"))), std::optional(Conversation::Opened::loaded));
     // An empty id sends nothing.
-    EXPECT_EQ(await(conversation.open(QString())), std::optional<bool>(false));
+    EXPECT_EQ(await(conversation.open(QString())), std::optional(Conversation::Opened::failed));
     EXPECT_EQ(service.requests().size(), 0u);
 
     // A failed load leaves the thread; a reply without "chat" empties it.
     service.on("GET", "/api/chats/:id", Reply::json(404, R"({"error":"Not found"})"));
-    EXPECT_EQ(await(conversation.open(QStringLiteral("gone"))), std::optional<bool>(false));
+    EXPECT_EQ(await(conversation.open(QStringLiteral("gone"))), std::optional(Conversation::Opened::failed));
     EXPECT_FALSE(conversation.opening());
     EXPECT_EQ(conversation.messages().size(), 1);
     service.on("GET", "/api/chats/:id", Reply::json(200, "{}"));
-    EXPECT_EQ(await(conversation.open(QStringLiteral("bare"))), std::optional<bool>(true));
+    EXPECT_EQ(await(conversation.open(QStringLiteral("bare"))), std::optional(Conversation::Opened::loaded));
     EXPECT_FALSE(conversation.id());
     EXPECT_EQ(conversation.title(), "");
     EXPECT_TRUE(conversation.messages().isEmpty());
@@ -498,7 +498,8 @@ TEST_F(ConversationTest, FollowUpAndSettledCards) {
         conversation.reset();
         service.on("GET", "/api/chats/:id",
                    Reply::json(200, chatReply(QStringLiteral("c%1").arg(n++), msgs)));
-        ASSERT_EQ(await(conversation.open(QStringLiteral("c%1").arg(n))), std::optional<bool>(true));
+        ASSERT_EQ(await(conversation.open(QStringLiteral("c%1").arg(n))),
+                  std::optional(Conversation::Opened::loaded));
         EXPECT_EQ(conversation.followUp(), expected);
     }
 

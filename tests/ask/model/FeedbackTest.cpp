@@ -40,7 +40,7 @@ protected:
                    Reply::json(200, JSON::object({{"chat", JSON::object({{"id", id}, {"msgs", msgs}})}})
                                         .encoded()
                                         .toStdString()));
-        ASSERT_EQ(await(conversation.open(id)), std::optional<bool>(true));
+        ASSERT_EQ(await(conversation.open(id)), std::optional(Conversation::Opened::loaded));
     }
 
     std::vector<JSON> posted(const std::string& path) {
@@ -150,7 +150,8 @@ TEST_F(FeedbackTest, ARefusedCardDecisionShowsWhatTheServiceHolds) {
 }
 
 TEST_F(FeedbackTest, RatingTogglesAndPostsTheExchange) {
-    load(QStringLiteral("c1"), JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1"), feedbackMsg("m", "a2")}));
+    load(QStringLiteral("c1"),
+         JSON::array({feedbackMsg("u", "q0"), feedbackMsg("m", "a1"), feedbackMsg("m", "a2")}));
     struct Press {
         qint64 index;
         qint64 rating;
@@ -180,10 +181,11 @@ TEST_F(FeedbackTest, RatingTogglesAndPostsTheExchange) {
     conversation.reset();
     service.on(
         "GET", "/api/chats/:id",
-        Reply::json(200, JSON::object({{"chat", JSON::object({{"msgs", JSON::array({feedbackMsg("m", "hi")})}})}})
-                             .encoded()
-                             .toStdString()));
-    ASSERT_EQ(await(conversation.open(QStringLiteral("x"))), std::optional<bool>(true));
+        Reply::json(200,
+                    JSON::object({{"chat", JSON::object({{"msgs", JSON::array({feedbackMsg("m", "hi")})}})}})
+                        .encoded()
+                        .toStdString()));
+    ASSERT_EQ(await(conversation.open(QStringLiteral("x"))), std::optional(Conversation::Opened::loaded));
     EXPECT_FALSE(conversation.rate(0, -1));
     ASSERT_TRUE(spinUntil([&] { return posted("/api/ask/rate").back()["answer"] == JSON("hi"); }));
     EXPECT_EQ(posted("/api/ask/rate").back()["question"], JSON(""));

@@ -1,8 +1,8 @@
 // The chat place as a person uses it in the app's real main window on a real X server, against the
 // stand-in service: ask from the home and watch the answer stream with its sources, pick a quick reply,
 // confirm an action card and undo it, rate and share, keep an answer, edit a question and think harder,
-// make a share link; then a long stored chat and the compact home. Screenshots land in the build folder,
-// light and dark.
+// make a share link; then a long stored chat and the compact home the layout switch makes. Screenshots land
+// in the build folder, light and dark.
 
 #include "app/AppScreens.h"
 #include "ask/composer/Composer.h"
@@ -18,6 +18,7 @@
 #include "ask/views/DaysField.h"
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
+#include "design/Compact.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -457,7 +458,12 @@ TEST_F(ChatDisplay, OpensALongChatAndShowsTheCompactHome) {
         return false;
     }));
 
+    // The main window's chat is never compact, even at its minimum width; the layout switch makes it so.
     window->resize(520, 760);
+    ASSERT_TRUE(settled([&] { return screen() ? screen()->width() : 0; }));
+    EXPECT_FALSE(screen()->home()->isCompact());
+    setCompact(screen(), true);
+    window->resize(window->width() + 10, 760);
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->home() && screen()->home()->isCompact(); }));
     ASSERT_TRUE(spinUntil([&] { return screen()->home()->chipButtons().size() == 4; }));
     both("home-compact");

@@ -6,10 +6,14 @@
 // and the card's rise.
 
 #include "ask/screens/ChatScreen.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/EntryComposer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/screens/WholeQuestion.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/CardFieldInput.h"
@@ -20,6 +24,7 @@
 #include "ask/views/SourcePill.h"
 #include "client/TokenStore.h"
 #include "design/Appearance.h"
+#include "design/Compact.h"
 #include "design/DialogHost.h"
 #include "design/EaseHeight.h"
 #include "design/Fonts.h"
@@ -39,9 +44,11 @@
 #include "shell/ShellFixture.h"
 #include "support/HeldReply.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,7 +57,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -572,6 +581,180 @@ TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
     EXPECT_EQ(model->place(), Place::chat());
 }
 
+// Ask again, Think harder, an edited question or a new one while another chat is still loading: the load
+// gives way, the question is answered in the chat on screen, which the place names again, and nothing says
+// that chat is gone.
+TEST_F(ChatScreenTest, AQuestionSentWhileAnotherChatLoadsIsKeptAndAnswered) {
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events({R"({"done":1,"text":"Three things.","chat":{"id":"a","title":"A"}})"}));
+    struct Case {
+        const char* what;
+        std::function<void(ChatScreen&)> ask;
+        QString question;
+    };
+    const std::vector<Case> cases = {
+        {"ask again", [](ChatScreen& s) { s.conversation().regenerate(1, QString()); }, "What is due?"},
+        {"think harder", [](ChatScreen& s) { s.conversation().regenerate(1, QStringLiteral("deep")); },
+         "What is due?"},
+        {"edited", [](ChatScreen& s) { s.conversation().editAndResend(0, QStringLiteral("What is late?")); },
+         "What is late?"},
+        {"asked", [](ChatScreen& s) { s.conversation().send(QStringLiteral("And tomorrow?")); },
+         "And tomorrow?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldReply slow(standin::Reply::json(
+            200, R"({"chat":{"id":"slow","title":"Slow","msgs":[{"role":"u","text":"Other"}]}})"));
+        auto replied = std::make_shared<std::atomic<bool>>(false);
+        service.on(
+            "GET", "/api/chats/:id", [hold = slow.handler(), replied](const standin::Recorded& request) {
+                if (request.path != "/api/chats/slow")
+                    return standin::Reply::json(
+                        200, R"({"chat":{"id":"a","title":"A","msgs":[{"role":"u","text":"What is due?"},)"
+                             R"({"role":"m","text":"Two things."}]}})");
+                standin::Reply reply = hold(request);
+                *replied = true;
+                return reply;
+            });
+        model->setPlace(Place::chat("a"));
+        QWidget window;
+        ChatScreen* screen = showChat(window, QStringLiteral("a"));
+        Conversation& chat = screen->conversation();
+        ASSERT_TRUE(spinUntil([&] { return chat.messages().size() == 2; }));
+
+        model->setPlace(Place::chat("slow"));
+        screen->setChatId(QStringLiteral("slow"));
+        ASSERT_TRUE(spinUntil([&] { return chat.opening(); }));
+        c.ask(*screen);
+        ASSERT_TRUE(spinUntil([&] {
+            return !chat.busy() && !chat.messages().isEmpty() &&
+                   chat.messages().last().text == "Three things.";
+        }));
+        const int count = c.question == "And tomorrow?" ? 4 : 2;
+        ASSERT_EQ(chat.messages().size(), count);
+        EXPECT_EQ(chat.messages().at(count - 2).text, c.question);
+        slow.release();
+        ASSERT_TRUE(spinUntil([&] { return replied->load(); }));
+        // The held load's reply reaches the app and is let go.
+        EXPECT_FALSE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }, 1500));
+        EXPECT_EQ(model->place(), Place::chat("a"));
+        EXPECT_EQ(chat.id(), std::optional<QString>("a"));
+        EXPECT_EQ(chat.messages().size(), count);
+    }
+}
+
+// The layout switch rebuilds the home: the new one keeps what was typed, the open note with its text and
+// the focus where it stood.
+TEST_F(ChatScreenTest, ARebuiltHomeKeepsTheDraftTheOpenNoteAndTheFocus) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* screen = new ChatScreen(*model, std::nullopt, {});
+    layout->addWidget(screen);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return screen->home()->isVisible(); }));
+    EXPECT_FALSE(screen->home()->isCompact());
+    Composer* composer = screen->home()->composer();
+    composer->control().setText(QStringLiteral("What did Ana say"));
+    ASSERT_TRUE(spinUntil([&] { return composer->messageField()->hasFocus(); }));
+
+    const auto flip = [&](bool compact) {
+        setCompact(screen, compact);
+        window.resize(window.width() + 10, 700);
+        return spinUntil(
+            [&] { return screen->home()->isCompact() == compact && screen->home()->isVisible(); });
+    };
+    ASSERT_TRUE(flip(true));
+    EXPECT_EQ(screen->home()->composer()->field().text, "What did Ana say");
+    EXPECT_TRUE(screen->home()->composer()->messageField()->hasFocus());
+
+    screen->home()->composer()->runAddItem(QStringLiteral("Add a note"));
+    EntryComposer* note = screen->home()->composer()->entryComposer();
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(spinUntil([&] { return note->textField()->isVisible(); }));
+    note->textField()->setFocus();
+    note->textField()->setPlainText(QStringLiteral("Bring the budget sheet"));
+    ASSERT_TRUE(spinUntil([&] { return note->textField()->hasFocus(); }));
+    ASSERT_TRUE(flip(false));
+    ASSERT_EQ(screen->home()->composer()->entryComposer(), note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->textField()->toPlainText(), "Bring the budget sheet");
+    EXPECT_TRUE(note->textField()->hasFocus());
+    EXPECT_EQ(screen->home()->composer()->field().text, "What did Ana say");
+    setCompact(screen, false);
+}
+
+// Return presses the card's focused button: Cancel cancels, Review opens the fields and Confirm confirms;
+// in one of its one-line fields Return confirms.
+TEST_F(ChatScreenTest, ReturnPressesTheCardsFocusedButton) {
+    service.on("POST", "/api/ask/card", standin::Reply::json(200, R"({"text":"Task added"})"));
+    struct Case {
+        const char* what;
+        std::function<QWidget*(ActionCard&)> focus;
+        const char* sent; // the decision posted, "" for none
+        bool review;      // the fields show
+    };
+    const auto named = [](ActionCard& card, const QString& text) -> QWidget* {
+        for (MButton* button : card.findChildren<MButton*>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"cancel", [](ActionCard& card) -> QWidget* { return card.cancelButton(); }, "cancel", false},
+        {"review", [&](ActionCard& card) { return named(card, "Review"); }, "", true},
+        {"confirm", [](ActionCard& card) -> QWidget* { return card.confirmButton(); }, "confirm", false},
+        {"a field",
+         [&](ActionCard& card) -> QWidget* {
+             QTest::mouseClick(named(card, "Review"), Qt::LeftButton);
+             QLineEdit* line = nullptr;
+             spinUntil([&] {
+                 for (QLineEdit* edit : card.findChildren<QLineEdit*>())
+                     if (edit->isVisible())
+                         line = edit;
+                 return line != nullptr;
+             });
+             return line;
+         },
+         "confirm", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.clearLog();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* card = new ActionCard(*model, taskCard(), "c1", {});
+        layout->addWidget(card);
+        window.resize(600, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(spinUntil([&] { return card->confirmButton() && card->confirmButton()->isVisible(); }));
+        QWidget* target = c.focus(*card);
+        ASSERT_TRUE(target);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return target->hasFocus(); }));
+        QTest::keyClick(target, Qt::Key_Return);
+        if (*c.sent) {
+            ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask/card") == 1; }));
+            const JSON body =
+                JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
+            EXPECT_EQ(body["action"], JSON(QString::fromLatin1(c.sent)));
+        } else {
+            EXPECT_FALSE(spinUntil([&] { return service.count("POST", "/api/ask/card") > 0; }, 500));
+            EXPECT_EQ(card->state(), "open");
+        }
+        // A settled card lets its fields go.
+        const QPointer<CardFieldInput> field = card->findChild<CardFieldInput*>();
+        if (c.review) {
+            EXPECT_TRUE(spinUntil([&] { return field && field->isVisible(); }));
+        } else if (!*c.sent) {
+            EXPECT_TRUE(field && !field->isVisible());
+        }
+    }
+}
+
 // A share command names its chat: only the screen showing that chat opens its Share dialog.
 TEST_F(ChatScreenTest, AShareCommandOpensTheDialogOfTheChatItNames) {
     service.on(
@@ -728,6 +911,37 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
 }
 
 // A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
+// A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
+// view is as tall as its bubble at the width the bubble takes, never as the whole row.
+TEST_F(ChatScreenTest, AQuestionIsDrawnWhole) {
+    for (const int width : {320, 480, 712}) {
+        for (int lines = 1; lines <= 12; ++lines) {
+            for (const bool typed : {false, true}) {
+                const std::string what = "width " + std::to_string(width) + ", " + std::to_string(lines) +
+                                         (typed ? " lines typed" : " sentences");
+                Message asked;
+                asked.role = "u";
+                asked.text = questionOfLines(lines, typed);
+                // As the thread holds it: a row of a column whose layout gives it its height.
+                QWidget column;
+                auto* rows = new QVBoxLayout(&column);
+                rows->setContentsMargins(0, 0, 0, 0);
+                auto* view = new QuestionView(*model, asked, false, {}, &column);
+                rows->addWidget(view);
+                rows->addStretch(1);
+                column.resize(width, 1400);
+                column.show();
+                ASSERT_TRUE(spinUntil([&] {
+                    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    return view->isVisible() && view->width() == width;
+                })) << what;
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                expectWholeQuestion(view, what);
+            }
+        }
+    }
+}
+
 TEST(ChatSources, APillCapsItsTitleAndNamesTheDay) {
     const QFontMetricsF metrics(systemFont(11));
     SourcePill longer(Source{"m1", QString(300, QLatin1Char('w')), "2026-03-05", "memory"});

@@ -1,0 +1,270 @@
+// The chat in the app's real main window on a real X server, against nolvar-service: questions of one to
+// twelve lines drawn whole at several window widths; what is typed, the open note, the focus and Share
+// staying while the window goes from wide to its minimum and back; a question asked while another chat is
+// still loading; and Return on each of an action card's buttons. Screenshots land in
+// <build>/screenshots/chat.
+
+#include "ask/composer/Composer.h"
+#include "ask/composer/EntryComposer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/screens/WholeQuestion.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/CardFieldInput.h"
+#include "ask/views/QuestionView.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "service/Faults.h"
+#include "session/Place.h"
+#include "support/MainWindowFixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+class ChatServiceDisplay : public ServiceWindowFixture {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        ASSERT_TRUE(storeQuestionsChat(service->database()));
+        Start start;
+        start.size = QSize(1400, 820);
+        startApp(start);
+        ASSERT_TRUE(spinUntil([&] { return screen() && screen()->isVisible(); }));
+    }
+
+    ChatScreen* screen() const { return shownScreen<ChatScreen>(); }
+
+    // The window at this width, once the chat has been laid out at it.
+    void widen(int width) {
+        window->resize(width, window->height());
+        ASSERT_TRUE(spinUntil([&] { return window->width() == std::max(width, window->minimumWidth()); }));
+        ASSERT_TRUE(settled([&] { return std::pair(screen()->width(), screen()->height()); }));
+    }
+
+    void openStored(const QString& id) {
+        model().setPlace(Place::chat(id));
+        ASSERT_TRUE(spinUntil([&] {
+            return screen() && screen()->conversation().id() == id && !screen()->conversation().opening() &&
+                   screen()->thread()->isVisible();
+        }));
+    }
+
+    bool hasGoneToast() const { return hasToast(QStringLiteral("That chat is gone.")); }
+};
+
+TEST_F(ChatServiceDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
+    openStored(QStringLiteral("questions-chat"));
+    ChatThread* thread = screen()->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->rows().size() == 24; }));
+    for (const int width : {820, 1100, 1600}) {
+        widen(width);
+        QScrollBar* bar = thread->scroller()->verticalScrollBar();
+        ASSERT_TRUE(settled([&] {
+            QList<int> heights{bar->maximum()};
+            for (QWidget* row : thread->rows())
+                heights << row->height();
+            return heights;
+        }));
+        for (int lines = 1; lines <= 12; ++lines)
+            expectWholeQuestion(thread->question(2 * (lines - 1)),
+                                "window " + std::to_string(width) + ", " + std::to_string(lines) + " lines");
+        if (width == 1600)
+            continue;
+        // The longest questions, at the end of the thread, and the short ones above them.
+        bar->setValue(bar->maximum());
+        shootBoth("chat", QStringLiteral("questions-%1-end").arg(width), 300);
+        QuestionView* shortOnes = thread->question(2);
+        scrollIntoView(shortOnes, shortOnes->rect());
+        shootBoth("chat", QStringLiteral("questions-%1-short").arg(width), 300);
+    }
+}
+
+// Typing in the home's ask box, then in its note form, and in the thread's reply box, while the window goes
+// from wide to its minimum width and back: the text, the open note, the focus and Share stay.
+TEST_F(ChatServiceDisplay, WhatIsTypedStaysAsTheWindowNarrowsAndWidens) {
+    ChatScreen* chat = screen();
+    ChatHome* home = chat->home();
+    ASSERT_TRUE(spinUntil([&] { return home->composer()->isVisible(); }));
+    Composer* composer = home->composer();
+    click(composer->messageField());
+    QTest::keyClicks(composer->messageField(), "What did Ana say about the");
+    ASSERT_EQ(composer->field().text, "What did Ana say about the");
+    const auto resizeBothWays = [&](const std::function<void(const char*)>& check) {
+        for (const int width : {820, 1400}) {
+            widen(width);
+            check(width == 820 ? "at the minimum width" : "wide again");
+        }
+    };
+    resizeBothWays([&](const char* where) {
+        EXPECT_EQ(chat->home(), home) << where;
+        EXPECT_FALSE(chat->home()->isCompact()) << where;
+        EXPECT_EQ(chat->home()->composer()->field().text, "What did Ana say about the") << where;
+        EXPECT_TRUE(chat->home()->composer()->messageField()->hasFocus()) << where;
+    });
+    // A home made anew took the old one's widgets with it.
+    ASSERT_FALSE(HasFailure());
+    QTest::keyClicks(composer->messageField(), " budget?");
+    EXPECT_EQ(composer->field().text, "What did Ana say about the budget?");
+
+    composer->runAddItem(QStringLiteral("Add a note"));
+    EntryComposer* note = composer->entryComposer();
+    ASSERT_TRUE(note);
+    click(note->textField());
+    QTest::keyClicks(note->textField(), "Bring the budget sheet");
+    resizeBothWays([&](const char* where) {
+        ASSERT_TRUE(chat->home()->composer()->entryComposer()) << where;
+        EXPECT_EQ(chat->home()->composer()->entryComposer(), note) << where;
+        EXPECT_TRUE(note->isVisible()) << where;
+        EXPECT_EQ(note->textField()->toPlainText(), "Bring the budget sheet") << where;
+        EXPECT_TRUE(note->textField()->hasFocus()) << where;
+    });
+    widen(820);
+    shootBoth("chat", "home-note-820", 300);
+
+    openStored(QStringLiteral("welcome-chat"));
+    ChatThread* thread = chat->thread();
+    Composer* reply = thread->composer();
+    click(reply->messageField());
+    QTest::keyClicks(reply->messageField(), "And my notes");
+    resizeBothWays([&](const char* where) {
+        EXPECT_EQ(reply->field().text, "And my notes") << where;
+        EXPECT_TRUE(reply->messageField()->hasFocus()) << where;
+        EXPECT_TRUE(thread->showsShareBar()) << where;
+        EXPECT_TRUE(thread->shareButton()->isVisible()) << where;
+    });
+    widen(820);
+    shootBoth("chat", "thread-820", 300);
+}
+
+// Ask again and an edited question while another chat's load is held by the service: the question is
+// answered in the chat on screen, which the place names, and nothing says that chat is gone.
+TEST_F(ChatServiceDisplay, AQuestionAskedWhileAnotherChatLoadsIsAnswered) {
+    openStored(QStringLiteral("welcome-chat"));
+    ChatThread* thread = screen()->thread();
+    Conversation& chat = screen()->conversation();
+    ASSERT_TRUE(spinUntil([&] { return thread->lastAnswer() && chat.messages().size() == 2; }));
+
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        QString question;
+    };
+    const std::vector<Case> cases = {
+        {"ask again", [&] { click(thread->lastAnswer()->button(QStringLiteral("Ask again"))); },
+         QStringLiteral("What can you do?")},
+        {"an edited question",
+         [&] {
+             QuestionView* question = thread->question(0);
+             ASSERT_TRUE(question);
+             question->startEditing();
+             question->editor()->selectAll();
+             QTest::keyClicks(question->editor(), "What can you do for me?");
+             click(question->sendButton());
+         },
+         QStringLiteral("What can you do for me?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->faults().add(
+            service::Fault{"GET", "/api/chats/plans-chat", service::Fault::Kind::late, 500, {}, -1, 1});
+        const int taken = service->faults().taken();
+        model().setPlace(Place::chat(QStringLiteral("plans-chat")));
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+        ASSERT_TRUE(chat.opening());
+        c.ask();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return !chat.busy() && chat.messages().size() == 2 &&
+                       chat.messages().at(0).text == c.question &&
+                       chat.messages().at(1).text.contains(c.question);
+            },
+            20000));
+        service->faults().release();
+        ASSERT_TRUE(
+            spinUntil([&] { return service->faults().taken() > taken && service->faults().held() == 0; }));
+        // The held load's reply comes back and is let go.
+        EXPECT_FALSE(spinUntil([&] { return hasGoneToast(); }, 2000)) << toastTexts().toStdString();
+        EXPECT_EQ(model().place(), Place::chat(QStringLiteral("welcome-chat")));
+        EXPECT_EQ(chat.id(), std::optional<QString>("welcome-chat"));
+        ASSERT_EQ(chat.messages().size(), 2);
+        EXPECT_EQ(chat.messages().at(0).text, c.question);
+        EXPECT_EQ(screen()->thread(), thread);
+        ASSERT_TRUE(spinUntil([&] { return thread->lastAnswer() && thread->question(0); }));
+    }
+    // What the service keeps is the question answered last.
+    EXPECT_NE(query("SELECT message FROM chat_messages WHERE chat = 'welcome-chat' AND position = 0")
+                  .find("What can you do for me?"),
+              std::string::npos);
+    shootBoth("chat", "asked-while-loading", 300);
+}
+
+// An action card's buttons each take Return as a click: Cancel cancels the card on the service and adds no
+// task, Review opens the fields and sends nothing, and the confirm button adds the task.
+TEST_F(ChatServiceDisplay, ReturnOnACardsButtonDoesWhatThatButtonSays) {
+    ChatScreen* chat = screen();
+    const auto ask = [&](const QString& question) -> ActionCard* {
+        Composer* composer = chat->composer();
+        composer->control().setText(question);
+        composer->send();
+        ActionCard* card = nullptr;
+        spinUntil(
+            [&] {
+                card = chat->thread() ? chat->thread()->dockedCard() : nullptr;
+                return card && card->confirmButton() && card->confirmButton()->isVisible();
+            },
+            20000);
+        return card;
+    };
+    const auto pressReturnOn = [&](QWidget* button) {
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return button->hasFocus(); }));
+        QTest::keyClick(button, Qt::Key_Return);
+    };
+    const auto cardState = [&] {
+        return query("SELECT json_extract(message, '$.card.state') FROM chat_messages WHERE chat = '" +
+                     chat->conversation().id().value_or(QString()).toStdString() +
+                     "' ORDER BY position DESC LIMIT 1");
+    };
+    const auto tasks = [&](const std::string& title) {
+        return query("SELECT count(*) FROM tasks WHERE title = '" + title + "'");
+    };
+
+    ActionCard* card = ask(QStringLiteral("Add a task to email Ana"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(chat->conversation().id());
+    pressReturnOn(card->cancelButton());
+    ASSERT_TRUE(spinUntil([&] { return cardState() == "off"; }, 10000)) << cardState();
+    EXPECT_EQ(tasks("Add a task to email Ana"), "0");
+
+    card = ask(QStringLiteral("Add a task to call Ben"));
+    ASSERT_TRUE(card);
+    MButton* review = nullptr;
+    for (MButton* button : card->findChildren<MButton*>())
+        if (button->text() == "Review")
+            review = button;
+    ASSERT_TRUE(review);
+    pressReturnOn(review);
+    CardFieldInput* field = card->findChild<CardFieldInput*>();
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return field->isVisible(); }));
+    QTest::qWait(500);
+    EXPECT_EQ(card->state(), "open");
+    EXPECT_EQ(cardState(), "open");
+    EXPECT_EQ(tasks("Add a task to call Ben"), "0");
+    shootBoth("chat", "card-review", 300);
+
+    pressReturnOn(card->confirmButton());
+    ASSERT_TRUE(spinUntil([&] { return cardState() == "done"; }, 10000)) << cardState();
+    EXPECT_EQ(tasks("Add a task to call Ben"), "1");
+}
