@@ -157,13 +157,13 @@ TimeField::TimeField(const QString& value, std::optional<QString> from, std::opt
     m_edit->setAccessibleName(label);
     m_edit->installEventFilter(this);
     layout->addWidget(m_edit, 1);
-    // The clock: a 16-point icon in a 28-point square. It takes no focus, so the typed text stays put until
-    // the list opens, which commits it.
+    // The clock: a 16-point icon in a 28-point square. A click takes no focus, so the typed text stays put
+    // until the list opens, which commits it; Tab stops at it.
     m_clock = new IconButton(Lucide::named(u"clock"), QStringLiteral("Pick a time"), ControlSize::sm, false,
                              ButtonVariant::ghost, row);
     m_clock->setToolTip(QString());
     m_clock->setFixedSize(28, 28);
-    m_clock->setFocusPolicy(Qt::NoFocus);
+    m_clock->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_clock);
     setContent(row, QMargins(Spacing::md, 0, Spacing::sm, 0));
     setFocusProxy(m_edit);

@@ -89,8 +89,9 @@ TEST_F(WalkPlaces, PeopleAndAPerson) {
     const QRect card = people->grid()->cardRect(QStringLiteral("p-hedy"));
     QTest::mouseClick(people->grid(), Qt::LeftButton, {}, card.center());
     ASSERT_TRUE(spinUntil([&] { return people->form() && people->form()->isVisible(); }));
+    // A dialog holds the keys: the walk starts and ends inside it.
     SCOPED_TRACE("a person's form");
-    expectSoundWalk(placePlan(), sidebarRow("People"));
+    expectSoundWalk(placePlan(), people->form()->findChild<QLineEdit*>());
 }
 
 TEST_F(WalkPlaces, TheCalendarAndTheEventEditor) {

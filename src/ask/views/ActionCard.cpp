@@ -2,6 +2,7 @@
 
 #include "ask/model/CardDecisions.h"
 #include "ask/views/CardFieldInput.h"
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/EaseHeight.h"
 #include "design/ElidedLine.h"
@@ -171,8 +172,9 @@ void ActionCard::start(CardDecisions& decisions) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
-    // A stop of its own: a reader hears what the card is for.
+    // A stop of its own: a reader hears what the card is for, as a form of the fields it holds.
     setAccessibleName(m_card.title);
+    setAccessibleRole(this, QAccessible::Form);
     rebuild();
 }
 

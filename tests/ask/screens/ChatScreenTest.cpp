@@ -694,7 +694,7 @@ TEST_F(ChatScreenTest, ReturnPressesTheCardsFocusedButton) {
         const char* what;
         std::function<QWidget*(ActionCard&)> focus;
         const char* sent; // the decision posted, "" for none
-        bool review;      // the fields show
+        bool review;      // the fields show after the key (a confirmed card fades them out)
     };
     const auto named = [](ActionCard& card, const QString& text) -> QWidget* {
         for (MButton* button : card.findChildren<MButton*>())
@@ -718,7 +718,7 @@ TEST_F(ChatScreenTest, ReturnPressesTheCardsFocusedButton) {
              });
              return line;
          },
-         "confirm", true},
+         "confirm", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
