@@ -164,6 +164,8 @@ private:
     quint64 m_sessionSerial = 0;
     // Connector authorisations under way; sign-out ends their wait for the browser.
     int m_authorizing = 0;
+    // Sign-outs on request under way; the refusal notices they cause are theirs.
+    int m_signingOut = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;
