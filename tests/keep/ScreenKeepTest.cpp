@@ -24,6 +24,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +357,71 @@ TEST_F(ScreenKeepTest, ANoteTypedWhileReadingWaitsForTheCard) {
     ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }, 30000));
     EXPECT_EQ(service.count("POST", "/api/brain"), 1);
     EXPECT_EQ(bodyOf(*service.last("POST", "/api/brain"))["summary"].text(), "typed early");
+}
+
+// Sign-out ends a keep at whatever step it stands and lets go of all of it: once another account has
+// signed in, nothing of it shows, comes back or is posted, not even a note typed while it was read.
+TEST_F(ScreenKeepTest, SignOutEndsAKeepAtEveryStepAndTheNextAccountPostsNothingOfIt) {
+    enum class At { reading, card, keeping, kept };
+    struct Case {
+        const char* name;
+        At at;
+    };
+    const Case cases[] = {
+        {"being read", At::reading}, {"shown", At::card}, {"being saved", At::keeping}, {"kept", At::kept}};
+    std::string other = shellProfile("member", R"(["context"])");
+    other.replace(other.find("acc-1"), 5, "acc-2");
+    other.replace(other.find("ada@example.com"), 15, "bea@example.com");
+    const BrowserPage::Result page{"https://docs.example.com/plan", "Launch plan",
+                                   "The first account's page"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply posted = Reply::json(200, R"({"memory":{"id":"m1"}})");
+        posted.delayMs = c.at == At::keeping ? 800 : 0;
+        service.on("POST", "/api/brain", posted);
+        service.on("PUT", "/api/brain/m1/picture", Reply::json(200, "{}"));
+        const int pageMs = c.at == At::reading ? 800 : 0;
+        keep->setPageReader([page, pageMs](Picked) -> QCoro::Task<BrowserPage::Result> {
+            if (pageMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(pageMs));
+            co_return page;
+        });
+        keep->keep();
+        if (c.at == At::reading) {
+            ASSERT_EQ(keep->step(), ScreenKeep::Step::reading);
+            keep->save(QStringLiteral("typed while read"));
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }, 30000));
+            ASSERT_EQ(keep->capture()->page, page);
+            if (c.at != At::card)
+                keep->save(QStringLiteral("the first account's note"));
+            if (c.at == At::keeping) {
+                ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/brain") == 1; }));
+            }
+            if (c.at == At::kept) {
+                ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
+            }
+        }
+        store->items.remove(TokenStore::deviceTokenKey);
+        model->signOutLocally();
+        service.clearLog();
+        signInAs(other);
+        // Past the held page read and the held reply.
+        QTest::qWait(1200);
+        settle();
+        EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
+        EXPECT_FALSE(keep->capture());
+        EXPECT_TRUE(keep->readingImage().isNull());
+        EXPECT_FALSE(keep->picking());
+        EXPECT_TRUE(keep->keptId().isEmpty());
+        EXPECT_TRUE(keep->keptWhere().isEmpty());
+        EXPECT_TRUE(keep->takeReturnedNote().isEmpty());
+        keep->save(QStringLiteral("the second account's note"));
+        settle();
+        EXPECT_EQ(service.count("POST", "/api/brain"), 0);
+        EXPECT_EQ(service.count("PUT", "/api/brain/m1/picture"), 0);
+        signInAs(shellProfile("member", R"(["context"])"));
+    }
 }
 
 TEST_F(ScreenKeepTest, PicturesAreEncodedAtTheirOwnSizeOrSmaller) {
