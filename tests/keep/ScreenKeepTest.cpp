@@ -6,6 +6,7 @@
 #include "ask/model/Conversation.h"
 #include "client/Settings.h"
 #include "design/Appearance.h"
+#include "design/MarkdownView.h"
 #include "design/Rise.h"
 #include "design/Settled.h"
 #include "keep/KeepDock.h"
@@ -17,6 +18,7 @@
 #include "platform/reading/TextReader.h"
 #include "shell/ShellFixture.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -422,6 +424,73 @@ TEST_F(ScreenKeepTest, SignOutEndsAKeepAtEveryStepAndTheNextAccountPostsNothingO
         EXPECT_EQ(service.count("PUT", "/api/brain/m1/picture"), 0);
         signInAs(shellProfile("member", R"(["context"])"));
     }
+}
+
+// Everything a widget under `root` holds as text or offers a screen reader, shown or hidden; and how many
+// of its labels still hold a picture.
+struct Held {
+    QStringList texts;
+    int pictures = 0;
+};
+Held heldUnder(QWidget* root) {
+    Held held;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            held.texts << label->text();
+            if (!label->pixmap().isNull())
+                ++held.pictures;
+        }
+        if (auto* markdown = qobject_cast<MarkdownView*>(widget))
+            held.texts << markdown->text();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (!face)
+            continue;
+        for (const auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            held.texts << face->text(kind);
+        if (QAccessibleTextInterface* text = face->textInterface())
+            held.texts << text->text(0, text->characterCount());
+    }
+    return held;
+}
+
+// The panel hides at sign-out; what it held of that account goes with it, so the next account finds nothing
+// of the last answer or of the keep card in it, shown, hidden or offered to a screen reader.
+TEST_F(ScreenKeepTest, ThePanelHoldsNothingOfTheLastAccountAfterSignOut) {
+    service.on("POST", "/api/ask",
+               Reply::events({R"({"d":"The first account's "})", R"({"d":"answer"})",
+                              R"({"done":true,"text":"The first account's answer","chat":{"id":"c1",)"
+                              R"("title":"The first account's chat"}})"}));
+    keep->setPageReader([](Picked) -> QCoro::Task<BrowserPage::Result> {
+        co_return BrowserPage::Result{"https://docs.example.com/plan", "The first account's page",
+                                      "Read on the first account's page"};
+    });
+    PanelView view(*quick, 460);
+    view.show();
+    quick->conversation().send(QStringLiteral("The first account's question"));
+    ASSERT_TRUE(spinUntil([&] { return view.rows().size() == 2 && !quick->conversation().busy(); }));
+    keepToCard();
+    settle();
+    const auto first = [](const Held& held) {
+        QStringList found;
+        for (const QString& text : held.texts)
+            if (text.contains(QStringLiteral("first account")) ||
+                text.contains(QStringLiteral("docs.example")))
+                found << text;
+        return found;
+    };
+    ASSERT_FALSE(first(heldUnder(&view)).isEmpty()) << "the panel shows the first account's work";
+
+    store->items.remove(TokenStore::deviceTokenKey);
+    model->signOutLocally();
+    std::string other = shellProfile("member", R"(["context"])");
+    other.replace(other.find("acc-1"), 5, "acc-2");
+    signInAs(other);
+    settle();
+    const Held held = heldUnder(&view);
+    EXPECT_EQ(first(held).join(QStringLiteral(" | ")).toStdString(), "") << "held after the sign-out";
+    EXPECT_EQ(held.pictures, 0) << "a picture of the first account's screen";
 }
 
 TEST_F(ScreenKeepTest, PicturesAreEncodedAtTheirOwnSizeOrSmaller) {
