@@ -144,6 +144,8 @@ private:
     void setRecents(QList<ChatSummary> recents);
     void setOpened(bool opened);
     void onNotice(const QString& name);
+    // Tells the séance which account is signed in, once that is known.
+    void tellSeanceAccount();
     // Stores a profile reply: the profile, the cache and the after-profile step.
     void takeProfile(const Me& me, const JSON& reply);
     // Starts the séance once this call has returned, if it is still free then.
