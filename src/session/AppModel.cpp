@@ -128,7 +128,8 @@ void AppModel::setMe(std::optional<Me> me) {
     m_me = std::move(me);
     // The calendar learns who the user is before it is started with this profile.
     m_calendar->setAccountEmail(m_me ? m_me->account.email : QString());
-    tellSeanceAccount();
+    if (m_phase == Phase::signedIn)
+        tellSeanceAccount();
     emit meChanged();
 }
 

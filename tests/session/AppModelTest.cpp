@@ -444,6 +444,29 @@ TEST_F(AppModelTest, CalendarFollowsTheAccountEmail) {
     model->setCalendarPort(&calendar);
 }
 
+// The séance learns which account is signed in once the profile says it, and that nobody is at sign-out; a
+// profile fetch that cannot tell the account changes nothing for it.
+TEST_F(AppModelTest, TheSeanceFollowsTheAccount) {
+    using Accounts = QList<std::optional<QString>>;
+    signInStored();
+    service.on("GET", "/api/me", cut());
+    ASSERT_TRUE(awaitVoid(model->boot()));
+    ASSERT_EQ(model->phase(), AppModel::Phase::signedIn);
+    EXPECT_EQ(seance.accounts, Accounts()) << "signed in, the account not known yet";
+
+    service.on("GET", "/api/me", Reply::json(200, profileJSON()));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("acc-1")}));
+    model->signOutLocally();
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("acc-1"), std::nullopt}));
+
+    // An account without an identifier is known by its address.
+    seance.accounts.clear();
+    service.on("GET", "/api/me", Reply::json(200, R"({"account":{"email":"bea@example.com"}})"));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("bea@example.com")}));
+}
+
 TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     bootSignedIn();
     // The current workspace, or no profile: nothing is sent.

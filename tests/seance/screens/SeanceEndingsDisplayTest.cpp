@@ -191,7 +191,7 @@ TEST_F(SeanceEndingsDisplay, SigningOutTakesTheSeanceAwayUntilItsAccountIsBack) 
         bool stopFirst;
     };
     const Case cases[] = {{"signed out while recording", false}, {"signed out with it stopped", true}};
-    std::string bea = shellProfile();
+    std::string bea = shellProfile("member", "[]", false, "Bea Moreau");
     bea.replace(bea.find("acc-1"), 5, "acc-2");
     bea.replace(bea.find("ada@example.com"), 15, "bea@example.com");
     service.on("POST", "/api/auth/signout", standin::Reply::json(200, R"({"ok":true})"));
