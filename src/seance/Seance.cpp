@@ -298,9 +298,12 @@ void Seance::settleAccount() {
 
 void Seance::putAside() {
     if (m_snapshotPath) {
-        saveSnapshot();
-        if (QFile::exists(*m_snapshotPath))
-            QFile::rename(*m_snapshotPath, SeanceSnapshot::asidePath(*m_snapshotPath, m_owner));
+        const QString aside = SeanceSnapshot::asidePath(*m_snapshotPath, m_owner);
+        // Should the séance as it is not be written, its last snapshot waits in its place.
+        if (SeanceSnapshot::write(keptNow(), aside))
+            SeanceSnapshot::remove(*m_snapshotPath);
+        else if (QFile::exists(*m_snapshotPath))
+            QFile::rename(*m_snapshotPath, aside);
     }
     clear();
 }
@@ -628,10 +631,13 @@ void Seance::saveSnapshot() {
     // What is kept while an account is signed in is that account's.
     if (m_owner.isEmpty() && m_followsAccount && m_account)
         m_owner = *m_account;
-    SeanceSnapshot::Kept kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
-                              m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
-                              m_plannedInvitees, m_participants, m_owner};
-    SeanceSnapshot::write(kept, *m_snapshotPath);
+    SeanceSnapshot::write(keptNow(), *m_snapshotPath);
+}
+
+SeanceSnapshot::Kept Seance::keptNow() const {
+    return SeanceSnapshot::Kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
+                                m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
+                                m_plannedInvitees, m_participants, m_owner};
 }
 
 } // namespace nolvar

@@ -166,6 +166,8 @@ private:
     bool holdsContent() const;
     // Brings the séance in line with the account signed in, once nothing records, stops or sends.
     void settleAccount();
+    // What the snapshot keeps of the séance as it is.
+    SeanceSnapshot::Kept keptNow() const;
     // Writes the séance held to a waiting file of its owner's and empties the controller.
     void putAside();
     // Takes back the séance waiting for the account signed in, or one that nobody has claimed.
