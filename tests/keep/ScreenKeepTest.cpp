@@ -70,6 +70,14 @@ QImage noise(int side) {
     return image;
 }
 
+// The profile of a second account on this computer, which may keep screens too.
+std::string anotherAccount() {
+    std::string profile = shellProfile("member", R"(["context"])", false, "Bea Moreau");
+    profile.replace(profile.find("acc-1"), 5, "acc-2");
+    profile.replace(profile.find("ada@example.com"), 15, "bea@example.com");
+    return profile;
+}
+
 JSON bodyOf(const standin::Recorded& request) {
     return JSON::parse(QByteArray::fromStdString(request.body));
 }
@@ -371,9 +379,7 @@ TEST_F(ScreenKeepTest, SignOutEndsAKeepAtEveryStepAndTheNextAccountPostsNothingO
     };
     const Case cases[] = {
         {"being read", At::reading}, {"shown", At::card}, {"being saved", At::keeping}, {"kept", At::kept}};
-    std::string other = shellProfile("member", R"(["context"])");
-    other.replace(other.find("acc-1"), 5, "acc-2");
-    other.replace(other.find("ada@example.com"), 15, "bea@example.com");
+    const std::string other = anotherAccount();
     const BrowserPage::Result page{"https://docs.example.com/plan", "Launch plan",
                                    "The first account's page"};
     for (const Case& c : cases) {
@@ -484,9 +490,7 @@ TEST_F(ScreenKeepTest, ThePanelHoldsNothingOfTheLastAccountAfterSignOut) {
 
     store->items.remove(TokenStore::deviceTokenKey);
     model->signOutLocally();
-    std::string other = shellProfile("member", R"(["context"])");
-    other.replace(other.find("acc-1"), 5, "acc-2");
-    signInAs(other);
+    signInAs(anotherAccount());
     settle();
     const Held held = heldUnder(&view);
     EXPECT_EQ(first(held).join(QStringLiteral(" | ")).toStdString(), "") << "held after the sign-out";
