@@ -607,3 +607,38 @@ TEST_F(SeanceTest, AnOldSnapshotGoesToTheFirstAccountThatSignsIn) {
     withOwner.remove(QStringLiteral("account"));
     EXPECT_EQ(JSON(withOwner), JSON(without));
 }
+
+// Signed out while its upload is on its way, a séance is not handed to the next account: sent, it is gone;
+// refused, it waits for its own account.
+TEST_F(SeanceTest, ASeanceSentAcrossASignOutStaysWithItsAccount) {
+    store->items.insert(TokenStore::deviceTokenKey, "token");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "sent");
+        standin::Reply reply = refused ? standin::Reply::json(500, R"({"error":"Down"})")
+                                       : standin::Reply::json(200, R"({"memory":{"id":7}})");
+        reply.delayMs = 400;
+        service.on("POST", "/api/brain", reply);
+        auto seance = make();
+        seance->setAccount(QStringLiteral("acc-a"));
+        seance->setNotes("Ada's notes");
+        seance->setTypedTitle("Ada's review");
+        std::optional<Result<QString>> sent;
+        auto sending = [](Seance& s, std::optional<Result<QString>>* out) -> QCoro::Task<> {
+            out->emplace(co_await s.send());
+        }(*seance, &sent);
+        ASSERT_TRUE(seance->state().is(C::saving));
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-b"));
+        ASSERT_TRUE(test::spinUntil([&] { return sent.has_value(); }, 5000));
+        EXPECT_EQ(sent->ok(), !refused);
+        EXPECT_EQ(seance->notes(), "");
+        EXPECT_FALSE(seance->hasUnsent());
+        EXPECT_EQ(seance->typedTitle(), "");
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-a"));
+        EXPECT_EQ(seance->notes(), refused ? "Ada's notes" : "");
+        seance.reset();
+        for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(file));
+    }
+}
