@@ -59,6 +59,10 @@ int chipImageCount() {
     return int(cache().size());
 }
 
+void clearChipImages() {
+    cache().clear();
+}
+
 QImage chipImage(const QString& title, bool dark, bool hover, const QFont& font, double maxWidth,
                  double height, bool mark) {
     const double width = double(std::lround(maxWidth));

@@ -397,6 +397,20 @@ void KeepDock::refresh() {
     const QColor line = Palette::line.on(this);
     if (reading)
         m_readingThumb->setPixmap(thumbnail(m_keep.readingImage(), QSize(64, 48), ratio, line));
+    else
+        m_readingThumb->clear();
+    // A face that does not show keeps nothing of the last keep: no picture, no words to read out.
+    if (!card) {
+        m_thumb->clear();
+        m_title->setText(QString());
+        m_source->setText(QString());
+        m_appMark->setIcon(QImage());
+        m_text->setText(QString());
+        while (QLayoutItem* item = m_badgeFlow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
     if (card) {
         const ScreenKeep::Capture& capture = *m_keep.capture();
         m_thumb->setPixmap(thumbnail(capture.image, QSize(96, 72), ratio, line));

@@ -285,8 +285,8 @@ void PanelView::syncRows() {
 void PanelView::refreshLive() {
     const Conversation& chat = m_quick.conversation();
     const bool streaming = chat.busy() && chat.live() && !chat.live()->isEmpty();
-    if (streaming)
-        m_live->setText(*chat.live());
+    // Once the answer has settled into its row, or the chat was emptied, the hidden view keeps none of it.
+    m_live->setText(streaming ? *chat.live() : QString());
     m_live->setVisible(streaming);
     m_thinkingRow->setVisible(chat.busy() && !streaming);
     scheduleMeasure();

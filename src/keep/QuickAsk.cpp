@@ -3,6 +3,7 @@
 #include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelPort.h"
+#include "keep/ScreenKeep.h"
 #include "session/AppModel.h"
 #include "session/Place.h"
 #include "session/SeancePort.h"
@@ -62,8 +63,8 @@ void QuickAsk::endSession() {
     setHolding(false);
     m_conversation->reset();
     m_conversation->setSeed(std::nullopt);
-    if (m_resetKeep)
-        m_resetKeep();
+    if (m_keep)
+        m_keep->endSession();
     if (panelExists())
         panel().hide();
     // A fresh ask box: what was typed in the old one goes with the session.

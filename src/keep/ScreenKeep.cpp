@@ -137,9 +137,10 @@ QCoro::Task<std::optional<ScreenKeep::Grab>> ScreenKeep::pickRegion() {
 
 QCoro::Task<> ScreenKeep::run() {
     QPointer<ScreenKeep> self(this);
+    const quint64 session = m_session;
     Grabber grabber = m_grabber ? m_grabber : Grabber(&ScreenKeep::pickRegion);
     const std::optional<Grab> grab = co_await grabber();
-    if (!self)
+    if (!self || m_session != session)
         co_return;
     if (!grab || grab->image.isNull()) {
         if (grab)
@@ -160,11 +161,11 @@ QCoro::Task<> ScreenKeep::run() {
                      : readPage(QPointer<PageConsent>(m_consent.get()), grab->picked);
     const Reading::Result read = co_await reading;
     const BrowserPage::Result page = co_await paging;
-    if (!self)
+    if (!self || m_session != session)
         co_return;
     auto describing = Seeing::describe(grab->image, read.text, read.labels, grab->picked.app, page);
     const std::optional<Seeing::Result> seen = co_await std::move(describing);
-    if (!self)
+    if (!self || m_session != session)
         co_return;
     // The app's own picture: the icon its window carries, else the one its desktop entry names.
     QImage appIcon;
@@ -174,7 +175,7 @@ QCoro::Task<> ScreenKeep::run() {
             auto finding =
                 offThread([windowClass = grab->picked.app] { return AppIcon::entryIcon(windowClass); });
             const QString icon = co_await finding;
-            if (!self)
+            if (!self || m_session != session)
                 co_return;
             appIcon = AppIcon::named(icon, appIconSide);
         }
@@ -314,6 +315,7 @@ void ScreenKeep::save(const QString& note) {
 QCoro::Task<> ScreenKeep::store(QString note) {
     QPointer<ScreenKeep> self(this);
     QPointer<AppModel> app(m_quick.app());
+    const quint64 session = m_session;
     const Me me = *app->me();
     std::optional<Space> team;
     if (m_dest != QLatin1String("personal"))
@@ -345,7 +347,7 @@ QCoro::Task<> ScreenKeep::store(QString note) {
     const QString space = team ? team->id : QString();
     auto posting = KeepRequests::create(app->writes(), body, space);
     const Result<JSON> posted = co_await std::move(posting);
-    if (!self)
+    if (!self || m_session != session)
         co_return;
     // A failure is told by the session's writes; the card gets its note back for another try.
     if (!posted || !app) {
@@ -363,7 +365,7 @@ QCoro::Task<> ScreenKeep::store(QString note) {
     }
     auto attaching = KeepRequests::attachPicture(app->writes(), id, capture.jpeg);
     const Result<JSON> put = co_await std::move(attaching);
-    if (!self)
+    if (!self || m_session != session)
         co_return;
     if (!put) {
         m_returnedNote = note;
@@ -386,9 +388,10 @@ QCoro::Task<> ScreenKeep::remove(QString id) {
     AppModel* app = m_quick.app();
     if (!app)
         co_return;
+    const quint64 session = m_session;
     auto removing = KeepRequests::remove(app->writes(), id);
     const Result<JSON> removed = co_await std::move(removing);
-    if (!self || !removed)
+    if (!self || !removed || m_session != session)
         co_return;
     if (m_step == Step::kept && m_keptId == id)
         setStep(Step::card);
@@ -410,6 +413,20 @@ void ScreenKeep::reset() {
     m_capture.reset();
     emit captureChanged();
     setStep(Step::none);
+}
+
+void ScreenKeep::endSession() {
+    ++m_session;
+    m_readingImage = QImage();
+    m_capture.reset();
+    m_pendingNote.reset();
+    m_returnedNote.clear();
+    m_keptId.clear();
+    m_keptWhere.clear();
+    setDest(QStringLiteral("personal"));
+    emit captureChanged();
+    setStep(Step::none);
+    setPicking(false);
 }
 
 void ScreenKeep::openKept() {

@@ -78,7 +78,10 @@ public:
     QString takeReturnedNote() { return std::exchange(m_returnedNote, QString()); }
     void undo(const QString& id);
     void discard();
+    // Clears a finished keep.
     void reset();
+    // Sign-out: a keep under way (read, shown or being saved) ends where it stands, and all it held goes.
+    void endSession();
     void openKept();
 
     Step step() const { return m_step; }
@@ -141,6 +144,8 @@ private:
     QString m_keptWhere;
     std::optional<QString> m_pendingNote;
     QString m_returnedNote;
+    // Bumped by every sign-out: a keep begun before it gives up at its next step.
+    quint64 m_session = 0;
     std::unique_ptr<HotKey> m_hotKey;
     Grabber m_grabber;
     PageReader m_pageReader;

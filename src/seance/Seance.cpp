@@ -9,6 +9,7 @@
 #include "seance/SeanceTitle.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace nolvar {
 
@@ -222,20 +223,108 @@ void Seance::plan(const QString& uid, const QString& title, const QStringList& g
 void Seance::restore() {
     if (!m_snapshotPath)
         return;
-    const auto kept = SeanceSnapshot::load(*m_snapshotPath);
-    if (!kept)
-        return;
-    setLines(kept->lines);
-    setNotes(kept->notes);
-    setStartedAt(kept->startedAt);
-    m_noteMarks = kept->marks;
-    setTypedTitle(kept->typed);
-    setPlannedTitle(kept->title);
-    setPlannedUid(kept->uid);
-    setPlannedGuests(kept->guests);
-    setPlannedInvitees(kept->invitees);
-    setParticipants(kept->participants);
+    if (const auto kept = SeanceSnapshot::load(*m_snapshotPath))
+        adopt(*kept);
+}
+
+void Seance::adopt(const SeanceSnapshot::Kept& kept) {
+    m_owner = kept.account;
+    setLines(kept.lines);
+    setNotes(kept.notes);
+    setStartedAt(kept.startedAt);
+    m_noteMarks = kept.marks;
+    setTypedTitle(kept.typed);
+    setPlannedTitle(kept.title);
+    setPlannedUid(kept.uid);
+    setPlannedGuests(kept.guests);
+    setPlannedInvitees(kept.invitees);
+    setParticipants(kept.participants);
     setElapsed(m_lines.isEmpty() ? 0 : m_lines.constLast().at);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Accounts
+
+bool Seance::holdsContent() const {
+    return !m_lines.isEmpty() || !isBlank(m_notes);
+}
+
+void Seance::setAccount(std::optional<QString> account) {
+    if (m_followsAccount && m_account == account)
+        return;
+    // What was recorded or typed while an account was signed in is that account's.
+    if (m_followsAccount && m_account && m_owner.isEmpty() &&
+        (holdsContent() || !m_state.is(State::Case::idle)))
+        m_owner = *m_account;
+    m_dropPlan = m_dropPlan || m_followsAccount;
+    m_bringBackDue = true;
+    m_followsAccount = true;
+    m_account = std::move(account);
+    settleAccount();
+}
+
+void Seance::settleAccount() {
+    if (!m_followsAccount)
+        return;
+    using C = State::Case;
+    const bool own = m_account && (m_owner.isEmpty() || m_owner == *m_account);
+    if (m_state.is(C::preparing) || m_state.is(C::listening)) {
+        if (!own) {
+            // Stopped, it comes back here to be set aside.
+            stop();
+            return;
+        }
+        m_owner = *m_account;
+        m_dropPlan = m_bringBackDue = false;
+        return;
+    }
+    // A stop or a send under way settles when it ends.
+    if (m_state.is(C::finishing) || m_state.is(C::saving))
+        return;
+    if (holdsContent() && own) {
+        m_owner = *m_account;
+        m_dropPlan = m_bringBackDue = false;
+        return;
+    }
+    if (holdsContent())
+        putAside();
+    else if (m_dropPlan)
+        // Nothing of the last account's planned meeting stays for the next one.
+        clear();
+    m_dropPlan = false;
+    if (std::exchange(m_bringBackDue, false) && m_account)
+        bringBack();
+}
+
+void Seance::putAside() {
+    if (m_snapshotPath) {
+        const QString aside = SeanceSnapshot::asidePath(*m_snapshotPath, m_owner);
+        // Should the séance as it is not be written, its last snapshot waits in its place.
+        if (SeanceSnapshot::write(keptNow(), aside))
+            SeanceSnapshot::remove(*m_snapshotPath);
+        else if (QFile::exists(*m_snapshotPath))
+            QFile::rename(*m_snapshotPath, aside);
+    }
+    clear();
+}
+
+void Seance::bringBack() {
+    if (!m_snapshotPath || !m_account || holdsContent())
+        return;
+    QStringList files = SeanceSnapshot::waiting(*m_snapshotPath, *m_account);
+    files += SeanceSnapshot::waiting(*m_snapshotPath, QString());
+    for (const QString& file : files) {
+        const auto kept = SeanceSnapshot::load(file);
+        if (!kept)
+            continue;
+        clear();
+        adopt(*kept);
+        m_owner = *m_account;
+        saveSnapshot();
+        if (QFile::exists(*m_snapshotPath))
+            SeanceSnapshot::remove(file);
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -422,6 +511,8 @@ QCoro::Task<> Seance::stop() {
     setState(State::Case::idle);
     if (hasUnsent())
         nudgeNotSent(effectiveTitle(), notifications());
+    // An account that signed out meanwhile takes its séance with it.
+    settleAccount();
 }
 
 QCoro::Task<> Seance::teardown() {
@@ -476,6 +567,7 @@ void Seance::endTeardown() {
 
 void Seance::clear() {
     ++m_generation;
+    m_owner.clear();
     notifications().removePending({nudgeIdentifier(NotifyKind::toSend)});
     if (!m_previews.isEmpty()) {
         m_previews.clear();
@@ -536,10 +628,16 @@ void Seance::saveSnapshot() {
         SeanceSnapshot::remove(*m_snapshotPath);
         return;
     }
-    SeanceSnapshot::Kept kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
-                              m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
-                              m_plannedInvitees, m_participants};
-    SeanceSnapshot::write(kept, *m_snapshotPath);
+    // What is kept while an account is signed in is that account's.
+    if (m_owner.isEmpty() && m_followsAccount && m_account)
+        m_owner = *m_account;
+    SeanceSnapshot::write(keptNow(), *m_snapshotPath);
+}
+
+SeanceSnapshot::Kept Seance::keptNow() const {
+    return SeanceSnapshot::Kept{m_lines,           m_notes,        m_startedAt,  m_noteMarks,
+                                m_typedTitle,      m_plannedTitle, m_plannedUid, m_plannedGuests,
+                                m_plannedInvitees, m_participants, m_owner};
 }
 
 } // namespace nolvar

@@ -27,6 +27,9 @@ namespace nolvar {
 class LanguageModel;
 class Lexicon;
 class NotificationCenter;
+namespace SeanceSnapshot {
+struct Kept;
+}
 
 // The one controller of the séance in progress: what it holds, its start, results, stop, snapshot and send.
 // Confined to the main thread.
@@ -120,6 +123,14 @@ public:
     void saveAtQuit();
     std::optional<QString> snapshotPath() const { return m_snapshotPath; }
 
+    // The account signed in on this computer, none while nobody is. A séance belongs to the account it was
+    // recorded for: while another account, or nobody, is signed in it is stopped, set aside beside the
+    // snapshot and emptied here; when its account signs in again it comes back. One made before any
+    // account was known goes to the first account that signs in.
+    void setAccount(std::optional<QString> account);
+    // The account the séance held belongs to; empty while none is known.
+    const QString& owner() const { return m_owner; }
+
     // Sending: the new entry's identifier (maybe empty), or why it failed.
     QCoro::Task<Result<QString>> send();
     static QCoro::Task<> requestSummary(QString id);
@@ -150,6 +161,17 @@ private:
     void setInterrupted(std::optional<QString> sentence);
     void setStartedAt(std::optional<QDateTime> at);
     void restore();
+    void adopt(const SeanceSnapshot::Kept& kept);
+    // Lines, or notes that are not blank, whatever the state.
+    bool holdsContent() const;
+    // Brings the séance in line with the account signed in, once nothing records, stops or sends.
+    void settleAccount();
+    // What the snapshot keeps of the séance as it is.
+    SeanceSnapshot::Kept keptNow() const;
+    // Writes the séance held to a waiting file of its owner's and empties the controller.
+    void putAside();
+    // Takes back the séance waiting for the account signed in, or one that nobody has claimed.
+    void bringBack();
     void tick();
     void startTicker();
     void stopTicker();
@@ -196,6 +218,14 @@ private:
     QList<std::shared_ptr<Latch<bool>>> m_teardownWaiters;
     // Bumped by every stop, teardown from outside and clear: a start that sees it move gives up.
     quint64 m_generation = 0;
+    // Whom the séance belongs to, and who is signed in (known once the app has said; none for nobody).
+    QString m_owner;
+    bool m_followsAccount = false;
+    std::optional<QString> m_account;
+    // A sign-in or sign-out not yet settled: the last account's planned meeting goes, and the waiting
+    // séance of the account signed in comes back.
+    bool m_dropPlan = false;
+    bool m_bringBackDue = false;
 };
 
 // The time label of a moment of a séance: "mm:ss" below an hour, else "h:mm:ss"; none for a time that is not

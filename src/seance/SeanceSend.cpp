@@ -81,12 +81,14 @@ QCoro::Task<Result<QString>> Seance::send() {
         co_return Cancelled{};
     if (!reply.ok()) {
         self->setState(State::Case::idle);
+        self->settleAccount();
         co_return reply.failure();
     }
     // Success means the saved entry came back; anything else keeps the séance to send again.
     const JSON memory = reply->member(QStringLiteral("memory"));
     if (!reply->isObject() || !memory.isObject() || memory.objectValue().empty()) {
         self->setState(State::Case::idle);
+        self->settleAccount();
         co_return APIError::message(notSentSentence, 200);
     }
     const QString id = memory.member(QStringLiteral("id")).text();
@@ -94,6 +96,7 @@ QCoro::Task<Result<QString>> Seance::send() {
     if (self->m_snapshotPath)
         SeanceSnapshot::remove(*self->m_snapshotPath);
     self->clear();
+    self->settleAccount();
     if (!id.isEmpty() && summaryState == QLatin1String("pending"))
         requestSummary(id);
     co_return id;

@@ -32,6 +32,10 @@ void SeanceSessionPort::watch(QObject* context, std::function<void()> changed) {
     for (auto signal : {&Seance::stateChanged, &Seance::linesChanged, &Seance::notesChanged})
         QObject::connect(&m_seance, signal, context, changed);
 }
+void SeanceSessionPort::setAccount(const std::optional<QString>& account) {
+    m_seance.setAccount(account);
+}
+
 QString SeanceSessionPort::participants() const {
     return m_seance.participants();
 }

@@ -14,6 +14,7 @@ public:
     State state() const override;
     bool hasUnsent() const override;
     void watch(QObject* context, std::function<void()> changed) override;
+    void setAccount(const std::optional<QString>& account) override;
     QString participants() const override;
     std::optional<QString> liveTail() const override;
     QStringList vocabulary() const override;

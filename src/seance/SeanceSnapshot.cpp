@@ -3,8 +3,10 @@
 #include "client/AppGroupCoding.h"
 #include "seance/Calendrier.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -69,6 +71,8 @@ std::optional<QByteArray> encode(const Kept& kept) {
                               {"guests", JSON::fromStrings(kept.guests)},
                               {"invitees", JSON(std::move(invitees))},
                               {"participants", kept.participants}});
+    if (!kept.account.isEmpty())
+        blob.set(QStringLiteral("account"), kept.account);
     if (kept.startedAt) {
         const auto date = encodeGroupDate(*kept.startedAt);
         if (!date)
@@ -115,7 +119,8 @@ std::optional<Kept> decode(const QByteArray& bytes) {
         }
     }
     if (!optionalText(json, "typed", kept.typed) || !optionalText(json, "title", kept.title) ||
-        !optionalText(json, "uid", kept.uid) || !optionalText(json, "participants", kept.participants))
+        !optionalText(json, "uid", kept.uid) || !optionalText(json, "participants", kept.participants) ||
+        !optionalText(json, "account", kept.account))
         return std::nullopt;
     if (const JSON* guests = object.find(QStringLiteral("guests"))) {
         if (!guests->isArray())
@@ -163,6 +168,39 @@ std::optional<Kept> load(const QString& path) {
 
 void remove(const QString& path) {
     QFile::remove(path);
+}
+
+namespace {
+
+// "<snapshot's base name>.<account's key>": the stem every file of the account's waiting séances starts with.
+QString asideStem(const QString& snapshot, const QString& account) {
+    const QString key =
+        account.isEmpty()
+            ? QStringLiteral("unclaimed")
+            : QString::fromLatin1(
+                  QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QFileInfo(snapshot).completeBaseName() + QLatin1Char('.') + key;
+}
+
+} // namespace
+
+QString asidePath(const QString& snapshot, const QString& account) {
+    const QDir folder = QFileInfo(snapshot).dir();
+    const QString stem = asideStem(snapshot, account);
+    QString name = stem + QStringLiteral(".json");
+    for (int n = 2; folder.exists(name); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+    return folder.filePath(name);
+}
+
+QStringList waiting(const QString& snapshot, const QString& account) {
+    const QDir folder = QFileInfo(snapshot).dir();
+    const QString stem = asideStem(snapshot, account);
+    QStringList files;
+    for (const QString& name : folder.entryList({stem + QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        if (name == stem + QStringLiteral(".json") || name.startsWith(stem + QLatin1Char('-')))
+            files.append(folder.filePath(name));
+    return files;
 }
 
 } // namespace nolvar::SeanceSnapshot

@@ -29,6 +29,9 @@ struct Kept {
     QStringList guests;
     QList<CalendarPort::Invitee> invitees;
     QString participants;
+    // The account that recorded it; empty in a snapshot written before séances had an owner, or while no
+    // account was known. Such a séance goes to the first account that signs in.
+    QString account;
     friend bool operator==(const Kept&, const Kept&) = default;
 };
 
@@ -45,6 +48,12 @@ bool write(const Kept& kept, const QString& path);
 // The kept séance when the file reads and holds lines or any notes.
 std::optional<Kept> load(const QString& path);
 void remove(const QString& path);
+
+// A séance of an account that is not signed in waits beside the snapshot in a file of its own, named after
+// the account (a digest of it, or "unclaimed" for none): a free name for one more.
+QString asidePath(const QString& snapshot, const QString& account);
+// The files where séances of `account` wait, in name order.
+QStringList waiting(const QString& snapshot, const QString& account);
 
 } // namespace SeanceSnapshot
 

@@ -46,7 +46,16 @@ void AppModel::setSeancePort(SeancePort* seance) {
         if (m_seance == port)
             emit seanceChanged();
     });
+    tellSeanceAccount();
     emit seanceChanged();
+}
+
+void AppModel::tellSeanceAccount() {
+    // Signed in with no profile yet, the account is not known: the séance stays as it is.
+    if (m_phase == Phase::signedOut)
+        m_seance->setAccount(std::nullopt);
+    else if (m_phase == Phase::signedIn && m_me)
+        m_seance->setAccount(m_me->account.id.isEmpty() ? m_me->account.email : m_me->account.id);
 }
 
 void AppModel::setCalendarPort(CalendarPort* calendar) {
@@ -107,6 +116,7 @@ void AppModel::setPhase(Phase phase) {
     if (m_phase == phase)
         return;
     m_phase = phase;
+    tellSeanceAccount();
     if (std::exchange(m_startWhenSignedIn, false) && phase == Phase::signedIn)
         startSeanceSoon();
     emit phaseChanged();
@@ -118,6 +128,8 @@ void AppModel::setMe(std::optional<Me> me) {
     m_me = std::move(me);
     // The calendar learns who the user is before it is started with this profile.
     m_calendar->setAccountEmail(m_me ? m_me->account.email : QString());
+    if (m_phase == Phase::signedIn)
+        tellSeanceAccount();
     emit meChanged();
 }
 

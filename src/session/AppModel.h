@@ -144,6 +144,8 @@ private:
     void setRecents(QList<ChatSummary> recents);
     void setOpened(bool opened);
     void onNotice(const QString& name);
+    // Tells the séance which account is signed in, once that is known.
+    void tellSeanceAccount();
     // Stores a profile reply: the profile, the cache and the after-profile step.
     void takeProfile(const Me& me, const JSON& reply);
     // Starts the séance once this call has returned, if it is still free then.
@@ -164,6 +166,8 @@ private:
     quint64 m_sessionSerial = 0;
     // Connector authorisations under way; sign-out ends their wait for the browser.
     int m_authorizing = 0;
+    // Sign-outs on request under way; the refusal notices they cause are theirs.
+    int m_signingOut = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;

@@ -172,14 +172,19 @@ QCoro::Task<std::optional<Door::Error>> AppModel::signIn() {
 
 QCoro::Task<> AppModel::signOut() {
     QPointer<AppModel> self(this);
+    // A refusal of the request below is this sign-out's own: the client's notice of it, which may arrive
+    // while the keyring is still deleting the token, brings no toast.
+    ++m_signingOut;
     Track::flush();
     // The client has already reported a failure of this request; every failure is then ignored.
     const JSON empty = JSON::object({});
     const QString path = QStringLiteral("/api/auth/signout");
     co_await m_api.post(path, empty);
     co_await API::tokenStore().remove(TokenStore::deviceTokenKey);
-    if (self)
-        signOutLocally();
+    if (!self)
+        co_return;
+    signOutLocally();
+    --m_signingOut;
 }
 
 void AppModel::signOutLocally() {
@@ -218,7 +223,7 @@ QCoro::Task<Outcome<QString, Door::Error>> AppModel::authorizeConnector(QString 
 }
 
 void AppModel::onNotice(const QString& name) {
-    if (name != Notices::signedOut || m_phase != Phase::signedIn)
+    if (name != Notices::signedOut || m_phase != Phase::signedIn || m_signingOut > 0)
         return;
     signOutLocally();
     m_toasts.present(APIError::signedOutSentence());

@@ -34,6 +34,9 @@ public:
         Q_UNUSED(changed);
     }
 
+    // The account signed in, none while nobody is: a séance goes with the account that recorded it.
+    virtual void setAccount(const std::optional<QString>& account) { Q_UNUSED(account); }
+
     virtual QString participants() const { return {}; }
     // The live transcript tail of a séance being recorded; none when nothing records.
     virtual std::optional<QString> liveTail() const { return std::nullopt; }

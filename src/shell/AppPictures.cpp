@@ -2,6 +2,7 @@
 
 #include "client/Notices.h"
 #include "client/ServicePictures.h"
+#include "design/ChipImage.h"
 #include "design/PictureCache.h"
 
 namespace nolvar {
@@ -11,8 +12,10 @@ void installAppPictures() {
         PictureSource::setShared(std::make_shared<ServicePictures>());
         PictureCache& cache = PictureCache::shared();
         QObject::connect(&Notices::shared(), &Notices::posted, &cache, [&cache](const QString& name) {
-            if (name == Notices::signedOut || name == Notices::sessionEnded)
+            if (name == Notices::signedOut || name == Notices::sessionEnded) {
                 cache.clear();
+                clearChipImages();
+            }
         });
         return true;
     }();

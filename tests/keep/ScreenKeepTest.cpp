@@ -6,6 +6,7 @@
 #include "ask/model/Conversation.h"
 #include "client/Settings.h"
 #include "design/Appearance.h"
+#include "design/MarkdownView.h"
 #include "design/Rise.h"
 #include "design/Settled.h"
 #include "keep/KeepDock.h"
@@ -17,6 +18,7 @@
 #include "platform/reading/TextReader.h"
 #include "shell/ShellFixture.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -24,6 +26,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,14 @@ QImage noise(int side) {
             row[x] = random->generate() | 0xff000000u;
     }
     return image;
+}
+
+// The profile of a second account on this computer, which may keep screens too.
+std::string anotherAccount() {
+    std::string profile = shellProfile("member", R"(["context"])", false, "Bea Moreau");
+    profile.replace(profile.find("acc-1"), 5, "acc-2");
+    profile.replace(profile.find("ada@example.com"), 15, "bea@example.com");
+    return profile;
 }
 
 JSON bodyOf(const standin::Recorded& request) {
@@ -354,6 +367,134 @@ TEST_F(ScreenKeepTest, ANoteTypedWhileReadingWaitsForTheCard) {
     ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }, 30000));
     EXPECT_EQ(service.count("POST", "/api/brain"), 1);
     EXPECT_EQ(bodyOf(*service.last("POST", "/api/brain"))["summary"].text(), "typed early");
+}
+
+// Sign-out ends a keep at whatever step it stands and lets go of all of it: once another account has
+// signed in, nothing of it shows, comes back or is posted, not even a note typed while it was read.
+TEST_F(ScreenKeepTest, SignOutEndsAKeepAtEveryStepAndTheNextAccountPostsNothingOfIt) {
+    enum class At { reading, card, keeping, kept };
+    struct Case {
+        const char* name;
+        At at;
+    };
+    const Case cases[] = {
+        {"being read", At::reading}, {"shown", At::card}, {"being saved", At::keeping}, {"kept", At::kept}};
+    const std::string other = anotherAccount();
+    const BrowserPage::Result page{"https://docs.example.com/plan", "Launch plan",
+                                   "The first account's page"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply posted = Reply::json(200, R"({"memory":{"id":"m1"}})");
+        posted.delayMs = c.at == At::keeping ? 800 : 0;
+        service.on("POST", "/api/brain", posted);
+        service.on("PUT", "/api/brain/m1/picture", Reply::json(200, "{}"));
+        const int pageMs = c.at == At::reading ? 800 : 0;
+        keep->setPageReader([page, pageMs](Picked) -> QCoro::Task<BrowserPage::Result> {
+            if (pageMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(pageMs));
+            co_return page;
+        });
+        keep->keep();
+        if (c.at == At::reading) {
+            ASSERT_EQ(keep->step(), ScreenKeep::Step::reading);
+            keep->save(QStringLiteral("typed while read"));
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::card; }, 30000));
+            ASSERT_EQ(keep->capture()->page, page);
+            if (c.at != At::card)
+                keep->save(QStringLiteral("the first account's note"));
+            if (c.at == At::keeping) {
+                ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/brain") == 1; }));
+            }
+            if (c.at == At::kept) {
+                ASSERT_TRUE(spinUntil([&] { return keep->step() == ScreenKeep::Step::kept; }));
+            }
+        }
+        store->items.remove(TokenStore::deviceTokenKey);
+        model->signOutLocally();
+        service.clearLog();
+        signInAs(other);
+        // Past the held page read and the held reply.
+        QTest::qWait(1200);
+        settle();
+        EXPECT_EQ(keep->step(), ScreenKeep::Step::none);
+        EXPECT_FALSE(keep->capture());
+        EXPECT_TRUE(keep->readingImage().isNull());
+        EXPECT_FALSE(keep->picking());
+        EXPECT_TRUE(keep->keptId().isEmpty());
+        EXPECT_TRUE(keep->keptWhere().isEmpty());
+        EXPECT_TRUE(keep->takeReturnedNote().isEmpty());
+        keep->save(QStringLiteral("the second account's note"));
+        settle();
+        EXPECT_EQ(service.count("POST", "/api/brain"), 0);
+        EXPECT_EQ(service.count("PUT", "/api/brain/m1/picture"), 0);
+        signInAs(shellProfile("member", R"(["context"])"));
+    }
+}
+
+// Everything a widget under `root` holds as text or offers a screen reader, shown or hidden; and how many
+// of its labels still hold a picture.
+struct Held {
+    QStringList texts;
+    int pictures = 0;
+};
+Held heldUnder(QWidget* root) {
+    Held held;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            held.texts << label->text();
+            if (!label->pixmap().isNull())
+                ++held.pictures;
+        }
+        if (auto* markdown = qobject_cast<MarkdownView*>(widget))
+            held.texts << markdown->text();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (!face)
+            continue;
+        for (const auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            held.texts << face->text(kind);
+        if (QAccessibleTextInterface* text = face->textInterface())
+            held.texts << text->text(0, text->characterCount());
+    }
+    return held;
+}
+
+// The panel hides at sign-out; what it held of that account goes with it, so the next account finds nothing
+// of the last answer or of the keep card in it, shown, hidden or offered to a screen reader.
+TEST_F(ScreenKeepTest, ThePanelHoldsNothingOfTheLastAccountAfterSignOut) {
+    service.on("POST", "/api/ask",
+               Reply::events({R"({"d":"The first account's "})", R"({"d":"answer"})",
+                              R"({"done":true,"text":"The first account's answer","chat":{"id":"c1",)"
+                              R"("title":"The first account's chat"}})"}));
+    keep->setPageReader([](Picked) -> QCoro::Task<BrowserPage::Result> {
+        co_return BrowserPage::Result{"https://docs.example.com/plan", "The first account's page",
+                                      "Read on the first account's page"};
+    });
+    PanelView view(*quick, 460);
+    view.show();
+    quick->conversation().send(QStringLiteral("The first account's question"));
+    ASSERT_TRUE(spinUntil([&] { return view.rows().size() == 2 && !quick->conversation().busy(); }));
+    keepToCard();
+    settle();
+    const auto first = [](const Held& held) {
+        QStringList found;
+        for (const QString& text : held.texts)
+            if (text.contains(QStringLiteral("first account")) ||
+                text.contains(QStringLiteral("docs.example")))
+                found << text;
+        return found;
+    };
+    ASSERT_FALSE(first(heldUnder(&view)).isEmpty()) << "the panel shows the first account's work";
+
+    store->items.remove(TokenStore::deviceTokenKey);
+    model->signOutLocally();
+    signInAs(anotherAccount());
+    settle();
+    const Held held = heldUnder(&view);
+    EXPECT_EQ(first(held).join(QStringLiteral(" | ")).toStdString(), "") << "held after the sign-out";
+    EXPECT_EQ(held.pictures, 0) << "a picture of the first account's screen";
 }
 
 TEST_F(ScreenKeepTest, PicturesAreEncodedAtTheirOwnSizeOrSmaller) {

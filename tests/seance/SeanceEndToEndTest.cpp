@@ -226,7 +226,8 @@ TEST_F(SeanceEndToEnd, CallSeanceFromTwoVoicesIsTranscribedKeptAndSent) {
     for (SeanceLine& line : room)
         line.label = "Me";
     const QString roomSnapshot = snapshots.filePath("room.json");
-    ASSERT_TRUE(SeanceSnapshot::write({room, "", std::nullopt, {}, "", "", "", {}, {}, ""}, roomSnapshot));
+    ASSERT_TRUE(
+        SeanceSnapshot::write({room, "", std::nullopt, {}, "", "", "", {}, {}, "", ""}, roomSnapshot));
     const QStringList roomRows = make(engine, roomSnapshot)->transcriptText(true).split('\n');
     ASSERT_EQ(roomRows.size(), lines.size());
     QHash<QString, QSet<QString>> namesBySide;

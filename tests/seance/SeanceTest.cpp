@@ -6,6 +6,7 @@
 #include "seance/SeanceSnapshot.h"
 #include "support/ServiceFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -460,4 +461,184 @@ TEST_F(SeanceTest, TranscriptNamesSidesAndSpeakers) {
     EXPECT_EQ(twoSided->transcriptText(true), "00:05 Speaker 1: hello\n1:00:00 Them: salut");
     EXPECT_EQ(twoSided->transcriptText(false), "00:05 Me: hello\n1:00:00 Them: salut");
     EXPECT_FALSE(twoSided->liveTail());
+}
+
+// A séance belongs to the account that recorded it. Signed out at any step, it stops, leaves this computer's
+// controller empty and waits in a file of its own; another account sees and sends nothing of it and records
+// its own; when its account signs in again it is back with its lines and notes, also after a relaunch.
+TEST_F(SeanceTest, ASeanceWaitsForTheAccountThatRecordedIt) {
+    enum class Step { planned, listening, stopped, notesOnly, failedWithNotes };
+    struct Case {
+        const char* name;
+        Step step;
+    };
+    const Case cases[] = {{"planned, nothing recorded", Step::planned},
+                          {"recording", Step::listening},
+                          {"stopped, not sent", Step::stopped},
+                          {"notes typed, nothing recorded", Step::notesOnly},
+                          {"notes beside a failed start", Step::failedWithNotes}};
+    store->items.insert(TokenStore::deviceTokenKey, "token");
+    service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":7}})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(file));
+        service.clearLog();
+        auto seance = make();
+        seance->setAccount(QStringLiteral("acc-a"));
+        seance->plan("uid-a", "Ada's board meeting", {"Ana"}, {}, false);
+        const bool recorded = c.step == Step::listening || c.step == Step::stopped;
+        audio->micGranted = c.step != Step::failedWithNotes;
+        if (recorded || c.step == Step::failedWithNotes) {
+            ASSERT_TRUE(test::awaitVoid(seance->start(true)));
+        }
+        if (recorded)
+            audio->channel("Me")->handler("Ada's secret plan", true, 1, 3);
+        if (c.step != Step::planned)
+            seance->setNotes("Ada's notes");
+        if (c.step == Step::stopped) {
+            ASSERT_TRUE(test::awaitVoid(seance->stop()));
+        }
+        audio->micGranted = true;
+
+        // Signed out: nothing of it stays in the controller, and nothing is lost.
+        seance->setAccount(std::nullopt);
+        ASSERT_TRUE(test::spinUntil([&] { return seance->state() == SeanceState(C::idle); }));
+        settle();
+        const auto empty = [&] {
+            EXPECT_TRUE(seance->lines().isEmpty());
+            EXPECT_EQ(seance->notes(), "");
+            EXPECT_FALSE(seance->hasUnsent());
+            EXPECT_EQ(seance->plannedTitle(), "");
+            EXPECT_EQ(seance->plannedUid(), "");
+            EXPECT_EQ(seance->participants(), "");
+            EXPECT_TRUE(seance->isFree());
+        };
+        empty();
+        EXPECT_FALSE(pending("nudge.tosend")) << "a nudge naming the signed-out account's séance";
+        EXPECT_FALSE(pending("nudge.listening"));
+
+        // Another account signs in: it finds nothing, sends nothing of it, and records its own.
+        seance->setAccount(QStringLiteral("acc-b"));
+        clock->advance(2000);
+        empty();
+        ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+        audio->channel("Me")->handler("Bea's line", true, 1, 2);
+        seance->setNotes("Bea's notes");
+        ASSERT_TRUE(test::awaitVoid(seance->stop()));
+        seance->setAccount(std::nullopt);
+        empty();
+
+        // Its own account finds it again, as it was.
+        seance->setAccount(QStringLiteral("acc-a"));
+        const QStringList adaLines = recorded ? QStringList{"Ada's secret plan"} : QStringList{};
+        QStringList lines;
+        for (const auto& line : seance->lines())
+            lines << line.text;
+        EXPECT_EQ(lines, adaLines);
+        EXPECT_EQ(seance->notes(), c.step == Step::planned ? "" : "Ada's notes");
+        EXPECT_EQ(seance->hasUnsent(), c.step != Step::planned);
+        if (c.step != Step::planned) {
+            EXPECT_EQ(seance->plannedTitle(), "Ada's board meeting");
+            EXPECT_EQ(seance->owner(), "acc-a");
+        }
+
+        // After a relaunch as well, each account finds its own; Bea sends hers, and only hers goes.
+        seance.reset();
+        seance = make();
+        seance->setAccount(QStringLiteral("acc-b"));
+        EXPECT_EQ(seance->notes(), "Bea's notes");
+        const auto sent = test::await(seance->send());
+        ASSERT_TRUE(sent && sent->ok());
+        const QByteArray body = QByteArray::fromStdString(service.last("POST", "/api/brain")->body);
+        EXPECT_TRUE(body.contains("Bea's line"));
+        EXPECT_FALSE(body.contains("Ada")) << body.constData();
+        seance->setAccount(QStringLiteral("acc-a"));
+        EXPECT_EQ(seance->notes(), c.step == Step::planned ? "" : "Ada's notes");
+        EXPECT_EQ(seance->lines().size(), adaLines.size());
+        EXPECT_EQ(service.count("POST", "/api/brain"), 1);
+    }
+}
+
+// For the one account of a computer nothing changes; a snapshot written before séances had an owner goes to
+// the first account that signs in, and a snapshot with its owner still reads as one without.
+TEST_F(SeanceTest, AnOldSnapshotGoesToTheFirstAccountThatSignsIn) {
+    const SeanceLine line{QUuid::createUuid(), 5, "Me", "older words", 6, std::nullopt};
+    const QByteArray old =
+        JSON::object({{"lines", JSON::array({line.toJSON()})}, {"notes", "older notes"}}).encoded();
+    const auto writeOld = [&] {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    };
+
+    // The one-account user: signed in at launch, it stays, and is now marked as theirs.
+    writeOld();
+    auto seance = make();
+    seance->setAccount(QStringLiteral("acc-a"));
+    EXPECT_EQ(seance->notes(), "older notes");
+    EXPECT_TRUE(seance->hasUnsent());
+    seance->saveSnapshot();
+    EXPECT_EQ(SeanceSnapshot::load(path())->account, "acc-a");
+
+    // Signed out at launch: it waits, and the first account to sign in has it.
+    seance.reset();
+    writeOld();
+    seance = make();
+    seance->setAccount(std::nullopt);
+    EXPECT_FALSE(seance->hasUnsent());
+    seance->setAccount(QStringLiteral("acc-b"));
+    EXPECT_EQ(seance->notes(), "older notes");
+    ASSERT_EQ(seance->lines().size(), 1);
+    seance->setAccount(std::nullopt);
+    seance->setAccount(QStringLiteral("acc-a"));
+    EXPECT_FALSE(seance->hasUnsent()) << "another account's now";
+    seance->setAccount(QStringLiteral("acc-b"));
+    EXPECT_EQ(seance->notes(), "older notes");
+
+    // The owner is one more key: without it the file reads as before.
+    SeanceSnapshot::Kept kept = *SeanceSnapshot::load(path());
+    ASSERT_EQ(kept.account, "acc-b");
+    JSONObject withOwner = JSON::parse(*SeanceSnapshot::encode(kept)).objectValue();
+    EXPECT_EQ(withOwner.value(QStringLiteral("account")).text(), "acc-b");
+    kept.account.clear();
+    const JSONObject without = JSON::parse(*SeanceSnapshot::encode(kept)).objectValue();
+    EXPECT_FALSE(without.contains(QStringLiteral("account")));
+    withOwner.remove(QStringLiteral("account"));
+    EXPECT_EQ(JSON(withOwner), JSON(without));
+}
+
+// Signed out while its upload is on its way, a séance is not handed to the next account: sent, it is gone;
+// refused, it waits for its own account.
+TEST_F(SeanceTest, ASeanceSentAcrossASignOutStaysWithItsAccount) {
+    store->items.insert(TokenStore::deviceTokenKey, "token");
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "sent");
+        standin::Reply reply = refused ? standin::Reply::json(500, R"({"error":"Down"})")
+                                       : standin::Reply::json(200, R"({"memory":{"id":7}})");
+        reply.delayMs = 400;
+        service.on("POST", "/api/brain", reply);
+        auto seance = make();
+        seance->setAccount(QStringLiteral("acc-a"));
+        seance->setNotes("Ada's notes");
+        seance->setTypedTitle("Ada's review");
+        std::optional<Result<QString>> sent;
+        auto sending = [](Seance& s, std::optional<Result<QString>>* out) -> QCoro::Task<> {
+            out->emplace(co_await s.send());
+        }(*seance, &sent);
+        ASSERT_TRUE(seance->state().is(C::saving));
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-b"));
+        ASSERT_TRUE(test::spinUntil([&] { return sent.has_value(); }, 5000));
+        EXPECT_EQ(sent->ok(), !refused);
+        EXPECT_EQ(seance->notes(), "");
+        EXPECT_FALSE(seance->hasUnsent());
+        EXPECT_EQ(seance->typedTitle(), "");
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-a"));
+        EXPECT_EQ(seance->notes(), refused ? "Ada's notes" : "");
+        seance.reset();
+        for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(file));
+    }
 }

@@ -221,6 +221,43 @@ TEST_F(AppModelTest, SignOutFlushesFirstAndResetsEvenOffline) {
     }
 }
 
+// The toast tells of a sign-out the user did not ask for: a refused sign-out request brings none, however
+// long the keyring takes to read and delete the token, while any other refused request still brings it.
+TEST_F(AppModelTest, RefusedSignOutRequestSignsOutWithoutTheToast) {
+    struct Case {
+        const char* name;
+        bool signOutRequest;
+        int keyringMs;
+    };
+    const Case cases[] = {
+        {"sign-out refused, keyring at once", true, 0},
+        {"sign-out refused, keyring on a later turn", true, 40},
+        {"another request refused, keyring on a later turn", false, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bootSignedIn();
+        store->readDelayMs = store->removeDelayMs = c.keyringMs;
+        service.on("POST", "/api/auth/signout", Reply::json(401, R"({"error":"expired"})"));
+        service.on("GET", "/api/brain", Reply::json(401, R"({"error":"expired"})"));
+        if (c.signOutRequest)
+            ASSERT_TRUE(awaitVoid(model->signOut()));
+        else
+            ASSERT_TRUE(await(API().get("/api/brain")));
+        ASSERT_TRUE(spinUntil([&] { return model->phase() == AppModel::Phase::signedOut; }));
+        settle();
+        QTest::qWait(3 * c.keyringMs);
+        settle();
+        EXPECT_FALSE(tokenStored());
+        const QStringList expected =
+            c.signOutRequest ? QStringList() : QStringList{"You're signed out. Sign in again."};
+        EXPECT_EQ(toastTexts(), expected);
+        for (const auto& toast : model->toasts().items())
+            model->toasts().dismiss(toast.id);
+        store->readDelayMs = store->removeDelayMs = 0;
+    }
+}
+
 TEST_F(AppModelTest, SignOutEndsEveryRequestOfTheSessionAndNothingOfItLandsLater) {
     struct Case {
         const char* name;
@@ -405,6 +442,29 @@ TEST_F(AppModelTest, CalendarFollowsTheAccountEmail) {
     model->signOutLocally();
     EXPECT_EQ(later.calls, QStringList({"email Ada.K@Example.com", "email "}));
     model->setCalendarPort(&calendar);
+}
+
+// The séance learns which account is signed in once the profile says it, and that nobody is at sign-out; a
+// profile fetch that cannot tell the account changes nothing for it.
+TEST_F(AppModelTest, TheSeanceFollowsTheAccount) {
+    using Accounts = QList<std::optional<QString>>;
+    signInStored();
+    service.on("GET", "/api/me", cut());
+    ASSERT_TRUE(awaitVoid(model->boot()));
+    ASSERT_EQ(model->phase(), AppModel::Phase::signedIn);
+    EXPECT_EQ(seance.accounts, Accounts()) << "signed in, the account not known yet";
+
+    service.on("GET", "/api/me", Reply::json(200, profileJSON()));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("acc-1")}));
+    model->signOutLocally();
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("acc-1"), std::nullopt}));
+
+    // An account without an identifier is known by its address.
+    seance.accounts.clear();
+    service.on("GET", "/api/me", Reply::json(200, R"({"account":{"email":"bea@example.com"}})"));
+    ASSERT_TRUE(awaitVoid(model->refresh()));
+    EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("bea@example.com")}));
 }
 
 TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {

@@ -20,6 +20,7 @@ class FakeSeance final : public SeancePort {
 public:
     State state() const override { return currentState; }
     bool hasUnsent() const override { return unsent; }
+    void setAccount(const std::optional<QString>& account) override { accounts.append(account); }
     QString participants() const override { return participantsText; }
     QString typedTitle() const override { return typed; }
     void setPlannedUid(const QString& uid) override { plannedUid = uid; }
@@ -46,6 +47,8 @@ public:
     std::optional<bool> captures;
     // keepTitle of each start.
     QList<bool> starts;
+    // Each account the séance was told of; none for nobody signed in.
+    QList<std::optional<QString>> accounts;
 };
 
 class FakeCalendar final : public CalendarPort {

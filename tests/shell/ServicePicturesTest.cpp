@@ -3,6 +3,7 @@
 
 #include "client/API.h"
 #include "client/Notices.h"
+#include "design/ChipImage.h"
 #include "design/Picture.h"
 #include "design/PictureCache.h"
 #include "support/Await.h"
@@ -104,8 +105,14 @@ TEST(ServicePictures, onlyWebAddressesAndTheSharedCacheEmptiesAtSignOut) {
     // A refused token, and any sign-out at all.
     for (const QString& notice : {Notices::signedOut, Notices::sessionEnded}) {
         PictureCache::shared().insert(QStringLiteral("x"), QImage(1, 1, QImage::Format_RGB32));
+        // A subject chip's picture carries the title of one of the account's entries.
+        QFont font;
+        font.setPixelSize(13);
+        chipImage(QStringLiteral("Board minutes"), false, false, font, 200, 18);
+        ASSERT_GT(chipImageCount(), 0);
         Notices::shared().post(notice);
         EXPECT_EQ(PictureCache::shared().size(), 0) << notice.toStdString();
+        EXPECT_EQ(chipImageCount(), 0) << notice.toStdString();
     }
 }
 

@@ -30,13 +30,16 @@ public:
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
+        // The Secret Service ends a removal on a later turn of the event loop.
+        if (removeDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(removeDelayMs));
         items.remove(key);
-        co_return;
     }
 
     QHash<QString, QString> items;
     int reads = 0;
     int readDelayMs = 0;
+    int removeDelayMs = 0;
 };
 
 } // namespace nolvar::test

@@ -182,6 +182,85 @@ TEST_F(SeanceEndingsDisplay, ACallTheFarSideNeverSpokeInShowsNoSidesOnceStopped)
     shootBoth("seance", "main-window-call-stopped-one-side");
 }
 
+// Signing out ends the séance's time on this computer for that account: recording or stopped and unsent,
+// it stops and goes from the window. Another account who signs in finds an empty séance, sends nothing of
+// it and sees nothing of it; the first account, back, finds it with its lines and notes.
+TEST_F(SeanceEndingsDisplay, SigningOutTakesTheSeanceAwayUntilItsAccountIsBack) {
+    struct Case {
+        const char* name;
+        bool stopFirst;
+    };
+    const Case cases[] = {{"signed out while recording", false}, {"signed out with it stopped", true}};
+    std::string bea = shellProfile("member", "[]", false, "Bea Moreau");
+    bea.replace(bea.find("acc-1"), 5, "acc-2");
+    bea.replace(bea.find("ada@example.com"), 15, "bea@example.com");
+    service.on("POST", "/api/auth/signout", standin::Reply::json(200, R"({"ok":true})"));
+    service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":"m9"}})"));
+    const auto signInAs = [&](const std::string& profile, const QString& token) {
+        store->items.insert(TokenStore::deviceTokenKey, token);
+        service.on("GET", "/api/me", standin::Reply::json(200, profile));
+        ASSERT_TRUE(awaitVoid(model().boot()));
+        ASSERT_EQ(model().phase(), AppModel::Phase::signedIn);
+        ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
+    };
+    const auto transcript = [&] {
+        QStringList texts;
+        for (const auto& line : seance().lines())
+            texts << line.text;
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeanceScreen* shown = startListening();
+        ASSERT_TRUE(shown);
+        audio->channel("Me")->handler("the budget is approved", true, 1, 3);
+        click(shown->notesField());
+        QTest::keyClicks(shown->notesField(), "Call the printer");
+        if (c.stopFirst) {
+            QTest::keyClick(window, Qt::Key_Period, Qt::ControlModifier);
+            ASSERT_TRUE(spinUntil([&] { return seance().hasUnsent(); }));
+        }
+
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+        ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle); }));
+        EXPECT_TRUE(transcript().isEmpty());
+        EXPECT_EQ(seance().notes(), "");
+        EXPECT_FALSE(seance().hasUnsent());
+        EXPECT_FALSE(pending("nudge.tosend"));
+
+        // Another account: an empty séance, to record its own.
+        signInAs(bea, QStringLiteral("tok-2"));
+        openSeance();
+        shown = screen();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }));
+        EXPECT_EQ(shown->notesField()->toPlainText(), "");
+        EXPECT_TRUE(shown->sidePanel()->rowTexts().isEmpty());
+        EXPECT_EQ(shown->bar()->face(), SeanceBar::Face::start);
+        EXPECT_FALSE(seance().hasUnsent());
+        if (!c.stopFirst)
+            shootBoth("seance", "another-account-finds-no-seance");
+        EXPECT_EQ(service.count("POST", "/api/brain"), 0);
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+
+        // The first account, back, finds it whole.
+        signInAs(shellProfile(), QStringLiteral("tok-1"));
+        openSeance();
+        shown = screen();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(transcript(), QStringList{"the budget is approved"});
+        EXPECT_EQ(seance().notes(), "Call the printer");
+        EXPECT_TRUE(seance().hasUnsent());
+        EXPECT_EQ(shown->notesField()->toPlainText(), "Call the printer");
+        EXPECT_EQ(shown->sidePanel()->rowTexts().size(), 1);
+
+        // Gone before the next case.
+        SeanceSnapshot::remove(snapshotPath());
+        seance().clear();
+        clearToasts();
+    }
+}
+
 // The ways a person quits the app.
 struct Quit {
     const char* name;
