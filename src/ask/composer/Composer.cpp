@@ -223,6 +223,10 @@ void Composer::buildRow() {
             send();
     });
     m_rowLayout->addWidget(m_send);
+    // The ring outlives a rebuild of the row: Tab still goes through the row as drawn.
+    QWidget::setTabOrder(m_add, m_ring);
+    QWidget::setTabOrder(m_ring, m_dictate);
+    QWidget::setTabOrder(m_dictate, m_send);
     refreshRow();
 }
 
