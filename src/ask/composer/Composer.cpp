@@ -263,6 +263,10 @@ void Composer::refreshRow() {
     } else {
         m_send->setIcon(&Lucide::named(u"arrow-up"));
         m_send->setLabel(QStringLiteral("Send"));
+        // Sent from the keyboard, the keys go back to the field for the next question, not along the Tab
+        // order.
+        if (blank && m_send->hasFocus())
+            m_messageField->setFocus(Qt::OtherFocusReason);
         m_send->setEnabled(!blank);
         if (blank)
             m_send->setColors(Palette::textFaint, Palette::fill);
