@@ -11,12 +11,15 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
 
 #include <QPointer>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -199,6 +202,8 @@ public:
         }
         state.selectable = true;
         state.selected = m_tabs->selected() == SearchPalette::tabs().at(m_index).key;
+        state.focusable = true;
+        state.focused = state.selected && m_tabs->hasFocus();
         state.invisible = !m_tabs->isVisible();
         return state;
     }
@@ -215,7 +220,8 @@ private:
     int m_index;
 };
 
-// The scopes as a page tab list; Tab and Shift-Tab in the search field move between them.
+// The scopes as a page tab list, one Tab stop whose focused part is the selected scope; the arrows move
+// between them.
 class PaletteTabsAccessible : public QAccessibleWidget {
 public:
     explicit PaletteTabsAccessible(PaletteTabs* tabs) : QAccessibleWidget(tabs, QAccessible::PageTabList) {}
@@ -241,6 +247,9 @@ public:
             if (tabs()->tabRect(i).contains(at))
                 return child(i);
         return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return tabs()->hasFocus() ? child(tabs()->selectedIndex()) : nullptr;
     }
 
 private:
@@ -268,6 +277,11 @@ void tellSelected(PaletteTabs* tabs, const QString& key) {
         changed.selected = true;
         QAccessibleStateChangeEvent event(tab, changed);
         QAccessible::updateAccessibility(&event);
+        // A reader on the strip hears the scope the arrows moved to.
+        if (tabs->hasFocus() && tabs->selected() == key) {
+            QAccessibleEvent focus(tab, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
 }
 
@@ -278,6 +292,8 @@ PaletteTabs::PaletteTabs(QWidget* parent) : QWidget(parent) {
     std::call_once(once, [] { QAccessible::installFactory(paletteTabsFactory); });
     setAccessibleName(QStringLiteral("Search in"));
     setCursor(Qt::PointingHandCursor);
+    // One stop; a click picks a scope and leaves the keys in the field.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -321,6 +337,41 @@ void PaletteTabs::paintEvent(QPaintEvent*) {
         painter.setPen(selected ? Palette::text.on(this) : Palette::textMuted.on(this));
         painter.drawText(rect, Qt::AlignCenter, tabs[i].label);
     }
+}
+
+int PaletteTabs::selectedIndex() const {
+    const auto& tabs = SearchPalette::tabs();
+    for (int i = 0; i < tabs.size(); ++i)
+        if (tabs[i].key == m_selected)
+            return i;
+    return 0;
+}
+
+void PaletteTabs::keyPressEvent(QKeyEvent* event) {
+    const auto& tabs = SearchPalette::tabs();
+    const int last = int(tabs.size()) - 1;
+    const int at = selectedIndex();
+    const int forward = isRightToLeft() ? -1 : 1;
+    int to = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = std::clamp(at - forward, 0, last);
+        break;
+    case Qt::Key_Right:
+        to = std::clamp(at + forward, 0, last);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (to != at)
+        emit picked(tabs[to].key);
 }
 
 void PaletteTabs::mouseReleaseEvent(QMouseEvent* event) {

@@ -51,7 +51,8 @@ private:
     Look m_look;
 };
 
-// The palette's six tabs as capsules; the selected one filled.
+// The palette's six tabs as capsules; the selected one filled. One Tab stop: Left and Right (Home, End) pick
+// the scope beside.
 class PaletteTabs : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,7 @@ public:
 
     void setSelected(const QString& key);
     const QString& selected() const { return m_selected; }
+    int selectedIndex() const;
     QRect tabRect(int index) const;
 
     QSize sizeHint() const override;
@@ -69,6 +71,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_selected = QStringLiteral("all");

@@ -19,6 +19,7 @@
 #include "shell/NewWorkspaceForm.h"
 #include "shell/PaletteList.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -208,15 +209,16 @@ bool SearchPalette::handleKey(int key, Qt::KeyboardModifiers modifiers) {
             setLit((m_lit + n - 1) % n);
         return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        const auto& all = tabs();
-        int i = 0;
-        for (int k = 0; k < all.size(); ++k)
-            if (all[k].key == m_tab)
-                i = k;
-        const bool back = key == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
-        const int next = back ? (i + 5) % 6 : (i + 1) % 6;
-        setTab(all[next].key);
+    case Qt::Key_Backtab:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        // Tab walks the controls; Ctrl+Tab and Ctrl+Page Down switch the scope from the field, as they
+        // switch tabs elsewhere on the desktop.
+        if (!modifiers.testFlag(Qt::ControlModifier))
+            return false;
+        const bool back =
+            key == Qt::Key_Backtab || key == Qt::Key_PageUp || modifiers.testFlag(Qt::ShiftModifier);
+        stepTab(back ? -1 : 1);
         return true;
     }
     case Qt::Key_Escape:
@@ -225,6 +227,47 @@ bool SearchPalette::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     default:
         return false;
     }
+}
+
+void SearchPalette::stepTab(int step) {
+    const auto& all = tabs();
+    const int n = int(all.size());
+    int i = 0;
+    for (int k = 0; k < n; ++k)
+        if (all[k].key == m_tab)
+            i = k;
+    setTab(all[((i + step) % n + n) % n].key);
+}
+
+QList<QWidget*> SearchPalette::stops() const {
+    QList<QWidget*> out;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_field), static_cast<QWidget*>(m_close), static_cast<QWidget*>(m_tabs)})
+        if (widget->isVisibleTo(this) && widget->isEnabled())
+            out.append(widget);
+    return out;
+}
+
+bool SearchPalette::focusNextPrevChild(bool next) {
+    // The palette holds the keys as a dialog does: Tab and Shift+Tab go round its own controls.
+    const QList<QWidget*> all = stops();
+    if (all.isEmpty())
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    const int at = int(all.indexOf(focused));
+    const int n = int(all.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : ((at + (next ? 1 : -1)) % n + n) % n;
+    all[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SearchPalette::keyPressEvent(QKeyEvent* event) {
+    // Escape from any of its controls closes it.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool SearchPalette::eventFilter(QObject* watched, QEvent* event) {

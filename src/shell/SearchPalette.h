@@ -83,7 +83,8 @@ public:
     QList<Item> items() const;
     // Runs a row: closes the palette first (but for "new-workspace"), then runs it. Out of range: nothing.
     void runItem(int index);
-    // Up, Down, Tab, Shift-Tab and Escape; true when handled.
+    // In the field: Up and Down move in the rows, Ctrl+Tab and Ctrl+Shift+Tab (Ctrl+Page Down and Up) switch
+    // the scope, Escape closes; true when handled. Plain Tab is left to walk the controls.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Rows and commands.
@@ -118,8 +119,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Moves the scope by `step` tabs, round the ends.
+    void stepTab(int step);
+    // The controls Tab goes round, in the order drawn: the field, "Close", the scopes.
+    QList<QWidget*> stops() const;
     void refresh();
     void buildMarks();
     void startSearch();

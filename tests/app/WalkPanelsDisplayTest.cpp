@@ -44,6 +44,30 @@ TEST_F(WalkPanels, TheSeanceScreen) {
     expectSoundWalk(placePlan(), rail()->settingsRow());
 }
 
+// Reached from "New séance" by keyboard, the screen hands the keys to its first control, never to an unnamed
+// stop of its own that Tab would not come back to.
+TEST_F(WalkPanels, TheSeanceScreenFromNewSeance) {
+    QWidget* row = rail()->seanceRow();
+    QWidget* press = row->focusPolicy() & Qt::TabFocus ? row : nullptr;
+    for (QWidget* control : row->findChildren<QWidget*>())
+        if (!press && control->isVisible() && (control->focusPolicy() & Qt::TabFocus))
+            press = control;
+    ASSERT_TRUE(press);
+    press->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return press->hasFocus(); }));
+    click(press);
+    ASSERT_TRUE(spinUntil([&] {
+        return model().place().kind == Place::Kind::seance && shownScreen() && shownScreen()->isVisible();
+    }));
+    waitStill(window);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && shownScreen()->isAncestorOf(focused))
+        << "the keys are with " << FocusWalk::describe(focused).toStdString();
+    EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus) << FocusWalk::describe(focused).toStdString();
+    EXPECT_FALSE(focused->accessibleName().isEmpty()) << FocusWalk::describe(focused).toStdString();
+    expectSoundWalk(placePlan(), nullptr);
+}
+
 TEST_F(WalkPanels, QuickAsk) {
     QuickAsk& quick = engines->quickAsk();
     quick.start(model(), [this] { app->openMain(); });
@@ -65,6 +89,10 @@ TEST_F(WalkPanels, QuickAsk) {
     })) << "the panel does not take the keys";
     WalkPlan plan;
     plan.root = panel;
+    expectSoundWalk(plan, start);
+    // With a question typed, "Send" is a stop too.
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == start; }));
+    QTest::keyClicks(start, QStringLiteral("When is the review?"));
     expectSoundWalk(plan, start);
 }
 

@@ -13,6 +13,7 @@
 #include "design/RailRow.h"
 #include "shell/AccountRow.h"
 #include "shell/MainWindow.h"
+#include "shell/PaletteList.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
@@ -132,25 +133,42 @@ TEST_F(FocusDisplay, MouseNavigationGivesTheKeysToThePlace) {
     EXPECT_EQ(box->field().text, QStringLiteral("plans"));
 }
 
-// Escape closes the search palette and hands the keys back to what had them when it opened: the ask box
-// types again, and the sidebar's first control does not take them.
+// The search palette holds the keys as a dialog does: Tab goes from its field to "Close" and on to the
+// scopes, whose arrows pick the scope beside; Escape closes it from any of them and hands the keys back to
+// what had them when it opened: the ask box types again, and the sidebar's first control does not take them.
 TEST_F(FocusDisplay, EscapeFromThePaletteGivesTheKeysBack) {
     Composer* box = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (box = askBox()) && box->messageField()->hasFocus(); }));
     QWidget* field = box->messageField();
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    const auto keysAt = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString("none");
+    };
+    struct Case {
+        int tabs;
+        QString stop;
+    };
+    for (const Case& c : {Case{0, "Search"}, Case{1, "Close"}, Case{2, "Search in"}, Case{3, "Search"}}) {
+        SCOPED_TRACE(c.stop.toStdString());
         QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
         ASSERT_TRUE(spinUntil([&] { return window->root()->searching(); }));
         SearchPalette* palette = window->root()->paletteLayer()->palette();
         ASSERT_TRUE(palette);
         ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
-        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        for (int i = 0; i < c.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at && palette->isAncestorOf(at)) << "Tab left the palette for " << keysAt().toStdString();
+        EXPECT_EQ(at->accessibleName(), c.stop);
+        EXPECT_EQ(palette->tab(), "all") << "Tab switched the scope";
+        if (at == palette->tabStrip()) {
+            QTest::keyClick(at, Qt::Key_Right);
+            EXPECT_EQ(palette->tab(), "chats");
+            EXPECT_TRUE(at->hasFocus());
+        }
+        QTest::keyClick(at, Qt::Key_Escape);
         ASSERT_FALSE(window->root()->searching());
         ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }))
-            << "the keys went to "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                            : "none");
+            << "the keys went to " << keysAt().toStdString();
     }
     typeKeys(QStringLiteral("back"));
     EXPECT_EQ(box->field().text, QStringLiteral("back"));

@@ -168,10 +168,18 @@ TEST_F(PaletteTest, Keys) {
     EXPECT_EQ(palette.lit(), n - 1);
     EXPECT_TRUE(palette.handleKey(Qt::Key_Down, {}));
     EXPECT_EQ(palette.lit(), 0);
+    // Tab walks the controls; Ctrl+Tab and Ctrl+Page Down switch the scope, round the ends.
     palette.setTab("events");
-    EXPECT_TRUE(palette.handleKey(Qt::Key_Tab, {}));
+    EXPECT_FALSE(palette.handleKey(Qt::Key_Tab, {}));
+    EXPECT_FALSE(palette.handleKey(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_EQ(palette.tab(), "events");
+    EXPECT_TRUE(palette.handleKey(Qt::Key_Tab, Qt::ControlModifier));
     EXPECT_EQ(palette.tab(), "all");
-    EXPECT_TRUE(palette.handleKey(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_TRUE(palette.handleKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(palette.tab(), "events");
+    EXPECT_TRUE(palette.handleKey(Qt::Key_PageUp, Qt::ControlModifier));
+    EXPECT_EQ(palette.tab(), "people");
+    EXPECT_TRUE(palette.handleKey(Qt::Key_PageDown, Qt::ControlModifier));
     EXPECT_EQ(palette.tab(), "events");
     // Empty list: the arrows are still taken.
     EXPECT_TRUE(palette.items().isEmpty());

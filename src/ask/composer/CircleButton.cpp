@@ -12,7 +12,8 @@ CircleButton::CircleButton(const Lucide* icon, int iconSize, const QString& labe
     : QAbstractButton(parent), m_icon(icon), m_iconSize(iconSize), m_press(this) {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click leaves the keys where they are (the field it sends).
+    setFocusPolicy(Qt::TabFocus);
     setLabel(label);
 }
 

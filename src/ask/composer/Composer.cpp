@@ -235,6 +235,10 @@ void Composer::buildRow() {
             send();
     });
     m_rowLayout->addWidget(m_send);
+    // The ring outlives a rebuild of the row: Tab still goes through the row as drawn.
+    QWidget::setTabOrder(m_add, m_ring);
+    QWidget::setTabOrder(m_ring, m_dictate);
+    QWidget::setTabOrder(m_dictate, m_send);
     refreshRow();
 }
 
@@ -271,6 +275,10 @@ void Composer::refreshRow() {
     } else {
         m_send->setIcon(&Lucide::named(u"arrow-up"));
         m_send->setLabel(QStringLiteral("Send"));
+        // Sent from the keyboard, the keys go back to the field for the next question, not along the Tab
+        // order.
+        if (blank && m_send->hasFocus())
+            m_messageField->setFocus(Qt::OtherFocusReason);
         m_send->setEnabled(!blank);
         if (blank)
             m_send->setColors(Palette::textFaint, Palette::fill);

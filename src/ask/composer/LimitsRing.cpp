@@ -61,6 +61,7 @@ LimitsRing::LimitsRing(QWidget* parent)
     : QAbstractButton(parent), m_press(this), m_reads(new UsageLimits(this)) {
     connect(m_reads, &UsageLimits::loaded, this, &LimitsRing::setLimits);
     setAccessibleName(QStringLiteral("Usage limits"));
+    // No stop until it has rows to show.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(0, 0);
@@ -160,6 +161,12 @@ void LimitsRing::setLimits(const JSON& limits) {
     m_limits = limits;
     const QSize size = sizeHint();
     setFixedSize(size);
+    // Shown, a Tab stop (Return or Space opens the popover) that a click leaves the keys in the field beside;
+    // without rows it takes no room and no stop.
+    const bool empty = size.isEmpty();
+    if (empty && hasFocus())
+        focusNextChild();
+    setFocusPolicy(empty ? Qt::NoFocus : Qt::TabFocus);
     updateGeometry();
     update();
     if (m_popover && m_popover->isVisible()) {

@@ -78,6 +78,8 @@ public:
         setLineWrapMode(QTextEdit::WidgetWidth);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setAccessibleName(QStringLiteral("Question"));
+        // Tab goes on to the edit's buttons; a question has no use for a Tab character.
+        setTabChangesFocus(true);
         setFont(systemFont(15));
         document()->setDefaultFont(systemFont(15));
         document()->setDocumentMargin(0);

@@ -13,6 +13,7 @@
 #include "seance/screens/CenteredColumnLayout.h"
 #include "seance/screens/ListeningBar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -122,6 +123,18 @@ void SeanceBar::refresh() {
     const bool offerSend = m_seance.hasUnsent() || (notes && (state.is(C::failed) || m_error.has_value()));
     m_face = recording ? Face::listening : waiting ? Face::waiting : offerSend ? Face::actions : Face::start;
 
+    // The keys in the face that goes (Start, Stop) or lost with it follow to the face that comes.
+    QWidget* focused = QApplication::focusWidget();
+    const bool keysHere =
+        focused ? isAncestorOf(focused) : m_handingKeys || (isVisible() && window()->isActiveWindow());
+    if (m_face != before && keysHere) {
+        m_handingKeys = true;
+        // Let go first: a hidden control would hand them along the window's Tab order.
+        if (focused)
+            focused->clearFocus();
+    } else if (!keysHere) {
+        m_handingKeys = false;
+    }
     setPresent(m_listening, m_face == Face::listening);
     setPresent(m_waiting, m_face == Face::waiting);
     setPresent(m_actions, m_face == Face::actions);
@@ -131,6 +144,9 @@ void SeanceBar::refresh() {
     if (waiting)
         m_waitingText->setText(state.is(C::finishing) ? QStringLiteral("Finishing the transcript")
                                                       : QStringLiteral("Keeping the séance"));
+    m_waiting->setAccessibleName(m_waitingText->text());
+    if (m_handingKeys)
+        handKeys();
 
     if (!moved)
         return;
@@ -140,6 +156,21 @@ void SeanceBar::refresh() {
     }
     if (text && !hadMessage)
         fadeIn(m_message);
+}
+
+void SeanceBar::handKeys() {
+    // The new face's main control: Stop while listening, "Send to Nolvar" after, Start when idle. The
+    // waiting face has none: its line holds the keys (a reader hears it) until the next face comes.
+    QWidget* next = m_face == Face::listening ? static_cast<QWidget*>(m_listening->stopButton())
+                    : m_face == Face::actions ? static_cast<QWidget*>(m_send)
+                    : m_face == Face::start   ? static_cast<QWidget*>(m_start)
+                                              : nullptr;
+    if (next && next->isEnabled()) {
+        next->setFocus(Qt::TabFocusReason);
+        m_handingKeys = false;
+    } else if (m_face == Face::waiting) {
+        m_waiting->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SeanceBar::paintEvent(QPaintEvent*) {

@@ -52,7 +52,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Gives the keys to the face just shown.
+    void handKeys();
+
     Seance& m_seance;
+    // The keys wait for the face just shown to have a control to take them (Stop while preparing).
+    bool m_handingKeys = false;
     std::optional<QString> m_error;
     bool m_compact = false;
     Face m_face = Face::start;

@@ -306,6 +306,10 @@ void SeanceScreen::makeHeaderButtons() {
                                   ButtonVariant::ghost, m_header);
     header->addWidget(m_transcriptButton, 0, Qt::AlignVCenter);
     header->addWidget(m_moreButton, 0, Qt::AlignVCenter);
+    // Made after the column they head, they join the Tab order first, as drawn: right after the notes'
+    // scroll area, which comes before its content and takes no Tab itself.
+    QWidget::setTabOrder(m_scroll, m_transcriptButton);
+    QWidget::setTabOrder(m_transcriptButton, m_moreButton);
     connect(m_transcriptButton, &QAbstractButton::clicked, this, &SeanceScreen::toggleTranscript);
     connect(m_moreButton, &QAbstractButton::clicked, this,
             [this] { m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height()))); });

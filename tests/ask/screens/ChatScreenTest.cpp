@@ -910,6 +910,29 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
     EXPECT_EQ(edited, lines.join('\n'));
 }
 
+// Tab in the question's editor moves the keys on to its buttons and Shift+Tab comes back; no Tab character
+// goes into the question.
+TEST_F(ChatScreenTest, TabLeavesTheQuestionsEditor) {
+    Message question;
+    question.role = "u";
+    question.text = "status of the plan";
+    QuestionView view(*model, question, false, {});
+    view.resize(600, 200);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.startEditing();
+    QTextEdit* editor = view.editor();
+    ASSERT_TRUE(spinUntil([&] { return editor->isVisible() && editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->toPlainText(), question.text);
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_TRUE(next && next != editor) << "Tab stayed in the editor";
+    EXPECT_EQ(next->accessibleName(), "Cancel");
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->toPlainText(), question.text);
+}
+
 // A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
 // A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
 // view is as tall as its bubble at the width the bubble takes, never as the whole row.

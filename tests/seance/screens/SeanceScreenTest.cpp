@@ -4,6 +4,7 @@
 #include "design/Compact.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -21,6 +22,7 @@
 #include "seance/screens/SeanceScreen.h"
 #include "seance/screens/TranscriptPanel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -692,6 +694,41 @@ TEST_F(SeanceScreenTest, TheBarFadesInWhatAStateChangeBrings) {
     QTest::keyClicks(screen->notesField(), "A note");
     EXPECT_EQ(bar->face(), SeanceBar::Face::actions);
     EXPECT_FALSE(bar->deleteButton()->parentWidget()->graphicsEffect());
+}
+
+// Started and stopped from the keyboard, the keys stay in the bar on the face that comes, with their ring:
+// Stop once listening, "Send to Nolvar" once stopped; Ctrl+. from the notes lands there too.
+TEST_F(SeanceScreenTest, TheKeysFollowStartAndStop) {
+    SeanceScreen* screen = showScreen();
+    QApplication::setActiveWindow(screen->window());
+    SeanceBar* bar = screen->bar();
+    const auto expectKeysOn = [](QWidget* control, const char* after) {
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, control) << after << ": the keys are with "
+                                    << (focused ? focused->metaObject()->className() : "nothing");
+        EXPECT_TRUE(control->isVisible()) << after;
+        EXPECT_TRUE(FocusRing::showsKeyboardFocus(control)) << after << ": no ring";
+    };
+    for (const bool fromNotes : {false, true}) {
+        SCOPED_TRACE(fromNotes ? "stopped from the notes" : "stopped with Stop");
+        bar->startButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::spinUntil([&] { return bar->startButton()->hasFocus(); }));
+        QTest::keyClick(bar->startButton(), Qt::Key_Space);
+        ASSERT_TRUE(test::spinUntil([&] { return seance->state().is(C::listening); }));
+        expectKeysOn(bar->listeningBar()->stopButton(), "Start");
+        hear("Me", "Let's start with the budget.", 0.5, 2.0);
+        if (fromNotes) {
+            screen->notesField()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(screen->notesField(), Qt::Key_Period, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(bar->listeningBar()->stopButton(), Qt::Key_Space);
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return seance->state().is(C::idle); }));
+        ASSERT_EQ(bar->face(), SeanceBar::Face::actions);
+        expectKeysOn(bar->sendButton(), "Stop");
+        seance->clear();
+        ASSERT_TRUE(test::spinUntil([&] { return bar->face() == SeanceBar::Face::start; }));
+    }
 }
 
 TEST_F(SeanceScreenTest, RailRowShowsTheSeanceWhileItRunsOrWaits) {
