@@ -2,24 +2,19 @@
 
 #include "design/Appearance.h"
 #include "design/ColorMix.h"
-#include "design/DrawnAccessible.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <QPointer>
-
 #include <algorithm>
-#include <mutex>
 
 namespace nolvar {
 
@@ -29,109 +24,11 @@ QFont segmentFont(bool chosen) {
     return systemFont(13, chosen ? semibold : QFont::Normal);
 }
 
-// One segment, as a page tab that is selected while it is the chosen one.
-class SegmentAccessible : public DrawnAccessible {
-public:
-    SegmentAccessible(QAccessibleInterface* parent, Segmented* picker, int index)
-        : DrawnAccessible(parent), m_picker(picker), m_index(index) {}
-
-    bool isValid() const override { return m_picker && m_index < m_picker->labels().size(); }
-    QAccessible::Role role() const override { return QAccessible::PageTab; }
-    QString text(QAccessible::Text kind) const override {
-        return isValid() && kind == QAccessible::Name ? m_picker->labels().at(m_index) : QString();
-    }
-    QRect rect() const override {
-        if (!isValid())
-            return {};
-        const QRect local = m_picker->segmentRect(m_index);
-        return QRect(m_picker->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.selected = m_picker->selected() == m_index;
-        state.focused = state.selected && m_picker->hasFocus();
-        state.disabled = !m_picker->isEnabled();
-        state.invisible = !m_picker->isVisible();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid() && m_picker->isEnabled())
-            m_picker->choose(m_index);
-    }
-
-    int index() const { return m_index; }
-
-private:
-    QPointer<Segmented> m_picker;
-    int m_index;
-};
-
-class SegmentedAccessible : public QAccessibleWidget {
-public:
-    // A page tab list, named after what it picks (its caller names it).
-    explicit SegmentedAccessible(Segmented* picker) : QAccessibleWidget(picker, QAccessible::PageTabList) {}
-
-    Segmented* picker() const { return static_cast<Segmented*>(widget()); }
-
-    int childCount() const override { return int(picker()->labels().size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return m_segments.at(index, [&] {
-            return new SegmentAccessible(const_cast<SegmentedAccessible*>(this), picker(), index);
-        });
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (const auto* segment = dynamic_cast<const SegmentAccessible*>(child))
-            return segment->parent() == this ? segment->index() : -1;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint at = picker()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < childCount(); ++i)
-            if (picker()->segmentRect(i).contains(at))
-                return child(i);
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override {
-        return picker()->hasFocus() ? child(picker()->selected()) : nullptr;
-    }
-
-private:
-    mutable DrawnChildren m_segments;
-};
-
-QAccessibleInterface* segmentedFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("nolvar::Segmented") && object && object->isWidgetType())
-        return new SegmentedAccessible(static_cast<Segmented*>(object));
-    return nullptr;
-}
-
-// Tells assistive technologies that a segment's selected state changed.
-void tellSelected(Segmented* picker, int index) {
-    if (index < 0 || !QAccessible::isActive())
-        return;
-    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(picker)->child(index);
-    if (!segment)
-        return;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(segment, changed);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace
 
 Segmented::Segmented(const QStringList& labels, int selected, QWidget* parent)
     : QWidget(parent), m_labels(labels), m_selected(selected), m_move(this), m_press(this) {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(segmentedFactory); });
+    DrawnTabList::install();
     m_move.setTarget(1, false);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -154,8 +51,8 @@ void Segmented::setSelected(int index) {
     m_selected = index;
     m_move.setTarget(1, false);
     update();
-    tellSelected(this, m_previous);
-    tellSelected(this, index);
+    DrawnTabList::tellChosen(this, m_previous);
+    DrawnTabList::tellChosen(this, index);
     emit selectedChanged(index);
     if (index < m_values.size())
         emit valueChanged(m_values[index]);
@@ -187,7 +84,7 @@ void Segmented::setValue(const QString& value) {
     m_previous = -1;
     m_move.setTarget(1, false);
     update();
-    tellSelected(this, was);
+    DrawnTabList::tellChosen(this, was);
 }
 
 int Segmented::segmentWidth(int index) const {

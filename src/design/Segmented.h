@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/DrawnTabList.h"
 #include "design/Metrics.h"
 #include "design/Transition.h"
 
@@ -21,7 +22,7 @@ struct SegmentOption {
 // A pressed segment dims; a choice the user makes eases the raised pill, the weight and the colour over to
 // the new segment (at once with reduced motion). Assistive technologies see a page tab list, which its
 // caller names after what it picks, with a page tab per segment, the chosen one selected.
-class Segmented : public QWidget {
+class Segmented : public QWidget, public DrawnTabList {
     Q_OBJECT
 public:
     Segmented(const QStringList& labels, int selected = 0, QWidget* parent = nullptr);
@@ -49,6 +50,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    int tabCount() const override { return int(m_labels.size()); }
+    QString tabLabel(int index) const override { return m_labels.value(index); }
+    QRect tabRect(int index) const override { return segmentRect(index); }
+    int chosenTab() const override { return m_selected; }
+    void pressTab(int index) override { choose(index); }
 
 signals:
     void selectedChanged(int index);

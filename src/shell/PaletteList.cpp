@@ -1,6 +1,5 @@
 #include "shell/PaletteList.h"
 
-#include "design/DrawnAccessible.h"
 #include "design/ElidedLine.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -9,7 +8,6 @@
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,11 +15,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 
-#include <QPointer>
-
 #include <algorithm>
-
-#include <mutex>
 
 namespace nolvar {
 
@@ -175,121 +169,8 @@ void PaletteList::Look::paint(QPainter& painter, const QModelIndex& index, const
     painter.restore();
 }
 
-namespace {
-
-// One scope of the palette, as a page tab that is selected while it is the one searched.
-class PaletteTabAccessible : public DrawnAccessible {
-public:
-    PaletteTabAccessible(QAccessibleInterface* parent, PaletteTabs* tabs, int index)
-        : DrawnAccessible(parent), m_tabs(tabs), m_index(index) {}
-
-    bool isValid() const override { return m_tabs && m_index < SearchPalette::tabs().size(); }
-    QAccessible::Role role() const override { return QAccessible::PageTab; }
-    QString text(QAccessible::Text kind) const override {
-        return isValid() && kind == QAccessible::Name ? SearchPalette::tabs().at(m_index).label : QString();
-    }
-    QRect rect() const override {
-        if (!isValid())
-            return {};
-        const QRect local = m_tabs->tabRect(m_index);
-        return QRect(m_tabs->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.selected = m_tabs->selected() == SearchPalette::tabs().at(m_index).key;
-        state.focusable = true;
-        state.focused = state.selected && m_tabs->hasFocus();
-        state.invisible = !m_tabs->isVisible();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid())
-            emit m_tabs->picked(SearchPalette::tabs().at(m_index).key);
-    }
-
-    int index() const { return m_index; }
-
-private:
-    QPointer<PaletteTabs> m_tabs;
-    int m_index;
-};
-
-// The scopes as a page tab list, one Tab stop whose focused part is the selected scope; the arrows move
-// between them.
-class PaletteTabsAccessible : public QAccessibleWidget {
-public:
-    explicit PaletteTabsAccessible(PaletteTabs* tabs) : QAccessibleWidget(tabs, QAccessible::PageTabList) {}
-
-    PaletteTabs* tabs() const { return static_cast<PaletteTabs*>(widget()); }
-
-    int childCount() const override { return int(SearchPalette::tabs().size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return m_tabs.at(index, [&] {
-            return new PaletteTabAccessible(const_cast<PaletteTabsAccessible*>(this), tabs(), index);
-        });
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (const auto* tab = dynamic_cast<const PaletteTabAccessible*>(child))
-            return tab->parent() == this ? tab->index() : -1;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint at = tabs()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < childCount(); ++i)
-            if (tabs()->tabRect(i).contains(at))
-                return child(i);
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override {
-        return tabs()->hasFocus() ? child(tabs()->selectedIndex()) : nullptr;
-    }
-
-private:
-    mutable DrawnChildren m_tabs;
-};
-
-QAccessibleInterface* paletteTabsFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("nolvar::PaletteTabs") && object && object->isWidgetType())
-        return new PaletteTabsAccessible(static_cast<PaletteTabs*>(object));
-    return nullptr;
-}
-
-// Tells assistive technologies that the tab of `key` changed its selected state.
-void tellSelected(PaletteTabs* tabs, const QString& key) {
-    if (!QAccessible::isActive())
-        return;
-    const auto& all = SearchPalette::tabs();
-    for (int i = 0; i < all.size(); ++i) {
-        if (all[i].key != key)
-            continue;
-        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(tabs)->child(i);
-        if (!tab)
-            return;
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(tab, changed);
-        QAccessible::updateAccessibility(&event);
-        // A reader on the strip hears the scope the arrows moved to.
-        if (tabs->hasFocus() && tabs->selected() == key) {
-            QAccessibleEvent focus(tab, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
-}
-
-} // namespace
-
 PaletteTabs::PaletteTabs(QWidget* parent) : QWidget(parent) {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(paletteTabsFactory); });
+    DrawnTabList::install();
     setAccessibleName(QStringLiteral("Search in"));
     setCursor(Qt::PointingHandCursor);
     // One stop; a click picks a scope and leaves the keys in the field.
@@ -300,11 +181,11 @@ PaletteTabs::PaletteTabs(QWidget* parent) : QWidget(parent) {
 void PaletteTabs::setSelected(const QString& key) {
     if (key == m_selected)
         return;
-    const QString was = m_selected;
+    const int was = selectedIndex();
     m_selected = key;
     update();
-    tellSelected(this, was);
-    tellSelected(this, key);
+    DrawnTabList::tellChosen(this, was);
+    DrawnTabList::tellChosen(this, selectedIndex());
 }
 
 QRect PaletteTabs::tabRect(int index) const {
@@ -345,6 +226,19 @@ int PaletteTabs::selectedIndex() const {
         if (tabs[i].key == m_selected)
             return i;
     return 0;
+}
+
+int PaletteTabs::tabCount() const {
+    return int(SearchPalette::tabs().size());
+}
+
+QString PaletteTabs::tabLabel(int index) const {
+    return SearchPalette::tabs().value(index).label;
+}
+
+void PaletteTabs::pressTab(int index) {
+    if (index >= 0 && index < tabCount())
+        emit picked(SearchPalette::tabs().at(index).key);
 }
 
 void PaletteTabs::keyPressEvent(QKeyEvent* event) {

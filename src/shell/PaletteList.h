@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/DrawnTabList.h"
 #include "design/ListRows.h"
 #include "design/ListView.h"
 #include "shell/SearchPalette.h"
@@ -53,7 +54,7 @@ private:
 
 // The palette's six tabs as capsules; the selected one filled. One Tab stop: Left and Right (Home, End) pick
 // the scope beside.
-class PaletteTabs : public QWidget {
+class PaletteTabs : public QWidget, public DrawnTabList {
     Q_OBJECT
 public:
     explicit PaletteTabs(QWidget* parent = nullptr);
@@ -61,7 +62,12 @@ public:
     void setSelected(const QString& key);
     const QString& selected() const { return m_selected; }
     int selectedIndex() const;
-    QRect tabRect(int index) const;
+    QRect tabRect(int index) const override;
+
+    int tabCount() const override;
+    QString tabLabel(int index) const override;
+    int chosenTab() const override { return selectedIndex(); }
+    void pressTab(int index) override;
 
     QSize sizeHint() const override;
 
