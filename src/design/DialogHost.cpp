@@ -12,6 +12,7 @@
 #include "design/Rise.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
+#include "design/TabOrder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -230,6 +231,9 @@ void DialogHost::showTop() {
     // Content that grows or shrinks after the card opened (a row shown, a load answered) resizes the card.
     m_frame->installEventFilter(this);
     m_scroll->setWidget(m_frame);
+    // A dialog fills some of its controls after it opens (a connection's options as they load): Tab takes
+    // them as drawn, not last.
+    keepTabsAsDrawn(m_frame);
     m_frame->setAutoFillBackground(false); // setWidget turns it on; the card paints its own rounded face
     m_scroll->verticalScrollBar()->setValue(0);
     place();

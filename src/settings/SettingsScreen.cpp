@@ -10,6 +10,7 @@
 #include "design/Metrics.h"
 #include "design/Page.h"
 #include "design/SelectField.h"
+#include "design/TabOrder.h"
 #include "seance/Calendrier.h"
 #include "seance/Seance.h"
 #include "session/AppModel.h"
@@ -86,6 +87,9 @@ SettingsScreen::SettingsScreen(AppModel& app, const QString& tab, Device device,
         refresh();
     });
     refresh();
+    // The picker, the strip and the tab's view are made again on each change, and the tabs fill their lists
+    // as they load: each would join the window's Tab chain last.
+    keepTabsAsDrawn(this);
 }
 
 void SettingsScreen::setTab(const QString& tab) {

@@ -1,5 +1,6 @@
 #include "usage/DaysChart.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Metrics.h"
 #include "design/TabularDigits.h"
@@ -45,6 +46,8 @@ QString textOf(const JSON& record, const char* key) {
 DaysChart::DaysChart(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Its name reads the days; the arrows move along them.
+    setAccessibleRole(this, QAccessible::Chart);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&m_change, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&m_grow, &QVariantAnimation::valueChanged, this, [this] { update(); });

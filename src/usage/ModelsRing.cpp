@@ -1,6 +1,7 @@
 #include "usage/ModelsRing.h"
 
 #include "client/Reading.h"
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
@@ -150,6 +151,7 @@ void RingFace::leaveEvent(QEvent* event) {
 
 RingLegendRow::RingLegendRow(const JSON& model, QWidget* parent) : QWidget(parent), m_model(modelKey(model)) {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::ListItem);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

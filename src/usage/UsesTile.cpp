@@ -1,5 +1,6 @@
 #include "usage/UsesTile.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
@@ -36,6 +37,8 @@ QFont tileFont(QFont::Weight weight) {
 
 UsesTile::UsesTile(const QString& key, QWidget* parent) : QWidget(parent), m_key(key) {
     setFocusPolicy(Qt::StrongFocus);
+    // Space, Return or a click lights it up.
+    setAccessibleRole(this, QAccessible::Button);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -8,6 +8,7 @@
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
 #include "client/API.h"
+#include "design/MButton.h"
 #include "people/views/PeopleGrid.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/PersonForm.h"

@@ -48,6 +48,9 @@ struct FocusStop {
     QString role;
     QList<quint32> states;
     QRect extents; // on the screen
+    // The extents in the widget's own coordinates, read while it has the keys: the page scrolls as the
+    // focus moves, so the screen's coordinates of two stops read at different times do not compare.
+    QRect local;
     QString path;
     // What the pointer hits in the stop's middle while it has the keys, when that is not the stop.
     QString coveredBy;
@@ -254,6 +257,7 @@ private:
             fail(failure);
             return false;
         }
+        stop.local = QRect(widget->mapFromGlobal(stop.extents.topLeft()), stop.extents.size());
         // What the pointer would hit in the middle of the stop: the stop, not a layer over it.
         QWidget* top = widget->window();
         const QRect shown = stop.extents.intersected(QRect(top->mapToGlobal(QPoint()), top->size()));
@@ -385,7 +389,7 @@ private:
         if (!widget)
             return levels;
         // `rect` is always in the coordinates of `at`.
-        QRect rect(widget->mapFromGlobal(stop.extents.topLeft()), stop.extents.size());
+        QRect rect = stop.local;
         const QWidget* area = nullptr;
         QWidget* at = widget;
         while (at && at != region) {
@@ -432,6 +436,13 @@ private:
         const int rb = regionOf(b.widget);
         if (ra != rb)
             return ra < rb;
+        // A control that holds others (a card a click opens, with its buttons) is read before what it holds.
+        if (a.widget && b.widget && a.widget != b.widget) {
+            if (a.widget->isAncestorOf(b.widget))
+                return true;
+            if (b.widget->isAncestorOf(a.widget))
+                return false;
+        }
         // Blocks side by side (two cards, a form beside its list) are read one after the other, the leading
         // first: the stops' own blocks under the parent they share.
         if (a.widget && b.widget && a.widget != b.widget) {
