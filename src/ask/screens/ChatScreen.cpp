@@ -147,6 +147,9 @@ bool drawnBefore(const QRect& a, const QRect& b) {
 }
 
 bool drawnBefore(QWidget* a, QWidget* b, const QWidget* root) {
+    // A control is read before the controls inside it (a card before its buttons).
+    if (a->isAncestorOf(b) || b->isAncestorOf(a))
+        return a->isAncestorOf(b);
     const QList<DrawnLevel> pa = drawnAt(a, root);
     const QList<DrawnLevel> pb = drawnAt(b, root);
     for (qsizetype i = 0; i < std::min(pa.size(), pb.size()); ++i) {

@@ -23,6 +23,7 @@
 #include "design/Segmented.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
+#include "design/TabOrder.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
@@ -79,34 +80,6 @@ protected:
             onResize();
     }
 };
-
-void layoutWidgets(QLayout* layout, QList<QWidget*>& out) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* widget = item->widget())
-            out << widget;
-        else if (QLayout* inner = item->layout())
-            layoutWidgets(inner, out);
-    }
-}
-
-// The controls under `widget` that Tab stops at, in the order they are drawn: the items of each layout in
-// its order, then the children that no layout places.
-void drawnStops(QWidget* widget, QList<QWidget*>& out) {
-    QList<QWidget*> children;
-    if (QLayout* layout = widget->layout())
-        layoutWidgets(layout, children);
-    for (QObject* object : widget->children())
-        if (auto* child = qobject_cast<QWidget*>(object); child && !children.contains(child))
-            children << child;
-    for (QWidget* child : std::as_const(children)) {
-        if (child->isWindow())
-            continue;
-        if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
-            out << child;
-        drawnStops(child, out);
-    }
-}
 
 } // namespace
 
@@ -259,10 +232,7 @@ void BrainScreen::orderTabsLater() {
 void BrainScreen::orderTabs() {
     // Controls made after the first ones (the chips, the composer, the gathered lines) would otherwise
     // come last, after the list.
-    QList<QWidget*> stops;
-    drawnStops(this, stops);
-    for (qsizetype i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    orderTabsAsDrawn(this);
 }
 
 QWidget* BrainScreen::makeSearchBox() {
