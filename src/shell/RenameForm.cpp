@@ -17,6 +17,7 @@ RenameForm::RenameForm(const QString& text, QWidget* parent)
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
       m_save(new MButton(QStringLiteral("Save"), nullptr, ButtonVariant::primary, ControlSize::md)) {
     m_field->setText(text);
+    m_field->setAccessibleName(QStringLiteral("Title"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(Spacing::sm);
     buttons->addStretch();

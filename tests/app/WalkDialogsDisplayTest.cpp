@@ -1,14 +1,30 @@
-// The keyboard walk through the dialogs the settings open, in the real main window against nolvar-service:
-// each opened by Return on its button puts the keys on its first control; Tab and Shift+Tab go round its
-// controls only (every one shown, named and in screen order); Escape closes it and gives the keys back to
-// the button that opened it.
+// The keyboard walk through the dialogs the app opens, in the real main window against nolvar-service: the
+// settings', a chat's, the sidebar's, an entry page's, the tasks', the composer's and the window's. Each,
+// opened from the keyboard (Return on its button, or an item of the menu a key opens), puts the keys on its
+// first control; Tab and Shift+Tab go round its controls only (every one shown, named and in screen order);
+// Escape closes it and gives the keys back to the control that opened it.
 
 #include "app/Walk.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "brain/entry/EntryPage.h"
+#include "client/API.h"
 #include "design/DialogHost.h"
+#include "design/ListView.h"
+#include "people/views/TasksScreen.h"
 #include "session/SettingsTab.h"
 #include "settings/SettingsScreen.h"
+#include "shell/Rail.h"
+#include "shell/WorkspaceSwitch.h"
+#include "support/MenuPick.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
 #include <QPointer>
 
 using namespace nolvar;
@@ -16,12 +32,28 @@ using namespace nolvar::test;
 
 namespace {
 
+// Where the control that opens a dialog is.
+enum class Where {
+    settings, // a settings tab (`tab`)
+    chat,     // the stored welcome chat's screen
+    sidebar,  // the sidebar, with the welcome chat open
+    entry,    // a kept note's page
+    tasks,    // the tasks
+    window,   // the window's menu: the action named `item`, the keys in the ask box
+};
+
 struct DialogCase {
     const char* name;
     bool team;
-    // The settings tab that holds the button, and the button's accessible name.
+    Where where;
+    // The settings tab that holds the opener (settings only).
     const char* tab;
+    // The opener's accessible name or text; none for the workspace switcher.
     const char* opener;
+    // The item of the menu the opener shows, picked with the keys; none when the key opens the dialog.
+    const char* item = nullptr;
+    // The key that opens it (or its menu).
+    Qt::Key key = Qt::Key_Return;
 };
 
 class WalkDialogs : public WalkWindow, public ::testing::WithParamInterface<DialogCase> {
@@ -39,9 +71,55 @@ protected:
                         "'owner'), ('team-studio', 'bea', 'member')"));
             ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
         }
+        ASSERT_TRUE(service->database().exec("INSERT INTO tasks (id, workspace, title, owner) VALUES "
+                                             "('t-budget', 'personal-local', 'Send the budget', '')"));
         Start start;
         start.size = QSize(1280, 900);
         startApp(start);
+    }
+
+    // Goes where the case's opener is; the part that holds it.
+    QWidget* goThere(const DialogCase& c) {
+        switch (c.where) {
+        case Where::settings: {
+            const QString key = QString::fromLatin1(c.tab);
+            openSettingsTab(model(), *std::find_if(SettingsTab::all().begin(), SettingsTab::all().end(),
+                                                   [&](const SettingsTab& tab) { return tab.key == key; }));
+            auto* screen = shownScreen<SettingsScreen>();
+            spinUntil([&] { return (screen = shownScreen<SettingsScreen>()) && screen->tabView(); });
+            return screen;
+        }
+        case Where::chat:
+        case Where::sidebar:
+        case Where::window: {
+            model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+            ChatScreen* chat = nullptr;
+            spinUntil([&] {
+                chat = shownScreen<ChatScreen>();
+                return chat && chat->isVisible() && chat->conversation().messages().size() >= 2;
+            });
+            return c.where == Where::sidebar ? static_cast<QWidget*>(rail()) : chat;
+        }
+        case Where::entry: {
+            const auto reply = await(
+                API().post("/api/brain", JSON::object({{"kind", "note"},
+                                                       {"title", "Launch ideas"},
+                                                       {"summary", "A film, a demo and a waiting list."}})));
+            if (!reply || !reply->ok())
+                return nullptr;
+            model().setPlace(Place::entry((**reply)["memory"]["id"].text()));
+            EntryPage* page = nullptr;
+            spinUntil([&] { return (page = shownScreen<EntryPage>()) && page->isVisible(); });
+            return page;
+        }
+        case Where::tasks: {
+            openFromSidebar("Tasks");
+            TasksScreen* tasks = nullptr;
+            spinUntil([&] { return (tasks = shownScreen<TasksScreen>()) && tasks->isLoaded(); });
+            return tasks;
+        }
+        }
+        return nullptr;
     }
 
     // The shown control under `root` named `name` that Tab stops at (a button, a card a press opens).
@@ -54,33 +132,74 @@ protected:
         }
         return nullptr;
     }
+
+    // The control that opens the case's dialog, shown under `root`.
+    QWidget* openerIn(const DialogCase& c, QWidget* root) const {
+        if (c.where == Where::window) {
+            // The keys are in the ask box when the menu's action runs.
+            auto* chat = qobject_cast<ChatScreen*>(root);
+            QWidget* field = chat ? chat->composer()->messageField() : nullptr;
+            return field && field->isVisible() ? field : nullptr;
+        }
+        if (!c.opener) {
+            auto* change = root->findChild<WorkspaceSwitch*>();
+            return change && change->isVisible() ? change : nullptr;
+        }
+        return controlNamed(root, QString::fromUtf8(c.opener));
+    }
 };
 
 TEST_P(WalkDialogs, HoldsTheKeysAndGivesThemBack) {
     const DialogCase& c = GetParam();
-    const QString key = QString::fromLatin1(c.tab);
-    openSettingsTab(model(), *std::find_if(SettingsTab::all().begin(), SettingsTab::all().end(),
-                                           [&](const SettingsTab& tab) { return tab.key == key; }));
+    QPointer<QWidget> root = goThere(c);
+    ASSERT_TRUE(root) << "no way to where the opener is";
     QPointer<QWidget> opener;
     const auto find = [&] {
-        auto* screen = shownScreen<SettingsScreen>();
-        // Under the screen: a list laid out wider than its part is laid in the page's column.
-        opener = screen && screen->tabView() ? controlNamed(screen, QString::fromUtf8(c.opener)) : nullptr;
+        // Under a settings screen: a list laid out wider than its part is laid in the page's column.
+        opener = root ? openerIn(c, root) : nullptr;
         return opener != nullptr;
     };
-    ASSERT_TRUE(spinUntil(find)) << "no button " << c.opener;
-    // The tab may build its view again as the rest loads.
+    const std::string what = c.opener ? c.opener : "the workspace switcher";
+    ASSERT_TRUE(spinUntil(find)) << "no opener " << what;
+    // The place may build its view again as the rest loads.
     waitStill(window);
-    ASSERT_TRUE(spinUntil(find)) << "no button " << c.opener;
+    ASSERT_TRUE(spinUntil(find)) << "no opener " << what;
     DialogHost* host = DialogHost::of(window->root());
     ASSERT_TRUE(host);
 
-    // Return on the button, as a keyboard user opens it.
+    // The key on the control, as a keyboard user opens it.
     opener->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(spinUntil([&] { return opener->hasFocus(); }, 5000));
-    QTest::keyClick(opener, Qt::Key_Return);
+    if (auto* list = qobject_cast<ListView*>(opener.data()); list && list->currentRow() < 0)
+        QTest::keyClick(opener, Qt::Key_Down);
+    if (c.where == Where::window) {
+        QAction* action = nullptr;
+        for (QAction* each : window->findChildren<QAction*>())
+            if (each->text() == QString::fromUtf8(c.item))
+                action = each;
+        ASSERT_TRUE(action) << "no action " << c.item;
+        action->trigger();
+    } else if (c.key == Qt::Key_Menu) {
+        // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(opener, &menuKey);
+    } else {
+        QTest::keyClick(opener, c.key);
+    }
+    if (c.item && c.where != Where::window) {
+        QMenu* menu = openedMenu();
+        ASSERT_TRUE(menu) << "no menu from " << what;
+        QAction* chosen = nullptr;
+        for (QAction* each : menu->actions())
+            if (each->text() == QString::fromUtf8(c.item))
+                chosen = each;
+        ASSERT_TRUE(chosen) << "no " << c.item << " in the menu";
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }));
+    }
     ASSERT_TRUE(spinUntil([&] { return !host->topId().isEmpty() && !host->stops().isEmpty(); }))
-        << "Return on " << c.opener << " opened no dialog";
+        << "the keys on " << what << " opened no dialog";
     waitStill(host);
     QWidget* first = QApplication::focusWidget();
     EXPECT_TRUE(first && host->stops().contains(first))
@@ -110,13 +229,24 @@ TEST_P(WalkDialogs, HoldsTheKeysAndGivesThemBack) {
 }
 
 const DialogCase cases[] = {
-    {"ConnectANotebook", false, "integrations", "Connect Notion"},
-    {"SlackOptions", false, "integrations", "Slack"},
-    {"AConnectorsSettings", false, "integrations", "Settings Veskan"},
-    {"AProject", false, "integrations", "Atlas web"},
-    {"AProjectByHand", false, "integrations", "Use the API instead"},
-    {"AddSomeone", true, "workspace", "Add someone"},
-    {"LeaveTheSpace", true, "workspace", "Leave Studio"},
+    {"ConnectANotebook", false, Where::settings, "integrations", "Connect Notion"},
+    {"SlackOptions", false, Where::settings, "integrations", "Slack"},
+    {"AConnectorsSettings", false, Where::settings, "integrations", "Settings Veskan"},
+    {"AProject", false, Where::settings, "integrations", "Atlas web"},
+    {"AProjectByHand", false, Where::settings, "integrations", "Use the API instead"},
+    {"AddSomeone", true, Where::settings, "workspace", "Add someone"},
+    {"LeaveTheSpace", true, Where::settings, "workspace", "Leave Studio"},
+    {"ShareTheChat", false, Where::chat, nullptr, "Share"},
+    {"AskAbout", false, Where::chat, nullptr, "Add", "Ask about a séance or note"},
+    {"ShareAChatFromTheSidebar", false, Where::sidebar, nullptr, "Recent chats", "Share", Qt::Key_Menu},
+    {"RenameAChat", false, Where::sidebar, nullptr, "Recent chats", "Rename", Qt::Key_Menu},
+    {"NewWorkspace", false, Where::sidebar, nullptr, nullptr, "New workspace"},
+    {"ShareAnEntry", false, Where::entry, nullptr, "Share"},
+    {"ExportAnEntry", false, Where::entry, nullptr, "Export"},
+    {"ReplaceAWord", false, Where::entry, nullptr, "More", "Replace a word"},
+    {"DeleteAnEntry", false, Where::entry, nullptr, "More", "Delete"},
+    {"EditATask", false, Where::tasks, nullptr, "Tasks"},
+    {"AboutNolvar", false, Where::window, nullptr, nullptr, "About Nolvar"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, WalkDialogs, ::testing::ValuesIn(cases),

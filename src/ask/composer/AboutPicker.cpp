@@ -37,6 +37,7 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Spacing::md);
     m_field = new InputField(QStringLiteral("Search your séances and notes"));
+    m_field->setAccessibleName(QStringLiteral("Search your séances and notes"));
     layout->addWidget(m_field);
 
     m_scroll = new QScrollArea;
@@ -44,6 +45,8 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(320);
+    // The rows are the stops; the list around them is none.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_rows = new QWidget;
     for (QWidget* w : {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_rows}) {
         QPalette clear = w->palette();
@@ -106,6 +109,8 @@ void AboutPicker::rebuild() {
         const JSON& entry = list()[i];
         auto* row = new RowHoverButton(RowHover{14});
         row->setCursor(Qt::PointingHandCursor);
+        // A stop for Tab, that Return or Space picks.
+        row->setFocusPolicy(Qt::StrongFocus);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm);
         line->setSpacing(Spacing::md);
