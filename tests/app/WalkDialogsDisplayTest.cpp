@@ -39,6 +39,7 @@ enum class Where {
     sidebar,  // the sidebar, with the welcome chat open
     entry,    // a kept note's page
     tasks,    // the tasks
+    seance,   // a new séance
     window,   // the window's menu: the action named `item`, the keys in the ask box
 };
 
@@ -111,6 +112,11 @@ protected:
             EntryPage* page = nullptr;
             spinUntil([&] { return (page = shownScreen<EntryPage>()) && page->isVisible(); });
             return page;
+        }
+        case Where::seance: {
+            model().setPlace(Place::seance());
+            spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); });
+            return shownScreen();
         }
         case Where::tasks: {
             openFromSidebar("Tasks");
@@ -246,6 +252,7 @@ const DialogCase cases[] = {
     {"ReplaceAWord", false, Where::entry, nullptr, "More", "Replace a word"},
     {"DeleteAnEntry", false, Where::entry, nullptr, "More", "Delete"},
     {"EditATask", false, Where::tasks, nullptr, "Tasks"},
+    {"WhoIsInTheRoom", false, Where::seance, nullptr, "Who is in the room"},
     {"AboutNolvar", false, Where::window, nullptr, nullptr, "About Nolvar"},
 };
 

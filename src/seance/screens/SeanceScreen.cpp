@@ -359,6 +359,7 @@ void SeanceScreen::buildDialogs() {
 
     m_whoField = new TextArea(QStringLiteral("Names, roles, companies"), 96, false);
     m_whoField->setText(m_seance.participants());
+    m_whoField->setAccessibleName(QStringLiteral("Who is in the room"));
     connect(m_whoField, &TextArea::textChanged, this, [this](const QString& text) {
         if (text != m_seance.participants())
             m_seance.setParticipants(text);
