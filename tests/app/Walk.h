@@ -30,6 +30,18 @@ protected:
         QTest::qWait(200);
     }
 
+    // The local account works in a team space, "Studio", that Bea belongs to as well.
+    void workInStudio() {
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', "
+                            "'Studio', 'studio', 'team')"));
+        ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES "
+                            "('bea', 'bea@studio.example', 'Bea Moreau', 'team-studio')"));
+        ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', "
+                            "'owner'), ('team-studio', 'bea', 'member')"));
+        ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+    }
+
     // A place's walk: its content, then the sidebar.
     WalkPlan placePlan() const {
         WalkPlan plan;

@@ -61,17 +61,8 @@ class WalkDialogs : public WalkWindow, public ::testing::WithParamInterface<Dial
 protected:
     void SetUp() override {
         WalkWindow::SetUp();
-        if (GetParam().team) {
-            auto& db = service->database();
-            ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', "
-                                "'Studio', 'studio', 'team')"));
-            ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES "
-                                "('bea', 'bea@studio.example', 'Bea Moreau', 'team-studio')"));
-            ASSERT_TRUE(
-                db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', "
-                        "'owner'), ('team-studio', 'bea', 'member')"));
-            ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
-        }
+        if (GetParam().team)
+            workInStudio();
         ASSERT_TRUE(service->database().exec("INSERT INTO tasks (id, workspace, title, owner) VALUES "
                                              "('t-budget', 'personal-local', 'Send the budget', '')"));
         Start start;

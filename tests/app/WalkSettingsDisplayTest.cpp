@@ -16,18 +16,11 @@ protected:
     void SetUp() override {
         WalkWindow::SetUp();
         if (GetParam()) {
-            auto& db = service->database();
-            ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', "
-                                "'Studio', 'studio', 'team')"));
-            ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES "
-                                "('bea', 'bea@studio.example', 'Bea Moreau', 'team-studio')"));
+            workInStudio();
             ASSERT_TRUE(
-                db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', "
-                        "'owner'), ('team-studio', 'bea', 'member')"));
-            ASSERT_TRUE(db.exec("INSERT INTO space_lexicon (space, kind, heard, meant) VALUES "
-                                "('team-studio', 'word', 'Nolvar', ''), "
-                                "('team-studio', 'correction', 'nol var', 'Nolvar')"));
-            ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+                service->database().exec("INSERT INTO space_lexicon (space, kind, heard, meant) VALUES "
+                                         "('team-studio', 'word', 'Nolvar', ''), "
+                                         "('team-studio', 'correction', 'nol var', 'Nolvar')"));
         }
         Start start;
         start.size = QSize(1280, 900);
