@@ -61,6 +61,10 @@ QString describeFocus() {
     return QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" \"") +
            focus->accessibleName() + QStringLiteral("\"") +
            (focus->isVisible() ? QString() : QStringLiteral(" (hidden)")) +
+           (qobject_cast<ListView*>(focus)
+                ? QStringLiteral(" on row %1 of %2").arg(qobject_cast<ListView*>(focus)->currentRow())
+                      .arg(qobject_cast<ListView*>(focus)->rowCount())
+                : QString()) +
            (FocusRing::shared().target() == focus ? QStringLiteral(", ringed") : QStringLiteral(", no ring")) +
            (FocusRing::shared().target() && FocusRing::shared().target() != focus
                 ? QStringLiteral(" (the ring is on ") +
