@@ -61,11 +61,12 @@ QString describeFocus() {
     return QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" \"") +
            focus->accessibleName() + QStringLiteral("\"") +
            (focus->isVisible() ? QString() : QStringLiteral(" (hidden)")) +
-           (qobject_cast<ListView*>(focus)
-                ? QStringLiteral(" on row %1 of %2").arg(qobject_cast<ListView*>(focus)->currentRow())
-                      .arg(qobject_cast<ListView*>(focus)->rowCount())
-                : QString()) +
-           (FocusRing::shared().target() == focus ? QStringLiteral(", ringed") : QStringLiteral(", no ring")) +
+           (qobject_cast<ListView*>(focus) ? QStringLiteral(" on row %1 of %2")
+                                                 .arg(qobject_cast<ListView*>(focus)->currentRow())
+                                                 .arg(qobject_cast<ListView*>(focus)->rowCount())
+                                           : QString()) +
+           (FocusRing::shared().target() == focus ? QStringLiteral(", ringed")
+                                                  : QStringLiteral(", no ring")) +
            (FocusRing::shared().target() && FocusRing::shared().target() != focus
                 ? QStringLiteral(" (the ring is on ") +
                       QString::fromLatin1(FocusRing::shared().target()->metaObject()->className()) +
@@ -220,9 +221,8 @@ TEST_F(FocusLanding, ADayPickedFromTheKeyboardKeepsTheKeysOnThePicker) {
          }},
         {"task add row",
          [&]() -> DayPicker* {
-             TasksScreen* screen = openPlace<TasksScreen>(Place::tasks(), [](TasksScreen* s) {
-                 return s->isLoaded();
-             });
+             TasksScreen* screen =
+                 openPlace<TasksScreen>(Place::tasks(), [](TasksScreen* s) { return s->isLoaded(); });
              return screen ? screen->addRow()->duePicker() : nullptr;
          }},
         {"composer's day",
