@@ -42,8 +42,10 @@ void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {
     m_days = std::move(days);
     m_today = std::move(today);
     m_linked = linked;
-    // A new list: the keyboard starts again.
-    setCurrentRow(-1, false);
+    // A new list: the keyboard starts again, unless it is on the list; then it stays at its place (on the
+    // event after one removed).
+    if (!hasKeys())
+        setCurrentRow(-1, false);
     m_places.clear();
     QList<ListRows::Line> lines;
     int record = 0;

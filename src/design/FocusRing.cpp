@@ -79,8 +79,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
     case Qt::MenuBarFocusReason:
-        // The focus comes back to where it was: the ring stays as it was.
-        if (m_keyboardFocus != widget)
+        // The focus comes back to where it was: so does the ring. A window that is active for a moment (a
+        // popover closing) does not make the keyboard's control of another window forgotten.
+        if (m_keyboardFocus == widget) {
+            follow(wantsRing(widget) ? widget : nullptr);
+            break;
+        }
+        if (m_keyboardFocus && m_keyboardFocus->window() == widget->window())
             m_keyboardFocus = nullptr;
         if (m_frame && m_frame->widget() != widget)
             follow(nullptr);

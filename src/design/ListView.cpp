@@ -61,7 +61,7 @@ void ListView::setModel(QAbstractItemModel* model) {
             m_laidWidth = -1;
             relayout();
             if (m_current >= rowCount() || !isEnabledRow(m_current))
-                m_current = -1;
+                keepKeyboardRow();
             if (QAccessible::isActive()) {
                 QAccessibleEvent event(this, QAccessible::ObjectReorder);
                 QAccessible::updateAccessibility(&event);
@@ -376,6 +376,24 @@ double ListView::pageHeight() const {
     return visible.isEmpty() ? height() : visible.height();
 }
 
+void ListView::keepKeyboardRow() {
+    // The keyboard's row went with the rows: while the keys are on the list they go to the row now in its
+    // place, or the one before when it was the last; a list emptied for a moment finds it again once filled.
+    const int was = m_current >= 0 ? m_current : m_lostRow;
+    m_current = -1;
+    m_lostRow = -1;
+    if (was < 0 || !hasKeys())
+        return;
+    int near = firstEnabled(std::min(was, rowCount() - 1), 1);
+    if (near < 0)
+        near = firstEnabled(std::min(was, rowCount() - 1), -1);
+    if (near < 0) {
+        m_lostRow = was;
+        return;
+    }
+    setCurrentRow(near);
+}
+
 int ListView::firstEnabled(int from, int direction) const {
     for (int row = from; row >= 0 && row < rowCount(); row += direction)
         if (isEnabledRow(row))
@@ -503,6 +521,7 @@ void ListView::focusInEvent(QFocusEvent* event) {
 
 void ListView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    m_lostRow = -1;
     updateRow(m_current);
 }
 

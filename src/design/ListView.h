@@ -151,6 +151,8 @@ private:
     void reveal(int row);
     int step(int from, int key) const;
     int firstEnabled(int from, int direction) const;
+    // After the rows changed under the keyboard's row.
+    void keepKeyboardRow();
     int nearestEnabledTo(double y) const;
     double pageHeight() const;
     void forgetRowInterfaces();
@@ -170,6 +172,8 @@ private:
     int m_hover = -1;
     int m_pressed = -1;
     int m_current = -1;
+    // The keyboard's row of a list emptied while it had the keys, found again once rows come back.
+    int m_lostRow = -1;
     bool m_keyboard = false;
     int m_painted = 0;
     std::optional<Qt::CursorShape> m_rowCursor;

@@ -60,9 +60,9 @@ void RecentList::rebuild() {
             lines.append({m_chats[index].title, false, int(index)});
     }
     m_rows.reset(std::move(lines));
-    // The keyboard stays on its chat.
-    if (current)
-        setCurrentRow(chatRow(*current), false);
+    // The keyboard stays on its chat; when that chat went, on the row now in its place.
+    if (const int row = current ? chatRow(*current) : -1; row >= 0)
+        setCurrentRow(row, false);
 }
 
 QList<QRectF> RecentList::Look::layOut(const QAbstractItemModel&, int width) const {

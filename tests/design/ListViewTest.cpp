@@ -164,6 +164,51 @@ TEST(ListView, ringsTheRowOnlyForTheKeyboard) {
     EXPECT_TRUE(f.view->ringShown());
 }
 
+// The keyboard's row removed while the list has the keys: the keys stay on the list, on the row now in its
+// place, the first of the next section, or the row before when it was the last; a list emptied for a moment
+// (a reload) finds that place again once filled.
+TEST(ListView, handsTheKeysToTheNeighbourOfARemovedRow) {
+    struct Case {
+        const char* what;
+        QStringList before;
+        int on;
+        // The rows after the removal, for a moment none first when `emptied`.
+        QStringList after;
+        bool emptied;
+        QString lands;
+    };
+    const Case cases[] = {
+        {"the next row", {"#Today", "a", "b", "c"}, 2, {"#Today", "a", "c"}, false, "c"},
+        {"the last row: the one before", {"#Today", "a", "b", "c"}, 3, {"#Today", "a", "b"}, false, "b"},
+        {"the last of its section: the next section's first",
+         {"#Today", "a", "b", "#Yesterday", "c"},
+         2,
+         {"#Today", "a", "#Yesterday", "c"},
+         false,
+         "c"},
+        {"through an empty reload", {"#Today", "a", "b", "c"}, 2, {"#Today", "a", "c"}, true, "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.rows.reset(lines(c.before));
+        f.show();
+        f.window.activateWindow();
+        // The keys were used last: the list took the focus from them.
+        QTest::keyClick(&f.window, Qt::Key_Shift);
+        f.view->clearFocus();
+        f.view->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(f.view->hasFocus());
+        f.view->setCurrentRow(c.on, false);
+        if (c.emptied)
+            f.rows.reset({});
+        f.rows.reset(lines(c.after));
+        ASSERT_GE(f.view->currentRow(), 0);
+        EXPECT_EQ(f.rows.lines().value(f.view->currentRow()).text, c.lands);
+        EXPECT_TRUE(f.view->ringShown());
+    }
+}
+
 // Cards of a grid: sideways along a line, up and down to the card of the next line nearest in x.
 TEST(ListView, movesThroughAGridByItsGeometry) {
     Fixture f(ListView::Sizing::fitsRows);

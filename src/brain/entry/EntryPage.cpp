@@ -565,6 +565,8 @@ QWidget* EntryPage::header() {
         auto* picker =
             new DayPicker(label(dayText, 13, Palette::textMuted), memory.meetingDate, std::nullopt, today);
         picker->setAccessibleName(QStringLiteral("Day it happened"));
+        // The page built again for the new day gives the keys back to its picker.
+        EditStop::setKey(picker, QStringLiteral("day"));
         // The button carries the day it shows.
         picker->setAccessibleDescription(dayText);
         const QString shown = memory.meetingDate;

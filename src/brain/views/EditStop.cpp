@@ -133,6 +133,9 @@ QWidget* EditStop::find(const QWidget* root, const QString& key) {
         for (QWidget* stop : holder->findChildren<QWidget*>())
             if (stop->property(stopProperty).toBool() && shownOrToBe(stop, holder))
                 return stop;
+        // A control of its own (a tick, a day picker) is found as it is.
+        if (holder->focusPolicy() & Qt::TabFocus)
+            return holder;
     }
     return nullptr;
 }

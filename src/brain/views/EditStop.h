@@ -21,7 +21,8 @@ void make(QWidget* stop, std::function<QString()> name, const QString& descripti
 void setKey(QWidget* holder, const QString& key);
 // The key of `widget` or of the nearest holder around it below `root`; empty when none.
 QString keyAt(const QWidget* widget, const QWidget* root);
-// The stop inside `root` whose holder has `key`, shown or about to be; null when none.
+// The stop inside `root` whose holder has `key`, shown or about to be, or the holder itself when it is a
+// control that Tab reaches; null when none.
 QWidget* find(const QWidget* root, const QString& key);
 
 // Gives the keyboard focus to `stop` once it is shown, as the keys would: the focus ring then shows when a

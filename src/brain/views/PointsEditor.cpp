@@ -36,17 +36,34 @@ double firstBaseline() {
     return style.padding() + QFontMetricsF(style.font()).ascent();
 }
 
-// The tick of a linked task: a circle, or a green check when done.
+// The tick of a linked task: a circle, or a green check when done; while its tick is under way, the check
+// that pops in. It stays the same button across those states, so the keys stay on it.
 class TickButton : public QAbstractButton {
 public:
-    TickButton(bool done, QWidget* parent = nullptr) : QAbstractButton(parent), m_done(done), m_press(this) {
+    explicit TickButton(QWidget* parent = nullptr) : QAbstractButton(parent), m_press(this) {
         setFixedSize(16, 16);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done"));
     }
+
+    void setState(bool done, bool ticking) {
+        m_done = done;
+        setAccessibleName(done ? QStringLiteral("Mark not done") : QStringLiteral("Mark done"));
+        if (ticking != bool(m_ticking)) {
+            delete m_ticking;
+            if (ticking) {
+                m_ticking = new TickMark(16, this);
+                m_ticking->setAttribute(Qt::WA_TransparentForMouseEvents);
+                m_ticking->show();
+            }
+        }
+        update();
+    }
+    bool ticking() const { return m_ticking; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (m_ticking)
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(m_press.opacity());
@@ -55,7 +72,8 @@ protected:
     }
 
 private:
-    bool m_done;
+    bool m_done = false;
+    QPointer<TickMark> m_ticking;
     PressStyle m_press;
 };
 
@@ -245,9 +263,19 @@ void PointsEditor::buildRow(int index) {
     m_views.insert(index, view);
     m_list->insertWidget(index, view->row);
     // The page finds a point again by its place in the list.
-    for (int i = index; i < m_views.size(); ++i)
+    for (int i = index; i < m_views.size(); ++i) {
         EditStop::setKey(m_views[i]->row, m_options.label + QLatin1Char('/') + QString::number(i));
+        if (m_views[i]->mark)
+            markKey(i);
+    }
     refreshRow(index);
+}
+
+void PointsEditor::markKey(int index) {
+    // A tick is found again by its point's place, apart from the point's text.
+    if (auto* tick = dynamic_cast<TickButton*>(m_views[index]->mark))
+        EditStop::setKey(tick, m_options.label + QLatin1Char('/') + QString::number(index) +
+                                   QStringLiteral("/tick"));
 }
 
 void PointsEditor::refreshRow(int index) {
@@ -258,26 +286,27 @@ void PointsEditor::refreshRow(int index) {
     const bool ticking = linked && m_ticked && *m_ticked == task["id"].text();
     const bool done = linked && !ticking && !task["done_at"].text().isEmpty();
 
-    // The leading mark, placed against the first line's baseline.
-    if (view->mark) {
+    // The leading mark, placed against the first line's baseline. A tick that stays a tick is kept: it may
+    // have the keys.
+    const double baseline = firstBaseline();
+    auto* kept = linked && m_onTick ? dynamic_cast<TickButton*>(view->mark) : nullptr;
+    if (view->mark && !kept) {
         view->markBox->removeWidget(view->mark);
         view->mark->hide();
         view->mark->deleteLater();
+        view->mark = nullptr;
     }
-    const double baseline = firstBaseline();
     if (linked && m_onTick) {
-        if (ticking) {
-            view->mark = new TickMark(16);
-        } else {
-            auto* tick = new TickButton(done);
-            connect(tick, &QAbstractButton::clicked, this, [this, task] {
-                if (m_onTick)
-                    m_onTick(task);
-            });
-            view->mark = tick;
-        }
-        view->mark->setContentsMargins(0, 0, 0, 0);
+        auto* tick = kept ? kept : new TickButton;
+        tick->setState(linked && !task["done_at"].text().isEmpty(), ticking);
+        // The task as it is now: a tick under way is not sent again.
+        disconnect(tick, &QAbstractButton::clicked, this, nullptr);
+        connect(tick, &QAbstractButton::clicked, this, [this, task, tick] {
+            if (m_onTick && !tick->ticking())
+                m_onTick(task);
+        });
         view->markBox->setContentsMargins(0, int(std::max(0.0, std::round(baseline + 3 - 16))), 0, 0);
+        view->mark = tick;
     } else if (m_options.owned) {
         view->mark = new Dot;
         view->markBox->setContentsMargins(0, int(std::round(baseline - 2 - 6)), 0, 0);
@@ -285,7 +314,9 @@ void PointsEditor::refreshRow(int index) {
         view->mark = new TokenLabel(QStringLiteral("\u2022"), editedPointStyle().font(), Palette::text);
         view->markBox->setContentsMargins(0, int(std::round(editedPointStyle().padding())), 0, 0);
     }
-    view->markBox->addWidget(view->mark, 0, Qt::AlignTop);
+    if (!kept)
+        view->markBox->addWidget(view->mark, 0, Qt::AlignTop);
+    markKey(index);
 
     // Reading or editing form.
     const bool editing = m_options.can && (view->holds(QApplication::focusWidget()) || state.text.isEmpty());

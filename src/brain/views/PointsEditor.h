@@ -69,6 +69,8 @@ private:
     void rebuild();
     void buildRow(int index);
     void refreshRow(int index);
+    // Gives the tick of row `index`, if it has one, the key the page finds it again by.
+    void markKey(int index);
     void insertAfter(int index);
     void onFocusChanged(QWidget* old, QWidget* now);
     void commit();
