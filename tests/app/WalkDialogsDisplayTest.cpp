@@ -1,8 +1,9 @@
 // The keyboard walk through the dialogs the app opens, in the real main window against nolvar-service: the
-// settings', a chat's, the sidebar's, an entry page's, the tasks', the composer's and the window's. Each,
-// opened from the keyboard (Return on its button, or an item of the menu a key opens), puts the keys on its
-// first control; Tab and Shift+Tab go round its controls only (every one shown, named and in screen order);
-// Escape closes it and gives the keys back to the control that opened it.
+// settings', a chat's, the sidebar's, an entry page's, the tasks', the composer's, a séance's, the palette's,
+// the window's and the question before reading a kept page. Each, opened from the keyboard (Return on its
+// button, or an item of the menu a key opens), puts the keys on its first control; Tab and Shift+Tab go round
+// its controls only (every one shown, named and in screen order); Escape closes it and gives the keys back to
+// the control that opened it.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
@@ -11,12 +12,18 @@
 #include "ask/screens/ChatScreen.h"
 #include "brain/entry/EntryPage.h"
 #include "client/API.h"
+#include "client/Settings.h"
 #include "design/DialogHost.h"
 #include "design/ListView.h"
+#include "keep/PageConsent.h"
+#include "keep/ScreenKeep.h"
 #include "people/views/TasksScreen.h"
 #include "session/SettingsTab.h"
 #include "settings/SettingsScreen.h"
+#include "shell/MainView.h"
 #include "shell/Rail.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/MenuPick.h"
 
@@ -41,6 +48,8 @@ enum class Where {
     tasks,    // the tasks
     seance,   // a new séance
     window,   // the window's menu: the action named `item`, the keys in the ask box
+    palette,  // the palette's command named `item`, run with Return from its field
+    consent,  // the question the app asks before it first reads a kept browser page, the keys in the ask box
 };
 
 struct DialogCase {
@@ -83,13 +92,27 @@ protected:
         }
         case Where::chat:
         case Where::sidebar:
-        case Where::window: {
+        case Where::window:
+        case Where::consent:
+        case Where::palette: {
             model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
             ChatScreen* chat = nullptr;
             spinUntil([&] {
                 chat = shownScreen<ChatScreen>();
                 return chat && chat->isVisible() && chat->conversation().messages().size() >= 2;
             });
+            if (c.where == Where::palette && chat) {
+                QWidget* field = chat->composer()->messageField();
+                field->setFocus(Qt::TabFocusReason);
+                spinUntil([&] { return field->hasFocus(); });
+                QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+                SearchPalette* palette = nullptr;
+                spinUntil([&] {
+                    palette = window->root()->paletteLayer()->palette();
+                    return palette && palette->isVisible() && palette->field()->hasFocus();
+                });
+                return palette;
+            }
             return c.where == Where::sidebar ? static_cast<QWidget*>(rail()) : chat;
         }
         case Where::entry: {
@@ -132,8 +155,10 @@ protected:
 
     // The control that opens the case's dialog, shown under `root`.
     QWidget* openerIn(const DialogCase& c, QWidget* root) const {
-        if (c.where == Where::window) {
-            // The keys are in the ask box when the menu's action runs.
+        if (auto* palette = qobject_cast<SearchPalette*>(root))
+            return palette->isVisible() ? palette->field() : nullptr;
+        if (c.where == Where::window || c.where == Where::consent) {
+            // The keys are in the ask box when the menu's action runs or the app asks.
             auto* chat = qobject_cast<ChatScreen*>(root);
             QWidget* field = chat ? chat->composer()->messageField() : nullptr;
             return field && field->isVisible() ? field : nullptr;
@@ -176,6 +201,25 @@ TEST_P(WalkDialogs, HoldsTheKeysAndGivesThemBack) {
                 action = each;
         ASSERT_TRUE(action) << "no action " << c.item;
         action->trigger();
+    } else if (c.where == Where::consent) {
+        // Asked as a browser's window is first kept; the capture itself is not needed for the question.
+        settings::pageConsentAsked.remove();
+        settings::pageConsentAllowed.remove();
+        PageConsent& consent = engines->screenKeep().consent();
+        // In the main window, as the app sets it up when it starts.
+        consent.setWindow([this]() -> QWidget* { return window->root(); });
+        EXPECT_FALSE(await(consent.trusted()).value_or(true));
+    } else if (c.where == Where::palette) {
+        auto* palette = qobject_cast<SearchPalette*>(root.data());
+        QTest::keyClicks(opener, QString::fromUtf8(c.item));
+        const auto lit = [&] {
+            const QList<SearchPalette::Item> items = palette->items();
+            return palette->lit() >= 0 && palette->lit() < items.size() ? items[palette->lit()].label
+                                                                        : QString();
+        };
+        ASSERT_TRUE(spinUntil([&] { return lit() == QString::fromUtf8(c.item); }))
+            << "lit: " << lit().toStdString();
+        QTest::keyClick(opener, c.key);
     } else if (c.key == Qt::Key_Menu) {
         // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
@@ -183,7 +227,7 @@ TEST_P(WalkDialogs, HoldsTheKeysAndGivesThemBack) {
     } else {
         QTest::keyClick(opener, c.key);
     }
-    if (c.item && c.where != Where::window) {
+    if (c.item && c.where != Where::window && c.where != Where::palette) {
         QMenu* menu = openedMenu();
         ASSERT_TRUE(menu) << "no menu from " << what;
         QAction* chosen = nullptr;
@@ -244,6 +288,8 @@ const DialogCase cases[] = {
     {"DeleteAnEntry", false, Where::entry, nullptr, "More", "Delete"},
     {"EditATask", false, Where::tasks, nullptr, "Tasks"},
     {"WhoIsInTheRoom", false, Where::seance, nullptr, "Who is in the room"},
+    {"NewWorkspaceFromThePalette", false, Where::palette, nullptr, "", "New workspace"},
+    {"ReadThePageYouKeep", false, Where::consent, nullptr, nullptr},
     {"AboutNolvar", false, Where::window, nullptr, nullptr, "About Nolvar"},
 };
 
