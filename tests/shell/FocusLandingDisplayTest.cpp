@@ -325,7 +325,7 @@ TEST_F(FocusLanding, AnActionPointTickedFromTheKeyboardKeepsTheKeysOnItsTick) {
 }
 
 // A task deleted with the Delete key hands the keys to the next task in the list, or the one before when it
-// was the last, with the list's ring on it.
+// was the last, with the list's ring on it; when none is left, to the add field above the list.
 TEST_F(FocusLanding, ATaskDeletedFromTheKeyboardHandsTheKeysToItsNeighbour) {
     TasksScreen* screen = tasksWith({"Alpha", "Beta", "Gamma"});
     ASSERT_TRUE(screen);
@@ -361,6 +361,14 @@ TEST_F(FocusLanding, ATaskDeletedFromTheKeyboardHandsTheKeysToItsNeighbour) {
         expectLanded([&](QWidget* focus) { return focus == list && currentTitle() == next; });
         EXPECT_EQ(currentTitle(), next);
     }
+    // The last ones go: the list is empty and the keys go on to the place's next action, the add field.
+    while (!list->rows().isEmpty()) {
+        const qsizetype before = list->rows().size();
+        pressKey(Qt::Key_Home);
+        pressKey(Qt::Key_Delete);
+        ASSERT_TRUE(spinUntil([&] { return list->rows().size() == before - 1; }, 10000));
+    }
+    expectLanded([&](QWidget* focus) { return screen->addRow()->isAncestorOf(focus); });
 }
 
 // A person or an event removed from its form, from the keyboard: the dialog closes and the keys go to the

@@ -17,6 +17,7 @@
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -130,6 +131,11 @@ void TasksScreen::rebuild() {
     m_list->setGroups(
         shown, [this](const TaskRow& row) { return ownRow(row); }, todayKey(m_clock->now()));
     m_list->setTicking(ticking());
+    // The keys were on the last task, now gone: they go on to the next action, not an empty list.
+    if (m_list->hasFocus() && isLoaded() && tasks().isEmpty()) {
+        QWidget* next = m_addRow->isVisibleTo(this) ? m_addRow->titleEdit() : static_cast<QWidget*>(m_switch);
+        next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TasksScreen::add() {
