@@ -122,6 +122,11 @@ Rail::Rail(AppModel& app, QWidget* trailing, QWidget* parent)
     connect(m_recents, &RecentList::shareRequested, this, &Rail::shareRecent);
     connect(m_recents, &RecentList::renameRequested, this, &Rail::renameRecent);
     connect(m_recents, &RecentList::deleteRequested, this, &Rail::deleteRecent);
+    // The keys were on the last chat, now gone: they go on to "New chat", not an empty list.
+    connect(&app, &AppModel::recentsChanged, this, [this] {
+        if (m_recents->hasFocus() && m_app.recents().isEmpty())
+            m_newChat->setFocus(Qt::TabFocusReason);
+    });
     connect(&app, &AppModel::placeChanged, this, &Rail::follow);
     connect(&app, &AppModel::meChanged, this, &Rail::follow);
     follow();

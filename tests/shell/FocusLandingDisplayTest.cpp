@@ -31,6 +31,7 @@
 #include "people/views/TaskForm.h"
 #include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
+#include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
@@ -425,8 +426,8 @@ TEST_F(FocusLanding, APersonOrAnEventRemovedFromItsFormHandsTheKeysToTheList) {
     }
 }
 
-// A chat deleted from the sidebar's menu by keyboard hands the keys to the next chat of the list; one
-// deleted from the palette, to the place shown after it.
+// A chat deleted from the sidebar's menu by keyboard hands the keys to the next chat of the list, or to
+// "New chat" when it was the last; one deleted from the palette, to the place shown after it.
 TEST_F(FocusLanding, AChatDeletedFromTheKeyboardHandsTheKeysOn) {
     for (const char* question : {"First question", "Second question", "Third question"}) {
         auto* chat = openPlace<ChatScreen>(Place::chat());
@@ -443,20 +444,24 @@ TEST_F(FocusLanding, AChatDeletedFromTheKeyboardHandsTheKeysOn) {
     pressKey(Qt::Key_Down);
     const int row = recents->currentRow();
     ASSERT_GE(row, 0);
-    const qsizetype chats = recents->chats().size();
-    // The menu key, as the window hands it to the list.
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), recents->mapToGlobal(QPoint()));
-    QApplication::sendEvent(recents, &menuKey);
-    QMenu* menu = openedMenu();
-    ASSERT_TRUE(menu);
-    QAction* remove = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == "Delete")
-            remove = action;
-    ASSERT_TRUE(remove);
-    menu->setActiveAction(remove);
-    QTest::keyClick(menu, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return recents->chats().size() < chats; }, 10000));
+    // Deletes the list's current chat with its menu, from the keyboard.
+    const auto deleteCurrent = [&] {
+        const qsizetype chats = recents->chats().size();
+        // The menu key, as the window hands it to the list.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), recents->mapToGlobal(QPoint()));
+        QApplication::sendEvent(recents, &menuKey);
+        QMenu* menu = openedMenu();
+        ASSERT_TRUE(menu);
+        QAction* remove = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Delete")
+                remove = action;
+        ASSERT_TRUE(remove);
+        menu->setActiveAction(remove);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return recents->chats().size() < chats; }, 10000));
+    };
+    deleteCurrent();
     expectLanded([&](QWidget* focus) { return focus == recents && recents->currentRow() >= 0; });
 
     // From the palette: the chat shown goes, and the keys go to the new chat's ask box.
@@ -484,4 +489,13 @@ TEST_F(FocusLanding, AChatDeletedFromTheKeyboardHandsTheKeysOn) {
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(); }, 10000));
     expectLanded();
+
+    // The rest go from the sidebar, the new chat shown: when none is left the keys go on to "New chat".
+    while (!recents->chats().isEmpty()) {
+        tabInto(recents);
+        pressKey(Qt::Key_Home);
+        ASSERT_GE(recents->currentRow(), 0);
+        deleteCurrent();
+    }
+    expectLanded([&](QWidget* focus) { return rail()->newChatRow() == focus; });
 }
