@@ -325,11 +325,14 @@ TEST_F(ScreenKeepTest, ThePanelCastsItsShadowAndStacksItsRowsWithoutGaps) {
     const int transcriptEnd = view.transcript()->mapTo(&view, QPoint(0, view.transcript()->height())).y();
     EXPECT_EQ(view.composer()->mapTo(&view, QPoint()).y(), transcriptEnd);
 
+    // The card fades in with the first answer: drawn again until it has.
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     const int under = view.height() - PanelView::margin + 10;
-    EXPECT_GT(qAlpha(image.pixel(view.width() / 2, under)), 0) << "the shadow under the card";
+    EXPECT_TRUE(spinUntil([&] {
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return qAlpha(image.pixel(view.width() / 2, under)) > 0;
+    })) << "the shadow under the card";
     EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "nothing in the far corner";
 }
 
