@@ -154,14 +154,9 @@ protected:
 
     // A séance kept and summarised, its page open: a day, decisions and action points made tasks.
     EntryPage* summarisedSeance() {
-        const auto reply = await(API().post(
-            "/api/brain",
-            JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", landingSeance}})));
-        EXPECT_TRUE(reply && reply->ok());
-        if (!reply || !reply->ok())
+        const QString id = openKeptSeance(landingSeance);
+        if (id.isEmpty())
             return nullptr;
-        const QString id = (**reply)["memory"]["id"].text();
-        EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
         EntryPage* page = nullptr;
         EXPECT_TRUE(spinUntil(
             [&] {

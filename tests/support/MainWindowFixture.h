@@ -507,6 +507,20 @@ protected:
         return rows && !rows->empty() ? service::Database::text(rows->front()[0]) : std::string("<none>");
     }
 
+    // Keeps a séance of `transcript` through the service and opens its entry page as a link does; gives the
+    // entry's id, empty when the service refused it.
+    QString openKeptSeance(const QString& transcript) {
+        const auto reply = await(API().post(
+            "/api/brain",
+            JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", transcript}})));
+        EXPECT_TRUE(reply && reply->ok());
+        if (!reply || !reply->ok())
+            return {};
+        const QString id = (**reply)["memory"]["id"].text();
+        EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
+        return id;
+    }
+
     // The name of this computer's device on the service.
     std::string device = "Test computer";
     QTemporaryDir dir;

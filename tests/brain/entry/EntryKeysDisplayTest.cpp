@@ -58,14 +58,9 @@ protected:
 
     // A séance kept and summarised: a title, a summary, an analysis, decisions and action points.
     EntryPage* summarisedSeance() {
-        const auto reply = await(API().post(
-            "/api/brain",
-            JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", plannedSeance}})));
-        EXPECT_TRUE(reply && reply->ok());
-        if (!reply || !reply->ok())
+        const QString id = openKeptSeance(plannedSeance);
+        if (id.isEmpty())
             return nullptr;
-        const QString id = (**reply)["memory"]["id"].text();
-        EXPECT_TRUE(app->model().openLink("tesquaar://entry?id=" + id));
         EXPECT_TRUE(spinUntil(
             [&] {
                 return page() && page()->model()->id() == id && !page()->model()->pending() &&
