@@ -308,14 +308,11 @@ void ActionCard::undo() {
 void ActionCard::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QWidget* focus = focusWidget();
-        // Return presses the focused button: Cancel cancels and Review opens the review. Elsewhere in an
-        // open card (a one-line field) it confirms; a text box keeps its line breaks.
-        if (auto* button = qobject_cast<QAbstractButton*>(focus); button && isAncestorOf(button)) {
-            if (button->isEnabled())
-                button->click();
-            return;
-        }
-        if (m_state == QLatin1String("open") && !qobject_cast<QTextEdit*>(focus)) {
+        // A focused button takes Return itself (the application's button keys press it): Cancel cancels
+        // and Review opens the review. Elsewhere in an open card (a one-line field) Return confirms; a
+        // text box keeps its line breaks.
+        if (m_state == QLatin1String("open") && !qobject_cast<QAbstractButton*>(focus) &&
+            !qobject_cast<QTextEdit*>(focus)) {
             act(QStringLiteral("confirm"));
             return;
         }

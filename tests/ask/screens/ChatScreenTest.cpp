@@ -24,6 +24,7 @@
 #include "ask/views/SourcePill.h"
 #include "client/TokenStore.h"
 #include "design/Appearance.h"
+#include "design/ButtonKeys.h"
 #include "design/Compact.h"
 #include "design/DialogHost.h"
 #include "design/EaseHeight.h"
@@ -689,6 +690,8 @@ TEST_F(ChatScreenTest, ARebuiltHomeKeepsTheDraftTheOpenNoteAndTheFocus) {
 // Return presses the card's focused button: Cancel cancels, Review opens the fields and Confirm confirms;
 // in one of its one-line fields Return confirms.
 TEST_F(ChatScreenTest, ReturnPressesTheCardsFocusedButton) {
+    // The app's buttons take Return as Space.
+    ButtonKeys::install();
     service.on("POST", "/api/ask/card", standin::Reply::json(200, R"({"text":"Task added"})"));
     struct Case {
         const char* what;
