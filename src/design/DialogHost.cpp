@@ -6,6 +6,7 @@
 #include "design/DialogCard.h"
 #include "design/Ease.h"
 #include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
