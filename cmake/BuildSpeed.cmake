@@ -126,8 +126,9 @@ function(nolvar_share_precompiled_headers)
 endfunction()
 
 # Compiling a library's files in batches shares the Qt and coroutine templates every file instantiates:
-# each file's own code is small, and most of its compile time went into those.
-option(NOLVAR_UNITY "Compile the files of each target in batches" OFF)
+# each file's own code is small, and most of its compile time went into those. Every build batches the same
+# way, so the build CI checks is the one users run; OFF compiles file by file.
+option(NOLVAR_UNITY "Compile the files of each target in batches" ON)
 if(NOLVAR_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-NOLVAR_TARGETS="nolvar nolvar-service nolvar-widgets" bash scripts/build.sh "$root/build"
+bash scripts/build-app.sh
 # The browser hands the sign-in link to whatever handles tesquaar: links: make that this build.
 bash scripts/install-desktop-entry.sh "$root/build/src/app/nolvar"
 

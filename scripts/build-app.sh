@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds what scripts/run.sh starts, in build/, the way it starts it: scripts/build-app.sh [more targets...]
+# CI builds through this script too, so what users build is what CI compiles.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+NOLVAR_TARGETS="nolvar nolvar-service nolvar-widgets $*" bash "$root/scripts/build.sh" "$root/build"
