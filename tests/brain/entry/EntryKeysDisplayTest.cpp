@@ -173,3 +173,50 @@ TEST_F(EntryKeys, ATitleRenamedByKeyboardKeepsTheFocus) {
     EXPECT_EQ(read.role, "push button");
     EXPECT_EQ(read.name, "Beta launch plan");
 }
+
+// An action point edited, Return (a new empty point opens under it), then Escape: only the new point goes;
+// the edit is sent and the keys come back to the edited point.
+TEST_F(EntryKeys, EscapeAfterReturnInAnActionPointKeepsTheEdit) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const QList<ActionItem> before = shown->model()->memory().actionItems;
+    ASSERT_FALSE(before.isEmpty());
+    const QString edited = before[0].task + " today";
+    const auto point = [this]() -> PointText* {
+        return page() ? firstPoint(page()->actionPoints()) : nullptr;
+    };
+    ASSERT_TRUE(tabTo(point)) << "Tab never reaches the first action point";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTextEdit* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = qobject_cast<QTextEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, " today");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTextEdit* added = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        added = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        return added && added != editor && added->toPlainText().isEmpty();
+    })) << "Return opened no new point";
+    FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.name, "Action point");
+
+    QTest::keyClick(added, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QList<ActionItem> now = shown->model()->memory().actionItems;
+            return now.size() == before.size() && now[0].task == edited;
+        },
+        10000))
+        << "the edit was not sent";
+    ASSERT_TRUE(spinUntil([&] {
+        auto* focus = qobject_cast<PointText*>(QApplication::focusWidget());
+        return focus && focus == point() && focus->isVisible() && focus->shownText().startsWith(edited);
+    })) << "the keys did not come back to the edited point";
+    read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_TRUE(read.name.startsWith(edited)) << read.name.toStdString();
+    EXPECT_TRUE(read.focused);
+    EXPECT_EQ(shown->model()->memory().actionItems.size(), before.size()) << "the empty point was kept";
+}
