@@ -227,7 +227,7 @@ TEST(FreeTextEditing, CommitsOnceWhenTheFocusLeaves) {
 }
 
 TEST(ProjectBlankEditing, ComparesTheTrimmedDraftWithTheStoredValue) {
-    auto* blank = new ProjectBlank(" Alpha ", true);
+    auto* blank = new ProjectBlank(" Alpha ");
     Host host(blank);
     QSignalSpy saved(blank, &ProjectBlank::saved);
     blank->click();
@@ -243,8 +243,6 @@ TEST(ProjectBlankEditing, ComparesTheTrimmedDraftWithTheStoredValue) {
     Host::settle();
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved[1][0].toString(), "");
-    ProjectBlank locked("", false);
-    EXPECT_EQ(locked.sizeHint(), QSize(0, 0));
 }
 
 TEST(VoiceNameEditing, CommitsCollapsedNamesAndEscapeRestores) {

@@ -576,10 +576,16 @@ QWidget* EntryPage::header() {
     } else {
         items << label(dayText, 13, Palette::textMuted);
     }
-    auto* project = new ProjectBlank(memory.project, can);
-    connect(project, &ProjectBlank::saved, m_model,
-            [this](const QString& text) { m_model->saveKey(QStringLiteral("project"), text); });
-    items << project;
+    if (can) {
+        auto* project = new ProjectBlank(memory.project);
+        // The page built again for the new project gives the keys back to it.
+        EditStop::setKey(project, QStringLiteral("project"));
+        connect(project, &ProjectBlank::saved, m_model,
+                [this](const QString& text) { m_model->saveKey(QStringLiteral("project"), text); });
+        items << project;
+    } else if (!memory.project.isEmpty()) {
+        items << new Badge(Badge::Tone::brand, memory.project);
+    }
     if (memory.kind == QLatin1String("note"))
         items << new Badge(Badge::Tone::neutral, QStringLiteral("Note"));
     if (const auto& me = m_app.me()) {

@@ -10,6 +10,7 @@
 #include "brain/views/FreeText.h"
 #include "brain/views/PointText.h"
 #include "brain/views/PointsEditor.h"
+#include "brain/views/ProjectBlank.h"
 #include "design/FocusRing.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
@@ -18,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
 
@@ -219,4 +221,37 @@ TEST_F(EntryKeys, EscapeAfterReturnInAnActionPointKeepsTheEdit) {
     EXPECT_TRUE(read.name.startsWith(edited)) << read.name.toStdString();
     EXPECT_TRUE(read.focused);
     EXPECT_EQ(shown->model()->memory().actionItems.size(), before.size()) << "the empty point was kept";
+}
+
+// The project field, opened from the keyboard and left with Return, saves the project and gives the keys
+// back to the project, now read with its name.
+TEST_F(EntryKeys, ReturnInTheProjectFieldGivesTheKeysBackToTheProject) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const auto project = [this]() -> QWidget* {
+        ProjectBlank* found = page() ? page()->column()->findChild<ProjectBlank*>() : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    };
+    ASSERT_TRUE(tabTo(project)) << "Tab never reaches the project";
+    FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Project");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (field = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClicks(field, "Launch");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return shown->model()->memory().project == "Launch"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        auto* blank = qobject_cast<ProjectBlank*>(focus);
+        return blank && blank == project() && blank->value() == "Launch";
+    })) << "the keys did not come back to the project";
+    EXPECT_EQ(FocusRing::shared().target(), QApplication::focusWidget()) << "no ring on the project";
+    read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Project: Launch");
+    EXPECT_TRUE(read.focused);
 }
