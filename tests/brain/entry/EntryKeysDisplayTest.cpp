@@ -176,6 +176,24 @@ TEST_F(EntryKeys, ATitleRenamedByKeyboardKeepsTheFocus) {
     EXPECT_EQ(read.name, "Beta launch plan");
 }
 
+// Opened, the page gives the keys to its first control, "Brain", with its ring, and they stay there while
+// the page is built again.
+TEST_F(EntryKeys, ThePageOpensWithTheKeysOnItsFirstControl) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus == shown->backButton() && focus->isVisible();
+    })) << "the keys are on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(FocusRing::shared().target(), shown->backButton()) << "no ring on it";
+    const FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Brain");
+    EXPECT_TRUE(read.focused);
+}
+
 // An action point edited, Return (a new empty point opens under it), then Escape: only the new point goes;
 // the edit is sent and the keys come back to the edited point.
 TEST_F(EntryKeys, EscapeAfterReturnInAnActionPointKeepsTheEdit) {
