@@ -21,6 +21,7 @@ struct FocusRead {
     QString role;
     QString name;
     bool focused = false;
+    bool checked = false; // chosen, as a toggle or a picked chip
     QString failure;
 };
 
@@ -45,6 +46,7 @@ inline FocusRead readFocus() {
                 read.role = bus.roleName(node);
                 read.name = bus.name(node);
                 read.focused = bus.hasState(node, 12); // focused
+                read.checked = bus.hasState(node, 4);  // checked
                 return QString();
             });
         done = true;

@@ -6,6 +6,7 @@
 #include "brain/views/KeptPicture.h"
 #include "brain/views/MindMapView.h"
 #include "brain/views/PlainEditors.h"
+#include "brain/views/PointText.h"
 #include "brain/views/PointsEditor.h"
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/VoiceName.h"
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -224,7 +227,7 @@ TEST(FreeTextEditing, CommitsOnceWhenTheFocusLeaves) {
 }
 
 TEST(ProjectBlankEditing, ComparesTheTrimmedDraftWithTheStoredValue) {
-    auto* blank = new ProjectBlank(" Alpha ", true);
+    auto* blank = new ProjectBlank(" Alpha ");
     Host host(blank);
     QSignalSpy saved(blank, &ProjectBlank::saved);
     blank->click();
@@ -240,8 +243,6 @@ TEST(ProjectBlankEditing, ComparesTheTrimmedDraftWithTheStoredValue) {
     Host::settle();
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved[1][0].toString(), "");
-    ProjectBlank locked("", false);
-    EXPECT_EQ(locked.sizeHint(), QSize(0, 0));
 }
 
 TEST(VoiceNameEditing, CommitsCollapsedNamesAndEscapeRestores) {
@@ -377,7 +378,9 @@ TEST(PointsEditorKeys, EscapeRestoresAndReturnOnAnEmptyPointAddsNothing) {
         EXPECT_EQ(saved.count(), 0);
     }
 
-    auto* editor = new PointsEditor(items, {false, true, "Decision"});
+    // Decisions carry no owners.
+    auto* editor =
+        new PointsEditor({items[0], {"Hire Ana", "", "", std::nullopt}}, {false, true, "Decision"});
     Host host(editor);
     QSignalSpy saved(editor, &PointsEditor::saved);
     editor->editRow(0);
@@ -396,6 +399,80 @@ TEST(PointsEditorKeys, EscapeRestoresAndReturnOnAnEmptyPointAddsNothing) {
     EXPECT_EQ(editor->rows().size(), 2);
     EXPECT_FALSE(editor->hasFocusInside());
     EXPECT_EQ(saved.count(), 0);
+}
+
+// Escape puts back only what the point holding the keys was given since it took them; the edit then ends,
+// committing the other points' changes once, and the keys go back to a point that stays.
+TEST(PointsEditorKeys, EscapeDropsOnlyThePointBeingTyped) {
+    const QList<ActionItem> items = {{"Ship in May", "", "", std::nullopt},
+                                     {"Hire Ana", "", "", std::nullopt}};
+    struct Case {
+        const char* what;
+        std::function<void(PointsEditor*)> type; // ends with the keys in row `escaped`
+        int escaped;
+        QStringList saved;
+        QString focused; // the point the keys are on afterwards
+    };
+    const auto editFirst = [](PointsEditor* editor) {
+        editor->editRow(0);
+        Host::settle();
+        ASSERT_TRUE(editor->textField(0));
+        editor->textField(0)->setPlainText("Ship in June");
+    };
+    const auto addUnderFirst = [editFirst](PointsEditor* editor) {
+        editFirst(editor);
+        QTest::keyClick(editor->textField(0), Qt::Key_Return);
+        Host::settle();
+        ASSERT_EQ(editor->rows().size(), 3);
+        ASSERT_TRUE(editor->textField(1) && editor->textField(1)->hasFocus());
+    };
+    const Case cases[] = {
+        {"Return, then Escape in the new point",
+         addUnderFirst,
+         1,
+         {"Ship in June", "Hire Ana"},
+         "Ship in June"},
+        {"Return, a new point typed, then Escape",
+         [addUnderFirst](PointsEditor* editor) {
+             addUnderFirst(editor);
+             editor->textField(1)->setPlainText("Book the room");
+         },
+         1,
+         {"Ship in June", "Hire Ana"},
+         "Ship in June"},
+        {"another point edited, then Escape there",
+         [editFirst](PointsEditor* editor) {
+             editFirst(editor);
+             editor->editRow(1);
+             Host::settle();
+             ASSERT_TRUE(editor->textField(1));
+             editor->textField(1)->setPlainText("Hire Ben");
+         },
+         1,
+         {"Ship in June", "Hire Ana"},
+         "Hire Ana"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* editor = new PointsEditor(items, {false, true, "Decision"});
+        Host host(editor);
+        QSignalSpy saved(editor, &PointsEditor::saved);
+        c.type(editor);
+        ASSERT_TRUE(editor->textField(c.escaped));
+        QTest::keyClick(editor->textField(c.escaped), Qt::Key_Escape);
+        Host::settle();
+        EXPECT_FALSE(editor->hasFocusInside());
+        ASSERT_EQ(saved.count(), 1) << "the rest of the edit was not sent";
+        QStringList tasks;
+        for (const ActionItem& item : saved[0][0].value<QList<ActionItem>>())
+            tasks << item.task;
+        EXPECT_EQ(tasks, c.saved);
+        auto* point = qobject_cast<PointText*>(QApplication::focusWidget());
+        ASSERT_TRUE(point) << "the keys are not on a point";
+        EXPECT_EQ(point->shownText(), c.focused);
+        host.leave();
+        EXPECT_EQ(saved.count(), 1);
+    }
 }
 
 TEST(KeptPictureView, KeepsWhatItShowsUntilTheNextPictureIsHere) {

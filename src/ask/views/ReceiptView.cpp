@@ -50,7 +50,10 @@ void ReceiptView::rebuild() {
     auto* settled = new Settled(line.tone, Lucide::named(line.icon), line.text, action, this);
     if (m_settled) {
         delete layout()->replaceWidget(m_settled, settled); // the layout hands back the old item
-        delete m_settled;
+        // Its button may be what was clicked ("Try again" turning busy): it goes once the click is over.
+        m_settled->hide();
+        m_settled->setParent(nullptr);
+        m_settled->deleteLater();
     } else {
         layout()->addWidget(settled);
     }

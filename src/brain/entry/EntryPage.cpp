@@ -54,6 +54,7 @@
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -381,6 +382,9 @@ void EntryPage::rebuild() {
         focus && m_column->isAncestorOf(focus) ? EditStop::keyAt(focus, m_column) : QString();
     if (!focusKey.isEmpty())
         setFocus(Qt::OtherFocusReason);
+    // Opened while it had no control (still reading), the page itself holds the keys: its first control
+    // takes them once there is one.
+    const bool handOver = !m_hadControls && focus == this;
     clear();
     if (m_model->failed()) {
         m_blocks->addSpacing(Spacing::x5);
@@ -398,6 +402,9 @@ void EntryPage::rebuild() {
         line->addStretch(1);
         add(centred, 0);
         m_blocks->addStretch(1);
+        m_hadControls = true;
+        if (handOver)
+            takeKeys(m_failureBack);
         return;
     }
     if (!m_model->loaded()) {
@@ -479,6 +486,17 @@ void EntryPage::rebuild() {
     verticalScrollBar()->setValue(scrolled);
     if (!focusKey.isEmpty() && hasFocus())
         EditStop::focus(EditStop::find(m_column, focusKey));
+    m_hadControls = true;
+    if (handOver)
+        takeKeys(m_back);
+}
+
+void EntryPage::takeKeys(QWidget* control) {
+    // Once the control shows, and only while the page still holds the keys; with its ring, as a Tab to it.
+    QTimer::singleShot(0, control, [this, control] {
+        if (window()->focusWidget() == this && control->isVisible())
+            control->setFocus(Qt::TabFocusReason);
+    });
 }
 
 QWidget* EntryPage::toolbar() {
@@ -486,6 +504,8 @@ QWidget* EntryPage::toolbar() {
     m_back = new MButton(QStringLiteral("Brain"), &Lucide::named(u"arrow-left"), ButtonVariant::ghost,
                          ControlSize::sm);
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_app.setPlace(Place::brain()); });
+    // A reload (the summary poll) gives the keys back to it.
+    EditStop::setKey(m_back, QStringLiteral("back"));
     QList<QWidget*> items{m_back};
     if (m_model->canWrite()) {
         const bool shared = m_model->data().isObject() &&
@@ -576,10 +596,16 @@ QWidget* EntryPage::header() {
     } else {
         items << label(dayText, 13, Palette::textMuted);
     }
-    auto* project = new ProjectBlank(memory.project, can);
-    connect(project, &ProjectBlank::saved, m_model,
-            [this](const QString& text) { m_model->saveKey(QStringLiteral("project"), text); });
-    items << project;
+    if (can) {
+        auto* project = new ProjectBlank(memory.project);
+        // The page built again for the new project gives the keys back to it.
+        EditStop::setKey(project, QStringLiteral("project"));
+        connect(project, &ProjectBlank::saved, m_model,
+                [this](const QString& text) { m_model->saveKey(QStringLiteral("project"), text); });
+        items << project;
+    } else if (!memory.project.isEmpty()) {
+        items << new Badge(Badge::Tone::brand, memory.project);
+    }
     if (memory.kind == QLatin1String("note"))
         items << new Badge(Badge::Tone::neutral, QStringLiteral("Note"));
     if (const auto& me = m_app.me()) {

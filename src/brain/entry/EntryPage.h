@@ -80,6 +80,8 @@ protected:
 private:
     void rebuild();
     bool typingInside() const;
+    // Gives the keys to `control`, shown by then, when the page itself still holds them.
+    void takeKeys(QWidget* control);
     void clear();
     QWidget* toolbar();
     QWidget* header();
@@ -109,6 +111,8 @@ private:
     bool m_rebuildLater = false;
     // A rebuild asked for while a mouse button was down, made once it is released.
     bool m_rebuildOnRelease = false;
+    // A build has shown controls: from then on the keys stay wherever the page holds them.
+    bool m_hadControls = false;
     QMetaObject::Connection m_focusWatch;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;

@@ -21,6 +21,8 @@ ProjectChip::ProjectChip(const QString& name, qint64 count, bool current, QWidge
     : QAbstractButton(parent), m_name(name), m_count(count), m_current(current), m_press(this) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
+    setCheckable(true);
+    setChecked(current);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -7,7 +7,8 @@
 namespace nolvar {
 
 // A project of the Brain's filter: its name and count on a capsule, in the brand colours while it is the
-// project in force. Its action is clicked().
+// project in force, which assistive technologies read as checked. Its action is clicked(); a click leaves
+// the checked state to the filter.
 class ProjectChip : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
 
 private:
     QString m_name;

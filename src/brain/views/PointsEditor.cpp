@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
@@ -184,6 +186,7 @@ void PointsEditor::rebuild() {
     }
     m_views.clear();
     m_ids.clear();
+    m_taken.reset();
     for (int i = 0; i < m_rowsState.size(); ++i) {
         m_ids.append(m_nextId++);
         buildRow(i);
@@ -377,10 +380,17 @@ void PointsEditor::insertAfter(int index) {
 }
 
 void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
-    const bool inside =
-        std::any_of(m_views.begin(), m_views.end(), [now](const RowView* v) { return v->holds(now); });
+    const auto holding =
+        std::find_if(m_views.cbegin(), m_views.cend(), [now](const RowView* v) { return v->holds(now); });
+    const bool inside = holding != m_views.cend();
     const bool left = m_focusInside && !inside;
     m_focusInside = inside;
+    // What a row held when it took the keys is what Escape there goes back to.
+    if (inside) {
+        const int row = int(holding - m_views.cbegin());
+        if (!m_taken || m_taken->id != m_ids[row])
+            m_taken = Taken{m_ids[row], m_rowsState[row]};
+    }
     // Forms follow the focus once this focus change has been delivered everywhere.
     QTimer::singleShot(0, this, [this, left] {
         if (left) {
@@ -424,24 +434,31 @@ void PointsEditor::rebuildKeepingFocus(int row) {
 void PointsEditor::commit() {
     if (m_focusInside)
         return; // the focus came back before this ran
+    // The keys went on to a point of this list: the same point once the rows are made again.
+    commitFocusing(rowHolding(QApplication::focusWidget()), false);
+}
+
+void PointsEditor::commitFocusing(int row, bool backOnEmpty) {
+    m_taken.reset();
     const QList<ActionItem> items = points::commit(m_rowsState, m_options.owned, m_items);
     if (!points::samePairs(items, m_items))
         emit saved(items);
-    // The keys went on to a point of this list: the same point once the rows are made again.
-    const int focused = rowHolding(QApplication::focusWidget());
-    const int kept =
-        focused < 0 ? -1 : int(points::commit(m_rowsState.mid(0, focused), m_options.owned, m_items).size());
+    int kept = row < 0 ? -1 : int(points::commit(m_rowsState.mid(0, row), m_options.owned, m_items).size());
+    // A row that leaves nothing goes: the keys go back to the point before it.
+    if (backOnEmpty && kept > 0 && points::commit({m_rowsState[row]}, m_options.owned, {}).isEmpty())
+        --kept;
     m_rowsState = points::rowsFrom(items);
     rebuildKeepingFocus(kept);
 }
 
 void PointsEditor::cancelEditing() {
-    // Nothing is saved: the focus leaves without a commit and the points are the caller's again; it goes
-    // back to the point that was edited.
+    // Only the row holding the keys goes back to what it held when it took them; the focus leaves for
+    // that point, which commits the rest.
     m_focusInside = false;
-    const int focused = rowHolding(QApplication::focusWidget());
-    m_rowsState = points::rowsFrom(m_items);
-    rebuildKeepingFocus(focused);
+    const int row = rowHolding(QApplication::focusWidget());
+    if (row >= 0 && m_taken && m_taken->id == m_ids[row])
+        m_rowsState[row] = m_taken->row;
+    commitFocusing(row, true);
 }
 
 void PointsEditor::finishEditing() {

@@ -18,13 +18,13 @@ class GrowingEdit;
 class PlainLineEdit;
 
 // The in-place editor of an entry's decisions or action points (with owners). A click on a point turns
-// it into a field, Return adds a point under it (not under an empty one), Escape ends the edit restoring
-// the points, and when the keyboard focus leaves the editor the list is cleaned, split into items and
-// reported once (saved), only when its (task, owner) pairs changed; points that did not change keep their
-// transcript quotes. An action point matching one of the entry's tasks
-// shows a tick that checks the task off; a point backed by a transcript line shows that quote. A point a
-// writer may edit is a Tab stop read as a button, whose Return or Space opens it; Escape gives the focus
-// back to it.
+// it into a field, Return adds a point under it (not under an empty one), Escape puts back only the point
+// being typed in as it was when it took the keys, and when the keyboard focus leaves the editor (Escape
+// too) the list is cleaned, split into items and reported once (saved), only when its (task, owner) pairs
+// changed; points that did not change keep their transcript quotes. An action point matching one of the
+// entry's tasks shows a tick that checks the task off; a point backed by a transcript line shows that quote.
+// A point a writer may edit is a Tab stop read as a button, whose Return or Space opens it; Escape gives the
+// focus back to it.
 class PointsEditor : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +58,8 @@ public:
     // Reports what the rows hold (saved) when it changed, as a loss of the focus does, without rebuilding
     // them: the page calls it when it closes.
     void finishEditing();
-    // Ends the edit without saving, the points back as the caller gave them: Escape in any field.
+    // Escape in any field: the row holding the keys goes back to what it held when it took them, and the
+    // edit ends there, committing the other rows' changes.
     void cancelEditing();
 
 signals:
@@ -74,6 +75,9 @@ private:
     void insertAfter(int index);
     void onFocusChanged(QWidget* old, QWidget* now);
     void commit();
+    // Commits the rows and gives the keys to the point that row `row` becomes (the one before it when
+    // `backOnEmpty` and the row leaves nothing); none when `row` is -1.
+    void commitFocusing(int row, bool backOnEmpty);
     int rowOf(quint64 id) const;
     // The row that `widget` is in; -1 when none.
     int rowHolding(const QWidget* widget) const;
@@ -91,6 +95,12 @@ private:
     QList<points::Row> m_rowsState;
     QList<quint64> m_ids;
     QList<RowView*> m_views;
+    // The row holding the keys, as it was when it took them.
+    struct Taken {
+        quint64 id;
+        points::Row row;
+    };
+    std::optional<Taken> m_taken;
     quint64 m_nextId = 1;
     bool m_focusInside = false;
     QVBoxLayout* m_list;

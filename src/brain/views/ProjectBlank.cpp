@@ -1,5 +1,6 @@
 #include "brain/views/ProjectBlank.h"
 
+#include "brain/views/EditStop.h"
 #include "brain/views/PlainEditors.h"
 #include "design/Badge.h"
 #include "design/Fonts.h"
@@ -23,8 +24,8 @@ QFont quietFont() {
 }
 } // namespace
 
-ProjectBlank::ProjectBlank(const QString& value, bool can, QWidget* parent)
-    : QAbstractButton(parent), m_value(value), m_can(can),
+ProjectBlank::ProjectBlank(const QString& value, QWidget* parent)
+    : QAbstractButton(parent), m_value(value),
       m_field(new PlainLineEdit(badgeFont(), Palette::brandText, this)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -32,7 +33,8 @@ ProjectBlank::ProjectBlank(const QString& value, bool can, QWidget* parent)
     m_field->setAccessibleName(QStringLiteral("Project"));
     m_field->hide();
     connect(this, &QAbstractButton::clicked, this, &ProjectBlank::open);
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_field->clearFocus(); });
+    // Taking the keys back from the field ends the edit, as any loss of the focus does.
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { EditStop::focus(this); });
     connect(m_field, &PlainLineEdit::focusLost, this, &ProjectBlank::commit);
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         updateGeometry();
@@ -49,7 +51,7 @@ void ProjectBlank::setValue(const QString& value) {
 }
 
 void ProjectBlank::open() {
-    if (!m_can || m_on)
+    if (m_on)
         return;
     m_on = true;
     m_field->setText(m_value);
@@ -70,8 +72,7 @@ void ProjectBlank::commit() {
 
 void ProjectBlank::refresh() {
     m_field->setVisible(m_on);
-    setEnabled(m_can);
-    setFocusPolicy(m_can && !m_on ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(m_on ? Qt::NoFocus : Qt::StrongFocus);
     setAccessibleName(m_value.isEmpty() ? QStringLiteral("Project") : QStringLiteral("Project: ") + m_value);
     updateGeometry();
     resize(sizeHint());
@@ -83,8 +84,6 @@ QSize ProjectBlank::sizeHint() const {
         return {m_field->sizeHint().width() + 16, capsule};
     if (!m_value.isEmpty())
         return {int(std::ceil(QFontMetricsF(badgeFont()).horizontalAdvance(m_value))) + 16, capsule};
-    if (!m_can)
-        return {0, 0};
     return {12 + 4 + int(std::ceil(QFontMetricsF(quietFont()).horizontalAdvance(QStringLiteral("Project")))),
             capsule};
 }
@@ -109,8 +108,6 @@ void ProjectBlank::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    if (!m_can)
-        return;
     const QColor faint = Palette::textFaint.on(this);
     paintIcon(p, Lucide::named(u"plus"), QRectF(0, (r.height() - 12) / 2, 12, 12), iconWeight, faint);
     p.setFont(quietFont());

@@ -6,14 +6,14 @@ namespace nolvar {
 
 class PlainLineEdit;
 
-// The entry's project: a brand badge, or a quiet "+ Project" button when it has none; pressing either
-// opens a capsule field that commits when it loses the focus (Return too): the trimmed text is saved when
-// it differs from the value, the empty text clearing the project. Without the right to edit, only the
-// badge shows, and nothing at all for no project.
+// The project of an entry the user may edit: a brand badge, or a quiet "+ Project" button when it has
+// none; pressing either opens a capsule field that commits when it loses the focus: the trimmed text is
+// saved when it differs from the value, the empty text clearing the project. Return in the field gives the
+// keys back to the button. (A reader's project is a plain badge of the page's.)
 class ProjectBlank : public QAbstractButton {
     Q_OBJECT
 public:
-    ProjectBlank(const QString& value, bool can, QWidget* parent = nullptr);
+    explicit ProjectBlank(const QString& value, QWidget* parent = nullptr);
 
     QString value() const { return m_value; }
     void setValue(const QString& value);
@@ -38,7 +38,6 @@ private:
     void refresh();
 
     QString m_value;
-    bool m_can;
     bool m_on = false;
     PlainLineEdit* m_field;
 };

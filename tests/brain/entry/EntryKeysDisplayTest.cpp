@@ -10,6 +10,7 @@
 #include "brain/views/FreeText.h"
 #include "brain/views/PointText.h"
 #include "brain/views/PointsEditor.h"
+#include "brain/views/ProjectBlank.h"
 #include "design/FocusRing.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
@@ -18,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
 
@@ -172,4 +174,102 @@ TEST_F(EntryKeys, ATitleRenamedByKeyboardKeepsTheFocus) {
     ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
     EXPECT_EQ(read.role, "push button");
     EXPECT_EQ(read.name, "Beta launch plan");
+}
+
+// Opened, the page gives the keys to its first control, "Brain", with its ring, and they stay there while
+// the page is built again.
+TEST_F(EntryKeys, ThePageOpensWithTheKeysOnItsFirstControl) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus == shown->backButton() && focus->isVisible();
+    })) << "the keys are on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(FocusRing::shared().target(), shown->backButton()) << "no ring on it";
+    const FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Brain");
+    EXPECT_TRUE(read.focused);
+}
+
+// An action point edited, Return (a new empty point opens under it), then Escape: only the new point goes;
+// the edit is sent and the keys come back to the edited point.
+TEST_F(EntryKeys, EscapeAfterReturnInAnActionPointKeepsTheEdit) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const QList<ActionItem> before = shown->model()->memory().actionItems;
+    ASSERT_FALSE(before.isEmpty());
+    const QString edited = before[0].task + " today";
+    const auto point = [this]() -> PointText* {
+        return page() ? firstPoint(page()->actionPoints()) : nullptr;
+    };
+    ASSERT_TRUE(tabTo(point)) << "Tab never reaches the first action point";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTextEdit* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = qobject_cast<QTextEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, " today");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTextEdit* added = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        added = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        return added && added != editor && added->toPlainText().isEmpty();
+    })) << "Return opened no new point";
+    FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.name, "Action point");
+
+    QTest::keyClick(added, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QList<ActionItem> now = shown->model()->memory().actionItems;
+            return now.size() == before.size() && now[0].task == edited;
+        },
+        10000))
+        << "the edit was not sent";
+    ASSERT_TRUE(spinUntil([&] {
+        auto* focus = qobject_cast<PointText*>(QApplication::focusWidget());
+        return focus && focus == point() && focus->isVisible() && focus->shownText().startsWith(edited);
+    })) << "the keys did not come back to the edited point";
+    read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_TRUE(read.name.startsWith(edited)) << read.name.toStdString();
+    EXPECT_TRUE(read.focused);
+    EXPECT_EQ(shown->model()->memory().actionItems.size(), before.size()) << "the empty point was kept";
+}
+
+// The project field, opened from the keyboard and left with Return, saves the project and gives the keys
+// back to the project, now read with its name.
+TEST_F(EntryKeys, ReturnInTheProjectFieldGivesTheKeysBackToTheProject) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const auto project = [this]() -> QWidget* {
+        ProjectBlank* found = page() ? page()->column()->findChild<ProjectBlank*>() : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    };
+    ASSERT_TRUE(tabTo(project)) << "Tab never reaches the project";
+    FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Project");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (field = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClicks(field, "Launch");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return shown->model()->memory().project == "Launch"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        auto* blank = qobject_cast<ProjectBlank*>(focus);
+        return blank && blank == project() && blank->value() == "Launch";
+    })) << "the keys did not come back to the project";
+    EXPECT_EQ(FocusRing::shared().target(), QApplication::focusWidget()) << "no ring on the project";
+    read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Project: Launch");
+    EXPECT_TRUE(read.focused);
 }

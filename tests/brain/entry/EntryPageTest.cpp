@@ -120,6 +120,37 @@ TEST_F(EntryPageTest, AReaderSeesNoShareNorMoreAndAWriterSeesBoth) {
     EXPECT_EQ(page->shareButton()->text(), "Share");
 }
 
+// The project as assistive technologies find it: for a writer a button named by it, or "Project" to add
+// one; for a reader a plain badge naming it (no button), and nothing at all without one.
+TEST_F(EntryPageTest, TheProjectIsAButtonOnlyForAWriter) {
+    const struct {
+        const char* reply;
+        QStringList buttons; // named "Project…"
+        QStringList badges;  // anything else named "Project…" or by the project
+    } cases[] = {
+        {R"({"memory":{"project":"Launch"},"can_write":true})", {"Project: Launch"}, {}},
+        {R"({"memory":{},"can_write":true})", {"Project"}, {}},
+        {R"({"memory":{"project":"Launch"},"can_write":false})", {}, {"Launch"}},
+        {R"({"memory":{}})", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        show(c.reply);
+        QStringList buttons, badges;
+        for (QWidget* widget : page->column()->findChildren<QWidget*>()) {
+            if (widget->isHidden())
+                continue;
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(widget);
+            const QString name = object ? object->text(QAccessible::Name) : QString();
+            if (!name.startsWith("Project") && name != "Launch")
+                continue;
+            (object->role() == QAccessible::Button ? buttons : badges) << name;
+        }
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_EQ(badges, c.badges);
+    }
+}
+
 TEST_F(EntryPageTest, OnlyWebPageLinksAndRowsWithAnIdOpen) {
     show(
         R"({"memory":{"kind":"note","picture":"/p","page_url":"tesquaar://seance?start=1","page_title":"Trap"},

@@ -172,3 +172,35 @@ TEST_F(BrainKeys, TheComposerGivesTheKeysBackToAdd) {
             spinUntil([&] { return int(screen->receiptViews().size()) == receipts + (c.kept ? 1 : 0); }));
     }
 }
+
+// The project chip in force is read as chosen (checked) and the others not; picking one from the keyboard
+// moves that state to it, and picking it again takes it away.
+TEST_F(BrainKeys, TheChosenProjectChipIsReadAsChosen) {
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    const QString name = screen->chips().first()->name();
+    const auto chip = [screen, name]() -> ProjectChip* {
+        for (ProjectChip* shown : screen->chips())
+            if (shown->name() == name)
+                return shown;
+        return nullptr;
+    };
+    for (const bool chosen : {false, true, false}) {
+        SCOPED_TRACE(chosen ? "chosen" : "not chosen");
+        ASSERT_TRUE(spinUntil([&] {
+            return screen->model().project() == (chosen ? name : QString()) && chip() &&
+                   chip()->isVisible() && chip()->isCurrent() == chosen;
+        }));
+        ASSERT_TRUE(tabTo(screen, chip())) << "Tab never reaches the chip";
+        const FocusRead read = readFocus();
+        ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+        EXPECT_EQ(read.name, name);
+        EXPECT_TRUE(read.focused);
+        EXPECT_EQ(read.checked, chosen) << read.role.toStdString();
+        for (ProjectChip* other : screen->chips())
+            if (other != chip()) {
+                EXPECT_FALSE(other->isChecked()) << other->name().toStdString();
+            }
+        QTest::keyClick(chip(), Qt::Key_Space);
+    }
+}

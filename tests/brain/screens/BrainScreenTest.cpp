@@ -19,6 +19,7 @@
 #include "design/Compact.h"
 #include "design/Empty.h"
 #include "design/IconButton.h"
+#include "design/MButton.h"
 #include "design/Segmented.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -362,6 +364,31 @@ TEST_F(BrainScreenTest, ANewReceiptFadesIn) {
         EXPECT_EQ(screen.receiptViews()[1]->graphicsEffect() != nullptr, !reduced);
     }
     Appearance::shared().applyPortalSetting("org.gnome.desktop.interface", "enable-animations", true);
+}
+
+// "Try again" on a failed keep is heard to the end of its own click, with the button there, while the
+// receipt it is on turns busy under it and is kept again.
+TEST_F(BrainScreenTest, TryAgainOutlivesItsOwnClick) {
+    signIn("personal");
+    service.on("POST", "/api/brain", standin::Reply::json(500, R"({"error":"down"})"));
+    BrainScreen screen(app);
+    screen.resize(1100, 800);
+    screen.show();
+    screen.keeping().keep("note", JSON::object({{"kind", "note"}, {"text", "Call the venue"}}), 0);
+    const auto tryAgain = [&]() -> MButton* {
+        for (MButton* button : screen.findChildren<MButton*>())
+            if (button->text() == "Try again" && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return tryAgain(); }, 10000));
+    QPointer<MButton> button(tryAgain());
+    bool heard = false;
+    QObject::connect(button, &QAbstractButton::clicked, &screen, [&] { heard = bool(button); });
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_TRUE(heard);
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/brain") == 2; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return tryAgain(); }, 10000)) << "the second failure offers it again";
 }
 
 TEST_F(BrainScreenTest, SegmentedFollowsItsValue) {

@@ -14,6 +14,7 @@
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "brain/views/Section.h"
+#include "design/Badge.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
@@ -191,10 +192,10 @@ QWidget* partsPage(bool) {
     auto* line = new QHBoxLayout(projects);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Spacing::md);
-    auto* open = new ProjectBlank(QStringLiteral("Launch"), true);
-    line->addWidget(new ProjectBlank(QStringLiteral("Launch"), true));
-    line->addWidget(new ProjectBlank(QString(), true));
-    line->addWidget(new ProjectBlank(QStringLiteral("Read only"), false));
+    auto* open = new ProjectBlank(QStringLiteral("Launch"));
+    line->addWidget(new ProjectBlank(QStringLiteral("Launch")));
+    line->addWidget(new ProjectBlank(QString()));
+    line->addWidget(new Badge(Badge::Tone::brand, QStringLiteral("Read only")));
     line->addWidget(open);
     line->addStretch();
     QMetaObject::invokeMethod(open, "click");
