@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,67 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
     EXPECT_TRUE(answer.contains("Hello?")) << answer.toStdString();
     EXPECT_EQ(answer, answer.trimmed());
     EXPECT_FALSE(last.value("chat").toObject().value("id").toString().isEmpty());
+}
+
+// An answer names the level it was written at and offers the higher ones with their cost, so the chat can
+// think harder; asked again at a level, the answer is at that level, and the stored chat says the same.
+TEST_F(ServiceAppTest, AnAnswerCarriesItsLevelAndTheCostOfTheHigherOnes) {
+    // The final event of an answer, before the stream's end.
+    const auto ask = [&](const std::string& body) {
+        const auto got = receive(port(), "POST", "/api/ask", body, bearer());
+        EXPECT_EQ(got.status, 200);
+        const QList<QByteArray> lines = QByteArray::fromStdString(got.body()).split('\n');
+        QJsonObject last;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("data: {"))
+                last = QJsonDocument::fromJson(line.mid(6)).object();
+        return last;
+    };
+    const auto levelsOf = [](const QJsonArray& up) {
+        QStringList named;
+        for (const auto& level : up) {
+            const QJsonObject offered = level.toObject();
+            EXPECT_FALSE(offered.value("label").toString().isEmpty());
+            EXPECT_TRUE(offered.value("times").isDouble()) << offered.value("level").toString().toStdString();
+            EXPECT_GT(offered.value("times").toInt(), 1);
+            named << offered.value("level").toString();
+        }
+        return named;
+    };
+    const QJsonObject first = ask(R"({"question":"Hello?","level":""})");
+    const QString chat = first.value("chat").toObject().value("id").toString();
+    ASSERT_FALSE(chat.isEmpty());
+    struct Case {
+        const char* level; // asked for
+        const char* answered;
+        QStringList up;
+    };
+    const std::vector<Case> cases = {{"", "standard", {"think", "deep"}},
+                                     {"think", "think", {"deep"}},
+                                     {"deep", "deep", {}},
+                                     {"standard", "standard", {"think", "deep"}},
+                                     {"no such level", "standard", {"think", "deep"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const QJsonObject answer =
+            std::string(c.level).empty()
+                ? first
+                : ask(QJsonDocument(
+                          QJsonObject{
+                              {"question", "Hello?"}, {"chat", chat}, {"retry", 1}, {"level", c.level}})
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString());
+        EXPECT_EQ(answer.value("level").toString(), c.answered);
+        EXPECT_EQ(levelsOf(answer.value("up").toArray()), c.up);
+        // The reopened chat holds the answer as it was streamed.
+        const QJsonArray stored =
+            object(receive(port(), "GET", "/api/chats/" + chat.toStdString(), {}, bearer()).body())["chat"]
+                .toObject()["msgs"]
+                .toArray();
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_EQ(stored[1].toObject().value("level"), answer.value("level"));
+        EXPECT_EQ(stored[1].toObject().value("up"), answer.value("up"));
+    }
 }
 
 TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
