@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "IntegrationSeed.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -271,7 +272,7 @@ bool seedCatalogue(Database& db) {
 
 // The rows a space starts with: Slack, Figma and Veskan connected, a few rooms, follows and files, and two
 // coding-agent projects with what they shipped over the last days.
-bool seedSpace(Database& db, const std::string& space) {
+bool seedRows(Database& db, const std::string& space) {
     const auto seen = db.query("SELECT 1 FROM integration_spaces WHERE space = ?", {space});
     if (!seen)
         return false;
@@ -345,6 +346,15 @@ bool seedSpace(Database& db, const std::string& space) {
     return ok;
 }
 
+} // namespace
+
+bool seedIntegrations(Database& db, const std::string& space) {
+    // One transaction: two first requests of a space at once would both seed it.
+    return db.transaction([&] { return seedRows(db, space); });
+}
+
+namespace {
+
 // The space a request names, after checking the caller belongs to it; '' for none. False (with the reply
 // sent) when the caller may not use it.
 bool spaceOf(ServiceApp& app, const httplib::Request& request, httplib::Response& response,
@@ -360,7 +370,7 @@ bool spaceOf(ServiceApp& app, const httplib::Request& request, httplib::Response
         ServiceApp::sendError(response, 404, "That space is not one of yours.");
         return false;
     }
-    if (!seedSpace(app.database(), space)) {
+    if (!seedIntegrations(app.database(), space)) {
         ServiceApp::sendError(response, 500, "The integrations could not be read.");
         return false;
     }

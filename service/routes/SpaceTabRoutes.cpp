@@ -4,6 +4,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "IntegrationSeed.h"
 #include "RouteKit.h"
 #include "Spaces.h"
 
@@ -68,6 +69,9 @@ memberSpace(ServiceApp& app, const httplib::Request& request, httplib::Response&
 }
 
 bool slackLinked(ServiceApp& app, const std::string& space) {
+    // The space's first connections are the ones the integrations start it with.
+    if (!seedIntegrations(app.database(), space))
+        return false;
     const auto rows =
         app.database().query("SELECT 1 FROM connections WHERE kind = 'slack' AND space = ? LIMIT 1", {space});
     return rows && !rows->empty();

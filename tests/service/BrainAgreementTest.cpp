@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using nolvar::service::ServiceApp;
 using nolvar::test::receive;
 
@@ -343,6 +346,56 @@ TEST_F(BrainAgreementTest, TheProfileOffersTheLinesOfWorkItTakes) {
     EXPECT_EQ(account["craft"].toString(), chosen);
     EXPECT_NE(account["name"].toString(), "Kept?");
     EXPECT_EQ(call("PATCH", "/api/me", R"({"craft":""})")["account"].toObject()["craft"].toString(), "");
+}
+
+// A team space's Slack connection is the same in the integrations, the settings and the daily report,
+// whichever of them is opened first, and disconnecting it reaches all three.
+TEST_F(BrainAgreementTest, ASpacesSlackIsTheSameWhicheverTabIsOpenedFirst) {
+    auto& db = m_app->database();
+    const auto slackIn = [&](const std::string& space) {
+        bool connected = false;
+        for (const auto& connector : call("GET", "/api/connectors", {}, space)["connectors"].toArray())
+            if (connector.toObject()["kind"].toString() == "slack")
+                connected = connector.toObject()["connected"].toBool();
+        return connected;
+    };
+    const auto inSettings = [&](const std::string& space) {
+        return call("GET", "/api/settings", {}, space)["slack"].toBool();
+    };
+    const auto inReport = [&](const std::string& space) {
+        const QJsonArray products = call("GET", "/api/report/preview", {}, space)["products"].toArray();
+        return !products.isEmpty() && products[0].toObject()["ok"].toBool();
+    };
+    const auto channelsOpen = [&](const std::string& space) {
+        const auto got = receive(m_app->port(), "GET", "/api/report/channels", {},
+                                 {{"Authorization", "Bearer " + m_token}, {"X-Nolvar-Space", space}});
+        return got.status == 200;
+    };
+    struct First {
+        const char* tab;
+        std::function<bool(const std::string&)> read;
+    };
+    const std::vector<First> firsts = {{"settings", inSettings},
+                                       {"report", inReport},
+                                       {"channels", channelsOpen},
+                                       {"integrations", slackIn}};
+    for (const First& first : firsts) {
+        SCOPED_TRACE(first.tab);
+        const std::string space = std::string("team-") + first.tab;
+        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES (?, ?, 'team')", {space, space}));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES (?, 'local', 'owner')", {space}));
+        EXPECT_TRUE(first.read(space));
+        EXPECT_TRUE(inSettings(space));
+        EXPECT_TRUE(inReport(space));
+        EXPECT_TRUE(channelsOpen(space));
+        EXPECT_TRUE(slackIn(space));
+        call("DELETE", "/api/connectors/slack", {}, space);
+        EXPECT_FALSE(slackIn(space));
+        EXPECT_FALSE(inSettings(space));
+        EXPECT_FALSE(inReport(space));
+        EXPECT_FALSE(channelsOpen(space));
+    }
 }
 
 TEST_F(BrainAgreementTest, ATransactionWithinAnotherJoinsIt) {
