@@ -188,8 +188,9 @@ TEST_F(ServiceAppTest, AnAnswerCarriesItsLevelAndTheCostOfTheHigherOnes) {
                               {"question", "Hello?"}, {"chat", chat}, {"retry", 1}, {"level", c.level}})
                           .toJson(QJsonDocument::Compact)
                           .toStdString());
-        EXPECT_EQ(answer.value("level").toString(), c.answered);
-        EXPECT_EQ(levelsOf(answer.value("up").toArray()), c.up);
+        EXPECT_EQ(answer.value("level").toString().toStdString(), c.answered);
+        EXPECT_EQ(levelsOf(answer.value("up").toArray()).join(u',').toStdString(),
+                  c.up.join(u',').toStdString());
         // The reopened chat holds the answer as it was streamed.
         const QJsonArray stored =
             object(receive(port(), "GET", "/api/chats/" + chat.toStdString(), {}, bearer()).body())["chat"]
