@@ -222,6 +222,103 @@ TEST_F(BrainAgreementTest, AWordRememberedWhileReplacingIsInThePersonalDictionar
                           QJsonObject{{"heard", "press kit"}, {"meant", "media kit"}}}));
 }
 
+// A séance whose summary is due, read first through the gathered points, has the points and the summary
+// its page shows.
+TEST_F(BrainAgreementTest, TheGatheredPointsWriteADueSummaryAsThePageDoes) {
+    const std::string id =
+        keep(R"({"kind":"seance","title":"Pricing call",)"
+             R"("transcript":"00:01 Ann: We agree on two tiers\n00:09 Bob: I will draft it"})");
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {id}));
+    ASSERT_TRUE(m_app->database().exec(
+        "UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0) WHERE memory_id = ?", {id}));
+    QStringList points;
+    const QJsonObject gathered = call("GET", "/api/brain/gathered");
+    for (const char* key : {"actions", "decisions"})
+        for (const auto& point : gathered[key].toArray())
+            if (point.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                points << point.toObject()["task"].toString() + point.toObject()["text"].toString();
+    const QJsonObject shown = page(id);
+    QStringList onPage;
+    for (const auto& action : shown["action_items"].toArray())
+        onPage << action.toObject()["task"].toString();
+    for (const auto& decision : shown["decisions"].toArray())
+        onPage << decision.toString();
+    EXPECT_EQ(points.join(u'|').toStdString(), onPage.join(u'|').toStdString());
+    EXPECT_EQ(onPage.size(), 2);
+    QString listed;
+    for (const auto& row : call("GET", "/api/brain")["memories"].toArray())
+        if (row.toObject()["id"].toString() == QString::fromStdString(id))
+            listed = row.toObject()["summary"].toString();
+    EXPECT_EQ(listed.toStdString(), shown["summary"].toString().toStdString());
+}
+
+// Replacing a word reaches every text the entry's page shows, its action points and decisions too, the
+// points the Brain gathers follow, and the count is of all the places.
+TEST_F(BrainAgreementTest, AReplacedWordReachesTheActionPointsAndDecisions) {
+    const std::string seance =
+        keep(R"({"kind":"seance","title":"Pricing call",)"
+             R"("transcript":"00:01 Ann: We agree on the draft tiers\n00:09 Bob: I will draft the page"})");
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {seance}));
+    ASSERT_TRUE(m_app->database().exec(
+        "UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0) WHERE memory_id = ?",
+        {seance}));
+    // The texts of the page where a replacement shows, the title first.
+    const auto shownTexts = [&](const std::string& id) {
+        const QJsonObject shown = page(id);
+        QStringList texts{shown["title"].toString()};
+        for (const char* key : {"transcript", "summary", "key_takeaways", "notes"})
+            texts << shown[key].toString();
+        for (const auto& action : shown["action_items"].toArray())
+            texts << action.toObject()["task"].toString();
+        for (const auto& decision : shown["decisions"].toArray())
+            texts << (decision.isString() ? decision.toString() : decision.toObject()["text"].toString());
+        return texts;
+    };
+    const auto gathered = [&](const std::string& id) {
+        QStringList texts;
+        const QJsonObject points = call("GET", "/api/brain/gathered");
+        for (const auto& action : points["actions"].toArray())
+            if (action.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                texts << action.toObject()["task"].toString();
+        for (const auto& decision : points["decisions"].toArray())
+            if (decision.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                texts << decision.toObject()["text"].toString();
+        return texts.join(u'|');
+    };
+    struct Case {
+        std::string entry;
+        QString find, by;
+        qsizetype inPoints; // of the places, how many are action points or decisions
+    };
+    const std::vector<Case> cases = {{"weekly-sync", "venue", "hall", 1},
+                                     {"weekly-sync", "first of the month", "1st", 1},
+                                     {"weekly-sync", "printers", "print shop", 1},
+                                     {seance, "draft", "sketch", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + " " + c.find.toStdString());
+        const QStringList before = shownTexts(c.entry);
+        qsizetype places = 0;
+        for (const QString& text : before)
+            places += text.count(c.find);
+        ASSERT_GE(places, c.inPoints);
+        ASSERT_TRUE(gathered(c.entry).contains(c.find))
+            << gathered(c.entry).toStdString() << " / " << before.join(u'|').toStdString();
+        const std::string body =
+            QJsonDocument(QJsonObject{{"find", c.find}, {"replace", c.by}, {"dictionary", false}})
+                .toJson()
+                .toStdString();
+        EXPECT_EQ(call("POST", "/api/brain/" + c.entry + "/replace", body)["count"].toInteger(), places);
+        const QStringList after = shownTexts(c.entry);
+        for (const QString& text : after)
+            EXPECT_FALSE(text.contains(c.find)) << text.toStdString();
+        EXPECT_FALSE(gathered(c.entry).contains(c.find)) << gathered(c.entry).toStdString();
+        EXPECT_EQ(gathered(c.entry).count(c.by), c.inPoints) << gathered(c.entry).toStdString();
+    }
+    // The action point keeps the line it was said in, replaced as the transcript was.
+    for (const auto& action : page(seance)["action_items"].toArray())
+        EXPECT_FALSE(action.toObject()["said"].toString().contains("draft"));
+}
+
 TEST_F(BrainAgreementTest, AnExportHoldsWhatThePageShows) {
     const std::string id =
         keep(R"({"kind":"seance","title":"Pricing call",)"
