@@ -495,6 +495,47 @@ TEST_F(BrainAgreementTest, ASpacesSlackIsTheSameWhicheverTabIsOpenedFirst) {
     }
 }
 
+// A member's local time is read in the zone their profile sets, picked or automatic, in every workspace.
+TEST_F(BrainAgreementTest, AMembersZoneIsTheOneTheirProfileSets) {
+    workInTeam();
+    const auto zoneIn = [&](const std::string& space) {
+        for (const auto& member : call("GET", "/api/members", {}, space)["members"].toArray())
+            if (member.toObject()["id"].toString() == "local")
+                return member.toObject()["time_zone"].toString().toStdString();
+        return std::string("(not listed)");
+    };
+    for (const auto& [body, zone] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"timezone":"Asia/Tokyo","timezone_auto":"off"})", "Asia/Tokyo"},
+             {R"({"timezone":"America/Chicago","timezone_auto":""})", "America/Chicago"}}) {
+        SCOPED_TRACE(zone);
+        call("PUT", "/api/settings", body, "personal-local");
+        EXPECT_EQ(zoneIn("team-studio"), zone);
+        EXPECT_EQ(zoneIn("team-other"), zone);
+        EXPECT_EQ(zoneIn("personal-local"), zone);
+    }
+    // The team's headquarters are not the member's zone.
+    call("PUT", "/api/settings", R"({"timezone":"Pacific/Auckland"})", "team-studio");
+    EXPECT_EQ(zoneIn("team-studio"), "America/Chicago");
+}
+
+// A connector that cannot be connected now says why on its card.
+TEST_F(BrainAgreementTest, AnUnavailableConnectorSaysWhy) {
+    workInTeam();
+    for (const std::string& space : {std::string("team-studio"), std::string()}) {
+        SCOPED_TRACE(space);
+        int unavailable = 0;
+        for (const auto& connector : call("GET", "/api/connectors", {}, space)["connectors"].toArray()) {
+            const QJsonObject c = connector.toObject();
+            if (!c.contains("available"))
+                continue;
+            ++unavailable;
+            EXPECT_FALSE(c["available"].toBool());
+            EXPECT_FALSE(c["health_note"].toString().isEmpty()) << c["kind"].toString().toStdString();
+        }
+        EXPECT_GE(unavailable, 1);
+    }
+}
+
 TEST_F(BrainAgreementTest, ATransactionWithinAnotherJoinsIt) {
     auto& db = m_app->database();
     ASSERT_TRUE(db.exec("CREATE TABLE t (v INTEGER)"));
