@@ -3,6 +3,7 @@
 #include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using nolvar::service::Database;
@@ -453,6 +455,107 @@ TEST_F(ServiceAppTest, ANewAccountIsWelcomedUntilItDismissesTheWelcome) {
     m_app.reset();
     startApp();
     EXPECT_EQ(welcome(), QJsonValue(false));
+}
+
+// The door page asks for an e-mail address: the local account's at first, another to sign a second
+// account in, which starts with a personal space of its own and sees nothing of the first one's.
+TEST_F(ServiceAppTest, TheDoorSignsInTheAccountOfTheAddressGiven) {
+    const std::string verifier(43, 'v');
+    const std::string challenge =
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .toStdString();
+    const std::string door = "/app/auth/door?app=tesquaar&challenge=" + challenge + "&device=Tests";
+    const auto page = receive(port(), "GET", door);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body().find(R"(name="email" value="you@nolvar.local")"), std::string::npos) << page.body();
+    EXPECT_NE(page.body().find(R"(<label for="email">)"), std::string::npos) << page.body();
+
+    // Signs in through the door with the address (none: the field left out), as the app redeems the code.
+    const auto signIn = [&](const std::optional<std::string>& email) {
+        httplib::Client web("127.0.0.1", port());
+        httplib::Params form{{"app", "tesquaar"}, {"challenge", challenge}, {"device", "Tests"}};
+        if (email)
+            form.emplace("email", *email);
+        const auto sent = web.Post("/app/auth/door", form);
+        EXPECT_TRUE(sent && sent->status == 303);
+        const std::string location = sent ? sent->get_header_value("Location") : std::string();
+        const std::string code = location.substr(location.find("code=") + 5);
+        const auto token =
+            object(receive(port(), "POST", "/app/auth/redeem",
+                           QJsonDocument(QJsonObject{{"code", QString::fromStdString(code)},
+                                                     {"verifier", QString::fromStdString(verifier)},
+                                                     {"device", "Tests"}})
+                               .toJson()
+                               .toStdString())
+                       .body())["token"]
+                .toString()
+                .toStdString();
+        EXPECT_FALSE(token.empty());
+        return httplib::Headers{{"Authorization", "Bearer " + token}};
+    };
+    const auto me = [&](const httplib::Headers& as) {
+        return object(receive(port(), "GET", "/api/me", {}, as).body());
+    };
+    const auto chats = [&](const httplib::Headers& as) {
+        QStringList ids;
+        for (const auto& chat :
+             object(receive(port(), "GET", "/api/chats", {}, as).body())["chats"].toArray())
+            ids << chat.toObject()["id"].toString();
+        return ids;
+    };
+    for (const auto& email : {std::optional<std::string>(), std::optional<std::string>("you@nolvar.local")}) {
+        const QJsonObject local = me(signIn(email));
+        EXPECT_EQ(local["account"].toObject()["id"].toString(), "local");
+    }
+    const httplib::Headers bea = signIn(" Bea@Example.com ");
+    const QJsonObject profile = me(bea);
+    const QString id = profile["account"].toObject()["id"].toString();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_NE(id, "local");
+    EXPECT_EQ(profile["account"].toObject()["email"].toString(), "bea@example.com");
+    EXPECT_FALSE(profile["personal"].toString().isEmpty());
+    EXPECT_NE(profile["personal"].toString(), "personal-local");
+    EXPECT_EQ(profile["workspace"].toObject()["id"], profile["personal"]);
+    EXPECT_EQ(me(signIn("bea@example.COM"))["account"].toObject()["id"].toString(), id);
+    // Each account sees its own chats only.
+    EXPECT_TRUE(chats(bearer()).contains("welcome-chat"));
+    EXPECT_TRUE(chats(bea).isEmpty()) << chats(bea).join(u' ').toStdString();
+    EXPECT_EQ(receive(port(), "GET", "/api/chats/welcome-chat", {}, bea).status, 404);
+    EXPECT_TRUE(object(receive(port(), "GET", "/api/brain", {}, bea).body())["memories"].toArray().isEmpty());
+    EXPECT_FALSE(
+        object(receive(port(), "GET", "/api/brain", {}, bearer()).body())["memories"].toArray().isEmpty());
+
+    // Someone added to a team by address signs in to that account, with a personal space of their own.
+    auto& db = m_app->database();
+    ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('team-studio', 'Studio', 'team')"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', 'owner')"));
+    auto asOwner = bearer();
+    asOwner.emplace("X-Nolvar-Space", "team-studio");
+    EXPECT_EQ(receive(port(), "POST", "/api/members", R"({"email":"cai@example.com"})", asOwner).status, 200);
+    const QJsonObject cai = me(signIn("cai@example.com"));
+    QStringList spaces;
+    for (const auto& space : cai["workspaces"].toArray())
+        spaces << space.toObject()["kind"].toString() + ":" + space.toObject()["id"].toString();
+    EXPECT_EQ(spaces.size(), 2) << spaces.join(u' ').toStdString();
+    EXPECT_TRUE(spaces.contains("team:team-studio")) << spaces.join(u' ').toStdString();
+    EXPECT_FALSE(cai["personal"].toString().isEmpty());
+    // Seen at sign-in, so the team's members list shows when.
+    for (const auto& member :
+         object(receive(port(), "GET", "/api/members", {}, asOwner).body())["members"].toArray())
+        EXPECT_FALSE(member.toObject()["last_seen_at"].isNull())
+            << member.toObject()["email"].toString().toStdString();
+
+    // An address that is none is asked for again, as typed.
+    httplib::Client web("127.0.0.1", port());
+    const auto refused =
+        web.Post("/app/auth/door",
+                 httplib::Params{{"app", "tesquaar"}, {"challenge", challenge}, {"email", "not an address"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("look like an email address."), std::string::npos);
+    EXPECT_NE(refused->body.find(R"(value="not an address")"), std::string::npos) << refused->body;
 }
 
 TEST_F(ServiceAppTest, ServesThePagesTheAppOpensInTheBrowser) {
