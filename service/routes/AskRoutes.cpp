@@ -17,7 +17,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -52,10 +54,37 @@ QString titleOf(const QString& question) {
     return title.isEmpty() ? question.left(40) : title;
 }
 
+// The levels an answer can be written at, lowest first; each costs `times` the usage of an ordinary answer.
+struct Level {
+    const char* level;
+    const char* label;
+    int times;
+};
+const Level levels[] = {{"standard", "Standard", 1}, {"think", "Think it through", 3}, {"deep", "Deep", 8}};
+
+// The level asked for, or the lowest one for an empty or unknown level.
+std::size_t levelAt(const QString& level) {
+    for (std::size_t i = 0; i < std::size(levels); ++i)
+        if (level == QLatin1String(levels[i].level))
+            return i;
+    return 0;
+}
+
+// The answer's level and the higher ones offered for asking again, each with its cost.
+void addLevels(QJsonObject& answer, const QString& asked) {
+    const std::size_t at = levelAt(asked);
+    QJsonArray up;
+    for (std::size_t i = at + 1; i < std::size(levels); ++i)
+        up.append(
+            QJsonObject{{"level", levels[i].level}, {"label", levels[i].label}, {"times", levels[i].times}});
+    answer["level"] = levels[at].level;
+    answer["up"] = up;
+}
+
 // The stand-in has no assistant: the answer repeats the question, and a few words in it ask for sources,
 // choices or an action card, so that every kind of answer can be seen.
 QJsonObject answerTo(Database& db, const QString& question, const QString& level) {
-    QJsonObject answer{{"role", "m"}, {"level", level}};
+    QJsonObject answer{{"role", "m"}};
     if (mentions(question, "\\b(meeting|event|schedule)")) {
         answer["text"] = "";
         answer["card"] = QJsonObject{
@@ -114,8 +143,7 @@ QJsonObject answerTo(Database& db, const QString& question, const QString& level
         answer["choices"] = QJsonArray{"The first one", "The second one"};
         text += QStringLiteral(" Which one do you mean?");
     }
-    if (level != QLatin1String("deep"))
-        answer["up"] = QJsonArray{QJsonObject{{"level", "deep"}, {"label", "Think harder"}}};
+    addLevels(answer, level);
     answer["text"] = text;
     return answer;
 }

@@ -6,10 +6,12 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QString>
 
 #include <httplib.h>
 
 #include <ctime>
+#include <string>
 
 namespace nolvar::service {
 
@@ -71,6 +73,66 @@ std::string doorProblem(const std::string& app, const std::string& challenge) {
     return {};
 }
 
+// The local account's first e-mail address, which the door page offers.
+const std::string localEmail = "you@nolvar.local";
+
+// The door's form: an e-mail address to sign in with, the app's parameters carried along; with why the last
+// address was refused, when it was.
+std::string doorForm(const httplib::Request& request, const std::string& email, const std::string& problem) {
+    const auto device = request.get_param_value("device");
+    return "<form method=\"post\" action=\"/app/auth/door\">" +
+           hiddenField("app", request.get_param_value("app")) +
+           hiddenField("challenge", request.get_param_value("challenge")) + hiddenField("device", device) +
+           "<p>Signing in " + htmlEscaped(device.empty() ? "this device" : device) + ".</p>" +
+           (problem.empty() ? std::string() : "<p role=\"alert\">" + htmlEscaped(problem) + "</p>") +
+           "<p><label for=\"email\">E-mail address</label> <input id=\"email\" type=\"email\" name=\"email\" "
+           "value=\"" +
+           htmlEscaped(email) +
+           "\" autocomplete=\"email\" required autofocus></p>"
+           "<button type=\"submit\">Continue</button></form>";
+}
+
+bool looksLikeEmail(const QString& email) {
+    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
+    return shape.match(email).hasMatch();
+}
+
+// The account of the address, made with a personal space of its own the first time it signs in; empty when
+// it could not be written.
+std::string accountFor(Database& db, const QString& email) {
+    if (email.isEmpty())
+        return ServiceApp::localAccount;
+    std::string account;
+    const bool ok = db.transaction([&] {
+        const auto known = db.query("SELECT id FROM accounts WHERE lower(email) = ?", {email.toStdString()});
+        if (!known)
+            return false;
+        if (known->empty()) {
+            account = "acct-" + ServiceApp::randomKey().substr(0, 10);
+            if (!db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES (?, ?, ?, ?)",
+                         {account, email.toStdString(), email.section(u'@', 0, 0).toStdString(),
+                          "personal-" + account}))
+                return false;
+        } else {
+            account = Database::text(known->front()[0]);
+        }
+        // One added to a workspace by address has no personal space until it first signs in.
+        const auto personal = db.query(
+            "SELECT 1 FROM members m JOIN workspaces w ON w.id = m.workspace WHERE m.account = ? AND "
+            "w.kind = 'personal'",
+            {account});
+        if (!personal)
+            return false;
+        return !personal->empty() ||
+               (db.exec(
+                    "INSERT OR IGNORE INTO workspaces (id, name, kind) VALUES (?, 'Personal', 'personal')",
+                    {"personal-" + account}) &&
+                db.exec("INSERT OR IGNORE INTO members (workspace, account, role) VALUES (?, ?, 'owner')",
+                        {"personal-" + account, account}));
+    });
+    return ok ? account : std::string();
+}
+
 } // namespace
 
 bool addAuthRoutes(ServiceApp& app, std::string& error) {
@@ -78,37 +140,46 @@ bool addAuthRoutes(ServiceApp& app, std::string& error) {
     bool made = true;
     for (const char* table : authSchema)
         made = made && db.exec(table);
-    if (!made || !db.exec(authSeed, {std::string(ServiceApp::localAccount), std::string("you@nolvar.local"),
+    if (!made || !db.exec(authSeed, {std::string(ServiceApp::localAccount), localEmail,
                                      std::string("Local User"), std::string("personal-local")})) {
         error = "Cannot set up the account tables: " + db.lastError();
         return false;
     }
 
-    // The door page: a form that signs the local account in at once and sends the browser back to the app
-    // with a one-time code bound to the challenge.
-    app.server().Get("/app/auth/door", [](const httplib::Request& request, httplib::Response& response) {
-        const auto app = request.get_param_value("app");
-        const auto challenge = request.get_param_value("challenge");
-        const auto device = request.get_param_value("device");
-        if (const auto problem = doorProblem(app, challenge); !problem.empty())
+    // The door page: a form that asks for the e-mail address to sign in with (the local account's at first)
+    // and sends the browser back to the app with a one-time code bound to the challenge.
+    app.server().Get("/app/auth/door", [&app](const httplib::Request& request, httplib::Response& response) {
+        if (const auto problem =
+                doorProblem(request.get_param_value("app"), request.get_param_value("challenge"));
+            !problem.empty())
             return ServiceApp::sendError(response, 400, QString::fromStdString(problem));
-        const auto form = "<form method=\"post\" action=\"/app/auth/door\">" + hiddenField("app", app) +
-                          hiddenField("challenge", challenge) + hiddenField("device", device) +
-                          "<p>Signing in " + htmlEscaped(device.empty() ? "this device" : device) +
-                          "…</p><button type=\"submit\">Continue</button></form>"
-                          "<script>document.forms[0].submit();</script>";
-        response.set_content(htmlPage("Sign in to Nolvar", form), "text/html; charset=utf-8");
+        const auto local = app.database().query("SELECT email FROM accounts WHERE id = ?",
+                                                {std::string(ServiceApp::localAccount)});
+        const std::string email = local && !local->empty() ? Database::text(local->front()[0]) : localEmail;
+        response.set_content(htmlPage("Sign in to Nolvar", doorForm(request, email, {})),
+                             "text/html; charset=utf-8");
     });
 
     app.server().Post("/app/auth/door", [&app](const httplib::Request& request, httplib::Response& response) {
-        const auto scheme = request.get_param_value("app");
         const auto challenge = request.get_param_value("challenge");
-        if (const auto problem = doorProblem(scheme, challenge); !problem.empty())
+        if (const auto problem = doorProblem(request.get_param_value("app"), challenge); !problem.empty())
             return ServiceApp::sendError(response, 400, QString::fromStdString(problem));
+        // No address at all is the local account, as the page offers it.
+        const QString email = QString::fromStdString(request.get_param_value("email")).trimmed().toLower();
+        if (!email.isEmpty() && !looksLikeEmail(email)) {
+            response.status = 400;
+            response.set_content(
+                htmlPage("Sign in to Nolvar",
+                         doorForm(request, email.toStdString(), "That doesn't look like an email address.")),
+                "text/html; charset=utf-8");
+            return;
+        }
+        const std::string account = accountFor(app.database(), email);
         const auto code = ServiceApp::randomKey();
-        if (!app.database().exec("INSERT INTO sign_in_codes (digest, account, challenge, device, expires) "
+        if (account.empty() ||
+            !app.database().exec("INSERT INTO sign_in_codes (digest, account, challenge, device, expires) "
                                  "VALUES (?, ?, ?, ?, ?)",
-                                 {ServiceApp::digest(code), std::string(ServiceApp::localAccount), challenge,
+                                 {ServiceApp::digest(code), account, challenge,
                                   request.get_param_value("device"),
                                   std::int64_t(std::time(nullptr) + codeLifetimeSeconds)}))
             return ServiceApp::sendError(response, 500, "The code could not be stored.");
@@ -140,6 +211,11 @@ bool addAuthRoutes(ServiceApp& app, std::string& error) {
         if (!active || active->empty() || Database::integer(active->front()[0]) == 0)
             return ServiceApp::sendError(response, 403, "This account can't sign in.");
         const auto device = body->value("device").toString().toStdString();
+        // Signing in is being seen: the members list shows when, and the time where the member is.
+        db.exec(
+            "INSERT INTO account_presence (account, last_seen_at) VALUES (?, strftime('%Y-%m-%dT%H:%M:%SZ', "
+            "'now')) ON CONFLICT (account) DO UPDATE SET last_seen_at = excluded.last_seen_at",
+            {account});
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"token", QString::fromStdString(app.issueToken(account, device))}});
     });

@@ -235,6 +235,8 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         "/api/brain/gathered", [&app](const httplib::Request& request, httplib::Response& response) {
             if (!app.authorised(request, response))
                 return;
+            // The summaries due are written with their points first, as the list writes them.
+            writeDueSummaries(app, app.accountOf(request).value_or(""));
             settleSummaries(app.database());
             // Of the entries the list shows.
             std::string sql = "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b "

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -626,6 +627,25 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         for (const char* key : {"transcript", "summary", "key_takeaways", "notes"})
             if (entry->fields.value(key).isString())
                 entry->fields.insert(key, swap(entry->fields.value(key).toString()));
+        // The action points and decisions the page lists, whether kept as texts or as objects.
+        for (const char* key : {"action_items", "decisions"}) {
+            QJsonArray points = entry->fields.value(key).toArray();
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                if (points[i].isString()) {
+                    points[i] = swap(points[i].toString());
+                    continue;
+                }
+                QJsonObject parts = points[i].toObject();
+                for (const char* part : {"task", "text"})
+                    if (parts.value(part).isString())
+                        parts.insert(part, swap(parts.value(part).toString()));
+                // The quoted line is the transcript's, counted there.
+                if (parts.value("said").isString())
+                    parts.insert("said", parts.value("said").toString().replace(find, by));
+                points[i] = parts;
+            }
+            entry->fields.insert(key, points);
+        }
         const QString title = swap(QString::fromStdString(entry->title));
         // The row's text mirrors the transcript and notes: replaced, not counted again.
         const QString text = QString::fromStdString(entry->text).replace(find, by);

@@ -2,6 +2,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "IntegrationSeed.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -153,6 +154,9 @@ QJsonObject field(const char* key, const char* label, const char* help, const ch
         {"key", key}, {"label", label}, {"help", help}, {"placeholder", placeholder}, {"secret", secret}};
 }
 
+// Why the one connector that cannot be connected now cannot be.
+const char* const tidweltNote = "Tidwelt isn't taking new connections yet; it opens to Nolvar soon.";
+
 bool seedCatalogue(Database& db) {
     const auto any = db.query("SELECT 1 FROM connector_catalogue LIMIT 1");
     if (!any || !any->empty())
@@ -206,7 +210,18 @@ bool seedCatalogue(Database& db) {
          QJsonArray{field("api_key", "API key", "", "vk_…", true),
                     field("region", "Region", "", "eu", false)},
          {}},
-        {"tidwelt", "Tidwelt", "team", 1, 0, 0, "", "", "", QJsonArray{"Reads your shared drives"}, {}, {}},
+        {"tidwelt",
+         "Tidwelt",
+         "team",
+         1,
+         0,
+         0,
+         "",
+         tidweltNote,
+         "",
+         QJsonArray{"Reads your shared drives"},
+         {},
+         {}},
         {"google",
          "Google Calendar",
          "personal",
@@ -271,7 +286,7 @@ bool seedCatalogue(Database& db) {
 
 // The rows a space starts with: Slack, Figma and Veskan connected, a few rooms, follows and files, and two
 // coding-agent projects with what they shipped over the last days.
-bool seedSpace(Database& db, const std::string& space) {
+bool seedRows(Database& db, const std::string& space) {
     const auto seen = db.query("SELECT 1 FROM integration_spaces WHERE space = ?", {space});
     if (!seen)
         return false;
@@ -345,6 +360,15 @@ bool seedSpace(Database& db, const std::string& space) {
     return ok;
 }
 
+} // namespace
+
+bool seedIntegrations(Database& db, const std::string& space) {
+    // One transaction: two first requests of a space at once would both seed it.
+    return db.transaction([&] { return seedRows(db, space); });
+}
+
+namespace {
+
 // The space a request names, after checking the caller belongs to it; '' for none. False (with the reply
 // sent) when the caller may not use it.
 bool spaceOf(ServiceApp& app, const httplib::Request& request, httplib::Response& response,
@@ -360,7 +384,7 @@ bool spaceOf(ServiceApp& app, const httplib::Request& request, httplib::Response
         ServiceApp::sendError(response, 404, "That space is not one of yours.");
         return false;
     }
-    if (!seedSpace(app.database(), space)) {
+    if (!seedIntegrations(app.database(), space)) {
         ServiceApp::sendError(response, 500, "The integrations could not be read.");
         return false;
     }
@@ -495,6 +519,10 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     for (const char* table : integrationSchema)
         made = made && db.exec(table);
     made = made && seedCatalogue(db);
+    // A catalogue kept before the unavailable connector said why.
+    made = made && db.exec("UPDATE connector_catalogue SET health_note = ? WHERE kind = 'tidwelt' AND "
+                           "available = 0 AND health_note = ''",
+                           {std::string(tidweltNote)});
     if (!made) {
         error = "Cannot set up the integration tables: " + db.lastError();
         return false;
@@ -527,9 +555,11 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
                           {"can_edit", true},
                           {"can", arrayOf(Database::text(r[9]))},
                           {"fields", arrayOf(Database::text(r[10]))}};
-            // Availability is only said when connecting is not possible now.
-            if (Database::integer(r[5]) == 0)
+            // Availability is only said when connecting is not possible now, with why.
+            if (Database::integer(r[5]) == 0) {
                 c.insert("available", false);
+                c.insert("health_note", text(r[7]));
+            }
             if (connected) {
                 c.insert("health", text(r[6]));
                 c.insert("health_note", text(r[7]));

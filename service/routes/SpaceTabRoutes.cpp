@@ -4,6 +4,7 @@
 
 #include "../Database.h"
 #include "../ServiceApp.h"
+#include "IntegrationSeed.h"
 #include "RouteKit.h"
 #include "Spaces.h"
 
@@ -68,6 +69,9 @@ memberSpace(ServiceApp& app, const httplib::Request& request, httplib::Response&
 }
 
 bool slackLinked(ServiceApp& app, const std::string& space) {
+    // The space's first connections are the ones the integrations start it with.
+    if (!seedIntegrations(app.database(), space))
+        return false;
     const auto rows =
         app.database().query("SELECT 1 FROM connections WHERE kind = 'slack' AND space = ? LIMIT 1", {space});
     return rows && !rows->empty();
@@ -94,6 +98,13 @@ void storeSetting(ServiceApp& app, const std::string& space, const std::string& 
 
 // ---- Members --------------------------------------------------------------------------------------------
 
+// The zone the account's profile sets (its personal space's); else the one last seen from.
+QString profileZone(ServiceApp& app, const std::string& account, const QString& seenIn) {
+    const std::string personal = spacesOf(app, account).personal;
+    const auto zone = personal.empty() ? std::nullopt : storedSetting(app, personal, "timezone");
+    return zone && !zone->toString().isEmpty() ? zone->toString() : seenIn;
+}
+
 QJsonObject membersOf(ServiceApp& app, const std::string& space, const std::string& role) {
     auto& db = app.database();
     const auto founder = db.query("SELECT account FROM workspace_founders WHERE workspace = ?", {space});
@@ -113,7 +124,7 @@ QJsonObject membersOf(ServiceApp& app, const std::string& space, const std::stri
                                    {"email", text(row[2])},
                                    {"role", text(row[3])},
                                    {"last_seen_at", seen ? QJsonValue(text(row[4])) : QJsonValue()},
-                                   {"time_zone", text(row[5])},
+                                   {"time_zone", profileZone(app, Database::text(row[0]), text(row[5]))},
                                    {"avatar", picture ? "/api/pictures/" + text(row[6]) : QString()},
                                    {"founder", Database::text(row[0]) == founderId}});
     }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using nolvar::service::ServiceApp;
 using nolvar::test::receive;
 
@@ -219,6 +222,103 @@ TEST_F(BrainAgreementTest, AWordRememberedWhileReplacingIsInThePersonalDictionar
                           QJsonObject{{"heard", "press kit"}, {"meant", "media kit"}}}));
 }
 
+// A séance whose summary is due, read first through the gathered points, has the points and the summary
+// its page shows.
+TEST_F(BrainAgreementTest, TheGatheredPointsWriteADueSummaryAsThePageDoes) {
+    const std::string id =
+        keep(R"({"kind":"seance","title":"Pricing call",)"
+             R"("transcript":"00:01 Ann: We agree on two tiers\n00:09 Bob: I will draft it"})");
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {id}));
+    ASSERT_TRUE(m_app->database().exec(
+        "UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0) WHERE memory_id = ?", {id}));
+    QStringList points;
+    const QJsonObject gathered = call("GET", "/api/brain/gathered");
+    for (const char* key : {"actions", "decisions"})
+        for (const auto& point : gathered[key].toArray())
+            if (point.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                points << point.toObject()["task"].toString() + point.toObject()["text"].toString();
+    const QJsonObject shown = page(id);
+    QStringList onPage;
+    for (const auto& action : shown["action_items"].toArray())
+        onPage << action.toObject()["task"].toString();
+    for (const auto& decision : shown["decisions"].toArray())
+        onPage << decision.toString();
+    EXPECT_EQ(points.join(u'|').toStdString(), onPage.join(u'|').toStdString());
+    EXPECT_EQ(onPage.size(), 2);
+    QString listed;
+    for (const auto& row : call("GET", "/api/brain")["memories"].toArray())
+        if (row.toObject()["id"].toString() == QString::fromStdString(id))
+            listed = row.toObject()["summary"].toString();
+    EXPECT_EQ(listed.toStdString(), shown["summary"].toString().toStdString());
+}
+
+// Replacing a word reaches every text the entry's page shows, its action points and decisions too, the
+// points the Brain gathers follow, and the count is of all the places.
+TEST_F(BrainAgreementTest, AReplacedWordReachesTheActionPointsAndDecisions) {
+    const std::string seance =
+        keep(R"({"kind":"seance","title":"Pricing call",)"
+             R"("transcript":"00:01 Ann: We agree on the draft tiers\n00:09 Bob: I will draft the page"})");
+    ASSERT_TRUE(m_app->database().exec("UPDATE brain SET summary_due = 0 WHERE id = ?", {seance}));
+    ASSERT_TRUE(m_app->database().exec(
+        "UPDATE brain_entries SET fields = json_set(fields, '$.summary_due', 0) WHERE memory_id = ?",
+        {seance}));
+    // The texts of the page where a replacement shows, the title first.
+    const auto shownTexts = [&](const std::string& id) {
+        const QJsonObject shown = page(id);
+        QStringList texts{shown["title"].toString()};
+        for (const char* key : {"transcript", "summary", "key_takeaways", "notes"})
+            texts << shown[key].toString();
+        for (const auto& action : shown["action_items"].toArray())
+            texts << action.toObject()["task"].toString();
+        for (const auto& decision : shown["decisions"].toArray())
+            texts << (decision.isString() ? decision.toString() : decision.toObject()["text"].toString());
+        return texts;
+    };
+    const auto gathered = [&](const std::string& id) {
+        QStringList texts;
+        const QJsonObject points = call("GET", "/api/brain/gathered");
+        for (const auto& action : points["actions"].toArray())
+            if (action.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                texts << action.toObject()["task"].toString();
+        for (const auto& decision : points["decisions"].toArray())
+            if (decision.toObject()["memory_id"].toString() == QString::fromStdString(id))
+                texts << decision.toObject()["text"].toString();
+        return texts.join(u'|');
+    };
+    struct Case {
+        std::string entry;
+        QString find, by;
+        qsizetype inPoints; // of the places, how many are action points or decisions
+    };
+    const std::vector<Case> cases = {{"weekly-sync", "venue", "hall", 1},
+                                     {"weekly-sync", "first of the month", "1st", 1},
+                                     {"weekly-sync", "printers", "print shop", 1},
+                                     {seance, "draft", "sketch", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + " " + c.find.toStdString());
+        const QStringList before = shownTexts(c.entry);
+        qsizetype places = 0;
+        for (const QString& text : before)
+            places += text.count(c.find);
+        ASSERT_GE(places, c.inPoints);
+        ASSERT_TRUE(gathered(c.entry).contains(c.find))
+            << gathered(c.entry).toStdString() << " / " << before.join(u'|').toStdString();
+        const std::string body =
+            QJsonDocument(QJsonObject{{"find", c.find}, {"replace", c.by}, {"dictionary", false}})
+                .toJson()
+                .toStdString();
+        EXPECT_EQ(call("POST", "/api/brain/" + c.entry + "/replace", body)["count"].toInteger(), places);
+        const QStringList after = shownTexts(c.entry);
+        for (const QString& text : after)
+            EXPECT_FALSE(text.contains(c.find)) << text.toStdString();
+        EXPECT_FALSE(gathered(c.entry).contains(c.find)) << gathered(c.entry).toStdString();
+        EXPECT_EQ(gathered(c.entry).count(c.by), c.inPoints) << gathered(c.entry).toStdString();
+    }
+    // The action point keeps the line it was said in, replaced as the transcript was.
+    for (const auto& action : page(seance)["action_items"].toArray())
+        EXPECT_FALSE(action.toObject()["said"].toString().contains("draft"));
+}
+
 TEST_F(BrainAgreementTest, AnExportHoldsWhatThePageShows) {
     const std::string id =
         keep(R"({"kind":"seance","title":"Pricing call",)"
@@ -343,6 +443,97 @@ TEST_F(BrainAgreementTest, TheProfileOffersTheLinesOfWorkItTakes) {
     EXPECT_EQ(account["craft"].toString(), chosen);
     EXPECT_NE(account["name"].toString(), "Kept?");
     EXPECT_EQ(call("PATCH", "/api/me", R"({"craft":""})")["account"].toObject()["craft"].toString(), "");
+}
+
+// A team space's Slack connection is the same in the integrations, the settings and the daily report,
+// whichever of them is opened first, and disconnecting it reaches all three.
+TEST_F(BrainAgreementTest, ASpacesSlackIsTheSameWhicheverTabIsOpenedFirst) {
+    auto& db = m_app->database();
+    const auto slackIn = [&](const std::string& space) {
+        bool connected = false;
+        for (const auto& connector : call("GET", "/api/connectors", {}, space)["connectors"].toArray())
+            if (connector.toObject()["kind"].toString() == "slack")
+                connected = connector.toObject()["connected"].toBool();
+        return connected;
+    };
+    const auto inSettings = [&](const std::string& space) {
+        return call("GET", "/api/settings", {}, space)["slack"].toBool();
+    };
+    const auto inReport = [&](const std::string& space) {
+        const QJsonArray products = call("GET", "/api/report/preview", {}, space)["products"].toArray();
+        return !products.isEmpty() && products[0].toObject()["ok"].toBool();
+    };
+    const auto channelsOpen = [&](const std::string& space) {
+        const auto got = receive(m_app->port(), "GET", "/api/report/channels", {},
+                                 {{"Authorization", "Bearer " + m_token}, {"X-Nolvar-Space", space}});
+        return got.status == 200;
+    };
+    struct First {
+        const char* tab;
+        std::function<bool(const std::string&)> read;
+    };
+    const std::vector<First> firsts = {{"settings", inSettings},
+                                       {"report", inReport},
+                                       {"channels", channelsOpen},
+                                       {"integrations", slackIn}};
+    for (const First& first : firsts) {
+        SCOPED_TRACE(first.tab);
+        const std::string space = std::string("team-") + first.tab;
+        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES (?, ?, 'team')", {space, space}));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES (?, 'local', 'owner')", {space}));
+        EXPECT_TRUE(first.read(space));
+        EXPECT_TRUE(inSettings(space));
+        EXPECT_TRUE(inReport(space));
+        EXPECT_TRUE(channelsOpen(space));
+        EXPECT_TRUE(slackIn(space));
+        call("DELETE", "/api/connectors/slack", {}, space);
+        EXPECT_FALSE(slackIn(space));
+        EXPECT_FALSE(inSettings(space));
+        EXPECT_FALSE(inReport(space));
+        EXPECT_FALSE(channelsOpen(space));
+    }
+}
+
+// A member's local time is read in the zone their profile sets, picked or automatic, in every workspace.
+TEST_F(BrainAgreementTest, AMembersZoneIsTheOneTheirProfileSets) {
+    workInTeam();
+    const auto zoneIn = [&](const std::string& space) {
+        for (const auto& member : call("GET", "/api/members", {}, space)["members"].toArray())
+            if (member.toObject()["id"].toString() == "local")
+                return member.toObject()["time_zone"].toString().toStdString();
+        return std::string("(not listed)");
+    };
+    for (const auto& [body, zone] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"timezone":"Asia/Tokyo","timezone_auto":"off"})", "Asia/Tokyo"},
+             {R"({"timezone":"America/Chicago","timezone_auto":""})", "America/Chicago"}}) {
+        SCOPED_TRACE(zone);
+        call("PUT", "/api/settings", body, "personal-local");
+        EXPECT_EQ(zoneIn("team-studio"), zone);
+        EXPECT_EQ(zoneIn("team-other"), zone);
+        EXPECT_EQ(zoneIn("personal-local"), zone);
+    }
+    // The team's headquarters are not the member's zone.
+    call("PUT", "/api/settings", R"({"timezone":"Pacific/Auckland"})", "team-studio");
+    EXPECT_EQ(zoneIn("team-studio"), "America/Chicago");
+}
+
+// A connector that cannot be connected now says why on its card.
+TEST_F(BrainAgreementTest, AnUnavailableConnectorSaysWhy) {
+    workInTeam();
+    for (const std::string& space : {std::string("team-studio"), std::string()}) {
+        SCOPED_TRACE(space);
+        int unavailable = 0;
+        for (const auto& connector : call("GET", "/api/connectors", {}, space)["connectors"].toArray()) {
+            const QJsonObject c = connector.toObject();
+            if (!c.contains("available"))
+                continue;
+            ++unavailable;
+            EXPECT_FALSE(c["available"].toBool());
+            EXPECT_FALSE(c["health_note"].toString().isEmpty()) << c["kind"].toString().toStdString();
+        }
+        EXPECT_GE(unavailable, 1);
+    }
 }
 
 TEST_F(BrainAgreementTest, ATransactionWithinAnotherJoinsIt) {

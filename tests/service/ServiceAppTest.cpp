@@ -3,10 +3,12 @@
 #include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 using nolvar::service::Database;
@@ -137,6 +140,68 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
     EXPECT_TRUE(answer.contains("Hello?")) << answer.toStdString();
     EXPECT_EQ(answer, answer.trimmed());
     EXPECT_FALSE(last.value("chat").toObject().value("id").toString().isEmpty());
+}
+
+// An answer names the level it was written at and offers the higher ones with their cost, so the chat can
+// think harder; asked again at a level, the answer is at that level, and the stored chat says the same.
+TEST_F(ServiceAppTest, AnAnswerCarriesItsLevelAndTheCostOfTheHigherOnes) {
+    // The final event of an answer, before the stream's end.
+    const auto ask = [&](const std::string& body) {
+        const auto got = receive(port(), "POST", "/api/ask", body, bearer());
+        EXPECT_EQ(got.status, 200);
+        const QList<QByteArray> lines = QByteArray::fromStdString(got.body()).split('\n');
+        QJsonObject last;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("data: {"))
+                last = QJsonDocument::fromJson(line.mid(6)).object();
+        return last;
+    };
+    const auto levelsOf = [](const QJsonArray& up) {
+        QStringList named;
+        for (const auto& level : up) {
+            const QJsonObject offered = level.toObject();
+            EXPECT_FALSE(offered.value("label").toString().isEmpty());
+            EXPECT_TRUE(offered.value("times").isDouble()) << offered.value("level").toString().toStdString();
+            EXPECT_GT(offered.value("times").toInt(), 1);
+            named << offered.value("level").toString();
+        }
+        return named;
+    };
+    const QJsonObject first = ask(R"({"question":"Hello?","level":""})");
+    const QString chat = first.value("chat").toObject().value("id").toString();
+    ASSERT_FALSE(chat.isEmpty());
+    struct Case {
+        const char* level; // asked for
+        const char* answered;
+        QStringList up;
+    };
+    const std::vector<Case> cases = {{"", "standard", {"think", "deep"}},
+                                     {"think", "think", {"deep"}},
+                                     {"deep", "deep", {}},
+                                     {"standard", "standard", {"think", "deep"}},
+                                     {"no such level", "standard", {"think", "deep"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        const QJsonObject answer =
+            std::string(c.level).empty()
+                ? first
+                : ask(QJsonDocument(
+                          QJsonObject{
+                              {"question", "Hello?"}, {"chat", chat}, {"retry", 1}, {"level", c.level}})
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString());
+        EXPECT_EQ(answer.value("level").toString().toStdString(), c.answered);
+        EXPECT_EQ(levelsOf(answer.value("up").toArray()).join(u',').toStdString(),
+                  c.up.join(u',').toStdString());
+        // The reopened chat holds the answer as it was streamed.
+        const QJsonArray stored =
+            object(receive(port(), "GET", "/api/chats/" + chat.toStdString(), {}, bearer()).body())["chat"]
+                .toObject()["msgs"]
+                .toArray();
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_EQ(stored[1].toObject().value("level"), answer.value("level"));
+        EXPECT_EQ(stored[1].toObject().value("up"), answer.value("up"));
+    }
 }
 
 TEST_F(ServiceAppTest, ExportsBrainEntriesAsFiles) {
@@ -390,6 +455,107 @@ TEST_F(ServiceAppTest, ANewAccountIsWelcomedUntilItDismissesTheWelcome) {
     m_app.reset();
     startApp();
     EXPECT_EQ(welcome(), QJsonValue(false));
+}
+
+// The door page asks for an e-mail address: the local account's at first, another to sign a second
+// account in, which starts with a personal space of its own and sees nothing of the first one's.
+TEST_F(ServiceAppTest, TheDoorSignsInTheAccountOfTheAddressGiven) {
+    const std::string verifier(43, 'v');
+    const std::string challenge =
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .toStdString();
+    const std::string door = "/app/auth/door?app=tesquaar&challenge=" + challenge + "&device=Tests";
+    const auto page = receive(port(), "GET", door);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body().find(R"(name="email" value="you@nolvar.local")"), std::string::npos) << page.body();
+    EXPECT_NE(page.body().find(R"(<label for="email">)"), std::string::npos) << page.body();
+
+    // Signs in through the door with the address (none: the field left out), as the app redeems the code.
+    const auto signIn = [&](const std::optional<std::string>& email) {
+        httplib::Client web("127.0.0.1", port());
+        httplib::Params form{{"app", "tesquaar"}, {"challenge", challenge}, {"device", "Tests"}};
+        if (email)
+            form.emplace("email", *email);
+        const auto sent = web.Post("/app/auth/door", form);
+        EXPECT_TRUE(sent && sent->status == 303);
+        const std::string location = sent ? sent->get_header_value("Location") : std::string();
+        const std::string code = location.substr(location.find("code=") + 5);
+        const auto token =
+            object(receive(port(), "POST", "/app/auth/redeem",
+                           QJsonDocument(QJsonObject{{"code", QString::fromStdString(code)},
+                                                     {"verifier", QString::fromStdString(verifier)},
+                                                     {"device", "Tests"}})
+                               .toJson()
+                               .toStdString())
+                       .body())["token"]
+                .toString()
+                .toStdString();
+        EXPECT_FALSE(token.empty());
+        return httplib::Headers{{"Authorization", "Bearer " + token}};
+    };
+    const auto me = [&](const httplib::Headers& as) {
+        return object(receive(port(), "GET", "/api/me", {}, as).body());
+    };
+    const auto chats = [&](const httplib::Headers& as) {
+        QStringList ids;
+        for (const auto& chat :
+             object(receive(port(), "GET", "/api/chats", {}, as).body())["chats"].toArray())
+            ids << chat.toObject()["id"].toString();
+        return ids;
+    };
+    for (const auto& email : {std::optional<std::string>(), std::optional<std::string>("you@nolvar.local")}) {
+        const QJsonObject local = me(signIn(email));
+        EXPECT_EQ(local["account"].toObject()["id"].toString(), "local");
+    }
+    const httplib::Headers bea = signIn(" Bea@Example.com ");
+    const QJsonObject profile = me(bea);
+    const QString id = profile["account"].toObject()["id"].toString();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_NE(id, "local");
+    EXPECT_EQ(profile["account"].toObject()["email"].toString(), "bea@example.com");
+    EXPECT_FALSE(profile["personal"].toString().isEmpty());
+    EXPECT_NE(profile["personal"].toString(), "personal-local");
+    EXPECT_EQ(profile["workspace"].toObject()["id"], profile["personal"]);
+    EXPECT_EQ(me(signIn("bea@example.COM"))["account"].toObject()["id"].toString(), id);
+    // Each account sees its own chats only.
+    EXPECT_TRUE(chats(bearer()).contains("welcome-chat"));
+    EXPECT_TRUE(chats(bea).isEmpty()) << chats(bea).join(u' ').toStdString();
+    EXPECT_EQ(receive(port(), "GET", "/api/chats/welcome-chat", {}, bea).status, 404);
+    EXPECT_TRUE(object(receive(port(), "GET", "/api/brain", {}, bea).body())["memories"].toArray().isEmpty());
+    EXPECT_FALSE(
+        object(receive(port(), "GET", "/api/brain", {}, bearer()).body())["memories"].toArray().isEmpty());
+
+    // Someone added to a team by address signs in to that account, with a personal space of their own.
+    auto& db = m_app->database();
+    ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('team-studio', 'Studio', 'team')"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', 'owner')"));
+    auto asOwner = bearer();
+    asOwner.emplace("X-Nolvar-Space", "team-studio");
+    EXPECT_EQ(receive(port(), "POST", "/api/members", R"({"email":"cai@example.com"})", asOwner).status, 200);
+    const QJsonObject cai = me(signIn("cai@example.com"));
+    QStringList spaces;
+    for (const auto& space : cai["workspaces"].toArray())
+        spaces << space.toObject()["kind"].toString() + ":" + space.toObject()["id"].toString();
+    EXPECT_EQ(spaces.size(), 2) << spaces.join(u' ').toStdString();
+    EXPECT_TRUE(spaces.contains("team:team-studio")) << spaces.join(u' ').toStdString();
+    EXPECT_FALSE(cai["personal"].toString().isEmpty());
+    // Seen at sign-in, so the team's members list shows when.
+    for (const auto& member :
+         object(receive(port(), "GET", "/api/members", {}, asOwner).body())["members"].toArray())
+        EXPECT_FALSE(member.toObject()["last_seen_at"].isNull())
+            << member.toObject()["email"].toString().toStdString();
+
+    // An address that is none is asked for again, as typed.
+    httplib::Client web("127.0.0.1", port());
+    const auto refused =
+        web.Post("/app/auth/door",
+                 httplib::Params{{"app", "tesquaar"}, {"challenge", challenge}, {"email", "not an address"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("look like an email address."), std::string::npos);
+    EXPECT_NE(refused->body.find(R"(value="not an address")"), std::string::npos) << refused->body;
 }
 
 TEST_F(ServiceAppTest, ServesThePagesTheAppOpensInTheBrowser) {

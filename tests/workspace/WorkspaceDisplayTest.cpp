@@ -344,3 +344,20 @@ TEST_F(WorkspaceDisplay, TheDailyReportIsSwitchedOnTimedSentToDailyAndPreviewed)
     waitForNoDialog();
     shootTab("report");
 }
+
+// The daily report opened before the integrations ever were finds the Slack connection the space starts
+// with: no "Needs Slack.", and the channel to send to.
+TEST_F(WorkspaceDisplay, TheDailyReportFindsSlackBeforeTheIntegrationsAreOpened) {
+    // Only the connections the space starts with.
+    ASSERT_TRUE(service->database().exec("DELETE FROM connections WHERE space = 'team-studio'"));
+    auto* tab = open<ReportTab>("report");
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(spinUntil([&] { return tab->sendSwitch() && tab->sendSwitch()->isVisible(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return tab->channelField() && tab->channelField()->isVisible(); }, 10000));
+    QStringList subs;
+    for (Row* row : tab->findChildren<Row*>())
+        if (row->isVisible() && row->subLabel())
+            subs << row->subLabel()->text();
+    EXPECT_FALSE(subs.contains("Needs Slack.")) << subs.join(u'|').toStdString();
+    shootBoth("workspace", "report-before-integrations");
+}

@@ -3,6 +3,7 @@
 
 #include "client/API.h"
 #include "client/TokenStore.h"
+#include "client/UpLevel.h"
 #include "service/Database.h"
 #include "service/ServiceApp.h"
 #include "session/Toasts.h"
@@ -73,7 +74,11 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
     EXPECT_TRUE(answer.text.contains("What did we plan for Tuesday?"));
     EXPECT_GT(lives.size(), 3); // streamed word by word
     EXPECT_EQ(lives.last(), answer.text);
-    EXPECT_EQ(answer.up.size(), 1);
+    // At the service's first level, offering the two above it with their cost.
+    EXPECT_EQ(answer.level, "standard");
+    ASSERT_EQ(answer.up.size(), 2);
+    for (const UpLevel& level : answer.up)
+        EXPECT_TRUE(level.times) << level.level.toStdString();
 
     // The answers that ask for sources, choices and a card.
     ASSERT_TRUE(ask(chat, QStringLiteral("Which sources should I choose?")));

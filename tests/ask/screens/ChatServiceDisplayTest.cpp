@@ -22,10 +22,13 @@
 #include "session/Place.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -267,4 +270,43 @@ TEST_F(ChatServiceDisplay, ReturnOnACardsButtonDoesWhatThatButtonSays) {
     pressReturnOn(card->confirmButton());
     ASSERT_TRUE(spinUntil([&] { return cardState() == "done"; }, 10000)) << cardState();
     EXPECT_EQ(tasks("Add a task to call Ben"), "1");
+}
+
+// An answer of the service names its level and offers the higher ones: Think harder lists them with their
+// cost, and the answer asked again at the highest level offers none.
+TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
+    ChatScreen* chat = screen();
+    Composer* composer = chat->composer();
+    composer->control().setText(QStringLiteral("What did we plan for the launch?"));
+    composer->send();
+    AnswerView* answer = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            answer = chat->thread() ? chat->thread()->lastAnswer() : nullptr;
+            return answer && !chat->conversation().busy();
+        },
+        20000));
+    EXPECT_EQ(answer->message().level, "standard");
+    ASSERT_TRUE(answer->button(QStringLiteral("Think harder")));
+    EXPECT_TRUE(answer->button(QStringLiteral("Think harder"))->isEnabled());
+    shootBoth("chat", "service-answer-levels", 300);
+
+    QStringList levels;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            levels.append(action->text());
+        pick(menu, QStringLiteral("Deep\nAbout 8× usage"));
+    });
+    click(answer->button(QStringLiteral("Think harder")));
+    EXPECT_EQ(levels, (QStringList{"Think it through\nAbout 3× usage", "Deep\nAbout 8× usage"}));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            AnswerView* again = chat->thread()->lastAnswer();
+            return again && !chat->conversation().busy() && again->message().level == "deep";
+        },
+        20000));
+    EXPECT_FALSE(chat->thread()->lastAnswer()->button(QStringLiteral("Think harder")));
+    EXPECT_EQ(chat->conversation().messages().size(), 2);
 }

@@ -90,7 +90,8 @@ TEST_F(SpaceTabService, TheWorkspaceKeepsItsNameHandleAndLogo) {
     const JSON before = ok(api.get("/api/settings", {}, "t1"));
     EXPECT_EQ(before["name"].text(), "Team");
     EXPECT_EQ(before["handle"].text(), "team");
-    EXPECT_FALSE(readFlag(before["slack"]));
+    // The space starts with the Slack connection its integrations show.
+    EXPECT_TRUE(readFlag(before["slack"]));
     ok(api.put("/api/settings",
                JSON::object({{"name", "Studio"}, {"handle", "studio-"}, {"timezone", "America/New_York"}}),
                "t1"));
@@ -180,7 +181,10 @@ TEST_F(SpaceTabService, TheSpacesDictionaryKeepsDuplicatesAndLeavesTheDevicesAlo
 
 TEST_F(SpaceTabService, TheReportsChannelsAndPreview) {
     API api;
+    // Without the Slack connection the space starts with, there are no channels to pick.
+    ok(api.del("/api/connectors/slack", "t1"));
     EXPECT_EQ(status(api.get("/api/report/channels", {}, "t1")), 409);
+    EXPECT_FALSE(readFlag(ok(api.get("/api/settings", {}, "t1"))["slack"]));
     ASSERT_TRUE(service->database().exec(
         "INSERT INTO connections (kind, account, space) VALUES ('slack', 'local', 't1')"));
     ASSERT_TRUE(service->database().exec(
