@@ -15,6 +15,15 @@ NOLVAR_BUILD_TYPE=Debug bash scripts/build.sh "$root/build-asan" \
   -DNOLVAR_SANITIZE=ON -DNOLVAR_TESTS=ON -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON -DNOLVAR_SHARED_LIBRARIES=ON
 python3 scripts/check-graph.py "$root/build-asan"
 
+echo "== build (clang, the fuzz targets and what they link), beside the tests"
+# shellcheck source=beside.sh
+. "$root/scripts/beside.sh"
+trap beside_stop EXIT
+fuzzers="$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')"
+CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug NOLVAR_TARGETS="$(echo $fuzzers)" \
+  beside_start fuzz-build "$root/build-fuzz.log" bash scripts/build.sh "$root/build-fuzz" \
+  -DNOLVAR_FUZZ=ON -DNOLVAR_TESTS=OFF -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON
+
 echo "== tests under sanitizers"
 # Display tests spend part of their time waiting for their X server, their bus and the stand-in: on a
 # machine of few processors one test more fills those gaps (a sixth less time on two).
@@ -26,9 +35,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   bash scripts/with-keyring.sh ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$tests_at_once"
 
 echo "== build (clang, the fuzz targets and what they link)"
-fuzzers="$(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')"
-CC=clang CXX=clang++ NOLVAR_BUILD_TYPE=Debug NOLVAR_TARGETS="$(echo $fuzzers)" bash scripts/build.sh "$root/build-fuzz" \
-  -DNOLVAR_FUZZ=ON -DNOLVAR_TESTS=OFF -DNOLVAR_BENCH=OFF -DNOLVAR_UNITY=ON
+beside_wait fuzz-build
 
 echo "== fuzz targets (${fuzz_seconds}s each, ${jobs} at a time)"
 mkdir -p "$root/build-fuzz/corpus"
