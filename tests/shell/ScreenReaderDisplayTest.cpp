@@ -195,7 +195,7 @@ namespace {
 // A screen reader's thread that asks for "showing" events and then reads each object heard showing as
 // "role: name", until it is told to stop.
 struct ShowingReader {
-    ShowingEars* ears = nullptr;
+    ShowingEars ears;
     std::atomic<bool> listening = false;
     std::atomic<bool> stop = false;
     std::atomic<bool> done = false;
@@ -211,7 +211,7 @@ struct ShowingReader {
         done = true;
     }
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
-        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
                         SLOT(stateChanged(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
         // As a screen reader asks at start.
@@ -222,7 +222,7 @@ struct ShowingReader {
         listening = true;
         qsizetype read = 0;
         while (!stop) {
-            const QStringList heard = ears->heard();
+            const QStringList heard = ears.heard();
             for (; read < heard.size(); ++read) {
                 const QStringList parts = heard[read].split(QLatin1Char('|'));
                 const AtspiNode node{parts.value(0), parts.value(1)};
@@ -240,8 +240,7 @@ struct ShowingReader {
     }
 
     // Starts listening on a thread of its own; empty once it listens, else why it does not (and it stops).
-    QString start(ShowingEars* heard) {
-        ears = heard;
+    QString start() {
         thread = std::thread([this] { run(QCoreApplication::applicationName()); });
         const bool started = spinUntil([&] { return listening || done; }, 120000);
         if (started && listening)
@@ -275,9 +274,8 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
 
-    ShowingEars ears;
     ShowingReader reader;
-    const QString deaf = reader.start(&ears);
+    const QString deaf = reader.start();
     ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
 
     struct Case {
@@ -601,9 +599,8 @@ TEST_F(ScreenReaderPlaces, AnInlineRefusalIsSpokenAsItShows) {
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, patientMs));
 
-    ShowingEars ears;
     ShowingReader reader;
-    const QString deaf = reader.start(&ears);
+    const QString deaf = reader.start();
     ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
     const auto heard = [&](const QString& words) {
         EXPECT_TRUE(spinUntil([&] { return reader.said(words); }, 20000))
