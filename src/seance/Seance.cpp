@@ -229,6 +229,7 @@ void Seance::restore() {
 
 void Seance::adopt(const SeanceSnapshot::Kept& kept) {
     m_owner = kept.account;
+    m_apart = false;
     setLines(kept.lines);
     setNotes(kept.notes);
     setStartedAt(kept.startedAt);
@@ -250,39 +251,75 @@ bool Seance::holdsContent() const {
 }
 
 void Seance::setAccount(std::optional<QString> account) {
-    if (m_followsAccount && m_account == account)
+    changeAccount(std::move(account), false);
+}
+
+void Seance::setAccountUnknown() {
+    changeAccount(std::nullopt, true);
+}
+
+void Seance::changeAccount(std::optional<QString> account, bool pending) {
+    if (m_followsAccount && m_account == account && m_accountPending == pending)
         return;
-    // What was recorded or typed while an account was signed in is that account's.
-    if (m_followsAccount && m_account && m_owner.isEmpty() &&
-        (holdsContent() || !m_state.is(State::Case::idle)))
-        m_owner = *m_account;
-    m_dropPlan = m_dropPlan || m_followsAccount;
-    m_bringBackDue = true;
+    // The account of a session stays known to its end: a profile that goes as the session ends says nothing.
+    if (pending && m_followsAccount && m_account)
+        return;
+    // What was recorded or typed while an account was signed in is that account's; what was recorded
+    // before the profile named it is the account's the profile names, or nobody's once that session ended.
+    if (m_followsAccount && m_owner.isEmpty() && !m_apart &&
+        (holdsContent() || !m_state.is(State::Case::idle))) {
+        if (m_account)
+            m_owner = *m_account;
+        else if (m_accountPending && account)
+            m_owner = *account;
+        else if (m_accountPending && !pending)
+            m_apart = true;
+    }
+    m_dropPlan = m_dropPlan || (m_followsAccount && !(m_accountPending && account));
+    m_bringBackDue = !pending;
     m_followsAccount = true;
     m_account = std::move(account);
+    m_accountPending = pending;
     settleAccount();
+}
+
+bool Seance::ownsSession() const {
+    if (m_apart)
+        return false;
+    if (m_accountPending)
+        return m_owner.isEmpty();
+    return m_account && (m_owner.isEmpty() || m_owner == *m_account);
 }
 
 void Seance::settleAccount() {
     if (!m_followsAccount)
         return;
     using C = State::Case;
-    const bool own = m_account && (m_owner.isEmpty() || m_owner == *m_account);
+    writeAsides();
+    const bool own = ownsSession();
     if (m_state.is(C::preparing) || m_state.is(C::listening)) {
         if (!own) {
             // Stopped, it comes back here to be set aside.
             stop();
             return;
         }
-        m_owner = *m_account;
+        if (m_account)
+            m_owner = *m_account;
         m_dropPlan = m_bringBackDue = false;
         return;
     }
-    // A stop or a send under way settles when it ends.
-    if (m_state.is(C::finishing) || m_state.is(C::saving))
+    // A stop settles when it ends: its channels' last lines are still coming.
+    if (m_state.is(C::finishing))
         return;
+    // An upload under way goes on, but the séance it carries leaves the screen at once.
+    if (m_state.is(C::saving)) {
+        if (own)
+            return;
+        putAside(m_generation);
+    }
     if (holdsContent() && own) {
-        m_owner = *m_account;
+        if (m_account)
+            m_owner = *m_account;
         m_dropPlan = m_bringBackDue = false;
         return;
     }
@@ -296,23 +333,93 @@ void Seance::settleAccount() {
         bringBack();
 }
 
-void Seance::putAside() {
+void Seance::putAside(quint64 sending) {
+    Aside aside{QString(), keptNow(), sending, m_apart};
     if (m_snapshotPath) {
-        const QString aside = SeanceSnapshot::asidePath(*m_snapshotPath, m_owner);
-        // Should the séance as it is not be written, its last snapshot waits in its place.
-        if (SeanceSnapshot::write(keptNow(), aside))
+        const QString file = m_apart ? SeanceSnapshot::apartPath(*m_snapshotPath)
+                                     : SeanceSnapshot::asidePath(*m_snapshotPath, m_owner);
+        if (SeanceSnapshot::write(*aside.unwritten, file)) {
             SeanceSnapshot::remove(*m_snapshotPath);
-        else if (QFile::exists(*m_snapshotPath))
-            QFile::rename(*m_snapshotPath, aside);
+            aside.file = file;
+            aside.unwritten.reset();
+        } else if (QFile::exists(*m_snapshotPath) && QFile::rename(*m_snapshotPath, file)) {
+            // Its last snapshot waits in its place, should the app end before it can be written.
+            aside.file = file;
+        }
     }
+    if (aside.unwritten)
+        emit notKept(QStringLiteral("The séance couldn't be saved on this computer. It waits for its "
+                                    "account only until Nolvar quits."));
+    if (aside.unwritten || aside.sending)
+        m_asides.append(std::move(aside));
     clear();
 }
 
+void Seance::writeAsides() {
+    if (!m_snapshotPath)
+        return;
+    for (qsizetype i = 0; i < m_asides.size();) {
+        Aside& aside = m_asides[i];
+        if (aside.unwritten) {
+            const QString file = !aside.file.isEmpty() ? aside.file
+                                 : aside.apart
+                                     ? SeanceSnapshot::apartPath(*m_snapshotPath)
+                                     : SeanceSnapshot::asidePath(*m_snapshotPath, aside.unwritten->account);
+            if (SeanceSnapshot::write(*aside.unwritten, file)) {
+                aside.file = file;
+                aside.unwritten.reset();
+            }
+        }
+        if (!aside.unwritten && !aside.sending)
+            m_asides.removeAt(i);
+        else
+            ++i;
+    }
+}
+
+void Seance::settleSend(quint64 sending, bool sent) {
+    for (qsizetype i = 0; i < m_asides.size(); ++i) {
+        Aside& aside = m_asides[i];
+        if (aside.sending != sending)
+            continue;
+        if (sent) {
+            if (!aside.file.isEmpty())
+                SeanceSnapshot::remove(aside.file);
+            m_asides.removeAt(i);
+        } else {
+            aside.sending = 0;
+        }
+        break;
+    }
+    writeAsides();
+    // Refused, it is back at once when its account is the one signed in again.
+    if (!sent && m_followsAccount && m_account && m_state.is(State::Case::idle) && !holdsContent())
+        bringBack();
+}
+
 void Seance::bringBack() {
-    if (!m_snapshotPath || !m_account || holdsContent())
+    if (!m_account || holdsContent())
+        return;
+    const auto mine = [&](const QString& account) { return account.isEmpty() || account == *m_account; };
+    for (qsizetype i = 0; i < m_asides.size(); ++i) {
+        const Aside aside = m_asides[i];
+        if (!aside.unwritten || aside.sending || aside.apart || !mine(aside.unwritten->account))
+            continue;
+        m_asides.removeAt(i);
+        if (!aside.file.isEmpty())
+            SeanceSnapshot::remove(aside.file);
+        clear();
+        adopt(*aside.unwritten);
+        m_owner = *m_account;
+        saveSnapshot();
+        return;
+    }
+    if (!m_snapshotPath)
         return;
     QStringList files = SeanceSnapshot::waiting(*m_snapshotPath, *m_account);
     files += SeanceSnapshot::waiting(*m_snapshotPath, QString());
+    for (const Aside& aside : std::as_const(m_asides))
+        files.removeAll(aside.file);
     for (const QString& file : files) {
         const auto kept = SeanceSnapshot::load(file);
         if (!kept)
@@ -568,6 +675,7 @@ void Seance::endTeardown() {
 void Seance::clear() {
     ++m_generation;
     m_owner.clear();
+    m_apart = false;
     notifications().removePending({nudgeIdentifier(NotifyKind::toSend)});
     if (!m_previews.isEmpty()) {
         m_previews.clear();
@@ -612,6 +720,8 @@ void Seance::scheduleSnapshot() {
 }
 
 void Seance::saveAtQuit() {
+    // A last try for what waits in memory alone.
+    writeAsides();
     const bool due = m_snapshotWork || m_tearingDown;
     if (m_snapshotWork)
         m_deps.scheduler->cancel(*m_snapshotWork);

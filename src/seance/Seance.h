@@ -9,6 +9,7 @@
 #include "seance/SeanceLanguage.h"
 #include "seance/SeanceLine.h"
 #include "seance/SeanceMark.h"
+#include "seance/SeanceSnapshot.h"
 #include "seance/SeanceState.h"
 #include "session/CalendarPort.h"
 
@@ -27,9 +28,6 @@ namespace nolvar {
 class LanguageModel;
 class Lexicon;
 class NotificationCenter;
-namespace SeanceSnapshot {
-struct Kept;
-}
 
 // The one controller of the séance in progress: what it holds, its start, results, stop, snapshot and send.
 // Confined to the main thread.
@@ -128,6 +126,9 @@ public:
     // snapshot and emptied here; when its account signs in again it comes back. One made before any
     // account was known goes to the first account that signs in.
     void setAccount(std::optional<QString> account);
+    // Signed in, before the profile that names the account has come: what is recorded now becomes that
+    // account's when it comes; should the session end first, it is kept apart, for no account.
+    void setAccountUnknown();
     // The account the séance held belongs to; empty while none is known.
     const QString& owner() const { return m_owner; }
 
@@ -151,8 +152,22 @@ signals:
     void micDeniedChanged();
     void interruptedChanged();
     void startedAtChanged();
+    // A séance set aside for its account could not be written to disk: it waits in memory alone.
+    void notKept(const QString& sentence);
 
 private:
+    // A séance set aside that needs minding here: one not written yet, or one an upload carries.
+    struct Aside {
+        // Its file: where it is written, or an older copy of it while it is not.
+        QString file;
+        // The séance itself while it could not be written.
+        std::optional<SeanceSnapshot::Kept> unwritten;
+        // The generation of the upload carrying it; 0 for none.
+        quint64 sending = 0;
+        // Recorded while no account was known, in a session that ended: it goes to no account.
+        bool apart = false;
+    };
+
     void setState(State state);
     void setLines(QList<Line> lines);
     void setElapsed(double elapsed);
@@ -168,8 +183,16 @@ private:
     void settleAccount();
     // What the snapshot keeps of the séance as it is.
     SeanceSnapshot::Kept keptNow() const;
-    // Writes the séance held to a waiting file of its owner's and empties the controller.
-    void putAside();
+    void changeAccount(std::optional<QString> account, bool pending);
+    // Whether the séance held is the session's signed in now.
+    bool ownsSession() const;
+    // Writes the séance held to a waiting file of its owner's, or keeps it here when it cannot be written
+    // (and says so), then empties the controller. `sending` names the upload that carries it.
+    void putAside(quint64 sending = 0);
+    // Tries again to write what waits in memory alone.
+    void writeAsides();
+    // An upload that a sign-out crossed has its reply: sent, its séance goes; else it waits for its account.
+    void settleSend(quint64 sending, bool sent);
     // Takes back the séance waiting for the account signed in, or one that nobody has claimed.
     void bringBack();
     void tick();
@@ -222,6 +245,11 @@ private:
     QString m_owner;
     bool m_followsAccount = false;
     std::optional<QString> m_account;
+    // Signed in, the account not known yet.
+    bool m_accountPending = false;
+    // The séance held was recorded in a session that ended before its account was known.
+    bool m_apart = false;
+    QList<Aside> m_asides;
     // A sign-in or sign-out not yet settled: the last account's planned meeting goes, and the waiting
     // séance of the account signed in comes back.
     bool m_dropPlan = false;

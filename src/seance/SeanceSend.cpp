@@ -55,6 +55,8 @@ QCoro::Task<Result<QString>> Seance::send() {
             co_return Cancelled{};
     }
     self->setState(State::Case::saving);
+    // A sign-out while it is on its way sets the séance aside under this mark.
+    const quint64 sending = ++self->m_generation;
 
     QString title = self->m_typedTitle.trimmed();
     if (title.isEmpty())
@@ -69,6 +71,11 @@ QCoro::Task<Result<QString>> Seance::send() {
             co_await SeanceTitle::make(texts.join(QLatin1Char('\n')), self->m_notes, *model, *scheduler);
         if (!self)
             co_return Cancelled{};
+        if (self->m_generation != sending) {
+            // Set aside at a sign-out while its title was made: it waits, unsent, for its account.
+            self->settleSend(sending, false);
+            co_return Cancelled{};
+        }
         title = made.value_or(SeanceTitle::fallback(self->m_startedAt.value_or(scheduler->now())));
     }
 
@@ -79,14 +86,20 @@ QCoro::Task<Result<QString>> Seance::send() {
     auto reply = co_await api.post(path, body, noSpace, 300);
     if (!self)
         co_return Cancelled{};
+    // Success means the saved entry came back; anything else keeps the séance to send again.
+    const JSON memory = reply.ok() ? reply->member(QStringLiteral("memory")) : JSON();
+    const bool saved = reply.ok() && reply->isObject() && memory.isObject() && !memory.objectValue().empty();
+    if (self->m_generation != sending) {
+        // Set aside at a sign-out meanwhile: the next account hears nothing of it.
+        self->settleSend(sending, saved);
+        co_return Cancelled{};
+    }
     if (!reply.ok()) {
         self->setState(State::Case::idle);
         self->settleAccount();
         co_return reply.failure();
     }
-    // Success means the saved entry came back; anything else keeps the séance to send again.
-    const JSON memory = reply->member(QStringLiteral("memory"));
-    if (!reply->isObject() || !memory.isObject() || memory.objectValue().empty()) {
+    if (!saved) {
         self->setState(State::Case::idle);
         self->settleAccount();
         co_return APIError::message(notSentSentence, 200);

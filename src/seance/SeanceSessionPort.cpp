@@ -35,6 +35,12 @@ void SeanceSessionPort::watch(QObject* context, std::function<void()> changed) {
 void SeanceSessionPort::setAccount(const std::optional<QString>& account) {
     m_seance.setAccount(account);
 }
+void SeanceSessionPort::setAccountUnknown() {
+    m_seance.setAccountUnknown();
+}
+void SeanceSessionPort::tellUser(QObject* context, std::function<void(const QString&)> tell) {
+    QObject::connect(&m_seance, &Seance::notKept, context, std::move(tell));
+}
 
 QString SeanceSessionPort::participants() const {
     return m_seance.participants();

@@ -15,6 +15,8 @@ public:
     bool hasUnsent() const override;
     void watch(QObject* context, std::function<void()> changed) override;
     void setAccount(const std::optional<QString>& account) override;
+    void setAccountUnknown() override;
+    void tellUser(QObject* context, std::function<void(const QString&)> tell) override;
     QString participants() const override;
     std::optional<QString> liveTail() const override;
     QStringList vocabulary() const override;

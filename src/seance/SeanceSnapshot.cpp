@@ -172,30 +172,41 @@ void remove(const QString& path) {
 
 namespace {
 
-// "<snapshot's base name>.<account's key>": the stem every file of the account's waiting séances starts with.
-QString asideStem(const QString& snapshot, const QString& account) {
-    const QString key =
-        account.isEmpty()
-            ? QStringLiteral("unclaimed")
-            : QString::fromLatin1(
-                  QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+QString accountKey(const QString& account) {
+    return account.isEmpty()
+               ? QStringLiteral("unclaimed")
+               : QString::fromLatin1(
+                     QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// "<snapshot's base name>.<key>": the stem every file of the key's waiting séances starts with.
+QString asideStem(const QString& snapshot, const QString& key) {
     return QFileInfo(snapshot).completeBaseName() + QLatin1Char('.') + key;
 }
 
-} // namespace
-
-QString asidePath(const QString& snapshot, const QString& account) {
+// A name after `stem` that no file has yet.
+QString freePath(const QString& snapshot, const QString& stem) {
     const QDir folder = QFileInfo(snapshot).dir();
-    const QString stem = asideStem(snapshot, account);
     QString name = stem + QStringLiteral(".json");
     for (int n = 2; folder.exists(name); ++n)
         name = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
     return folder.filePath(name);
 }
 
+} // namespace
+
+QString asidePath(const QString& snapshot, const QString& account) {
+    return freePath(snapshot, asideStem(snapshot, accountKey(account)));
+}
+
+QString apartPath(const QString& snapshot) {
+    // Not a key of an account: those are "unclaimed" or hexadecimal.
+    return freePath(snapshot, asideStem(snapshot, QStringLiteral("apart")));
+}
+
 QStringList waiting(const QString& snapshot, const QString& account) {
     const QDir folder = QFileInfo(snapshot).dir();
-    const QString stem = asideStem(snapshot, account);
+    const QString stem = asideStem(snapshot, accountKey(account));
     QStringList files;
     for (const QString& name : folder.entryList({stem + QStringLiteral("*.json")}, QDir::Files, QDir::Name))
         if (name == stem + QStringLiteral(".json") || name.startsWith(stem + QLatin1Char('-')))

@@ -52,6 +52,9 @@ void remove(const QString& path);
 // A séance of an account that is not signed in waits beside the snapshot in a file of its own, named after
 // the account (a digest of it, or "unclaimed" for none): a free name for one more.
 QString asidePath(const QString& snapshot, const QString& account);
+// A séance recorded in a session that ended before its account was known waits apart, in a file of a name
+// no account's waiting séances have: a free name for one more.
+QString apartPath(const QString& snapshot);
 // The files where séances of `account` wait, in name order.
 QStringList waiting(const QString& snapshot, const QString& account);
 

@@ -46,16 +46,22 @@ void AppModel::setSeancePort(SeancePort* seance) {
         if (m_seance == port)
             emit seanceChanged();
     });
+    m_seance->tellUser(this, [this, port = m_seance](const QString& sentence) {
+        if (m_seance == port)
+            m_toasts.present(sentence, true);
+    });
     tellSeanceAccount();
     emit seanceChanged();
 }
 
 void AppModel::tellSeanceAccount() {
-    // Signed in with no profile yet, the account is not known: the séance stays as it is.
     if (m_phase == Phase::signedOut)
         m_seance->setAccount(std::nullopt);
     else if (m_phase == Phase::signedIn && m_me)
         m_seance->setAccount(m_me->account.id.isEmpty() ? m_me->account.email : m_me->account.id);
+    else if (m_phase == Phase::signedIn)
+        // Signed in with no profile yet: what is recorded now waits for the account it names.
+        m_seance->setAccountUnknown();
 }
 
 void AppModel::setCalendarPort(CalendarPort* calendar) {
@@ -128,7 +134,8 @@ void AppModel::setMe(std::optional<Me> me) {
     m_me = std::move(me);
     // The calendar learns who the user is before it is started with this profile.
     m_calendar->setAccountEmail(m_me ? m_me->account.email : QString());
-    if (m_phase == Phase::signedIn)
+    // A profile that goes as the session ends changes nothing for the séance: the sign-out tells it.
+    if (m_phase == Phase::signedIn && m_me)
         tellSeanceAccount();
     emit meChanged();
 }

@@ -36,6 +36,14 @@ public:
 
     // The account signed in, none while nobody is: a séance goes with the account that recorded it.
     virtual void setAccount(const std::optional<QString>& account) { Q_UNUSED(account); }
+    // Signed in, before the profile names the account: what is recorded now is the account's it names.
+    virtual void setAccountUnknown() {}
+    // Calls `tell`, for as long as `context` lives, with a sentence the user must read: a séance that could
+    // not be kept as it should.
+    virtual void tellUser(QObject* context, std::function<void(const QString&)> tell) {
+        Q_UNUSED(context);
+        Q_UNUSED(tell);
+    }
 
     virtual QString participants() const { return {}; }
     // The live transcript tail of a séance being recorded; none when nothing records.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,22 @@ protected:
         lexicon = std::make_unique<Lexicon>();
     }
 
-    std::unique_ptr<Seance> make() {
+    std::unique_ptr<Seance> make() { return makeAt(path()); }
+    std::unique_ptr<Seance> makeAt(const QString& snapshot) {
         return std::make_unique<Seance>(
-            Seance::Dependencies{audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, path()});
+            Seance::Dependencies{audio, clock, centre.get(), &calendar, lexicon.get(), nullptr, snapshot});
+    }
+    // The files in the snapshot's folder.
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+    void removeFiles() const {
+        for (const QString& file : files())
+            QFile::remove(dir.filePath(file));
+    }
+    static QStringList texts(const Seance& seance) {
+        QStringList out;
+        for (const auto& line : seance.lines())
+            out << line.text;
+        return out;
     }
     QString path() const { return dir.filePath("seance-en-cours.json"); }
     std::optional<NotificationRequest> pending(const QString& id) const {
@@ -608,37 +622,191 @@ TEST_F(SeanceTest, AnOldSnapshotGoesToTheFirstAccountThatSignsIn) {
     EXPECT_EQ(JSON(withOwner), JSON(without));
 }
 
-// Signed out while its upload is on its way, a séance is not handed to the next account: sent, it is gone;
-// refused, it waits for its own account.
+// Signed out while its upload is on its way, a séance is not handed to the next account: it leaves the
+// screen at once, and the reply says nothing to the next account; sent, it is gone; refused, it waits for its
+// own account, also when that account signed in again before the reply.
 TEST_F(SeanceTest, ASeanceSentAcrossASignOutStaysWithItsAccount) {
     store->items.insert(TokenStore::deviceTokenKey, "token");
     for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "refused" : "sent");
-        standin::Reply reply = refused ? standin::Reply::json(500, R"({"error":"Down"})")
-                                       : standin::Reply::json(200, R"({"memory":{"id":7}})");
-        reply.delayMs = 400;
-        service.on("POST", "/api/brain", reply);
-        auto seance = make();
+        for (const bool backBeforeReply : {false, true}) {
+            SCOPED_TRACE(refused ? "refused" : "sent");
+            SCOPED_TRACE(backBeforeReply ? "its account back before the reply" : "another account signed in");
+            standin::Reply reply = refused ? standin::Reply::json(500, R"({"error":"Down"})")
+                                           : standin::Reply::json(200, R"({"memory":{"id":7}})");
+            reply.delayMs = 400;
+            service.on("POST", "/api/brain", reply);
+            auto seance = make();
+            seance->setAccount(QStringLiteral("acc-a"));
+            seance->setNotes("Ada's notes");
+            seance->setTypedTitle("Ada's review");
+            std::optional<Result<QString>> sent;
+            auto sending = [](Seance& s, std::optional<Result<QString>>* out) -> QCoro::Task<> {
+                out->emplace(co_await s.send());
+            }(*seance, &sent);
+            ASSERT_TRUE(seance->state().is(C::saving));
+            seance->setAccount(std::nullopt);
+            // Nothing of it shows while the upload is on its way.
+            EXPECT_FALSE(sent.has_value());
+            EXPECT_EQ(seance->notes(), "");
+            EXPECT_EQ(seance->typedTitle(), "");
+            EXPECT_TRUE(seance->isFree());
+            EXPECT_FALSE(seance->state().is(C::saving));
+            seance->setAccount(QString::fromLatin1(backBeforeReply ? "acc-a" : "acc-b"));
+            EXPECT_EQ(seance->notes(), "") << "an upload under way is not brought back";
+            ASSERT_TRUE(test::spinUntil([&] { return sent.has_value(); }, 5000));
+            EXPECT_TRUE(sent->cancelled()) << "the screen shows nothing of its reply";
+            EXPECT_EQ(service.count("POST", "/api/brain"), 1);
+            if (!backBeforeReply) {
+                EXPECT_EQ(seance->notes(), "");
+                EXPECT_FALSE(seance->hasUnsent());
+                EXPECT_EQ(seance->typedTitle(), "");
+                seance->setAccount(std::nullopt);
+                seance->setAccount(QStringLiteral("acc-a"));
+            }
+            EXPECT_EQ(seance->notes(), refused ? "Ada's notes" : "");
+            EXPECT_EQ(seance->typedTitle(), refused ? "Ada's review" : "");
+            // Sent, nothing of it waits anywhere.
+            seance->setAccount(std::nullopt);
+            seance->setAccount(QStringLiteral("acc-a"));
+            EXPECT_EQ(seance->notes(), refused ? "Ada's notes" : "");
+            seance.reset();
+            removeFiles();
+            service.clearLog();
+        }
+    }
+}
+
+// A séance that cannot be written as it is set aside (no data folder, a value the snapshot refuses) is not
+// emptied away: it waits in memory for its own account, the user is told, and it is written once it can be.
+TEST_F(SeanceTest, ASeanceThatCannotBeWrittenAsideStaysWithItsAccount) {
+    enum class Fault { noFolder, refusedValue, refusedAfterASnapshot };
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {{"no data folder", Fault::noFolder},
+                          {"a value the snapshot refuses", Fault::refusedValue},
+                          {"a value refused after a snapshot was written", Fault::refusedAfterASnapshot}};
+    const QString blocker = dir.filePath("data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles();
+        QDir(blocker).removeRecursively();
+        const bool noFolder = c.fault == Fault::noFolder;
+        if (noFolder) {
+            // A file where the data folder should be: nothing can be written in it.
+            QFile file(blocker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        auto seance = makeAt(noFolder ? blocker + "/seance-en-cours.json" : path());
+        QSignalSpy told(seance.get(), &Seance::notKept);
         seance->setAccount(QStringLiteral("acc-a"));
+        ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+        audio->channel("Me")->handler("Ada's secret plan", true, 1, 3);
         seance->setNotes("Ada's notes");
-        seance->setTypedTitle("Ada's review");
-        std::optional<Result<QString>> sent;
-        auto sending = [](Seance& s, std::optional<Result<QString>>* out) -> QCoro::Task<> {
-            out->emplace(co_await s.send());
-        }(*seance, &sent);
-        ASSERT_TRUE(seance->state().is(C::saving));
+        if (c.fault == Fault::refusedAfterASnapshot) {
+            clock->advance(2000);
+            ASSERT_TRUE(QFile::exists(path()));
+        }
+        if (c.fault != Fault::noFolder)
+            seance->acceptResult("Me", "an end that is no number", true, 5, -qInf());
+        ASSERT_TRUE(test::awaitVoid(seance->stop()));
+        const QStringList recorded = texts(*seance);
+
         seance->setAccount(std::nullopt);
-        seance->setAccount(QStringLiteral("acc-b"));
-        ASSERT_TRUE(test::spinUntil([&] { return sent.has_value(); }, 5000));
-        EXPECT_EQ(sent->ok(), !refused);
+        EXPECT_TRUE(seance->isFree());
         EXPECT_EQ(seance->notes(), "");
-        EXPECT_FALSE(seance->hasUnsent());
-        EXPECT_EQ(seance->typedTitle(), "");
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(told.value(0).value(0).toString(),
+                  "The séance couldn't be saved on this computer. It waits for its account only until Nolvar "
+                  "quits.");
+        seance->setAccount(QStringLiteral("acc-b"));
+        EXPECT_TRUE(seance->isFree()) << "another account has nothing of it";
+        seance->setAccount(std::nullopt);
+
+        seance->setAccount(QStringLiteral("acc-a"));
+        EXPECT_EQ(texts(*seance), recorded);
+        EXPECT_EQ(seance->notes(), "Ada's notes");
+        EXPECT_EQ(seance->owner(), "acc-a");
+        // Its older copy on disk went when it came back: it is not brought back twice.
+        seance->clear();
         seance->setAccount(std::nullopt);
         seance->setAccount(QStringLiteral("acc-a"));
-        EXPECT_EQ(seance->notes(), refused ? "Ada's notes" : "");
+        EXPECT_TRUE(seance->isFree());
+
+        if (noFolder) {
+            // The folder comes back: the séance waiting in memory is written at the next sign-in or out.
+            seance->setNotes("Ada's notes");
+            seance->setAccount(std::nullopt);
+            ASSERT_EQ(told.size(), 2);
+            ASSERT_TRUE(QFile::remove(blocker));
+            ASSERT_TRUE(QDir().mkpath(blocker));
+            seance->setAccount(QStringLiteral("acc-b"));
+            EXPECT_EQ(SeanceSnapshot::waiting(blocker + "/seance-en-cours.json", "acc-a").size(), 1);
+            seance.reset();
+            seance = makeAt(blocker + "/seance-en-cours.json");
+            seance->setAccount(QStringLiteral("acc-a"));
+            EXPECT_EQ(seance->notes(), "Ada's notes") << "written, it outlives the app";
+        }
+        EXPECT_EQ(told.size(), noFolder ? 2 : 1);
+    }
+    QDir(blocker).removeRecursively();
+}
+
+// A séance recorded while signed in before the profile came (offline, none cached) is the account's the
+// profile names; when that session ends first, it is kept apart, for no account, and not lost.
+TEST_F(SeanceTest, ASeanceRecordedBeforeTheProfileCameIsItsSessionsAccounts) {
+    enum class End { profileCame, signedOutFirst, signedOutFirstAfterAnother };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"the profile came", End::profileCame},
+        {"signed out before any profile", End::signedOutFirst},
+        {"signed out before any profile, after another account", End::signedOutFirstAfterAnother}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles();
+        auto seance = make();
+        if (c.end == End::signedOutFirstAfterAnother) {
+            seance->setAccount(QStringLiteral("acc-b"));
+            seance->setAccount(std::nullopt);
+        }
+        seance->setAccountUnknown();
+        ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+        audio->channel("Me")->handler("Ada's offline words", true, 1, 3);
+        seance->setNotes("Ada's offline notes");
+        clock->advance(2000);
+        if (c.end == End::profileCame) {
+            seance->setAccount(QStringLiteral("acc-a"));
+            EXPECT_EQ(seance->state(), SeanceState(C::listening)) << "the recording goes on";
+            EXPECT_EQ(seance->owner(), "acc-a");
+            ASSERT_TRUE(test::awaitVoid(seance->stop()));
+        }
+        seance->setAccount(std::nullopt);
+        ASSERT_TRUE(test::spinUntil([&] { return seance->state() == SeanceState(C::idle); }));
+        EXPECT_TRUE(seance->isFree());
+        for (const char* account : {"acc-b", "acc-c"}) {
+            seance->setAccount(QString::fromLatin1(account));
+            EXPECT_TRUE(seance->isFree()) << account << " is handed nothing of it";
+            seance->setAccount(std::nullopt);
+        }
         seance.reset();
-        for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.filePath(file));
+        seance = make();
+        seance->setAccount(QStringLiteral("acc-a"));
+        if (c.end == End::profileCame) {
+            EXPECT_EQ(texts(*seance), QStringList{"Ada's offline words"});
+            EXPECT_EQ(seance->notes(), "Ada's offline notes");
+            continue;
+        }
+        EXPECT_TRUE(seance->isFree()) << "not even the account signed in before";
+        // Kept apart on disk, whole.
+        const QStringList apart = files().filter("apart");
+        ASSERT_EQ(apart.size(), 1) << files().join(", ").toStdString();
+        const auto kept = SeanceSnapshot::load(dir.filePath(apart[0]));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->notes, "Ada's offline notes");
+        EXPECT_EQ(kept->account, "");
     }
 }

@@ -444,15 +444,16 @@ TEST_F(AppModelTest, CalendarFollowsTheAccountEmail) {
     model->setCalendarPort(&calendar);
 }
 
-// The séance learns which account is signed in once the profile says it, and that nobody is at sign-out; a
-// profile fetch that cannot tell the account changes nothing for it.
+// The séance learns that an account is signed in before the profile names it, which account once the
+// profile says it, and that nobody is at sign-out; what it must tell the user shows as a danger toast.
 TEST_F(AppModelTest, TheSeanceFollowsTheAccount) {
     using Accounts = QList<std::optional<QString>>;
     signInStored();
     service.on("GET", "/api/me", cut());
     ASSERT_TRUE(awaitVoid(model->boot()));
     ASSERT_EQ(model->phase(), AppModel::Phase::signedIn);
-    EXPECT_EQ(seance.accounts, Accounts()) << "signed in, the account not known yet";
+    EXPECT_EQ(seance.accounts, Accounts({FakeSeance::unknown})) << "signed in, the account not known yet";
+    seance.accounts.clear();
 
     service.on("GET", "/api/me", Reply::json(200, profileJSON()));
     ASSERT_TRUE(awaitVoid(model->refresh()));
@@ -465,6 +466,12 @@ TEST_F(AppModelTest, TheSeanceFollowsTheAccount) {
     service.on("GET", "/api/me", Reply::json(200, R"({"account":{"email":"bea@example.com"}})"));
     ASSERT_TRUE(awaitVoid(model->refresh()));
     EXPECT_EQ(seance.accounts, Accounts({QStringLiteral("bea@example.com")}));
+
+    ASSERT_TRUE(seance.told);
+    seance.told(QStringLiteral("Not kept."));
+    ASSERT_EQ(model->toasts().items().size(), 1);
+    EXPECT_EQ(model->toasts().items()[0].text, "Not kept.");
+    EXPECT_TRUE(model->toasts().items()[0].danger);
 }
 
 TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {

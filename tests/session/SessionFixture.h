@@ -21,6 +21,11 @@ public:
     State state() const override { return currentState; }
     bool hasUnsent() const override { return unsent; }
     void setAccount(const std::optional<QString>& account) override { accounts.append(account); }
+    void setAccountUnknown() override { accounts.append(unknown); }
+    void tellUser(QObject* context, std::function<void(const QString&)> tell) override {
+        Q_UNUSED(context);
+        told = std::move(tell);
+    }
     QString participants() const override { return participantsText; }
     QString typedTitle() const override { return typed; }
     void setPlannedUid(const QString& uid) override { plannedUid = uid; }
@@ -47,8 +52,11 @@ public:
     std::optional<bool> captures;
     // keepTitle of each start.
     QList<bool> starts;
-    // Each account the séance was told of; none for nobody signed in.
+    // Each account the séance was told of; none for nobody signed in, `unknown` for one not known yet.
     QList<std::optional<QString>> accounts;
+    static inline const QString unknown = QStringLiteral("(not known yet)");
+    // How the séance tells the user something.
+    std::function<void(const QString&)> told;
 };
 
 class FakeCalendar final : public CalendarPort {

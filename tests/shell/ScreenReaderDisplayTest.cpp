@@ -2,6 +2,7 @@
 // reader reads it: toasts spoken as they show; pickers that are page tabs with the chosen one selected; a
 // control's state and value read with it; and no control, container or picture without a name.
 
+#include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
@@ -16,6 +17,12 @@
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
 #include "people/views/TasksScreen.h"
+#include "platform/sound/WavFileBackend.h"
+#include "seance/FakeSeanceAudio.h"
+#include "seance/Seance.h"
+#include "seance/screens/FactChip.h"
+#include "seance/screens/SeanceBar.h"
+#include "seance/screens/SeanceScreen.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "settings/SettingsScreen.h"
@@ -30,6 +37,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +195,7 @@ namespace {
 // A screen reader's thread that asks for "showing" events and then reads each object heard showing as
 // "role: name", until it is told to stop.
 struct ShowingReader {
-    ShowingEars* ears = nullptr;
+    ShowingEars ears;
     std::atomic<bool> listening = false;
     std::atomic<bool> stop = false;
     std::atomic<bool> done = false;
@@ -202,7 +211,7 @@ struct ShowingReader {
         done = true;
     }
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
-        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), ears,
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
                         SLOT(stateChanged(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
         // As a screen reader asks at start.
@@ -213,7 +222,7 @@ struct ShowingReader {
         listening = true;
         qsizetype read = 0;
         while (!stop) {
-            const QStringList heard = ears->heard();
+            const QStringList heard = ears.heard();
             for (; read < heard.size(); ++read) {
                 const QStringList parts = heard[read].split(QLatin1Char('|'));
                 const AtspiNode node{parts.value(0), parts.value(1)};
@@ -229,6 +238,27 @@ struct ShowingReader {
         std::lock_guard guard(lock);
         return spoken.contains(words);
     }
+
+    // Starts listening on a thread of its own; empty once it listens, else why it does not (and it stops).
+    QString start() {
+        thread = std::thread([this] { run(QCoreApplication::applicationName()); });
+        const bool started = spinUntil([&] { return listening || done; }, 120000);
+        if (started && listening)
+            return {};
+        finish();
+        std::lock_guard guard(lock);
+        return started ? failure : QStringLiteral("the reader did not start listening in time");
+    }
+    void finish() {
+        if (!thread.joinable())
+            return;
+        stop = true;
+        spinUntil([&] { return done.load(); }, 60000);
+        thread.join();
+    }
+    // A test that ends early leaves no thread running.
+    ~ShowingReader() { finish(); }
+    std::thread thread;
 };
 
 } // namespace
@@ -244,20 +274,9 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
 
-    ShowingEars ears;
     ShowingReader reader;
-    reader.ears = &ears;
-    std::thread thread([&] { reader.run(QCoreApplication::applicationName()); });
-    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
-    const auto finish = [&] {
-        reader.stop = true;
-        spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-    };
-    if (!listening || !reader.listening) {
-        finish();
-        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
-    }
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
 
     struct Case {
         const char* text;
@@ -284,7 +303,7 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
         EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }
-    finish();
+    reader.finish();
     EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 
@@ -556,3 +575,89 @@ TEST_F(ScreenReaderPlaces, NoUnnamedStopAndNoSilentPicture) {
 }
 
 #include "ScreenReaderDisplayTest.moc"
+
+// A refusal shown in place is spoken as it shows, as a toast is: the dictation's "The microphone couldn't
+// open.", a séance's failed start, and a sentence the séance's line shows in place of another.
+TEST_F(ScreenReaderPlaces, AnInlineRefusalIsSpokenAsItShows) {
+    QWidget pane;
+    pane.resize(760, 520);
+    auto* column = new QVBoxLayout(&pane);
+    Dictation::Dependencies noMicrophone;
+    noMicrophone.audio = std::make_shared<WavFileBackend>(WavFileBackend::Options{});
+    noMicrophone.chime = [] {};
+    Conversation conversation;
+    auto* composer = new Composer(model(), conversation, false, QStringLiteral("Reply to Nolvar"), false, {},
+                                  {}, nullptr, std::move(noMicrophone));
+    QTemporaryDir folder;
+    auto audio = std::make_shared<FakeSeanceAudio>();
+    Seance seance(Seance::Dependencies{audio, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       folder.filePath(QStringLiteral("seance.json"))});
+    auto* bar = new SeanceBar(seance);
+    column->addWidget(composer);
+    column->addStretch(1);
+    column->addWidget(bar);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, patientMs));
+
+    ShowingReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const auto heard = [&](const QString& words) {
+        EXPECT_TRUE(spinUntil([&] { return reader.said(words); }, 20000))
+            << words.toStdString() << " not in: " << reader.spoken.join(" / ").toStdString();
+    };
+
+    composer->toggleDictation();
+    heard(QStringLiteral("notification: The microphone couldn't open."));
+
+    audio->failCapture = SeanceFailure(SeanceError::noDisplay());
+    ASSERT_TRUE(awaitVoid(seance.start(false)));
+    ASSERT_TRUE(seance.state().is(SeanceState::Case::failed));
+    heard(QStringLiteral("notification: No display to capture."));
+
+    // A capture that stopped by itself leaves its note; a failed send then takes the line's place.
+    seance.clear();
+    audio->failCapture.reset();
+    seance.setCaptureSystemAudio(true);
+    ASSERT_TRUE(awaitVoid(seance.start(false)));
+    ASSERT_TRUE(audio->onStop);
+    audio->onStop(QStringLiteral("The call's sound stopped."));
+    ASSERT_TRUE(spinUntil([&] { return seance.state().is(SeanceState::Case::idle); }));
+    heard(QStringLiteral("notification: The call's sound stopped."));
+    bar->setError(QStringLiteral("The séance was not sent. Try again."));
+    heard(QStringLiteral("notification: The séance was not sent. Try again."));
+
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+}
+
+// The séance's Language and call-or-room chips say their chosen value to a reader, after their name.
+TEST_F(ScreenReaderPlaces, TheSeanceChipsSayTheirValue) {
+    auto* screen = openPlace<SeanceScreen>(Place::seance());
+    ASSERT_TRUE(screen);
+    Seance& seance = engines->seance();
+    struct Case {
+        SeanceLanguage language;
+        bool call;
+        const char* languageHeard;
+        const char* whereHeard;
+    };
+    const Case cases[] = {{SeanceLanguage::english, true, "English", "A call"},
+                          {SeanceLanguage::french, false, "French", "In the room"}};
+    for (const Case& c : cases) {
+        seance.setLanguage(c.language);
+        seance.setCaptureSystemAudio(c.call);
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const std::pair<FactChip*, std::pair<const char*, const char*>> chips[] = {
+            {screen->languageChip(), {"Language", c.languageHeard}},
+            {screen->whereChip(), {"A call or a room", c.whereHeard}}};
+        for (const auto& [chip, said] : chips) {
+            const std::optional<Seen> seen = reader.of(chip);
+            ASSERT_TRUE(seen) << said.first;
+            EXPECT_EQ(seen->name, QString::fromUtf8(said.first));
+            EXPECT_EQ(seen->description, QString::fromUtf8(said.second)) << said.first;
+        }
+    }
+}

@@ -16,10 +16,10 @@
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
+#include "design/NoticeLine.h"
 #include "design/Outline.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
-#include "design/TokenLabel.h"
 #include "session/AppModel.h"
 #include "session/SeancePort.h"
 
@@ -43,11 +43,11 @@ constexpr int marginTop = Spacing::sm;
 constexpr int marginBottom = Spacing::lgPlus;
 constexpr double cardRadius = Radius::sheet;
 
-// The refusal line: a tap clears it.
-class RefusalLine : public TokenLabel {
+// The refusal line, heard as it shows: a tap clears it.
+class RefusalLine : public NoticeLine {
 public:
     RefusalLine(std::function<void()> onTap)
-        : TokenLabel(QString(), systemFont(11), Palette::danger), m_onTap(std::move(onTap)) {
+        : NoticeLine(systemFont(11), Palette::danger), m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -303,7 +303,7 @@ void Composer::refreshRow() {
         icon->setActive(active);
     }
 
-    m_refusal->setText(refusalText());
+    m_refusal->tell(refusalText());
     m_refusal->setVisible(showsRefusal());
     placeOverlays();
 }

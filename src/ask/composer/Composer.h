@@ -35,7 +35,7 @@ class IconButton;
 class LimitsRing;
 class MenuPanel;
 class MessageField;
-class TokenLabel;
+class NoticeLine;
 
 // The ask box: the message field with its subject chip and hints, the row of Add, usage ring, dictate and
 // Send or Stop, the "@" and "/" menu floating above, and, when asked, the entry composer in place of the
@@ -142,7 +142,7 @@ private:
     QAbstractButton* m_dictate = nullptr;
     CircleButton* m_send = nullptr;
     QShortcut* m_stopKey = nullptr;
-    TokenLabel* m_refusal = nullptr;
+    NoticeLine* m_refusal = nullptr;
     QPointer<MenuPanel> m_panel;
     QPointer<EntryComposer> m_entryComposer;
     QPointer<Dialog> m_dialog;

@@ -5,6 +5,7 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/NoticeLine.h"
 #include "design/Palette.h"
 #include "design/Presence.h"
 #include "design/Spinner.h"
@@ -25,7 +26,7 @@ using C = SeanceState::Case;
 
 SeanceBar::SeanceBar(Seance& seance, QWidget* parent)
     : QWidget(parent), m_seance(seance), m_column(new QWidget(this)),
-      m_message(new TokenLabel(QString(), systemFont(13), Palette::danger, m_column)),
+      m_message(new NoticeLine(systemFont(13), Palette::danger, m_column)),
       m_listening(new ListeningBar(m_column)), m_waiting(new QWidget(m_column)),
       m_spinner(new Spinner(16, Palette::text, m_waiting)),
       m_waitingText(new TokenLabel(QString(), systemFont(13), Palette::textMuted, m_waiting)),
@@ -112,7 +113,7 @@ void SeanceBar::refresh() {
     const auto text = message();
     setPresent(m_message, text.has_value());
     if (text) {
-        m_message->setText(*text);
+        m_message->tell(*text);
         const bool warning = !state.is(C::failed) && !m_error;
         m_message->setColor(warning ? Palette::warning : Palette::danger);
     }

@@ -10,6 +10,7 @@ namespace nolvar {
 
 class ListeningBar;
 class MButton;
+class NoticeLine;
 class Seance;
 class Spinner;
 class TokenLabel;
@@ -35,7 +36,7 @@ public:
     Face face() const { return m_face; }
     // The message shown now; none when there is none.
     std::optional<QString> message() const;
-    TokenLabel* messageLabel() const { return m_message; }
+    NoticeLine* messageLabel() const { return m_message; }
     ListeningBar* listeningBar() const { return m_listening; }
     TokenLabel* waitingLabel() const { return m_waitingText; }
     MButton* deleteButton() const { return m_delete; }
@@ -63,7 +64,7 @@ private:
     Face m_face = Face::start;
     SeanceState m_state;
     QWidget* m_column;
-    TokenLabel* m_message;
+    NoticeLine* m_message;
     ListeningBar* m_listening;
     QWidget* m_waiting;
     Spinner* m_spinner;

@@ -628,6 +628,8 @@ void SeanceScreen::refresh() {
     m_whoChip->setOn(!m_seance.participants().trimmed().isEmpty());
 
     m_languageChip->setChipText(label(m_seance.language()));
+    // A reader hears the chosen value after the chip's name, as a menu button's value.
+    m_languageChip->setAccessibleDescription(m_languageChip->text());
     m_languageChip->setEnabled(m_seance.isFree());
     for (QAction* action : m_languageMenu->actions())
         action->setChecked(action->data().toString() == rawValue(m_seance.language()));
@@ -635,6 +637,7 @@ void SeanceScreen::refresh() {
     const bool call = m_seance.captureSystemAudio();
     m_whereChip->setIcon(Lucide::named(call ? u"monitor" : u"mic"));
     m_whereChip->setChipText(call ? QStringLiteral("A call") : QStringLiteral("In the room"));
+    m_whereChip->setAccessibleDescription(m_whereChip->text());
     m_whereChip->setEnabled(!recording && !state.is(C::finishing) && !saving && !m_seance.hasUnsent());
     for (QAction* action : m_whereMenu->actions())
         action->setChecked(action->data().toBool() == call);

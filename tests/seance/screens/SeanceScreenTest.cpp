@@ -9,6 +9,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/NoticeLine.h"
 #include "design/RailRow.h"
 #include "design/TextArea.h"
 #include "design/TokenLabel.h"
