@@ -13,10 +13,14 @@ set(WORK ${WORK}/${run})
 file(MAKE_DIRECTORY ${WORK})
 set(failures "")
 
-# The targets scripts/run.sh builds.
-file(STRINGS ${SOURCE}/scripts/run.sh line REGEX "NOLVAR_TARGETS=\"[^\"]+\"")
-if(NOT line MATCHES "NOLVAR_TARGETS=\"([^\"]+)\"")
-  message(FATAL_ERROR "scripts/run.sh names no NOLVAR_TARGETS")
+# The targets scripts/run.sh builds, through scripts/build-app.sh (what it adds after them are CI's).
+file(STRINGS ${SOURCE}/scripts/run.sh builds REGEX "scripts/build-app.sh")
+if(NOT builds)
+  message(FATAL_ERROR "scripts/run.sh does not build through scripts/build-app.sh")
+endif()
+file(STRINGS ${SOURCE}/scripts/build-app.sh line REGEX "NOLVAR_TARGETS=\"[^\"]+\"")
+if(NOT line MATCHES "NOLVAR_TARGETS=\"([^\"$]+)")
+  message(FATAL_ERROR "scripts/build-app.sh names no NOLVAR_TARGETS")
 endif()
 set(run_targets "${CMAKE_MATCH_1}")
 separate_arguments(targets UNIX_COMMAND "${run_targets}")
