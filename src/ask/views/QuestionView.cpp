@@ -27,7 +27,9 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -120,7 +122,8 @@ protected:
 
 // The question's text, which keeps the height it measured at each width until its text or font changes:
 // the thread measures every row each time a streamed answer below it grows, and a wrapping label lays
-// its text out afresh each time it is asked.
+// its text out afresh each time it is asked. A word longer than the line breaks anywhere, as the answers
+// do, where the label alone would break only between words and cut the word at the bubble's edge.
 class QuestionText : public QLabel {
 public:
     using QLabel::QLabel;
@@ -145,7 +148,7 @@ public:
                 return height;
         if (m_heights.size() == 4)
             m_heights.removeFirst();
-        m_heights.append({width, QLabel::heightForWidth(width)});
+        m_heights.append({width, wrappedHeight(width)});
         return m_heights.last().second;
     }
 
@@ -155,8 +158,28 @@ protected:
             m_heights.clear();
         QLabel::changeEvent(event);
     }
+    void paintEvent(QPaintEvent* event) override {
+        wrappedHeight(contentsRect().width());
+        QLabel::paintEvent(event);
+    }
 
 private:
+    // The height at `width`. The label tells its document to break only between words each time it lays
+    // out a new text or font, which it does when first asked: asked once, its document is then told to
+    // break a word that does not fit anywhere.
+    int wrappedHeight(int width) const {
+        const int height = QLabel::heightForWidth(width);
+        auto* document = findChild<QTextDocument*>();
+        if (!document)
+            return height;
+        QTextOption option = document->defaultTextOption();
+        if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+            return height;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document->setDefaultTextOption(option);
+        return QLabel::heightForWidth(width);
+    }
+
     mutable QList<QPair<int, int>> m_heights;
     int m_preferred = 0;
 };
