@@ -15,12 +15,14 @@
 #include "session/AppModel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -72,9 +74,11 @@ protected:
 };
 
 // The edited question: one line high at first, growing with its text up to eight lines, then scrolling.
+// Escape cancels the edit.
 class QuestionEditor : public QTextEdit {
 public:
-    explicit QuestionEditor(QWidget* parent) : QTextEdit(parent) {
+    QuestionEditor(std::function<void()> onEscape, QWidget* parent)
+        : QTextEdit(parent), m_onEscape(std::move(onEscape)) {
         setAcceptRichText(false);
         setFrameStyle(QFrame::NoFrame);
         setLineWrapMode(QTextEdit::WidgetWidth);
@@ -118,6 +122,26 @@ protected:
         QTextEdit::resizeEvent(event);
         fit();
     }
+    bool event(QEvent* event) override {
+        // Escape is the editor's before any shortcut of the window (a panel that closes on it).
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QTextEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            m_onEscape();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onEscape;
 };
 
 // The question's text, which keeps the height it measured at each width until its text or font changes:
@@ -298,7 +322,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     auto* editColumn = new QVBoxLayout(m_editorBox);
     editColumn->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     editColumn->setSpacing(Spacing::sm);
-    m_editor = new QuestionEditor(m_editorBox);
+    m_editor = new QuestionEditor([this] { finishEditing(false); }, m_editorBox);
     editColumn->addWidget(m_editor);
     auto* editRow = new QHBoxLayout;
     editRow->setSpacing(Spacing::sm);
@@ -416,8 +440,12 @@ void QuestionView::finishEditing(bool send) {
     const QString draft = m_editor->toPlainText().trimmed();
     if (send && (draft.isEmpty() || m_busy))
         return;
+    const bool hadKeys = m_editorBox->isAncestorOf(QApplication::focusWidget());
     m_editing = false;
     refresh();
+    // A cancelled edit gives the keys back to the Edit that opened it.
+    if (!send && hadKeys && m_edit->isEnabled())
+        m_edit->setFocus(Qt::TabFocusReason);
     if (send && m_onEdit)
         m_onEdit(draft);
 }
