@@ -15,6 +15,7 @@
 #include "brain/FocusOnBus.h"
 #include "design/IconButton.h"
 #include "shell/PlaceView.h"
+#include "shell/RecentList.h"
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
@@ -129,6 +130,30 @@ TEST_F(WalkChat, AThreadWithACard) {
     due.edit = "date";
     due.value = "2026-03-16";
     EXPECT_EQ(stop->description, "Email the pilot teams · " + ActionCard::fieldSummary(due, due.value));
+}
+
+// Tab into the recent chats starts on the open chat, not on the row the keys last left in the list.
+TEST_F(WalkChat, TabIntoTheRecentChatsStartsOnTheOpenChat) {
+    openThread("choices", JSON::array({"Draft the email"}));
+    ASSERT_FALSE(HasFatalFailure());
+    auto* recents = window->findChild<RecentList*>();
+    ASSERT_TRUE(recents);
+    ASSERT_TRUE(spinUntil([&] { return recents->chats().size() == 2 && recents->activeId() == "c1"; }));
+    // The keys move in the list to the other chat and leave it without opening it.
+    recents->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return recents->hasFocus(); }));
+    const int open = recents->currentRow();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+        if (recents->currentRow() == open)
+            QTest::keyClick(recents, key);
+    ASSERT_NE(recents->currentRow(), open);
+    FocusWalk walk;
+    expectSound(walk, walk.walk(plan(), screen()->composer()->messageField()));
+    const auto stop = std::find_if(walk.forward.begin(), walk.forward.end(),
+                                   [&](const FocusStop& s) { return s.widget == recents; });
+    ASSERT_NE(stop, walk.forward.end()) << walk.forwardNames().toStdString();
+    EXPECT_TRUE(stop->name.contains("Quarterly plan")) << stop->name.toStdString();
+    EXPECT_FALSE(stop->name.contains("Launch notes")) << stop->name.toStdString();
 }
 
 // The question's editor gives the keys back to its Edit button when it is cancelled, by its Cancel button
