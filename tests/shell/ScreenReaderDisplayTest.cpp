@@ -235,6 +235,38 @@ struct ShowingReader {
     }
 };
 
+// A showing reader on a thread of its own, from start() until finish().
+class ShowingListener {
+public:
+    ShowingListener() { m_reader.ears = &m_ears; }
+    ~ShowingListener() { finish(); }
+    ShowingListener(const ShowingListener&) = delete;
+    ShowingListener& operator=(const ShowingListener&) = delete;
+
+    // Empty once it listens, else why not.
+    QString start() {
+        m_thread = std::thread([this] { m_reader.run(QCoreApplication::applicationName()); });
+        const bool listening = spinUntil([&] { return m_reader.listening || m_reader.done; }, 120000);
+        if (listening && m_reader.listening)
+            return {};
+        finish();
+        return listening ? m_reader.failure : QStringLiteral("the reader did not start listening in time");
+    }
+    void finish() {
+        if (!m_thread.joinable())
+            return;
+        m_reader.stop = true;
+        spinUntil([&] { return m_reader.done.load(); }, 60000);
+        m_thread.join();
+    }
+    ShowingReader& reader() { return m_reader; }
+
+private:
+    ShowingEars m_ears;
+    ShowingReader m_reader;
+    std::thread m_thread;
+};
+
 } // namespace
 
 // Each toast is spoken as it shows: a notification, its button's label after its text, refusals too.
@@ -248,20 +280,10 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
 
-    ShowingEars ears;
-    ShowingReader reader;
-    reader.ears = &ears;
-    std::thread thread([&] { reader.run(QCoreApplication::applicationName()); });
-    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
-    const auto finish = [&] {
-        reader.stop = true;
-        spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-    };
-    if (!listening || !reader.listening) {
-        finish();
-        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
-    }
+    ShowingListener listener;
+    const QString failure = listener.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ShowingReader& reader = listener.reader();
 
     struct Case {
         const char* text;
@@ -288,7 +310,7 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
         EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }
-    finish();
+    listener.finish();
     EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 
@@ -310,20 +332,10 @@ TEST(ScreenReader, AnActionCardsOutcomeIsSpokenAsItShows) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
 
-    ShowingEars ears;
-    ShowingReader reader;
-    reader.ears = &ears;
-    std::thread thread([&] { reader.run(QCoreApplication::applicationName()); });
-    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
-    const auto finish = [&] {
-        reader.stop = true;
-        spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-    };
-    if (!listening || !reader.listening) {
-        finish();
-        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
-    }
+    ShowingListener listener;
+    const QString failure = listener.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ShowingReader& reader = listener.reader();
     struct Case {
         const char* state;
         const char* receipt;
@@ -342,7 +354,7 @@ TEST(ScreenReader, AnActionCardsOutcomeIsSpokenAsItShows) {
         EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }
-    finish();
+    listener.finish();
     EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 
