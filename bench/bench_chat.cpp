@@ -1,8 +1,11 @@
 // The chat thread under load, offscreen: a 50 kB markdown answer (headings, lists, a table, bold) streamed
 // in 2,000 pieces from an in-process stand-in, timing the main thread's work for each frame that drew the
 // live answer; then a stored chat of 200 turns, timed from the pick to the thread laid out and painted;
-// then the same answer streamed again at the end of that chat; then an answer of several megabytes in tiny
-// pieces, sent as fast as the stand-in can write, timing the longest the event loop was held.
+// then Tab pressed through that chat, timed per press; then the same answer streamed again at the end of
+// that chat; then an answer of several megabytes in tiny pieces, sent as fast as the stand-in can write,
+// timing the longest the event loop was held.
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
@@ -17,6 +20,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -240,6 +246,39 @@ int main(int argc, char** argv) {
     std::printf("open: rows built after %.1f ms\n", builtMs);
     const double openMs = double(open.nsecsElapsed()) / 1e6;
 
+    // Tab through that chat with every older row grown in: the main thread's time for each press, from the
+    // key to the events it posted handled.
+    QScrollBar* bar = screen->thread()->scroller()->verticalScrollBar();
+    QElapsedTimer growing;
+    growing.start();
+    while (screen->thread()->rows().size() < 400 && growing.elapsed() < 60000) {
+        // A move near the top grows older rows in; the bar may already stand at the top.
+        bar->setValue(bar->value() == 0 ? 1 : 0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(screen);
+    screen->thread()->composer()->messageField()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    std::vector<double> presses;
+    for (int press = 0; press < 300; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !screen->isAncestorOf(focus))
+            break;
+        const double start = threadMs();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        if (QWidget* now = QApplication::focusWidget())
+            QApplication::sendEvent(now, &up);
+        QCoreApplication::processEvents();
+        presses.push_back(threadMs() - start);
+    }
+    const auto [tabP99, tabP50] = spread(presses);
+    const double tabLongest = presses.empty() ? 0 : *std::max_element(presses.begin(), presses.end());
+    std::printf("tab through %zu rows: %zu presses, median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
+                size_t(screen->thread()->rows().size()), presses.size(), tabP50, tabP99, tabLongest);
+
     // The same answer again at the end of that chat: the rows above it must not make its frames dearer.
     service.on("POST", "/api/ask", standin::Reply::events(events, 1));
     screen->conversation().send(QStringLiteral("Write it again"));
@@ -304,5 +343,6 @@ int main(int argc, char** argv) {
     std::printf("bound_stream_longest_hold_ms: %.1f\n", boundHold);
     std::printf("stream_frame_p99_ms: %.2f\n", p99);
     std::printf("open_200_turns_ms: %.1f\n", openMs);
+    std::printf("tab_press_median_ms: %.2f (goal under 5)\n", tabP50);
     return 0;
 }

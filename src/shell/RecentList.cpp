@@ -1,6 +1,7 @@
 #include "shell/RecentList.h"
 
 #include "design/AgeGroups.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
@@ -8,6 +9,7 @@
 #include "design/Shapes.h"
 #include "session/AppModel.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -63,6 +65,14 @@ void RecentList::rebuild() {
     // The keyboard stays on its chat; when that chat went, on the row now in its place.
     if (const int row = current ? chatRow(*current) : -1; row >= 0)
         setCurrentRow(row, false);
+}
+
+void RecentList::focusInEvent(QFocusEvent* event) {
+    // Tab comes into the list on the open chat, wherever the keys last were in it.
+    if (FocusRing::byKeyboard(event->reason()) && m_active)
+        if (const int row = chatRow(*m_active); row >= 0)
+            setCurrentRow(row);
+    ListView::focusInEvent(event);
 }
 
 QList<QRectF> RecentList::Look::layOut(const QAbstractItemModel&, int width) const {

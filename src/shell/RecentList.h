@@ -47,6 +47,7 @@ signals:
     void deleteRequested(const nolvar::ChatSummary& chat);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void clickRow(int row, const QPointF& at) override;
     void openRowMenu(int row, const QPoint& at) override;
 

@@ -1,6 +1,6 @@
 // Quick ask's panel under Xvfb against nolvar-service, showing a stored chat of questions of one to twelve
-// lines: every word of each is drawn inside its bubble. Screenshots, light and dark, land in
-// <build>/screenshots/quick-ask.
+// lines and of questions with words longer than a line: every glyph of each is drawn inside its bubble.
+// Screenshots, light and dark, land in <build>/screenshots/quick-ask.
 
 #include "ask/model/Conversation.h"
 #include "ask/screens/WholeQuestion.h"
@@ -41,9 +41,10 @@ TEST_F(QuickAskQuestionsDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
     ASSERT_TRUE(panel);
     ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
     quick.conversation().open(QStringLiteral("questions-chat"));
-    ASSERT_TRUE(spinUntil([&] { return quick.conversation().messages().size() == 24; }, 10000));
+    const qsizetype stored = 2 * storedQuestionCount();
+    ASSERT_TRUE(spinUntil([&] { return quick.conversation().messages().size() == stored; }, 10000));
     PanelView* view = panel->view();
-    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && view->rows().size() == 24; }));
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && view->rows().size() == stored; }));
     QScrollBar* bar = view->transcript()->verticalScrollBar();
     ASSERT_TRUE(settled([&] {
         QList<int> heights{bar->maximum(), view->reportedHeight()};
@@ -54,6 +55,9 @@ TEST_F(QuickAskQuestionsDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
     for (int lines = 1; lines <= 12; ++lines)
         expectWholeQuestion(qobject_cast<QuestionView*>(view->rows().at(2 * (lines - 1))),
                             "in the panel, " + std::to_string(lines) + " lines");
+    for (qsizetype k = 12; k < storedQuestionCount(); ++k)
+        expectWholeQuestion(qobject_cast<QuestionView*>(view->rows().at(2 * k)),
+                            "in the panel, long words " + std::to_string(k));
 
     // The six-line question, and the longest one at the end.
     QWidget* six = view->rows().at(10);

@@ -1,12 +1,15 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
-// reader reads it: toasts spoken as they show; pickers that are page tabs with the chosen one selected; a
-// control's state and value read with it; and no control, container or picture without a name.
+// reader reads it: toasts and an action card's outcomes spoken as they show; pickers that are page tabs with
+// the chosen one selected; a control's state and value read with it; and no control, container or picture
+// without a name.
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/model/CardDecisions.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
@@ -300,6 +303,49 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
         if (c.action)
             toast.run = [] {};
         toasts.present(toast);
+        EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
+            << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
+    }
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+}
+
+// An action card's outcome is spoken where the card stands, as a toast is: what was added, a cancelled
+// card, an undone one.
+TEST(ScreenReader, AnActionCardsOutcomeIsSpokenAsItShows) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    CardDecisions decisions;
+    Card card;
+    card.id = QStringLiteral("k1");
+    card.verb = QStringLiteral("create_task");
+    card.title = QStringLiteral("Add a task: Call the printers");
+    card.state = QStringLiteral("open");
+    auto* view = new ActionCard(decisions, card, QStringLiteral("c1"));
+    column->addWidget(view);
+    column->addStretch(1);
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+
+    ShowingReader reader;
+    const QString failure = reader.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    struct Case {
+        const char* state;
+        const char* receipt;
+        const char* undo;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"done", "Added to your tasks: Call the printers", "u1",
+         "notification: Added to your tasks: Call the printers"},
+        {"undone", "Undone", "", "notification: Undone"},
+        {"off", "", "", "notification: Cancelled"},
+    };
+    for (const Case& c : cases) {
+        emit decisions.settled(card.id, QString::fromUtf8(c.state), QString::fromUtf8(c.receipt),
+                               QString::fromUtf8(c.undo));
         EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }

@@ -45,6 +45,7 @@ struct FocusStop {
     // The widget and the name of its focused part tell stops apart (a list's row is its list's part).
     QString key;
     QString name;
+    QString description;
     QString role;
     QList<quint32> states;
     QRect extents; // on the screen
@@ -248,6 +249,7 @@ private:
             [&stop, path](AccessibilityBus& bus, const AtspiNode& app) {
                 const AtspiNode node{app.service, path};
                 stop.name = bus.name(node);
+                stop.description = bus.description(node);
                 stop.role = bus.roleName(node);
                 stop.states = bus.states(node);
                 stop.extents = bus.extents(node);

@@ -24,6 +24,9 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace nolvar {
 
@@ -146,16 +149,21 @@ bool drawnBefore(const QRect& a, const QRect& b) {
     return a.center().y() < b.center().y();
 }
 
-bool drawnBefore(QWidget* a, QWidget* b, const QWidget* root) {
+// A stop and where it is drawn, found once: a press of Tab sorts every stop of a long thread.
+struct DrawnStop {
+    QWidget* widget = nullptr;
+    QList<DrawnLevel> levels;
+    QVarLengthArray<int, 8> key; // the levels' middles and leading edges, in order
+};
+
+bool drawnBefore(const DrawnStop& a, const DrawnStop& b) {
     // A control is read before the controls inside it (a card before its buttons).
-    if (a->isAncestorOf(b) || b->isAncestorOf(a))
-        return a->isAncestorOf(b);
-    const QList<DrawnLevel> pa = drawnAt(a, root);
-    const QList<DrawnLevel> pb = drawnAt(b, root);
-    for (qsizetype i = 0; i < std::min(pa.size(), pb.size()); ++i) {
-        if (pa.at(i).area && pa.at(i).area == pb.at(i).area)
+    if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
+        return a.widget->isAncestorOf(b.widget);
+    for (qsizetype i = 0; i < std::min(a.levels.size(), b.levels.size()); ++i) {
+        if (a.levels.at(i).area && a.levels.at(i).area == b.levels.at(i).area)
             continue;
-        return drawnBefore(pa.at(i).rect, pb.at(i).rect);
+        return drawnBefore(a.levels.at(i).rect, b.levels.at(i).rect);
     }
     return false;
 }
@@ -166,17 +174,34 @@ bool takesTab(const QWidget* widget) {
            widget->isEnabled() && !widget->size().isEmpty();
 }
 
-// The stops in `root`, but those in `skip`, as drawn.
+// The stops in `root`, but those in `skip`, as drawn. They are first put in reading order by a plain key
+// (rows grown in above a thread come last among the children), so that the insertion by the drawn order,
+// which decides, moves few of them.
 QList<QWidget*> drawnStops(QWidget* root, const QWidget* skip) {
-    QList<QWidget*> stops;
+    QList<DrawnStop> found;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         if (!takesTab(widget) || (skip && (skip == widget || skip->isAncestorOf(widget))))
             continue;
-        qsizetype at = stops.size();
-        while (at > 0 && drawnBefore(widget, stops.at(at - 1), root))
-            --at;
-        stops.insert(at, widget);
+        DrawnStop stop{widget, drawnAt(widget, root), {}};
+        for (const DrawnLevel& level : stop.levels)
+            stop.key << level.rect.center().y() << level.rect.left();
+        found.append(std::move(stop));
     }
+    std::stable_sort(found.begin(), found.end(), [](const DrawnStop& a, const DrawnStop& b) {
+        return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end());
+    });
+    QList<const DrawnStop*> sorted;
+    sorted.reserve(found.size());
+    for (const DrawnStop& stop : found) {
+        qsizetype at = sorted.size();
+        while (at > 0 && drawnBefore(stop, *sorted.at(at - 1)))
+            --at;
+        sorted.insert(at, &stop);
+    }
+    QList<QWidget*> stops;
+    stops.reserve(sorted.size());
+    for (const DrawnStop* stop : sorted)
+        stops.append(stop->widget);
     return stops;
 }
 
@@ -193,16 +218,39 @@ QList<QWidget*> ChatScreen::tabStops() const {
 void ChatScreen::orderTabs() {
     if (!isVisible())
         return;
+    chainTabs(tabStops());
+}
+
+void ChatScreen::chainTabs(const QList<QWidget*>& stops) {
     // The window's chain takes the same order, so that Tab from outside comes in at the ask box and
-    // Shift+Tab at the last control drawn.
-    const QList<QWidget*> stops = tabStops();
+    // Shift+Tab at the last control drawn. Set again only where it changed: each Tab press asks.
+    QList<QPointer<QWidget>> chained;
+    chained.reserve(stops.size());
+    for (QWidget* stop : stops)
+        chained.append(stop);
+    if (chained == m_chained && chainHolds(stops))
+        return;
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+    m_chained = chained;
+}
+
+bool ChatScreen::chainHolds(const QList<QWidget*>& stops) const {
+    // Widgets made or moved since can have come between two stops of the chain.
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QWidget* along = stops.at(i - 1)->nextInFocusChain();
+        while (along && along != stops.at(i) && !takesTab(along) && along != stops.at(i - 1))
+            along = along->nextInFocusChain();
+        if (along != stops.at(i))
+            return false;
+    }
+    return true;
 }
 
 bool ChatScreen::focusNextPrevChild(bool next) {
     const QList<QWidget*> stops = tabStops();
-    orderTabs();
+    if (isVisible())
+        chainTabs(stops);
     QWidget* focused = QApplication::focusWidget();
     const qsizetype at = stops.indexOf(focused);
     if (at < 0)

@@ -72,6 +72,9 @@ private:
     // The controls Tab stops at, as drawn: the ask box's, then the page's.
     QList<QWidget*> tabStops() const;
     void orderTabs();
+    void chainTabs(const QList<QWidget*>& stops);
+    // Whether the window's chain goes from each of `stops` to the next, past controls that take no Tab.
+    bool chainHolds(const QList<QWidget*>& stops) const;
 
     AppModel& m_app;
     std::optional<QString> m_chatId;
@@ -87,6 +90,7 @@ private:
     ChatThread* m_thread = nullptr;
     QPointer<Dialog> m_dialog;
     QPointer<ChatShareForm> m_form;
+    QList<QPointer<QWidget>> m_chained; // the stops as the chain last took them
 };
 
 } // namespace nolvar

@@ -262,6 +262,12 @@ QString ActionCard::summary() const {
 
 void ActionCard::setValue(const QString& key, const QString& value) {
     m_values.insert(key, value);
+    describe();
+}
+
+void ActionCard::describe() {
+    // Return on the card confirms: a reader hears with the card what confirming would do.
+    setAccessibleDescription(m_state == QLatin1String("open") ? summary() : QString());
 }
 
 void ActionCard::setBusy(const QString& busy) {
@@ -330,6 +336,7 @@ void ActionCard::riseOnce(bool open) {
 }
 
 void ActionCard::rebuild() {
+    describe();
     if (m_body)
         m_body->deleteLater();
     m_confirm = nullptr;
@@ -344,8 +351,11 @@ void ActionCard::rebuild() {
             trailing = m_undoButton;
         }
         const auto tone = m_state == QLatin1String("done") ? Settled::Tone::done : Settled::Tone::off;
-        m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), settledText(m_state, m_receipt),
-                             trailing, this);
+        const QString outcome = settledText(m_state, m_receipt);
+        m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), outcome, trailing, this);
+        // Spoken as it shows, as a toast is.
+        m_body->setAccessibleName(outcome);
+        setAccessibleRole(m_body, QAccessible::Notification);
         riseOnce(false);
         m_column->addWidget(m_body);
         showBusy();

@@ -73,6 +73,8 @@ private:
     void rebuild();
     void riseOnce(bool open);
     QString summary() const;
+    // The card's accessible description: the summary while it is open.
+    void describe();
 
     Card m_card;
     QString m_chatId;

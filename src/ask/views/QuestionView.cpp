@@ -15,19 +15,23 @@
 #include "session/AppModel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -70,9 +74,11 @@ protected:
 };
 
 // The edited question: one line high at first, growing with its text up to eight lines, then scrolling.
+// Escape cancels the edit.
 class QuestionEditor : public QTextEdit {
 public:
-    explicit QuestionEditor(QWidget* parent) : QTextEdit(parent) {
+    QuestionEditor(std::function<void()> onEscape, QWidget* parent)
+        : QTextEdit(parent), m_onEscape(std::move(onEscape)) {
         setAcceptRichText(false);
         setFrameStyle(QFrame::NoFrame);
         setLineWrapMode(QTextEdit::WidgetWidth);
@@ -116,11 +122,32 @@ protected:
         QTextEdit::resizeEvent(event);
         fit();
     }
+    bool event(QEvent* event) override {
+        // Escape is the editor's before any shortcut of the window (a panel that closes on it).
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QTextEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            m_onEscape();
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onEscape;
 };
 
 // The question's text, which keeps the height it measured at each width until its text or font changes:
 // the thread measures every row each time a streamed answer below it grows, and a wrapping label lays
-// its text out afresh each time it is asked.
+// its text out afresh each time it is asked. A word longer than the line breaks anywhere, as the answers
+// do, where the label alone would break only between words and cut the word at the bubble's edge.
 class QuestionText : public QLabel {
 public:
     using QLabel::QLabel;
@@ -145,7 +172,7 @@ public:
                 return height;
         if (m_heights.size() == 4)
             m_heights.removeFirst();
-        m_heights.append({width, QLabel::heightForWidth(width)});
+        m_heights.append({width, wrappedHeight(width)});
         return m_heights.last().second;
     }
 
@@ -155,8 +182,28 @@ protected:
             m_heights.clear();
         QLabel::changeEvent(event);
     }
+    void paintEvent(QPaintEvent* event) override {
+        wrappedHeight(contentsRect().width());
+        QLabel::paintEvent(event);
+    }
 
 private:
+    // The height at `width`. The label tells its document to break only between words each time it lays
+    // out a new text or font, which it does when first asked: asked once, its document is then told to
+    // break a word that does not fit anywhere.
+    int wrappedHeight(int width) const {
+        const int height = QLabel::heightForWidth(width);
+        auto* document = findChild<QTextDocument*>();
+        if (!document)
+            return height;
+        QTextOption option = document->defaultTextOption();
+        if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+            return height;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document->setDefaultTextOption(option);
+        return QLabel::heightForWidth(width);
+    }
+
     mutable QList<QPair<int, int>> m_heights;
     int m_preferred = 0;
 };
@@ -275,7 +322,7 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
     auto* editColumn = new QVBoxLayout(m_editorBox);
     editColumn->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     editColumn->setSpacing(Spacing::sm);
-    m_editor = new QuestionEditor(m_editorBox);
+    m_editor = new QuestionEditor([this] { finishEditing(false); }, m_editorBox);
     editColumn->addWidget(m_editor);
     auto* editRow = new QHBoxLayout;
     editRow->setSpacing(Spacing::sm);
@@ -393,8 +440,12 @@ void QuestionView::finishEditing(bool send) {
     const QString draft = m_editor->toPlainText().trimmed();
     if (send && (draft.isEmpty() || m_busy))
         return;
+    const bool hadKeys = m_editorBox->isAncestorOf(QApplication::focusWidget());
     m_editing = false;
     refresh();
+    // A cancelled edit gives the keys back to the Edit that opened it.
+    if (!send && hadKeys && m_edit->isEnabled())
+        m_edit->setFocus(Qt::TabFocusReason);
     if (send && m_onEdit)
         m_onEdit(draft);
 }

@@ -937,33 +937,38 @@ TEST_F(ChatScreenTest, TabLeavesTheQuestionsEditor) {
 }
 
 // A source pill shows its title cut at 192 points and the day after it, with no separator of its own.
-// A question of one to twelve lines, wrapped or broken by the asker, in threads of several widths: the
-// view is as tall as its bubble at the width the bubble takes, never as the whole row.
+// A question of one to twelve lines, wrapped or broken by the asker, or with a word longer than a line, in
+// threads of several widths: the view is as tall as its bubble at the width the bubble takes, never as the
+// whole row, and every line of it ends inside the bubble.
 TEST_F(ChatScreenTest, AQuestionIsDrawnWhole) {
+    QList<std::pair<std::string, QString>> questions;
+    for (int lines = 1; lines <= 12; ++lines)
+        for (const bool typed : {false, true})
+            questions.append({std::to_string(lines) + (typed ? " lines typed" : " sentences"),
+                              questionOfLines(lines, typed)});
+    for (const QString& longWords : questionsWithLongWords())
+        questions.append({"long words: " + longWords.left(24).toStdString(), longWords});
     for (const int width : {320, 480, 712}) {
-        for (int lines = 1; lines <= 12; ++lines) {
-            for (const bool typed : {false, true}) {
-                const std::string what = "width " + std::to_string(width) + ", " + std::to_string(lines) +
-                                         (typed ? " lines typed" : " sentences");
-                Message asked;
-                asked.role = "u";
-                asked.text = questionOfLines(lines, typed);
-                // As the thread holds it: a row of a column whose layout gives it its height.
-                QWidget column;
-                auto* rows = new QVBoxLayout(&column);
-                rows->setContentsMargins(0, 0, 0, 0);
-                auto* view = new QuestionView(*model, asked, false, {}, &column);
-                rows->addWidget(view);
-                rows->addStretch(1);
-                column.resize(width, 1400);
-                column.show();
-                ASSERT_TRUE(spinUntil([&] {
-                    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                    return view->isVisible() && view->width() == width;
-                })) << what;
+        for (const auto& [kind, text] : questions) {
+            const std::string what = "width " + std::to_string(width) + ", " + kind;
+            Message asked;
+            asked.role = "u";
+            asked.text = text;
+            // As the thread holds it: a row of a column whose layout gives it its height.
+            QWidget column;
+            auto* rows = new QVBoxLayout(&column);
+            rows->setContentsMargins(0, 0, 0, 0);
+            auto* view = new QuestionView(*model, asked, false, {}, &column);
+            rows->addWidget(view);
+            rows->addStretch(1);
+            column.resize(width, 1400);
+            column.show();
+            ASSERT_TRUE(spinUntil([&] {
                 QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                expectWholeQuestion(view, what);
-            }
+                return view->isVisible() && view->width() == width;
+            })) << what;
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            expectWholeQuestion(view, what);
         }
     }
 }

@@ -69,7 +69,7 @@ protected:
 TEST_F(ChatServiceDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
     openStored(QStringLiteral("questions-chat"));
     ChatThread* thread = screen()->thread();
-    ASSERT_TRUE(spinUntil([&] { return thread->rows().size() == 24; }));
+    ASSERT_TRUE(spinUntil([&] { return thread->rows().size() == 2 * storedQuestionCount(); }));
     for (const int width : {820, 1100, 1600}) {
         widen(width);
         QScrollBar* bar = thread->scroller()->verticalScrollBar();
@@ -82,6 +82,9 @@ TEST_F(ChatServiceDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
         for (int lines = 1; lines <= 12; ++lines)
             expectWholeQuestion(thread->question(2 * (lines - 1)),
                                 "window " + std::to_string(width) + ", " + std::to_string(lines) + " lines");
+        for (qsizetype k = 12; k < storedQuestionCount(); ++k)
+            expectWholeQuestion(thread->question(2 * k),
+                                "window " + std::to_string(width) + ", long words " + std::to_string(k));
         if (width == 1600)
             continue;
         // The longest questions, at the end of the thread, and the short ones above them.
