@@ -76,6 +76,8 @@ protected:
         };
         spinUntil(there, 10000);
         settled([] { return QApplication::focusWidget(); }, 5000);
+        // A landing may be under way: the keys are with nothing for a moment.
+        spinUntil(there, 10000);
         FocusWalk walk;
         FocusStop stop;
         QString failure;

@@ -15,9 +15,12 @@
 #include "design/MSwitch.h"
 #include "design/Page.h"
 #include "design/Row.h"
+#include "session/WebSheet.h"
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
+#include "shell/RootView.h"
+#include "shell/SignInScreen.h"
 #include "workspace/MembersPart.h"
 #include "workspace/WorkspaceTab.h"
 
@@ -197,6 +200,45 @@ TEST_F(WalkLandings, AnEntrysMoreMenuGivesTheKeysBackToMore) {
         press(Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return DialogHost::of(window->root())->topId().isEmpty(); }));
         expectKeysOn([&](QWidget* focus) { return focus == page->moreButton(); }, "More");
+    }
+}
+
+// Sign in is the sign-in screen's default action: the keys are on it after a sign-out, after Cancel and
+// after a failure, and the screen itself is no stop of Tab.
+TEST_F(WalkLandings, SignInHasTheKeys) {
+    begin();
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    SignInScreen* screen = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = window->root()->signInScreen();
+        return screen && screen->isVisible();
+    }));
+    const auto onSignIn = [&](QWidget* focus) { return focus == screen->signInButton(); };
+    {
+        SCOPED_TRACE("after a sign-out");
+        expectKeysOn(onSignIn, "Sign in");
+        WalkPlan plan;
+        plan.root = window;
+        expectSoundWalk(plan, screen->signInButton());
+    }
+    {
+        SCOPED_TRACE("after Cancel");
+        tabInto(screen->signInButton());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        expectKeysOn([&](QWidget* focus) { return focus->accessibleName() == "Cancel"; }, "Cancel");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
+        expectKeysOn(onSignIn, "Sign in");
+    }
+    {
+        SCOPED_TRACE("after a failure");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        ASSERT_TRUE(model().sheet().deliver("tesquaar://auth?code=not-a-code"));
+        ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }, 10000));
+        ASSERT_TRUE(screen->error().has_value());
+        expectKeysOn(onSignIn, "Sign in");
     }
 }
 
