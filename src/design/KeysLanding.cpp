@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 
 namespace nolvar {
@@ -49,11 +50,21 @@ QWidget* KeySpot::landing() const {
     for (const QPointer<QWidget>& part : parts) {
         if (!part || !part->isVisible() || part->window() != window)
             continue;
+        QList<QWidget*> controls;
+        for (QWidget* control : part->findChildren<QWidget*>())
+            if (control != widget && canLand(control, window))
+                controls.append(control);
+        // A stop that holds others (a card with its buttons) gives way to what it holds.
+        const auto holdsOthers = [&controls](QWidget* control) {
+            return std::any_of(controls.cbegin(), controls.cend(), [control](QWidget* other) {
+                return other != control && control->isAncestorOf(other);
+            });
+        };
         QWidget* best = nullptr;
         bool bestSame = false;
         int bestDistance = std::numeric_limits<int>::max();
-        for (QWidget* control : part->findChildren<QWidget*>()) {
-            if (control == widget || !canLand(control, window))
+        for (QWidget* control : std::as_const(controls)) {
+            if (holdsOthers(control))
                 continue;
             const bool same = control->metaObject()->className() == kind && nameOf(control) == name;
             const int distance = (centreIn(control, window) - centre).manhattanLength();

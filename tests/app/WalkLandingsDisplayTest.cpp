@@ -6,15 +6,22 @@
 #include "app/Walk.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
 #include "ask/views/Consent.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/model/BrainModel.h"
 #include "brain/model/EntryModel.h"
+#include "brain/screens/BrainScreen.h"
+#include "brain/screens/ProjectChip.h"
 #include "design/ChipButton.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
 #include "design/Row.h"
+#include "service/routes/ChatStore.h"
 #include "session/WebSheet.h"
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
@@ -24,6 +31,8 @@
 #include "workspace/MembersPart.h"
 #include "workspace/WorkspaceTab.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -240,6 +249,91 @@ TEST_F(WalkLandings, SignInHasTheKeys) {
         ASSERT_TRUE(screen->error().has_value());
         expectKeysOn(onSignIn, "Sign in");
     }
+}
+
+// A Brain project chip picked from the keyboard is made again with the others: the keys stay on it.
+TEST_F(WalkLandings, APickedProjectChipKeepsTheKeys) {
+    auto& db = service->database();
+    ASSERT_TRUE(
+        db.exec("INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, workspace_id) "
+                "VALUES ('m-a', 'Pitch', '', 'note', '2026-03-02', 'Atlas', '', 'personal-local'), "
+                "('m-b', 'Deck', '', 'note', '2026-03-03', 'Borealis', '', 'personal-local')"));
+    begin();
+    model().setPlace(Place::brain());
+    BrainScreen* brain = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            brain = shownScreen<BrainScreen>();
+            return brain && brain->isVisible() && brain->chips().size() >= 2;
+        },
+        15000));
+    waitStill(window);
+    const auto chipNamed = [&](const QString& name) -> ProjectChip* {
+        for (ProjectChip* chip : brain->chips())
+            if (chip->name() == name && chip->isVisible())
+                return chip;
+        return nullptr;
+    };
+    for (const bool picking : {true, false}) {
+        SCOPED_TRACE(picking ? "picked" : "put back");
+        tabInto(chipNamed("Borealis"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return (brain->model().project() == "Borealis") == picking; }, 10000));
+        expectKeysOn(
+            [&](QWidget* focus) {
+                auto* chip = qobject_cast<ProjectChip*>(focus);
+                return chip && chip->name() == "Borealis" && chip->isCurrent() == picking;
+            },
+            "the chip Borealis");
+    }
+}
+
+// A chat's action card confirmed, then undone, from the keyboard keeps the keys on the card's control in
+// its place: Undo once confirmed, then the card's own control once undone.
+TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                        "('cards-chat', 'personal-local', 'Tasks to add', '')"));
+    int position = 0;
+    for (const char* id : {"k1", "k2"}) {
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", position++,
+                                            QJsonObject{{"role", "u"}, {"text", "Make a task"}}));
+        const QJsonObject card{
+            {"id", id},
+            {"verb", "create_task"},
+            {"title", "Add a task"},
+            {"confirm", "Add it"},
+            {"fields", QJsonArray{QJsonObject{{"key", "title"},
+                                              {"label", "Task"},
+                                              {"edit", "text"},
+                                              {"value", QStringLiteral("Task %1").arg(id)}}}},
+            {"state", "open"}};
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", position++,
+                                            QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
+    }
+    begin();
+    ASSERT_TRUE(model().openLink("tesquaar://chat?id=cards-chat"));
+    ChatScreen* chat = nullptr;
+    // The first card: in the first answer.
+    const auto firstCard = [&]() -> ActionCard* {
+        chat = shownScreen<ChatScreen>();
+        if (!chat || chat->chatId() != "cards-chat")
+            return nullptr;
+        for (QWidget* row : chat->thread()->rows())
+            if (auto* answer = qobject_cast<AnswerView*>(row); answer && answer->card())
+                return answer->card()->isVisible() ? answer->card() : nullptr;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->confirmButton(); }, 10000));
+    waitStill(window);
+    tabInto(firstCard()->confirmButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() == "done"; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return focus == firstCard()->undoButton(); }, "Undo");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() != "done"; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return firstCard() && firstCard()->isAncestorOf(focus); },
+                 "a control of the undone card");
 }
 
 } // namespace
