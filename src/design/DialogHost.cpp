@@ -128,7 +128,8 @@ DialogHost* DialogHost::of(const QWidget* widget) {
 void DialogHost::present(const DialogEntry& entry) {
     if (!m_openers.contains(entry.id)) {
         QWidget* focused = QApplication::focusWidget();
-        m_openers.insert(entry.id, Opener{focused, FocusRing::showsKeyboardFocus(focused)});
+        m_openers.insert(entry.id,
+                         Opener{focused, FocusRing::showsKeyboardFocus(focused), KeySpot::of(focused)});
     }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
@@ -150,6 +151,8 @@ void DialogHost::remove(const QString& id) {
     // The focus goes back where it was, when that is still there to take it: in the dialog now on top, or
     // behind when none is.
     QWidget* back = opener.widget;
+    if (wasShown && !m_frame && (!back || !back->isVisible() || !back->isEnabled()))
+        back = opener.spot.landing();
     if (!wasShown || !back || !back->isVisible() || !back->isEnabled() || back->window() != window())
         return;
     const bool inTop = m_frame && m_frame->isAncestorOf(back);

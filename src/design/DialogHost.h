@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/DialogEntry.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 
 #include <QHash>
@@ -71,6 +72,8 @@ private:
     struct Opener {
         QPointer<QWidget> widget;
         bool byKeyboard = false;
+        // Where it stood: a page built again while the dialog was open has it in its place.
+        KeySpot spot;
     };
     bool isStop(const QWidget* widget) const;
     void focusFirst();

@@ -2,7 +2,9 @@
 
 #include "design/Appearance.h"
 #include "design/ButtonKeys.h"
+#include "design/FocusInView.h"
 #include "design/FocusRing.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -36,6 +38,8 @@ void NolvarStyle::install() {
         QApplication::setPalette(Palette::qtPalette(Appearance::shared().isDark()));
         FocusRing::shared();
         ButtonKeys::install();
+        KeysLanding::install();
+        FocusInView::install();
         return true;
     }();
     (void)once;

@@ -118,9 +118,12 @@ void PlaceView::route() {
     const Place place = m_app.place();
     if (m_screen && keeps(m_shown, place)) {
         if (place != m_shown) {
+            // Keys inside the screen stay with it: a control it builds again for the place gets them back.
+            const bool hadKeys = m_screen->isAncestorOf(QApplication::focusWidget());
             if (auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data()))
                 placeScreen->follow(place);
-            focusScreen(m_screen, false);
+            if (!hadKeys)
+                focusScreen(m_screen, false);
         }
         m_shown = place;
         return;

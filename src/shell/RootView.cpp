@@ -2,6 +2,7 @@
 
 #include "client/Settings.h"
 #include "design/DialogHost.h"
+#include "design/MButton.h"
 #include "design/Palette.h"
 #include "design/Thinking.h"
 #include "design/ToastHost.h"
@@ -78,8 +79,9 @@ void RootView::showPhase() {
     if (m_app.phase() != AppModel::Phase::signedIn)
         setSearching(false);
     placeOverlays();
+    // Sign in is the screen's default action: it has the keys.
     if (auto* screen = signInScreen())
-        screen->setFocus();
+        screen->signInButton()->setFocus(Qt::TabFocusReason);
 }
 
 void RootView::setFolded(bool folded) {

@@ -10,6 +10,7 @@
 #include "shell/LinkButton.h"
 #include "shell/ServicePages.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -43,7 +44,6 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
       m_waitLine(new TokenLabel(QStringLiteral("Continue in your browser. Nolvar carries on here once you're "
                                                "signed in."),
                                 systemFont(13), Palette::textMuted)) {
-    setFocusPolicy(Qt::StrongFocus);
 
     auto* title = new BrandLabel(QStringLiteral("Your creative assistant"), BrandText{TextStep::xxxl, true});
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -131,9 +131,24 @@ void SignInScreen::run() {
 
 void SignInScreen::setBusy(bool busy) {
     m_busy = busy;
+    // Cancel shows before Sign in turns busy, so the keys Sign in lets go land on it, right under.
+    if (busy)
+        m_cancel->setVisible(true);
     m_button->setLoading(busy);
-    m_cancel->setVisible(busy);
+    // Sign in is the screen's default action: when the wait ends (Cancel, a failure) the keys go back to it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!busy && (!focus || focus == m_cancel))
+        m_button->setFocus(Qt::TabFocusReason);
+    if (!busy)
+        m_cancel->setVisible(false);
     showWaiting();
+}
+
+void SignInScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The screen opens on its default action, after a sign-out as at the start.
+    if (!m_busy)
+        m_button->setFocus(Qt::TabFocusReason);
 }
 
 void SignInScreen::setError(std::optional<QString> error) {

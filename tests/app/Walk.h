@@ -50,6 +50,47 @@ protected:
         return plan;
     }
 
+    // Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
+    static void tabInto(QWidget* control) {
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(spinUntil([&] { return readyToClick(control); })) << "never shown";
+        QTest::keyClick(control, Qt::Key_Shift);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+    }
+
+    // Presses `key` where the keys are, as the window hands it on.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at) << "nothing has the keys";
+        QTest::keyClick(at->window()->windowHandle(), key, modifiers);
+    }
+
+    // The keys land on the control `where` accepts (`what`, for messages) and stay there while what set
+    // them off settles; a reader is told so over the bus: the focused object is that control, shown, named
+    // and focused.
+    static void expectKeysOn(const std::function<bool(QWidget*)>& where, const std::string& what) {
+        const auto there = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->isVisible() && where(focus);
+        };
+        spinUntil(there, 10000);
+        settled([] { return QApplication::focusWidget(); }, 5000);
+        // A landing may be under way: the keys are with nothing for a moment.
+        spinUntil(there, 10000);
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << what << ": " << failure.toStdString();
+        EXPECT_TRUE(stop.widget && there() && stop.widget == QApplication::focusWidget())
+            << "the keys should be on " << what << "; they are on " << stop.what().toStdString() << " "
+            << FocusWalk::describe(stop.widget).toStdString();
+        EXPECT_TRUE(stop.has(FocusWalk::focusedState))
+            << "the reader is not told " << what << " has the keys";
+        EXPECT_TRUE(stop.has(FocusWalk::showingState)) << what << " is not shown";
+        EXPECT_FALSE(stop.name.trimmed().isEmpty()) << what << " has no name";
+    }
+
     // Walks the window from `start` (the place's row in the sidebar when none) and says what is wrong.
     void expectSoundWalk(const WalkPlan& plan, QWidget* start) {
         waitStill(plan.root);

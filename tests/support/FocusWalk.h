@@ -189,6 +189,15 @@ public:
         return m_failures;
     }
 
+    // Reads what has the keys now as the walk reads a stop; false (and why, in `failure`) when nothing has
+    // them or the bus gave no answer.
+    bool readFocus(FocusStop& stop, QString& failure) {
+        m_failures.clear();
+        const bool ok = read(stop);
+        failure = m_failures.join(QStringLiteral("; "));
+        return ok;
+    }
+
     // The names of the stops Tab took, for messages.
     QString forwardNames() const {
         QStringList names;

@@ -113,7 +113,8 @@ IconButton* AnswerView::button(const QString& label) const {
 void AnswerView::rebuild() {
     // The focus stays on the button that was pressed. Hidden with the focus inside, the old body would hand
     // it down the window's chain, and the thread would scroll to wherever it landed.
-    // Pressed from the keyboard, it keeps its ring.
+    // Pressed from the keyboard, it keeps its ring. Keys on another control (a card's) land on it, or on its
+    // neighbour, in the new body once it shows.
     struct FocusBack {
         AnswerView* view;
         QString label;
@@ -127,8 +128,8 @@ void AnswerView::rebuild() {
         if (auto* pressed = qobject_cast<IconButton*>(focus)) {
             focusBack.label = pressed->label();
             focusBack.byKeyboard = FocusRing::showsKeyboardFocus(pressed);
+            setFocus(Qt::OtherFocusReason);
         }
-        setFocus(Qt::OtherFocusReason);
     }
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
     MarkdownView* kept = std::exchange(m_text, nullptr);

@@ -1,0 +1,150 @@
+#include "design/KeysLanding.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace nolvar {
+
+namespace {
+
+QString nameOf(QWidget* widget) {
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+    return read ? read->text(QAccessible::Name) : QString();
+}
+
+QPoint centreIn(QWidget* widget, QWidget* window) {
+    return widget->mapTo(window, widget->rect().center());
+}
+
+// Whether the keys can land on `widget`: a shown, enabled Tab stop of `window` that keeps its keys.
+bool canLand(QWidget* widget, QWidget* window) {
+    return widget->window() == window && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
+           widget->isVisible() && widget->isEnabled() && !widget->size().isEmpty();
+}
+
+} // namespace
+
+KeySpot KeySpot::of(QWidget* control) {
+    KeySpot spot;
+    if (!control)
+        return spot;
+    spot.widget = control;
+    spot.kind = control->metaObject()->className();
+    spot.name = nameOf(control);
+    spot.window = control->window();
+    spot.centre = centreIn(control, spot.window);
+    for (QWidget* part = control->parentWidget(); part;
+         part = part->isWindow() ? nullptr : part->parentWidget())
+        spot.parts.append(part);
+    return spot;
+}
+
+QWidget* KeySpot::landing() const {
+    for (const QPointer<QWidget>& part : parts) {
+        if (!part || !part->isVisible() || part->window() != window)
+            continue;
+        QList<QWidget*> controls;
+        for (QWidget* control : part->findChildren<QWidget*>())
+            if (control != widget && canLand(control, window))
+                controls.append(control);
+        // A stop that holds others (a card with its buttons) gives way to what it holds.
+        const auto holdsOthers = [&controls](QWidget* control) {
+            return std::any_of(controls.cbegin(), controls.cend(), [control](QWidget* other) {
+                return other != control && control->isAncestorOf(other);
+            });
+        };
+        QWidget* best = nullptr;
+        bool bestSame = false;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (QWidget* control : std::as_const(controls)) {
+            if (holdsOthers(control))
+                continue;
+            const bool same = control->metaObject()->className() == kind && nameOf(control) == name;
+            const int distance = (centreIn(control, window) - centre).manhattanLength();
+            if ((same && !bestSame) || (same == bestSame && distance < bestDistance)) {
+                best = control;
+                bestSame = same;
+                bestDistance = distance;
+            }
+        }
+        if (best)
+            return best;
+    }
+    return nullptr;
+}
+
+KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now) {
+            if (old && old == m_holder.widget)
+                lost();
+            return;
+        }
+        // A control disabled while it has the keys (a button busy with its answer) hands them along the
+        // window's chain, wherever it goes: they go to its nearest neighbour instead.
+        const bool disabled = old && old == m_holder.widget && !old->isEnabled() && old->isVisible() &&
+                              old->window() == now->window();
+        const KeySpot had = m_holder;
+        m_holder = KeySpot::of(now);
+        if (!disabled)
+            return;
+        QWidget* landing = had.landing();
+        if (landing && landing != now)
+            landing->setFocus(Qt::TabFocusReason);
+    });
+}
+
+void KeysLanding::install() {
+    static KeysLanding* landing = new KeysLanding(QCoreApplication::instance());
+    (void)landing;
+}
+
+bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
+    // A part explicitly hidden (or taken out) while it holds the keys: they are let go here, before Qt hands
+    // them to the next control of the chain, and land once the part's replacement is in place.
+    if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
+        return false;
+    auto* part = static_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || part->isWindow() || !part->isHidden() || (focus != part && !part->isAncestorOf(focus)) ||
+        !part->window()->isVisible())
+        return false;
+    if (focus == m_holder.widget)
+        m_holder.centre = centreIn(focus, m_holder.window);
+    focus->clearFocus();
+    return false;
+}
+
+void KeysLanding::lost() {
+    m_lost = m_holder;
+    m_holder = {};
+    if (m_pending)
+        return;
+    m_pending = true;
+    // A part built again in place of the one that went is shown by an event posted as it is laid in: the
+    // keys land after the events posted until then.
+    QMetaObject::invokeMethod(
+        this, [this] { QMetaObject::invokeMethod(this, &KeysLanding::land, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+}
+
+void KeysLanding::land() {
+    m_pending = false;
+    QWidget* window = m_lost.window;
+    if (QApplication::focusWidget() || !window || !window->isVisible() ||
+        QApplication::activeWindow() != window || QApplication::activePopupWidget())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QWidget* landing = m_lost.landing())
+        landing->setFocus(Qt::TabFocusReason);
+}
+
+} // namespace nolvar

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace nolvar {
+
+// Where a control that has the keys stands: its kind, its name, its place in its window and the parts
+// around it (the nearest first), to find its place again once it is gone.
+struct KeySpot {
+    QPointer<QWidget> widget;
+    QByteArray kind;
+    QString name;
+    QPoint centre;
+    QPointer<QWidget> window;
+    QList<QPointer<QWidget>> parts;
+
+    static KeySpot of(QWidget* control);
+    // The control to take the keys in the spot's place: the same control built again there (same kind,
+    // same name), else the nearest shown control in the nearest part that stays; none when no part stays.
+    QWidget* landing() const;
+};
+
+// Where the keys go when the control that has them goes away: hidden, taken out, deleted or disabled, often
+// because the part around it is built again (a row after an undo, a page after a reload). Qt would hand them
+// to the next control of the window's chain, wherever it is, or to nothing; here they go to the spot's
+// landing. Nothing moves when code puts the keys somewhere itself, nor outside the active window.
+class KeysLanding : public QObject {
+    Q_OBJECT
+public:
+    // Starts watching the application's focus (once).
+    static void install();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeysLanding(QObject* parent);
+    void lost();
+    void land();
+
+    KeySpot m_holder;
+    // The holder lost the keys to nothing and they have not landed yet.
+    KeySpot m_lost;
+    bool m_pending = false;
+};
+
+} // namespace nolvar

@@ -1,0 +1,339 @@
+// Where the keys land after something done from the keyboard takes away or builds again the control that
+// had them, in the real main window against nolvar-service, read over the accessibility bus as the walk
+// reads a stop: on the same control built again in its place, or on a neighbour that stays, shown, named and
+// in sight; never on nothing or on a far control such as the space switcher.
+
+#include "app/Walk.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/Consent.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/BrainModel.h"
+#include "brain/model/EntryModel.h"
+#include "brain/screens/BrainScreen.h"
+#include "brain/screens/ProjectChip.h"
+#include "design/ChipButton.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "design/MSwitch.h"
+#include "design/Page.h"
+#include "design/Row.h"
+#include "service/routes/ChatStore.h"
+#include "session/WebSheet.h"
+#include "settings/DeviceTab.h"
+#include "settings/SettingsScreen.h"
+#include "settings/TabLink.h"
+#include "shell/RootView.h"
+#include "shell/SignInScreen.h"
+#include "workspace/MembersPart.h"
+#include "workspace/WorkspaceTab.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
+#include <QScrollBar>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+class WalkLandings : public WalkWindow {
+protected:
+    // Starts the app in a window `height` high.
+    void begin(int height = 900) {
+        Start start;
+        start.size = QSize(1280, height);
+        startApp(start);
+    }
+    // The settings of the team space "Studio" on the tab `key`.
+    void openSettings(const QString& key, int height = 900) {
+        workInStudio();
+        begin(height);
+        model().setPlace(Place::settings(key));
+        ASSERT_TRUE(spinUntil([&] {
+            screen = shownScreen<SettingsScreen>();
+            return screen && screen->tabView() && screen->tabView()->isVisible();
+        }));
+        waitStill(window);
+    }
+    TabLink* link(const QString& label) const {
+        for (TabLink* link : screen->strip()->findChildren<TabLink*>())
+            if (link->text() == label && link->isVisible())
+                return link;
+        return nullptr;
+    }
+    // Keeps a note in the Brain and opens its page.
+    EntryPage* openNote(const QString& title) {
+        const auto reply = await(API().post(
+            "/api/brain",
+            JSON::object({{"kind", "note"}, {"title", title}, {"summary", "A film and a demo."}})));
+        EXPECT_TRUE(reply && reply->ok());
+        if (!reply || !reply->ok())
+            return nullptr;
+        const QString id = (**reply)["memory"]["id"].text();
+        model().setPlace(Place::entry(id));
+        EntryPage* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            page = shownScreen<EntryPage>();
+            return page && page->isVisible() && page->model()->loaded() && page->moreButton() &&
+                   page->moreButton()->isVisible();
+        }));
+        return page;
+    }
+    // Picks `text` in the menu just opened, from the keyboard.
+    static void pickByKeys(const QString& text) {
+        QMenu* menu = openedMenu();
+        ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                chosen = action;
+        ASSERT_TRUE(chosen) << text.toStdString();
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
+    }
+    SettingsScreen* screen = nullptr;
+};
+
+// A tab picked from the keyboard keeps the keys on its link, though the strip is built again for it.
+TEST_F(WalkLandings, APickedTabKeepsTheKeys) {
+    openSettings("account");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* label : {"This computer", "Workspace", "Account"}) {
+        SCOPED_TRACE(label);
+        tabInto(link(label));
+        press(Qt::Key_Return);
+        expectKeysOn(
+            [&](QWidget* focus) {
+                auto* on = qobject_cast<TabLink*>(focus);
+                return on && on->text() == label && on->isOn() && screen->strip()->isAncestorOf(on);
+            },
+            std::string("the link ") + label);
+    }
+}
+
+// A member removed from the keyboard hands the keys to a control of the members' part, not to nothing.
+TEST_F(WalkLandings, ARemovedMemberHandsTheKeysOn) {
+    openSettings("workspace");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* tab = qobject_cast<WorkspaceTab*>(screen->tabView());
+    ASSERT_TRUE(tab);
+    MembersPart* members = tab->members();
+    IconButton* remove = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (Row* row : members->rows())
+            for (IconButton* button : row->findChildren<IconButton*>())
+                if (button->accessibleName() == "Remove Bea Moreau from the workspace")
+                    remove = button;
+        return remove != nullptr;
+    }));
+    tabInto(remove);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return members->rows().size() == 1; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return members->isAncestorOf(focus); }, "a control of the members");
+}
+
+// A control low on a tab that takes the keys is scrolled fully into sight, its ring's room with it.
+TEST_F(WalkLandings, TheFocusedControlIsInSight) {
+    openSettings("device", 560);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* tab = qobject_cast<DeviceTab*>(screen->tabView());
+    ASSERT_TRUE(tab);
+    tabInto(tab->tryButton());
+    press(Qt::Key_Tab);
+    expectKeysOn([&](QWidget* focus) { return focus == tab->loginSwitch(); }, "\"Open at login\"");
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    QWidget* viewport = screen->page()->viewport();
+    const QRect sight(viewport->mapToGlobal(QPoint()), viewport->size());
+    EXPECT_TRUE(sight.contains(stop.extents))
+        << "the switch at " << stop.extents.y() << "-" << stop.extents.bottom() << ", the view " << sight.y()
+        << "-" << sight.bottom();
+    // Given the keys by code, as a landing does, from the top of the tab.
+    tabInto(tab->tryButton());
+    screen->page()->verticalScrollBar()->setValue(0);
+    tabInto(tab->loginSwitch());
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_TRUE(sight.contains(stop.extents))
+        << "given by code, the switch at " << stop.extents.y() << "-" << stop.extents.bottom()
+        << ", the view " << sight.y() << "-" << sight.bottom();
+}
+
+// Refusing the cookie question from the keyboard leaves the keys in the chat, not on the sidebar.
+TEST_F(WalkLandings, RefusingCookiesKeepsTheKeysInTheChat) {
+    ASSERT_TRUE(service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
+    begin();
+    ChatScreen* chat = nullptr;
+    Consent* consent = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        chat = shownScreen<ChatScreen>();
+        consent = chat ? chat->findChild<Consent*>() : nullptr;
+        return consent && consent->isVisible();
+    }));
+    tabInto(consent->refuseButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->account.analytics == "no"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return chat->home()->banner() != "consent"; }));
+    expectKeysOn([&](QWidget* focus) { return chat->isAncestorOf(focus); }, "a control of the chat");
+}
+
+// More's Archive and Replace a word, picked from the keyboard, give the keys back to More on the page built
+// again, not to the space switcher.
+TEST_F(WalkLandings, AnEntrysMoreMenuGivesTheKeysBackToMore) {
+    begin();
+    EntryPage* page = openNote("Launch ideas");
+    ASSERT_TRUE(page);
+    {
+        SCOPED_TRACE("Archive");
+        tabInto(page->moreButton());
+        press(Qt::Key_Return);
+        pickByKeys("Archive");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(spinUntil([&] { return !page->model()->memory().archivedAt.isEmpty(); }, 10000));
+        expectKeysOn([&](QWidget* focus) { return focus == page->moreButton(); }, "More");
+    }
+    {
+        SCOPED_TRACE("Replace a word");
+        tabInto(page->moreButton());
+        press(Qt::Key_Return);
+        pickByKeys("Replace a word");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(spinUntil([&] { return !DialogHost::of(window->root())->topId().isEmpty(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return DialogHost::of(window->root())->topId().isEmpty(); }));
+        expectKeysOn([&](QWidget* focus) { return focus == page->moreButton(); }, "More");
+    }
+}
+
+// Sign in is the sign-in screen's default action: the keys are on it after a sign-out, after Cancel and
+// after a failure, and the screen itself is no stop of Tab.
+TEST_F(WalkLandings, SignInHasTheKeys) {
+    begin();
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    SignInScreen* screen = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = window->root()->signInScreen();
+        return screen && screen->isVisible();
+    }));
+    const auto onSignIn = [&](QWidget* focus) { return focus == screen->signInButton(); };
+    {
+        SCOPED_TRACE("after a sign-out");
+        expectKeysOn(onSignIn, "Sign in");
+        WalkPlan plan;
+        plan.root = window;
+        expectSoundWalk(plan, screen->signInButton());
+    }
+    {
+        SCOPED_TRACE("after Cancel");
+        tabInto(screen->signInButton());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        expectKeysOn([&](QWidget* focus) { return focus->accessibleName() == "Cancel"; }, "Cancel");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
+        expectKeysOn(onSignIn, "Sign in");
+    }
+    {
+        SCOPED_TRACE("after a failure");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        ASSERT_TRUE(model().sheet().deliver("tesquaar://auth?code=not-a-code"));
+        ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }, 10000));
+        ASSERT_TRUE(screen->error().has_value());
+        expectKeysOn(onSignIn, "Sign in");
+    }
+}
+
+// A Brain project chip picked from the keyboard is made again with the others: the keys stay on it.
+TEST_F(WalkLandings, APickedProjectChipKeepsTheKeys) {
+    auto& db = service->database();
+    ASSERT_TRUE(
+        db.exec("INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, workspace_id) "
+                "VALUES ('m-a', 'Pitch', '', 'note', '2026-03-02', 'Atlas', '', 'personal-local'), "
+                "('m-b', 'Deck', '', 'note', '2026-03-03', 'Borealis', '', 'personal-local')"));
+    begin();
+    model().setPlace(Place::brain());
+    BrainScreen* brain = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            brain = shownScreen<BrainScreen>();
+            return brain && brain->isVisible() && brain->chips().size() >= 2;
+        },
+        15000));
+    waitStill(window);
+    const auto chipNamed = [&](const QString& name) -> ProjectChip* {
+        for (ProjectChip* chip : brain->chips())
+            if (chip->name() == name && chip->isVisible())
+                return chip;
+        return nullptr;
+    };
+    for (const bool picking : {true, false}) {
+        SCOPED_TRACE(picking ? "picked" : "put back");
+        tabInto(chipNamed("Borealis"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return (brain->model().project() == "Borealis") == picking; }, 10000));
+        expectKeysOn(
+            [&](QWidget* focus) {
+                auto* chip = qobject_cast<ProjectChip*>(focus);
+                return chip && chip->name() == "Borealis" && chip->isCurrent() == picking;
+            },
+            "the chip Borealis");
+    }
+}
+
+// A chat's action card confirmed, then undone, from the keyboard keeps the keys on the card's control in
+// its place: Undo once confirmed, then the card's own control once undone.
+TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                        "('cards-chat', 'personal-local', 'Tasks to add', '')"));
+    int position = 0;
+    for (const char* id : {"k1", "k2"}) {
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", position++,
+                                            QJsonObject{{"role", "u"}, {"text", "Make a task"}}));
+        const QJsonObject card{
+            {"id", id},
+            {"verb", "create_task"},
+            {"title", "Add a task"},
+            {"confirm", "Add it"},
+            {"fields", QJsonArray{QJsonObject{{"key", "title"},
+                                              {"label", "Task"},
+                                              {"edit", "text"},
+                                              {"value", QStringLiteral("Task %1").arg(id)}}}},
+            {"state", "open"}};
+        ASSERT_TRUE(service::chatstore::put(db, "cards-chat", position++,
+                                            QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
+    }
+    begin();
+    ASSERT_TRUE(model().openLink("tesquaar://chat?id=cards-chat"));
+    ChatScreen* chat = nullptr;
+    // The first card: in the first answer.
+    const auto firstCard = [&]() -> ActionCard* {
+        chat = shownScreen<ChatScreen>();
+        if (!chat || chat->chatId() != "cards-chat")
+            return nullptr;
+        for (QWidget* row : chat->thread()->rows())
+            if (auto* answer = qobject_cast<AnswerView*>(row); answer && answer->card())
+                return answer->card()->isVisible() ? answer->card() : nullptr;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->confirmButton(); }, 10000));
+    waitStill(window);
+    tabInto(firstCard()->confirmButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() == "done"; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return focus == firstCard()->undoButton(); }, "Undo");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() != "done"; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return firstCard() && firstCard()->isAncestorOf(focus); },
+                 "a control of the undone card");
+}
+
+} // namespace
