@@ -129,6 +129,7 @@ void DialogHost::present(const DialogEntry& entry) {
     if (!m_openers.contains(entry.id)) {
         QWidget* focused = QApplication::focusWidget();
         m_openers.insert(entry.id, Opener{focused, FocusRing::showsKeyboardFocus(focused)});
+        m_opened.insert(entry.id, TypedInput(entry.content));
     }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
@@ -143,6 +144,7 @@ void DialogHost::remove(const QString& id) {
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
     const Opener opener = m_openers.take(id);
+    m_opened.remove(id);
     const bool wasShown = id == m_shownId;
     if (!wasShown)
         release(content);
@@ -315,6 +317,13 @@ void DialogHost::pressMainAction() {
         main->click();
 }
 
+bool DialogHost::holdsTypedInput() const {
+    if (m_entries.isEmpty())
+        return false;
+    const DialogEntry& top = m_entries.last();
+    return m_opened.value(top.id).heldIn(top.content);
+}
+
 void DialogHost::place() {
     if (!m_frame)
         return;
@@ -367,7 +376,7 @@ void DialogHost::mousePressEvent(QMouseEvent* event) {
 
 void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
     const bool onScrim = !cardRect().contains(event->position().toPoint());
-    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton)
+    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput())
         dismissTop();
     m_pressOnScrim = false;
     event->accept();
