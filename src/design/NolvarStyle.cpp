@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/ButtonKeys.h"
 #include "design/FocusRing.h"
+#include "design/MenuKeys.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -36,6 +37,7 @@ void NolvarStyle::install() {
         QApplication::setPalette(Palette::qtPalette(Appearance::shared().isDark()));
         FocusRing::shared();
         ButtonKeys::install();
+        MenuKeys::install();
         return true;
     }();
     (void)once;
