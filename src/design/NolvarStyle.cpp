@@ -265,6 +265,15 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
                               Palette::line.on(widget));
             return;
         }
+        // A checkable row with an icon shows its state by that icon (a tick): the base style's own mark
+        // would sit over it.
+        std::optional<QStyleOptionMenuItem> unmarked;
+        if (item && item->checkType != QStyleOptionMenuItem::NotCheckable && !item->icon.isNull()) {
+            unmarked = *item;
+            unmarked->checkType = QStyleOptionMenuItem::NotCheckable;
+            unmarked->checked = false;
+            item = &*unmarked;
+        }
         // A removal's row reads in the danger tint, its title as well as its icon.
         std::optional<QStyleOptionMenuItem> danger;
         if (const auto* menu = qobject_cast<const QMenu*>(widget); item && menu) {
@@ -324,8 +333,8 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
             QProxyStyle::drawControl(element, &plain, painter, widget);
             return;
         }
-        if (danger) {
-            QProxyStyle::drawControl(element, &*danger, painter, widget);
+        if (item) {
+            QProxyStyle::drawControl(element, item, painter, widget);
             return;
         }
     }
