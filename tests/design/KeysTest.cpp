@@ -168,6 +168,8 @@ public:
 // A list that says which row's menu it opened.
 class MenuList : public ListView {
 public:
+    MenuList() : ListView(Sizing::scrolls) {}
+
     QList<int> opened;
 
 protected:
