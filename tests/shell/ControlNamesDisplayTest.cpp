@@ -308,7 +308,7 @@ TEST_F(ControlNames, ACardThatOpensItsOptionsIsAButton) {
 }
 
 // The app's own popup menus, while open, are in the tree as the button's child: a screen reader walking it
-// finds their items, as it finds the File menu's.
+// finds their items, as it finds the File menu's, and the ticked one reads as checked.
 TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
     signInAs();
     QWidget window;
@@ -323,10 +323,17 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    const std::pair<QWidget*, const char*> menus[] = {{workspaces, "Studio Team"},
-                                                      {language->findChild<QAbstractButton*>(), "French"},
-                                                      {account, "Sign out"}};
-    for (const auto& [button, item] : menus) {
+    // With each menu, its rows that read as checked (a drawn tick) or not.
+    struct Menu {
+        QWidget* button;
+        const char* item;
+        QMap<QString, bool> ticks;
+    };
+    const Menu menus[] = {
+        {workspaces, "Studio Team", {{"Personal", true}, {"Studio Team", false}}},
+        {language->findChild<QAbstractButton*>(), "French", {{"English", true}, {"French", false}}},
+        {account, "Sign out", {{"Same as this device", true}, {"Light", false}, {"Dark", false}}}};
+    for (const auto& [button, item, ticks] : menus) {
         SCOPED_TRACE(item);
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -343,6 +350,11 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
             std::any_of(roles.begin(), roles.end(),
                         [](const QString& role) { return role.contains(QLatin1String("menu item")); }))
             << item << " is on: " << roles.join(", ").toStdString();
+        for (auto it = ticks.begin(); it != ticks.end(); ++it) {
+            ASSERT_TRUE(reader.checkedItems.contains(it.key()))
+                << it.key().toStdString() << " is no menu item";
+            EXPECT_EQ(reader.checkedItems.value(it.key()), it.value()) << it.key().toStdString();
+        }
         menu->close();
         ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
     }
@@ -403,44 +415,6 @@ TEST_F(ControlNames, EachSegmentSaysWhetherItIsSelected) {
     EXPECT_EQ(readSelected(), QList<bool>({false, true, false}));
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center());
     EXPECT_EQ(readSelected(), QList<bool>({false, false, true}));
-}
-
-// A drawn tick is read as such: the ticked row of the theme menu and of the workspace menu reads as checked,
-// the others not.
-TEST_F(ControlNames, TheTickedRowOfAMenuReadsAsChecked) {
-    signInAs();
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* workspaces = new WorkspaceSwitch(*model);
-    row->addWidget(workspaces);
-    auto* account = new AccountRow(*model);
-    row->addWidget(account);
-    window.resize(900, 200);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    const std::pair<QWidget*, QMap<QString, bool>> menus[] = {
-        {workspaces, {{"Personal", true}, {"Studio Team", false}}},
-        {account, {{"Same as this device", true}, {"Light", false}, {"Dark", false}}}};
-    for (const auto& [button, ticks] : menus) {
-        SCOPED_TRACE(ticks.firstKey().toStdString());
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu && menu->isVisible();
-        }));
-        Reader reader;
-        const QString failure = readTree(reader);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        for (auto it = ticks.begin(); it != ticks.end(); ++it) {
-            ASSERT_TRUE(reader.checkedItems.contains(it.key()))
-                << it.key().toStdString() << " is no menu item";
-            EXPECT_EQ(reader.checkedItems.value(it.key()), it.value()) << it.key().toStdString();
-        }
-        menu->close();
-        ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
-    }
 }
 
 // A button is read by the title it shows, also after the title changed: the share form's main button and an
