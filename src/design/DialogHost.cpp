@@ -130,6 +130,7 @@ void DialogHost::present(const DialogEntry& entry) {
         QWidget* focused = QApplication::focusWidget();
         m_openers.insert(entry.id,
                          Opener{focused, FocusRing::showsKeyboardFocus(focused), KeySpot::of(focused)});
+        m_opened.insert(entry.id, TypedInput(entry.content));
     }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
@@ -144,6 +145,7 @@ void DialogHost::remove(const QString& id) {
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
     const Opener opener = m_openers.take(id);
+    m_opened.remove(id);
     const bool wasShown = id == m_shownId;
     if (!wasShown)
         release(content);
@@ -318,6 +320,13 @@ void DialogHost::pressMainAction() {
         main->click();
 }
 
+bool DialogHost::holdsTypedInput() const {
+    if (m_entries.isEmpty())
+        return false;
+    const DialogEntry& top = m_entries.last();
+    return m_opened.value(top.id).heldIn(top.content);
+}
+
 void DialogHost::place() {
     if (!m_frame)
         return;
@@ -370,7 +379,7 @@ void DialogHost::mousePressEvent(QMouseEvent* event) {
 
 void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
     const bool onScrim = !cardRect().contains(event->position().toPoint());
-    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton)
+    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput())
         dismissTop();
     m_pressOnScrim = false;
     event->accept();

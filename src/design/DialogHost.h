@@ -3,6 +3,7 @@
 #include "design/DialogEntry.h"
 #include "design/KeysLanding.h"
 #include "design/Metrics.h"
+#include "design/TypedInput.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +19,8 @@ namespace nolvar {
 // The window's overlay for in-window dialogs. It draws the last presented dialog as a card (448 points
 // wide, 672 when wide, less when the window is narrower) over a scrim that dims the whole window; the
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
-// and the card's close button close the top dialog only; a click on the card does nothing. With no dialog
+// and the card's close button close the top dialog only; a click on the card does nothing, and neither does
+// one on the scrim while the dialog's fields hold what was typed since it opened. With no dialog
 // the host is hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
 //
 // The top dialog holds the keys: it opens with the focus on its first field (else its first control),
@@ -78,6 +80,8 @@ private:
     bool isStop(const QWidget* widget) const;
     void focusFirst();
     void pressMainAction();
+    // Whether the top dialog's fields read otherwise than when it opened.
+    bool holdsTypedInput() const;
     void showTop();
     void place();
     void release(QWidget* content);
@@ -97,6 +101,8 @@ private:
     double m_scrimLevel = 0;
     bool m_pressOnScrim = false;
     QHash<QString, Opener> m_openers;
+    // Each presented dialog's fields as they read when it opened.
+    QHash<QString, TypedInput> m_opened;
 };
 
 } // namespace nolvar

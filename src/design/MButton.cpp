@@ -14,7 +14,6 @@ MButton::MButton(const QString& title, const Lucide* icon, ButtonVariant variant
                  QWidget* parent)
     : QAbstractButton(parent), m_style{variant, size, false}, m_icon(icon), m_hover(this), m_press(this) {
     setText(title);
-    setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -50,6 +49,13 @@ void MButton::setFull(bool full) {
     m_style.full = full;
     setSizePolicy(full ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
+}
+
+void MButton::setText(const QString& title) {
+    const bool nameFollows = accessibleName() == text();
+    QAbstractButton::setText(title);
+    if (nameFollows)
+        setAccessibleName(title);
 }
 
 void MButton::setLoading(bool loading) {

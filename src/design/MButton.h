@@ -22,6 +22,8 @@ public:
             ButtonVariant variant = ButtonVariant::primary, ControlSize size = ControlSize::md,
             QWidget* parent = nullptr);
 
+    // Sets the title; the spoken name follows it unless the owner named the button otherwise.
+    void setText(const QString& title);
     const Lucide* icon() const { return m_icon; }
     void setIcon(const Lucide* icon);
     ButtonVariant variant() const { return m_style.variant; }

@@ -5,6 +5,7 @@
 #include "design/FocusInView.h"
 #include "design/FocusRing.h"
 #include "design/KeysLanding.h"
+#include "design/MenuKeys.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
@@ -40,6 +41,7 @@ void NolvarStyle::install() {
         ButtonKeys::install();
         KeysLanding::install();
         FocusInView::install();
+        MenuKeys::install();
         return true;
     }();
     (void)once;
@@ -267,6 +269,15 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
                               Palette::line.on(widget));
             return;
         }
+        // A checkable row with an icon shows its state by that icon (a tick): the base style's own mark
+        // would sit over it.
+        std::optional<QStyleOptionMenuItem> unmarked;
+        if (item && item->checkType != QStyleOptionMenuItem::NotCheckable && !item->icon.isNull()) {
+            unmarked = *item;
+            unmarked->checkType = QStyleOptionMenuItem::NotCheckable;
+            unmarked->checked = false;
+            item = &*unmarked;
+        }
         // A removal's row reads in the danger tint, its title as well as its icon.
         std::optional<QStyleOptionMenuItem> danger;
         if (const auto* menu = qobject_cast<const QMenu*>(widget); item && menu) {
@@ -326,8 +337,8 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
             QProxyStyle::drawControl(element, &plain, painter, widget);
             return;
         }
-        if (danger) {
-            QProxyStyle::drawControl(element, &*danger, painter, widget);
+        if (item) {
+            QProxyStyle::drawControl(element, item, painter, widget);
             return;
         }
     }

@@ -1,5 +1,7 @@
 #include "design/PressStyle.h"
 
+#include "design/StrayPress.h"
+
 #include <QAbstractButton>
 
 namespace nolvar {
@@ -8,6 +10,7 @@ PressStyle::PressStyle(QAbstractButton* button) : QObject(button), m_pressed(but
     connect(button, &QAbstractButton::pressed, this,
             [this, button] { m_pressed.setTarget(button->isEnabled() ? 1.0 : 0.0); });
     connect(button, &QAbstractButton::released, this, [this] { m_pressed.setTarget(0.0); });
+    new StrayPress(button);
 }
 
 } // namespace nolvar

@@ -9,7 +9,8 @@ class QAbstractButton;
 namespace nolvar {
 
 // The minimal press feedback of buttons that draw their own look: opacity 0.7 while pressed, 1 otherwise,
-// eased over 0.15 s. Attach it to a button and multiply the painter's opacity by opacity().
+// eased over 0.15 s. Attach it to a button and multiply the painter's opacity by opacity(). The button
+// also drops a double click's second press when the first went elsewhere (StrayPress).
 class PressStyle : public QObject {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@
 #include "shell/ServicePages.h"
 #include "shell/Theme.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -82,10 +84,17 @@ void AccountRow::paintEvent(QPaintEvent*) {
 QMenu* AccountRow::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     const QString current = storedTheme();
+    // The tick is drawn; a reader hears it as the checked one of a group.
+    auto* themes = new QActionGroup(menu);
+    themes->setExclusive(true);
     for (const Theme theme : allThemes) {
         const QString raw = rawValue(theme);
         const Lucide& icon = current == raw ? Lucide::named(u"check") : menuIconOf(theme);
-        MenuItem::add(menu, menuLabel(theme), &icon, MenuItem::Role::plain, [raw] { storeTheme(raw); });
+        QAction* action =
+            MenuItem::add(menu, menuLabel(theme), &icon, MenuItem::Role::plain, [raw] { storeTheme(raw); });
+        action->setCheckable(true);
+        action->setChecked(current == raw);
+        themes->addAction(action);
     }
     menu->addSeparator();
     QPointer<AccountRow> self(this);

@@ -51,6 +51,7 @@ NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
     connect(m_nameField->editor(), &QLineEdit::textEdited, this, &NewWorkspaceForm::editName);
     connect(m_nameField, &InputField::submitted, this, &NewWorkspaceForm::create);
     connect(m_handleEdit, &QLineEdit::textEdited, this, &NewWorkspaceForm::editHandle);
+    connect(m_handleEdit, &QLineEdit::returnPressed, this, &NewWorkspaceForm::create);
     connect(m_cancel, &QAbstractButton::clicked, this, &NewWorkspaceForm::closeRequested);
     connect(m_create, &QAbstractButton::clicked, this, &NewWorkspaceForm::create);
     updateCreate();

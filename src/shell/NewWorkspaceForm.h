@@ -30,7 +30,7 @@ public:
     // The edits a person makes: the name rule and the handle rule.
     void editName(const QString& text);
     void editHandle(const QString& text);
-    // "Create" and Return in the name field; nothing for a blank name or while a creation runs.
+    // "Create" and Return in the name or handle field; nothing for a blank name or while a creation runs.
     void create();
 
 signals:

@@ -9,6 +9,8 @@
 #include "design/SpaceMark.h"
 #include "session/AppModel.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -59,8 +61,14 @@ QMenu* WorkspaceSwitch::makeMenu(QWidget* parent) {
     if (!m_app.me())
         return menu;
     const Me& me = *m_app.me();
+    // The tick is drawn; a reader hears it as the checked one of a group.
+    auto* spaces = new QActionGroup(menu);
+    spaces->setExclusive(true);
     for (const Space& space : me.workspaces) {
         QAction* action = menu->addAction(menuText(space.name));
+        action->setCheckable(true);
+        action->setChecked(space.id == me.workspace.id);
+        spaces->addAction(action);
         if (space.id == me.workspace.id)
             action->setIcon(menuIcon(Lucide::named(u"check"), 16));
         const QString id = space.id;

@@ -324,3 +324,63 @@ TEST_F(DialogHostTest, destroyingADeclarationTakesItsDialogAway) {
 }
 
 } // namespace
+
+// A click beside a dialog whose fields hold what was typed since it opened keeps it (and the text); Escape,
+// its close button and a footer button still close it. Fields that read as they opened do not hold it open.
+TEST_F(DialogHostTest, aClickBesideKeepsWhatWasTyped) {
+    struct Case {
+        const char* name;
+        // Types into the dialog's fields (the title opens reading "Lunch"); whether it should stay open.
+        std::function<void(InputField* title, TextArea* notes)> type;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing typed", [](InputField*, TextArea*) {}, false},
+        {"a title", [](InputField* title, TextArea*) { QTest::keyClicks(title->editor(), "eon"); }, true},
+        {"notes", [](InputField*, TextArea* notes) { QTest::keyClicks(notes->editor(), "Bring the plan"); },
+         true},
+        {"the title emptied",
+         [](InputField* title, TextArea*) {
+             title->editor()->selectAll();
+             QTest::keyClick(title->editor(), Qt::Key_Backspace);
+         },
+         true},
+        {"typed and taken back",
+         [](InputField* title, TextArea*) {
+             QTest::keyClicks(title->editor(), "x");
+             QTest::keyClick(title->editor(), Qt::Key_Backspace);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // How the dialog is closed once the click beside it was tried.
+        const std::function<void(Dialog*)> closes[] = {
+            [](Dialog*) { dialogKey(Qt::Key_Escape); },
+            [](Dialog* d) { d->card()->closeButton()->click(); },
+            [](Dialog* d) { d->card()->footer()->findChild<MButton*>()->click(); },
+        };
+        for (const auto& close : closes) {
+            auto* body = new QWidget;
+            auto* rows = new QVBoxLayout(body);
+            auto* title = new InputField(QStringLiteral("Title"));
+            title->setText(QStringLiteral("Lunch"));
+            auto* notes = new TextArea(QStringLiteral("Notes"));
+            rows->addWidget(title);
+            rows->addWidget(notes);
+            auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost);
+            Dialog form(screen, QStringLiteral("New event"), std::nullopt, false, body, {cancel});
+            QObject::connect(cancel, &QAbstractButton::clicked, &form, &Dialog::dismiss);
+            form.present();
+            c.type(title, notes);
+            const QString typed = title->text();
+            clickAt(QPoint(5, 5));
+            EXPECT_EQ(form.isPresented(), c.kept);
+            if (!c.kept)
+                break;
+            EXPECT_EQ(title->text(), typed);
+            close(&form);
+            EXPECT_FALSE(form.isPresented());
+        }
+    }
+}

@@ -4,12 +4,16 @@
 #include "design/ButtonKeys.h"
 #include "design/ChipButton.h"
 #include "design/IconButton.h"
+#include "design/ListRows.h"
+#include "design/ListView.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/MenuKeys.h"
 #include "design/TextArea.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -146,6 +150,93 @@ TEST_F(Keys, TabLeavesAMultiLineField) {
     keyToFocus(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(before->hasFocus());
     EXPECT_FALSE(notes->text().contains(QLatin1Char('\t')));
+}
+
+// Rows of 30 points, drawn as nothing.
+class PlainRows : public ListDelegate {
+public:
+    QList<QRectF> layOut(const QAbstractItemModel& model, int width) const override {
+        QList<QRectF> out;
+        for (int i = 0; i < model.rowCount(); ++i)
+            out.append(QRectF(0, 30 * i, width, 30));
+        return out;
+    }
+    void paint(QPainter&, const QModelIndex&, const QRectF&, const ListItemState&,
+               const QWidget*) const override {}
+};
+
+// A list that says which row's menu it opened.
+class MenuList : public ListView {
+public:
+    MenuList() : ListView(Sizing::scrolls) {}
+
+    QList<int> opened;
+
+protected:
+    void openRowMenu(int row, const QPoint&) override { opened.append(row); }
+};
+
+// A control that opens its menu on the Menu key itself, as the task list does.
+class OwnMenuKey : public QWidget {
+public:
+    int menuKeys = 0;
+    int contextMenus = 0;
+
+    OwnMenuKey() { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Menu) {
+            ++menuKeys;
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent*) override { ++contextMenus; }
+};
+
+// Shift+F10, sent to the window as the keyboard sends it, opens the focused control's menu as the Menu key
+// does: a list's keyboard row, a control's own menu, one that acts on the Menu key itself (once).
+TEST_F(Keys, ShiftF10OpensTheMenuAsTheMenuKeyDoes) {
+    MenuKeys::install();
+    const auto shiftF10 = [this] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    };
+
+    static PlainRows look;
+    auto* list = new MenuList;
+    auto* rows = new ListRows;
+    rows->setParent(list);
+    rows->reset({{QStringLiteral("Quarterly plan"), false, 0}, {QStringLiteral("Launch notes"), false, 1}});
+    list->setModel(rows);
+    list->setDelegate(&look);
+    list->setMinimumHeight(120);
+    showWith(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    list->setCurrentRow(1, true);
+    shiftF10();
+    EXPECT_EQ(list->opened, QList<int>{1});
+
+    auto* custom = new QWidget;
+    custom->setFocusPolicy(Qt::StrongFocus);
+    custom->setContextMenuPolicy(Qt::CustomContextMenu);
+    int asked = 0;
+    QObject::connect(custom, &QWidget::customContextMenuRequested, [&] { ++asked; });
+    showWith(custom);
+    shiftF10();
+    EXPECT_EQ(asked, 1);
+
+    auto* own = new OwnMenuKey;
+    showWith(own);
+    shiftF10();
+    EXPECT_EQ(own->menuKeys, 1);
+    EXPECT_EQ(own->contextMenus, 0);
+
+    // F10 alone is no menu key.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F10);
+    EXPECT_EQ(list->opened, QList<int>{1});
 }
 
 } // namespace

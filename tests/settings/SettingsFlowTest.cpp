@@ -27,6 +27,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +358,78 @@ TEST_F(SettingsFlow, RoutinesAreBusyOneByOne) {
     ASSERT_TRUE(awaitVoid(part.setPaused("r2", true)));
     EXPECT_EQ(part.routines()->size(), 3u);
     EXPECT_EQ(toastTexts(*model).last(), "Not yours.");
+}
+
+// A double click on a delete button deletes one routine: the list reloads between the two presses and puts
+// the next routine's delete button under the pointer, which takes no part of that double click.
+TEST_F(SettingsFlow, ADoubleClickOnDeleteRemovesOneRoutine) {
+    // The handlers run on the service's threads and may outlive this test: they share the list.
+    struct Left {
+        std::mutex mutex;
+        QStringList ids{"r1", "r2", "r3"};
+    };
+    const auto shared = std::make_shared<Left>();
+    const auto left = [shared] {
+        const std::lock_guard lock(shared->mutex);
+        return shared->ids;
+    };
+    service.on("GET", "/api/routines", [shared](const standin::Recorded&) {
+        const std::lock_guard lock(shared->mutex);
+        std::string items;
+        for (const QString& id : shared->ids)
+            items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id.toStdString() +
+                     R"(","title":"Routine )" + id.toStdString() + R"(","can_edit":true})";
+        return standin::Reply::json(200, R"({"routines":[)" + items + "]}");
+    });
+    service.on("DELETE", "/api/routines/:id", [shared](const standin::Recorded& r) {
+        const std::lock_guard lock(shared->mutex);
+        shared->ids.removeAll(QString::fromStdString(r.params.at("id")));
+        return standin::Reply::json(200, "{}");
+    });
+    // At the top of a page, as in the settings: the rows below a removed one move up into its place.
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* part = new RoutinesPart(*model, Space{"w2", "Studio", "team", "", "", ""});
+    column->addWidget(part);
+    column->addStretch(1);
+    page.resize(600, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto deleteButton = [&](const QString& title) -> IconButton* {
+        for (IconButton* button : part->list()->findChildren<IconButton*>())
+            if (button->isVisible() && button->isEnabled() && button->accessibleName() == "Delete " + title)
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return deleteButton("Routine r1") != nullptr; }));
+    IconButton* first = deleteButton("Routine r1");
+    const QPoint at = first->mapTo(&page, first->rect().center());
+    QWindow* window = page.windowHandle();
+    const auto send = [&](QEvent::Type type, int timestamp) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                            timestamp);
+        QCoreApplication::processEvents();
+    };
+    // The first click of the pair, as the system stamps it.
+    const int start = 5'000'000;
+    send(QEvent::MouseButtonPress, start);
+    send(QEvent::MouseButtonRelease, start + 40);
+    ASSERT_TRUE(spinUntil([&] {
+        IconButton* next = deleteButton("Routine r2");
+        return next && next->mapTo(&page, next->rect().center()) == at;
+    }));
+    // The second, well inside the double click's time.
+    send(QEvent::MouseButtonPress, start + 120);
+    send(QEvent::MouseButtonRelease, start + 160);
+    EXPECT_FALSE(part->busy().contains("r2"));
+    ASSERT_TRUE(spinUntil([&] { return part->busy().isEmpty(); }));
+    EXPECT_EQ(left(), (QStringList{"r2", "r3"}));
+    EXPECT_EQ(rowTitles(part->list()), (QStringList{"Routine r2", "Routine r3"}));
+
+    // The next routine's own click still deletes it.
+    QTest::mouseClick(deleteButton("Routine r2"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return left() == QStringList{"r3"}; }));
 }
 
 TEST_F(SettingsFlow, RoutinesShowNoneForOddReplies) {

@@ -3,6 +3,7 @@
 // and a second launch with a link routed in the first. Screenshots land in the build folder.
 
 #include "ask/screens/Welcome.h"
+#include "client/AppInfo.h"
 #include "client/TokenStore.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
@@ -275,8 +276,8 @@ TEST_F(AppDisplay, WelcomeCard) {
     picture(&canvas, "welcome.png");
 }
 
-// Both programs read their command line as desktop programs do: --help prints the usage and ends, an
-// unknown option says so and ends with 2; neither starts.
+// Both programs read their command line as desktop programs do: --help prints the usage and --version the
+// version, and each ends; an unknown option says so and ends with 2; neither starts.
 TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
     struct Case {
         const char* program;
@@ -287,7 +288,9 @@ TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
     const Case cases[] = {
         {NOLVAR_BINARY, "--help", 0, "[options] [link]"},
         {NOLVAR_BINARY, "--bogus", 2, "nolvar: Unknown option 'bogus'."},
+        {NOLVAR_BINARY, "--version", 0, "nolvar " + appShortVersion() + "\n"},
         {NOLVAR_WIDGETS_BINARY, "--help", 0, "--gallery"},
+        {NOLVAR_WIDGETS_BINARY, "--version", 0, "nolvar-widgets " + appShortVersion() + "\n"},
         {NOLVAR_WIDGETS_BINARY, "--bogus", 2, "nolvar-widgets: Unknown option 'bogus'."},
     };
     QTemporaryDir runtime;

@@ -3,11 +3,17 @@
 // bus (AT-SPI) from another thread. The control that takes the focus carries the name, not a panel around it
 // or a label inside it.
 
+#include "ask/composer/LimitsRing.h"
+#include "ask/views/ActionCard.h"
 #include "brain/entry/EntryPage.h"
 #include "calendar/EventForm.h"
+#include "client/Card.h"
+#include "client/JSON.h"
+#include "design/MButton.h"
 #include "design/RowSurface.h"
 #include "design/Segmented.h"
 #include "design/SelectField.h"
+#include "design/ShareLink.h"
 #include "integrations/ConnectorCard.h"
 #include "settings/ProfileCard.h"
 #include "shell/AccountRow.h"
@@ -18,14 +24,17 @@
 #include "ShellFixture.h"
 #include "support/AccessibilityBus.h"
 #include "support/Await.h"
+#include "support/FocusWalk.h"
 #include "support/ManualScheduler.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusMessage>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +56,8 @@ struct Reader {
     QMultiMap<QString, QString> rolesByName;
     // Whether each named button or page tab reads as selected.
     QMap<QString, bool> selectedButtons;
+    // Whether each named menu item reads as checked.
+    QMap<QString, bool> checkedItems;
     // Pressed once the tree is read: the first object of that name and role, and whether its press ran.
     QString pressName;
     QString pressRole;
@@ -78,10 +89,15 @@ struct Reader {
             const QString role = bus.roleName(node);
             const bool tab = role == QLatin1String("push button") || role == QLatin1String("page tab");
             const bool selected = tab && bus.hasState(node, 23);
+            const QList<quint32> states =
+                role.contains(QLatin1String("menu item")) ? bus.states(node) : QList<quint32>();
             std::lock_guard guard(lock);
             rolesByName.insert(name, role);
             if (tab)
                 selectedButtons.insert(name, selected);
+            // AT-SPI's checked state (4).
+            if (!states.isEmpty())
+                checkedItems.insert(name, states[0] >> 4 & 1u);
             if (!toPress && !pressName.isEmpty() && name == pressName && role == pressRole)
                 toPress = node;
         }
@@ -292,7 +308,7 @@ TEST_F(ControlNames, ACardThatOpensItsOptionsIsAButton) {
 }
 
 // The app's own popup menus, while open, are in the tree as the button's child: a screen reader walking it
-// finds their items, as it finds the File menu's.
+// finds their items, as it finds the File menu's, and the ticked one reads as checked.
 TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
     signInAs();
     QWidget window;
@@ -307,10 +323,17 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    const std::pair<QWidget*, const char*> menus[] = {{workspaces, "Studio Team"},
-                                                      {language->findChild<QAbstractButton*>(), "French"},
-                                                      {account, "Sign out"}};
-    for (const auto& [button, item] : menus) {
+    // With each menu, its rows that read as checked (a drawn tick) or not.
+    struct Menu {
+        QWidget* button;
+        const char* item;
+        QMap<QString, bool> ticks;
+    };
+    const Menu menus[] = {
+        {workspaces, "Studio Team", {{"Personal", true}, {"Studio Team", false}}},
+        {language->findChild<QAbstractButton*>(), "French", {{"English", true}, {"French", false}}},
+        {account, "Sign out", {{"Same as this device", true}, {"Light", false}, {"Dark", false}}}};
+    for (const auto& [button, item, ticks] : menus) {
         SCOPED_TRACE(item);
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -327,6 +350,11 @@ TEST_F(ControlNames, AnOpenPopupMenuIsInTheTree) {
             std::any_of(roles.begin(), roles.end(),
                         [](const QString& role) { return role.contains(QLatin1String("menu item")); }))
             << item << " is on: " << roles.join(", ").toStdString();
+        for (auto it = ticks.begin(); it != ticks.end(); ++it) {
+            ASSERT_TRUE(reader.checkedItems.contains(it.key()))
+                << it.key().toStdString() << " is no menu item";
+            EXPECT_EQ(reader.checkedItems.value(it.key()), it.value()) << it.key().toStdString();
+        }
         menu->close();
         ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
     }
@@ -387,6 +415,95 @@ TEST_F(ControlNames, EachSegmentSaysWhetherItIsSelected) {
     EXPECT_EQ(readSelected(), QList<bool>({false, true, false}));
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center());
     EXPECT_EQ(readSelected(), QList<bool>({false, false, true}));
+}
+
+// A button is read by the title it shows, also after the title changed: the share form's main button and an
+// action card's Review.
+TEST_F(ControlNames, AButtonIsReadByTheTitleItShows) {
+    signInAs();
+    const std::optional<Card> card = Card::from(
+        JSON::parse(QByteArray(R"({"id":"k1","verb":"create_routine","title":"Gym","state":"open","fields":[)"
+                               R"({"key":"duration_min","label":"Length","value":"45","suffix":"min"}]})")));
+    ASSERT_TRUE(card);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* share = new ShareButtons;
+    column->addWidget(share);
+    auto* action = new ActionCard(*model, *card, "c1", {});
+    column->addWidget(action);
+    window.resize(600, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MButton* review = nullptr;
+    for (MButton* button : action->findChildren<MButton*>())
+        if (button->text() == "Review")
+            review = button;
+    ASSERT_TRUE(review);
+
+    const auto buttons = [] {
+        Reader reader;
+        const QString failure = readTree(reader);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QStringList names;
+        for (const char* name : {"Make a link", "Save and copy", "Review", "Done"})
+            if (reader.rolesByName.values(name).contains("push button"))
+                names << name;
+        return names;
+    };
+    EXPECT_EQ(buttons(), (QStringList{"Make a link", "Review"}));
+    share->setHasLink(true);
+    review->click();
+    ASSERT_EQ(review->text(), "Done");
+    EXPECT_EQ(buttons(), (QStringList{"Save and copy", "Done"}));
+    share->setHasLink(false);
+    review->click();
+    EXPECT_EQ(buttons(), (QStringList{"Make a link", "Review"}));
+}
+
+// The usage limits open from the ring by the keys, each limit a stop read with its figures; Escape gives
+// the keys back to the ring.
+TEST_F(ControlNames, TheUsageLimitsAreReachedAndReadByTheKeys) {
+    signInAs();
+    service.on("GET", "/api/limits",
+               standin::Reply::json(200, R"({"label":"Pro","rows":[{"label":"Asks","part":0.456},)"
+                                         R"({"label":"Séances","part":1}]})"));
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QLineEdit;
+    row->addWidget(before);
+    auto* ring = new LimitsRing;
+    row->addWidget(ring);
+    window.resize(500, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return ring->width() == 30; }));
+    ring->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return ring->hasFocus(); }));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return ring->isOpen(); }));
+    QWidget* first = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        first = QApplication::focusWidget();
+        return first && ring->popover()->isAncestorOf(first);
+    })) << "the keys stayed on "
+        << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+    // Tab goes round the limits, each read over the bus with its figures.
+    WalkPlan plan;
+    plan.root = ring->popover();
+    FocusWalk walk;
+    const QStringList failures = walk.walk(plan);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+    QStringList heard;
+    for (const FocusStop& stop : walk.forward)
+        heard << stop.name;
+    EXPECT_EQ(heard, (QStringList{"Asks, 46%", "Séances, 100%"}));
+
+    QTest::keyClick(ring->popover()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !ring->isOpen(); }));
+    EXPECT_TRUE(spinUntil([&] { return ring->hasFocus(); }))
+        << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
 }
 
 // The keys stay in the search field while Down moves the highlighted result; a screen reader listening on

@@ -466,6 +466,24 @@ TEST_F(RailTest, NewWorkspaceForm) {
     form.create();
     ASSERT_TRUE(spinUntil([&] { return closed == 1; }));
 
+    // Return in either field creates, as the keyboard sends it to the window.
+    for (const bool inHandle : {false, true}) {
+        SCOPED_TRACE(inHandle ? "handle" : "name");
+        NewWorkspaceForm keyed(*model);
+        keyed.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyed));
+        QApplication::setActiveWindow(&keyed);
+        QTest::keyClicks(keyed.nameField()->editor(), "Atelier");
+        QWidget* field = inHandle ? keyed.handleEditor() : keyed.nameField()->editor();
+        field->setFocus();
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+        const int before = service.count("POST", "/api/workspaces");
+        QTest::keyClick(keyed.windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(keyed.busy());
+        ASSERT_TRUE(spinUntil([&] { return !keyed.busy(); }));
+        EXPECT_EQ(service.count("POST", "/api/workspaces"), before + 1);
+    }
+
     // Closed while the service still thinks: the refusal shows all the same.
     service.on("POST", "/api/workspaces",
                delayed(400, R"({"error":"No more workspaces on this plan."})", 200));

@@ -2,6 +2,7 @@
 
 #include "ask/model/ComposerReads.h"
 #include "client/Reading.h"
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
@@ -16,6 +17,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -241,7 +243,15 @@ QWidget* LimitsRing::makeContent() const {
     column->addWidget(
         label(QStringLiteral("Plan usage limits · ") + readText(m_limits["label"]), 13, Palette::textMuted));
     for (const JSON& row : rows(m_limits)) {
-        auto* block = new QVBoxLayout;
+        // Each limit is a stop the keys reach, read whole: its name, percentage and reset line.
+        auto* stop = new QWidget;
+        stop->setFocusPolicy(Qt::TabFocus);
+        setAccessibleRole(stop, QAccessible::StaticText);
+        const QString reset = resetText(row);
+        stop->setAccessibleName(readText(row["label"]) + QStringLiteral(", ") + percentText(part(row)) +
+                                (reset.isEmpty() ? QString() : QStringLiteral(", ") + reset));
+        auto* block = new QVBoxLayout(stop);
+        block->setContentsMargins(0, 0, 0, 0);
         block->setSpacing(Spacing::xs);
         auto* line = new QHBoxLayout;
         line->addWidget(label(readText(row["label"]), 13, Palette::text));
@@ -251,9 +261,9 @@ QWidget* LimitsRing::makeContent() const {
         line->addWidget(percent);
         block->addLayout(line);
         block->addWidget(new LimitBar(part(row)));
-        if (const QString reset = resetText(row); !reset.isEmpty())
+        if (!reset.isEmpty())
             block->addWidget(label(reset, 11, Palette::textMuted));
-        column->addLayout(block);
+        column->addWidget(stop);
     }
     return content;
 }
@@ -263,8 +273,15 @@ void LimitsRing::openPopover() {
         return;
     if (m_popover)
         m_popover->deleteLater();
+    // Opened from the keys, the keys go on into the limits; Escape brings them back to the ring.
+    const bool byKeys = hasFocus();
     m_popover = new Popover(makeContent(), Popover::Mode::grabbing, this);
     m_popover->present();
+    const QList<QWidget*> stops = m_popover->content()->findChildren<QWidget*>();
+    const auto first =
+        std::find_if(stops.begin(), stops.end(), [](QWidget* w) { return w->focusPolicy() == Qt::TabFocus; });
+    if (first != stops.end())
+        (*first)->setFocus(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
     // The ring sits at the foot of the window: when the screen has no room below it, the popover goes above.
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();

@@ -1005,7 +1005,9 @@ void EntryPage::offerExport() {
         return;
     if (m_saveDialog)
         m_saveDialog->close();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The documents folder is named even where it was never made: then the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
     auto* dialog = new QFileDialog(this, QStringLiteral("Export"), QDir(folder).filePath(file->name));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

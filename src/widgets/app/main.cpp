@@ -1,3 +1,4 @@
+#include "client/AppInfo.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/NolvarStyle.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("nolvar"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nolvar widgets"));
     QApplication::setDesktopFileName(QStringLiteral("nolvar-widgets"));
+    QApplication::setApplicationVersion(nolvar::appShortVersion());
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -25,6 +25,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -526,4 +530,30 @@ TEST_F(EntryPageTest, AFailedFollowUpDecisionKeepsTheCardOpenWithItsError) {
     EXPECT_EQ(body["action"], JSON("cancel"));
     EXPECT_EQ(body["chat"], JSON(""));
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
+}
+
+// Export's save dialog opens in the documents folder, or in the home folder where there is none.
+TEST_F(EntryPageTest, TheExportDialogStartsInDocumentsElseAtHome) {
+    Reply file;
+    file.body = "# T";
+    file.contentType = "text/markdown";
+    service.on("GET", "/api/brain/:id/export", file);
+    QTemporaryDir home;
+    const QByteArray wasHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const bool withDocuments : {false, true}) {
+        SCOPED_TRACE(withDocuments ? "with Documents" : "without");
+        if (withDocuments) {
+            ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+        }
+        show(R"({"memory":{"title":"T"},"can_write":true,"share":null})");
+        page->setNativeSaveDialog(false);
+        page->model()->exportEntry("export:1:0:md");
+        ASSERT_TRUE(spinUntil([&] { return page->saveDialog() && page->saveDialog()->isVisible(); }));
+        const QString expected =
+            withDocuments ? QDir(home.path()).filePath("Documents") : QDir(home.path()).absolutePath();
+        EXPECT_EQ(QDir(page->saveDialog()->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        page->saveDialog()->reject();
+    }
+    qputenv("HOME", wasHome);
 }

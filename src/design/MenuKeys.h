@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+namespace nolvar {
+
+// Shift+F10 opens the focused control's menu as the Menu key does, for every control of the application:
+// the control first sees a Menu key press, and when it takes none, its window is asked for a context menu
+// from the keyboard, which goes to the focus (a list's keyboard row, a field's caret).
+class MenuKeys : public QObject {
+    Q_OBJECT
+public:
+    // Starts watching the application's keys (once).
+    static void install();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit MenuKeys(QObject* parent);
+};
+
+} // namespace nolvar

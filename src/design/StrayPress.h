@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+class QAbstractButton;
+
+namespace nolvar {
+
+// Drops the second press of a double click from a button that did not take the first: one that came under
+// the pointer between the two (a list that reloaded after the first click) would act on a click never
+// aimed at it, such as removing the next row too. A button's own double click still presses it twice.
+class StrayPress : public QObject {
+    Q_OBJECT
+public:
+    explicit StrayPress(QAbstractButton* button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractButton* m_button;
+    // When the button took its last two presses.
+    std::optional<quint64> m_lastPress;
+    std::optional<quint64> m_pressBefore;
+    // The press under way is a stray second press: its moves and release do nothing.
+    bool m_stray = false;
+};
+
+} // namespace nolvar
