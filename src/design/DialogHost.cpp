@@ -153,8 +153,22 @@ void DialogHost::remove(const QString& id) {
     // The focus goes back where it was, when that is still there to take it: in the dialog now on top, or
     // behind when none is.
     QWidget* back = opener.widget;
-    if (wasShown && !m_frame && (!back || !back->isVisible() || !back->isEnabled()))
-        back = opener.spot.landing();
+    if (wasShown && !m_frame && (!back || !back->isVisible() || !back->isEnabled())) {
+        // The opener went (rebuilt, or its screen is being deleted with the dialog): its place is searched
+        // once that is over, as a part half deleted cannot be searched.
+        QMetaObject::invokeMethod(
+            this,
+            [this, spot = opener.spot, byKeyboard = opener.byKeyboard] {
+                QWidget* focus = QApplication::focusWidget();
+                if (m_frame || (focus && focus != this && focus->isVisible()))
+                    return;
+                QWidget* landing = spot.landing();
+                if (landing && landing->window() == window() && !isAncestorOf(landing))
+                    landing->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (!wasShown || !back || !back->isVisible() || !back->isEnabled() || back->window() != window())
         return;
     const bool inTop = m_frame && m_frame->isAncestorOf(back);

@@ -36,12 +36,13 @@ bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
         return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason ||
-        reason == Qt::PopupFocusReason)
+    // Only keys bring a control into view: code giving the keys back after a click leaves the reader where
+    // they read.
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
         return false;
     auto* control = static_cast<QWidget*>(watched);
-    bringIntoView(control);
-    // A control built a moment ago has its place once the layouts in hand have run.
+    // Once the layouts in hand have run: a control built a moment ago stands at the top of its page until
+    // then, and bringing that place into view would scroll the reader away.
     QTimer::singleShot(0, control, [control = QPointer<QWidget>(control)] {
         if (control && control->hasFocus())
             bringIntoView(control);

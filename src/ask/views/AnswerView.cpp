@@ -129,6 +129,9 @@ void AnswerView::rebuild() {
             focusBack.label = pressed->label();
             focusBack.byKeyboard = FocusRing::showsKeyboardFocus(pressed);
             setFocus(Qt::OtherFocusReason);
+        } else if (m_text && (focus == m_text || m_text->isAncestorOf(focus))) {
+            // The text view moves to the new body: the keys wait here, as its ring cannot follow the move.
+            setFocus(Qt::OtherFocusReason);
         }
     }
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
