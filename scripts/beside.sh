@@ -6,8 +6,10 @@ declare -A beside_pids beside_logs
 beside_start() {
   local name="$1" log="$2"
   shift 2
-  # A session of its own, so that stopping it stops the compilers it started.
-  setsid chrt --idle 0 "$@" >"$log" 2>&1 &
+  # A session of its own, so that stopping it stops the compilers it started. Where the kernel schedules
+  # each session as a group, the group too takes only what the rest leaves.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec chrt --idle 0 "$@"' beside "$@" \
+    >"$log" 2>&1 &
   beside_pids[$name]=$!
   beside_logs[$name]="$log"
 }
