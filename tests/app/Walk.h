@@ -74,14 +74,19 @@ protected:
             QWidget* focus = QApplication::focusWidget();
             return focus && focus->isVisible() && where(focus);
         };
-        spinUntil(there, 10000);
-        settled([] { return QApplication::focusWidget(); }, 5000);
-        // A landing may be under way: the keys are with nothing for a moment.
-        spinUntil(there, 10000);
         FocusWalk walk;
         FocusStop stop;
         QString failure;
-        ASSERT_TRUE(walk.readFocus(stop, failure)) << what << ": " << failure.toStdString();
+        // A landing may be under way (the keys are with nothing for a moment), and a late reply may rebuild
+        // where they landed while they are read: they land again, and are read again.
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+            spinUntil(there, 10000);
+            settled([] { return QApplication::focusWidget(); }, 5000);
+            spinUntil(there, 10000);
+            read = walk.readFocus(stop, failure);
+        }
+        ASSERT_TRUE(read) << what << ": " << failure.toStdString();
         EXPECT_TRUE(stop.widget && there() && stop.widget == QApplication::focusWidget())
             << "the keys should be on " << what << "; they are on " << stop.what().toStdString() << " "
             << FocusWalk::describe(stop.widget).toStdString();

@@ -268,6 +268,11 @@ private:
             fail(failure);
             return false;
         }
+        // The bus is read while events run: what had the keys may have been rebuilt meanwhile.
+        if (!stop.widget) {
+            fail(QStringLiteral("what had the keys went while it was read"));
+            return false;
+        }
         stop.local = QRect(widget->mapFromGlobal(stop.extents.topLeft()), stop.extents.size());
         // What the pointer would hit in the middle of the stop: the stop, not a layer over it.
         QWidget* top = widget->window();
