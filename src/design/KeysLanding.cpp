@@ -80,6 +80,10 @@ QWidget* KeySpot::landing() const {
     return nullptr;
 }
 
+QWidget* KeySpot::back() const {
+    return widget && canLand(widget, window) ? widget.data() : landing();
+}
+
 KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {

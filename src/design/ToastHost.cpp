@@ -6,6 +6,7 @@
 #include "design/ShadowToken.h"
 #include "design/ToastRow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -18,6 +19,10 @@ ToastHost::ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler)
     window->installEventFilter(this);
     setAccessibleName(tr("Notifications"));
     hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && isAncestorOf(now) && old && !isAncestorOf(old))
+            m_keysBefore = KeySpot::of(old);
+    });
 }
 
 ToastRow* ToastHost::row(const QUuid& id) const {
@@ -32,7 +37,10 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
     for (ToastRow* r : m_rows) {
         if (r->isLeaving() || items.contains(r->item()))
             continue;
+        const bool hadKeys = r->isAncestorOf(QApplication::focusWidget());
         r->leave();
+        if (hadKeys)
+            giveKeysBack();
         QPointer<ToastRow> guard(r);
         m_scheduler->schedule(leaveMs, [this, guard] {
             if (guard)
@@ -47,6 +55,7 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
         auto* fresh = new ToastRow(item, this);
         connect(fresh, &ToastRow::actionUsed, this, &ToastHost::useAction);
         connect(fresh, &ToastRow::presenceChanged, this, &ToastHost::relayout);
+        connect(fresh, &ToastRow::heldChanged, this, &ToastHost::holdRow);
         fresh->show();
         fresh->enter();
         ordered.append(fresh);
@@ -64,6 +73,17 @@ void ToastHost::drop(ToastRow* row) {
 void ToastHost::useAction(const QUuid& id) {
     if (m_dismiss)
         m_dismiss(id);
+}
+
+void ToastHost::holdRow(const QUuid& id, bool held) {
+    if (m_hold)
+        m_hold(id, held);
+}
+
+void ToastHost::giveKeysBack() {
+    // As Tab would: a list given them back keeps the row its keyboard was on.
+    if (QWidget* back = m_keysBefore.back())
+        back->setFocus(Qt::TabFocusReason);
 }
 
 void ToastHost::relayout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/Scheduler.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 #include "design/ToastItem.h"
 
@@ -40,6 +41,8 @@ public:
     void setItems(const QList<ToastItem>& items);
     // Removes a toast from the model (called after its action ran).
     void setDismiss(std::function<void(const QUuid&)> dismiss) { m_dismiss = std::move(dismiss); }
+    // Holds a toast past its time in the model, or lets it go.
+    void setHold(std::function<void(const QUuid&, bool)> hold) { m_hold = std::move(hold); }
 
     // The rows drawn now, top to bottom, including rows still leaving.
     QList<ToastRow*> rows() const { return m_rows; }
@@ -57,9 +60,15 @@ private:
     int clearBottom(QWidget* window, const QRect& columns, int height) const;
     void drop(ToastRow* row);
     void useAction(const QUuid& id);
+    void holdRow(const QUuid& id, bool held);
+    // Gives the keys back to where they were before a toast's button took them.
+    void giveKeysBack();
 
     std::shared_ptr<Scheduler> m_scheduler;
     std::function<void(const QUuid&)> m_dismiss;
+    std::function<void(const QUuid&, bool)> m_hold;
+    // Where the keys were before a toast's button took them.
+    KeySpot m_keysBefore;
     QList<ToastRow*> m_rows;
 };
 
@@ -79,6 +88,10 @@ template <typename Model> void bindToasts(ToastHost* host, Model* model) {
     host->setDismiss([guard](const QUuid& id) {
         if (guard)
             guard->dismiss(id);
+    });
+    host->setHold([guard](const QUuid& id, bool held) {
+        if (guard)
+            guard->hold(id, held);
     });
     sync();
 }

@@ -11,6 +11,7 @@
 #include "design/TextLines.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -109,6 +110,7 @@ ToastRow::ToastRow(const ToastItem& item, QWidget* parent) : QWidget(parent), m_
                 m_item.run();
             emit actionUsed(m_item.id);
         });
+        m_action->installEventFilter(this);
     }
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_presence = v.toDouble();
@@ -137,7 +139,34 @@ void ToastRow::leave() {
         return;
     m_leaving = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateHeld();
     animateTo(0.0, quickEase());
+}
+
+void ToastRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    updateHeld();
+}
+
+void ToastRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    updateHeld();
+}
+
+bool ToastRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_action && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        updateHeld();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastRow::updateHeld() {
+    const bool held = m_action && !m_leaving && (m_hovered || m_action->hasFocus());
+    if (held == m_held)
+        return;
+    m_held = held;
+    emit heldChanged(m_item.id, held);
 }
 
 void ToastRow::animateTo(double presence, const Ease& ease) {

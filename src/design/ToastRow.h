@@ -4,6 +4,7 @@
 #include "design/ToastItem.h"
 
 #include <QAbstractButton>
+#include <QEnterEvent>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
     QString iconName() const;
     QAbstractButton* actionButton() const { return m_action; }
     bool isLeaving() const { return m_leaving; }
+    // The user is at its button: the button has the keys, or the pointer is on the toast.
+    bool isHeld() const { return m_held; }
     // 0 when out of sight, 1 in place.
     double presence() const { return m_presence; }
     // How far below its place it is drawn.
@@ -44,14 +47,19 @@ public:
 signals:
     void actionUsed(const QUuid& id);
     void presenceChanged();
+    void heldChanged(const QUuid& id, bool held);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Runs the presence from where it is to `presence`.
     void animateTo(double presence, const Ease& ease);
+    void updateHeld();
     // The text's width and height when the row is `width` wide.
     QSizeF textSize(double width) const;
     double contentWidth(double width) const;
@@ -61,6 +69,8 @@ private:
     QVariantAnimation m_animation;
     double m_presence = 0;
     bool m_leaving = false;
+    bool m_hovered = false;
+    bool m_held = false;
 };
 
 } // namespace nolvar

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace nolvar {
 
 Toasts::Toasts(std::shared_ptr<Scheduler> scheduler, QObject* parent)
@@ -16,14 +18,29 @@ void Toasts::show(const Toast& toast) {
 
 void Toasts::dismiss(const QUuid& id) {
     m_items.removeIf([&](const Toast& toast) { return toast.id == id; });
+    m_held.remove(id);
+    m_due.remove(id);
     emit itemsChanged();
 }
 
 void Toasts::expire(const Toast& toast, int ms) {
     m_scheduler->schedule(ms, [self = QPointer<Toasts>(this), id = toast.id] {
-        if (self)
+        if (self && self->m_held.contains(id))
+            self->m_due.insert(id);
+        else if (self)
             self->dismiss(id);
     });
+}
+
+void Toasts::hold(const QUuid& id, bool held) {
+    if (held) {
+        if (std::any_of(m_items.cbegin(), m_items.cend(), [&](const Toast& toast) { return toast.id == id; }))
+            m_held.insert(id);
+        return;
+    }
+    m_held.remove(id);
+    if (m_due.remove(id))
+        dismiss(id);
 }
 
 void Toasts::present(const Toast& toast) {

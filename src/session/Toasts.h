@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -44,8 +45,11 @@ public:
     void show(const Toast& toast);
     // Removes every toast with this identifier; observers hear of it even when none had it.
     void dismiss(const QUuid& id);
-    // Removes the toast after the given time, unless it is gone by then.
+    // Removes the toast after the given time, unless it is gone by then or held.
     void expire(const Toast& toast, int ms);
+    // A toast held (its button has the keys or the pointer is on it) outlasts its time; let go after its
+    // time, it is removed at once.
+    void hold(const QUuid& id, bool held);
     // Shows the toast and removes it after 7000 ms when it has a button, 3500 ms otherwise. Returns at once.
     void present(const Toast& toast);
     // Presents a toast of this text alone, in the danger style when `danger`.
@@ -65,6 +69,9 @@ signals:
 private:
     std::shared_ptr<Scheduler> m_scheduler;
     QList<Toast> m_items;
+    QSet<QUuid> m_held;
+    // Held toasts whose time is up.
+    QSet<QUuid> m_due;
 };
 
 size_t qHash(const Toasts::Toast& toast, size_t seed = 0) noexcept;

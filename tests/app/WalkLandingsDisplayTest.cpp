@@ -21,7 +21,12 @@
 #include "design/MSwitch.h"
 #include "design/Page.h"
 #include "design/Row.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
+#include "people/views/TaskListView.h"
+#include "people/views/TasksScreen.h"
 #include "service/routes/ChatStore.h"
+#include "session/Toasts.h"
 #include "session/WebSheet.h"
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
@@ -96,6 +101,58 @@ protected:
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
+    }
+    // The tasks place with the service's four tasks, in sections by due date, the keys on the line of the
+    // task at `line`.
+    TaskListView* tasksWithKeysOn(int line) {
+        begin();
+        model().setPlace(Place::tasks());
+        TasksScreen* tasks = nullptr;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return (tasks = shownScreen<TasksScreen>()) && tasks->isLoaded() &&
+                       tasks->tasks().size() == 4;
+            },
+            10000));
+        if (!tasks)
+            return nullptr;
+        waitStill(window);
+        keysOnLine(tasks->list(), line);
+        return tasks->list();
+    }
+    static void keysOnLine(TaskListView* list, int line) {
+        tabInto(list);
+        press(Qt::Key_Home);
+        for (int i = 0; i < line; ++i)
+            press(Qt::Key_Down);
+        ASSERT_TRUE(spinUntil([&] { return list->keyboardLine() == line; }));
+    }
+    // The toast "Deleted" the last deletion brought, while it shows.
+    ToastRow* deletedToast() const {
+        ToastRow* found = nullptr;
+        if (auto* host = window->root()->findChild<ToastHost*>())
+            for (ToastRow* row : host->rows())
+                if (!row->isLeaving() && row->item().text == "Deleted" && row->actionButton())
+                    found = row;
+        return found;
+    }
+    bool toastShown(const QUuid& id) {
+        const QList<Toasts::Toast>& items = model().toasts().items();
+        return std::any_of(items.cbegin(), items.cend(), [&](const Toasts::Toast& t) { return t.id == id; });
+    }
+    // The keys are on the list's line of the task `id`, and a reader hears its title.
+    void expectKeysOnTask(TaskListView* list, const QString& id, const QString& title) {
+        expectKeysOn(
+            [&](QWidget* focus) {
+                const int line = list->keyboardLine();
+                return focus == list && line >= 0 && list->rows().value(line).id == id;
+            },
+            "the task " + title.toStdString());
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+        EXPECT_TRUE(stop.name.contains(title)) << "a reader hears " << stop.name.toStdString();
     }
     SettingsScreen* screen = nullptr;
 };
@@ -334,6 +391,76 @@ TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
     ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() != "done"; }, 10000));
     expectKeysOn([&](QWidget* focus) { return firstCard() && firstCard()->isAncestorOf(focus); },
                  "a control of the undone card");
+}
+
+// A task deleted from the keyboard and brought back with the toast's Undo gets the keys back on its line,
+// whether it stood between others or last.
+TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
+    TaskListView* list = tasksWithKeysOn(1);
+    ASSERT_TRUE(list);
+    for (const int line : {1, 3}) {
+        SCOPED_TRACE(line == 1 ? "between others" : "last");
+        keysOnLine(list, line);
+        ASSERT_FALSE(HasFatalFailure());
+        const TaskRow task = list->rows().value(line);
+        press(Qt::Key_Delete);
+        ASSERT_TRUE(spinUntil([&] { return !list->contains(task.id) && deletedToast(); }, 10000));
+        tabInto(deletedToast()->actionButton());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return list->contains(task.id); }, 10000));
+        expectKeysOnTask(list, task.id, task.title);
+    }
+}
+
+// An Undo toast stays past its time while its Undo has the keys or the pointer is on it, and goes once let
+// go; one that goes while its Undo has the keys gives them back to the line they came from.
+TEST_F(WalkLandings, AnUndoToastWaitsForTheUserAndGivesTheKeysBack) {
+    TaskListView* list = tasksWithKeysOn(0);
+    ASSERT_TRUE(list);
+    const auto deleteFirst = [&] {
+        keysOnLine(list, 0);
+        const QString id = list->rows().value(0).id;
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(spinUntil([&] { return !list->contains(id) && deletedToast(); }, 10000));
+        return deletedToast();
+    };
+    {
+        SCOPED_TRACE("the keys on Undo");
+        ToastRow* toast = deleteFirst();
+        ASSERT_TRUE(toast);
+        const QUuid id = toast->item().id;
+        tabInto(toast->actionButton());
+        clock->advance(Toasts::actionLifetimeMs + 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(toastShown(id)) << "gone while its Undo has the keys";
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(spinUntil([&] { return !toastShown(id); })) << "stays once let go";
+    }
+    {
+        SCOPED_TRACE("the pointer on it");
+        ToastRow* toast = deleteFirst();
+        ASSERT_TRUE(toast);
+        const QUuid id = toast->item().id;
+        QTest::mouseMove(toast, toast->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return toast->underMouse(); }));
+        clock->advance(Toasts::actionLifetimeMs + 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(toastShown(id)) << "gone under the pointer";
+        QTest::mouseMove(window, QPoint(4, 4));
+        EXPECT_TRUE(spinUntil([&] { return !toastShown(id); })) << "stays once the pointer left";
+    }
+    {
+        SCOPED_TRACE("pushed out by newer toasts");
+        keysOnLine(list, 0);
+        const QString id = list->rows().value(0).id;
+        press(Qt::Key_Delete);
+        ASSERT_TRUE(spinUntil([&] { return !list->contains(id) && deletedToast(); }, 10000));
+        const TaskRow before = list->rows().value(0);
+        tabInto(deletedToast()->actionButton());
+        for (int i = 0; i < Toasts::maxItems; ++i)
+            model().toasts().present(QStringLiteral("Copied"));
+        expectKeysOnTask(list, before.id, before.title);
+    }
 }
 
 } // namespace

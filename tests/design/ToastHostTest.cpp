@@ -41,6 +41,7 @@ public:
         m_items.removeIf([&](const Toast& t) { return t.id == id; });
         emit itemsChanged();
     }
+    void hold(const QUuid&, bool) {}
 signals:
     void itemsChanged();
 

@@ -48,6 +48,7 @@ TaskListView::TaskListView(QWidget* parent) : ListView(Sizing::fitsRows, parent)
 void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function<bool(const TaskRow&)>& own,
                              const QString& today) {
     const int keyboard = keyboardLine();
+    const QString had = keyboard >= 0 ? m_rows.value(keyboard).id : QString();
     m_today = today;
     m_headers.clear();
     m_rows.clear();
@@ -66,9 +67,13 @@ void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function
         }
     }
     m_model.reset(std::move(lines));
-    // The keyboard stays on its place in the list, or the last line when the list got shorter.
-    if (keyboard >= 0 && !m_rows.isEmpty())
-        setCurrentRow(m_model.rowOf(std::min(keyboard, int(m_rows.size()) - 1)), false);
+    // The keyboard stays on its place in the list, or the last line when the list got shorter; a task taken
+    // from under it and listed again (its deletion undone) gets it back.
+    if (keyboard < 0 || m_rows.isEmpty())
+        return;
+    const int at = m_index.value(m_taken, std::min(keyboard, int(m_rows.size()) - 1));
+    m_taken = m_index.contains(had) ? QString() : had;
+    setCurrentRow(m_model.rowOf(at), false);
 }
 
 void TaskListView::setTicking(const QSet<QString>& ids) {

@@ -88,6 +88,8 @@ private:
     QList<TaskRow> m_rows;
     QList<bool> m_own;
     QHash<QString, int> m_index;
+    // The task the keyboard was on when the last load took it away.
+    QString m_taken;
     ListRows m_model;
     Look m_look;
     QString m_today;
