@@ -6,8 +6,8 @@ namespace nolvar {
 
 // A control that takes the keys inside a scroll area by the keyboard (Tab, a shortcut, or a landing after a
 // rebuild, which lands as Tab does) is scrolled fully into view, with a margin for its ring, in every scroll
-// area around it (the innermost first). A click, or code giving the keys back after one, leaves the view where
-// it is.
+// area around it (the innermost first). A click, or code giving the keys back after one, leaves the view
+// where it is.
 class FocusInView : public QObject {
     Q_OBJECT
 public:
