@@ -17,7 +17,6 @@ bool StrayPress::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_pressBefore = m_lastPress;
             m_lastPress = static_cast<QMouseEvent*>(event)->timestamp();
             m_stray = false;
         }
@@ -27,8 +26,8 @@ bool StrayPress::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return false;
         const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        const bool firstWasHere = m_pressBefore && mouse->timestamp() >= *m_pressBefore &&
-                                  mouse->timestamp() - *m_pressBefore <= interval;
+        const bool firstWasHere = m_lastPress && mouse->timestamp() >= *m_lastPress &&
+                                  mouse->timestamp() - *m_lastPress <= interval;
         if (firstWasHere)
             return false;
         m_stray = true;

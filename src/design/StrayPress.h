@@ -21,9 +21,9 @@ protected:
 
 private:
     QAbstractButton* m_button;
-    // When the button took its last two presses.
+    // When the button took its last press. Qt turns the second press of a double click into the double
+    // click itself, so this is the first press of a pair that ends on this button.
     std::optional<quint64> m_lastPress;
-    std::optional<quint64> m_pressBefore;
     // The press under way is a stray second press: its moves and release do nothing.
     bool m_stray = false;
 };
