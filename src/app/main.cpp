@@ -27,14 +27,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Nolvar"));
     QApplication::setDesktopFileName(QStringLiteral("nolvar"));
     QApplication::setApplicationVersion(nolvar::appShortVersion());
-    QApplication qapp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Nolvar, the desktop assistant for the working day."));
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A tesquaar: link to open in the running app."),
                                  QStringLiteral("[link]"));
+    nolvar::answerHelpAndVersion(parser, argc, argv);
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
         return *exitCode;
     const QStringList arguments = parser.positionalArguments();

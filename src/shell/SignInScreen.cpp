@@ -40,7 +40,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
       m_button(new MButton(QStringLiteral("Sign in"), nullptr, ButtonVariant::primary, ControlSize::lg)),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
       m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)),
-      m_waitGap(new QWidget),
+      m_waitGap(new QWidget), m_cancelGap(new QWidget),
       m_waitLine(new TokenLabel(QStringLiteral("Continue in your browser. Nolvar carries on here once you're "
                                                "signed in."),
                                 systemFont(13), Palette::textMuted)) {
@@ -63,6 +63,8 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     m_waitLine->hide();
     m_waitGap->setFixedHeight(12);
     m_waitGap->hide();
+    m_cancelGap->setFixedHeight(Spacing::sm);
+    m_cancelGap->hide();
     m_cancel->hide();
 
     auto* column = new QVBoxLayout(this);
@@ -78,6 +80,7 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     column->addLayout(capped(m_button, 320));
     column->addWidget(m_waitGap);
     column->addLayout(capped(m_waitLine, 360));
+    column->addWidget(m_cancelGap);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     column->addWidget(m_errorGap);
     column->addLayout(capped(m_errorLine, 360));
@@ -132,15 +135,19 @@ void SignInScreen::run() {
 void SignInScreen::setBusy(bool busy) {
     m_busy = busy;
     // Cancel shows before Sign in turns busy, so the keys Sign in lets go land on it, right under.
-    if (busy)
+    if (busy) {
+        m_cancelGap->setVisible(true);
         m_cancel->setVisible(true);
+    }
     m_button->setLoading(busy);
     // Sign in is the screen's default action: when the wait ends (Cancel, a failure) the keys go back to it.
     QWidget* focus = QApplication::focusWidget();
     if (!busy && (!focus || focus == m_cancel))
         m_button->setFocus(Qt::TabFocusReason);
-    if (!busy)
+    if (!busy) {
         m_cancel->setVisible(false);
+        m_cancelGap->setVisible(false);
+    }
     showWaiting();
 }
 

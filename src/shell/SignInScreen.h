@@ -47,6 +47,8 @@ private:
     QWidget* m_errorGap;
     TokenLabel* m_errorLine;
     QWidget* m_waitGap;
+    // Room above Cancel for the ring the keys draw around it.
+    QWidget* m_cancelGap;
     TokenLabel* m_waitLine;
 };
 

@@ -35,6 +35,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -224,6 +225,43 @@ TEST_F(AppDisplay, WithoutABrowserSignInAndPagesSaySo) {
     shootBoth("sign-in", "no-browser-toast");
 }
 
+// While the browser is awaited, the ring around Cancel, reached by the keys, stays clear of the waiting
+// sentence wrapped above it.
+TEST_F(AppDisplay, TheRingAroundCancelClearsTheWaitingSentence) {
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    start.configure = [](NolvarApp& app) {
+        app.model().setPageOpener([](const QUrl&) -> QCoro::Task<bool> { co_return true; });
+    };
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    SignInScreen* screen = window->root()->signInScreen();
+    ASSERT_TRUE(screen);
+    click(screen->signInButton());
+    ASSERT_TRUE(spinUntil([&] { return screen->busy() && !screen->waitingText().isEmpty(); }));
+    auto* cancel = shownChild<MButton>(
+        screen, [](MButton* b) { return b->accessibleName() == QLatin1String("Cancel"); });
+    auto* sentence =
+        shownChild<TokenLabel>(screen, [&](TokenLabel* l) { return l->text() == screen->waitingText(); });
+    ASSERT_TRUE(cancel && sentence);
+    // Reached by the keys, wherever they were: the ring is drawn only for them.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    for (int i = 0; i < 6 && QApplication::focusWidget() != cancel; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
+    QFocusFrame* ring = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        ring = shownChild<QFocusFrame>(window);
+        return ring && ring->geometry().contains(cancel->mapTo(ring->parentWidget(), QPoint(0, 0)));
+    }));
+    const QRect ringRect(ring->mapTo(window, QPoint(0, 0)), ring->size());
+    const QRect sentenceRect(sentence->mapTo(window, QPoint(0, 0)), sentence->size());
+    EXPECT_FALSE(ringRect.intersects(sentenceRect))
+        << "ring top " << ringRect.top() << " sentence bottom " << sentenceRect.bottom();
+    shootBoth("sign-in", "waiting-cancel");
+}
+
 // "About Nolvar" opens the app's own dialog over the window, its title whole, and its button closes it.
 TEST_F(AppDisplay, TheAboutBoxIsTheAppsOwnDialog) {
     Start start;
@@ -277,7 +315,8 @@ TEST_F(AppDisplay, WelcomeCard) {
 }
 
 // Both programs read their command line as desktop programs do: --help prints the usage and --version the
-// version, and each ends; an unknown option says so and ends with 2; neither starts.
+// version, and each ends, with no display to connect to (over ssh, in a script); an unknown option says so
+// and ends with 2; neither starts.
 TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
     struct Case {
         const char* program;
@@ -299,7 +338,13 @@ TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (c.exitCode == 0) {
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+            env.remove("QT_QPA_PLATFORM");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        }
         process.setProcessEnvironment(env);
         process.start(QString::fromUtf8(c.program), {c.argument});
         // A program that started instead of reading its options never ends by itself.

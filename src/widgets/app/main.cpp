@@ -29,8 +29,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Nolvar widgets"));
     QApplication::setDesktopFileName(QStringLiteral("nolvar-widgets"));
     QApplication::setApplicationVersion(nolvar::appShortVersion());
-    QApplication qapp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The desktop widgets of Nolvar."));
@@ -40,6 +38,9 @@ int main(int argc, char** argv) {
                                            QStringLiteral("Show the gallery of widgets to add."));
     parser.addOption(boardOption);
     parser.addOption(galleryOption);
+    nolvar::answerHelpAndVersion(parser, argc, argv);
+    QApplication qapp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
         return *exitCode;
 
