@@ -128,6 +128,11 @@ const std::map<std::string, std::string> notOwned = {
 TEST_F(AccountsApartTest, EveryRouteThatTakesAnIdKeepsAnotherAccountsObjectsOutOfReach) {
     // What A has beside the samples: links, pictures, undo steps, a team, a space's integrations.
     auto& db = m_app->database();
+    const auto typed = [&](const char* type) {
+        httplib::Headers as = a;
+        as.emplace("Content-Type", type);
+        return as;
+    };
     ASSERT_EQ(
         call(a, "POST", "/api/brain/welcome/share", R"({"visibility":"private","expires":"never"})").status,
         200);
@@ -135,19 +140,11 @@ TEST_F(AccountsApartTest, EveryRouteThatTakesAnIdKeepsAnotherAccountsObjectsOutO
         call(a, "POST", "/api/chats/welcome-chat/share", R"({"visibility":"private","expires":"never"})")
             .status,
         200);
-    ASSERT_EQ(call({{"Authorization", a.begin()->second}, {"Content-Type", "image/png"}}, "PUT",
-                   "/api/brain/welcome/picture", "picture")
-                  .status,
-              200);
+    ASSERT_EQ(call(typed("image/png"), "PUT", "/api/brain/welcome/picture", "picture").status, 200);
     const std::string jpeg = "\xFF\xD8\xFF\xE0 a picture";
-    const QString avatar = json({{"Authorization", a.begin()->second}, {"Content-Type", "image/jpeg"}}, "PUT",
-                                "/api/media/avatar", jpeg)["src"]
-                               .toString();
+    const QString avatar = json(typed("image/jpeg"), "PUT", "/api/media/avatar", jpeg)["src"].toString();
     ASSERT_TRUE(avatar.startsWith("/api/pictures/"));
-    ASSERT_EQ(call({{"Authorization", a.begin()->second}, {"Content-Type", "image/jpeg"}}, "PUT",
-                   "/api/media/logo", jpeg, "personal-local")
-                  .status,
-              200);
+    ASSERT_EQ(call(typed("image/jpeg"), "PUT", "/api/media/logo", jpeg, "personal-local").status, 200);
     const std::string event = scalar("SELECT id FROM events WHERE account = 'local' ORDER BY rowid");
     const std::string gone = scalar("SELECT id FROM events WHERE account = 'local' ORDER BY rowid DESC");
     const std::string eventUndo =
