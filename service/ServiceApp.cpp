@@ -1,9 +1,9 @@
 #include "ServiceApp.h"
 
 #include "Database.h"
+#include "RoutedServer.h"
 #include "routes/Routes.h"
 #include "routes/SearchRoutes.h"
-#include "service/standin/LoopbackServer.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -53,7 +53,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
 }
 
 ServiceApp::ServiceApp(std::unique_ptr<Database> database)
-    : m_database(std::move(database)), m_server(std::make_unique<LoopbackServer>()) {
+    : m_database(std::move(database)), m_server(std::make_unique<RoutedServer>()) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // An idle kept-alive connection holds a worker until this runs out, and the shutdown waits for it.
     m_server->set_keep_alive_timeout(2);
@@ -142,7 +142,7 @@ Database& ServiceApp::database() {
     return *m_database;
 }
 
-httplib::Server& ServiceApp::server() {
+RoutedServer& ServiceApp::server() {
     return *m_server;
 }
 

@@ -20,7 +20,7 @@ struct Response;
 namespace nolvar::service {
 
 class Database;
-class LoopbackServer;
+class RoutedServer;
 
 // The standalone service: an HTTP server on 127.0.0.1 whose state lives in one SQLite file. Each area of
 // paths (routes/) sets up its own tables and handlers when the app is created.
@@ -40,7 +40,7 @@ public:
     void stop();
 
     Database& database();
-    httplib::Server& server();
+    RoutedServer& server();
     // The requests to fail on purpose; none unless a test sets them.
     Faults& faults();
 
@@ -76,7 +76,7 @@ private:
     bool answerFault(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<Database> m_database;
-    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<RoutedServer> m_server;
     Faults m_faults;
     std::thread m_thread;
     int m_port = 0;

@@ -1,9 +1,11 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "BrainScope.h"
 #include "ChatStore.h"
+#include "Owned.h"
 #include "RouteKit.h"
 
 #include <QDate>
@@ -83,7 +85,8 @@ void addLevels(QJsonObject& answer, const QString& asked) {
 
 // The stand-in has no assistant: the answer repeats the question, and a few words in it ask for sources,
 // choices or an action card, so that every kind of answer can be seen.
-QJsonObject answerTo(Database& db, const QString& question, const QString& level) {
+QJsonObject answerTo(ServiceApp& app, const std::string& account, const QString& question,
+                     const QString& level) {
     QJsonObject answer{{"role", "m"}};
     if (mentions(question, "\\b(meeting|event|schedule)")) {
         answer["text"] = "";
@@ -127,9 +130,12 @@ QJsonObject answerTo(Database& db, const QString& question, const QString& level
                        .arg(question);
     if (mentions(question, "\\bsources?\\b")) {
         QJsonArray sources;
-        // Each source with the day and kind the Brain shows for it; the archive is not offered.
-        const auto rows = db.query("SELECT id, title, meeting_date, kind FROM brain WHERE archived_at = '' "
-                                   "ORDER BY title LIMIT 2");
+        // Each source with the day and kind the Brain shows for it, of the entries the asker's Brain lists
+        // (the archive is not offered).
+        std::string sql = "SELECT id, title, meeting_date, kind FROM brain WHERE 1";
+        std::vector<Database::Value> params;
+        appendScope(app, account, BrainScope{}, sql, params);
+        const auto rows = app.database().query(sql + " ORDER BY title LIMIT 2", params);
         if (rows)
             for (const auto& row : *rows)
                 sources.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
@@ -178,8 +184,7 @@ std::optional<QJsonObject> ownAnswer(ServiceApp& app, const httplib::Request& re
                                      const QJsonObject& body, std::string& chat, qint64& index) {
     chat = body.value("chat").toString().toStdString();
     index = wholeNumber(body.value("index"), -1, 1 << 30, -1);
-    if (chat.empty() || index < 0 ||
-        !chatstore::owns(app.database(), chat, app.accountOf(request).value_or("")))
+    if (chat.empty() || index < 0 || !reaches(app, Owned::chat, chat, app.accountOf(request).value_or("")))
         return std::nullopt;
     auto message = chatstore::message(app.database(), chat, index);
     if (!message || message->value("role").toString() != QLatin1String("m"))
@@ -214,12 +219,13 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         if (chat.empty()) {
             chat = newId().toStdString();
             title = titleOf(question);
-            if (!db.exec("INSERT INTO chats (id, workspace, title, snippet) SELECT ?, workspace, ?, '' FROM "
-                         "accounts WHERE id = ?",
-                         {chat, title.toStdString(), account}))
+            if (!db.exec(
+                    "INSERT INTO chats (id, workspace, title, snippet, account) SELECT ?, workspace, ?, '', "
+                    "id FROM accounts WHERE id = ?",
+                    {chat, title.toStdString(), account}))
                 return ServiceApp::sendError(response, 500, "The chat could not be made.");
         } else {
-            if (!chatstore::owns(db, chat, account))
+            if (!reaches(app, Owned::chat, chat, account))
                 return ServiceApp::sendError(response, 404, "That chat is gone.");
             const auto rows = db.query("SELECT title FROM chats WHERE id = ?", {chat});
             title =
@@ -237,13 +243,16 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         QJsonObject asked{{"role", "u"}, {"text", question}};
         const QString about = body->value("about").toString();
         if (!about.isEmpty()) {
-            const auto rows = db.query("SELECT title FROM brain WHERE id = ?", {about.toStdString()});
+            // An entry the asker cannot reach is told apart from none by nothing, not even its title.
+            const auto rows = reaches(app, Owned::entry, about.toStdString(), account)
+                                  ? db.query("SELECT title FROM brain WHERE id = ?", {about.toStdString()})
+                                  : std::nullopt;
             asked["about"] = QJsonObject{
                 {"id", about},
                 {"title", rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0]))
                                                  : QStringLiteral("Untitled")}};
         }
-        const QJsonObject answer = answerTo(db, question, body->value("level").toString());
+        const QJsonObject answer = answerTo(app, account, question, body->value("level").toString());
         if (!db.exec("DELETE FROM chat_messages WHERE chat = ? AND position >= ?",
                      {chat, std::int64_t(keep)}) ||
             !chatstore::put(db, chat, keep, asked) || !chatstore::put(db, chat, keep + 1, answer) ||
@@ -323,14 +332,15 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         auto& db = app.database();
         // Kept today, its words its summary, in the space of its chat: the list and the entry page tell the
         // same.
-        const std::string space = keepingSpace(app, app.accountOf(request).value_or(""), {},
-                                               request.get_header_value("X-Nolvar-Space"));
+        const std::string account = app.accountOf(request).value_or("");
+        const std::string space = keepingSpace(app, account, {}, request.get_header_value("X-Nolvar-Space"));
         if (!db.exec(
                 "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, summary, summary_state, "
-                "workspace_id) VALUES (?, ?, ?, 'note', ?, ?, ?, 'ready', ?)",
+                "workspace_id, account) VALUES (?, ?, ?, 'note', ?, ?, ?, 'ready', ?, ?)",
                 {id.toStdString(), title.toStdString(), text.toStdString(),
                  QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(),
-                 QDate::currentDate().toString(Qt::ISODate).toStdString(), text.toStdString(), space}))
+                 QDate::currentDate().toString(Qt::ISODate).toStdString(), text.toStdString(), space,
+                 account}))
             return ServiceApp::sendError(response, 500, "The answer could not be kept.");
         std::string chat;
         qint64 index = -1;

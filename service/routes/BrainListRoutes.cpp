@@ -1,10 +1,11 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "BrainScope.h"
+#include "Owned.h"
 #include "RouteKit.h"
-#include "Spaces.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -33,6 +34,8 @@ const char* const listColumns[][2] = {
     {"labels", "ALTER TABLE brain ADD COLUMN labels TEXT NOT NULL DEFAULT '[]'"},
     {"source", "ALTER TABLE brain ADD COLUMN source TEXT NOT NULL DEFAULT ''"},
     {"source_place", "ALTER TABLE brain ADD COLUMN source_place TEXT NOT NULL DEFAULT ''"},
+    // Who kept the entry; those of a state file from before are the local account's.
+    {"account", "ALTER TABLE brain ADD COLUMN account TEXT NOT NULL DEFAULT 'local'"},
 };
 
 const char* const pointsSchema = R"(
@@ -112,18 +115,19 @@ bool brainListSeed(Database& db) {
 
 bool setUpBrainList(Database& db) {
     for (const auto& column : listColumns)
-        if (!brainHasColumn(db, column[0]) && !db.exec(column[1]))
+        if (!hasColumn(db, "brain", column[0]) && !db.exec(column[1]))
             return false;
     return db.exec(pointsSchema) && db.exec(briefsSchema) && brainListSeed(db);
 }
 
-// Writes the summaries whose time has come.
-void settleSummaries(Database& db) {
+// Writes the summaries whose time has come of the entries in the reader's spaces.
+void settleSummaries(Database& db, const std::string& account) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     db.exec("UPDATE brain SET summary_state = 'ready', summary = CASE WHEN summary <> '' THEN summary "
             "ELSE 'What was said in ' || title || ', in a few lines.' END "
-            "WHERE summary_state = 'pending' AND summary_due <= ?",
-            {std::int64_t(now)});
+            "WHERE summary_state = 'pending' AND summary_due <= ? AND " +
+                inSpacesOf("workspace_id"),
+            {std::int64_t(now), account});
 }
 
 QJsonArray jsonArray(const QString& textOfArray) {
@@ -174,7 +178,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
         if (!app.authorised(request, response))
             return;
         writeDueSummaries(app, app.accountOf(request).value_or(""));
-        settleSummaries(app.database());
+        settleSummaries(app.database(), app.accountOf(request).value_or(""));
         std::string sql = "SELECT id, title, text, kind, meeting_date, project, summary, summary_state, "
                           "summary_due, created_at, archived_at, workspace_id, labels, source, source_place "
                           "FROM brain WHERE 1";
@@ -212,15 +216,18 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                                                    httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
-        // Counted as the list shows them.
+        // Counted as the list shows them, of the spaces the list shows.
+        const std::string account = app.accountOf(request).value_or("");
         std::string count = "SELECT COUNT(*) FROM brain b WHERE b.project = names.name";
         std::vector<Database::Value> params;
-        appendScope(app, app.accountOf(request).value_or(""), BrainScope{}, count, params);
-        const auto rows = app.database().query(
-            "SELECT name, (" + count +
-                ") FROM (SELECT name FROM projects UNION SELECT project FROM brain WHERE project <> '') AS names "
-                "ORDER BY 1",
-            params);
+        appendScope(app, account, BrainScope{}, count, params);
+        std::string known = "SELECT name FROM projects WHERE 1";
+        appendSpaces(app, account, {}, "space", known, params);
+        std::string current = "SELECT project FROM brain WHERE project <> ''";
+        appendScope(app, account, BrainScope{}, current, params);
+        const auto rows = app.database().query("SELECT name, (" + count + ") FROM (" + known + " UNION " +
+                                                   current + ") AS names ORDER BY 1",
+                                               params);
         if (!rows)
             return ServiceApp::sendError(response, 500, "The projects could not be read.");
         QJsonArray projects;
@@ -237,7 +244,7 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                 return;
             // The summaries due are written with their points first, as the list writes them.
             writeDueSummaries(app, app.accountOf(request).value_or(""));
-            settleSummaries(app.database());
+            settleSummaries(app.database(), app.accountOf(request).value_or(""));
             // Of the entries the list shows.
             std::string sql = "SELECT p.kind, p.text, p.owner, b.title, b.id FROM brain_points p JOIN brain b "
                               "ON b.id = p.memory_id WHERE 1";
@@ -270,11 +277,8 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
             std::string sql = "SELECT body, workspace_id, at FROM briefs WHERE project = ? AND person = ?";
             std::vector<Database::Value> params{request.get_param_value("project"),
                                                 request.get_param_value("person")};
-            const auto space = request.get_param_value("space");
-            if (space == "personal" || space == "workspace") {
-                sql += space == "personal" ? " AND workspace_id = ?" : " AND workspace_id <> ?";
-                params.emplace_back(spacesOf(app, app.accountOf(request).value_or("")).personal);
-            }
+            appendSpaces(app, app.accountOf(request).value_or(""), request.get_param_value("space"),
+                         "workspace_id", sql, params);
             const auto rows = app.database().query(sql + " ORDER BY at DESC", params);
             if (!rows)
                 return ServiceApp::sendError(response, 500, "The briefs could not be read.");

@@ -1,9 +1,11 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "EntryExport.h"
 #include "EntryStore.h"
+#include "Owned.h"
 
 #include <httplib.h>
 
@@ -53,13 +55,12 @@ bool addBrainRoutes(ServiceApp& app, std::string& error) {
     // the parts, the summary and not the transcript when unsaid, as the export form starts.
     app.server().Get(
         R"(/api/brain/([^/]+)/export)", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::entry, request, response))
                 return;
             const auto format = request.get_param_value("format");
             if (format != "md" && format != "txt")
                 return ServiceApp::sendError(response, 400, "The format must be md or txt.");
-            const auto memory =
-                shownEntry(app, request.matches[1], app.accountOf(request).value_or(std::string()));
+            const auto memory = shownEntry(app, request.matches[1]);
             if (!memory)
                 return ServiceApp::sendError(response, 404, "Not found");
             const ExportChoice choice{request.get_param_value("summary") != "0",

@@ -14,22 +14,27 @@ std::string likePattern(const std::string& words) {
     return pattern + "%";
 }
 
-void appendScope(ServiceApp& app, const std::string& account, const BrainScope& scope, std::string& sql,
-                 std::vector<Database::Value>& params) {
+void appendSpaces(ServiceApp& app, const std::string& account, const std::string& space,
+                  const std::string& column, std::string& sql, std::vector<Database::Value>& params) {
     const Spaces spaces = spacesOf(app, account);
-    if (scope.space == "personal") {
-        sql += " AND workspace_id = ?";
+    if (space == "personal") {
+        sql += " AND " + column + " = ?";
         params.emplace_back(spaces.personal);
-    } else if (scope.space == "workspace") {
+    } else if (space == "workspace") {
         // In the personal space itself there is no workspace to show apart.
-        sql += " AND workspace_id = ? AND workspace_id <> ?";
+        sql += " AND " + column + " = ? AND " + column + " <> ?";
         params.emplace_back(spaces.current);
         params.emplace_back(spaces.personal);
     } else {
-        sql += " AND workspace_id IN (?, ?)";
+        sql += " AND " + column + " IN (?, ?)";
         params.emplace_back(spaces.personal);
         params.emplace_back(spaces.current);
     }
+}
+
+void appendScope(ServiceApp& app, const std::string& account, const BrainScope& scope, std::string& sql,
+                 std::vector<Database::Value>& params) {
+    appendSpaces(app, account, scope.space, "workspace_id", sql, params);
     sql += scope.archived ? " AND archived_at <> ''" : " AND archived_at = ''";
     if (!scope.words.empty()) {
         sql += " AND (title LIKE ? ESCAPE '\\' OR summary LIKE ? ESCAPE '\\')";

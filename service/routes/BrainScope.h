@@ -21,6 +21,12 @@ struct BrainScope {
     std::string words;
 };
 
+// Appends the condition that `column` names one of the spaces a reader sees (with `space` as in BrainScope),
+// beginning with " AND ", to a query, and its values to `params`. What the Brain lists beside its entries
+// (projects, briefs) is read in the same spaces.
+void appendSpaces(ServiceApp& app, const std::string& account, const std::string& space,
+                  const std::string& column, std::string& sql, std::vector<Database::Value>& params);
+
 // Appends the scope's conditions, each beginning with " AND ", to a query of `brain`, and their values to
 // `params`.
 void appendScope(ServiceApp& app, const std::string& account, const BrainScope& scope, std::string& sql,

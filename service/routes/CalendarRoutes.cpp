@@ -1,7 +1,9 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
+#include "Owned.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -307,7 +309,7 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Patch(
         R"(/api/events/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::event, request, response, "That event is gone."))
                 return;
             const auto account = app.accountOf(request).value_or("");
             const std::string id = request.matches[1];
@@ -349,7 +351,7 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Delete(
         R"(/api/events/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::event, request, response, "That event is gone."))
                 return;
             const auto account = app.accountOf(request).value_or("");
             const std::string id = request.matches[1];

@@ -1,8 +1,10 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "ChatStore.h"
+#include "Owned.h"
 #include "RouteKit.h"
 
 #include <QJsonArray>
@@ -20,27 +22,24 @@ CREATE TABLE IF NOT EXISTS chats (
     workspace TEXT NOT NULL,
     title TEXT NOT NULL,
     snippet TEXT NOT NULL DEFAULT '',
-    updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
+    updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
+    account TEXT NOT NULL DEFAULT 'local'
 ))";
+
+// A chat is its account's own, also in a team workspace. A state file from before kept no account: its chats
+// stay the local account's.
+const char* const chatAccount = "ALTER TABLE chats ADD COLUMN account TEXT NOT NULL DEFAULT 'local'";
 
 const char* const chatSeed =
     "INSERT OR IGNORE INTO chats (id, workspace, title, snippet, updated_at) VALUES (?, ?, ?, ?, ?)";
-
-// The chat, when it belongs to a workspace of the account.
-const char* const ownedChat = "SELECT c.id FROM chats c JOIN members m ON m.workspace = c.workspace "
-                              "WHERE c.id = ? AND m.account = ?";
-
-bool owns(ServiceApp& app, const std::string& chat, const std::string& account) {
-    const auto rows = app.database().query(ownedChat, {chat, account});
-    return rows && !rows->empty();
-}
 
 } // namespace
 
 bool addChatRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
     const std::string personal = "personal-local";
-    if (!db.exec(chatSchema) || !db.exec(chatstore::schema) ||
+    if (!db.exec(chatSchema) || (!hasColumn(db, "chats", "account") && !db.exec(chatAccount)) ||
+        !db.exec(chatstore::schema) ||
         !db.exec(chatSeed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
                             std::string("Ask about your séances, notes and tasks."),
                             std::string("2026-03-01T09:00:00.000Z")}) ||
@@ -61,14 +60,15 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
         return false;
     }
 
-    // The chats of the account's current workspace, newest first.
+    // The account's chats in its current workspace, newest first.
     app.server().Get("/api/chats", [&app](const httplib::Request& request, httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
-        const auto rows = app.database().query("SELECT c.id, c.title, c.snippet, c.updated_at FROM chats c "
-                                               "JOIN accounts a ON a.workspace = c.workspace "
-                                               "WHERE a.id = ? ORDER BY c.updated_at DESC",
-                                               {app.accountOf(request).value_or("")});
+        const auto rows =
+            app.database().query("SELECT c.id, c.title, c.snippet, c.updated_at FROM chats c "
+                                 "JOIN accounts a ON a.workspace = c.workspace "
+                                 "WHERE a.id = ? AND c.account = a.id ORDER BY c.updated_at DESC",
+                                 {app.accountOf(request).value_or("")});
         if (!rows)
             return ServiceApp::sendError(response, 500, "The chats could not be read.");
         QJsonArray chats;
@@ -81,12 +81,11 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
     });
 
     // One stored chat with its messages.
-    app.server().Get(R"(/api/chats/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-        if (!app.authorised(request, response))
+    app.server().Get(R"(/api/chats/([^/]+))", [&app](const httplib::Request& request,
+                                                     httplib::Response& response) {
+        if (!reached(app, Owned::chat, request, response))
             return;
         const std::string id = request.matches[1];
-        if (!owns(app, id, app.accountOf(request).value_or("")))
-            return ServiceApp::sendError(response, 404, "Not found");
         const auto rows = app.database().query("SELECT title FROM chats WHERE id = ?", {id});
         if (!rows || rows->empty())
             return ServiceApp::sendError(response, 500, "The chat could not be read.");
@@ -99,11 +98,9 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Patch(
         R"(/api/chats/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::chat, request, response))
                 return;
             const std::string id = request.matches[1];
-            if (!owns(app, id, app.accountOf(request).value_or("")))
-                return ServiceApp::sendError(response, 404, "Not found");
             const auto body = jsonObject(request.body);
             const auto title = body ? body->value("title").toString().trimmed() : QString();
             if (title.isEmpty())
@@ -116,11 +113,9 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Delete(R"(/api/chats/([^/]+))",
                         [&app](const httplib::Request& request, httplib::Response& response) {
-                            if (!app.authorised(request, response))
+                            if (!reached(app, Owned::chat, request, response))
                                 return;
                             const std::string id = request.matches[1];
-                            if (!owns(app, id, app.accountOf(request).value_or("")))
-                                return ServiceApp::sendError(response, 404, "Not found");
                             if (!app.database().exec("DELETE FROM chat_messages WHERE chat = ?", {id}) ||
                                 !app.database().exec("DELETE FROM chats WHERE id = ?", {id}))
                                 return ServiceApp::sendError(response, 500, "The chat could not be deleted.");

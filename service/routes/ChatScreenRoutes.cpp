@@ -4,10 +4,12 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "ChatCards.h"
 #include "ChatStore.h"
 #include "FollowUpCards.h"
+#include "Owned.h"
 #include "RouteKit.h"
 
 #include <QDateTime>
@@ -88,7 +90,7 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 400, "That card needs an id and a decision.");
         const std::string account = app.accountOf(request).value_or("");
         const std::string chat = body->value("chat").toString().toStdString();
-        if (!chat.empty() && !chatstore::owns(app.database(), chat, account))
+        if (!chat.empty() && !reaches(app, Owned::chat, chat, account))
             return ServiceApp::sendError(response, 404, "Not found");
         // A card of an entry's follow-ups comes without a chat.
         if (chat.empty() && followups::decide(app, account, card.toStdString(), action,
@@ -152,34 +154,22 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
     });
 
-    const auto owned = [&app](const httplib::Request& request,
-                              httplib::Response& response) -> std::optional<std::string> {
-        if (!app.authorised(request, response))
-            return std::nullopt;
+    app.server().Get(
+        R"(/api/chats/([^/]+)/share)", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!reached(app, Owned::chat, request, response))
+                return;
+            const std::string chat = request.matches[1];
+            const auto share = shareOf(app, chat);
+            ServiceApp::sendJson(
+                response, 200,
+                QJsonObject{{"share", share ? QJsonValue(shareObject(app, *share)) : QJsonValue()}});
+        });
+
+    app.server().Post(R"(/api/chats/([^/]+)/share)", [&app](const httplib::Request& request,
+                                                            httplib::Response& response) {
+        if (!reached(app, Owned::chat, request, response))
+            return;
         const std::string chat = request.matches[1];
-        if (!chatstore::owns(app.database(), chat, app.accountOf(request).value_or(""))) {
-            ServiceApp::sendError(response, 404, "Not found");
-            return std::nullopt;
-        }
-        return chat;
-    };
-
-    app.server().Get(R"(/api/chats/([^/]+)/share)", [&app, owned](const httplib::Request& request,
-                                                                  httplib::Response& response) {
-        const auto chat = owned(request, response);
-        if (!chat)
-            return;
-        const auto share = shareOf(app, *chat);
-        ServiceApp::sendJson(
-            response, 200,
-            QJsonObject{{"share", share ? QJsonValue(shareObject(app, *share)) : QJsonValue()}});
-    });
-
-    app.server().Post(R"(/api/chats/([^/]+)/share)", [&app, owned](const httplib::Request& request,
-                                                                   httplib::Response& response) {
-        const auto chat = owned(request, response);
-        if (!chat)
-            return;
         const auto body = jsonObject(request.body);
         const QString visibility = body ? body->value("visibility").toString() : QString();
         const QString expires = body ? body->value("expires").toString() : QString();
@@ -187,7 +177,7 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         if ((visibility != "private" && visibility != "public") || !ends.contains(expires))
             return ServiceApp::sendError(response, 400,
                                          "Choose who can open the link and when it stops working.");
-        const auto existing = shareOf(app, *chat);
+        const auto existing = shareOf(app, chat);
         std::string end = existing ? Database::text((*existing)[2]) : std::string();
         if (expires == "never")
             end.clear();
@@ -197,17 +187,17 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
         const std::string token = existing ? Database::text((*existing)[0]) : newToken();
         if (!app.database().exec("INSERT OR REPLACE INTO chat_shares (chat, token, visibility, expires_at) "
                                  "VALUES (?, ?, ?, ?)",
-                                 {*chat, token, visibility.toStdString(), end}))
+                                 {chat, token, visibility.toStdString(), end}))
             return ServiceApp::sendError(response, 500, "The link could not be made.");
-        ServiceApp::sendJson(response, 200, QJsonObject{{"share", shareObject(app, *shareOf(app, *chat))}});
+        ServiceApp::sendJson(response, 200, QJsonObject{{"share", shareObject(app, *shareOf(app, chat))}});
     });
 
     app.server().Delete(R"(/api/chats/([^/]+)/share)",
-                        [&app, owned](const httplib::Request& request, httplib::Response& response) {
-                            const auto chat = owned(request, response);
-                            if (!chat)
+                        [&app](const httplib::Request& request, httplib::Response& response) {
+                            if (!reached(app, Owned::chat, request, response))
                                 return;
-                            if (!app.database().exec("DELETE FROM chat_shares WHERE chat = ?", {*chat}))
+                            const std::string chat = request.matches[1];
+                            if (!app.database().exec("DELETE FROM chat_shares WHERE chat = ?", {chat}))
                                 return ServiceApp::sendError(response, 500, "The link could not be removed.");
                             ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
                         });

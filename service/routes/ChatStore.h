@@ -21,14 +21,6 @@ CREATE TABLE IF NOT EXISTS chat_messages (
     PRIMARY KEY (chat, position)
 ))";
 
-// Whether the chat belongs to a workspace of the account.
-inline bool owns(Database& db, const std::string& chat, const std::string& account) {
-    const auto rows = db.query("SELECT c.id FROM chats c JOIN members m ON m.workspace = c.workspace "
-                               "WHERE c.id = ? AND m.account = ?",
-                               {chat, account});
-    return rows && !rows->empty();
-}
-
 inline QJsonArray messages(Database& db, const std::string& chat) {
     QJsonArray list;
     const auto rows = db.query("SELECT message FROM chat_messages WHERE chat = ? ORDER BY position", {chat});

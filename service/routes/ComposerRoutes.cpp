@@ -1,6 +1,7 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
 
@@ -12,6 +13,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace nolvar::service {
 
@@ -25,14 +27,36 @@ const char* const brainColumns[][2] = {
     {"project", "ALTER TABLE brain ADD COLUMN project TEXT NOT NULL DEFAULT ''"},
 };
 
+// The known projects belong to a space. A state file from before kept them for everyone: they become the
+// local account's, whose samples they were.
+const char* const projectsSchema = "CREATE TABLE IF NOT EXISTS projects (space TEXT NOT NULL, name TEXT NOT "
+                                   "NULL, PRIMARY KEY (space, name))";
+const char* const projectsMoved[] = {
+    "CREATE TABLE projects_spaced (space TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY (space, name))",
+    "INSERT INTO projects_spaced (space, name) SELECT 'personal-local', name FROM projects",
+    "DROP TABLE projects",
+    "ALTER TABLE projects_spaced RENAME TO projects",
+};
+
+bool setUpProjects(Database& db) {
+    if (!db.exec(projectsSchema))
+        return false;
+    if (hasColumn(db, "projects", "space"))
+        return true;
+    return db.transaction([&] {
+        return std::all_of(std::begin(projectsMoved), std::end(projectsMoved),
+                           [&](const char* statement) { return db.exec(statement); });
+    });
+}
+
 const char* const seedEntry = "INSERT OR IGNORE INTO brain (id, title, text, kind, meeting_date, project) "
                               "VALUES (?, ?, ?, ?, ?, ?)";
 
 bool setUpComposer(Database& db) {
     for (const auto& column : brainColumns)
-        if (!brainHasColumn(db, column[0]) && !db.exec(column[1]))
+        if (!hasColumn(db, "brain", column[0]) && !db.exec(column[1]))
             return false;
-    if (!db.exec("CREATE TABLE IF NOT EXISTS projects (name TEXT PRIMARY KEY)") ||
+    if (!setUpProjects(db) ||
         !db.exec("CREATE TABLE IF NOT EXISTS limits (position INTEGER PRIMARY KEY, label TEXT NOT NULL, "
                  "part REAL NOT NULL, period_hours INTEGER NOT NULL)"))
         return false;
@@ -48,7 +72,7 @@ bool setUpComposer(Database& db) {
     };
     if (!db.execEach(seedEntry, entries))
         return false;
-    if (!db.execEach("INSERT OR IGNORE INTO projects (name) VALUES (?)",
+    if (!db.execEach("INSERT OR IGNORE INTO projects (space, name) VALUES ('personal-local', ?)",
                      {{std::string("Launch")}, {std::string("Roadmap")}, {std::string("Hiring")}}))
         return false;
     return db.execEach(

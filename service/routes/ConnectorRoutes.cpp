@@ -1,8 +1,10 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Spaces.h"
 
 #include <QJsonObject>
 
@@ -67,12 +69,16 @@ bool addConnectorRoutes(ServiceApp& app, std::string& error) {
         const std::string kind = request.matches[1];
         if (labelOf(app, kind).empty())
             return ServiceApp::sendError(response, 404, "Not found");
+        const std::string account = app.accountOf(request).value_or("");
+        // The connection lands in the space named: only one of the caller's.
+        const std::string space = request.get_header_value("X-Nolvar-Space");
+        if (!space.empty() && !roleIn(app, space, account))
+            return ServiceApp::sendError(response, 404, "That space is not one of yours.");
         const auto state = ServiceApp::randomKey();
-        if (!app.database().exec("INSERT INTO connector_grants (state, kind, account, space, expires) "
-                                 "VALUES (?, ?, ?, ?, ?)",
-                                 {state, kind, app.accountOf(request).value_or(""),
-                                  request.get_header_value("X-Nolvar-Space"),
-                                  std::int64_t(std::time(nullptr) + grantLifetimeSeconds)}))
+        if (!app.database().exec(
+                "INSERT INTO connector_grants (state, kind, account, space, expires) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {state, kind, account, space, std::int64_t(std::time(nullptr) + grantLifetimeSeconds)}))
             return ServiceApp::sendError(response, 500, "The authorisation could not be started.");
         ServiceApp::sendJson(response, 200,
                              QJsonObject{{"url", QString::fromStdString(app.origin() + "/app/connect/" +

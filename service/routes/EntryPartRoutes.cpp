@@ -1,7 +1,9 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
+#include "Owned.h"
 #include "RouteKit.h"
 
 #include <QByteArray>
@@ -30,11 +32,6 @@ CREATE TABLE IF NOT EXISTS brain_voices (
 
 constexpr std::size_t largestPicture = 8 * 1024 * 1024;
 
-bool entryExists(ServiceApp& app, const std::string& id) {
-    const auto rows = app.database().query("SELECT 1 FROM brain WHERE id = ?", {id});
-    return rows && !rows->empty();
-}
-
 } // namespace
 
 // The picture kept with an entry (stored as sent, served under the entry's path) and the table of the names
@@ -47,7 +44,7 @@ bool addEntryPartRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Put(R"(/api/brain/([^/]+)/picture)", [&app](const httplib::Request& request,
                                                              httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         const std::string type = request.get_header_value("Content-Type");
@@ -55,8 +52,6 @@ bool addEntryPartRoutes(ServiceApp& app, std::string& error) {
             return ServiceApp::sendError(response, 415, "A picture is sent as image/jpeg or image/png.");
         if (request.body.empty() || request.body.size() > largestPicture)
             return ServiceApp::sendError(response, 400, "The picture is empty or too large.");
-        if (!entryExists(app, id))
-            return ServiceApp::sendError(response, 404, "Not found");
         const std::string data = QByteArray::fromStdString(request.body).toBase64().toStdString();
         if (!app.database().exec(
                 "INSERT OR REPLACE INTO brain_pictures (memory_id, type, data) VALUES (?, ?, ?)",
@@ -68,7 +63,7 @@ bool addEntryPartRoutes(ServiceApp& app, std::string& error) {
     // Query items (such as a size) are accepted and the picture is served as stored.
     app.server().Get(R"(/api/brain/([^/]+)/picture)", [&app](const httplib::Request& request,
                                                              httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const auto rows = app.database().query("SELECT type, data FROM brain_pictures WHERE memory_id = ?",
                                                {std::string(request.matches[1])});

@@ -3,10 +3,13 @@
 
 #include "EntryStore.h"
 #include "FollowUpCards.h"
+#include "Owned.h"
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
+#include "BrainScope.h"
 #include "RouteKit.h"
 #include "SpaceTabRoutes.h"
 #include "Spaces.h"
@@ -174,7 +177,7 @@ std::pair<QString, QString> speakerOf(const QString& line) {
 
 // The stand-in's summary: the first words as the summary, sentences that decide as decisions, sentences
 // that promise as action points (with their speaker and line), the speakers as the people.
-void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
+void writeSummary(ServiceApp& app, const std::string& id, Entry& entry) {
     const QStringList lines = entry.fields.value("transcript").toString().split(QLatin1Char('\n'));
     QStringList said;
     QJsonArray decisions;
@@ -230,7 +233,7 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
     // The list shows the same summary.
     app.database().exec("UPDATE brain SET summary = ?, summary_state = 'ready' WHERE id = ?",
                         {summary.toStdString(), id});
-    // The first action point becomes a task of the account's workspace.
+    // The first action point becomes a task of the entry's own space, whoever's reading wrote the summary.
     const auto made =
         actions.isEmpty()
             ? std::nullopt
@@ -238,12 +241,12 @@ void writeSummary(ServiceApp& app, const std::string& id, Entry& entry, const st
                                    {id, actions.first().toObject().value("task").toString().toStdString()});
     // A summary written again makes no second task of the same point.
     if (!actions.isEmpty() && made && made->empty()) {
-        const Spaces spaces = spacesOf(app, account);
         const QJsonObject first = actions.first().toObject();
         app.database().exec("INSERT INTO tasks (id, workspace, title, owner, memory_id, memory_title, said) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?)",
                             {"t" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString(),
-                             spaces.current, first.value("task").toString().toStdString(),
+                             entry.fields.value("workspace_id").toString().toStdString(),
+                             first.value("task").toString().toStdString(),
                              first.value("owner").toString().toStdString(), id, entry.title,
                              first.value("said").toString().toStdString()});
     }
@@ -291,11 +294,17 @@ QJsonValue shareOf(Database& db, const std::string& id) {
     return share;
 }
 
+// The account that kept the entry.
+std::string keeperOf(Database& db, const std::string& id) {
+    const auto rows = db.query("SELECT account FROM brain WHERE id = ?", {id});
+    return rows && !rows->empty() ? Database::text(rows->front()[0]) : std::string();
+}
+
 // The entry as its page shows it, its summary written when its time has come.
-QJsonObject memoryOf(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
+QJsonObject memoryOf(ServiceApp& app, const std::string& id, Entry& entry) {
     if (entry.fields.value("summary_state").toString() == QLatin1String("pending") &&
         QDateTime::currentMSecsSinceEpoch() >= qint64(entry.fields.value("summary_due").toDouble()))
-        writeSummary(app, id, entry, account);
+        writeSummary(app, id, entry);
     QJsonObject memory = entry.fields;
     memory.insert("id", QString::fromStdString(id));
     memory.insert("title", QString::fromStdString(entry.title));
@@ -306,33 +315,35 @@ QJsonObject memoryOf(ServiceApp& app, const std::string& id, Entry& entry, const
 
 QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const std::string& account) {
     auto& db = app.database();
-    const QJsonObject memory = memoryOf(app, id, entry, account);
+    const QJsonObject memory = memoryOf(app, id, entry);
     QJsonArray tasks;
     for (const auto& row :
-         db.query("SELECT id, title, done_at FROM tasks WHERE memory_id = ? AND deleted = 0 "
-                  "ORDER BY created_at",
-                  {id})
+         db.query("SELECT id, title, done_at FROM tasks WHERE memory_id = ? AND deleted = 0 AND " +
+                      inSpacesOf("workspace") + " ORDER BY created_at",
+                  {id, account})
              .value_or(std::vector<Database::Row>{}))
         tasks.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
                                  {"title", QString::fromStdString(Database::text(row[1]))},
                                  {"done_at", QString::fromStdString(Database::text(row[2]))}});
+    // Related among the entries the reader's Brain lists.
+    std::string near = "SELECT id, title, meeting_date FROM brain WHERE id <> ?";
+    std::vector<Database::Value> params{id};
+    appendScope(app, account, BrainScope{}, near, params);
     QJsonArray related;
-    for (const auto& row : db.query("SELECT b.id, b.title, e.fields FROM brain b LEFT JOIN brain_entries e "
-                                    "ON e.memory_id = b.id WHERE b.id <> ? AND b.archived_at = '' "
-                                    "ORDER BY b.rowid DESC LIMIT 3",
-                                    {id})
-                               .value_or(std::vector<Database::Row>{}))
-        related.append(
-            QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
-                        {"title", QString::fromStdString(Database::text(row[1]))},
-                        {"meeting_date", parsed(Database::text(row[2])).value("meeting_date").toString()}});
+    for (const auto& row :
+         db.query(near + " ORDER BY rowid DESC LIMIT 3", params).value_or(std::vector<Database::Row>{}))
+        related.append(QJsonObject{{"id", QString::fromStdString(Database::text(row[0]))},
+                                   {"title", QString::fromStdString(Database::text(row[1]))},
+                                   {"meeting_date", QString::fromStdString(Database::text(row[2]))}});
+    // Who kept it: in a team space the other members read it too.
+    const std::string keeper = keeperOf(db, id);
     std::string author;
-    if (const auto rows = db.query("SELECT name FROM accounts WHERE id = ?", {account});
+    if (const auto rows = db.query("SELECT name FROM accounts WHERE id = ?", {keeper});
         rows && !rows->empty())
         author = Database::text(rows->front()[0]);
     return QJsonObject{{"memory", memory},
                        {"can_write", true},
-                       {"mine", true},
+                       {"mine", keeper == account},
                        {"drawn", false},
                        {"author", QString::fromStdString(author)},
                        {"share", shareOf(db, id)},
@@ -369,22 +380,24 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
     writeFields(db, id, fields);
 }
 
-std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id, const std::string& account) {
+std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id) {
     auto entry = readEntry(app.database(), id);
     if (!entry)
         return std::nullopt;
-    return memoryOf(app, id, *entry, account);
+    return memoryOf(app, id, *entry);
 }
 
 void writeDueSummaries(ServiceApp& app, const std::string& account) {
-    const auto rows =
-        app.database().query("SELECT id FROM brain WHERE summary_state = 'pending' AND summary_due <= ?",
-                             {std::int64_t(QDateTime::currentMSecsSinceEpoch())});
+    // Only the reader's: another account's entries wait for a reader of theirs.
+    const auto rows = app.database().query(
+        "SELECT id FROM brain WHERE summary_state = 'pending' AND summary_due <= ? AND " +
+            inSpacesOf("workspace_id"),
+        {std::int64_t(QDateTime::currentMSecsSinceEpoch()), account});
     for (const auto& row : rows.value_or(std::vector<Database::Row>{})) {
         const std::string id = Database::text(row[0]);
         auto entry = readEntry(app.database(), id);
         if (entry && entry->fields.value("summary_state").toString() == QLatin1String("pending"))
-            writeSummary(app, id, *entry, account);
+            writeSummary(app, id, *entry);
     }
 }
 
@@ -402,7 +415,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     auto& server = app.server();
 
     server.Get(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response, "This entry is gone from the Brain."))
             return;
         const std::string id = request.matches[1];
         auto entry = readEntry(app.database(), id);
@@ -414,7 +427,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     // One correction: exactly one key. A voice's name goes to the names of the voices.
     server.Patch(R"(/api/brain/([^/]+))", [&app](const httplib::Request& request,
                                                  httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         const auto body = jsonObject(request.body);
@@ -475,7 +488,11 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
             entry->fields.insert("people", QJsonArray::fromStringList(people));
             ok = writeFields(db, id, entry->fields);
         } else if (key == QLatin1String("space")) {
-            const Spaces spaces = spacesOf(app, app.accountOf(request).value_or(""));
+            const std::string account = app.accountOf(request).value_or("");
+            // Moved by another member, it could leave the space its keeper reads it in.
+            if (keeperOf(db, id) != account)
+                return ServiceApp::sendError(response, 403, "Only who kept this entry can move it.");
+            const Spaces spaces = spacesOf(app, account);
             if (value.toString() != QLatin1String("personal") &&
                 value.toString() != QLatin1String("workspace"))
                 return ServiceApp::sendError(response, 400, "The space is personal or workspace.");
@@ -496,7 +513,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
 
     server.Delete(R"(/api/brain/([^/]+))",
                   [&app](const httplib::Request& request, httplib::Response& response) {
-                      if (!app.authorised(request, response))
+                      if (!reached(app, Owned::entry, request, response))
                           return;
                       const std::string id = request.matches[1];
                       auto& db = app.database();
@@ -514,7 +531,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     // A new summary: pending again for a few seconds (a note is summarised at once).
     server.Post(R"(/api/brain/([^/]+)/summarize)", [&app](const httplib::Request& request,
                                                           httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         auto entry = readEntry(app.database(), id);
@@ -535,7 +552,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
         const bool archive = std::string(verb) == "archive";
         server.Post(std::string(R"(/api/brain/([^/]+)/)") + verb,
                     [&app, archive](const httplib::Request& request, httplib::Response& response) {
-                        if (!app.authorised(request, response))
+                        if (!reached(app, Owned::entry, request, response))
                             return;
                         const std::string id = request.matches[1];
                         auto entry = readEntry(app.database(), id);
@@ -560,7 +577,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
 
     server.Post(R"(/api/brain/([^/]+)/share)", [&app](const httplib::Request& request,
                                                       httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         const auto body = jsonObject(request.body);
@@ -597,7 +614,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
 
     server.Delete(R"(/api/brain/([^/]+)/share)",
                   [&app](const httplib::Request& request, httplib::Response& response) {
-                      if (!app.authorised(request, response))
+                      if (!reached(app, Owned::entry, request, response))
                           return;
                       if (!app.database().exec("DELETE FROM brain_shares WHERE memory_id = ?",
                                                {std::string(request.matches[1])}))
@@ -608,7 +625,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     // Replaces a word everywhere in the entry's texts, as typed (case-sensitive); the count of places.
     server.Post(R"(/api/brain/([^/]+)/replace)", [&app](const httplib::Request& request,
                                                         httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         const auto body = jsonObject(request.body);
@@ -679,7 +696,7 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
     // Follow-up cards: one task card per action point that is no task yet.
     server.Get(R"(/api/brain/([^/]+)/cards)", [&app](const httplib::Request& request,
                                                      httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::entry, request, response))
             return;
         const std::string id = request.matches[1];
         auto entry = readEntry(app.database(), id);

@@ -16,6 +16,6 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
 
 // The entry as its page shows it (the page's "memory"), its summary written when its time has come; none when
 // there is no such entry.
-std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id, const std::string& account);
+std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id);
 
 } // namespace nolvar::service

@@ -70,14 +70,17 @@ bool decide(ServiceApp& app, const std::string& account, const std::string& card
     QString title = payload.value("title").toString().trimmed();
     if (title.isEmpty())
         title = QString::fromStdString(Database::text(row[1]));
+    // The task goes with its entry, into the entry's space; the account's workspace when the entry is gone.
     std::string workspace;
-    if (const auto spaces = db.query("SELECT workspace FROM accounts WHERE id = ?", {account});
-        spaces && !spaces->empty())
-        workspace = Database::text(spaces->front()[0]);
     std::string entryTitle;
-    if (const auto titles = db.query("SELECT title FROM brain WHERE id = ?", {entry});
-        titles && !titles->empty())
-        entryTitle = Database::text(titles->front()[0]);
+    if (const auto found = db.query("SELECT workspace_id, title FROM brain WHERE id = ?", {entry});
+        found && !found->empty()) {
+        workspace = Database::text(found->front()[0]);
+        entryTitle = Database::text(found->front()[1]);
+    } else if (const auto spaces = db.query("SELECT workspace FROM accounts WHERE id = ?", {account});
+               spaces && !spaces->empty()) {
+        workspace = Database::text(spaces->front()[0]);
+    }
     const std::string task = newId("t");
     const std::string undoId = newId("u");
     if (!db.exec("INSERT INTO tasks (id, workspace, title, memory_id, memory_title) VALUES (?, ?, ?, ?, ?)",

@@ -1,6 +1,7 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "IntegrationSeed.h"
 #include "RouteKit.h"
@@ -391,6 +392,19 @@ bool spaceOf(ServiceApp& app, const httplib::Request& request, httplib::Response
     return true;
 }
 
+// The space a request names, which a row kept by a space needs: without one there is no space of the caller's
+// to find it in or keep it in.
+bool spaceNamed(ServiceApp& app, const httplib::Request& request, httplib::Response& response,
+                std::string& space) {
+    if (!spaceOf(app, request, response, space))
+        return false;
+    if (space.empty()) {
+        ServiceApp::sendError(response, 404, "That space is not one of yours.");
+        return false;
+    }
+    return true;
+}
+
 struct Kind {
     std::string scope;
     bool oauth = false;
@@ -410,6 +424,22 @@ std::optional<Kind> kindOf(Database& db, const std::string& kind) {
     const auto& r = rows->front();
     return Kind{Database::text(r[0]),         Database::integer(r[1]) != 0, Database::integer(r[2]) != 0,
                 Database::integer(r[3]) != 0, Database::text(r[4]),         arrayOf(Database::text(r[5]))};
+}
+
+// The connector the path names and the space the request names; none (with the refusal sent) when either is
+// not to be had. A team connector's connection is a space's: it needs one of the caller's spaces named.
+std::optional<Kind> connectorOf(ServiceApp& app, const httplib::Request& request, httplib::Response& response,
+                                std::string& space) {
+    if (!spaceOf(app, request, response, space))
+        return std::nullopt;
+    auto kind = kindOf(app.database(), request.matches[1]);
+    if (!kind)
+        ServiceApp::sendError(response, 404, "Not found");
+    else if (kind->scope != "personal" && space.empty())
+        ServiceApp::sendError(response, 404, "That space is not one of yours.");
+    else
+        return kind;
+    return std::nullopt;
 }
 
 // Whose connection this is: the space for team connectors, the account for personal ones.
@@ -604,13 +634,11 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Put(R"(/api/connectors/([^/]+))", [&app](const httplib::Request& request,
                                                           httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        const auto kind = connectorOf(app, request, response, space);
+        if (!kind)
             return;
         auto& db = app.database();
         const std::string kindName = request.matches[1];
-        const auto kind = kindOf(db, kindName);
-        if (!kind)
-            return ServiceApp::sendError(response, 404, "Not found");
         if (kind->oauth)
             return ServiceApp::sendError(response, 400, "This one connects through the browser.");
         if (!kind->available)
@@ -660,19 +688,15 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
     });
 
-    app.server().Delete(R"(/api/connectors/([^/]+))",
-                        [&app](const httplib::Request& request, httplib::Response& response) {
-                            std::string space;
-                            if (!spaceOf(app, request, response, space))
-                                return;
-                            auto& db = app.database();
-                            const std::string kindName = request.matches[1];
-                            const auto kind = kindOf(db, kindName);
-                            if (!kind)
-                                return ServiceApp::sendError(response, 404, "Not found");
-                            disconnectNow(db, *kind, kindName, app.accountOf(request).value_or(""), space);
-                            ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
-                        });
+    app.server().Delete(R"(/api/connectors/([^/]+))", [&app](const httplib::Request& request,
+                                                             httplib::Response& response) {
+        std::string space;
+        const auto kind = connectorOf(app, request, response, space);
+        if (!kind)
+            return;
+        disconnectNow(app.database(), *kind, request.matches[1], app.accountOf(request).value_or(""), space);
+        ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
+    });
 
     app.server().Get("/api/rooms", [&app](const httplib::Request& request, httplib::Response& response) {
         std::string space;
@@ -696,7 +720,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Patch(R"(/api/rooms/([^/]+))", [&app](const httplib::Request& request,
                                                        httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const auto body = jsonObject(request.body);
         if (!body || !body->value("allowed").isBool())
@@ -744,7 +768,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Post("/api/connectors/figma/follows", [&app](const httplib::Request& request,
                                                               httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const auto body = jsonObject(request.body);
         const QString link = body ? body->value("link").toString().trimmed() : QString();
@@ -771,7 +795,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Delete(R"(/api/connectors/figma/follows/([^/]+))", [&app](const httplib::Request& request,
                                                                            httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const auto rows =
             app.database().query("DELETE FROM design_follows WHERE id = ? AND space = ? RETURNING id",
@@ -819,7 +843,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Post("/api/projects/setup", [&app](const httplib::Request& request,
                                                     httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const std::string token = "tq_" + ServiceApp::randomKey().substr(0, 24);
         if (!app.database().exec("INSERT INTO project_setups (token, space, due) VALUES (?, ?, ?)",
@@ -832,7 +856,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
 
     app.server().Post("/api/projects", [&app](const httplib::Request& request, httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const auto body = jsonObject(request.body);
         const QString name = body ? body->value("name").toString().trimmed() : QString();
@@ -857,7 +881,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Patch(R"(/api/projects/([^/]+))", [&app](const httplib::Request& request,
                                                           httplib::Response& response) {
         std::string space;
-        if (!spaceOf(app, request, response, space))
+        if (!spaceNamed(app, request, response, space))
             return;
         const auto body = jsonObject(request.body);
         const QString name = body ? body->value("name").toString().trimmed() : QString();
@@ -874,7 +898,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Delete(
         R"(/api/projects/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
             std::string space;
-            if (!spaceOf(app, request, response, space))
+            if (!spaceNamed(app, request, response, space))
                 return;
             const std::string id = request.matches[1];
             const auto rows = app.database().query(
@@ -888,7 +912,7 @@ bool addIntegrationRoutes(ServiceApp& app, std::string& error) {
     app.server().Post(
         R"(/api/projects/([^/]+)/key)", [&app](const httplib::Request& request, httplib::Response& response) {
             std::string space;
-            if (!spaceOf(app, request, response, space))
+            if (!spaceNamed(app, request, response, space))
                 return;
             const std::string id = request.matches[1];
             const auto rows =

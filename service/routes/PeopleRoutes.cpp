@@ -3,7 +3,9 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
+#include "Owned.h"
 #include "RouteKit.h"
 #include "Spaces.h"
 
@@ -75,15 +77,6 @@ QJsonObject personObject(const Database::Row& row) {
                        {"role", text(row[3])},  {"company", text(row[4])},      {"email", text(row[5])},
                        {"phone", text(row[6])}, {"linkedin", text(row[7])},     {"website", text(row[8])},
                        {"notes", text(row[9])}};
-}
-
-// The workspace of a live row of `table`, when it is one the account belongs to; empty otherwise.
-bool owns(ServiceApp& app, const std::string& table, const std::string& id, const std::string& account) {
-    const auto rows = app.database().query("SELECT t.id FROM " + table +
-                                               " t JOIN members m ON m.workspace = t.workspace "
-                                               "WHERE t.id = ? AND t.deleted = 0 AND m.account = ?",
-                                           {id, account});
-    return rows && !rows->empty();
 }
 
 // Keeps a step that "Undo" can take back; its id, or empty when it could not be kept.
@@ -169,12 +162,10 @@ void addTaskRoutes(ServiceApp& app) {
     // Ticks a task off or puts it back ("done"), or changes its texts.
     app.server().Patch(R"(/api/tasks/([^/]+))", [&app](const httplib::Request& request,
                                                        httplib::Response& response) {
-        if (!app.authorised(request, response))
+        if (!reached(app, Owned::task, request, response))
             return;
         const std::string account = app.accountOf(request).value_or("");
         const std::string id = request.matches[1];
-        if (!owns(app, "tasks", id, account))
-            return ServiceApp::sendError(response, 404, "Not found");
         const auto body = jsonObject(request.body);
         if (!body)
             return ServiceApp::sendError(response, 400, "The change must be a JSON object.");
@@ -207,12 +198,10 @@ void addTaskRoutes(ServiceApp& app) {
 
     app.server().Delete(R"(/api/tasks/([^/]+))",
                         [&app](const httplib::Request& request, httplib::Response& response) {
-                            if (!app.authorised(request, response))
+                            if (!reached(app, Owned::task, request, response))
                                 return;
                             const std::string account = app.accountOf(request).value_or("");
                             const std::string id = request.matches[1];
-                            if (!owns(app, "tasks", id, account))
-                                return ServiceApp::sendError(response, 404, "Not found");
                             if (!app.database().exec("UPDATE tasks SET deleted = 1 WHERE id = ?", {id}))
                                 return ServiceApp::sendError(response, 500, "The task could not be deleted.");
                             QJsonObject reply{{"ok", true}};
@@ -272,11 +261,9 @@ void addPersonRoutes(ServiceApp& app) {
 
     app.server().Patch(
         R"(/api/people/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::person, request, response))
                 return;
             const std::string id = request.matches[1];
-            if (!owns(app, "people", id, app.accountOf(request).value_or("")))
-                return ServiceApp::sendError(response, 404, "Not found");
             const auto body = jsonObject(request.body);
             if (!body)
                 return ServiceApp::sendError(response, 400, "The change must be a JSON object.");
@@ -294,12 +281,10 @@ void addPersonRoutes(ServiceApp& app) {
 
     app.server().Delete(
         R"(/api/people/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
-            if (!app.authorised(request, response))
+            if (!reached(app, Owned::person, request, response))
                 return;
             const std::string account = app.accountOf(request).value_or("");
             const std::string id = request.matches[1];
-            if (!owns(app, "people", id, account))
-                return ServiceApp::sendError(response, 404, "Not found");
             if (!app.database().exec("UPDATE people SET deleted = 1 WHERE id = ?", {id}))
                 return ServiceApp::sendError(response, 500, "The person could not be removed.");
             QJsonObject reply{{"ok", true}};

@@ -28,9 +28,10 @@ inline std::string newId(const std::string& prefix) {
     return prefix + ServiceApp::randomKey().substr(0, 16);
 }
 
-// Whether the Brain's table has the column yet (areas add their columns to it as they set up).
-inline bool brainHasColumn(Database& db, const std::string& name) {
-    const auto rows = db.query("SELECT name FROM pragma_table_info('brain')");
+// Whether the table has the column yet: areas add their columns to tables made before them, also to a
+// state file kept from an earlier run.
+inline bool hasColumn(Database& db, const std::string& table, const std::string& name) {
+    const auto rows = db.query("SELECT name FROM pragma_table_info(?)", {table});
     return rows && std::any_of(rows->begin(), rows->end(),
                                [&](const Database::Row& row) { return Database::text(row[0]) == name; });
 }

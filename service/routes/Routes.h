@@ -26,7 +26,7 @@ bool addFirstRunRoutes(ServiceApp& app, std::string& error);
 bool addBrainListRoutes(ServiceApp& app, std::string& error);
 // When a séance kept now has its summary written (ms since the epoch).
 long long brainSummaryDue();
-// Writes the summaries whose time has come, as their entry pages show them.
+// Writes the summaries whose time has come of the entries in the account's spaces, as their pages show them.
 void writeDueSummaries(ServiceApp& app, const std::string& account);
 bool addChatScreenRoutes(ServiceApp& app, std::string& error);
 bool addEntryRoutes(ServiceApp& app, std::string& error);

@@ -2,6 +2,7 @@
 #include "SpaceTabRoutes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "BrainScope.h"
 #include "EntryStore.h"
@@ -59,9 +60,9 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
         if (!app.authorised(request, response))
             return;
         const auto body = jsonObject(request.body);
+        const std::string account = app.accountOf(request).value_or("");
         const std::string space =
-            keepingSpace(app, app.accountOf(request).value_or(""),
-                         body ? body->value("space").toString().toStdString() : std::string(),
+            keepingSpace(app, account, body ? body->value("space").toString().toStdString() : std::string(),
                          request.get_header_value("X-Nolvar-Space"));
         if (body && body->value("kind").toString() == QLatin1String("note")) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -75,9 +76,11 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             const std::string summary = body->value("summary").toString().trimmed().toStdString();
             if (!app.database().exec(
                     "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
-                    "summary, summary_state, workspace_id) VALUES (?, ?, ?, 'note', ?, ?, ?, ?, 'ready', ?)",
+                    "summary, summary_state, workspace_id, account) VALUES (?, ?, ?, 'note', ?, ?, ?, ?, "
+                    "'ready', "
+                    "?, ?)",
                     {id.toStdString(), title.toStdString(), summary, nowText(), day.toStdString(),
-                     body->value("project").toString().trimmed().toStdString(), summary, space}))
+                     body->value("project").toString().trimmed().toStdString(), summary, space, account}))
                 return ServiceApp::sendError(response, 500, "The note could not be kept.");
             rememberEntry(app.database(), id.toStdString(), *body);
             return ServiceApp::sendJson(
@@ -103,11 +106,11 @@ bool addSeanceRoutes(ServiceApp& app, std::string& error) {
             day = QDate::currentDate().toString(Qt::ISODate);
         if (!app.database().exec(
                 "INSERT INTO brain (id, title, text, kind, created_at, meeting_date, project, "
-                "summary_state, summary_due, workspace_id) VALUES (?, ?, ?, 'seance', ?, ?, ?, 'pending', ?, "
-                "?)",
+                "summary_state, summary_due, workspace_id, account) VALUES (?, ?, ?, 'seance', ?, ?, ?, "
+                "'pending', ?, ?, ?)",
                 {id.toStdString(), title.toStdString(), parts.join("\n\n").toStdString(), nowText(),
                  day.toStdString(), body->value("project").toString().trimmed().toStdString(),
-                 std::int64_t(brainSummaryDue()), space}))
+                 std::int64_t(brainSummaryDue()), space, account}))
             return ServiceApp::sendError(response, 500, "The séance could not be kept.");
         rememberEntry(app.database(), id.toStdString(), *body);
         ServiceApp::sendJson(response, 200,

@@ -3,6 +3,7 @@
 #include "BrainScope.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 
 #include <QJsonArray>
@@ -33,7 +34,8 @@ bool addSearchRoutes(ServiceApp& app, std::string&) {
         if (in.empty() || in == "all" || in == "chats") {
             const auto rows = app.database().query(
                 "SELECT c.id, c.title, c.snippet, c.updated_at FROM chats c JOIN accounts a ON a.workspace = "
-                "c.workspace WHERE a.id = ? AND c.title LIKE ? ESCAPE '\\' ORDER BY c.updated_at DESC LIMIT "
+                "c.workspace WHERE a.id = ? AND c.account = a.id AND c.title LIKE ? ESCAPE '\\' ORDER BY "
+                "c.updated_at DESC LIMIT "
                 "?",
                 {app.accountOf(request).value_or(""), pattern, std::int64_t(maxResults)});
             if (!rows)

@@ -3,6 +3,7 @@
 #include "SpaceTabRoutes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
 #include "Spaces.h"
@@ -173,7 +174,11 @@ void addMediaPaths(ServiceApp& app) {
         }
         const auto space = spaceOf(app, request, account);
         const auto role = roleIn(app, space, account);
-        if (!role || !mayEdit(*role)) {
+        if (!role) {
+            ServiceApp::sendError(response, 404, "That space is not one of yours.");
+            return std::nullopt;
+        }
+        if (!mayEdit(*role)) {
             ServiceApp::sendError(response, 403, "Only the space's admins can change its logo.");
             return std::nullopt;
         }
@@ -214,18 +219,25 @@ void addMediaPaths(ServiceApp& app) {
         ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
     });
 
-    app.server().Get(R"(/api/pictures/([^/]+))", [&app](const httplib::Request& request,
-                                                        httplib::Response& response) {
-        if (!app.authorised(request, response))
-            return;
-        const auto rows =
-            app.database().query("SELECT bytes FROM media WHERE id = ?", {std::string(request.matches[1])});
-        if (!rows || rows->empty())
-            return ServiceApp::sendError(response, 404, "Not found");
-        const auto bytes =
-            QByteArray::fromBase64(QByteArray::fromStdString(Database::text(rows->front()[0])));
-        response.set_content(bytes.toStdString(), "image/jpeg");
-    });
+    // A picture is seen by those who share a space with its owner: an account's own and its fellow members'
+    // avatars, the logos of the caller's spaces.
+    app.server().Get(
+        R"(/api/pictures/([^/]+))", [&app](const httplib::Request& request, httplib::Response& response) {
+            if (!app.authorised(request, response))
+                return;
+            const auto account = app.accountOf(request).value_or("");
+            const auto rows = app.database().query(
+                "SELECT bytes FROM media WHERE id = ? AND (owner = ? OR owner IN (SELECT 'space:' || "
+                "workspace FROM "
+                "members WHERE account = ?) OR owner IN (SELECT o.account FROM members o JOIN members m ON "
+                "m.workspace = o.workspace WHERE m.account = ?))",
+                {std::string(request.matches[1]), account, account, account});
+            if (!rows || rows->empty())
+                return ServiceApp::sendError(response, 404, "Not found");
+            const auto bytes =
+                QByteArray::fromBase64(QByteArray::fromStdString(Database::text(rows->front()[0])));
+            response.set_content(bytes.toStdString(), "image/jpeg");
+        });
 }
 
 void addAccountPaths(ServiceApp& app) {

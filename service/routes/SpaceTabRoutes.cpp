@@ -3,6 +3,7 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "IntegrationSeed.h"
 #include "RouteKit.h"

@@ -1,6 +1,7 @@
 #include "Routes.h"
 
 #include "../Database.h"
+#include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
 #include "Spaces.h"

@@ -2,12 +2,17 @@
 
 #include "support/Await.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <httplib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +92,39 @@ inline Received receive(int port, const std::string& method, const std::string& 
         received.headers = result->headers;
     }
     return received;
+}
+
+// The verifier the door's sign-ins are made with, and its challenge.
+inline const std::string doorVerifier(43, 'v');
+inline std::string doorChallenge() {
+    return QCryptographicHash::hash(QByteArray::fromStdString(doorVerifier), QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+}
+
+// Signs in through the stand-in's door page with the address (none: the field left out, the local
+// account), as a user does, and redeems the code as the app does; the header of the device signed in, which
+// has an empty token when the sign-in failed.
+inline httplib::Headers signInThroughDoor(int port, const std::optional<std::string>& email) {
+    httplib::Client web("127.0.0.1", port);
+    httplib::Params form{{"app", "tesquaar"}, {"challenge", doorChallenge()}, {"device", "Tests"}};
+    if (email)
+        form.emplace("email", *email);
+    const auto sent = web.Post("/app/auth/door", form);
+    const std::string location = sent && sent->status == 303 ? sent->get_header_value("Location") : "";
+    const auto at = location.find("code=");
+    const std::string code = at == std::string::npos ? std::string() : location.substr(at + 5);
+    const QJsonObject redeem{{"code", QString::fromStdString(code)},
+                             {"verifier", QString::fromStdString(doorVerifier)},
+                             {"device", "Tests"}};
+    const auto token = QJsonDocument::fromJson(
+                           QByteArray::fromStdString(receive(port, "POST", "/app/auth/redeem",
+                                                             QJsonDocument(redeem).toJson().toStdString())
+                                                         .body()))
+                           .object()["token"]
+                           .toString()
+                           .toStdString();
+    return {{"Authorization", "Bearer " + token}};
 }
 
 } // namespace nolvar::test

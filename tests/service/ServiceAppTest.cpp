@@ -3,7 +3,6 @@
 #include "support/ServiceAppSetup.h"
 #include "tests/service/Http.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -460,39 +459,17 @@ TEST_F(ServiceAppTest, ANewAccountIsWelcomedUntilItDismissesTheWelcome) {
 // The door page asks for an e-mail address: the local account's at first, another to sign a second
 // account in, which starts with a personal space of its own and sees nothing of the first one's.
 TEST_F(ServiceAppTest, TheDoorSignsInTheAccountOfTheAddressGiven) {
-    const std::string verifier(43, 'v');
-    const std::string challenge =
-        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-            .toStdString();
+    const std::string challenge = nolvar::test::doorChallenge();
     const std::string door = "/app/auth/door?app=tesquaar&challenge=" + challenge + "&device=Tests";
     const auto page = receive(port(), "GET", door);
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body().find(R"(name="email" value="you@nolvar.local")"), std::string::npos) << page.body();
     EXPECT_NE(page.body().find(R"(<label for="email">)"), std::string::npos) << page.body();
 
-    // Signs in through the door with the address (none: the field left out), as the app redeems the code.
     const auto signIn = [&](const std::optional<std::string>& email) {
-        httplib::Client web("127.0.0.1", port());
-        httplib::Params form{{"app", "tesquaar"}, {"challenge", challenge}, {"device", "Tests"}};
-        if (email)
-            form.emplace("email", *email);
-        const auto sent = web.Post("/app/auth/door", form);
-        EXPECT_TRUE(sent && sent->status == 303);
-        const std::string location = sent ? sent->get_header_value("Location") : std::string();
-        const std::string code = location.substr(location.find("code=") + 5);
-        const auto token =
-            object(receive(port(), "POST", "/app/auth/redeem",
-                           QJsonDocument(QJsonObject{{"code", QString::fromStdString(code)},
-                                                     {"verifier", QString::fromStdString(verifier)},
-                                                     {"device", "Tests"}})
-                               .toJson()
-                               .toStdString())
-                       .body())["token"]
-                .toString()
-                .toStdString();
-        EXPECT_FALSE(token.empty());
-        return httplib::Headers{{"Authorization", "Bearer " + token}};
+        auto as = nolvar::test::signInThroughDoor(port(), email);
+        EXPECT_NE(as.begin()->second, "Bearer ");
+        return as;
     };
     const auto me = [&](const httplib::Headers& as) {
         return object(receive(port(), "GET", "/api/me", {}, as).body());
