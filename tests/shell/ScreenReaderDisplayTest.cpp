@@ -1,7 +1,8 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
 // reader reads it: toasts and an action card's outcomes spoken as they show; pickers that are page tabs with
-// the chosen one selected; a control's state and value read with it; and no control, container or picture
-// without a name.
+// the chosen one selected; a control's state and value read with it; no control, container or picture
+// without a name; the row with the keys spoken after a list changes under them; and what the palette's
+// field does not show said.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
