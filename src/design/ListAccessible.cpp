@@ -135,8 +135,8 @@ public:
         const bool enabled = m_view->isEnabledRow(m_row);
         state.focusable = enabled;
         state.selectable = enabled;
-        state.selected = m_view->currentRow() == m_row;
-        state.focused = state.selected && m_view->hasKeys();
+        state.selected = m_view->isSelectedRow(m_row);
+        state.focused = m_view->currentRow() == m_row && m_view->hasKeys();
         state.invisible = !m_view->isVisible();
         state.offscreen =
             !m_view->visibleRegion().boundingRect().intersects(m_view->itemRect(m_row).toAlignedRect());

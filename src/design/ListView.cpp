@@ -22,6 +22,15 @@
 
 namespace nolvar {
 
+namespace {
+
+// What a reader hears of a row.
+QString wordsOf(QAccessibleInterface* item) {
+    return item->text(QAccessible::Name) + QLatin1Char('\n') + item->text(QAccessible::Description);
+}
+
+} // namespace
+
 QPainterPath ListDelegate::ring(const QModelIndex&, const QRectF& rect) const {
     return roundedPath(rect.adjusted(0.75, 0.75, -0.75, -0.75), Radius::card - 0.75);
 }
@@ -54,12 +63,15 @@ void ListView::setModel(QAbstractItemModel* model) {
     m_model = model;
     if (model) {
         const auto changed = [this] {
-            // The rows are others: the pointer, the press and the accessible rows start again.
+            // The rows are others: the pointer, the press and the accessible rows start again, but for the
+            // row a reader was told has the keys while it still shows the same words in the same place.
             m_hover = -1;
             m_pressed = -1;
-            forgetRowInterfaces();
             m_laidWidth = -1;
             relayout();
+            forgetRowInterfaces(toldRowStands());
+            // The keyboard's row may show another record now, or move: a reader hears it once it settled.
+            tellKeysLater();
             if (m_current >= rowCount() || !isEnabledRow(m_current))
                 keepKeyboardRow();
             if (QAccessible::isActive()) {
@@ -174,26 +186,65 @@ void ListView::setCurrentRow(int row, bool revealing) {
         updateRow(m_current);
         m_current = row;
         updateRow(row);
-        if (row >= 0 && QAccessible::isActive()) {
-            if (QAccessibleInterface* item = rowInterface(row)) {
-                // The row is focused for screen readers while the list or the field that keeps its keys
-                // has the focus, as a completer's popup is: the desktop's bridge does not pass on a change
-                // of active descendant, and readers ignore a selection on an object without the focus.
-                if (hasKeys()) {
-                    QAccessibleEvent focus(item, QAccessible::Focus);
-                    QAccessible::updateAccessibility(&focus);
-                }
-                QAccessibleEvent selection(item, QAccessible::Selection);
-                QAccessible::updateAccessibility(&selection);
-                QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
-                descendant.setChild(row);
-                QAccessible::updateAccessibility(&descendant);
-            }
-        }
+        // While the rows change, a reader is told once they are done.
+        if (row >= 0 && QAccessible::isActive() && !m_tellingLater)
+            tellRow(row);
         emit currentRowChanged(row);
     }
     if (revealing && row >= 0)
         reveal(row);
+}
+
+void ListView::tellRow(int row) {
+    QAccessibleInterface* item = rowInterface(row);
+    if (!item)
+        return;
+    // The row is focused for screen readers while the list or the field that keeps its keys has the focus,
+    // as a completer's popup is: the desktop's bridge does not pass on a change of active descendant, and
+    // readers ignore a selection on an object without the focus.
+    if (hasKeys()) {
+        QAccessibleEvent focus(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        m_toldId = QAccessible::uniqueId(item);
+        m_toldRow = row;
+        m_toldWords = wordsOf(item);
+    }
+    tellSelection(row);
+    QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
+    descendant.setChild(row);
+    QAccessible::updateAccessibility(&descendant);
+}
+
+void ListView::tellSelection(int row) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* item = rowInterface(row)) {
+        QAccessibleEvent selection(item, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+void ListView::tellKeysLater() {
+    if (m_tellingLater || !hasKeys() || !QAccessible::isActive())
+        return;
+    m_tellingLater = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tellingLater = false;
+            if (m_current < 0 || !hasKeys() || !QAccessible::isActive())
+                return;
+            QAccessibleInterface* item = rowInterface(m_current);
+            if (item && QAccessible::uniqueId(item) != m_toldId)
+                tellRow(m_current);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ListView::toldRowStands() const {
+    QAccessibleInterface* told = m_toldId ? QAccessible::accessibleInterface(m_toldId) : nullptr;
+    return told && told->isValid() && m_toldRow == m_current && isEnabledRow(m_current) &&
+           wordsOf(told) == m_toldWords;
 }
 
 bool ListView::hasKeys() const {
@@ -500,6 +551,9 @@ void ListView::keyPressEvent(QKeyEvent* event) {
 
 void ListView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    // Qt tells readers the list itself took the focus once this returns: its row is told after that.
+    m_toldId = 0;
+    tellKeysLater();
     const Qt::FocusReason reason = event->reason();
     if (FocusRing::byKeyboard(reason)) {
         m_keyboard = true;
@@ -511,12 +565,6 @@ void ListView::focusInEvent(QFocusEvent* event) {
         m_keyboard = false;
     }
     updateRow(m_current);
-    if (m_current >= 0 && QAccessible::isActive()) {
-        if (QAccessibleInterface* item = rowInterface(m_current)) {
-            QAccessibleEvent focus(item, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
 }
 
 void ListView::focusOutEvent(QFocusEvent* event) {
@@ -540,10 +588,15 @@ QList<ListView::RowControl> ListView::rowControls(int) const {
     return {};
 }
 
-void ListView::forgetRowInterfaces() {
+void ListView::forgetRowInterfaces(bool keepTold) {
     for (const unsigned id : std::as_const(m_rowInterfaces))
-        QAccessible::deleteAccessibleInterface(id);
+        if (!keepTold || id != m_toldId)
+            QAccessible::deleteAccessibleInterface(id);
     m_rowInterfaces.clear();
+    if (keepTold)
+        m_rowInterfaces.insert(m_toldRow, m_toldId);
+    else
+        m_toldId = 0;
 }
 
 } // namespace nolvar

@@ -85,6 +85,8 @@ public:
     int pressedRow() const { return m_pressed; }
     // The row the keyboard is on; -1 when none.
     int currentRow() const { return m_current; }
+    // Whether assistive technologies read a row as selected: by default the keyboard's row.
+    virtual bool isSelectedRow(int row) const { return row >= 0 && row == m_current; }
     // Moves the keyboard's row (a disabled row or -1 clears it) and scrolls it into view when asked.
     void setCurrentRow(int row, bool reveal = true);
     bool ringShown() const;
@@ -128,6 +130,8 @@ protected:
     virtual void clickRow(int row, const QPointF& at);
     // The context menu of a row (right click or the menu key), at a point of the view.
     virtual void openRowMenu(int row, const QPoint& at);
+    // Tells assistive technologies that a row's selected state may have changed.
+    void tellSelection(int row);
     // The width the rows are laid out at.
     int layoutWidth() const;
 
@@ -155,7 +159,14 @@ private:
     void keepKeyboardRow();
     int nearestEnabledTo(double y) const;
     double pageHeight() const;
-    void forgetRowInterfaces();
+    // Forgets the rows' accessible items; `keepTold` keeps the one a reader was last told has the keys.
+    void forgetRowInterfaces(bool keepTold = false);
+    // Whether the row a reader was last told has the keys is still the keyboard's row, unchanged.
+    bool toldRowStands() const;
+    // Tells assistive technologies that the keyboard is on a row: focused while the list has the keys.
+    void tellRow(int row);
+    // Once what changes the rows is done, tells a reader which row has the keys if it was told another.
+    void tellKeysLater();
 
     Sizing m_sizing;
     QPointer<QAbstractItemModel> m_model;
@@ -179,6 +190,12 @@ private:
     std::optional<Qt::CursorShape> m_rowCursor;
     QHash<int, unsigned> m_rowInterfaces;
     QPointer<QWidget> m_keysFrom;
+    // The row item a reader was last told has the focus (0 when none, or when another object took it since),
+    // its row and its words then.
+    unsigned m_toldId = 0;
+    int m_toldRow = -1;
+    QString m_toldWords;
+    bool m_tellingLater = false;
 };
 
 } // namespace nolvar

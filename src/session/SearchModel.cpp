@@ -49,11 +49,17 @@ JSONArray SearchModel::listOf(const QString& tab, const JSON& reply) {
 }
 
 void SearchModel::search(const QString& tab, const QString& words) {
+    m_searching = true;
     runSearch(tab, words, ++m_searchGeneration);
 }
 
-void SearchModel::clearResults() {
+void SearchModel::stopSearch() {
     ++m_searchGeneration;
+    m_searching = false;
+}
+
+void SearchModel::clearResults() {
+    stopSearch();
     m_results.clear();
     emit resultsChanged();
 }
@@ -66,8 +72,13 @@ QCoro::Task<> SearchModel::runSearch(QString tab, QString words, quint64 generat
     query.push_back({QStringLiteral("q"), words});
     auto read = API(this).get(QStringLiteral("/api/search"), std::move(query));
     const Result<JSON> reply = co_await std::move(read);
-    if (!self || generation != m_searchGeneration || !reply)
+    if (!self || generation != m_searchGeneration)
         co_return;
+    m_searching = false;
+    if (!reply) {
+        emit searchFailed();
+        co_return;
+    }
     m_results = resultsOf(*reply);
     emit resultsChanged();
 }

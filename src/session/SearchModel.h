@@ -27,7 +27,9 @@ public:
     // Empties the results and drops a search under way.
     void clearResults();
     // Drops a search under way; the results stay.
-    void stopSearch() { ++m_searchGeneration; }
+    void stopSearch();
+    // A search is under way: the results shown may not be its own yet.
+    bool searching() const { return m_searching; }
     // Reads the list of a tab that has one and has not read it yet; a Calendar list keeps the events from
     // today on. Drops an older list load.
     void loadList(const QString& tab);
@@ -41,6 +43,8 @@ public:
 
 signals:
     void resultsChanged();
+    // The search under way failed: the results stay.
+    void searchFailed();
     void listsChanged();
 
 private:
@@ -50,6 +54,7 @@ private:
     JSONArray m_results;
     QHash<QString, JSONArray> m_lists;
     quint64 m_searchGeneration = 0;
+    bool m_searching = false;
     quint64 m_listGeneration = 0;
 };
 

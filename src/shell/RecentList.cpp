@@ -44,8 +44,19 @@ RecentList::RecentList(AppModel& app, QWidget* parent) : ListView(Sizing::scroll
 
 void RecentList::follow() {
     const Place& place = m_app.place();
-    m_active = place.kind == Place::Kind::chat ? place.payload : std::nullopt;
+    const std::optional<QString> was =
+        std::exchange(m_active, place.kind == Place::Kind::chat ? place.payload : std::nullopt);
     update();
+    if (was == m_active)
+        return;
+    if (was)
+        tellSelection(chatRow(*was));
+    if (m_active)
+        tellSelection(chatRow(*m_active));
+}
+
+bool RecentList::isSelectedRow(int row) const {
+    return m_active && row >= 0 && row == chatRow(*m_active);
 }
 
 void RecentList::rebuild() {

@@ -36,6 +36,8 @@ public:
     // The row drawn for a chat, with its hover and current state.
     std::optional<RecentRow> row(const QString& chatId) const;
     int contentHeight() const { return int(std::ceil(ListView::contentHeight())); }
+    // The row read as selected is the chat shown, whichever row the keyboard is on; none while no chat is.
+    bool isSelectedRow(int row) const override;
 
     // Opens the options menu of a chat at a point of the view (the menu's actions emit the signals).
     void showOptions(const QString& chatId, const QPoint& at);

@@ -9,6 +9,7 @@
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
+#include "design/NoticeLine.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -59,7 +60,7 @@ const QList<SearchPalette::Tab>& SearchPalette::tabs() {
 SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_field(new QLineEdit), m_tabs(new PaletteTabs), m_list(new PaletteList),
       m_close(new IconButton(Lucide::named(u"x"), QStringLiteral("Close"), ControlSize::sm)),
-      m_search(new SearchModel(this)) {
+      m_spoken(new NoticeLine(systemFont(13), Palette::textMuted, this)), m_search(new SearchModel(this)) {
     setMaximumWidth(672);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -84,6 +85,8 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     layout->addWidget(m_tabs);
     layout->addWidget(new Divider);
     layout->addWidget(m_list);
+    // Heard, not seen: the rows and the strip show what it says.
+    m_spoken->setFixedSize(0, 0);
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(searchDelayMs);
@@ -101,6 +104,7 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
         m_lit = 0;
         refresh();
     });
+    connect(m_search, &SearchModel::searchFailed, this, &SearchPalette::refresh);
     connect(m_search, &SearchModel::listsChanged, this, &SearchPalette::refresh);
     // The current chat's rows come first.
     connect(&app, &AppModel::placeChanged, this, &SearchPalette::refresh);
@@ -164,6 +168,11 @@ void SearchPalette::setTab(const QString& tab) {
     m_tab = tab;
     m_tabs->setSelected(tab);
     if (changed) {
+        // The strip tells the scope it picks with the keys; picked from the field, it is said.
+        if (!m_tabs->hasFocus())
+            for (const Tab& scope : tabs())
+                if (scope.key == tab)
+                    say(scope.label);
         loadTabList();
         startSearch();
     }
@@ -180,11 +189,30 @@ void SearchPalette::setLit(int lit) {
 void SearchPalette::refresh() {
     const QString trimmed = m_q.trimmed();
     m_rows = items();
-    m_list->setRows(m_rows, queryWords(m_q),
-                    trimmed.isEmpty() ? QStringLiteral("Nothing here yet.")
-                                      : QStringLiteral("Nothing matches."));
+    const QString empty =
+        trimmed.isEmpty() ? QStringLiteral("Nothing here yet.") : QStringLiteral("Nothing matches.");
+    m_list->setRows(m_rows, queryWords(m_q), empty);
     m_list->setLit(m_lit, false);
     updateGeometry();
+    // The empty result is said once it is the answer, not while the search for it is on its way.
+    if (!m_rows.isEmpty()) {
+        m_saidEmpty.clear();
+    } else if (empty != m_saidEmpty && !waiting() && isVisible()) {
+        m_saidEmpty = empty;
+        say(empty);
+    }
+}
+
+bool SearchPalette::waiting() const {
+    if (!m_q.trimmed().isEmpty())
+        return m_debounce.isActive() || m_search->searching();
+    return SearchModel::hasList(m_tab) && !lists().contains(m_tab);
+}
+
+void SearchPalette::say(const QString& words) {
+    // A notification speaks as it shows: cleared first, the same words show again.
+    m_spoken->tell(QString());
+    m_spoken->tell(words);
 }
 
 void SearchPalette::runItem(int index) {

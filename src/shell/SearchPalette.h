@@ -23,6 +23,7 @@ namespace nolvar {
 
 class AppModel;
 class IconButton;
+class NoticeLine;
 class PaletteList;
 class PaletteTabs;
 class SearchModel;
@@ -134,6 +135,10 @@ private:
     void loadTabList();
     void ask(const QString& what);
     void close();
+    // Says a sentence to a reader while the keys stay in the field.
+    void say(const QString& words);
+    // Whether the rows shown may still change for the words and scope: a search or a scope's list on its way.
+    bool waiting() const;
 
     AppModel& m_app;
     QString m_q;
@@ -152,6 +157,10 @@ private:
     PaletteTabs* m_tabs;
     PaletteList* m_list;
     IconButton* m_close;
+    // What changes away from the keys (the scope picked from the field, an empty result), said to a reader.
+    NoticeLine* m_spoken;
+    // The empty result said since rows last showed.
+    QString m_saidEmpty;
     SearchModel* m_search;
     QPointer<Dialog> m_workspaceDialog;
     // The form closed itself (created or cancelled): the palette closes with it.

@@ -1,8 +1,10 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
 // reader reads it: toasts and an action card's outcomes spoken as they show; pickers that are page tabs with
-// the chosen one selected; a control's state and value read with it; and no control, container or picture
-// without a name.
+// the chosen one selected; a control's state and value read with it; no control, container or picture
+// without a name; the row with the keys spoken after a list changes under them; and what the palette's
+// field does not show said.
 
+#include "app/Walk.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/model/CardDecisions.h"
@@ -19,6 +21,10 @@
 #include "design/MButton.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
+#include "people/views/PeopleGrid.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/PersonForm.h"
+#include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
 #include "platform/sound/WavFileBackend.h"
 #include "seance/FakeSeanceAudio.h"
@@ -29,17 +35,23 @@
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "settings/SettingsScreen.h"
+#include "shell/PaletteList.h"
+#include "shell/Rail.h"
+#include "shell/RecentList.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
 #include "support/AccessibilityBus.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDBusMessage>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -169,13 +181,17 @@ private:
 } // namespace
 
 // What a reader hears shown: the objects the application says start showing ("object:state-changed:
-// showing" turning on), in the order the bus brings them.
+// showing" turning on), in the order the bus brings them; and the objects it says take the focus ("focus:").
 class ShowingEars : public QObject {
     Q_OBJECT
 public:
     QStringList heard() {
         std::lock_guard guard(m_lock);
         return m_heard;
+    }
+    QStringList focused() {
+        std::lock_guard guard(m_lock);
+        return m_focused;
     }
 
 public slots:
@@ -187,10 +203,15 @@ public slots:
             m_heard.append(message.service() + QLatin1Char('|') + message.path());
         }
     }
+    void focus(const QDBusMessage& message) {
+        std::lock_guard guard(m_lock);
+        m_focused.append(message.service() + QLatin1Char('|') + message.path());
+    }
 
 private:
     std::mutex m_lock;
     QStringList m_heard;
+    QStringList m_focused;
 };
 
 namespace {
@@ -205,6 +226,8 @@ struct ShowingReader {
     std::mutex lock;
     QString failure;
     QStringList spoken;
+    // Each object heard taking the focus, in order: its path and "role: name" read as it was heard.
+    QList<std::pair<QString, QString>> focusSpoken;
 
     void run(const QString& application) {
         const QString error = AccessibilityBus::withApplication(
@@ -215,15 +238,19 @@ struct ShowingReader {
     }
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
-                        SLOT(stateChanged(QDBusMessage))))
+                        SLOT(stateChanged(QDBusMessage))) ||
+            !bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), &ears,
+                        SLOT(focus(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
         // As a screen reader asks at start.
-        if (!bus.registerEvent(QStringLiteral("object:state-changed:showing")))
+        if (!bus.registerEvent(QStringLiteral("object:state-changed:showing")) ||
+            !bus.registerEvent(QStringLiteral("focus:")))
             return QStringLiteral("the registry took no listener");
         // The application has read the new listener once it answers a call that came after it.
         bus.name(app);
         listening = true;
         qsizetype read = 0;
+        qsizetype readFocus = 0;
         while (!stop) {
             const QStringList heard = ears.heard();
             for (; read < heard.size(); ++read) {
@@ -233,9 +260,22 @@ struct ShowingReader {
                 std::lock_guard guard(lock);
                 spoken.append(said);
             }
+            const QStringList focused = ears.focused();
+            for (; readFocus < focused.size(); ++readFocus) {
+                const QStringList parts = focused[readFocus].split(QLatin1Char('|'));
+                const AtspiNode node{parts.value(0), parts.value(1)};
+                const QString said = bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+                std::lock_guard guard(lock);
+                focusSpoken.append({node.path, said});
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return {};
+    }
+    // The object a reader last heard take the focus, once it read it: its path and what it said.
+    std::optional<std::pair<QString, QString>> lastFocus() {
+        std::lock_guard guard(lock);
+        return focusSpoken.isEmpty() ? std::nullopt : std::optional(focusSpoken.constLast());
     }
     bool said(const QString& words) {
         std::lock_guard guard(lock);
@@ -706,4 +746,286 @@ TEST_F(ScreenReaderPlaces, TheSeanceChipsSayTheirValue) {
             EXPECT_EQ(seen->description, QString::fromUtf8(said.second)) << said.first;
         }
     }
+}
+
+namespace {
+
+// The walk tests' way of giving a control the keys and pressing them.
+struct WalkKeys : WalkWindow {
+    using WalkWindow::press;
+    using WalkWindow::tabInto;
+};
+
+// The places whose lists change under the keys, a reader listening from the start.
+class ScreenReaderLists : public ScreenReaderPlaces {
+protected:
+    void SetUp() override {
+        ScreenReaderPlaces::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString deaf = reader.start();
+        ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    }
+    void TearDown() override {
+        reader.finish();
+        EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+        ScreenReaderPlaces::TearDown();
+    }
+
+    // The keys as the walk tests give and press them.
+    static void tabInto(QWidget* control) { WalkKeys::tabInto(control); }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        WalkKeys::press(key, modifiers);
+    }
+
+    // The keys are on a row of `list` (or the field it takes them from), and that row is the object a reader
+    // last heard take the focus, said by its words.
+    void expectRowLastSpoken(ListView* list, const std::string& what) {
+        ASSERT_TRUE(spinUntil([&] { return list->hasKeys() && list->currentRow() >= 0; }, 10000))
+            << what << ": the keys are on no row of the list";
+        const auto row = [&] {
+            QAccessibleInterface* item = list->rowInterface(list->currentRow());
+            return item ? std::pair(QStringLiteral("/org/a11y/atspi/accessible/") +
+                                        QString::number(QAccessible::uniqueId(item)),
+                                    QStringLiteral("list item: ") + item->text(QAccessible::Name))
+                        : std::pair(QString(), QString());
+        };
+        const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())); };
+        spinUntil([&] { return last().first == row().first; }, 10000);
+        settled(last, 5000);
+        EXPECT_TRUE(last() == row()) << what << ": a reader last heard " << last().second.toStdString()
+                                     << " (" << last().first.toStdString() << ") while the keys are on "
+                                     << row().second.toStdString() << " (" << row().first.toStdString()
+                                     << ")";
+    }
+    // The menu the menu key opens on the keyboard's row of `list`, and `item` picked in it from the keyboard.
+    static void pickFromRowMenu(ListView* list, const QString& item) {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(list, &menuKey);
+        QPointer<QMenu> menu = openedMenu();
+        ASSERT_TRUE(menu) << "no menu on the row";
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == item)
+                chosen = action;
+        ASSERT_TRUE(chosen) << item.toStdString();
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }));
+    }
+    // The words said as they showed since the reader had said `from` things.
+    QStringList saidSince(qsizetype from) {
+        std::lock_guard guard(reader.lock);
+        return reader.spoken.mid(from);
+    }
+    qsizetype saidSoFar() {
+        std::lock_guard guard(reader.lock);
+        return reader.spoken.size();
+    }
+
+    ShowingReader reader;
+};
+
+} // namespace
+
+// A list changed in place under the keys (a task deleted, its deletion undone, a person removed, a chat
+// deleted) tells a reader which row has the keys now: the row last spoken is the row with the keys.
+TEST_F(ScreenReaderLists, TheRowWithTheKeysIsTheRowLastSpoken) {
+    TaskListView* tasks = nullptr;
+    TaskRow deleted;
+    PeopleScreen* people = nullptr;
+    RecentList* recents = rail()->recentList();
+    const auto chatOnKeys = [&] {
+        const int row = recents->currentRow();
+        return row >= 0 ? recents->chats().value(recents->lines().value(row).record).id : QString();
+    };
+    struct Case {
+        const char* what;
+        std::function<ListView*()> change;
+    };
+    const QList<Case> cases{
+        {"a task deleted",
+         [&]() -> ListView* {
+             auto* screen = openPlace<TasksScreen>(Place::tasks());
+             EXPECT_TRUE(screen &&
+                         spinUntil([&] { return screen->isLoaded() && screen->tasks().size() == 4; }, 10000));
+             tasks = screen ? screen->list() : nullptr;
+             tabInto(tasks);
+             if (HasFatalFailure())
+                 return nullptr;
+             press(Qt::Key_Home);
+             press(Qt::Key_Down);
+             EXPECT_TRUE(spinUntil([&] { return tasks->keyboardLine() == 1; }));
+             deleted = tasks->rows().value(1);
+             press(Qt::Key_Delete);
+             EXPECT_TRUE(spinUntil([&] { return !tasks->contains(deleted.id); }, 10000));
+             return tasks;
+         }},
+        {"its deletion undone",
+         [&]() -> ListView* {
+             ToastRow* toast = nullptr;
+             auto* host = window->findChild<ToastHost*>();
+             EXPECT_TRUE(host && spinUntil([&] {
+                             for (ToastRow* row : host->rows())
+                                 if (!row->isLeaving() && row->item().text == "Deleted" &&
+                                     row->actionButton())
+                                     toast = row;
+                             return toast != nullptr;
+                         }));
+             tabInto(toast ? toast->actionButton() : nullptr);
+             if (HasFatalFailure())
+                 return nullptr;
+             press(Qt::Key_Return);
+             EXPECT_TRUE(spinUntil([&] { return tasks->contains(deleted.id); }, 10000));
+             EXPECT_TRUE(spinUntil([&] {
+                 return tasks->rows().value(tasks->keyboardLine()).id == deleted.id;
+             })) << "the keys are not back on the task";
+             return tasks;
+         }},
+        {"a person removed",
+         [&]() -> ListView* {
+             people = openPlace<PeopleScreen>(Place::people());
+             EXPECT_TRUE(people && spinUntil([&] {
+                             return people->isLoaded() && people->grid()->people().size() >= 2;
+                         }));
+             tabInto(people ? people->grid() : nullptr);
+             if (HasFatalFailure())
+                 return nullptr;
+             press(Qt::Key_Home);
+             const QString removed = people->grid()->people().value(0).id;
+             press(Qt::Key_Return);
+             EXPECT_TRUE(spinUntil([&] { return people->form() && people->form()->removeButton(); }));
+             tabInto(people->form() ? people->form()->removeButton() : nullptr);
+             if (HasFatalFailure())
+                 return nullptr;
+             press(Qt::Key_Return);
+             EXPECT_TRUE(spinUntil(
+                 [&] {
+                     const QList<PersonRow>& shown = people->grid()->people();
+                     return std::none_of(shown.begin(), shown.end(),
+                                         [&](const PersonRow& p) { return p.id == removed; });
+                 },
+                 10000));
+             // The dialog gives the keys back to the grid once it has gone.
+             waitForNoDialog();
+             return people->grid();
+         }},
+        {"a chat deleted",
+         [&]() -> ListView* {
+             EXPECT_TRUE(spinUntil([&] { return recents->chats().size() >= 3; }));
+             tabInto(recents);
+             if (HasFatalFailure())
+                 return nullptr;
+             // The keys go down to the welcome chat's row; each key is handed on by the window in turn.
+             for (int i = 0; i < 6 && chatOnKeys() != "welcome-chat"; ++i) {
+                 const int was = recents->currentRow();
+                 press(Qt::Key_Down);
+                 spinUntil([&] { return recents->currentRow() != was; }, 5000);
+             }
+             if (chatOnKeys() != "welcome-chat") {
+                 ADD_FAILURE() << "the keys are on " << chatOnKeys().toStdString();
+                 return nullptr;
+             }
+             pickFromRowMenu(recents, QStringLiteral("Delete"));
+             if (HasFatalFailure())
+                 return nullptr;
+             EXPECT_TRUE(spinUntil(
+                 [&] {
+                     const QList<ChatSummary>& chats = recents->chats();
+                     return std::none_of(chats.begin(), chats.end(),
+                                         [](const ChatSummary& c) { return c.id == "welcome-chat"; });
+                 },
+                 10000))
+                 << "toasts: " << toastTexts().toStdString();
+             return recents;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListView* list = c.change();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(list);
+        expectRowLastSpoken(list, c.what);
+    }
+    shootBoth(QStringLiteral("reader-lists"), QStringLiteral("chat-deleted"));
+}
+
+// Recent chats read the chat shown as selected, wherever the keys are in the list, and none while no chat
+// is open.
+TEST_F(ScreenReaderPlaces, RecentChatsSelectTheChatShown) {
+    RecentList* recents = rail()->recentList();
+    const auto selected = [&] {
+        TreeReader reader;
+        const QString failure = reader.read();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QStringList names;
+        for (const Seen& s : reader.seen())
+            if (s.role == QLatin1String("list item") && s.parentName == QLatin1String("Recent chats") &&
+                s.has(selectedState))
+                names.append(s.name);
+        return names;
+    };
+    const auto only = [](const QStringList& names, const QString& title) {
+        return names.size() == 1 && names.constFirst().startsWith(title);
+    };
+    openChat(QStringLiteral("welcome-chat"));
+    QStringList now = selected();
+    EXPECT_TRUE(only(now, "What Nolvar can do"))
+        << "the chat open; selected: " << now.join(" / ").toStdString();
+
+    // The keys on the chat below, not opened.
+    QTest::keyClick(recents, Qt::Key_Shift);
+    recents->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return recents->hasFocus(); }));
+    QTest::keyClick(recents, Qt::Key_Down);
+    now = selected();
+    EXPECT_TRUE(only(now, "What Nolvar can do"))
+        << "the keys on another chat; selected: " << now.join(" / ").toStdString();
+
+    openPlace<TasksScreen>(Place::tasks());
+    now = selected();
+    EXPECT_TRUE(now.isEmpty()) << "no chat open; selected: " << now.join(" / ").toStdString();
+}
+
+// The palette says what changes while the keys stay in its field: the row Return runs as typing changes the
+// rows, the scope Ctrl+Tab and Ctrl+Page Up pick, and "Nothing matches.".
+TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
+    SearchPalette* palette = openPalette();
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+    // The search for the words and scope answered: the rows change no more.
+    const auto answered = [&](const char* kind) {
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const JSONArray& results = palette->results();
+                return !results.empty() && std::all_of(results.begin(), results.end(), [&](const JSON& r) {
+                    return !kind || r["kind"].text() == QLatin1String(kind);
+                });
+            },
+            10000));
+        ASSERT_FALSE(palette->items().isEmpty());
+    };
+    const auto heardSince = [&](qsizetype from, const QString& words) {
+        EXPECT_TRUE(spinUntil([&] { return saidSince(from).contains(words); }, 10000))
+            << words.toStdString() << " not in: " << saidSince(from).join(" / ").toStdString();
+    };
+
+    QTest::keyClicks(palette->field(), QStringLiteral("What"));
+    answered(nullptr);
+    expectRowLastSpoken(palette->list(), "typed words");
+
+    qsizetype from = saidSoFar();
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    heardSince(from, QStringLiteral("notification: Chats"));
+    answered("chat");
+    expectRowLastSpoken(palette->list(), "a scope picked");
+
+    from = saidSoFar();
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    heardSince(from, QStringLiteral("notification: All"));
+
+    from = saidSoFar();
+    QTest::keyClicks(palette->field(), QStringLiteral("zzqx"));
+    heardSince(from, QStringLiteral("notification: Nothing matches."));
+    EXPECT_TRUE(palette->items().isEmpty());
+    shootBoth(QStringLiteral("reader-palette"), QStringLiteral("nothing-matches"));
 }
