@@ -7,6 +7,7 @@
 #include "platform/x11/HotKey.h"
 #include "seance/Calendrier.h"
 #include "seance/SeanceSessionPort.h"
+#include "seance/screens/ApartQuestion.h"
 #include "seance/screens/NotchController.h"
 #include "session/AppModel.h"
 #include "settings/HotKeyStatus.h"
@@ -92,6 +93,11 @@ void AppEngines::install(NolvarApp& app) {
             app.openMain();
     };
     app.hooks().keep = [keep = m_screenKeep.get()] { keep->keep(); };
+    // The window may go before the engines: the question then has nowhere to show.
+    m_apartQuestion = std::make_unique<ApartQuestion>(
+        *m_seance, [window = QPointer<MainWindow>(&app.window())]() -> QWidget* {
+            return window ? window->root() : nullptr;
+        });
 }
 
 void AppEngines::start(NolvarApp& app) {

@@ -7,6 +7,7 @@
 
 namespace nolvar {
 
+class ApartQuestion;
 class Calendrier;
 class CalendarPort;
 class HotKeyStatus;
@@ -47,12 +48,14 @@ public:
     Calendrier& calendar();
     // The device tab's view of the quick-ask hot key.
     HotKeyStatus& hotKeys() { return *m_hotKeys; }
+    // The question about séances kept apart; none until install().
+    ApartQuestion* apartQuestion() const { return m_apartQuestion.get(); }
 
     // The screens of the app's places, over these engines; the app takes them when it is made, before its
     // window.
     std::unique_ptr<PlaceScreens> screens();
     // Hands the engines to the app: its model's séance and calendar ports, the tray's stop of the séance,
-    // its quick ask and its keep.
+    // its quick ask and its keep; and asks in its main window about séances kept apart.
     void install(NolvarApp& app);
     // Starts what works outside the main window: the pill, the quick-ask and screen-keep hot keys, and the
     // question before reading browser pages, asked in the main window.
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<ScreenKeep> m_screenKeep;
     std::unique_ptr<NotchController> m_notch;
     std::unique_ptr<HotKeyStatus> m_hotKeys;
+    std::unique_ptr<ApartQuestion> m_apartQuestion;
 };
 
 } // namespace nolvar

@@ -295,7 +295,8 @@ std::unique_ptr<EventStream> API::stream(QString path, JSON body) const {
 
 // ---------------------------------------------------------------------------------------------------------
 
-QCoro::Task<Result<JSON>> API::decodeResponse(QByteArray body, int status, QUrl url) {
+QCoro::Task<Result<JSON>> API::decodeResponse(QByteArray body, int status, QUrl url,
+                                              std::optional<QString> token) {
     // A long body is parsed on a worker thread, so that the window stays responsive meanwhile. (An if, not
     // a conditional expression: GCC 12 miscompiles co_await inside one.)
     JSON json;
@@ -311,9 +312,14 @@ QCoro::Task<Result<JSON>> API::decodeResponse(QByteArray body, int status, QUrl 
         if (!isServiceURL(url))
             co_return APIError::message(APIError::genericSentence(), status);
         TokenStore& store = tokenStore();
-        if (co_await store.read(TokenStore::deviceTokenKey)) {
+        const std::optional<QString> stored = co_await store.read(TokenStore::deviceTokenKey);
+        if (stored && stored == token) {
             co_await tokenStore().remove(TokenStore::deviceTokenKey);
             Notices::postLater(Notices::signedOut);
+        } else if (stored) {
+            // A refusal of an earlier account's token (a long upload that a sign-in overtook) says nothing
+            // of the account signed in now.
+            co_return APIError::message(APIError::genericSentence(), status);
         }
         co_return APIError::signedOut();
     }

@@ -73,9 +73,12 @@ public:
     // Only http and https are ever loaded.
     static bool isLoadable(const QUrl& url);
 
-    // Reading a reply: 401 drops a stored token (service origin only); 2xx with "ok" false and "error"
+    // Reading a reply: a 401 from the service origin to the token stored now drops it and signs out; one to
+    // another token (an earlier account's, or none) is an ordinary failure. 2xx with "ok" false and "error"
     // text fails with that text; any other status fails with the body's "error" or the generic sentence.
-    static QCoro::Task<Result<JSON>> decodeResponse(QByteArray body, int status, QUrl url);
+    // `token` is the one the request carried.
+    static QCoro::Task<Result<JSON>> decodeResponse(QByteArray body, int status, QUrl url,
+                                                    std::optional<QString> token);
     // Bodies at least this long are parsed off the main thread.
     static constexpr qsizetype parseAsideBytes = 256 * 1024;
     // Hands offline and server failures to the usage analytics, never for the analytics path itself.

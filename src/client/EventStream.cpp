@@ -187,7 +187,7 @@ void EventStream::finishBody() {
     if (m_state->ended)
         return;
     if (m_status < 200 || m_status > 299) {
-        failWithReply(m_errorBody, m_status, m_reply->url());
+        failWithReply(m_errorBody, m_status, m_reply->url(), recipe::sentToken(m_reply->request()));
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError || recipe::endedShort(*m_reply, m_received)) {
@@ -202,10 +202,12 @@ void EventStream::finishBody() {
     m_state->end();
 }
 
-QCoro::Task<> EventStream::failWithReply(QByteArray body, int status, QUrl url) {
+QCoro::Task<> EventStream::failWithReply(QByteArray body, int status, QUrl url,
+                                         std::optional<QString> token) {
     std::shared_ptr<StreamState> state = m_state;
     const QString path = m_path;
-    Result<JSON> decoded = co_await API::decodeResponse(std::move(body), status, std::move(url));
+    Result<JSON> decoded =
+        co_await API::decodeResponse(std::move(body), status, std::move(url), std::move(token));
     if (state->ended)
         co_return;
     const APIError error = decoded ? APIError::message(APIError::genericSentence(), status) : decoded.error();

@@ -72,7 +72,7 @@ private:
     void onFinished();
     // The body has been read to its end: the last line and the stream's end or failure.
     void finishBody();
-    QCoro::Task<> failWithReply(QByteArray body, int status, QUrl url);
+    QCoro::Task<> failWithReply(QByteArray body, int status, QUrl url, std::optional<QString> token);
     void fail(const APIError& error);
 
     std::shared_ptr<StreamState> m_state = std::make_shared<StreamState>();

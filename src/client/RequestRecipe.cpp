@@ -117,6 +117,14 @@ QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
     co_return req;
 }
 
+std::optional<QString> sentToken(const QNetworkRequest& request) {
+    static const QByteArray scheme = QByteArrayLiteral("Bearer ");
+    const QByteArray header = request.rawHeader("Authorization");
+    if (!header.startsWith(scheme))
+        return std::nullopt;
+    return QString::fromUtf8(header.mid(scheme.size()));
+}
+
 namespace {
 
 QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, Request request) {
@@ -152,6 +160,7 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
     raw.body.append(reply->readAll());
     raw.disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
     raw.url = reply->url();
+    raw.token = sentToken(*req);
     // A reply cut short after its head is a transport failure, not a reply.
     const auto error = reply->error();
     if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError ||
@@ -185,7 +194,8 @@ QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request r
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
     if (!raw)
         co_return raw.failure();
-    Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);
+    Result<JSON> decoded =
+        co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     if (!decoded)
         API::reportFailure(decoded.error(), path);
     co_return decoded;
@@ -198,7 +208,8 @@ QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, R
         co_return raw.failure();
     if (raw->status >= 200 && raw->status <= 299)
         co_return Download{std::move(raw->body), API::safeFileName(API::dispositionFileName(raw->disposition))};
-    Result<JSON> decoded = co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url);
+    Result<JSON> decoded =
+        co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     const APIError error =
         decoded ? APIError::message(APIError::genericSentence(), raw->status) : decoded.error();
     API::reportFailure(error, path);

@@ -37,11 +37,15 @@ struct RawReply {
     int status = 0;
     QString disposition;
     QUrl url;
+    // The token the request carried; none when it went without one.
+    std::optional<QString> token;
 };
 
 // Builds the network request with the recipe's headers; the token is read afresh and sent only to the
 // service origin. None when the URL is not one the client loads.
 QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request);
+// The bearer token a prepared request carries; none when it carries none.
+std::optional<QString> sentToken(const QNetworkRequest& request);
 
 // Sends and waits; a cancellation when the owner goes away or cancels, `offline` for transport failures,
 // which are reported.

@@ -87,6 +87,17 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     m_scroll->setAutoFillBackground(false);
     m_frame = nullptr;
     m_scroll->hide();
+    // The top dialog keeps the keys when a part it covers takes them (a page built behind it, landing).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_frame && covers(now))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_frame && covers(QApplication::focusWidget()))
+                        focusFirst();
+                },
+                Qt::QueuedConnection);
+    });
 
     setEase(m_scrim, standardEase());
     setEase(m_card, standardEase());
@@ -264,6 +275,18 @@ void DialogHost::showTop() {
     m_card.start();
     focusFirst();
     update();
+}
+
+bool DialogHost::covers(const QWidget* widget) const {
+    const QWidget* window = parentWidget();
+    if (!widget || !window || !window->isAncestorOf(widget) || widget == this || isAncestorOf(widget))
+        return false;
+    const QWidget* layer = widget;
+    while (layer->parentWidget() != window)
+        layer = layer->parentWidget();
+    // Stacked under the host: the later child is drawn on top.
+    return window->children().indexOf(const_cast<QWidget*>(layer)) <
+           window->children().indexOf(const_cast<DialogHost*>(this));
 }
 
 bool DialogHost::isStop(const QWidget* widget) const {

@@ -78,6 +78,8 @@ private:
         KeySpot spot;
     };
     bool isStop(const QWidget* widget) const;
+    // Whether `widget` lies in the window under the host, where the scrim covers it.
+    bool covers(const QWidget* widget) const;
     void focusFirst();
     void pressMainAction();
     // Whether the top dialog's fields read otherwise than when it opened.

@@ -66,11 +66,13 @@ void Seance::setState(State state) {
         return;
     m_state = state;
     emit stateChanged();
+    updateApartQuestion();
 }
 
 void Seance::setLines(QList<Line> lines) {
     m_lines = std::move(lines);
     emit linesChanged();
+    updateApartQuestion();
 }
 
 void Seance::setElapsed(double elapsed) {
@@ -159,6 +161,7 @@ void Seance::setNotes(const QString& notes) {
     if (m_notes != notes) {
         m_notes = notes;
         emit notesChanged();
+        updateApartQuestion();
     }
     scheduleSnapshot();
 }
@@ -278,9 +281,16 @@ void Seance::changeAccount(std::optional<QString> account, bool pending) {
     m_dropPlan = m_dropPlan || (m_followsAccount && !(m_accountPending && account));
     m_bringBackDue = !pending;
     m_followsAccount = true;
+    const bool signedIn = account && account != m_account;
     m_account = std::move(account);
     m_accountPending = pending;
     settleAccount();
+    // What was kept apart is asked about at each sign-in, until the user has answered.
+    if (signedIn)
+        findApart();
+    else if (!m_account)
+        m_apartFound.clear();
+    updateApartQuestion();
 }
 
 bool Seance::ownsSession() const {

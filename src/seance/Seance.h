@@ -132,6 +132,23 @@ public:
     // The account the séance held belongs to; empty while none is known.
     const QString& owner() const { return m_owner; }
 
+    // A séance kept apart on disk: recorded before its account was known, in a session that ended then.
+    struct Apart {
+        QString file;
+        // When it was recorded (its start, else when it was written).
+        QDateTime at;
+        friend bool operator==(const Apart&, const Apart&) = default;
+    };
+    // The kept-apart séance the account signed in is asked about now. Each is found at a sign-in and asked
+    // about in turn, only while the séance holds nothing, so that none is written over; none otherwise.
+    const std::optional<Apart>& apartQuestion() const { return m_apartAsked; }
+    // The answers to the question about `file`. Keep makes it the account's séance, unsent content, and
+    // removes the file once that is written; false when it could not be (the file stays and is asked about
+    // again). Delete removes the file. Put off leaves it for the next sign-in.
+    bool keepApart(const QString& file);
+    void deleteApart(const QString& file);
+    void putOffApart(const QString& file);
+
     // Sending: the new entry's identifier (maybe empty), or why it failed.
     QCoro::Task<Result<QString>> send();
     static QCoro::Task<> requestSummary(QString id);
@@ -152,8 +169,10 @@ signals:
     void micDeniedChanged();
     void interruptedChanged();
     void startedAtChanged();
-    // A séance set aside for its account could not be written to disk: it waits in memory alone.
+    // A séance set aside for its account could not be written to disk (it waits in memory alone), or one
+    // kept apart could not be taken into the account: the sentence tells the user.
     void notKept(const QString& sentence);
+    void apartQuestionChanged();
 
 private:
     // A séance set aside that needs minding here: one not written yet, or one an upload carries.
@@ -195,6 +214,11 @@ private:
     void settleSend(quint64 sending, bool sent);
     // Takes back the séance waiting for the account signed in, or one that nobody has claimed.
     void bringBack();
+    // Reads which séances were kept apart, at a sign-in; forgets them at a sign-out.
+    void findApart();
+    // Asks about the next one found, once the séance holds nothing.
+    void updateApartQuestion();
+    void forgetApart(const QString& file);
     void tick();
     void startTicker();
     void stopTicker();
@@ -250,6 +274,9 @@ private:
     // The séance held was recorded in a session that ended before its account was known.
     bool m_apart = false;
     QList<Aside> m_asides;
+    // Kept-apart séances found at this sign-in and not yet answered or put off, and the one asked about.
+    QList<Apart> m_apartFound;
+    std::optional<Apart> m_apartAsked;
     // A sign-in or sign-out not yet settled: the last account's planned meeting goes, and the waiting
     // séance of the account signed in comes back.
     bool m_dropPlan = false;

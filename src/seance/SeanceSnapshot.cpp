@@ -172,6 +172,9 @@ void remove(const QString& path) {
 
 namespace {
 
+// Not a key of an account: those are "unclaimed" or hexadecimal.
+const QString apartKey = QStringLiteral("apart");
+
 QString accountKey(const QString& account) {
     return account.isEmpty()
                ? QStringLiteral("unclaimed")
@@ -193,6 +196,17 @@ QString freePath(const QString& snapshot, const QString& stem) {
     return folder.filePath(name);
 }
 
+// The files of the key's waiting séances, in name order.
+QStringList filesOf(const QString& snapshot, const QString& key) {
+    const QDir folder = QFileInfo(snapshot).dir();
+    const QString stem = asideStem(snapshot, key);
+    QStringList files;
+    for (const QString& name : folder.entryList({stem + QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        if (name == stem + QStringLiteral(".json") || name.startsWith(stem + QLatin1Char('-')))
+            files.append(folder.filePath(name));
+    return files;
+}
+
 } // namespace
 
 QString asidePath(const QString& snapshot, const QString& account) {
@@ -200,18 +214,15 @@ QString asidePath(const QString& snapshot, const QString& account) {
 }
 
 QString apartPath(const QString& snapshot) {
-    // Not a key of an account: those are "unclaimed" or hexadecimal.
-    return freePath(snapshot, asideStem(snapshot, QStringLiteral("apart")));
+    return freePath(snapshot, asideStem(snapshot, apartKey));
 }
 
 QStringList waiting(const QString& snapshot, const QString& account) {
-    const QDir folder = QFileInfo(snapshot).dir();
-    const QString stem = asideStem(snapshot, accountKey(account));
-    QStringList files;
-    for (const QString& name : folder.entryList({stem + QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-        if (name == stem + QStringLiteral(".json") || name.startsWith(stem + QLatin1Char('-')))
-            files.append(folder.filePath(name));
-    return files;
+    return filesOf(snapshot, accountKey(account));
+}
+
+QStringList apart(const QString& snapshot) {
+    return filesOf(snapshot, apartKey);
 }
 
 } // namespace nolvar::SeanceSnapshot

@@ -55,6 +55,8 @@ QString asidePath(const QString& snapshot, const QString& account);
 // A séance recorded in a session that ended before its account was known waits apart, in a file of a name
 // no account's waiting séances have: a free name for one more.
 QString apartPath(const QString& snapshot);
+// The files where séances kept apart wait, in name order.
+QStringList apart(const QString& snapshot);
 // The files where séances of `account` wait, in name order.
 QStringList waiting(const QString& snapshot, const QString& account);
 

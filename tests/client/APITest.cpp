@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;
@@ -194,6 +198,58 @@ TEST_F(APITest, UnauthorisedDropsTheStoredTokenAndSignsOutOnce) {
     EXPECT_EQ(r.error(), APIError::signedOut());
     settle();
     EXPECT_EQ(notices.count(), 1);
+}
+
+// A refusal answers the token its request carried: only when that is still the one stored does it sign out.
+// A long upload of an earlier account, overtaken by another sign-in, just fails.
+TEST_F(APITest, UnauthorisedSignsOutOnlyTheTokenItAnswers) {
+    struct Case {
+        const char* name;
+        std::optional<QString> sent;
+        std::optional<QString> storedAtReply;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"the token stored now", "tok-a", "tok-a", true},
+        {"an earlier account's token", "tok-a", "tok-b", false},
+        {"no token, one stored since", std::nullopt, "tok-b", false},
+        {"a token removed since", "tok-a", std::nullopt, false},
+    };
+    // The service answers once the test has changed the store: the request is then on its way.
+    std::atomic<bool> answer = false;
+    service.on("PUT", "/api/upload", [&answer](const standin::Recorded&) {
+        for (int waited = 0; !answer && waited < patientMs; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Reply::json(401, R"({"error":"no"})");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy notices(&Notices::shared(), &Notices::posted);
+        store->items.clear();
+        if (c.sent)
+            store->items.insert(TokenStore::deviceTokenKey, *c.sent);
+        service.clearLog();
+        answer = false;
+        QCoro::Task<Result<JSON>> call = API().upload("/api/upload", "bytes", "text/plain");
+        ASSERT_TRUE(spinUntil([&] { return service.count("PUT", "/api/upload") == 1; }));
+        store->items.remove(TokenStore::deviceTokenKey);
+        if (c.storedAtReply)
+            store->items.insert(TokenStore::deviceTokenKey, *c.storedAtReply);
+        answer = true;
+        Result<JSON> r = run(std::move(call));
+        settle();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(service.last("PUT", "/api/upload")->header("authorization"),
+                  c.sent ? std::optional<std::string>("Bearer " + c.sent->toStdString()) : std::nullopt);
+        EXPECT_EQ(notices.count(), c.signsOut ? 1 : 0);
+        EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey).toStdString(),
+                  c.signsOut ? "" : c.storedAtReply.value_or(QString()).toStdString());
+        // Whoever is signed in now is not told to sign in again.
+        const bool someoneElseSignedIn = c.storedAtReply && !c.signsOut;
+        EXPECT_EQ(r.error().description().toStdString(),
+                  someoneElseSignedIn ? "Something went wrong. Try again." : "You're signed out. Sign in again.");
+        EXPECT_EQ(r.error().kind() == APIError::Case::signedOut, !someoneElseSignedIn);
+    }
 }
 
 TEST_F(APITest, TheTokenGoesOnlyToTheServiceOrigin) {

@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;
@@ -149,6 +153,29 @@ TEST_F(EventStreamTest, UnauthorisedSignsOut) {
     EXPECT_FALSE(store->items.contains(TokenStore::deviceTokenKey));
     settle();
     EXPECT_EQ(notices.count(), 1);
+}
+
+// A stream an earlier account asked for, refused after another account signed in, signs nobody out.
+TEST_F(EventStreamTest, UnauthorisedForAnEarlierTokenSignsNobodyOut) {
+    QSignalSpy notices(&Notices::shared(), &Notices::posted);
+    std::atomic<bool> answer = false;
+    service.on("POST", "/api/ask", [&answer](const standin::Recorded&) {
+        for (int waited = 0; !answer && waited < patientMs; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Reply::json(401, "{}");
+    });
+    store->items.insert(TokenStore::deviceTokenKey, "tok-a");
+    auto stream = API().stream("/api/ask", JSON::object({}));
+    ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 1; }));
+    store->items.insert(TokenStore::deviceTokenKey, "tok-b");
+    answer = true;
+    Read r = readAll(std::move(stream));
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->description().toStdString(), "Something went wrong. Try again.");
+    EXPECT_EQ(r.error->status(), 401);
+    EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey).toStdString(), "tok-b");
+    settle();
+    EXPECT_EQ(notices.count(), 0);
 }
 
 TEST_F(EventStreamTest, ConnectionLostMidStreamKeepsDeliveredEvents) {

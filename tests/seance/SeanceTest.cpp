@@ -810,3 +810,115 @@ TEST_F(SeanceTest, ASeanceRecordedBeforeTheProfileCameIsItsSessionsAccounts) {
         EXPECT_EQ(kept->account, "");
     }
 }
+
+// A séance kept apart is asked about at the next sign-in, whichever account it is, one at a time and only
+// while the séance holds nothing: kept, it is the account's unsent content and its file goes; deleted, the
+// file goes; put off, it is asked about again at the next sign-in.
+TEST_F(SeanceTest, ASeanceKeptApartIsAskedAboutAtTheNextSignIn) {
+    enum class Answer { keep, remove, putOff };
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {{"kept", Answer::keep}, {"deleted", Answer::remove}, {"put off", Answer::putOff}};
+    // Recorded while signed in before the profile came, then signed out: kept apart, as the app does it.
+    const auto recordApart = [&](Seance& seance, const QString& words) {
+        seance.setAccountUnknown();
+        ASSERT_TRUE(test::awaitVoid(seance.start(false)));
+        audio->channel("Me")->handler(words, true, 1, 3);
+        seance.setNotes(words + " notes");
+        seance.setAccount(std::nullopt);
+        ASSERT_TRUE(test::spinUntil([&] { return seance.state() == SeanceState(C::idle); }));
+    };
+    const auto apartFiles = [&] { return files().filter("apart"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles();
+        auto seance = make();
+        recordApart(*seance, "Offline words");
+        ASSERT_EQ(apartFiles().size(), 1);
+        EXPECT_FALSE(seance->apartQuestion()) << "nobody is signed in to ask";
+
+        seance.reset();
+        seance = make();
+        QSignalSpy asked(seance.get(), &Seance::apartQuestionChanged);
+        seance->setAccount(QStringLiteral("acc-a"));
+        ASSERT_TRUE(seance->apartQuestion());
+        EXPECT_EQ(asked.size(), 1);
+        const Seance::Apart apart = *seance->apartQuestion();
+        EXPECT_EQ(apart.file, dir.filePath(apartFiles().value(0)));
+        EXPECT_EQ(apart.at.toSecsSinceEpoch(), clock->now().toSecsSinceEpoch());
+        EXPECT_TRUE(seance->isFree()) << "nothing is handed over before the answer";
+
+        switch (c.answer) {
+        case Answer::keep:
+            ASSERT_TRUE(seance->keepApart(apart.file));
+            break;
+        case Answer::remove:
+            seance->deleteApart(apart.file);
+            break;
+        case Answer::putOff:
+            seance->putOffApart(apart.file);
+            break;
+        }
+        EXPECT_FALSE(seance->apartQuestion());
+        EXPECT_EQ(apartFiles().size(), c.answer == Answer::putOff ? 1 : 0);
+        if (c.answer == Answer::keep) {
+            EXPECT_TRUE(seance->hasUnsent());
+            EXPECT_EQ(texts(*seance), QStringList{"Offline words"});
+            EXPECT_EQ(seance->owner(), "acc-a");
+            EXPECT_EQ(SeanceSnapshot::load(path())->account, "acc-a") << "written before its file went";
+        } else {
+            EXPECT_TRUE(seance->isFree());
+        }
+
+        // The next sign-in: another account is asked only about what was put off, and has nothing of the
+        // kept one; the account that kept it finds it as its own waiting séance.
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-b"));
+        EXPECT_EQ(seance->apartQuestion().has_value(), c.answer == Answer::putOff);
+        EXPECT_TRUE(seance->isFree());
+        seance->setAccount(std::nullopt);
+        seance->setAccount(QStringLiteral("acc-a"));
+        EXPECT_EQ(seance->hasUnsent(), c.answer == Answer::keep);
+        EXPECT_EQ(seance->apartQuestion().has_value(), c.answer == Answer::putOff);
+        // An answer to a question not asked changes nothing.
+        EXPECT_FALSE(seance->keepApart(dir.filePath("seance-en-cours.apart-9.json")));
+    }
+}
+
+// Several séances kept apart are asked about one after another, oldest first, and none while the account's
+// own séance waits to be sent or deleted: keeping one never writes over another.
+TEST_F(SeanceTest, SeancesKeptApartAreAskedAboutInTurn) {
+    auto seance = make();
+    for (const char* words : {"First", "Second"}) {
+        seance->setAccountUnknown();
+        ASSERT_TRUE(test::awaitVoid(seance->start(false)));
+        audio->channel("Me")->handler(words, true, 1, 3);
+        seance->setAccount(std::nullopt);
+        ASSERT_TRUE(test::spinUntil([&] { return seance->state() == SeanceState(C::idle); }));
+        clock->advance(60000);
+    }
+    // The account's own waiting séance comes back first.
+    seance->setAccount(QStringLiteral("acc-a"));
+    ASSERT_TRUE(seance->apartQuestion());
+    seance->setNotes("Ada's own notes");
+    EXPECT_FALSE(seance->apartQuestion()) << "asked over the account's own séance";
+    seance->setAccount(std::nullopt);
+    seance->setAccount(QStringLiteral("acc-a"));
+    EXPECT_EQ(seance->notes(), "Ada's own notes");
+    EXPECT_FALSE(seance->apartQuestion());
+    seance->clear();
+
+    ASSERT_TRUE(seance->apartQuestion());
+    ASSERT_TRUE(seance->keepApart(seance->apartQuestion()->file));
+    EXPECT_EQ(texts(*seance), QStringList{"First"});
+    EXPECT_FALSE(seance->apartQuestion()) << "asked over the séance just kept";
+    ASSERT_TRUE(test::awaitVoid(seance->start(false))) << "nothing starts over unsent content";
+    EXPECT_TRUE(seance->state().is(C::idle));
+    seance->clear();
+    ASSERT_TRUE(seance->apartQuestion());
+    ASSERT_TRUE(seance->keepApart(seance->apartQuestion()->file));
+    EXPECT_EQ(texts(*seance), QStringList{"Second"});
+    EXPECT_TRUE(files().filter("apart").isEmpty());
+}

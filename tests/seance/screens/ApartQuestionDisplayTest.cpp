@@ -1,0 +1,169 @@
+// A séance recorded before its account was known, in the app's real main window against the stand-in: the
+// app keeps it apart when that session ends, and asks about it at the next sign-in, in a dialog worked with
+// the keys and read by a screen reader.
+
+#include "design/BrandText.h"
+#include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/MButton.h"
+#include "design/RailRow.h"
+#include "design/TokenLabel.h"
+#include "seance/FakeSeanceAudio.h"
+#include "seance/QuietSeance.h"
+#include "seance/Seance.h"
+#include "seance/SeanceSnapshot.h"
+#include "seance/screens/ApartQuestion.h"
+#include "seance/screens/SeanceRailRow.h"
+#include "support/FocusWalk.h"
+#include "support/MainWindowFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using C = SeanceState::Case;
+
+namespace {
+
+class ApartQuestionDisplay : public StandInWindowFixture {
+protected:
+    void SetUp() override {
+        // The recording is made today, as the question words it.
+        clock = std::make_shared<ManualScheduler>(QDateTime::currentDateTimeUtc());
+        StandInWindowFixture::SetUp();
+        service.on("GET", "/api/lexicon", standin::Reply::json(200, R"({"words":[],"corrections":[]})"));
+        service.on("POST", "/api/auth/signout", standin::Reply::json(200, R"({"ok":true})"));
+        audio = std::make_shared<FakeSeanceAudio>();
+        engineParts.seance = quietSeance(audio, noMeeting, snapshotPath());
+        engineParts.seance.scheduler = clock;
+        engineParts.calendarPort = &noMeeting;
+        Start start;
+        start.ports = true;
+        startApp(start);
+    }
+
+    void TearDown() override {
+        audio->finishGate->set(true);
+        StandInWindowFixture::TearDown();
+    }
+
+    QString snapshotPath() const { return dir.filePath("seance-en-cours.json"); }
+    Seance& seance() const { return engines->seance(); }
+    QStringList apartFiles() const { return SeanceSnapshot::apart(snapshotPath()); }
+
+    // Signs in with the token as the app starts from it; with no profile reply, signed in before the
+    // profile came.
+    void signIn(bool profile) {
+        store->items.insert(TokenStore::deviceTokenKey, "tok-1");
+        service.on("GET", "/api/me",
+                   profile ? standin::Reply::json(200, shellProfile())
+                           : standin::Reply::json(503, R"({"error":"Down"})"));
+        ASSERT_TRUE(awaitVoid(model().boot()));
+        ASSERT_EQ(model().phase(), AppModel::Phase::signedIn);
+        ASSERT_EQ(model().me().has_value(), profile);
+    }
+
+    // Presses `key` where the keys are, as the window hands it on.
+    static void press(Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at) << "nothing has the keys";
+        QTest::keyClick(at->window()->windowHandle(), key);
+    }
+
+    // The question's dialog, once it is the one the window shows.
+    Dialog* shownQuestion() const {
+        DialogHost* host = DialogHost::of(window->root());
+        ApartQuestion* question = engines->apartQuestion();
+        Dialog* dialog = question ? question->dialog() : nullptr;
+        spinUntil([&] {
+            dialog = question ? question->dialog() : nullptr;
+            return dialog && host->topId() == dialog->id() && dialog->card()->isVisible();
+        });
+        return dialog && host->topId() == dialog->id() ? dialog : nullptr;
+    }
+
+    QTemporaryDir dir;
+    NoMeeting noMeeting;
+    std::shared_ptr<FakeSeanceAudio> audio;
+};
+
+} // namespace
+
+// Recorded offline before any profile came, then signed out: kept apart, handed to nobody. At the next
+// sign-in the app asks; Escape leaves it for the sign-in after, where it is asked again and kept with the
+// keys: it is then this account's unsent séance, and its file is gone.
+TEST_F(ApartQuestionDisplay, ARecordingMadeBeforeItsAccountWasKnownIsAskedAboutAtTheNextSignIn) {
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    signIn(false);
+    ASSERT_TRUE(awaitVoid(seance().start(false)));
+    ASSERT_TRUE(seance().state().is(C::listening));
+    audio->channel("Me")->handler("the offline plan", true, 1, 3);
+    seance().setNotes("Written on the train");
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle) && apartFiles().size() == 1; }));
+    EXPECT_TRUE(seance().isFree());
+
+    signIn(true);
+    Dialog* dialog = shownQuestion();
+    ASSERT_TRUE(dialog) << "no question after the sign-in";
+    EXPECT_EQ(dialog->card()->titleLabel()->text(), "Keep this recording?");
+    EXPECT_EQ(dialog->card()->descriptionLabel()->text(),
+              "A recording from today was made before its account was known.");
+    EXPECT_TRUE(seance().isFree()) << "handed over before the user's word";
+
+    // A screen reader hears the dialog by its title and lands on the answer that loses nothing.
+    MButton* keep = engines->apartQuestion()->keepButton();
+    ASSERT_TRUE(spinUntil([&] { return keep->hasFocus(); }))
+        << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_EQ(stop.name, "Keep it in this account");
+    EXPECT_EQ(stop.role, "push button");
+    BusReaderThread reader;
+    QString dialogName;
+    const QString hostPath = QStringLiteral("/org/a11y/atspi/accessible/") +
+                             QString::number(QAccessible::uniqueId(
+                                 QAccessible::queryAccessibleInterface(DialogHost::of(window->root()))));
+    ASSERT_TRUE(reader.ask(
+        [&](AccessibilityBus& bus, const AtspiNode& app) {
+            dialogName = bus.name(AtspiNode{app.service, hostPath});
+        },
+        failure))
+        << failure.toStdString();
+    EXPECT_EQ(dialogName, "Keep this recording?");
+    shootBoth("seance", "apart-question");
+
+    // Closed without an answer: nothing changes, and it waits for the next sign-in.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
+    EXPECT_EQ(apartFiles().size(), 1);
+    EXPECT_TRUE(seance().isFree());
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    signIn(true);
+    dialog = shownQuestion();
+    ASSERT_TRUE(dialog) << "not asked again at the next sign-in";
+
+    // Kept: this account's séance, unsent, to send or delete; the file kept apart is gone.
+    keep = engines->apartQuestion()->keepButton();
+    ASSERT_TRUE(spinUntil([&] { return keep->hasFocus(); }));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return seance().hasUnsent(); }));
+    EXPECT_EQ(seance().lines().value(0).text, "the offline plan");
+    EXPECT_EQ(seance().notes(), "Written on the train");
+    EXPECT_EQ(seance().owner(), "acc-1");
+    EXPECT_TRUE(apartFiles().isEmpty());
+    EXPECT_EQ(SeanceSnapshot::load(snapshotPath())->account, "acc-1");
+    waitForNoDialog();
+    EXPECT_FALSE(engines->apartQuestion()->dialog());
+    // The sidebar offers it as a waiting séance does.
+    auto* row = qobject_cast<SeanceRailRow*>(rail()->seanceRow());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(spinUntil([&] { return row->row()->trailing() == QStringLiteral("Not sent"); }));
+    shootBoth("seance", "apart-question-kept");
+}
