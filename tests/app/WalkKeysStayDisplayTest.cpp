@@ -249,12 +249,18 @@ public:
             QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
             return read && read->text(QAccessible::Name) == name;
         };
-        spinUntil(named, 10000);
-        settled([] { return QApplication::focusWidget(); }, 3000);
         FocusWalk walk;
         FocusStop stop;
         QString failure;
-        ASSERT_TRUE(walk.readFocus(stop, failure)) << when << ": " << failure.toStdString();
+        // A late reply (an edit's save) may build again where the keys are while they are read: they land
+        // again, and are read again.
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+            spinUntil(named, 10000);
+            settled([] { return QApplication::focusWidget(); }, 3000);
+            read = walk.readFocus(stop, failure);
+        }
+        ASSERT_TRUE(read) << when << ": " << failure.toStdString();
         EXPECT_EQ(stop.name.toStdString(), heard.name)
             << when << ", the keys are on " << stop.what().toStdString();
         EXPECT_EQ(stop.role.toStdString(), heard.role)
