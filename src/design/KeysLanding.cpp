@@ -1,8 +1,11 @@
 #include "design/KeysLanding.h"
 
+#include "design/DialogHost.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +30,28 @@ QPoint centreIn(QWidget* widget, QWidget* window) {
 bool canLand(QWidget* widget, QWidget* window) {
     return widget->window() == window && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() &&
            widget->isVisible() && widget->isEnabled() && !widget->size().isEmpty();
+}
+
+const char* const claimProperty = "nolvarKeysClaimed";
+
+KeysLanding* s_landing = nullptr;
+
+bool claimed(const QWidget* control) {
+    return control && control->property(claimProperty).toBool();
+}
+
+// The control Tab or Shift+Tab goes to from `from` along its window's chain, staying in the dialog on top
+// when `from` is in one.
+QWidget* neighbour(QWidget* from, bool next) {
+    QWidget* window = from->window();
+    QWidget* scope = nullptr;
+    for (QWidget* up = from->parentWidget(); up && !scope; up = up->isWindow() ? nullptr : up->parentWidget())
+        scope = qobject_cast<DialogHost*>(up);
+    for (QWidget* along = next ? from->nextInFocusChain() : from->previousInFocusChain();
+         along && along != from; along = next ? along->nextInFocusChain() : along->previousInFocusChain())
+        if (canLand(along, window) && (!scope || scope->isAncestorOf(along)))
+            return along;
+    return nullptr;
 }
 
 } // namespace
@@ -108,10 +133,56 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
 
 void KeysLanding::install() {
     static KeysLanding* landing = new KeysLanding(QCoreApplication::instance());
-    (void)landing;
+    s_landing = landing;
+}
+
+void KeysLanding::claim(QWidget* control, bool claim) {
+    if (!control || claimed(control) == claim)
+        return;
+    control->setProperty(claimProperty, claim);
+    if (!s_landing)
+        return;
+    if (claim) {
+        // Gone while it claims them: the keys land in its place.
+        connect(control, &QObject::destroyed, s_landing, [control] {
+            if (s_landing->m_lost.widget == control || s_landing->m_lost.widget.isNull())
+                s_landing->landLater();
+        });
+        return;
+    }
+    disconnect(control, &QObject::destroyed, s_landing, nullptr);
+    if (s_landing->m_lost.widget == control) {
+        s_landing->m_back = true;
+        s_landing->landLater();
+    }
+}
+
+bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
+    QWidget* control = m_lost.widget;
+    if (!claimed(control) || control->window() != window || key->modifiers() & Qt::ControlModifier ||
+        key->modifiers() & Qt::AltModifier)
+        return false;
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        if (QWidget* to = neighbour(control, next))
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    // Return, Escape and the rest reach what holds the control, as they would from the control itself
+    // (which, busy, does nothing with them).
+    QWidget* holder = control->parentWidget();
+    if (!holder || holder == window)
+        return false;
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(holder, &copy);
+    return true;
 }
 
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
+        return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
     // A part explicitly hidden (or taken out) while it holds the keys: they are let go here, before Qt hands
     // them to the next control of the chain, and land once the part's replacement is in place.
     if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
@@ -130,6 +201,11 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
 void KeysLanding::lost() {
     m_lost = m_holder;
     m_holder = {};
+    m_back = false;
+    landLater();
+}
+
+void KeysLanding::landLater() {
     if (m_pending)
         return;
     m_pending = true;
@@ -146,8 +222,13 @@ void KeysLanding::land() {
     if (QApplication::focusWidget() || !window || !window->isVisible() ||
         QApplication::activeWindow() != window || QApplication::activePopupWidget())
         return;
+    // A control that claims them keeps them till it takes them back.
+    if (claimed(m_lost.widget))
+        return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (QWidget* landing = m_lost.landing())
+    // Back to a control whose claim ended, when it still stands.
+    QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
+    if (landing)
         landing->setFocus(Qt::TabFocusReason);
 }
 

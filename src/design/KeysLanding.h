@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class QKeyEvent;
 class QWidget;
 
 namespace nolvar {
@@ -38,6 +39,11 @@ class KeysLanding : public QObject {
 public:
     // Starts watching the application's focus (once).
     static void install();
+    // A control that lets go of the keys for a while (a button busy with its answer) keeps its claim on
+    // them: meanwhile they land nowhere else, Tab goes on from its place and the other keys go to what holds
+    // it. Once the claim ends, keys still with nothing go back to it, or land in its place when it cannot
+    // take them.
+    static void claim(QWidget* control, bool claimed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,12 +51,17 @@ protected:
 private:
     explicit KeysLanding(QObject* parent);
     void lost();
+    void landLater();
     void land();
+    // A key pressed while the keys are with nothing and the control that lost them claims them.
+    bool keyForClaim(QWidget* window, QKeyEvent* key);
 
     KeySpot m_holder;
     // The holder lost the keys to nothing and they have not landed yet.
     KeySpot m_lost;
     bool m_pending = false;
+    // The keys go back to the control that lost them, which claimed them till now.
+    bool m_back = false;
 };
 
 } // namespace nolvar

@@ -1,6 +1,7 @@
 #include "design/MButton.h"
 
 #include "design/Appearance.h"
+#include "design/KeysLanding.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -83,10 +84,12 @@ void MButton::setEnabled(bool enabled) {
 void MButton::applyEnabled() {
     const bool enable = m_wantsEnabled && !m_loading;
     // A disabled widget hands its focus to the next control, which may be a field whose editing holds
-    // its page still: a loading button lets go of the focus instead, and takes it back once it is ready
-    // when nothing else has taken it meanwhile.
+    // its page still, or Cancel, which the next Return would press: a loading button lets go of the focus
+    // instead but keeps its claim on it, and takes it back once it is ready when the user has not moved it
+    // meanwhile.
     if (!enable && m_loading && hasFocus()) {
         m_refocus = true;
+        KeysLanding::claim(this, true);
         clearFocus();
     }
     {
@@ -96,8 +99,11 @@ void MButton::applyEnabled() {
         // the button, so that the owner's later disable sets it even when the button is disabled already.
         setAttribute(Qt::WA_ForceDisabled, !m_wantsEnabled);
     }
-    if (enable && std::exchange(m_refocus, false) && !window()->focusWidget())
+    if (m_loading || !std::exchange(m_refocus, false))
+        return;
+    if (enable && isVisible() && !window()->focusWidget())
         setFocus(Qt::OtherFocusReason);
+    KeysLanding::claim(this, false);
 }
 
 void MButton::updateSpinner() {
@@ -165,6 +171,9 @@ void MButton::hideEvent(QHideEvent* event) {
     QAbstractButton::hideEvent(event);
     m_hover.setTarget(0.0, false); // hover starts false each time the button comes on screen
     m_turn.stop();
+    // Gone from the screen, it can take no keys back: they land in its place.
+    if (std::exchange(m_refocus, false))
+        KeysLanding::claim(this, false);
 }
 
 } // namespace nolvar

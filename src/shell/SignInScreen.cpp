@@ -134,7 +134,8 @@ void SignInScreen::run() {
 
 void SignInScreen::setBusy(bool busy) {
     m_busy = busy;
-    // Cancel shows before Sign in turns busy, so the keys Sign in lets go land on it, right under.
+    // Sign in keeps its claim on the keys while busy (a second Return does nothing); Cancel, right under,
+    // is a Tab away.
     if (busy) {
         m_cancelGap->setVisible(true);
         m_cancel->setVisible(true);
@@ -168,6 +169,11 @@ void SignInScreen::setError(std::optional<QString> error) {
 void SignInScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         startSignIn();
+        return;
+    }
+    // While the busy Sign in keeps the keys, Escape is the wait's Cancel.
+    if (event->key() == Qt::Key_Escape && m_busy && m_app.sheet().waiting()) {
+        m_app.sheet().cancel();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -25,7 +25,7 @@ public:
     // The line under the button while the browser has the sign-in; empty when hidden.
     QString waitingText() const;
 
-    // The button's action (also Return); does nothing while a sign-in runs.
+    // The button's action (also Return); does nothing while a sign-in runs, when Escape cancels the wait.
     void startSignIn();
 
 protected:

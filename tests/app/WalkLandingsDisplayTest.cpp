@@ -292,6 +292,9 @@ TEST_F(WalkLandings, SignInHasTheKeys) {
         tabInto(screen->signInButton());
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        // The busy Sign in keeps its claim on the keys, which nothing else has meanwhile; Cancel is a Tab
+        // away.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
         expectKeysOn([&](QWidget* focus) { return focus->accessibleName() == "Cancel"; }, "Cancel");
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));

@@ -281,10 +281,20 @@ Composer* ChatScreen::composer() const {
 }
 
 void ChatScreen::arrange() {
-    m_stack->setCurrentWidget(showsHome() ? static_cast<QWidget*>(m_home) : m_thread);
+    QWidget* page = showsHome() ? static_cast<QWidget*>(m_home) : m_thread;
+    // The keys in the ask box of the page that goes stay in an ask box, the shown page's: the stack would
+    // hand them to the first control of the page's chain (a question's Copy), so they are let go first.
+    QWidget* focus = QApplication::focusWidget();
+    const Composer* leaving = page == m_thread ? m_home->composer() : m_thread->composer();
+    const bool asking = page != m_stack->currentWidget() && focus && leaving->isAncestorOf(focus);
+    if (asking)
+        focus->clearFocus();
+    m_stack->setCurrentWidget(page);
     m_thread->setCompact(m_compact);
     // The focus given to the screen goes on to the shown ask box.
     setFocusProxy(composer()->messageField());
+    if (asking)
+        composer()->control().focus();
 }
 
 void ChatScreen::buildHome() {

@@ -11,6 +11,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
+#include "design/TabOrder.h"
 #include "design/TickMark.h"
 #include "design/TokenLabel.h"
 
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace nolvar {
 
@@ -122,6 +124,8 @@ PointsEditor::PointsEditor(const QList<ActionItem>& items, Options options, QWid
     connect(qApp, &QApplication::focusChanged, this, &PointsEditor::onFocusChanged);
     m_rowsState = points::rowsFrom(items);
     rebuild();
+    // Rows built again or added join the window's chain at its end: Tab takes them where they are drawn.
+    keepTabsAsDrawn(this);
 }
 
 PointsEditor::~PointsEditor() {
@@ -178,18 +182,30 @@ int PointsEditor::rowOf(quint64 id) const {
     return int(m_ids.indexOf(id));
 }
 
-void PointsEditor::rebuild() {
-    for (RowView* view : m_views) {
-        view->row->hide();
-        view->row->deleteLater(); // never under a focus change that is still being delivered
-        delete view;
-    }
-    m_views.clear();
+void PointsEditor::rebuild(int focusRow) {
+    // The quote keeps the keys when it had them; anything else of the row gives them to the point's text.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool onQuote = std::any_of(m_views.cbegin(), m_views.cend(),
+                                     [focus](const RowView* v) { return v->quote && v->quote == focus; });
+    // The old rows go once the new ones are in and have the keys: a focused row that went first would hand
+    // them down the page.
+    const QList<RowView*> old = std::exchange(m_views, {});
     m_ids.clear();
     m_taken.reset();
     for (int i = 0; i < m_rowsState.size(); ++i) {
         m_ids.append(m_nextId++);
         buildRow(i);
+    }
+    if (focusRow >= 0 && !m_views.isEmpty()) {
+        const RowView* view = m_views[std::min(focusRow, int(m_views.size()) - 1)];
+        // Shown now rather than on the layout's next turn, so that it takes the keys at once.
+        view->row->show();
+        EditStop::focus(onQuote && view->quote ? view->quote : view->text);
+    }
+    for (RowView* view : old) {
+        view->row->hide();
+        view->row->deleteLater(); // never under a focus change that is still being delivered
+        delete view;
     }
 }
 
@@ -380,6 +396,11 @@ void PointsEditor::insertAfter(int index) {
 }
 
 void PointsEditor::onFocusChanged(QWidget*, QWidget* now) {
+    // Another window or a popup taking the keys is no leaving: they come back to the field, and the edit
+    // goes on.
+    if (m_focusInside && (!now || now->window() != window()) &&
+        (QApplication::activeWindow() != window() || QApplication::activePopupWidget()))
+        return;
     const auto holding =
         std::find_if(m_views.cbegin(), m_views.cend(), [now](const RowView* v) { return v->holds(now); });
     const bool inside = holding != m_views.cend();
@@ -413,24 +434,6 @@ int PointsEditor::rowHolding(const QWidget* widget) const {
     return -1;
 }
 
-void PointsEditor::rebuildKeepingFocus(int row) {
-    if (row < 0) {
-        rebuild();
-        return;
-    }
-    // The quote keeps the keys when it had them; anything else of the row gives them to the point's text.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool onQuote = std::any_of(m_views.cbegin(), m_views.cend(),
-                                     [focus](const RowView* v) { return v->quote && v->quote == focus; });
-    // Held by the editor itself meanwhile: a focused row that goes would hand the focus down the page.
-    setFocus(Qt::OtherFocusReason);
-    rebuild();
-    if (m_views.isEmpty())
-        return;
-    const RowView* view = m_views[std::min(row, int(m_views.size()) - 1)];
-    EditStop::focus(onQuote && view->quote ? view->quote : view->text);
-}
-
 void PointsEditor::commit() {
     if (m_focusInside)
         return; // the focus came back before this ran
@@ -448,7 +451,7 @@ void PointsEditor::commitFocusing(int row, bool backOnEmpty) {
     if (backOnEmpty && kept > 0 && points::commit({m_rowsState[row]}, m_options.owned, {}).isEmpty())
         --kept;
     m_rowsState = points::rowsFrom(items);
-    rebuildKeepingFocus(kept);
+    rebuild(kept);
 }
 
 void PointsEditor::cancelEditing() {

@@ -67,7 +67,8 @@ signals:
 
 private:
     struct RowView;
-    void rebuild();
+    // Builds the rows again; the keys, when `focusRow` is not -1, go to that point's text.
+    void rebuild(int focusRow = -1);
     void buildRow(int index);
     void refreshRow(int index);
     // Gives the tick of row `index`, if it has one, the key the page finds it again by.
@@ -81,8 +82,6 @@ private:
     int rowOf(quint64 id) const;
     // The row that `widget` is in; -1 when none.
     int rowHolding(const QWidget* widget) const;
-    // Builds the rows again; the focus, when it was in row `row`, goes to that point's text.
-    void rebuildKeepingFocus(int row);
 
     QList<ActionItem> m_items;
     Options m_options;

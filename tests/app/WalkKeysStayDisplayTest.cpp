@@ -1,0 +1,416 @@
+// The keys stay with the user while the screen changes under them, in the real main window against
+// nolvar-service, read over the accessibility bus: from where a case starts, keys are pressed (and another
+// window may take them a while); then the control that has them is read as a reader hears it, by its name
+// and role, and so is the one the next Tab gives them to.
+
+#include "app/Walk.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "brain/views/PointsEditor.h"
+#include "client/API.h"
+#include "design/DialogHost.h"
+#include "design/MButton.h"
+#include "design/RailRow.h"
+#include "session/WebSheet.h"
+#include "settings/SettingsScreen.h"
+#include "shell/NewWorkspaceForm.h"
+#include "shell/RootView.h"
+#include "shell/SignInScreen.h"
+#include "shell/WorkspaceSwitch.h"
+#include "workspace/ReportTab.h"
+
+#include <QMenu>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// A key pressed where the keys are, or text typed there.
+struct Stroke {
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* text = nullptr;
+};
+
+Stroke typing(const char* text) {
+    return {Qt::Key_unknown, Qt::NoModifier, text};
+}
+
+// What a reader hears of the control that has the keys.
+struct Heard {
+    const char* name;
+    const char* role;
+};
+
+class WalkKeysStay;
+
+struct KeysCase {
+    const char* name;
+    // Goes where the case starts and gives the keys to the control they start on.
+    std::function<void(WalkKeysStay&)> setUp;
+    std::vector<Stroke> keys;
+    // What happens after the keys, besides them (an answer held back, another window); may be empty.
+    std::function<void(WalkKeysStay&)> meanwhile;
+    Heard keysOn;
+    Heard nextTab;
+    // What else holds once the keys are read (the wait goes on, the point typed is there); may be empty.
+    std::function<void(WalkKeysStay&)> check;
+};
+
+class WalkKeysStay : public WalkWindow, public ::testing::WithParamInterface<KeysCase> {
+public:
+    using MainWindowFixture::model;
+    using MainWindowFixture::rail;
+    using MainWindowFixture::shownScreen;
+    using MainWindowFixture::window;
+    using ServiceWindowFixture::service;
+    using WalkWindow::press;
+    using WalkWindow::tabInto;
+    using WalkWindow::waitStill;
+    using WalkWindow::workInStudio;
+
+    void begin() {
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    // Lets the events in hand run (a landing takes two turns of the loop).
+    static void turn() {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // The stored welcome chat, the keys in its ask box.
+    void inTheWelcomeChat() {
+        begin();
+        model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+        ChatScreen* chat = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            return chat && chat->isVisible() && chat->conversation().messages().size() >= 2;
+        }));
+        waitStill(window);
+        tabInto(chat->composer()->messageField());
+    }
+    // The question asked last is in the chat, answered.
+    void expectAsked(const QString& question) {
+        ChatScreen* chat = shownScreen<ChatScreen>();
+        ASSERT_TRUE(chat);
+        EXPECT_FALSE(chat->showsHome());
+        const QList<Message>& messages = chat->conversation().messages();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.first().text, question);
+        EXPECT_TRUE(spinUntil([&] { return !chat->conversation().busy(); }, 15000));
+    }
+
+    // A note with two decisions and an action point, its page open; the keys on the point named `point`.
+    void onAPoint(const QString& point) {
+        begin();
+        const auto kept = await(API().post(
+            "/api/brain",
+            JSON::object({{"kind", "note"}, {"title", "Launch plan"}, {"summary", "Dates and people."}})));
+        ASSERT_TRUE(kept && kept->ok());
+        const QString id = (**kept)["memory"]["id"].text();
+        JSON decisions(JSON::Object{});
+        decisions.set(QStringLiteral("decisions"),
+                      JSON::fromStrings({QStringLiteral("Ship in May"), QStringLiteral("Hire a designer")}));
+        JSON actions(JSON::Object{});
+        JSON items(JSON::Array{});
+        items.append(JSON::object({{"task", "Send the deck"}, {"owner", "Ana"}, {"said", ""}}));
+        actions.set(QStringLiteral("action_items"), items);
+        // One change at a time, as the page sends them; the people follow the points on the page.
+        for (const JSON& change : {decisions, actions, JSON::object({{"people", "Ana, Bo"}})}) {
+            const auto patched = await(API().patch("/api/brain/" + id, change));
+            ASSERT_TRUE(patched && patched->ok());
+        }
+        model().setPlace(Place::entry(id));
+        EntryPage* page = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            page = shownScreen<EntryPage>();
+            return page && page->isVisible() && page->model()->loaded() && page->decisions() &&
+                   page->actionPoints();
+        }));
+        waitStill(window);
+        tabInto(pointStop(point));
+    }
+    QWidget* pointStop(const QString& name) const {
+        EntryPage* page = shownScreen<EntryPage>();
+        for (PointsEditor* points : {page->decisions(), page->actionPoints()})
+            for (QWidget* stop : points->findChildren<QWidget*>())
+                if (stop->accessibleName() == name && stop->isVisible() &&
+                    (stop->focusPolicy() & Qt::TabFocus))
+                    return stop;
+        return nullptr;
+    }
+
+    // The New workspace dialog opened from the workspace switcher, "Film club" typed as its name.
+    NewWorkspaceForm* newWorkspace() {
+        begin();
+        auto* change = window->root()->findChild<WorkspaceSwitch*>();
+        tabInto(change);
+        press(Qt::Key_Return);
+        QMenu* menu = openedMenu();
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "New workspace")
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        NewWorkspaceForm* form = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            form = window->root()->findChild<NewWorkspaceForm*>();
+            return form && form->isVisible() && form->nameField()->editor()->hasFocus();
+        }));
+        if (form)
+            QTest::keyClicks(form->nameField()->editor(), QStringLiteral("Film club"));
+        return form;
+    }
+
+    // The daily report of the team space "Studio"; the keys on its "See it", or on "Again" once a first
+    // preview shows.
+    ReportTab* report(bool again) {
+        workInStudio();
+        begin();
+        EXPECT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=report")));
+        ReportTab* tab = nullptr;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                auto* screen = shownScreen<SettingsScreen>();
+                tab = screen ? qobject_cast<ReportTab*>(screen->tabView()) : nullptr;
+                return tab && tab->isVisible() && tab->previewButton() && tab->previewButton()->isVisible();
+            },
+            10000));
+        if (!tab)
+            return nullptr;
+        waitStill(window);
+        if (again) {
+            click(tab->previewButton());
+            EXPECT_TRUE(spinUntil([&] { return tab->previewButton()->text() == "Again"; }, 10000));
+            waitStill(window);
+        }
+        tabInto(tab->previewButton());
+        return tab;
+    }
+    // The preview's request waits until released.
+    void holdPreview() {
+        service->faults().add(
+            service::Fault{"GET", "/api/report/preview", service::Fault::Kind::late, 500, {}, -1, 1});
+    }
+    // Lets the held preview through once the button has waited on it a while.
+    void releasePreview() {
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+        turn();
+        service->faults().release();
+        ReportTab* tab = qobject_cast<ReportTab*>(shownScreen<SettingsScreen>()->tabView());
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(spinUntil([&] { return !tab->previewButton()->isLoading(); }, 10000));
+    }
+
+    // The sign-in screen after a sign-out, the keys on Sign in.
+    SignInScreen* signedOut() {
+        begin();
+        EXPECT_TRUE(awaitVoid(model().signOut()));
+        SignInScreen* screen = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            screen = window->root()->signInScreen();
+            return screen && screen->isVisible() && screen->signInButton()->hasFocus();
+        }));
+        return screen;
+    }
+    SignInScreen* signInScreen() const { return window->root()->signInScreen(); }
+
+    void pressAll(const std::vector<Stroke>& keys) {
+        for (const Stroke& each : keys) {
+            if (each.text) {
+                for (const char c : std::string(each.text))
+                    QTest::keyClick(window->windowHandle(), c);
+            } else {
+                QWindow* at = QApplication::focusWidget()
+                                  ? QApplication::focusWidget()->window()->windowHandle()
+                                  : window->windowHandle();
+                QTest::keyClick(at, each.key, each.modifiers);
+            }
+            turn();
+        }
+    }
+
+    // The keys settle on a control a reader hears as `heard`.
+    void expectHeard(const Heard& heard, const std::string& when) {
+        const QString name = QString::fromUtf8(heard.name);
+        const auto named = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            return read && read->text(QAccessible::Name) == name;
+        };
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        // A late reply (an edit's save) may build again where the keys are while they are read: they land
+        // again, and are read again.
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+            spinUntil(named, 10000);
+            settled([] { return QApplication::focusWidget(); }, 3000);
+            read = walk.readFocus(stop, failure);
+        }
+        ASSERT_TRUE(read) << when << ": " << failure.toStdString();
+        EXPECT_EQ(stop.name.toStdString(), heard.name)
+            << when << ", the keys are on " << stop.what().toStdString();
+        EXPECT_EQ(stop.role.toStdString(), heard.role)
+            << when << ", the keys are on " << stop.what().toStdString();
+        EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << when << ": not told it has the keys";
+        EXPECT_TRUE(stop.has(FocusWalk::showingState)) << when << ": not shown";
+    }
+};
+
+TEST_P(WalkKeysStay, KeysStayWithTheUser) {
+    const KeysCase& c = GetParam();
+    c.setUp(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(HasNonfatalFailure()) << "the case could not start";
+    pressAll(c.keys);
+    if (c.meanwhile)
+        c.meanwhile(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    expectHeard(c.keysOn, "after the keys");
+    if (c.check)
+        c.check(*this);
+    shootBoth("walk", QStringLiteral("keys-stay-%1").arg(QString::fromLatin1(c.name)));
+    press(Qt::Key_Tab);
+    expectHeard(c.nextTab, "after the next Tab");
+}
+
+const KeysCase keysCases[] = {
+    {"NewChatFromAThreadByTheShortcut",
+     [](WalkKeysStay& s) { s.inTheWelcomeChat(); },
+     {{Qt::Key_N, Qt::ControlModifier}, typing("Hello there"), {Qt::Key_Return}},
+     nullptr,
+     {"Message", "text"},
+     {"Add", "push button"},
+     [](WalkKeysStay& s) { s.expectAsked("Hello there"); }},
+    {"NewChatFromAThreadByTheSidebar",
+     [](WalkKeysStay& s) {
+         s.inTheWelcomeChat();
+         RailRow* row = nullptr;
+         for (RailRow* each : s.rail()->findChildren<RailRow*>())
+             if (each->label() == "New chat" && each->isVisible())
+                 row = each;
+         s.tabInto(row);
+     },
+     {{Qt::Key_Return}, typing("Hello there"), {Qt::Key_Return}},
+     nullptr,
+     {"Message", "text"},
+     {"Add", "push button"},
+     [](WalkKeysStay& s) { s.expectAsked("Hello there"); }},
+    {"ADecisionLeftWithEscape",
+     [](WalkKeysStay& s) { s.onAPoint("Hire a designer"); },
+     {{Qt::Key_Return}, {Qt::Key_Escape}},
+     nullptr,
+     {"Hire a designer", "push button"},
+     {"Send the deck · Ana", "push button"},
+     nullptr},
+    {"ADecisionLeftFromANewLine",
+     [](WalkKeysStay& s) { s.onAPoint("Hire a designer"); },
+     {{Qt::Key_Return}, {Qt::Key_Return}, {Qt::Key_Escape}},
+     nullptr,
+     {"Hire a designer", "push button"},
+     {"Send the deck · Ana", "push button"},
+     nullptr},
+    {"AnActionPointLeftWithEscape",
+     [](WalkKeysStay& s) { s.onAPoint("Send the deck · Ana"); },
+     {{Qt::Key_Return}, {Qt::Key_Escape}},
+     nullptr,
+     {"Send the deck · Ana", "push button"},
+     {"People", "push button"},
+     nullptr},
+    {"APointEditedAcrossAWindowSwitch",
+     [](WalkKeysStay& s) { s.onAPoint("Hire a designer"); },
+     {{Qt::Key_Return}, {Qt::Key_Return}, typing("Book")},
+     [](WalkKeysStay& s) {
+         QWidget other;
+         other.resize(240, 120);
+         other.show();
+         other.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         s.window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(s.window));
+     },
+     {"Decision", "text"},
+     {"Send the deck · Ana", "push button"},
+     [](WalkKeysStay& s) {
+         PointsEditor* decisions = s.shownScreen<EntryPage>()->decisions();
+         ASSERT_EQ(decisions->rows().size(), 3);
+         EXPECT_EQ(decisions->rows().at(2).text, "Book");
+     }},
+    {"ARefusedCreateOfANewWorkspace",
+     [](WalkKeysStay& s) {
+         NewWorkspaceForm* form = s.newWorkspace();
+         ASSERT_TRUE(form);
+         s.service->faults().add(service::Fault{"POST", "/api/workspaces", service::Fault::Kind::refuse, 422,
+                                                "The name is taken.", 0, 1});
+         s.tabInto(form->createButton());
+     },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         NewWorkspaceForm* form = s.window->root()->findChild<NewWorkspaceForm*>();
+         ASSERT_TRUE(form);
+         ASSERT_TRUE(spinUntil([&] { return !form->createButton()->isLoading(); }, 10000));
+     },
+     {"Create", "push button"},
+     {"Close", "push button"},
+     [](WalkKeysStay& s) {
+         NewWorkspaceForm* form = s.window->root()->findChild<NewWorkspaceForm*>();
+         ASSERT_TRUE(form && form->isVisible());
+         EXPECT_EQ(form->nameField()->editor()->text(), "Film club");
+     }},
+    {"SeeTheDailyReport",
+     [](WalkKeysStay& s) {
+         s.report(false);
+         s.holdPreview();
+     },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) { s.releasePreview(); },
+     {"Again", "push button"},
+     {"Studio", "push button"},
+     nullptr},
+    {"SeeTheDailyReportAgain",
+     [](WalkKeysStay& s) {
+         s.report(true);
+         s.holdPreview();
+     },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) { s.releasePreview(); },
+     {"Again", "push button"},
+     {"Studio", "push button"},
+     nullptr},
+    {"ASecondReturnWhileSignInWaits",
+     [](WalkKeysStay& s) { s.signedOut(); },
+     {{Qt::Key_Return}, {Qt::Key_Return}, {Qt::Key_Tab}},
+     nullptr,
+     {"Cancel", "push button"},
+     {"Privacy", "push button"},
+     [](WalkKeysStay& s) {
+         EXPECT_TRUE(s.signInScreen()->busy() && s.model().sheet().waiting()) << "the wait was cancelled";
+     }},
+    {"EscapeWhileSignInWaits",
+     [](WalkKeysStay& s) { s.signedOut(); },
+     {{Qt::Key_Return}, {Qt::Key_Escape}},
+     nullptr,
+     {"Sign in", "push button"},
+     {"Privacy", "push button"},
+     [](WalkKeysStay& s) { EXPECT_FALSE(s.signInScreen()->busy()) << "Escape did not cancel the wait"; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, WalkKeysStay, ::testing::ValuesIn(keysCases),
+                         [](const ::testing::TestParamInfo<KeysCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
