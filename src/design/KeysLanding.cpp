@@ -134,17 +134,18 @@ bool KeysLanding::givingBack() {
 }
 
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
-    if (m_waiting && watched->isWidgetType()) {
+    if ((m_waiting || m_pending) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         // Sent as the window becomes active, before Qt gives the keys to its control.
-        if (event->type() == QEvent::WindowActivate && widget == m_lost.window)
+        if (m_waiting && event->type() == QEvent::WindowActivate && widget == m_lost.window)
             resume();
         // A popup closing gives the window its keys back.
-        else if (event->type() == QEvent::Hide && widget->windowType() == Qt::Popup)
+        else if (m_waiting && event->type() == QEvent::Hide && widget->windowType() == Qt::Popup)
             QMetaObject::invokeMethod(this, &KeysLanding::land, Qt::QueuedConnection);
         // The control the inactive window keeps for the keys, disabled: Qt has handed its place along the
         // window's chain, wherever that goes; its nearest neighbour takes it instead.
         else if (event->type() == QEvent::EnabledChange && widget == m_lost.widget && !widget->isEnabled() &&
+                 widget->window() != QApplication::activeWindow() &&
                  widget->window()->focusWidget() != widget) {
             if (QWidget* landing = m_lost.landing()) {
                 landing->setFocus(Qt::TabFocusReason);

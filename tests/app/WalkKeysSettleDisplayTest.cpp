@@ -570,12 +570,13 @@ TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
     ASSERT_FALSE(window->isActiveWindow());
     // Its reply comes while the user is away.
     card->act(QStringLiteral("confirm"));
-    ASSERT_TRUE(spinUntil([&] { return card && card->state() == "done" && card->undoButton(); }, 10000));
+    // The answer's row shows the settled card.
+    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
     QCoreApplication::processEvents();
     other.hide();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
-    expectKeysOn([&](QWidget* focus) { return card && focus == card->undoButton(); }, "Undo");
+    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
 }
 
 } // namespace
