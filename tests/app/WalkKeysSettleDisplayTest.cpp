@@ -163,6 +163,7 @@ public:
     // The rows of the table below drive the fixture.
     using WalkWindow::expectKeysOn;
     using WalkWindow::model;
+    using WalkWindow::pickByKeys;
     using WalkWindow::press;
     using WalkWindow::rail;
     using WalkWindow::service;
@@ -301,20 +302,6 @@ public:
         QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
         QAccessibleInterface* row = read ? read->focusChild() : nullptr;
         return row ? row->text(QAccessible::Name) : QString();
-    }
-
-    // Picks `text` in the menu just opened, from the keyboard.
-    static void pickByKeys(const QString& text) {
-        QMenu* menu = openedMenu();
-        ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == text)
-                chosen = action;
-        ASSERT_TRUE(chosen) << text.toStdString();
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
     }
 
     QPointer<ChatScreen> chat;
