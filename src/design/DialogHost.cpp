@@ -184,7 +184,7 @@ void DialogHost::remove(const QString& id) {
         return;
     const bool inTop = m_frame && m_frame->isAncestorOf(back);
     if (inTop || (!m_frame && !isAncestorOf(back)))
-        back->setFocus(opener.byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        KeysLanding::giveBack(back, opener.byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void DialogHost::dismissTop() {

@@ -1,5 +1,7 @@
 #include "design/FocusInView.h"
 
+#include "design/FocusRing.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
@@ -35,10 +37,9 @@ void FocusInView::install() {
 bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
         return false;
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    // Only keys bring a control into view: code giving the keys back after a click leaves the reader where
-    // they read.
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+    // Only keys bring a control into view: a landing or code giving the keys back after a click (which
+    // give them "by Tab" too) leave the reader where they read.
+    if (!FocusRing::byKeyboard(static_cast<QFocusEvent*>(event)->reason()))
         return false;
     auto* control = static_cast<QWidget*>(watched);
     // Once the layouts in hand have run: a control built a moment ago stands at the top of its page until

@@ -37,7 +37,7 @@ bool FocusRing::wantsRing(const QWidget* widget) {
 bool FocusRing::byKeyboard(Qt::FocusReason reason) {
     const bool keyReason =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    return keyReason && shared().m_byKeys;
+    return keyReason && shared().m_keyLast;
 }
 
 bool FocusRing::showsKeyboardFocus(const QWidget* widget) {
@@ -77,7 +77,6 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // After a click, a focused control that went away, out of sight or disabled, hands the focus on "by
     // Tab", and code may move it so too: only a key pressed since the pointer was last used is the keyboard.
-    m_byKeys = m_keyLast;
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:

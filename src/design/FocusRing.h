@@ -39,8 +39,6 @@ private:
     QPointer<QFocusFrame> m_frame;
     // Until the pointer is used, the keyboard is what the person has.
     bool m_keyLast = true;
-    // Whether the last focus change came from the keyboard.
-    bool m_byKeys = true;
     QPointer<QWidget> m_keyboardFocus;
 };
 

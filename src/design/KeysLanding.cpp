@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace nolvar {
 
 namespace {
+
+bool givingKeysBack = false;
 
 QString nameOf(QWidget* widget) {
     if (!widget->accessibleName().isEmpty())
@@ -125,9 +128,18 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
         m_holder = KeySpot::of(now);
         if (!disabled)
             return;
-        QWidget* landing = had.landing();
-        if (landing && landing != now)
-            landing->setFocus(Qt::TabFocusReason);
+        // Once Qt's own focus change is over, which tells assistive technologies of `now` last: landed
+        // inside it, the keys would be where a reader is not told they are.
+        QMetaObject::invokeMethod(
+            this,
+            [had, given = QPointer<QWidget>(now)] {
+                if (!given || QApplication::focusWidget() != given)
+                    return;
+                QWidget* landing = had.landing();
+                if (landing && landing != given)
+                    landing->setFocus(Qt::TabFocusReason);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -179,10 +191,39 @@ bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
     return true;
 }
 
+void KeysLanding::giveBack(QWidget* control, Qt::FocusReason reason) {
+    const bool outer = std::exchange(givingKeysBack, true);
+    control->setFocus(reason);
+    givingKeysBack = outer;
+}
+
+bool KeysLanding::givingBack() {
+    return givingKeysBack;
+}
+
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
         return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if ((m_waiting || m_pending) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // Sent as the window becomes active, before Qt gives the keys to its control.
+        if (m_waiting && event->type() == QEvent::WindowActivate && widget == m_lost.window)
+            resume();
+        // A popup closing gives the window its keys back.
+        else if (m_waiting && event->type() == QEvent::Hide && widget->windowType() == Qt::Popup)
+            QMetaObject::invokeMethod(this, &KeysLanding::land, Qt::QueuedConnection);
+        // The control the inactive window keeps for the keys, disabled: Qt has handed its place along the
+        // window's chain, wherever that goes; its nearest neighbour takes it instead.
+        else if (event->type() == QEvent::EnabledChange && widget == m_lost.widget && !widget->isEnabled() &&
+                 widget->window() != QApplication::activeWindow() &&
+                 widget->window()->focusWidget() != widget) {
+            if (QWidget* landing = m_lost.landing()) {
+                landing->setFocus(Qt::TabFocusReason);
+                m_lost = KeySpot::of(landing);
+            }
+        }
+    }
     // A part explicitly hidden (or taken out) while it holds the keys: they are let go here, before Qt hands
     // them to the next control of the chain, and land once the part's replacement is in place.
     if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
@@ -218,18 +259,45 @@ void KeysLanding::landLater() {
 
 void KeysLanding::land() {
     m_pending = false;
+    m_waiting = false;
     QWidget* window = m_lost.window;
-    if (QApplication::focusWidget() || !window || !window->isVisible() ||
-        QApplication::activeWindow() != window || QApplication::activePopupWidget())
+    if (QApplication::focusWidget() || !window || !window->isVisible())
         return;
     // A control that claims them keeps them till it takes them back.
     if (claimed(m_lost.widget))
         return;
+    if (QApplication::activeWindow() != window || QApplication::activePopupWidget()) {
+        m_waiting = true;
+        return;
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Back to a control whose claim ended, when it still stands.
     QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
     if (landing)
         landing->setFocus(Qt::TabFocusReason);
+}
+
+void KeysLanding::resume() {
+    m_waiting = false;
+    QWidget* window = m_lost.window;
+    // Qt gives the keys back to the control the window kept, when it stands (the holder the window left
+    // with, or one given the keys meanwhile); else to its first control, which is no place of the user's.
+    QWidget* kept = window->focusWidget();
+    if (kept && kept->isVisible() && kept->isEnabled())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, window = QPointer<QWidget>(window)] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!window || QApplication::activeWindow() != window || (focus && focus->window() != window) ||
+                claimed(m_lost.widget))
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
+            if (landing && landing != focus)
+                landing->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace nolvar

@@ -33,7 +33,8 @@ struct KeySpot {
 // Where the keys go when the control that has them goes away: hidden, taken out, deleted or disabled, often
 // because the part around it is built again (a row after an undo, a page after a reload). Qt would hand them
 // to the next control of the window's chain, wherever it is, or to nothing; here they go to the spot's
-// landing. Nothing moves when code puts the keys somewhere itself, nor outside the active window.
+// landing. Nothing moves when code puts the keys somewhere itself. A landing due while the window is
+// inactive or a popup is open waits until the window has the keys again.
 class KeysLanding : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,11 @@ public:
     // it. Once the claim ends, keys still with nothing go back to it, or land in its place when it cannot
     // take them.
     static void claim(QWidget* control, bool claimed);
+    // Gives `control` the keys back after something held them for a while (a dialog, a toast): a control
+    // that picks a part of itself as the keys come in (a list's row) keeps the part it had.
+    static void giveBack(QWidget* control, Qt::FocusReason reason);
+    // Whether the keys being given now come back to where they were.
+    static bool givingBack();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +61,8 @@ private:
     void land();
     // A key pressed while the keys are with nothing and the control that lost them claims them.
     bool keyForClaim(QWidget* window, QKeyEvent* key);
+    // The window of a waiting landing has the keys again: they land unless the window kept a control.
+    void resume();
 
     KeySpot m_holder;
     // The holder lost the keys to nothing and they have not landed yet.
@@ -62,6 +70,8 @@ private:
     bool m_pending = false;
     // The keys go back to the control that lost them, which claimed them till now.
     bool m_back = false;
+    // The landing waits for its window to be active with no popup open.
+    bool m_waiting = false;
 };
 
 } // namespace nolvar

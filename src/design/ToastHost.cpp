@@ -83,7 +83,7 @@ void ToastHost::holdRow(const QUuid& id, bool held) {
 void ToastHost::giveKeysBack() {
     // As Tab would: a list given them back keeps the row its keyboard was on.
     if (QWidget* back = m_keysBefore.back())
-        back->setFocus(Qt::TabFocusReason);
+        KeysLanding::giveBack(back, Qt::TabFocusReason);
 }
 
 void ToastHost::relayout() {

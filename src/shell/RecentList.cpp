@@ -3,6 +3,7 @@
 #include "design/AgeGroups.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MenuItem.h"
 #include "design/Palette.h"
@@ -79,8 +80,9 @@ void RecentList::rebuild() {
 }
 
 void RecentList::focusInEvent(QFocusEvent* event) {
-    // Tab comes into the list on the open chat, wherever the keys last were in it.
-    if (FocusRing::byKeyboard(event->reason()) && m_active)
+    // Tab comes into the list on the open chat, wherever the keys last were in it; keys given back (after a
+    // row's Rename) stay on the row they left.
+    if (FocusRing::byKeyboard(event->reason()) && !KeysLanding::givingBack() && m_active)
         if (const int row = chatRow(*m_active); row >= 0)
             setCurrentRow(row);
     ListView::focusInEvent(event);

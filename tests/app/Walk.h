@@ -8,7 +8,9 @@
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,20 @@ protected:
         QTest::keyClick(control, Qt::Key_Shift);
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+    }
+
+    // Picks `text` in the menu just opened, from the keyboard.
+    static void pickByKeys(const QString& text) {
+        QMenu* menu = openedMenu();
+        ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                chosen = action;
+        ASSERT_TRUE(chosen) << text.toStdString();
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
     }
 
     // Presses `key` where the keys are, as the window hands it on.

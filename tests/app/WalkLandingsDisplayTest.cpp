@@ -89,19 +89,6 @@ protected:
         }));
         return page;
     }
-    // Picks `text` in the menu just opened, from the keyboard.
-    static void pickByKeys(const QString& text) {
-        QMenu* menu = openedMenu();
-        ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == text)
-                chosen = action;
-        ASSERT_TRUE(chosen) << text.toStdString();
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
-    }
     // The tasks place with the service's four tasks, in sections by due date, the keys on the line of the
     // task at `line`.
     TaskListView* tasksWithKeysOn(int line) {

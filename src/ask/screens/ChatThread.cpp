@@ -18,6 +18,7 @@
 #include "design/Thinking.h"
 #include "design/TokenLabel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -171,6 +172,7 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_dock->setSpacing(0);
     m_followUp = new FollowUpDock(conversation, dockColumn);
     m_dock->addWidget(m_followUp);
+    connect(m_followUp, &FollowUpDock::cardLeftWithKeys, this, &ChatThread::keysToSettledCard);
     m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
                               m_hooks.onRecord, {}, dockColumn);
     m_dock->addWidget(m_composer);
@@ -351,6 +353,28 @@ qsizetype ChatThread::syncRows() {
         m_items << row;
     }
     return keep;
+}
+
+void ChatThread::keysToSettledCard(qint64 index) {
+    // The answer's row shows the card from now on: made now, it is shown by an event posted as it is laid
+    // in, and the keys follow after it.
+    syncRows();
+    QTimer::singleShot(0, this, [this, index] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !m_followUp->isAncestorOf(focus))
+            return;
+        for (const Row& row : std::as_const(m_items)) {
+            auto* answer = qobject_cast<AnswerView*>(row.view);
+            ActionCard* card = answer && answer->message().index == index ? answer->card() : nullptr;
+            if (!card)
+                continue;
+            // Its Undo when it offers one, else the settled card itself.
+            QWidget* keys = card->undoButton() ? static_cast<QWidget*>(card->undoButton()) : card;
+            if (keys->isVisible() && keys->isEnabled())
+                keys->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    });
 }
 
 void ChatThread::growUp() {

@@ -4,6 +4,7 @@
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
 #include "design/FlowLayout.h"
+#include "design/FocusRing.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
@@ -100,8 +101,10 @@ void Consent::setBusy(const QString& busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
-    m_refuse->setEnabled(m_busy.isEmpty());
-    m_accept->setEnabled(m_busy.isEmpty());
+    // The answer pressed from the keyboard keeps the keys while it is sent (a second press sends nothing):
+    // disabled, it would hand them along the window's chain before they land once the banner leaves.
+    for (ChipButton* chip : {m_refuse, m_accept})
+        chip->setEnabled(m_busy.isEmpty() || FocusRing::showsKeyboardFocus(chip));
     emit busyChanged();
 }
 
@@ -112,7 +115,7 @@ void Consent::answer(const QString& value) {
     auto send = [](QPointer<Consent> self, QPointer<AppModel> app, QString value) -> QCoro::Task<> {
         const QString from = QStringLiteral("composer");
         const std::optional<Failure> failure = co_await app->setAnalytics(value, from);
-        // On success the answer stays disabled until the host hides the banner.
+        // On success the answer stays as it is until the host hides the banner.
         if (!failure)
             co_return;
         if (app)

@@ -6,6 +6,7 @@
 #include "design/DropLater.h"
 #include "design/Metrics.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -26,18 +27,26 @@ void FollowUpDock::sync() {
     const auto follow = m_conversation->followUp();
     // The open card of an answer, by the card's id and the answer's place; a settled card leaves.
     QString cardKey;
+    qint64 cardIndex = -1;
     const Card* card = nullptr;
     if (follow && follow->kind == FollowUp::Kind::openCard) {
         for (const Message& message : m_conversation->messages())
             if (message.index == follow->index && message.card) {
                 card = &*message.card;
+                cardIndex = message.index;
                 cardKey = message.card->id + QLatin1Char('#') + QString::number(message.index);
             }
     }
     if (cardKey != m_cardKey) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadKeys = m_card && (focus == m_card || m_card->isAncestorOf(focus));
+        const qint64 leftIndex = m_cardIndex;
         dropLater(m_card);
         m_card = nullptr;
         m_cardKey = cardKey;
+        m_cardIndex = cardIndex;
+        if (hadKeys)
+            emit cardLeftWithKeys(leftIndex);
         if (card) {
             m_card = new ActionCard(m_conversation->cardDecisions(), *card,
                                     m_conversation->id().value_or(QString()));

@@ -24,6 +24,10 @@ public:
     ActionCard* card() const { return m_card; }
     Choices* choices() const { return m_choices; }
 
+signals:
+    // The open card of the answer at `index` left the dock (it settled) while it had the keys.
+    void cardLeftWithKeys(qint64 index);
+
 private:
     void sync();
 
@@ -31,6 +35,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QPointer<ActionCard> m_card;
     QString m_cardKey;
+    qint64 m_cardIndex = -1;
     QPointer<Choices> m_choices;
     QStringList m_choiceList;
 };

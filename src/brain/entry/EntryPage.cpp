@@ -20,6 +20,7 @@
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "brain/views/Section.h"
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Badge.h"
 #include "design/DayPicker.h"
@@ -40,6 +41,7 @@
 #include "session/AppModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
@@ -489,6 +491,12 @@ void EntryPage::rebuild() {
     m_hadControls = true;
     if (handOver)
         takeKeys(m_back);
+    if (m_model->cards() && std::exchange(m_keysToCards, false)) {
+        const QList<ActionCard*> cards = followUpCards();
+        QWidget* focus = window()->focusWidget();
+        if (!cards.isEmpty() && (!focus || focus == this || m_column->isAncestorOf(focus)))
+            cards.constFirst()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void EntryPage::takeKeys(QWidget* control) {
@@ -849,13 +857,23 @@ QWidget* EntryPage::followUpContent() {
                                            : QStringLiteral("Turn into contacts"),
                                     &Lucide::named(u"sparkles"), ButtonVariant::outline, ControlSize::md);
         m_cardsButton->setLoading(m_model->busy() == QLatin1String("cards"));
-        connect(m_cardsButton, &QAbstractButton::clicked, m_model, &EntryModel::loadCards);
+        connect(m_cardsButton, &QAbstractButton::clicked, this, [this] {
+            m_cardsAsked = true;
+            m_keysToCards = m_cardsButton && m_cardsButton->hasFocus();
+            m_model->loadCards();
+        });
         return row({m_cardsButton}, 0);
     }
     if (cards->isEmpty())
         return label(QStringLiteral("Nothing new to follow up: everyone is already in your contacts."), 13,
                      Palette::textMuted, true);
     auto* list = new QWidget;
+    if (std::exchange(m_cardsAsked, false)) {
+        // Shown above where the keys were: a reader is told how many came.
+        list->setAccessibleName(cards->size() == 1 ? QStringLiteral("1 new card")
+                                                   : QStringLiteral("%1 new cards").arg(cards->size()));
+        setAccessibleRole(list, QAccessible::Notification);
+    }
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::md);

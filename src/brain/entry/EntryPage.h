@@ -137,6 +137,10 @@ private:
     // edits and its settled face outlast a reload of the entry; between two layouts they wait here.
     QHash<QString, QPointer<ActionCard>> m_cardViews;
     QWidget* m_cardShelf = nullptr;
+    // The cards asked for by the button: their number is told as they show, and the keys the button had
+    // go to the first.
+    bool m_cardsAsked = false;
+    bool m_keysToCards = false;
 };
 
 } // namespace nolvar

@@ -1,0 +1,571 @@
+// Where the keys are once something pressed from the keyboard has settled, in the real main window against
+// nolvar-service, read over the accessibility bus as a screen reader hears it: the object that has them (its
+// name and role), the last focus event the bus brought (which must be that object), what was announced
+// meanwhile, and where the next Tab goes. One row a press; the mouse and window switches have tests of their
+// own below.
+
+#include "app/Walk.h"
+#include "ask/screens/ChatHome.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/Consent.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "design/ChipButton.h"
+#include "design/DialogHost.h"
+#include "design/MButton.h"
+#include "design/MSwitch.h"
+#include "design/Page.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
+#include "service/routes/ChatStore.h"
+#include "session/Toasts.h"
+#include "settings/DeviceTab.h"
+#include "settings/SettingsScreen.h"
+#include "shell/Rail.h"
+#include "shell/RecentList.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <mutex>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+// What a screen reader hears over the bus: each focus event ("role: name", with the object's path) and each
+// notification that shows, in the order the bus brings them.
+class SettleEars : public QObject {
+    Q_OBJECT
+public:
+    struct Heard {
+        QString detail;
+        QString service;
+        QString path;
+    };
+    QList<Heard> heard() {
+        std::lock_guard guard(m_lock);
+        return m_heard;
+    }
+
+public slots:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() < 2 || arguments[1].toInt() != 1)
+            return;
+        const QString detail = arguments[0].toString();
+        if (detail != QLatin1String("focused") && detail != QLatin1String("showing"))
+            return;
+        std::lock_guard guard(m_lock);
+        m_heard.append({detail, message.service(), message.path()});
+    }
+
+private:
+    std::mutex m_lock;
+    QList<Heard> m_heard;
+};
+
+namespace {
+
+// A screen reader's thread: asks for focus and showing events, and reads each object heard as it comes.
+struct SettleReader {
+    struct Said {
+        QString path;
+        QString words; // "role: name"
+    };
+    SettleEars ears;
+    std::atomic<bool> listening = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::mutex lock;
+    QString failure;
+    QList<Said> focused;
+    QStringList notified;
+    std::thread thread;
+
+    QString listen(AccessibilityBus& bus, const AtspiNode& app) {
+        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
+                        SLOT(stateChanged(QDBusMessage))))
+            return QStringLiteral("cannot listen on the bus");
+        if (!bus.registerEvent(QStringLiteral("object:state-changed:focused")) ||
+            !bus.registerEvent(QStringLiteral("object:state-changed:showing")))
+            return QStringLiteral("the registry took no listener");
+        // The application has read the new listeners once it answers a call that came after them.
+        bus.name(app);
+        listening = true;
+        qsizetype read = 0;
+        while (!stop) {
+            const QList<SettleEars::Heard> heard = ears.heard();
+            for (; read < heard.size(); ++read) {
+                const AtspiNode node{heard[read].service, heard[read].path};
+                const QString role = bus.roleName(node);
+                const QString words = role + QStringLiteral(": ") + bus.name(node);
+                std::lock_guard guard(lock);
+                if (heard[read].detail == QLatin1String("focused"))
+                    focused.append({heard[read].path, words});
+                else if (role == QLatin1String("notification"))
+                    notified.append(words);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    QString start() {
+        thread = std::thread([this] {
+            const QString error = AccessibilityBus::withApplication(
+                QCoreApplication::applicationName(),
+                [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
+            std::lock_guard guard(lock);
+            failure = error;
+            done = true;
+        });
+        const bool started = spinUntil([&] { return listening || done; }, 120000);
+        if (started && listening)
+            return {};
+        finish();
+        std::lock_guard guard(lock);
+        return started ? failure : QStringLiteral("the reader did not start listening in time");
+    }
+    void finish() {
+        if (!thread.joinable())
+            return;
+        stop = true;
+        spinUntil([&] { return done.load(); }, 60000);
+        thread.join();
+    }
+    ~SettleReader() { finish(); }
+
+    QList<Said> focusEvents() {
+        std::lock_guard guard(lock);
+        return focused;
+    }
+    QStringList notifications() {
+        std::lock_guard guard(lock);
+        return notified;
+    }
+    static QString said(const QList<Said>& events, qsizetype from = 0) {
+        QStringList words;
+        for (qsizetype i = from; i < events.size(); ++i)
+            words.append(events[i].words);
+        return words.join(QStringLiteral(" / "));
+    }
+};
+
+class WalkKeysSettle : public WalkWindow {
+public:
+    // The rows of the table below drive the fixture.
+    using WalkWindow::expectKeysOn;
+    using WalkWindow::model;
+    using WalkWindow::pickByKeys;
+    using WalkWindow::press;
+    using WalkWindow::rail;
+    using WalkWindow::service;
+    using WalkWindow::shownScreen;
+    using WalkWindow::tabInto;
+    using WalkWindow::waitStill;
+    using WalkWindow::window;
+
+    void begin() {
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    // A stored chat of `count` answers that each propose a task, open: the last one's card waits in the
+    // dock, the others' stand in the thread.
+    ActionCard* openChatWithCards(int count = 1) {
+        auto& db = service->database();
+        EXPECT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
+        for (int i = 0; i < count; ++i) {
+            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
+            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
+                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
+            const QJsonObject card{
+                {"id", QStringLiteral("k%1").arg(i + 1)},
+                {"verb", "create_task"},
+                {"title", "Add a task"},
+                {"confirm", "Add it"},
+                {"fields", QJsonArray{QJsonObject{
+                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
+                {"state", "open"}};
+            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
+                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
+        }
+        begin();
+        EXPECT_TRUE(model().openLink("tesquaar://chat?id=card-chat"));
+        ActionCard* docked = nullptr;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                chat = shownScreen<ChatScreen>();
+                docked = chat && chat->chatId() == "card-chat" ? chat->thread()->dockedCard() : nullptr;
+                return docked && docked->isVisible() && docked->confirmButton() &&
+                       (count == 1 || threadCard());
+            },
+            10000));
+        waitStill(window);
+        return chat ? chat->thread()->dockedCard() : nullptr;
+    }
+    // The shown card of the first answer in the thread.
+    ActionCard* threadCard() const {
+        if (!chat)
+            return nullptr;
+        for (QWidget* row : chat->thread()->rows())
+            for (ActionCard* card : row->findChildren<ActionCard*>())
+                if (card->isVisible())
+                    return card;
+        return nullptr;
+    }
+    // The card of the answer in the thread (no longer docked), once it has settled as `state`.
+    ActionCard* settledCardInThread(const QString& state) const {
+        if (!chat || chat->thread()->dockedCard())
+            return nullptr;
+        for (QWidget* row : chat->thread()->rows())
+            for (ActionCard* card : row->findChildren<ActionCard*>())
+                if (card->isVisible() && card->state() == state)
+                    return card;
+        return nullptr;
+    }
+
+    // A meeting kept with two action points that are no tasks yet, its page open.
+    void openMeetingWithPoints() {
+        auto& db = service->database();
+        EXPECT_TRUE(db.exec(
+            "INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, workspace_id) VALUES "
+            "('m-sync', 'Launch sync', '', 'meeting', '2026-03-02', '', 'We set the launch plan.', "
+            "'personal-local')"));
+        EXPECT_TRUE(db.exec("INSERT INTO brain_points (memory_id, position, kind, text, owner) VALUES "
+                            "('m-sync', 0, 'action', 'Send the deck', ''), "
+                            "('m-sync', 1, 'action', 'Book the studio', '')"));
+        begin();
+        model().setPlace(Place::entry(QStringLiteral("m-sync")));
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                page = shownScreen<EntryPage>();
+                return page && page->isVisible() && page->model()->loaded() && cardsButton();
+            },
+            10000));
+        waitStill(window);
+    }
+    QWidget* cardsButton() const {
+        for (MButton* button : page->findChildren<MButton*>())
+            if (button->isVisible() && button->text() == "Turn into tasks and contacts")
+                return button;
+        return nullptr;
+    }
+
+    // The stored welcome chat open, its Share dialog opened from the keyboard, the keys on its main button.
+    void openShareDialog() {
+        begin();
+        model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+        EXPECT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            return chat && chat->isVisible() && chat->thread()->shareButton()->isVisible() &&
+                   chat->thread()->shareButton()->isEnabled();
+        }));
+        waitStill(window);
+        tabInto(chat->thread()->shareButton());
+        press(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] {
+            form = window->root()->findChild<ChatShareForm*>();
+            return form && form->isVisible() && form->isLoaded() && form->saveButton()->isEnabled();
+        }));
+        waitStill(DialogHost::of(window->root()));
+    }
+
+    // The welcome chat open, the keys on the row of another one in Recent chats.
+    RecentList* keysOnOtherChatsRow() {
+        begin();
+        model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+        RecentList* list = rail()->recentList();
+        EXPECT_TRUE(spinUntil([&] {
+            return list->isVisible() && list->rowRect("plans-chat") && list->rowRect("welcome-chat");
+        }));
+        waitStill(window);
+        tabInto(list);
+        // Down the rows to the other chat's.
+        press(Qt::Key_Home);
+        for (int step = 0; step < 12 && focusedRowName() != "Plans for the week"; ++step)
+            press(Qt::Key_Down);
+        EXPECT_EQ(focusedRowName(), "Plans for the week");
+        return list;
+    }
+    static QString focusedRowName() {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        QAccessibleInterface* row = read ? read->focusChild() : nullptr;
+        return row ? row->text(QAccessible::Name) : QString();
+    }
+
+    QPointer<ChatScreen> chat;
+    QPointer<EntryPage> page;
+    QPointer<ChatShareForm> form;
+};
+
+struct SettleCase {
+    const char* name;
+    // Opens the place and gives the keys to the control to press.
+    std::function<void(WalkKeysSettle&)> setUp;
+    // The keys pressed there, and the wait until what they set off has settled.
+    std::function<void(WalkKeysSettle&)> keys;
+    // Where the keys are then, as a reader hears the object that has them: its role and its name.
+    const char* role;
+    const char* where;
+    // The name of the stop the next Tab goes to.
+    const char* nextTab;
+    // A notification a reader hears meanwhile, if one is due.
+    const char* announced = nullptr;
+    // A stop the keys must not pass through on their way ("role: name").
+    const char* notPassed = nullptr;
+};
+
+class WalkKeysSettleTable : public WalkKeysSettle, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(WalkKeysSettleTable, TheKeysSettleWhereTheUserIs) {
+    const SettleCase& c = GetParam();
+    c.setUp(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QApplication::focusWidget()) << "the set-up left the keys with nothing";
+    SettleReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const qsizetype before = reader.focusEvents().size();
+
+    c.keys(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    expectKeysOn([](QWidget*) { return true; }, c.where);
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_EQ(stop.role.toStdString() + ": " + stop.name.toStdString(), std::string(c.role) + ": " + c.where)
+        << "the keys are on " << FocusWalk::describe(stop.widget).toStdString();
+    // The bus's last focus event is the object that has the keys (or the list whose row has them).
+    const QString holder =
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+        QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(stop.widget)));
+    const auto lastHeardIsFocus = [&] {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        return events.size() > before &&
+               (events.constLast().path == stop.path || events.constLast().path == holder);
+    };
+    EXPECT_TRUE(spinUntil(lastHeardIsFocus, 5000))
+        << "a reader heard the keys go: " << SettleReader::said(reader.focusEvents(), before).toStdString();
+    if (c.notPassed) {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        for (qsizetype i = before; i < events.size(); ++i)
+            EXPECT_NE(events[i].words, QString::fromUtf8(c.notPassed))
+                << "the keys went: " << SettleReader::said(events, before).toStdString();
+    }
+    if (c.announced) {
+        EXPECT_TRUE(spinUntil([&] {
+            return reader.notifications().contains(QString::fromUtf8(c.announced));
+        })) << c.announced
+            << " not in: " << reader.notifications().join(" / ").toStdString();
+    }
+    reader.finish();
+    shootBoth(QStringLiteral("keys-settle"), QString::fromLatin1(c.name));
+
+    press(Qt::Key_Tab);
+    FocusStop next;
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() != stop.widget; }));
+    ASSERT_TRUE(walk.readFocus(next, failure)) << failure.toStdString();
+    EXPECT_EQ(next.name.toStdString(), c.nextTab) << "Tab went to " << next.what().toStdString();
+}
+
+const SettleCase settleCases[] = {
+    {"ADockedCardConfirmed",
+     [](WalkKeysSettle& f) {
+         ActionCard* card = f.openChatWithCards();
+         ASSERT_TRUE(card);
+         f.tabInto(card->confirmButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.settledCardInThread("done"); }, 10000));
+     },
+     "push button", "Undo", "Personal"},
+    {"ADockedCardCancelled",
+     [](WalkKeysSettle& f) {
+         ActionCard* card = f.openChatWithCards();
+         ASSERT_TRUE(card);
+         f.tabInto(card->cancelButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.settledCardInThread("off"); }, 10000));
+     },
+     "form", "Add a task", "Personal"},
+    {"TurnedIntoTasks",
+     [](WalkKeysSettle& f) {
+         f.openMeetingWithPoints();
+         f.tabInto(f.cardsButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.page->followUpCards().size() == 2; }, 10000));
+     },
+     "form", "Send the deck", "Review", "notification: 2 new cards"},
+    {"MakeALink",
+     [](WalkKeysSettle& f) {
+         f.openShareDialog();
+         ASSERT_TRUE(f.form);
+         f.tabInto(f.form->saveButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return !f.form->share().isNull() && !f.form->isBusy(); }, 10000));
+     },
+     "combo box", "It stops working", "Copy"},
+    {"SaveAndCopy",
+     [](WalkKeysSettle& f) {
+         f.openShareDialog();
+         ASSERT_TRUE(f.form);
+         f.tabInto(f.form->saveButton());
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return !f.form->share().isNull() && !f.form->isBusy(); }, 10000));
+         ASSERT_TRUE(spinUntil([&] { return f.form->saveButton()->text() == "Save and copy"; }));
+         f.tabInto(f.form->saveButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.form->isBusy(); }, 5000));
+         ASSERT_TRUE(spinUntil([&] { return !f.form->isBusy(); }, 10000));
+     },
+     "push button", "Copy", "Remove the link"},
+    {"RenameAChatFromItsRow", [](WalkKeysSettle& f) { ASSERT_TRUE(f.keysOnOtherChatsRow()); },
+     [](WalkKeysSettle& f) {
+         // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
+         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+         QApplication::sendEvent(QApplication::focusWidget(), &menuKey);
+         f.pickByKeys("Rename");
+         ASSERT_FALSE(f.HasFatalFailure());
+         DialogHost* host = DialogHost::of(f.window->root());
+         ASSERT_TRUE(spinUntil([&] { return !host->topId().isEmpty() && QApplication::focusWidget(); }));
+         f.press(Qt::Key_A, Qt::ControlModifier);
+         for (const char letter : std::string("Launch plans"))
+             QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), letter);
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return host->topId().isEmpty(); }, 10000));
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 const auto row = f.rail()->recentList()->row("plans-chat");
+                 return row && row->chat.title == "Launch plans";
+             },
+             10000));
+     },
+     "list item", "Launch plans", "Settings"},
+    {"RefuseCookies",
+     [](WalkKeysSettle& f) {
+         ASSERT_TRUE(f.service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
+         f.begin();
+         Consent* consent = nullptr;
+         ASSERT_TRUE(spinUntil([&] {
+             f.chat = f.shownScreen<ChatScreen>();
+             consent = f.chat ? f.chat->findChild<Consent*>() : nullptr;
+             return consent && consent->isVisible();
+         }));
+         f.waitStill(f.window);
+         f.tabInto(consent->refuseButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(
+             spinUntil([&] { return f.model().me() && f.model().me()->account.analytics == "no"; }, 10000));
+         ASSERT_TRUE(spinUntil([&] { return f.chat->home()->banner() != "consent"; }));
+     },
+     "push button", "Add a meeting with Acme on Friday at 3pm", "Skip for now", nullptr,
+     "push button: Personal"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysSettleTable, ::testing::ValuesIn(settleCases),
+                         [](const ::testing::TestParamInfo<SettleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class WalkKeysSettleSettings : public WalkKeysSettle {
+protected:
+    // The settings on the tab `key`, in a window `height` high.
+    void openSettings(const QString& key, int height) {
+        Start start;
+        start.size = QSize(1280, height);
+        startApp(start);
+        model().setPlace(Place::settings(key));
+        ASSERT_TRUE(spinUntil([&] {
+            screen = shownScreen<SettingsScreen>();
+            return screen && screen->tabView() && screen->tabView()->isVisible();
+        }));
+        waitStill(window);
+    }
+    SettingsScreen* screen = nullptr;
+};
+
+// The keys an Undo toast held go back where they were, but after a click on it the page does not scroll
+// there: only keys bring a control into view.
+TEST_F(WalkKeysSettleSettings, KeysGivenBackAfterAClickLeaveTheViewWhereItIs) {
+    openSettings("device", 560);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* tab = qobject_cast<DeviceTab*>(screen->tabView());
+    ASSERT_TRUE(tab);
+    tabInto(tab->loginSwitch());
+    QScrollBar* bar = screen->page()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->value() > 0; })) << "the switch should be low on the page";
+    // The reader goes back up; the switch is out of sight.
+    bar->setValue(0);
+    model().toasts().present(
+        Toasts::Toast{QUuid::createUuid(), QStringLiteral("Deleted"), false, QStringLiteral("Undo"), [] {}});
+    ToastRow* toast = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto* host = window->root()->findChild<ToastHost*>();
+        toast = host && !host->rows().isEmpty() ? host->rows().constLast() : nullptr;
+        return toast && toast->actionButton() && readyToClick(toast->actionButton());
+    }));
+    QWidget* undo = toast->actionButton();
+    ASSERT_TRUE(settled([&] { return undo->mapTo(window, undo->rect().center()); }));
+    const QPoint at = undo->mapTo(window, undo->rect().center());
+    // Through the window system, as a person clicks.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(spinUntil([&] { return model().toasts().items().isEmpty(); }));
+    expectKeysOn([&](QWidget* focus) { return focus == tab->loginSwitch(); }, "\"Open at login\"");
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "the click scrolled the page";
+    shootBoth(QStringLiteral("keys-settle"), QStringLiteral("AfterAClick"));
+}
+
+// A card in the thread that settles while another window is active: the keys it had land on its Undo once
+// the window is active again, not on the window's first control.
+TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
+    ASSERT_TRUE(openChatWithCards(2));
+    QPointer<ActionCard> card = threadCard();
+    ASSERT_TRUE(card);
+    tabInto(card->confirmButton());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+    ASSERT_FALSE(window->isActiveWindow());
+    // Its reply comes while the user is away.
+    card->act(QStringLiteral("confirm"));
+    // The answer's row shows the settled card.
+    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
+    QCoreApplication::processEvents();
+    other.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
+    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
+}
+
+} // namespace
+
+#include "WalkKeysSettleDisplayTest.moc"
