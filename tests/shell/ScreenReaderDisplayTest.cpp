@@ -977,7 +977,7 @@ TEST_F(ScreenReaderPlaces, AStatusLineIsSpokenAsItShows) {
 }
 
 // A chat whose cards settled long ago opens without saying every past outcome; a settled card is read by
-// what it draws, not as the form of its old action.
+// what it draws, not as the form of its old action; a card that settles while shown is spoken.
 TEST_F(ScreenReaderPlaces, AnOldChatsOutcomesAreReadNotSpoken) {
     auto& db = service->database();
     ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
@@ -1026,6 +1026,29 @@ TEST_F(ScreenReaderPlaces, AnOldChatsOutcomesAreReadNotSpoken) {
     ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
     EXPECT_EQ(stop.name, QStringLiteral("Cancelled"));
     EXPECT_NE(stop.role, QStringLiteral("form"));
+
+    // A card that settles while its chat is shown is spoken, the chat making its row again for it.
+    openChat(QStringLiteral("cards-chat"));
+    const auto shownCard = [&](const char* state) -> ActionCard* {
+        for (ActionCard* card : shownScreen<ChatScreen>()->findChildren<ActionCard*>())
+            if (card->isVisible() && card->state() == QLatin1String(state))
+                return card;
+        return nullptr;
+    };
+    ActionCard* open = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (open = shownCard("open")) && open->confirmButton(); }));
+    ShowingReader now;
+    const QString nowDeaf = now.start();
+    ASSERT_TRUE(nowDeaf.isEmpty()) << nowDeaf.toStdString();
+    keysInto(open->confirmButton());
+    pressWhereKeysAre(Qt::Key_Return);
+    ActionCard* done = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (done = shownCard("done")) != nullptr; }, 10000));
+    const QString said =
+        QStringLiteral("notification: ") + ActionCard::settledText(done->state(), done->receipt());
+    EXPECT_TRUE(spinUntil([&] { return now.said(said); }, 20000))
+        << said.toStdString() << " not in: " << now.heard().join(" / ").toStdString();
+    now.finish();
 }
 
 // An info button's points open from the keys: Space or Return on the button puts the keys on the first
