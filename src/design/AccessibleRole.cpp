@@ -1,6 +1,7 @@
 #include "design/AccessibleRole.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QWidget>
 
 #include <mutex>
@@ -11,9 +12,37 @@ namespace {
 
 const char* const roleProperty = "nolvarAccessibleRole";
 
+// Reads the role from the widget each time, so a role given again (a notification turning into a plain
+// line) takes effect on an interface already made.
 class RoleAccessible : public QAccessibleWidget {
 public:
     RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::Role role() const override {
+        const QVariant role = widget() ? widget()->property(roleProperty) : QVariant();
+        return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessibleWidget::role();
+    }
+};
+
+// Turns its widget's notification role into the plain one at the widget's first hide.
+class ToldOnce : public QObject {
+public:
+    ToldOnce(QWidget* widget, QAccessible::Role after) : QObject(widget), m_after(after) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            setAccessibleRole(static_cast<QWidget*>(watched), m_after);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QAccessible::Role m_after;
 };
 
 QAccessibleInterface* roleFactory(const QString&, QObject* object) {
@@ -35,6 +64,11 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
     QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(widget);
     if (existing && !dynamic_cast<RoleAccessible*>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+}
+
+void tellOnce(QWidget* widget, QAccessible::Role after) {
+    setAccessibleRole(widget, QAccessible::Notification);
+    new ToldOnce(widget, after);
 }
 
 } // namespace nolvar

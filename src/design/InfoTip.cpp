@@ -1,5 +1,6 @@
 #include "design/InfoTip.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -8,14 +9,17 @@
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace nolvar {
 
 namespace {
 
-// The points of the tip: a check and the text of each, 280 points wide.
+// The points of the tip: a check and the text of each, 280 points wide. Each point is a stop the keys
+// reach, read as its text.
 QWidget* makeContent(const QStringList& items) {
     auto* content = new QWidget;
     content->setFixedWidth(280);
@@ -23,7 +27,12 @@ QWidget* makeContent(const QStringList& items) {
     column->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     column->setSpacing(Spacing::sm);
     for (const QString& item : items) {
-        auto* row = new QHBoxLayout;
+        auto* point = new QWidget;
+        point->setFocusPolicy(Qt::TabFocus);
+        setAccessibleRole(point, QAccessible::StaticText);
+        point->setAccessibleName(item);
+        auto* row = new QHBoxLayout(point);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Spacing::sm);
         auto* check = new Icon(Lucide::named(u"check"), 16, iconWeight, Palette::brandText);
         auto* iconBox = new QVBoxLayout;
@@ -35,7 +44,7 @@ QWidget* makeContent(const QStringList& items) {
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         row->addWidget(text, 1);
-        column->addLayout(row);
+        column->addWidget(point);
     }
     return content;
 }
@@ -72,6 +81,11 @@ void InfoTip::trigger() {
     if (m_items.isEmpty())
         return;
     m_hovering.stop();
+    if (m_byKeys) {
+        m_pinned = true;
+        setOpen(true, true);
+        return;
+    }
     if (m_open && !m_pinned) {
         m_pinned = true; // opened by hovering: the click holds it open
         return;
@@ -88,13 +102,24 @@ void InfoTip::hoverChanged(bool inside) {
     m_hovering.start(inside ? 200 : 150);
 }
 
-void InfoTip::setOpen(bool open) {
+void InfoTip::setOpen(bool open, bool keys) {
     if (m_items.isEmpty())
         return;
     m_open = open;
     if (open) {
+        // A popover that takes the keys grabs them as a popup does, and closes on a click outside; the one
+        // the pointer opens leaves them where they are.
+        if (m_popover && m_keysInside != keys) {
+            m_popover->disconnect(this);
+            m_popover->withdraw();
+            m_popover->deleteLater();
+            m_popover = nullptr;
+        }
+        m_keysInside = keys;
         if (!m_popover) {
-            m_popover = new Popover(makeContent(m_items), Popover::Mode::passive, this);
+            m_popover = new Popover(makeContent(m_items),
+                                    keys ? Popover::Mode::grabbing : Popover::Mode::passive, this);
+            m_popover->setAccessibleName(accessibleName());
             connect(m_popover, &Popover::dismissed, this, [this] {
                 m_hovering.stop();
                 m_open = false;
@@ -103,6 +128,9 @@ void InfoTip::setOpen(bool open) {
             });
         }
         m_popover->present();
+        if (keys)
+            if (auto* first = m_popover->content()->findChild<QWidget*>(); first)
+                first->setFocus(Qt::TabFocusReason);
     } else if (m_popover) {
         m_popover->withdraw();
     }
@@ -122,6 +150,12 @@ void InfoTip::paintEvent(QPaintEvent*) {
 void InfoTip::enterEvent(QEnterEvent* event) {
     hoverChanged(true);
     QAbstractButton::enterEvent(event);
+}
+
+void InfoTip::keyReleaseEvent(QKeyEvent* event) {
+    // Space (and Return, which the application turns into Space) clicks on the release.
+    const QScopedValueRollback byKeys(m_byKeys, event->key() == Qt::Key_Space && !event->isAutoRepeat());
+    QAbstractButton::keyReleaseEvent(event);
 }
 
 void InfoTip::leaveEvent(QEvent* event) {

@@ -5,7 +5,7 @@
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
-#include "design/TokenLabel.h"
+#include "design/NoticeLine.h"
 #include "session/AppModel.h"
 #include "shell/LinkButton.h"
 #include "shell/ServicePages.h"
@@ -39,11 +39,12 @@ SignInScreen::SignInScreen(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app),
       m_button(new MButton(QStringLiteral("Sign in"), nullptr, ButtonVariant::primary, ControlSize::lg)),
       m_cancel(new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md)),
-      m_errorGap(new QWidget), m_errorLine(new TokenLabel({}, systemFont(13), Palette::danger)),
+      m_errorGap(new QWidget), m_errorLine(new NoticeLine(systemFont(13), Palette::danger)),
       m_waitGap(new QWidget), m_cancelGap(new QWidget),
-      m_waitLine(new TokenLabel(QStringLiteral("Continue in your browser. Nolvar carries on here once you're "
-                                               "signed in."),
-                                systemFont(13), Palette::textMuted)) {
+      m_waitLine(new NoticeLine(systemFont(13), Palette::textMuted)) {
+    // Both lines are spoken as they show, as a toast is.
+    m_waitLine->tell(
+        QStringLiteral("Continue in your browser. Nolvar carries on here once you're signed in."));
 
     auto* title = new BrandLabel(QStringLiteral("Your creative assistant"), BrandText{TextStep::xxxl, true});
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -161,7 +162,7 @@ void SignInScreen::showEvent(QShowEvent* event) {
 
 void SignInScreen::setError(std::optional<QString> error) {
     m_error = std::move(error);
-    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->tell(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     m_errorGap->setVisible(m_error.has_value());
 }

@@ -8,7 +8,7 @@ namespace nolvar {
 
 class AppModel;
 class MButton;
-class TokenLabel;
+class NoticeLine;
 
 // Fills the main window while nobody is signed in: starts the web sign-in and shows a failure under its
 // button. The sign-in goes on in the browser, which a line under the button says while it waits; the
@@ -45,11 +45,11 @@ private:
     MButton* m_button;
     MButton* m_cancel;
     QWidget* m_errorGap;
-    TokenLabel* m_errorLine;
+    NoticeLine* m_errorLine;
     QWidget* m_waitGap;
     // Room above Cancel for the ring the keys draw around it.
     QWidget* m_cancelGap;
-    TokenLabel* m_waitLine;
+    NoticeLine* m_waitLine;
 };
 
 } // namespace nolvar

@@ -1,8 +1,9 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
-// reader reads it: toasts and an action card's outcomes spoken as they show; pickers that are page tabs with
-// the chosen one selected; a control's state and value read with it; no control, container or picture
-// without a name; the row with the keys spoken after a list changes under them; and what the palette's
-// field does not show said.
+// reader reads it: toasts, status lines and an action card's outcomes spoken as they show, an old chat's
+// outcomes not; a select's value and an info button's points reached by the keys; pickers that are page
+// tabs with the chosen one selected; a control's state and value read with it; no control, container or
+// picture without a name; the row with the keys spoken after a list changes under them; and what the
+// palette's field does not show said.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
@@ -10,17 +11,27 @@
 #include "ask/model/CardDecisions.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
 #include "calendar/EventList.h"
 #include "design/Dialog.h"
+#include "design/FocusRing.h"
 #include "design/IconButton.h"
+#include "design/InfoTip.h"
 #include "design/MButton.h"
+#include "design/MenuAnchor.h"
+#include "design/NolvarStyle.h"
+#include "design/Popover.h"
+#include "design/SelectField.h"
+#include "design/Settled.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
+#include "integrations/ConnectorCard.h"
 #include "people/views/PeopleGrid.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/PersonForm.h"
@@ -40,13 +51,17 @@
 #include "shell/RecentList.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
+#include "shell/SignInScreen.h"
 #include "support/AccessibilityBus.h"
+#include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDBusMessage>
+#include <QFocusFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -181,7 +196,9 @@ private:
 } // namespace
 
 // What a reader hears shown: the objects the application says start showing ("object:state-changed:
-// showing" turning on), in the order the bus brings them; and the objects it says take the focus ("focus:").
+// showing" turning on), in the order the bus brings them, or, told so, those that take the focus, and
+// (marked "~") those that say their name or description changed; and apart, the objects it says take the
+// focus ("focus:").
 class ShowingEars : public QObject {
     Q_OBJECT
 public:
@@ -193,12 +210,13 @@ public:
         std::lock_guard guard(m_lock);
         return m_focused;
     }
+    // The state whose turning on is heard: "showing", or "focused".
+    QString state = QStringLiteral("showing");
 
 public slots:
     void stateChanged(const QDBusMessage& message) {
         const QVariantList arguments = message.arguments();
-        if (arguments.size() >= 2 && arguments[0].toString() == QLatin1String("showing") &&
-            arguments[1].toInt() == 1) {
+        if (arguments.size() >= 2 && arguments[0].toString() == state && arguments[1].toInt() == 1) {
             std::lock_guard guard(m_lock);
             m_heard.append(message.service() + QLatin1Char('|') + message.path());
         }
@@ -206,6 +224,14 @@ public slots:
     void focus(const QDBusMessage& message) {
         std::lock_guard guard(m_lock);
         m_focused.append(message.service() + QLatin1Char('|') + message.path());
+    }
+    void propertyChanged(const QDBusMessage& message) {
+        const QString property = message.arguments().value(0).toString();
+        if (property == QLatin1String("accessible-name") ||
+            property == QLatin1String("accessible-description")) {
+            std::lock_guard guard(m_lock);
+            m_heard.append(QStringLiteral("~|") + message.service() + QLatin1Char('|') + message.path());
+        }
     }
 
 private:
@@ -217,9 +243,16 @@ private:
 namespace {
 
 // A screen reader's thread that asks for "showing" events and then reads each object heard showing as
-// "role: name", until it is told to stop.
+// "role: name", until it is told to stop. Told to hear the focus (before it starts), it reads each object
+// heard taking the focus as "role: name (description)", the description being where a picker says its
+// value; as a reader does, it keeps what it read of an object and reads it again only once told it changed.
 struct ShowingReader {
     ShowingEars ears;
+    void hearFocus() {
+        ears.state = QStringLiteral("focused");
+        described = true;
+    }
+    bool described = false;
     std::atomic<bool> listening = false;
     std::atomic<bool> stop = false;
     std::atomic<bool> done = false;
@@ -228,6 +261,8 @@ struct ShowingReader {
     QStringList spoken;
     // Each object heard taking the focus, in order: its path and "role: name" read as it was heard.
     QList<std::pair<QString, QString>> focusSpoken;
+    // The object each entry of `spoken` was heard from.
+    QStringList paths;
 
     void run(const QString& application) {
         const QString error = AccessibilityBus::withApplication(
@@ -242,23 +277,47 @@ struct ShowingReader {
             !bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), &ears,
                         SLOT(focus(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
-        // As a screen reader asks at start.
-        if (!bus.registerEvent(QStringLiteral("object:state-changed:showing")) ||
-            !bus.registerEvent(QStringLiteral("focus:")))
+        // As a screen reader asks at start (the focus, as Qt sends it, comes with "focus:" asked for).
+        if (described &&
+            !bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"),
+                        &ears, SLOT(propertyChanged(QDBusMessage))))
+            return QStringLiteral("cannot listen on the bus");
+        if (!bus.registerEvent(QStringLiteral("object:state-changed:") + ears.state) ||
+            !bus.registerEvent(QStringLiteral("focus:")) ||
+            (described && !bus.registerEvent(QStringLiteral("object:property-change"))))
             return QStringLiteral("the registry took no listener");
         // The application has read the new listener once it answers a call that came after it.
         bus.name(app);
         listening = true;
         qsizetype read = 0;
         qsizetype readFocus = 0;
+        // What was read of each object: its name and description.
+        QHash<QString, QString> known;
+        const auto readOf = [&](const AtspiNode& node) {
+            return bus.name(node) + QStringLiteral(" (") + bus.description(node) + QLatin1Char(')');
+        };
         while (!stop) {
             const QStringList heard = ears.heard();
             for (; read < heard.size(); ++read) {
-                const QStringList parts = heard[read].split(QLatin1Char('|'));
+                QStringList parts = heard[read].split(QLatin1Char('|'));
+                if (parts.value(0) == QLatin1String("~")) {
+                    const AtspiNode changed{parts.value(1), parts.value(2)};
+                    if (known.contains(changed.path))
+                        known.insert(changed.path, readOf(changed));
+                    continue;
+                }
                 const AtspiNode node{parts.value(0), parts.value(1)};
-                const QString said = bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+                QString said = bus.roleName(node) + QStringLiteral(": ");
+                if (described) {
+                    if (!known.contains(node.path))
+                        known.insert(node.path, readOf(node));
+                    said += known.value(node.path);
+                } else {
+                    said += bus.name(node);
+                }
                 std::lock_guard guard(lock);
                 spoken.append(said);
+                paths.append(node.path);
             }
             const QStringList focused = ears.focused();
             for (; readFocus < focused.size(); ++readFocus) {
@@ -280,6 +339,24 @@ struct ShowingReader {
     bool said(const QString& words) {
         std::lock_guard guard(lock);
         return spoken.contains(words);
+    }
+    // What was heard so far, in order.
+    QStringList heard() {
+        std::lock_guard guard(lock);
+        return spoken;
+    }
+    // Whether `words` were heard from `object` (not from another saying the same, a toast).
+    bool saidBy(QObject* object, const QString& words) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+        if (!iface)
+            return false;
+        const QString path =
+            QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+        std::lock_guard guard(lock);
+        for (qsizetype i = 0; i < spoken.size(); ++i)
+            if (spoken[i] == words && paths.value(i) == path)
+                return true;
+        return false;
     }
 
     // Starts listening on a thread of its own; empty once it listens, else why it does not (and it stops).
@@ -1028,4 +1105,321 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
     heardSince(from, QStringLiteral("notification: Nothing matches."));
     EXPECT_TRUE(palette->items().isEmpty());
     shootBoth(QStringLiteral("reader-palette"), QStringLiteral("nothing-matches"));
+}
+
+namespace {
+
+// Presses `key` where the keys are now: in an open popup list, or in the window with the focus.
+void pressWhereKeysAre(Qt::Key key) {
+    QWidget* at = QApplication::activePopupWidget();
+    if (!at)
+        at = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+    ASSERT_TRUE(at) << "nothing has the keys";
+    QTest::keyClick(at->windowHandle(), key);
+}
+
+// Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
+void keysInto(QWidget* control) {
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(spinUntil([&] { return readyToClick(control); })) << "never shown";
+    QTest::keyClick(control, Qt::Key_Shift);
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+}
+
+} // namespace
+
+// A select says its value: Down and Up open its list with the keys on the current choice, the reader hears
+// each choice the keys reach, and back on the field after a pick it hears the new value with the field. Its
+// focus ring goes round the field's border. Share's "Who can open it".
+TEST_F(ScreenReaderPlaces, ASelectSaysItsValueByTheKeys) {
+    openChat(QStringLiteral("cards-chat"));
+    auto* chat = shownScreen<ChatScreen>();
+    ASSERT_TRUE(chat);
+    keysInto(chat->thread()->shareButton());
+    pressWhereKeysAre(Qt::Key_Return);
+    ChatShareForm* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (form = chat->shareForm()) && form->isVisible() && form->isLoaded(); },
+                          10000));
+    QTest::qWait(400);
+    SelectField* who = form->visibilityField();
+    QWidget* face = who->focusProxy();
+    ASSERT_TRUE(face);
+
+    ShowingReader reader;
+    reader.hearFocus();
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const auto heardThat = [&](const std::function<bool(const QStringList&)>& test, const char* what) {
+        EXPECT_TRUE(spinUntil([&] { return test(reader.heard()); }, 10000))
+            << what << "; heard: " << reader.heard().join(" / ").toStdString();
+    };
+    const auto heardAnItem = [&](const QString& label, qsizetype times) {
+        heardThat(
+            [&](const QStringList& heard) {
+                return std::count_if(heard.begin(), heard.end(), [&](const QString& said) {
+                           return said.contains(QStringLiteral("menu item: ") + label);
+                       }) >= times;
+            },
+            qPrintable(QStringLiteral("the list's item ") + label));
+    };
+    const auto lastIsTheField = [&](const QString& value) {
+        heardThat(
+            [&](const QStringList& heard) {
+                return !heard.isEmpty() &&
+                       heard.constLast() == QStringLiteral("combo box: Who can open it (%1)").arg(value);
+            },
+            qPrintable(QStringLiteral("the field with ") + value));
+    };
+
+    // The keys come to the field from the next one, so the reader hears them arrive.
+    keysInto(form->expiryField()->focusProxy());
+    keysInto(face);
+    lastIsTheField(QStringLiteral("Only you, signed in"));
+    // The ring stands outside the field's border all round, as other controls' rings do.
+    ASSERT_TRUE(spinUntil([&] { return FocusRing::shared().target() == face; }));
+    auto* ring = window->findChild<QFocusFrame*>(QStringLiteral("nolvar-focus-ring"));
+    ASSERT_TRUE(ring && ring->isVisible());
+    const QRect box(who->mapToGlobal(QPoint()), who->size());
+    const QRect around(ring->mapToGlobal(QPoint()), ring->size());
+    EXPECT_TRUE(around.left() < box.left() && around.top() < box.top() && around.right() > box.right() &&
+                around.bottom() > box.bottom())
+        << "the ring " << around.x() << "," << around.y() << " " << around.width() << "x" << around.height()
+        << " around the field " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    shootBoth("screen-reader", "select-ring");
+    keysInto(face);
+
+    // The list opens with the keys on the current choice; Down moves on, Return picks, and the field the
+    // keys come back to says the new value.
+    pressWhereKeysAre(Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return MenuAnchor::openMenu(face) != nullptr; }));
+    heardAnItem(QStringLiteral("Only you, signed in"), 1);
+    pressWhereKeysAre(Qt::Key_Down);
+    heardAnItem(QStringLiteral("Anyone with the link"), 1);
+    pressWhereKeysAre(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(face); }));
+    EXPECT_EQ(who->value(), QVariant(QStringLiteral("public")));
+    lastIsTheField(QStringLiteral("Anyone with the link"));
+
+    // Up and Down on the field open the list on its choice, as a combo box's Alt+Down does; Escape closes
+    // it with the value as it was.
+    qsizetype times = 1;
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        pressWhereKeysAre(key);
+        ASSERT_TRUE(spinUntil([&] { return MenuAnchor::openMenu(face) != nullptr; }))
+            << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        heardAnItem(QStringLiteral("Anyone with the link"), ++times);
+        pressWhereKeysAre(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(face); }));
+        EXPECT_EQ(who->value(), QVariant(QStringLiteral("public")));
+        EXPECT_TRUE(spinUntil([&] { return face->hasFocus(); }));
+        lastIsTheField(QStringLiteral("Anyone with the link"));
+    }
+
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+}
+
+// A status line is spoken as it shows, as a toast is: a chat answer that fails and shows its error as its
+// text, the Brain's receipt of a keep that failed, and the sign-in screen's lines.
+TEST_F(ScreenReaderPlaces, AStatusLineIsSpokenAsItShows) {
+    ShowingReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const auto heard = [&](const QString& words) {
+        EXPECT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("notification: ") + words); }, 20000))
+            << words.toStdString() << " not in: " << reader.heard().join(" / ").toStdString();
+    };
+
+    {
+        SCOPED_TRACE("a failed answer");
+        openChat(QStringLiteral("cards-chat"));
+        auto* chat = shownScreen<ChatScreen>();
+        // The chat went from the service meanwhile: the question is refused.
+        ASSERT_TRUE(service->database().exec("DELETE FROM chats WHERE id = 'cards-chat'"));
+        keysInto(chat->composer()->messageField());
+        QTest::keyClicks(chat->composer()->messageField(), "Add one more");
+        pressWhereKeysAre(Qt::Key_Return);
+        AnswerView* answer = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                answer = chat->thread()->lastAnswer();
+                return answer && answer->message().error && !chat->conversation().busy();
+            },
+            10000));
+        heard(answer->message().text);
+    }
+    {
+        SCOPED_TRACE("a failed keep");
+        auto* brain = openPlace<BrainScreen>(Place::brain());
+        ASSERT_TRUE(brain);
+        ASSERT_TRUE(service->database().exec(
+            "CREATE TRIGGER refuse_keeps BEFORE INSERT ON brain BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        brain->keep(QStringLiteral("note"),
+                    JSON::object({{QStringLiteral("kind"), QStringLiteral("note")},
+                                  {QStringLiteral("title"), QStringLiteral("Printers")},
+                                  {QStringLiteral("summary"), QStringLiteral("Call the printers")}}));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const auto& receipts = brain->keeping().receipts();
+                return !receipts.isEmpty() && receipts.constLast().state == QLatin1String("failed");
+            },
+            10000));
+        // The receipt says it where it stands, whatever a toast says as well.
+        QWidget* line = brain->receiptViews().constLast()->findChild<Settled*>();
+        ASSERT_TRUE(line);
+        const QString said = QStringLiteral("notification: ") + brain->keeping().receipts().constLast().error;
+        EXPECT_TRUE(spinUntil([&] { return reader.saidBy(line, said); }, 20000))
+            << said.toStdString() << " not from the receipt in: " << reader.heard().join(" / ").toStdString();
+    }
+    {
+        SCOPED_TRACE("the sign-in screen");
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+        SignInScreen* screen = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            screen = window->root()->signInScreen();
+            return screen && screen->isVisible();
+        }));
+        browser.opens = false;
+        keysInto(screen->signInButton());
+        pressWhereKeysAre(Qt::Key_Return);
+        heard(QStringLiteral("No web browser could be opened on this computer."));
+        ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
+        browser.opens = true;
+        keysInto(screen->signInButton());
+        pressWhereKeysAre(Qt::Key_Return);
+        heard(QStringLiteral("Continue in your browser. Nolvar carries on here once you're signed in."));
+        ASSERT_TRUE(spinUntil([&] { return screen->busy() && model().sheet().waiting(); }));
+        ASSERT_TRUE(model().sheet().deliver(QStringLiteral("tesquaar://auth")));
+        heard(QStringLiteral("Signing in didn't go through. Try again."));
+    }
+
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+}
+
+// A chat whose cards settled long ago opens without saying every past outcome; a settled card is read by
+// what it draws, not as the form of its old action; a card that settles while shown is spoken.
+TEST_F(ScreenReaderPlaces, AnOldChatsOutcomesAreReadNotSpoken) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                        "('settled-chat', 'personal-local', 'Tasks added', '')"));
+    const auto settledCard = [](const char* id, const char* state, const char* receipt) {
+        QJsonObject message = cardMessage();
+        QJsonObject card = message.value("card").toObject();
+        card["id"] = id;
+        card["state"] = state;
+        card["receipt"] = receipt;
+        message["card"] = card;
+        return message;
+    };
+    ASSERT_TRUE(service::chatstore::put(db, "settled-chat", 0,
+                                        QJsonObject{{"role", "u"}, {"text", "Make two tasks"}}));
+    ASSERT_TRUE(service::chatstore::put(db, "settled-chat", 1, settledCard("k-off", "off", "")));
+    ASSERT_TRUE(service::chatstore::put(db, "settled-chat", 2,
+                                        settledCard("k-done", "done", "Added to your tasks: Book the room")));
+
+    ShowingReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    openChat(QStringLiteral("settled-chat"));
+    // The bus brings what shows in order: once a notice given after the chat showed is heard, anything the
+    // chat said as it showed has been heard before it.
+    model().toasts().present(QStringLiteral("Copied"));
+    EXPECT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("notification: Copied")); }, 20000))
+        << reader.heard().join(" / ").toStdString();
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    for (const QString& said : reader.heard())
+        EXPECT_FALSE(said.startsWith(QStringLiteral("notification: Cancelled")) ||
+                     said.startsWith(QStringLiteral("notification: Added to your tasks")))
+            << said.toStdString();
+
+    ActionCard* cancelled = nullptr;
+    for (QWidget* row : shownScreen<ChatScreen>()->thread()->rows())
+        if (auto* answer = qobject_cast<AnswerView*>(row);
+            answer && answer->card() && answer->card()->state() == QLatin1String("off"))
+            cancelled = answer->card();
+    ASSERT_TRUE(cancelled);
+    keysInto(cancelled);
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_EQ(stop.name, QStringLiteral("Cancelled"));
+    EXPECT_NE(stop.role, QStringLiteral("form"));
+
+    // A card that settles while its chat is shown is spoken, the chat making its row again for it.
+    openChat(QStringLiteral("cards-chat"));
+    const auto shownCard = [&](const char* state) -> ActionCard* {
+        for (ActionCard* card : shownScreen<ChatScreen>()->findChildren<ActionCard*>())
+            if (card->isVisible() && card->state() == QLatin1String(state))
+                return card;
+        return nullptr;
+    };
+    ActionCard* open = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (open = shownCard("open")) && open->confirmButton(); }));
+    ShowingReader now;
+    const QString nowDeaf = now.start();
+    ASSERT_TRUE(nowDeaf.isEmpty()) << nowDeaf.toStdString();
+    keysInto(open->confirmButton());
+    pressWhereKeysAre(Qt::Key_Return);
+    ActionCard* done = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (done = shownCard("done")) != nullptr; }, 10000));
+    const QString said =
+        QStringLiteral("notification: ") + ActionCard::settledText(done->state(), done->receipt());
+    EXPECT_TRUE(spinUntil([&] { return now.said(said); }, 20000))
+        << said.toStdString() << " not in: " << now.heard().join(" / ").toStdString();
+    now.finish();
+}
+
+// An info button's points open from the keys: Space or Return on the button puts the keys on the first
+// point, Tab walks the points, each read as its text, and Escape gives the keys back to the button.
+TEST(ScreenReader, AnInfoButtonsPointsAreReachedAndReadByTheKeys) {
+    // The app's keys: Return presses a button as Space does.
+    NolvarStyle::install();
+    Connector slack;
+    slack.kind = QStringLiteral("slack");
+    slack.label = QStringLiteral("Slack");
+    slack.connected = true;
+    slack.can = {QStringLiteral("Reads the channels you pick"),
+                 QStringLiteral("Posts a summary where you ask")};
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* card = new ConnectorCard(slack, nullptr, true);
+    row->addWidget(card);
+    window.resize(700, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+    QApplication::setActiveWindow(&window);
+    auto* tip = card->findChild<InfoTip*>();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->accessibleName(), QStringLiteral("What Slack can do"));
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        keysInto(tip);
+        pressWhereKeysAre(key);
+        ASSERT_TRUE(spinUntil([&] { return tip->isOpen(); }));
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && tip->popover() && tip->popover()->isAncestorOf(focus);
+        })) << "the keys stayed on "
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        WalkPlan plan;
+        plan.root = tip->popover();
+        FocusWalk walk;
+        const QStringList failures = walk.walk(plan);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+        QStringList points;
+        for (const FocusStop& stop : walk.forward) {
+            points << stop.name;
+            EXPECT_EQ(stop.role, QStringLiteral("label")) << stop.name.toStdString();
+        }
+        EXPECT_EQ(points, slack.can);
+        QTest::keyClick(tip->popover()->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !tip->isOpen(); }));
+        EXPECT_TRUE(spinUntil([&] { return tip->hasFocus(); }))
+            << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+    }
 }

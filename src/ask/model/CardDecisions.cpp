@@ -50,10 +50,14 @@ void CardDecisions::finish(const QString& cardId, const std::optional<Outcome>& 
     // Whoever hears the outcome already finds the request over.
     QPointer<CardDecisions> self(this);
     m_busy.remove(cardId);
-    if (outcome)
+    if (outcome) {
+        m_settling = cardId;
         emit settled(cardId, outcome->state, outcome->receipt, outcome->undoId);
-    if (self)
-        emit busyChanged(cardId);
+        if (!self)
+            return;
+        m_settling.clear();
+    }
+    emit busyChanged(cardId);
 }
 
 void CardDecisions::undo(const QString& cardId, const QString& chatId, const QString& undoId) {

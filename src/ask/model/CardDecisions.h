@@ -31,6 +31,9 @@ public:
 
     // "confirm", "cancel" or "undo" while that request of the card runs; empty when none runs.
     QString busy(const QString& cardId) const { return m_busy.value(cardId); }
+    // The id of the card whose outcome is being reported, so that a view made again for it meanwhile
+    // tells the outcome as one that settled now; empty outside that report.
+    const QString& settling() const { return m_settling; }
 
     // POST /api/ask/card: "confirm" or "cancel" with the card's values, for the chat (none for a card of no
     // chat). A confirmation settles "done" with the service's receipt and undo id; a cancellation, or a card
@@ -63,6 +66,7 @@ private:
     QPointer<Writes> m_writes;
     QHash<QString, QString> m_busy;
     QSet<QString> m_decided;
+    QString m_settling;
 };
 
 } // namespace nolvar

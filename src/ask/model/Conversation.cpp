@@ -207,13 +207,19 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         if (const std::optional<QString> title = last["chat"]["title"].string())
             setTitle(*title);
     }
+    std::optional<qint64> arriving;
     if (answer) {
         answer->index = base.size();
         answer->role = QStringLiteral("m");
+        arriving = answer->index;
         base.append(*answer);
     }
     keepCardStates(base);
+    m_arriving = arriving;
     setMessages(std::move(base));
+    if (!self)
+        co_return;
+    m_arriving.reset();
     setLive(std::nullopt);
     setBusy(false);
     if (chatId || isNew)

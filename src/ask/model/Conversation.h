@@ -45,6 +45,9 @@ public:
     const std::optional<QString>& live() const { return m_live; }
     bool opening() const { return m_opening; }
     const std::optional<QString>& seed() const { return m_seed; }
+    // The index of the answer that the change being reported brings in as a request ends, so that views
+    // built for it can tell it as news; none outside that report.
+    std::optional<qint64> arriving() const { return m_arriving; }
     Keeping& keeping() { return *m_keeping; }
     // The user's decisions on the answers' action cards. Each lands on the message of its card, here, even
     // when the card's view is gone or a newer question was asked meanwhile.
@@ -137,6 +140,7 @@ private:
     std::optional<QString> m_live;
     bool m_opening = false;
     std::optional<QString> m_seed;
+    std::optional<qint64> m_arriving;
     QPointer<Writes> m_writes;
     Keeping* m_keeping;
     CardDecisions* m_cardDecisions;

@@ -112,6 +112,7 @@ void Keeping::markFailed(const QString& id, const QString& description) {
         return;
     receipt->state = QStringLiteral("failed");
     receipt->error = description;
+    const QScopedValueRollback failing(m_failing, id);
     emit receiptsChanged();
 }
 

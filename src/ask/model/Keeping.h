@@ -40,6 +40,9 @@ public:
     // The id of the receipt that the change being reported appends, so that views built for it can bring
     // it in; empty outside that report.
     const QString& arriving() const { return m_arriving; }
+    // The id of the receipt whose failure the change being reported brings, so that views showing it can
+    // tell it as news; empty outside that report.
+    const QString& failing() const { return m_failing; }
     // The owner replaces the list (a reset empties it); a keep still in flight then changes no receipt.
     void setReceipts(QList<Receipt> receipts);
     void setOnKept(std::function<void()> onKept) { m_onKept = std::move(onKept); }
@@ -65,6 +68,7 @@ private:
 
     QList<Receipt> m_receipts;
     QString m_arriving;
+    QString m_failing;
     std::function<void()> m_onKept;
     QPointer<Writes> m_writes;
 };

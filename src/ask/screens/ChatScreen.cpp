@@ -431,6 +431,8 @@ QWidget* ChatScreen::receipts(qint64 position) {
         auto* view = new ReceiptView(receipt, box);
         if (receipt.id == m_conversation->keeping().arriving())
             view->arrive();
+        if (receipt.id == m_conversation->keeping().failing())
+            view->tell();
         connect(view, &ReceiptView::openRequested, this, [this](const QString& memoryId) {
             if (m_actions.onOpenEntry && !memoryId.isEmpty())
                 m_actions.onOpenEntry(memoryId);

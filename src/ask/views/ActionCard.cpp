@@ -160,6 +160,7 @@ void ActionCard::start(CardDecisions& decisions) {
     m_receipt = m_card.receipt;
     m_undo = m_card.undoId;
     m_busy = decisions.busy(m_card.id);
+    m_tell = decisions.settling() == m_card.id;
     connect(&decisions, &CardDecisions::settled, this,
             [this](const QString& cardId, const QString& state, const QString& receipt, const QString& undo) {
                 if (cardId == m_card.id)
@@ -172,9 +173,6 @@ void ActionCard::start(CardDecisions& decisions) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
-    // A stop of its own: a reader hears what the card is for, as a form of the fields it holds.
-    setAccessibleName(m_card.title);
-    setAccessibleRole(this, QAccessible::Form);
     rebuild();
 }
 
@@ -293,6 +291,7 @@ void ActionCard::settle(const QString& state, const QString& receipt, const QStr
     m_receipt = receipt;
     m_undo = undo;
     m_busy = m_decisions ? m_decisions->busy(m_card.id) : QString();
+    m_tell = isVisible();
     rebuild();
     if (m_onSettled)
         m_onSettled(state, receipt, undo);
@@ -336,13 +335,19 @@ void ActionCard::riseOnce(bool open) {
 }
 
 void ActionCard::rebuild() {
+    // A stop of its own: open, a reader hears what the card is for, as a form of the fields it holds;
+    // settled, the outcome it draws.
+    const bool open = m_state == QLatin1String("open");
+    const QString outcome = open ? QString() : settledText(m_state, m_receipt);
+    setAccessibleName(open ? m_card.title : outcome);
+    setAccessibleRole(this, open ? QAccessible::Form : QAccessible::StaticText);
     describe();
     if (m_body)
         m_body->deleteLater();
     m_confirm = nullptr;
     m_cancel = nullptr;
     m_undoButton = nullptr;
-    if (m_state != QLatin1String("open")) {
+    if (!open) {
         QWidget* trailing = nullptr;
         if (m_state == QLatin1String("done") && !m_undo.isEmpty()) {
             m_undoButton = new MButton(QStringLiteral("Undo"), &Lucide::named(u"undo-2"),
@@ -351,11 +356,13 @@ void ActionCard::rebuild() {
             trailing = m_undoButton;
         }
         const auto tone = m_state == QLatin1String("done") ? Settled::Tone::done : Settled::Tone::off;
-        const QString outcome = settledText(m_state, m_receipt);
         m_body = new Settled(tone, Lucide::named(verbIcon(m_card.verb)), outcome, trailing, this);
-        // Spoken as it shows, as a toast is.
+        // Spoken as it shows, as a toast is, when it settled now; an old outcome is a plain line.
         m_body->setAccessibleName(outcome);
-        setAccessibleRole(m_body, QAccessible::Notification);
+        if (m_tell)
+            tellOnce(m_body);
+        else
+            setAccessibleRole(m_body, QAccessible::StaticText);
         riseOnce(false);
         m_column->addWidget(m_body);
         showBusy();

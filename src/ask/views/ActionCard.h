@@ -22,8 +22,10 @@ class MButton;
 // under Review (none for a card without fields), the warnings and Cancel and Confirm; decided, it collapses
 // into a settled row that offers Undo while an undo id is known. The decisions belong to the card's holder,
 // not to this view: a view made again while one runs shows it running, and its outcome reaches the holder
-// when this view is gone. One decision runs at a time: both buttons stay disabled until its reply. Inside the
-// card Return presses the focused button, and confirms from a one-line field; in the composer it still sends.
+// when this view is gone. An outcome is told to a reader as it settles where the card is shown; a card made
+// already settled (an old chat opened) reads as the outcome it draws, silently. One decision runs at a time:
+// both buttons stay disabled until its reply. Inside the card Return presses the focused button, and confirms
+// from a one-line field; in the composer it still sends.
 class ActionCard : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +88,8 @@ private:
     QString m_undo;
     QString m_busy;
     bool m_review = false;
+    // The settled row is told as it shows: the card settled while shown, or was made again for it then.
+    bool m_tell = false;
     bool m_openRisen = false;
     bool m_settledRisen = false;
     QVBoxLayout* m_column = nullptr;

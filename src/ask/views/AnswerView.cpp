@@ -7,6 +7,7 @@
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
 #include "client/Track.h"
+#include "design/AccessibleRole.h"
 #include "design/Ease.h"
 #include "design/FlowLayout.h"
 #include "design/FocusRing.h"
@@ -178,6 +179,12 @@ void AnswerView::rebuild() {
     m_text = kept ? kept : new MarkdownView(QString(), TextStep::base, textColor, m_body);
     showText();
     column->addWidget(m_text);
+    // An answer that failed just now shows its error as its text: a reader hears it as it shows, as a
+    // toast; an old chat's failed answer is read in its place.
+    if (m_message.error && m_conversation && m_conversation->arriving() == m_message.index) {
+        m_body->setAccessibleName(m_message.text);
+        tellOnce(m_body, QAccessible::Grouping);
+    }
 
     if (!m_message.sources.isEmpty()) {
         auto* pills = new QWidget(m_body);

@@ -1,5 +1,6 @@
 #include "ask/views/ReceiptView.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Ease.h"
 #include "design/FadeIn.h"
@@ -21,6 +22,10 @@ ReceiptView::ReceiptView(const Keeping::Receipt& receipt, QWidget* parent)
 void ReceiptView::arrive() {
     if (!Appearance::shared().reducedMotion())
         fadeIn(this, standardEase());
+}
+
+void ReceiptView::tell() {
+    tellOnce(m_settled);
 }
 
 void ReceiptView::setReceipt(const Keeping::Receipt& receipt) {
@@ -48,6 +53,7 @@ void ReceiptView::rebuild() {
         action = button;
     }
     auto* settled = new Settled(line.tone, Lucide::named(line.icon), line.text, action, this);
+    settled->setAccessibleName(line.text);
     if (m_settled) {
         delete layout()->replaceWidget(m_settled, settled); // the layout hands back the old item
         // Its button may be what was clicked ("Try again" turning busy): it goes once the click is over.

@@ -21,6 +21,8 @@ public:
     const ReceiptLine& line() const { return m_line; }
     // Brings in a receipt just made: it fades in with the standard ease (at once with reduced motion).
     void arrive();
+    // Tells the line a reader as it shows, as a toast is (a keep that failed just now).
+    void tell();
 
 signals:
     void openRequested(const QString& memoryId);

@@ -445,13 +445,18 @@ void BrainScreen::rebuildReceipts() {
     const QList<Keeping::Receipt>& receipts = m_keeping.receipts();
     QList<ReceiptView*> views = receiptViews();
     for (qsizetype i = 0; i < receipts.size(); ++i) {
+        const bool failing = receipts[i].id == m_keeping.failing();
         if (i < views.size()) {
             views[i]->setReceipt(receipts[i]);
+            if (failing)
+                views[i]->tell();
             continue;
         }
         auto* view = new ReceiptView(receipts[i], m_receipts);
         if (receipts[i].id == m_keeping.arriving())
             view->arrive();
+        if (failing)
+            view->tell();
         connect(view, &ReceiptView::openRequested, &m_model, &BrainModel::open);
         connect(view, &ReceiptView::retryRequested, this, [this, view] { retry(view->receipt()); });
         m_receiptsLayout->addWidget(view, 0, Qt::AlignLeft);
