@@ -8,6 +8,7 @@
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -90,6 +91,11 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
 void MainView::setFolded(bool folded, bool animate) {
     const bool changed = folded != m_folded;
     apply(folded, m_fullScreen);
+    // The toggle keeps the keys and now does the other thing: a reader hears it again by its new name.
+    if (changed && m_toggle->hasFocus()) {
+        QAccessibleEvent focus(m_toggle, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     const double target = folded ? 0.0 : 1.0;
     if (!changed && !m_fold.isRunning() && m_sideShown == target)
         return;

@@ -15,6 +15,7 @@
 #include "design/SelectField.h"
 #include "design/ShareLink.h"
 #include "integrations/ConnectorCard.h"
+#include "people/views/TaskListView.h"
 #include "settings/ProfileCard.h"
 #include "shell/AccountRow.h"
 #include "shell/PaletteList.h"
@@ -542,6 +543,89 @@ TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
     EXPECT_TRUE(heardSecond) << second.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
     EXPECT_TRUE(heardThird) << third.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
     EXPECT_TRUE(palette.field()->hasFocus());
+}
+
+// A popup menu opened from the keys (Space or Return on its button, Shift+F10 on a task's line) puts them on
+// its first item, on the chosen one of a list of choices; a reader listening on the bus hears it take them.
+TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
+    signInAs();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* workspaces = new WorkspaceSwitch(*model);
+    row->addWidget(workspaces);
+    SelectField* language = languageField();
+    language->setValue(QStringLiteral("fr"));
+    row->addWidget(language);
+    auto* account = new AccountRow(*model);
+    row->addWidget(account);
+    auto* tasks = new TaskListView;
+    TaskRow task;
+    task.id = QStringLiteral("t1");
+    task.title = QStringLiteral("Send the deck");
+    tasks->setGroups({TaskGroup{QStringLiteral("Open"), {task}}}, nullptr);
+    row->addWidget(tasks);
+    window.resize(1200, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+
+    FocusEars ears;
+    FocusReader reader;
+    reader.ears = &ears;
+    reader.application = QCoreApplication::applicationName();
+    std::thread thread([&] { reader.run(); });
+    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
+    const auto finish = [&] {
+        reader.stop = true;
+        spinUntil([&] { return reader.done.load(); }, 60000);
+        thread.join();
+    };
+    if (!listening || !reader.listening) {
+        finish();
+        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
+    }
+
+    struct Case {
+        QWidget* control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* item;
+    };
+    const Case cases[] = {
+        {workspaces, Qt::Key_Space, Qt::NoModifier, "Personal"},
+        {language->findChild<QAbstractButton*>(), Qt::Key_Space, Qt::NoModifier, "French"},
+        {account, Qt::Key_Return, Qt::NoModifier, nullptr},
+        {tasks, Qt::Key_F10, Qt::ShiftModifier, "Edit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FocusWalk::describe(c.control).toStdString());
+        ASSERT_TRUE(c.control);
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return c.control->hasFocus(); }));
+        if (c.control == tasks)
+            QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+        QTest::keyClick(window.windowHandle(), c.key, c.modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        QAction* first = nullptr;
+        for (QAction* action : menu->actions())
+            if (!first && action->isEnabled() && action->isVisible() && !action->isSeparator())
+                first = action;
+        ASSERT_TRUE(first);
+        const QString item = c.item ? QString::fromUtf8(c.item) : first->text();
+        EXPECT_TRUE(spinUntil([&] { return menu->activeAction() && menu->activeAction()->text() == item; }))
+            << "the keys are on "
+            << (menu->activeAction() ? menu->activeAction()->text().toStdString() : "nothing");
+        EXPECT_TRUE(spinUntil([&] { return reader.heardName(item); }))
+            << item.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
+    }
+    finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 
 #include "ControlNamesDisplayTest.moc"
