@@ -98,15 +98,9 @@ void IconButton::setIcon(const Lucide& icon) {
 }
 
 void IconButton::setLabel(const QString& label) {
-    const bool changed = label != m_label;
     m_label = label;
     setToolTip(plainTip(label));
     setAccessibleName(label);
-    // The tooltip is what a reader holds as the description: it is told that it changed with the name.
-    if (changed && accessibleDescription().isEmpty()) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void IconButton::setActive(bool active) {

@@ -224,6 +224,28 @@ struct FocusReader {
         std::lock_guard guard(lock);
         return names.contains(name);
     }
+
+    // Listens on a thread of its own until finish(); empty once it listens, else why it does not.
+    QString start(FocusEars* on) {
+        ears = on;
+        application = QCoreApplication::applicationName();
+        thread = std::thread([this] { run(); });
+        const bool started = spinUntil([&] { return listening || done; }, 120000);
+        if (started && listening)
+            return {};
+        finish();
+        return started ? failure : QStringLiteral("the reader did not start listening in time");
+    }
+    void finish() {
+        if (!thread.joinable())
+            return;
+        stop = true;
+        spinUntil([&] { return done.load(); }, 60000);
+        thread.join();
+    }
+    // A test that ends early leaves no thread running.
+    ~FocusReader() { finish(); }
+    std::thread thread;
 };
 
 } // namespace
@@ -571,19 +593,8 @@ TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
 
     FocusEars ears;
     FocusReader reader;
-    reader.ears = &ears;
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.run(); });
-    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
-    const auto finish = [&] {
-        reader.stop = true;
-        spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-    };
-    if (!listening || !reader.listening) {
-        finish();
-        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
-    }
+    const QString deaf = reader.start(&ears);
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
 
     struct Case {
         QWidget* control;
@@ -624,7 +635,7 @@ TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
         QTest::keyClick(menu, Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
     }
-    finish();
+    reader.finish();
     EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 

@@ -423,9 +423,9 @@ QStringList participantNames(const QString& participants) {
 } // namespace
 
 QString SeanceScreen::whoText(const QString& participants) {
-    const QStringList names = participantNames(participants);
-    if (names.isEmpty())
+    if (participants.trimmed().isEmpty())
         return QStringLiteral("Who is here");
+    const QStringList names = participantNames(participants);
     if (names.size() < 3)
         return names.join(QStringLiteral(" and "));
     return names.first() + QStringLiteral(" and ") + QString::number(names.size() - 1) +
