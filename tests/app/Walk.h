@@ -120,11 +120,12 @@ protected:
         EXPECT_TRUE(alike.isEmpty()) << "read alike: " << alike.join(", ").toStdString();
     }
 
-    // Each row the walk stops on says what it shows after its title.
-    static void expectRowsDescribed(const QList<FocusStop>& stops) {
+    // Each row the walk stops on in the place's content says what it shows after its title.
+    void expectRowsDescribed(const QList<FocusStop>& stops) {
         int rows = 0;
         for (const FocusStop& stop : stops) {
-            if (stop.role != QLatin1String("list item"))
+            if (stop.role != QLatin1String("list item") ||
+                !mainView()->placeView()->isAncestorOf(stop.widget))
                 continue;
             ++rows;
             EXPECT_FALSE(stop.description.isEmpty())

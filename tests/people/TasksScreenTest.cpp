@@ -402,7 +402,7 @@ TEST_F(TasksScreenTest, LinesSayWhatTheyShowAfterTheirTitle) {
         {{"a", "", "Plan", "Ann", "2026-03-09", "Launch", "m1", "2026-03-03T10:00:00.123Z", "", ""},
          "Due yesterday · Ann · Launch · From a séance · Done 3 Mar"},
         {{"b", "", "Plan", "", "2026-03-13", "", "m1", "not a date", "Kickoff", ""},
-         "Due Friday · From Kickoff · Done"},
+         "Due Friday 13 March · From Kickoff · Done"},
         {{"c", "", "Plan", "Sam", "2026-12-25", "", "", "", "", ""}, "Due Friday 25 December · Sam · Open"},
         {{"d", "", "Bare", "", "", "", "", "", "", ""}, "Open"},
     };

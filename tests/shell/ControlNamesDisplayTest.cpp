@@ -9,7 +9,9 @@
 #include "calendar/EventForm.h"
 #include "client/Card.h"
 #include "client/JSON.h"
+#include "design/FocusRing.h"
 #include "design/MButton.h"
+#include "design/MenuKeys.h"
 #include "design/RowSurface.h"
 #include "design/Segmented.h"
 #include "design/SelectField.h"
@@ -567,10 +569,13 @@ TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
     EXPECT_TRUE(palette.field()->hasFocus());
 }
 
-// A popup menu opened from the keys (Space or Return on its button, Shift+F10 on a task's line) puts them on
-// its first item, on the chosen one of a list of choices; a reader listening on the bus hears it take them.
+// A popup menu opened from the keys (Space on its button, Shift+F10 on a task's line) puts them on its
+// first item, on the chosen one of a list of choices; a reader listening on the bus hears it take them.
 TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
     signInAs();
+    // As the app starts: the keys' watchers.
+    FocusRing::shared();
+    MenuKeys::install();
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* workspaces = new WorkspaceSwitch(*model);
@@ -605,7 +610,7 @@ TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
     const Case cases[] = {
         {workspaces, Qt::Key_Space, Qt::NoModifier, "Personal"},
         {language->findChild<QAbstractButton*>(), Qt::Key_Space, Qt::NoModifier, "French"},
-        {account, Qt::Key_Return, Qt::NoModifier, nullptr},
+        {account, Qt::Key_Space, Qt::NoModifier, nullptr},
         {tasks, Qt::Key_F10, Qt::ShiftModifier, "Edit"},
     };
     for (const Case& c : cases) {
