@@ -958,6 +958,13 @@ TEST_F(ScreenReaderPlaces, HidingTheSidebarSaysWhereTheKeysWent) {
         QTest::keyClick(hide, Qt::Key_Shift);
         hide->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return hide->hasFocus(); }));
+        // What the reader heard before the press is not what tells where the keys went.
+        ASSERT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("push button: Hide the sidebar")); }))
+            << "not in: " << reader.spoken.join(" / ").toStdString();
+        {
+            std::lock_guard guard(reader.lock);
+            reader.spoken.clear();
+        }
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         ASSERT_TRUE(spinUntil([&] { return !view->side()->isVisible(); }));
         settled([] { return QApplication::focusWidget(); }, 5000);
@@ -974,8 +981,6 @@ TEST_F(ScreenReaderPlaces, HidingTheSidebarSaysWhereTheKeysWent) {
         EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << "the reader is not told where the keys are";
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         ASSERT_TRUE(spinUntil([&] { return view->sideShown() == 1; }));
-        std::lock_guard guard(reader.lock);
-        reader.spoken.clear();
     }
     view->setFullScreen(false);
     reader.finish();
