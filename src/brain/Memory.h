@@ -92,6 +92,8 @@ struct Memory {
 
     static Memory from(const JSON& json);
 
+    // The day it is listed under: its meeting's day, else the day it was made.
+    QString dayKey() const { return meetingDate.isEmpty() ? createdAt.left(10) : meetingDate; }
     // The transcript quote behind a decision or an action point's text; none without a transcript.
     std::optional<Quote> quote(const QString& text) const;
 

@@ -1,5 +1,6 @@
 #include "design/BrandText.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Fonts.h"
 #include "design/TabularDigits.h"
 #include "design/TextLines.h"
@@ -48,6 +49,8 @@ double BrandText::lineSpacing() const {
 BrandLabel::BrandLabel(const QString& text, BrandText style, QWidget* parent)
     : QWidget(parent), m_text(text), m_style(style) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Read as one text, as a label is, not as a panel a reader takes apart.
+    setAccessibleRole(this, QAccessible::StaticText);
     setAccessibleName(text);
 }
 

@@ -25,6 +25,8 @@ public:
     // shortcut, with a key pressed since the pointer was last used. Qt moves the focus "by Tab" as well when
     // the focused control is hidden, disabled or deleted; after a click, that is no keyboard focus.
     static bool byKeyboard(Qt::FocusReason reason);
+    // Whether a key was pressed since the pointer was last used.
+    static bool keyLast() { return shared().m_keyLast; }
     // Whether `widget` has the focus and took it from the keyboard: a control that draws its own ring
     // draws it only then.
     static bool showsKeyboardFocus(const QWidget* widget);

@@ -35,6 +35,8 @@ QVariant ListRows::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return m_lines[index.row()].text;
+    if (role == Qt::AccessibleDescriptionRole)
+        return m_lines[index.row()].description;
     return {};
 }
 

@@ -6,17 +6,23 @@
 
 namespace nolvar {
 
-// The model of a painted list whose records the list keeps itself: each line's text (what a screen reader
-// reads), whether it is a section header (not enabled: no hover, keyboard or activation) and which record it
-// shows.
+// The model of a painted list whose records the list keeps itself: each line's text and description (what a
+// screen reader reads), whether it is a section header (not enabled: no hover, keyboard or activation) and
+// which record it shows.
 class ListRows : public QAbstractListModel {
     Q_OBJECT
 public:
     struct Line {
+        // Most lists say nothing after a line's text.
+        Line(QString text = {}, bool header = false, int record = -1, QString description = {})
+            : text(std::move(text)), header(header), record(record), description(std::move(description)) {}
+
         QString text;
         bool header = false;
         // The record a row shows (an index into the list's records); -1 for a header.
         int record = -1;
+        // What a reader hears after the text: the facts drawn beside it.
+        QString description;
 
         friend bool operator==(const Line&, const Line&) = default;
     };

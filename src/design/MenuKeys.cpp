@@ -1,11 +1,16 @@
 #include "design/MenuKeys.h"
 
+#include "design/FocusRing.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace nolvar {
 
@@ -18,7 +23,34 @@ void MenuKeys::install() {
     (void)keys;
 }
 
+void MenuKeys::landOnFirst(QMenu* menu) {
+    // A submenu opened by the keys already has its first item; the pointer takes the one it is over.
+    const QList<QObject*> holders = menu->menuAction()->associatedObjects();
+    const bool submenu = std::any_of(holders.begin(), holders.end(),
+                                     [](QObject* holder) { return qobject_cast<QMenu*>(holder); });
+    if (submenu || !menu->isVisible() || menu->activeAction() || !FocusRing::keyLast())
+        return;
+    QList<QAction*> items;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            items.append(action);
+    if (items.isEmpty())
+        return;
+    const bool choices =
+        std::all_of(items.begin(), items.end(), [](const QAction* action) { return action->isCheckable(); });
+    const auto chosen =
+        std::find_if(items.begin(), items.end(), [](const QAction* action) { return action->isChecked(); });
+    menu->setActiveAction(choices && chosen != items.end() ? *chosen : items.first());
+}
+
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            // After the popup is placed and shown: it clears its active item on the way.
+            QMetaObject::invokeMethod(
+                menu, [menu] { landOnFirst(menu); }, Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -2,11 +2,15 @@
 
 #include <QObject>
 
+class QMenu;
+
 namespace nolvar {
 
 // Shift+F10 opens the focused control's menu as the Menu key does, for every control of the application:
 // the control first sees a Menu key press, and when it takes none, its window is asked for a context menu
-// from the keyboard, which goes to the focus (a list's keyboard row, a field's caret).
+// from the keyboard, which goes to the focus (a list's keyboard row, a field's caret). A popup menu opened
+// from the keyboard puts the keys on its first item (on the chosen one of a list of choices), so a reader
+// hears where they are and Return works it at once.
 class MenuKeys : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +22,7 @@ protected:
 
 private:
     explicit MenuKeys(QObject* parent);
+    static void landOnFirst(QMenu* menu);
 };
 
 } // namespace nolvar

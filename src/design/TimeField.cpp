@@ -159,8 +159,11 @@ TimeField::TimeField(const QString& value, std::optional<QString> from, std::opt
     layout->addWidget(m_edit, 1);
     // The clock: a 16-point icon in a 28-point square. A click takes no focus, so the typed text stays put
     // until the list opens, which commits it; Tab stops at it.
-    m_clock = new IconButton(Lucide::named(u"clock"), QStringLiteral("Pick a time"), ControlSize::sm, false,
-                             ButtonVariant::ghost, row);
+    // Named by its field too: a form's two clocks ("From", "To") are told apart.
+    const QString pick = QStringLiteral("Pick a time");
+    m_clock = new IconButton(Lucide::named(u"clock"),
+                             label.isEmpty() ? pick : label + QStringLiteral(", ") + pick.toLower(),
+                             ControlSize::sm, false, ButtonVariant::ghost, row);
     m_clock->setToolTip(QString());
     m_clock->setFixedSize(28, 28);
     m_clock->setFocusPolicy(Qt::TabFocus);

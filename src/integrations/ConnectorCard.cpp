@@ -70,11 +70,18 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
     std::call_once(once, [] { QAccessible::installFactory(cardFactory); });
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_c.label);
+    // A reader hears the card's state after its name, as the badge and the note under it show it.
+    QStringList said{statusOf(m_c).text};
+    if (m_c.connected && !m_c.name.isEmpty() && m_c.name != m_c.label)
+        said.append(m_c.name);
+    if (const QString note = noteOf(m_c); !note.isEmpty())
+        said.append(note);
     if (m_opens) {
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleDescription(QStringLiteral("Opens its options"));
+        said.append(QStringLiteral("Opens its options"));
     }
+    setAccessibleDescription(said.join(QStringLiteral(" · ")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus, Spacing::lgPlus);
     column->setSpacing(0);

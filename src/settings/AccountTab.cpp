@@ -95,14 +95,16 @@ void AccountTab::showLists() {
         m_passkeyList->layout()->addWidget(new Quiet(QStringLiteral("No passkey yet.")));
     for (const JSON& passkey : passkeys.value_or(JSONArray())) {
         const QString name = readText(passkey.member(QStringLiteral("name")));
-        auto* remove = new IconButton(Lucide::named(u"trash-2"), QStringLiteral("Remove"), ControlSize::md);
+        const QString shown = name.isEmpty() ? QStringLiteral("Passkey") : name;
+        // A reader moving through the buttons alone hears which passkey each removes.
+        auto* remove =
+            new IconButton(Lucide::named(u"trash-2"), QStringLiteral("Remove ") + shown, ControlSize::md);
         QPointer<AccountTab> self(this);
         connect(remove, &QAbstractButton::clicked, this, [self, passkey] {
             if (self)
                 self->removePasskey(passkey);
         });
-        m_passkeyList->layout()->addWidget(new Row(name.isEmpty() ? QStringLiteral("Passkey") : name,
-                                                   passkeySubLine(passkey), nullptr, remove));
+        m_passkeyList->layout()->addWidget(new Row(shown, passkeySubLine(passkey), nullptr, remove));
     }
 
     clear(m_deviceList);

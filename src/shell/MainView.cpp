@@ -8,6 +8,8 @@
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -89,7 +91,17 @@ MainView::MainView(AppModel& app, PlaceScreens& screens, QWidget* parent)
 
 void MainView::setFolded(bool folded, bool animate) {
     const bool changed = folded != m_folded;
+    QWidget* keys = QApplication::focusWidget();
+    const bool keysInSide = folded && keys && m_side->isAncestorOf(keys);
     apply(folded, m_fullScreen);
+    // The keys in the sidebar that goes go to the button that brings it back, not to whatever comes next.
+    if (keysInSide)
+        (m_fullScreen ? m_show : m_toggle)->setFocus(Qt::TabFocusReason);
+    // The toggle keeps the keys and now does the other thing: a reader hears it again by its new name.
+    if (changed && m_toggle->hasFocus()) {
+        QAccessibleEvent focus(m_toggle, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     const double target = folded ? 0.0 : 1.0;
     if (!changed && !m_fold.isRunning() && m_sideShown == target)
         return;

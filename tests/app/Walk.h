@@ -112,13 +112,42 @@ protected:
         EXPECT_FALSE(stop.name.trimmed().isEmpty()) << what << " has no name";
     }
 
-    // Walks the window from `start` (the place's row in the sidebar when none) and says what is wrong.
-    void expectSoundWalk(const WalkPlan& plan, QWidget* start) {
+    // Walks the window from `start` (the place's row in the sidebar when none) and says what is wrong; the
+    // stops Tab went through.
+    QList<FocusStop> expectSoundWalk(const WalkPlan& plan, QWidget* start) {
         waitStill(plan.root);
         FocusWalk walk;
         const QStringList failures = walk.walk(plan, start);
         EXPECT_TRUE(failures.isEmpty())
             << failures.join("\n").toStdString() << "\nTab went: " << walk.forwardNames().toStdString();
+        return walk.forward;
+    }
+
+    // A reader tells each stop from the others by what it hears: no two read the same.
+    static void expectStopsReadApart(const QList<FocusStop>& stops) {
+        QSet<QString> heard;
+        QStringList alike;
+        for (const FocusStop& stop : stops) {
+            const QString said = stop.name + QStringLiteral(" | ") + stop.description;
+            if (heard.contains(said))
+                alike.append(said);
+            heard.insert(said);
+        }
+        EXPECT_TRUE(alike.isEmpty()) << "read alike: " << alike.join(", ").toStdString();
+    }
+
+    // Each row the walk stops on in the place's content says what it shows after its title.
+    void expectRowsDescribed(const QList<FocusStop>& stops) {
+        int rows = 0;
+        for (const FocusStop& stop : stops) {
+            if (stop.role != QLatin1String("list item") ||
+                !mainView()->placeView()->isAncestorOf(stop.widget))
+                continue;
+            ++rows;
+            EXPECT_FALSE(stop.description.isEmpty())
+                << "the row " << stop.name.toStdString() << " says nothing more";
+        }
+        EXPECT_GT(rows, 0) << "the walk met no row";
     }
 };
 

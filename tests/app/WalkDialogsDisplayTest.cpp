@@ -287,7 +287,7 @@ const DialogCase cases[] = {
     {"ReplaceAWord", false, Where::entry, nullptr, "More", "Replace a word"},
     {"DeleteAnEntry", false, Where::entry, nullptr, "More", "Delete"},
     {"EditATask", false, Where::tasks, nullptr, "Tasks"},
-    {"WhoIsInTheRoom", false, Where::seance, nullptr, "Who is in the room"},
+    {"WhoIsInTheRoom", false, Where::seance, nullptr, "Who is here"},
     {"NewWorkspaceFromThePalette", false, Where::palette, nullptr, "", "New workspace"},
     {"ReadThePageYouKeep", false, Where::consent, nullptr, nullptr},
     {"AboutNolvar", false, Where::window, nullptr, nullptr, "About Nolvar"},

@@ -1,6 +1,7 @@
 // The keyboard walk through the places of the sidebar against nolvar-service: the Brain, an entry page,
 // tasks, people, the calendar and the event editor. Tab and Shift+Tab go round each and come back; every
-// stop is shown, named and in screen order, and every control a mouse can work is a stop.
+// stop is shown, named and in screen order, and every control a mouse can work is a stop. The rows of the
+// lists say what they show after their title, and no two of the event editor's stops read alike.
 
 #include "app/Walk.h"
 #include "brain/entry/EntryPage.h"
@@ -55,7 +56,7 @@ TEST_F(WalkPlaces, Brain) {
     ASSERT_FALSE(keep("Budget", "Three lines.").isEmpty());
     openFromSidebar("Brain");
     ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
-    expectSoundWalk(placePlan(), sidebarRow("Brain"));
+    expectRowsDescribed(expectSoundWalk(placePlan(), sidebarRow("Brain")));
 }
 
 TEST_F(WalkPlaces, AnEntryPage) {
@@ -73,7 +74,7 @@ TEST_F(WalkPlaces, Tasks) {
         auto* tasks = shownScreen<TasksScreen>();
         return tasks && tasks->isLoaded() && !tasks->list()->rows().isEmpty();
     }));
-    expectSoundWalk(placePlan(), sidebarRow("Tasks"));
+    expectRowsDescribed(expectSoundWalk(placePlan(), sidebarRow("Tasks")));
 }
 
 TEST_F(WalkPlaces, PeopleAndAPerson) {
@@ -85,7 +86,7 @@ TEST_F(WalkPlaces, PeopleAndAPerson) {
     }));
     {
         SCOPED_TRACE("the people");
-        expectSoundWalk(placePlan(), sidebarRow("People"));
+        expectRowsDescribed(expectSoundWalk(placePlan(), sidebarRow("People")));
     }
     const QRect card = people->grid()->cardRect(QStringLiteral("p-hedy"));
     QTest::mouseClick(people->grid(), Qt::LeftButton, {}, card.center());
@@ -109,7 +110,7 @@ TEST_F(WalkPlaces, TheCalendarAndTheEventEditor) {
     click(calendar->newButton());
     ASSERT_TRUE(spinUntil([&] { return calendar->editor() && calendar->editor()->isVisible(); }));
     SCOPED_TRACE("the event editor");
-    expectSoundWalk(placePlan(), calendar->editor()->findChild<QLineEdit*>());
+    expectStopsReadApart(expectSoundWalk(placePlan(), calendar->editor()->findChild<QLineEdit*>()));
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(TimeFieldTest, theListOpensFocusedAndPickingARowStoresIt) {
     QTest::mouseClick(field->clockButton(), Qt::LeftButton);
     ASSERT_TRUE(field->isOpen());
     EXPECT_TRUE(field->isFocusedLook()); // even without the text input's focus
-    EXPECT_EQ(field->clockButton()->accessibleName(), "Pick a time");
+    EXPECT_EQ(field->clockButton()->accessibleName(), "Start, pick a time");
     // No compositing manager draws this screen: the list's window is cut to its card, so its clear margin
     // and corners show what is under them rather than black.
     Popover* list = field->popover();

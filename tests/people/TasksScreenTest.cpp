@@ -391,6 +391,25 @@ TEST_F(TasksScreenTest, LinesShowTheirFacts) {
     EXPECT_GT(full.geometry(120).height, big.height) << "the facts wrap in a narrow line";
 }
 
+// A reader hears a line's title, then what the line shows: its due day, owner, project, the entry it came
+// from and whether it is done.
+TEST_F(TasksScreenTest, LinesSayWhatTheyShowAfterTheirTitle) {
+    const QString today = "2026-03-10";
+    const struct {
+        TaskRow row;
+        const char* said;
+    } cases[] = {
+        {{"a", "", "Plan", "Ann", "2026-03-09", "Launch", "m1", "2026-03-03T10:00:00.123Z", "", ""},
+         "Due yesterday · Ann · Launch · From a séance · Done 3 Mar"},
+        {{"b", "", "Plan", "", "2026-03-13", "", "m1", "not a date", "Kickoff", ""},
+         "Due Friday 13 March · From Kickoff · Done"},
+        {{"c", "", "Plan", "Sam", "2026-12-25", "", "", "", "", ""}, "Due Friday 25 December · Sam · Open"},
+        {{"d", "", "Bare", "", "", "", "", "", "", ""}, "Open"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaskLine::description(c.row, today).toStdString(), c.said) << c.row.id.toStdString();
+}
+
 // The screen may go while its work is under way: the tick and the delete still finish, nothing touches the
 // screen afterwards, their toasts reach the user wherever they are, and a toast's Undo still posts.
 TEST_F(TasksScreenTest, LeavingDuringATickAndUndoingAfterwards) {

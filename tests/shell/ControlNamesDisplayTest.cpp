@@ -9,12 +9,15 @@
 #include "calendar/EventForm.h"
 #include "client/Card.h"
 #include "client/JSON.h"
+#include "design/FocusRing.h"
 #include "design/MButton.h"
+#include "design/MenuKeys.h"
 #include "design/RowSurface.h"
 #include "design/Segmented.h"
 #include "design/SelectField.h"
 #include "design/ShareLink.h"
 #include "integrations/ConnectorCard.h"
+#include "people/views/TaskListView.h"
 #include "settings/ProfileCard.h"
 #include "shell/AccountRow.h"
 #include "shell/PaletteList.h"
@@ -223,6 +226,28 @@ struct FocusReader {
         std::lock_guard guard(lock);
         return names.contains(name);
     }
+
+    // Listens on a thread of its own until finish(); empty once it listens, else why it does not.
+    QString start(FocusEars* on) {
+        ears = on;
+        application = QCoreApplication::applicationName();
+        thread = std::thread([this] { run(); });
+        const bool started = spinUntil([&] { return listening || done; }, 120000);
+        if (started && listening)
+            return {};
+        finish();
+        return started ? failure : QStringLiteral("the reader did not start listening in time");
+    }
+    void finish() {
+        if (!thread.joinable())
+            return;
+        stop = true;
+        spinUntil([&] { return done.load(); }, 60000);
+        thread.join();
+    }
+    // A test that ends early leaves no thread running.
+    ~FocusReader() { finish(); }
+    std::thread thread;
 };
 
 } // namespace
@@ -542,6 +567,81 @@ TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
     EXPECT_TRUE(heardSecond) << second.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
     EXPECT_TRUE(heardThird) << third.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
     EXPECT_TRUE(palette.field()->hasFocus());
+}
+
+// A popup menu opened from the keys (Space on its button, Shift+F10 on a task's line) puts them on its
+// first item, on the chosen one of a list of choices; a reader listening on the bus hears it take them.
+TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
+    signInAs();
+    // As the app starts: the keys' watchers.
+    FocusRing::shared();
+    MenuKeys::install();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* workspaces = new WorkspaceSwitch(*model);
+    row->addWidget(workspaces);
+    SelectField* language = languageField();
+    language->setValue(QStringLiteral("fr"));
+    row->addWidget(language);
+    auto* account = new AccountRow(*model);
+    row->addWidget(account);
+    auto* tasks = new TaskListView;
+    TaskRow task;
+    task.id = QStringLiteral("t1");
+    task.title = QStringLiteral("Send the deck");
+    tasks->setGroups({TaskGroup{QStringLiteral("Open"), {task}}}, nullptr);
+    row->addWidget(tasks);
+    window.resize(1200, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+
+    FocusEars ears;
+    FocusReader reader;
+    const QString deaf = reader.start(&ears);
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+
+    struct Case {
+        QWidget* control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* item;
+    };
+    const Case cases[] = {
+        {workspaces, Qt::Key_Space, Qt::NoModifier, "Personal"},
+        {language->findChild<QAbstractButton*>(), Qt::Key_Space, Qt::NoModifier, "French"},
+        {account, Qt::Key_Space, Qt::NoModifier, nullptr},
+        {tasks, Qt::Key_F10, Qt::ShiftModifier, "Edit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FocusWalk::describe(c.control).toStdString());
+        ASSERT_TRUE(c.control);
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return c.control->hasFocus(); }));
+        if (c.control == tasks)
+            QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+        QTest::keyClick(window.windowHandle(), c.key, c.modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        QAction* first = nullptr;
+        for (QAction* action : menu->actions())
+            if (!first && action->isEnabled() && action->isVisible() && !action->isSeparator())
+                first = action;
+        ASSERT_TRUE(first);
+        const QString item = c.item ? QString::fromUtf8(c.item) : first->text();
+        EXPECT_TRUE(spinUntil([&] { return menu->activeAction() && menu->activeAction()->text() == item; }))
+            << "the keys are on "
+            << (menu->activeAction() ? menu->activeAction()->text().toStdString() : "nothing");
+        EXPECT_TRUE(spinUntil([&] { return reader.heardName(item); }))
+            << item.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
+    }
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }
 
 #include "ControlNamesDisplayTest.moc"

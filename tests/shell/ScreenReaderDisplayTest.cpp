@@ -13,22 +13,31 @@
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/screens/Welcome.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/screens/BrainScreen.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventForm.h"
 #include "calendar/EventList.h"
+#include "client/API.h"
+#include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/InfoTip.h"
+#include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/MSwitch.h"
 #include "design/MenuAnchor.h"
 #include "design/NolvarStyle.h"
 #include "design/Popover.h"
+#include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "design/Settled.h"
+#include "design/TimeField.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
 #include "integrations/ConnectorCard.h"
@@ -46,6 +55,7 @@
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "settings/SettingsScreen.h"
+#include "shell/MainView.h"
 #include "shell/PaletteList.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
@@ -202,6 +212,8 @@ private:
 class ShowingEars : public QObject {
     Q_OBJECT
 public:
+    QString state = QStringLiteral("showing");
+
     QStringList heard() {
         std::lock_guard guard(m_lock);
         return m_heard;
@@ -1422,4 +1434,266 @@ TEST(ScreenReader, AnInfoButtonsPointsAreReachedAndReadByTheKeys) {
         EXPECT_TRUE(spinUntil([&] { return tip->hasFocus(); }))
             << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
     }
+}
+}
+
+// A row says its title as its name and what it shows beside it as its description: a task its due day,
+// owner, project and whether it is done; a person their role and company; a Brain entry its kind, day and
+// the summary's first line.
+TEST_F(ScreenReaderPlaces, RowsSayTheirTitleThenWhatTheyShow) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO tasks (id, workspace, title, owner, due, project) VALUES "
+                        "('t-deck', 'personal-local', 'Send the deck', 'Sam', '2030-06-14', 'Launch')"));
+    ASSERT_TRUE(db.exec("INSERT INTO people (id, workspace, name, role, company) VALUES "
+                        "('p-ada', 'personal-local', 'Ada Lovelace', 'Analyst', 'Engines Ltd')"));
+    const auto kept =
+        await(API().post("/api/brain", JSON::object({{"kind", "note"},
+                                                     {"title", "Launch ideas"},
+                                                     {"summary", "A film, a demo.\nThen a list."}})));
+    ASSERT_TRUE(kept && kept->ok());
+    const QString entry = (**kept)["memory"]["id"].text();
+    struct Case {
+        const char* place;
+        std::function<bool()> open;
+        const char* name;
+        const char* description;
+    };
+    const QList<Case> cases{
+        {"tasks",
+         [&] {
+             auto* tasks = openPlace<TasksScreen>(Place::tasks());
+             return tasks &&
+                    spinUntil([&] { return tasks->isLoaded() && tasks->list()->contains("t-deck"); });
+         },
+         "Send the deck", "Due Friday 14 June 2030 · Sam · Launch · Open"},
+        {"people",
+         [&] {
+             auto* people = openPlace<PeopleScreen>(Place::people());
+             return people &&
+                    spinUntil([&] { return people->isLoaded() && !people->grid()->people().isEmpty(); });
+         },
+         "Ada Lovelace", "Analyst · Engines Ltd"},
+        {"brain",
+         [&] {
+             auto* brain = openPlace<BrainScreen>(Place::brain());
+             return brain && spinUntil([&] { return brain->list()->rowRect(entry).has_value(); });
+         },
+         "Launch ideas", "Note · Today · A film, a demo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        ASSERT_TRUE(c.open());
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QStringList rows;
+        for (const Seen& s : reader.shown(QStringLiteral("list item")))
+            rows.append(s.name + QStringLiteral(" | ") + s.description);
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(c.name) + QStringLiteral(" | ") +
+                                  QString::fromUtf8(c.description)))
+            << rows.join("\n").toStdString();
+    }
+}
+
+// An integration card says its state after its name: off, on, slow with its health note.
+TEST(ScreenReader, AnIntegrationCardSaysItsState) {
+    struct Case {
+        const char* kind;
+        bool connected;
+        const char* health;
+        const char* note;
+        bool opens;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"notion", false, "", "", false, "Off"},
+        {"slack", true, "", "", true, "On · Opens its options"},
+        {"veskan", true, "Slow", "Replies take a minute.", false, "Slow · Replies take a minute."},
+    };
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    QList<ConnectorCard*> cards;
+    for (const Case& c : cases) {
+        Connector connector;
+        connector.kind = QString::fromUtf8(c.kind);
+        connector.label = connector.kind.at(0).toUpper() + connector.kind.mid(1);
+        connector.connected = c.connected;
+        connector.health = QString::fromUtf8(c.health);
+        connector.healthNote = QString::fromUtf8(c.note);
+        cards.append(new ConnectorCard(connector, nullptr, c.opens));
+        row->addWidget(cards.constLast());
+    }
+    window.resize(1200, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+    TreeReader reader;
+    const QString failure = reader.read();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cases[i].kind);
+        const std::optional<Seen> seen = reader.of(cards[i]);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->name.toStdString(), cards[i]->connector().label.toStdString());
+        EXPECT_EQ(seen->description.toStdString(), cases[i].description);
+    }
+}
+
+// A control is read as it is drawn: the welcome's sentence as one text, the séance's "Who is here" chip with
+// who is there, the event editor's two clocks by their field, each passkey's Remove by its passkey, the
+// Export dialog's switches by their labels.
+TEST_F(ScreenReaderPlaces, ControlsAreReadAsTheyAreDrawn) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO passkeys (id, account, name, created_at) VALUES "
+                        "('pk-1', 'local', 'Work laptop', '2026-01-05T10:00:00Z')"));
+    // Past the cookie question, the chat's home greets with the welcome.
+    ASSERT_TRUE(db.exec("UPDATE accounts SET analytics = 'yes' WHERE id = 'local'"));
+    awaitVoid(model().refresh());
+    // What a reader hears of an object: its role and name, and its description after a bar when it has one.
+    const auto heard = [](const std::optional<Seen>& seen) {
+        if (!seen)
+            return QStringLiteral("<not in the tree>");
+        const QString said = seen->role + QStringLiteral(": ") + seen->name;
+        return seen->description.isEmpty() ? said : said + QStringLiteral(" | ") + seen->description;
+    };
+    // The shown control under `root` that shows or is named `name`.
+    const auto named = [](QWidget* root, const QString& name) -> QAbstractButton* {
+        for (auto* button : root->findChildren<QAbstractButton*>())
+            if (button->isVisible() && (button->accessibleName() == name || button->text() == name))
+                return button;
+        return nullptr;
+    };
+    struct Case {
+        const char* place;
+        // Opens the place; the objects to read there.
+        std::function<QList<QObject*>()> open;
+        QStringList said;
+    };
+    Welcome* welcome = nullptr;
+    const QList<Case> cases{
+        {"the welcome",
+         [&]() -> QList<QObject*> {
+             openPlace<ChatScreen>(Place::chat());
+             EXPECT_TRUE(spinUntil([&] {
+                 welcome = window->findChild<Welcome*>();
+                 return welcome && welcome->isVisible();
+             }));
+             return {welcome ? welcome->findChild<BrandLabel*>() : nullptr};
+         },
+         {"label: Let's set you up. Tell me what you're working on."}},
+        {"séance",
+         [&]() -> QList<QObject*> {
+             engines->seance().setParticipants(QStringLiteral("Ana, Bo, Cy"));
+             auto* seance = openPlace<SeanceScreen>(Place::seance());
+             return {seance->whoChip()};
+         },
+         {"push button: Who is here | Ana, Bo and Cy"}},
+        {"the event editor",
+         [&]() -> QList<QObject*> {
+             auto* calendar = openPlace<CalendarScreen>(Place::calendar());
+             click(calendar->newButton());
+             EXPECT_TRUE(spinUntil([&] { return calendar->editor() && calendar->editor()->isVisible(); }));
+             QList<QObject*> clocks;
+             for (TimeField* field : calendar->editor()->findChildren<TimeField*>())
+                 clocks.append(field->clockButton());
+             return clocks;
+         },
+         {"push button: From, pick a time", "push button: To, pick a time"}},
+        {"passkeys",
+         [&]() -> QList<QObject*> {
+             auto* settings = openPlace<SettingsScreen>(Place::settings(QStringLiteral("account")));
+             QList<QObject*> removes;
+             EXPECT_TRUE(spinUntil([&] {
+                 removes.clear();
+                 for (IconButton* button : settings->findChildren<IconButton*>())
+                     if (button->isVisible() && button->icon().name == QLatin1String("trash-2"))
+                         removes.append(button);
+                 return removes.size() == 2;
+             }));
+             return removes;
+         },
+         {"push button: Remove This computer's keyring | Remove This computer's keyring",
+          "push button: Remove Work laptop | Remove Work laptop"}},
+        {"the Export dialog",
+         [&]() -> QList<QObject*> {
+             openEntry();
+             QAbstractButton* exportButton = named(shownScreen<EntryPage>(), QStringLiteral("Export"));
+             EXPECT_TRUE(exportButton);
+             if (!exportButton)
+                 return {};
+             click(exportButton);
+             QList<QObject*> switches;
+             EXPECT_TRUE(spinUntil([&] {
+                 switches.clear();
+                 for (MSwitch* toggle : window->findChildren<MSwitch*>())
+                     if (toggle->isVisible())
+                         switches.append(toggle);
+                 return switches.size() == 2;
+             }));
+             QTest::qWait(400);
+             return switches;
+         },
+         {"check box: The summary and analysis", "check box: The transcript"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        const QList<QObject*> objects = c.open();
+        ASSERT_FALSE(objects.isEmpty());
+        TreeReader reader;
+        const QString failure = reader.read();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        QStringList said;
+        for (QObject* object : objects)
+            said.append(heard(object ? reader.of(object) : std::nullopt));
+        said.sort();
+        EXPECT_EQ(said.join("\n").toStdString(), c.said.join("\n").toStdString());
+    }
+    shootBoth(QStringLiteral("screen-reader"), QStringLiteral("export-dialog"));
+}
+
+// Hiding the sidebar from the keyboard leaves the keys on the button that shows it again, which a reader
+// hears by its new name: the bar's toggle, or in full screen the button floating over the content, as the
+// sidebar's own Hide button goes with it.
+TEST_F(ScreenReaderPlaces, HidingTheSidebarSaysWhereTheKeysWent) {
+    ShowingReader reader;
+    reader.ears.state = QStringLiteral("focused");
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    MainView* view = mainView();
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
+        view->setFullScreen(fullScreen);
+        IconButton* hide = fullScreen ? view->hideButton() : view->toggle();
+        IconButton* show = fullScreen ? view->showButton() : view->toggle();
+        ASSERT_TRUE(spinUntil([&] { return readyToClick(hide); }));
+        // From the keyboard: a key was pressed since the pointer was last used.
+        QTest::keyClick(hide, Qt::Key_Shift);
+        hide->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return hide->hasFocus(); }));
+        // What the reader heard before the press is not what tells where the keys went.
+        ASSERT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("push button: Hide the sidebar")); }))
+            << "not in: " << reader.spoken.join(" / ").toStdString();
+        {
+            std::lock_guard guard(reader.lock);
+            reader.spoken.clear();
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return !view->side()->isVisible(); }));
+        settled([] { return QApplication::focusWidget(); }, 5000);
+        EXPECT_EQ(QApplication::focusWidget(), show)
+            << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("push button: Show the sidebar")); }))
+            << "not in: " << reader.spoken.join(" / ").toStdString();
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+        EXPECT_EQ(stop.name, "Show the sidebar");
+        EXPECT_NE(stop.description, "Hide the sidebar");
+        EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << "the reader is not told where the keys are";
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return view->sideShown() == 1; }));
+    }
+    view->setFullScreen(false);
+    reader.finish();
+    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
 }

@@ -25,12 +25,12 @@ namespace nolvar {
 
 namespace {
 
-// A row: the text, a flexible space, the switch.
-QWidget* switchRow(const QString& text, MSwitch* toggle) {
+// A row: the switch's name as a reader hears it, a flexible space, the switch.
+QWidget* switchRow(MSwitch* toggle) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TokenLabel(text, systemFont(13), Palette::text));
+    layout->addWidget(new TokenLabel(toggle->accessibleName(), systemFont(13), Palette::text));
     layout->addStretch(1);
     layout->addWidget(toggle);
     return row;
@@ -57,7 +57,7 @@ ShareForm::ShareForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_expires = new SelectField(expiryOptions(entry::expiryChoices(model.share())), QStringLiteral("keep"));
     column->addWidget(new Field(QStringLiteral("It stops working"), m_expires));
     m_transcript = new MSwitch(QStringLiteral("Include the transcript"));
-    column->addWidget(switchRow(QStringLiteral("Include the transcript"), m_transcript));
+    column->addWidget(switchRow(m_transcript));
 
     m_linkRow = new ShareLinkRow;
     column->addWidget(m_linkRow);
@@ -109,10 +109,10 @@ ExportForm::ExportForm(EntryModel& model, QWidget* parent) : QWidget(parent), m_
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::lg);
-    m_summary = new MSwitch(QStringLiteral("Summary"), true);
-    column->addWidget(switchRow(QStringLiteral("The summary and analysis"), m_summary));
-    m_transcript = new MSwitch(QStringLiteral("Transcript"));
-    column->addWidget(switchRow(QStringLiteral("The transcript"), m_transcript));
+    m_summary = new MSwitch(QStringLiteral("The summary and analysis"), true);
+    column->addWidget(switchRow(m_summary));
+    m_transcript = new MSwitch(QStringLiteral("The transcript"));
+    column->addWidget(switchRow(m_transcript));
     m_format = new SelectField(options({{QStringLiteral("md"), QStringLiteral("Markdown (.md)")},
                                         {QStringLiteral("txt"), QStringLiteral("Plain text (.txt)")}}),
                                QStringLiteral("md"));
@@ -152,8 +152,8 @@ ReplaceForm::ReplaceForm(EntryModel& model, QWidget* parent) : QWidget(parent), 
     column->addWidget(new Field(QStringLiteral("What was heard"), m_find));
     m_by = new InputField;
     column->addWidget(new Field(QStringLiteral("What was meant"), m_by));
-    m_dictionary = new MSwitch(QStringLiteral("Remember it"), true);
-    column->addWidget(switchRow(QStringLiteral("Remember it in the dictionary"), m_dictionary));
+    m_dictionary = new MSwitch(QStringLiteral("Remember it in the dictionary"), true);
+    column->addWidget(switchRow(m_dictionary));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, Spacing::sm, 0, 0);
     buttons->setSpacing(Spacing::sm);

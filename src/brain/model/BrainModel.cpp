@@ -89,7 +89,7 @@ QList<BrainSection> BrainModel::sections(const QList<Memory>& rows, const QStrin
         return rows.isEmpty() ? QList<BrainSection>{} : QList<BrainSection>{{QString(), rows}};
     QList<BrainSection> out;
     for (const Memory& memory : rows) {
-        const QString key = memory.meetingDate.isEmpty() ? memory.createdAt.left(10) : memory.meetingDate;
+        const QString key = memory.dayKey();
         if (!out.isEmpty() && out.last().key == key)
             out.last().rows.append(memory);
         else

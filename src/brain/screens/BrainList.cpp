@@ -142,13 +142,16 @@ QList<QRectF> BrainList::Look::layOut(const QAbstractItemModel&, int width) cons
 }
 
 QVariant BrainList::Rows::data(const QModelIndex& index, int role) const {
+    const bool description = role == Qt::AccessibleDescriptionRole;
     if (!index.isValid() || index.row() >= rowCount() ||
-        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && !description))
         return ListRows::data(index, role);
     const Line& shown = line(index.row());
     if (shown.header)
-        return dayLabel(list->m_days.value(index.row()), todayKey());
-    return BrainRow::spokenOf(*list->m_entries[shown.record], list->m_own[shown.record]);
+        return description ? QString() : dayLabel(list->m_days.value(index.row()), todayKey());
+    const Memory& memory = *list->m_entries[shown.record];
+    return description ? BrainRow::descriptionOf(memory, list->m_own[shown.record], todayKey())
+                       : BrainRow::titleOf(memory);
 }
 
 QList<Memory> BrainList::entries() const {

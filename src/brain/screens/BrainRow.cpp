@@ -8,6 +8,7 @@
 #include "design/Palette.h"
 #include "design/ProductLogo.h"
 #include "design/Shapes.h"
+#include "design/wording/Format.h"
 
 #include <QHash>
 #include <QPainter>
@@ -163,8 +164,11 @@ QString BrainRow::titleOf(const Memory& memory) {
     return memory.title.isEmpty() ? QStringLiteral("Untitled") : memory.title;
 }
 
-QString BrainRow::spokenOf(const Memory& memory, bool own) {
-    QStringList parts{titleOf(memory)};
+QString BrainRow::descriptionOf(const Memory& memory, bool own, const QString& today) {
+    QStringList parts{memory.kind == QLatin1String("note") ? QStringLiteral("Note")
+                                                           : QStringLiteral("Séance")};
+    if (const QString day = memory.dayKey(); !day.isEmpty())
+        parts << dayLabel(day, today);
     if (own)
         parts << QStringLiteral("Personal");
     if (!memory.project.isEmpty())
@@ -173,7 +177,11 @@ QString BrainRow::spokenOf(const Memory& memory, bool own) {
         parts << SourceMark::sentence(memory.source, *name, memory.sourcePlace);
     if (memory.summaryState == QLatin1String("pending"))
         parts << QStringLiteral("Summarizing");
-    return parts.join(QStringLiteral(", "));
+    else if (detailOf(memory) == Detail::summary)
+        parts << memory.summary.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    else if (const QString detail = detailText(memory); !detail.isEmpty())
+        parts << detail;
+    return parts.join(QStringLiteral(" · "));
 }
 
 double BrainRow::summaryAdvance(const Memory& memory) {

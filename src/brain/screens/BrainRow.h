@@ -52,9 +52,10 @@ struct BrainRow {
     // The detail line's text for the text cases.
     static QString detailText(const Memory& memory);
     static QString titleOf(const Memory& memory);
-    // What assistive technologies read for a row: the title, then "Personal", the project, where it came
-    // from ("From Slack, #launch") and "Summarizing", each when the row shows it.
-    static QString spokenOf(const Memory& memory, bool own);
+    // What assistive technologies read after a row's title: its kind and day, then "Personal", the project,
+    // where it came from ("From Slack, #launch") and the summary's first line ("Summarizing" while it is
+    // made, else the detail line), each when the row shows it.
+    static QString descriptionOf(const Memory& memory, bool own, const QString& today);
     // The row's height at a width, padding included.
     static double heightFor(const Memory& memory, double width);
     // The same with the width of the summary on one line measured beforehand (lists measure it once).

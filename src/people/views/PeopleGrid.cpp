@@ -1,6 +1,7 @@
 #include "people/views/PeopleGrid.h"
 
 #include "design/OwnMark.h"
+#include "people/PeopleText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +28,7 @@ void PeopleGrid::setPeople(const QList<PersonRow>& people, const std::optional<M
     QList<ListRows::Line> lines;
     for (const PersonRow& person : m_people) {
         m_own.append(OwnMark::applies(me, person.workspaceId));
-        lines.append({person.name, false, int(lines.size())});
+        lines.append({person.name, false, int(lines.size()), roleLine(person)});
     }
     m_rows.reset(std::move(lines));
     // The keyboard stays on its place, or the last card when the directory got shorter.

@@ -61,6 +61,27 @@ QStringList TaskLine::factsOf(const TaskRow& row, const QString& today) {
     return facts;
 }
 
+QString TaskLine::description(const TaskRow& row, const QString& today) {
+    QStringList facts;
+    if (!row.due.isEmpty()) {
+        const QString day = dayLabel(row.due, today);
+        const bool near = day == QLatin1String("Today") || day == QLatin1String("Tomorrow") ||
+                          day == QLatin1String("Yesterday");
+        facts.append(QStringLiteral("Due ") + (near ? day.toLower() : day));
+    }
+    for (const QString& fact : {row.owner, row.project})
+        if (!fact.isEmpty())
+            facts.append(fact);
+    if (!row.memoryId.isEmpty())
+        facts.append(QStringLiteral("From ") +
+                     (row.memoryTitle.isEmpty() ? QStringLiteral("a séance") : row.memoryTitle));
+    if (const std::optional<QDateTime> done = JSON::readDate(row.doneAt))
+        facts.append(QStringLiteral("Done ") + dayMonthTextOfDate(*done));
+    else
+        facts.append(row.isOpen() ? QStringLiteral("Open") : QStringLiteral("Done"));
+    return facts.join(QStringLiteral(" · "));
+}
+
 QString TaskLine::tickLabel() const {
     return row.isOpen() ? QStringLiteral("Mark done") : QStringLiteral("Mark not done");
 }

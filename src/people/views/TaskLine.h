@@ -51,6 +51,8 @@ struct TaskLine {
 
     // The facts' texts for a row, in order.
     static QStringList factsOf(const TaskRow& row, const QString& today);
+    // What a reader hears after a row's title: "Due Friday 12 December · Sam · Launch · Done".
+    static QString description(const TaskRow& row, const QString& today);
     // The accessible label of the tick: "Mark done" or "Mark not done".
     QString tickLabel() const;
     // An open task due before today.

@@ -61,7 +61,7 @@ void TaskListView::setGroups(const QList<TaskGroup>& groups, const std::function
         for (const TaskRow& row : group.rows) {
             if (!m_index.contains(row.id))
                 m_index.insert(row.id, int(m_rows.size()));
-            lines.append({row.title, false, int(m_rows.size())});
+            lines.append({row.title, false, int(m_rows.size()), TaskLine::description(row, today)});
             m_rows.append(row);
             m_own.append(own ? own(row) : false);
         }

@@ -237,7 +237,7 @@ void SeanceScreen::build() {
     flow->setContentsMargins(0, 0, 0, 0);
     m_dateChip = new FactChip(Lucide::named(u"calendar-days"), QString(), false, facts);
     m_whoChip = new FactChip(Lucide::named(u"users"), QString(), true, facts);
-    m_whoChip->setAccessibleName(QStringLiteral("Who is in the room"));
+    m_whoChip->setAccessibleName(QStringLiteral("Who is here"));
     m_languageChip = new FactChip(Lucide::named(u"languages"), QString(), true, facts);
     m_languageChip->setAccessibleName(QStringLiteral("Language"));
     m_whereChip = new FactChip(Lucide::named(u"mic"), QString(), true, facts);
@@ -408,20 +408,35 @@ FactChip* SeanceScreen::spaceChip() const {
 
 // Wording.
 
-QString SeanceScreen::whoText(const QString& participants) {
-    const QString trimmed = participants.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("Who is here");
+namespace {
+
+QStringList participantNames(const QString& participants) {
     QStringList names;
-    for (const QString& piece : trimmed.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& piece : participants.trimmed().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = trimSpacesAndTabs(piece);
         if (!name.isEmpty())
             names.append(name);
     }
+    return names;
+}
+
+} // namespace
+
+QString SeanceScreen::whoText(const QString& participants) {
+    if (participants.trimmed().isEmpty())
+        return QStringLiteral("Who is here");
+    const QStringList names = participantNames(participants);
     if (names.size() < 3)
         return names.join(QStringLiteral(" and "));
     return names.first() + QStringLiteral(" and ") + QString::number(names.size() - 1) +
            QStringLiteral(" others");
+}
+
+QString SeanceScreen::whoList(const QString& participants) {
+    const QStringList names = participantNames(participants);
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
 QString SeanceScreen::whenText(const std::optional<QDateTime>& startedAt, const QDateTime& now,
@@ -625,6 +640,8 @@ void SeanceScreen::refresh() {
 
     refreshChips();
     m_whoChip->setChipText(whoText(m_seance.participants()));
+    // The chip's value, every name of it: the chip shortens a long list.
+    m_whoChip->setAccessibleDescription(whoList(m_seance.participants()));
     m_whoChip->setOn(!m_seance.participants().trimmed().isEmpty());
 
     m_languageChip->setChipText(label(m_seance.language()));

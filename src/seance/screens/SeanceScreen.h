@@ -45,6 +45,8 @@ public:
     static constexpr int maxColumnWidth = 760;
     // "Who is here" for blank participants, "A", "A and B", or "A and 3 others".
     static QString whoText(const QString& participants);
+    // Everyone named, as a reader hears the chip's value: "A, B and C"; empty for blank participants.
+    static QString whoList(const QString& participants);
     // "Today, 09:30": the day of the start (or of now) worded against today, and its clock time.
     static QString whenText(const std::optional<QDateTime>& startedAt, const QDateTime& now,
                             const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -22,6 +22,7 @@
 #include "design/MButton.h"
 #include "design/Segmented.h"
 #include "design/TokenLabel.h"
+#include "design/wording/Format.h"
 #include "session/AppModel.h"
 #include "session/PlaceRequest.h"
 #include "session/ProfileCache.h"
@@ -446,23 +447,32 @@ TEST_F(BrainScreenTest, RowsAndSourceMarksSayWhatTheyShow) {
     }
     Memory memory;
     memory.title = "Launch sync";
+    memory.meetingDate = "2026-03-02";
     memory.project = "Launch";
     memory.source = "slack";
     memory.sourcePlace = "#launch";
     memory.summaryState = "pending";
-    EXPECT_EQ(BrainRow::spokenOf(memory, true),
-              "Launch sync, Personal, Launch, From Slack, #launch, Summarizing");
+    memory.summary = "Old summary";
+    EXPECT_EQ(BrainRow::descriptionOf(memory, true, "2026-03-02"),
+              "Séance · Today · Personal · Launch · From Slack, #launch · Summarizing");
+    memory.kind = "note";
     memory.source = "unknown";
     memory.project.clear();
     memory.summaryState = "ready";
-    EXPECT_EQ(BrainRow::spokenOf(memory, false), "Launch sync");
-    // The list reads its rows that way.
+    memory.summary = "  Ship the beta first.\nThen the docs.";
+    EXPECT_EQ(BrainRow::descriptionOf(memory, false, "2026-03-02"), "Note · Today · Ship the beta first.");
+    memory.summary.clear();
+    memory.meetingDate.clear();
+    EXPECT_EQ(BrainRow::descriptionOf(memory, false, "2026-03-02"), "Note · Not summarized");
+    // The list reads its rows that way: the title as the name, the rest as the description.
     BrainList list;
     memory.source = "slack";
+    memory.createdAt = todayKey() + "T09:00:00Z";
     list.setSections({BrainSection{"", {memory}}}, [](const QString&) { return true; });
     ASSERT_EQ(list.model()->rowCount(), 1);
-    EXPECT_EQ(list.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Launch sync, Personal, From Slack, #launch");
+    EXPECT_EQ(list.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Launch sync");
+    EXPECT_EQ(list.model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+              "Note · Today · Personal · From Slack, #launch · Not summarized");
 }
 
 TEST_F(BrainScreenTest, GatheredColumnLimitsAndOpensOnlyNamedEntries) {

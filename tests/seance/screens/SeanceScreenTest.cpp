@@ -454,6 +454,18 @@ TEST(SeanceScreenWording, WhoText) {
         EXPECT_EQ(SeanceScreen::whoText(participants), text) << participants.toStdString();
 }
 
+TEST(SeanceScreenWording, WhoList) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"", ""},
+        {" , ,, ", ""},
+        {"Ana", "Ana"},
+        {"Ana, , Bo", "Ana and Bo"},
+        {"Ana,Bo,Cy,Di", "Ana, Bo, Cy and Di"},
+    };
+    for (const auto& [participants, text] : cases)
+        EXPECT_EQ(SeanceScreen::whoList(participants), text) << participants.toStdString();
+}
+
 TEST(SeanceScreenWording, WhenText) {
     const QTimeZone zone = QTimeZone::utc();
     const QDateTime now(QDate(2026, 3, 2), QTime(9, 5), zone);
