@@ -58,6 +58,12 @@ MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
 }
 
+MainWindow::~MainWindow() {
+    // The content goes after the window has stopped being one: its dialogs closing then tell no one.
+    if (DialogHost* host = dialogHost())
+        disconnect(host, nullptr, this, nullptr);
+}
+
 QAction* MainWindow::action(const QString& name) const {
     return findChild<QAction*>(name);
 }

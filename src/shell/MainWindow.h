@@ -25,6 +25,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static constexpr QSize defaultSize{1180, 780};
     static constexpr QSize minimumContentSize{820, 560};
