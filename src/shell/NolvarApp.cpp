@@ -56,31 +56,28 @@ void NolvarApp::receiveTap(const QString& action, const QVariantMap& userInfo) {
 }
 
 void NolvarApp::routeLink(const QString& link) {
-    // A link that would replace the screen waits for a dialog holding changes; the window shows it.
-    const bool replaces = !isQuickAskLink(link);
-    if (replaces && (m_window->holdsDialogChanges() || !m_waitingLinks.isEmpty())) {
-        m_waitingLinks.append(link);
-        openWaitingLinks();
-        if (!m_waitingLinks.isEmpty())
-            openMain();
+    if (isQuickAskLink(link)) {
+        openLink(link);
         return;
     }
+    // A link that would replace the screen waits for a dialog holding changes; the window shows it.
+    m_waitingLinks.append(link);
+    openWaitingLinks();
+    if (!m_waitingLinks.isEmpty())
+        openMain();
+}
+
+void NolvarApp::openWaitingLinks() {
+    while (!m_waitingLinks.isEmpty() && !m_window->holdsDialogChanges())
+        openLink(m_waitingLinks.takeFirst());
+}
+
+void NolvarApp::openLink(const QString& link) {
     QPointer<NolvarApp> self(this);
     handleAppLink(link, *m_model, m_hooks.showQuickAsk, [self] {
         if (self)
             self->openMain();
     });
-}
-
-void NolvarApp::openWaitingLinks() {
-    while (!m_waitingLinks.isEmpty() && !m_window->holdsDialogChanges()) {
-        const QString link = m_waitingLinks.takeFirst();
-        QPointer<NolvarApp> self(this);
-        handleAppLink(link, *m_model, m_hooks.showQuickAsk, [self] {
-            if (self)
-                self->openMain();
-        });
-    }
 }
 
 void NolvarApp::startUp() {

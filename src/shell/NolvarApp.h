@@ -53,6 +53,7 @@ private:
     void routeLink(const QString& link);
     // Opens the links that waited for a dialog holding changes, once none does.
     void openWaitingLinks();
+    void openLink(const QString& link);
 
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<PlaceScreens> m_screens;
