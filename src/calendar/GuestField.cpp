@@ -57,6 +57,10 @@ GuestField::~GuestField() {
     delete m_suggestions.data();
 }
 
+QByteArray GuestField::guestList() const {
+    return JSON(m_guests).encoded();
+}
+
 void GuestField::setGuests(JSONArray guests) {
     if (guests == m_guests)
         return;

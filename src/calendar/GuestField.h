@@ -25,11 +25,14 @@ class MemberList;
 // last guest.
 class GuestField : public QWidget {
     Q_OBJECT
+    // The guests as the user adds and takes them off: the event's dialog counts them as a change.
+    Q_PROPERTY(QByteArray guestList READ guestList NOTIFY guestsChanged USER true)
 public:
     explicit GuestField(AppModel& app, QWidget* parent = nullptr);
     ~GuestField() override;
 
     const JSONArray& guests() const { return m_guests; }
+    QByteArray guestList() const;
     void setGuests(JSONArray guests);
     void setFrom(const QString& from);
     // The space whose members are suggested; empty for none (nothing is loaded).

@@ -17,6 +17,8 @@ class Popover;
 // shown when the keyboard was used. A screen reader reads the chosen day in words as its value.
 class DayPicker : public QAbstractButton {
     Q_OBJECT
+    // What the user picks: a form's dialog counts a pick as a change.
+    Q_PROPERTY(QString value READ value WRITE setValue NOTIFY valueChanged USER true)
 public:
     DayPicker(QWidget* label, const QString& value = {}, std::optional<QString> min = std::nullopt,
               std::optional<QString> max = std::nullopt, bool clearable = false, QWidget* parent = nullptr);

@@ -146,6 +146,7 @@ void DialogHost::present(const DialogEntry& entry) {
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
     showTop();
+    emit entriesChanged();
 }
 
 void DialogHost::remove(const QString& id) {
@@ -161,6 +162,7 @@ void DialogHost::remove(const QString& id) {
     if (!wasShown)
         release(content);
     showTop();
+    emit entriesChanged();
     // The focus goes back where it was, when that is still there to take it: in the dialog now on top, or
     // behind when none is.
     QWidget* back = opener.widget;
@@ -237,6 +239,11 @@ void DialogHost::showTop() {
         m_frame = nullptr;
     }
     m_shownId = next;
+    // Keys and presses in the shown card are watched for what the user picks and switches there.
+    if (next.isEmpty())
+        qApp->removeEventFilter(this);
+    else
+        qApp->installEventFilter(this);
     // The dim layer is the dialog to a reader: named after the card's title.
     const auto* card = next.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content.data());
     setAccessibleName(card ? card->titleLabel()->text() : QString());
@@ -364,6 +371,11 @@ bool DialogHost::holdsTypedInput() const {
     return m_opened.value(top.id).heldIn(top.content);
 }
 
+bool DialogHost::holdsChanges() const {
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [this](const DialogEntry& e) { return m_opened.value(e.id).heldIn(e.content); });
+}
+
 void DialogHost::place() {
     if (!m_frame)
         return;
@@ -445,6 +457,15 @@ void DialogHost::resizeEvent(QResizeEvent*) {
 }
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
+        m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
+        const DialogEntry& top = m_entries.last();
+        const auto opened = m_opened.find(top.id);
+        if (opened != m_opened.end())
+            opened->touch(static_cast<QWidget*>(watched), top.content);
+        return false;
+    }
     if (watched == m_frame && event->type() == QEvent::LayoutRequest) {
         m_frame->layout()->activate();
         place();

@@ -20,7 +20,8 @@ namespace nolvar {
 // wide, 672 when wide, less when the window is narrower) over a scrim that dims the whole window; the
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
 // and the card's close button close the top dialog only; a click on the card does nothing, and neither does
-// one on the scrim while the dialog's fields hold what was typed since it opened. With no dialog
+// one on the scrim while the dialog holds changes: what was typed, picked or switched in it since it opened
+// (TypedInput). With no dialog
 // the host is hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
 //
 // The top dialog holds the keys: it opens with the focus on its first field (else its first control),
@@ -58,6 +59,12 @@ public:
     QRect cardRect() const;
     // The top card's Tab stops, in Tab order.
     QList<QWidget*> stops() const;
+    // Whether a presented dialog holds what the user typed, picked or switched in it since it opened.
+    bool holdsChanges() const;
+
+signals:
+    // A dialog was presented or taken away.
+    void entriesChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,7 +89,7 @@ private:
     bool covers(const QWidget* widget) const;
     void focusFirst();
     void pressMainAction();
-    // Whether the top dialog's fields read otherwise than when it opened.
+    // Whether the top dialog's controls read otherwise than when it opened.
     bool holdsTypedInput() const;
     void showTop();
     void place();

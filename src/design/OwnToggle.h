@@ -15,6 +15,8 @@ class IconButton;
 // workspace it is hidden and takes no room.
 class OwnToggle : public QWidget {
     Q_OBJECT
+    // What the user switches: a form's dialog counts it as a change.
+    Q_PROPERTY(bool on READ isOn WRITE setOn NOTIFY onChanged USER true)
 public:
     OwnToggle(const std::optional<Me>& me, bool on, QWidget* parent = nullptr);
 

@@ -22,6 +22,8 @@ QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices);
 // value equals the current one (empty when none does) and a chevron.
 class SelectField : public FieldBox {
     Q_OBJECT
+    // What the user picks: a form's dialog counts a pick as a change.
+    Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged USER true)
 public:
     explicit SelectField(QList<SelectOption> options = {}, QVariant value = {}, bool small = false,
                          QWidget* parent = nullptr);

@@ -27,6 +27,8 @@ struct TimeOption {
 // read leniently on Return or when the field loses focus, or picked from a list of quarter hours.
 class TimeField : public FieldBox {
     Q_OBJECT
+    // What the user picks or types: a form's dialog counts it as a change.
+    Q_PROPERTY(QString value READ value WRITE setValue NOTIFY valueChanged USER true)
 public:
     TimeField(const QString& value, std::optional<QString> from = std::nullopt,
               std::optional<QString> empty = std::nullopt, const QString& label = {},

@@ -1,6 +1,8 @@
 #include "design/TypedInput.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -22,6 +24,25 @@ std::optional<QString> typedText(const QObject* object) {
     return std::nullopt;
 }
 
+bool isTextField(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
+           qobject_cast<const QPlainTextEdit*>(object);
+}
+
+// The value a control other than a text field declares the user sets; none for anything else (a button
+// that does not switch declares its checked state, which never moves).
+std::optional<QVariant> chosenValue(const QObject* object) {
+    if (isTextField(object))
+        return std::nullopt;
+    const QMetaProperty property = object->metaObject()->userProperty();
+    if (!property.isValid())
+        return std::nullopt;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(object);
+        button && !button->isCheckable() && qstrcmp(property.name(), "checked") == 0)
+        return std::nullopt;
+    return property.read(object);
+}
+
 } // namespace
 
 TypedInput::TypedInput(const QWidget* root) {
@@ -32,10 +53,26 @@ TypedInput::TypedInput(const QWidget* root) {
             m_texts.insert(widget, *text);
 }
 
+void TypedInput::touch(const QWidget* receiver, const QWidget* root) {
+    if (!root || !root->isAncestorOf(receiver))
+        return;
+    for (const QWidget* w = receiver; w && w != root; w = w->parentWidget()) {
+        if (m_values.contains(w))
+            continue;
+        if (const std::optional<QVariant> value = chosenValue(w))
+            m_values.insert(w, *value);
+    }
+}
+
 bool TypedInput::heldIn(const QWidget* root) const {
     if (!root)
         return false;
     for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (const auto before = m_values.constFind(widget); before != m_values.constEnd()) {
+            if (chosenValue(widget) != std::optional<QVariant>(*before))
+                return true;
+            continue;
+        }
         const std::optional<QString> text = typedText(widget);
         if (!text)
             continue;

@@ -7,6 +7,7 @@
 #include "ask/model/Conversation.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
+#include "ask/views/LaterTurnsAsk.h"
 #include "ask/views/QuestionView.h"
 #include "design/Appearance.h"
 #include "design/DropLater.h"
@@ -267,9 +268,8 @@ void PanelView::syncRows() {
             const qint64 index = message.index;
             view = new QuestionView(
                 *app, message, chat.busy(),
-                [conversation, index](const QString& text) {
-                    if (conversation)
-                        conversation->editAndResend(index, text);
+                [conversation, index](QuestionView* view, const QString& text) {
+                    return sendEditedQuestion(view, conversation, index, text);
                 },
                 m_column);
         } else {

@@ -5,10 +5,14 @@
 
 namespace nolvar {
 
+bool isQuickAskLink(const QString& link) {
+    const std::optional<GlanceLink> glance = parseGlanceLink(link);
+    return glance && glance->kind == GlanceLink::Kind::ask;
+}
+
 LinkRoute handleAppLink(const QString& link, AppModel& app, const std::function<void()>& showQuickAsk,
                         const std::function<void()>& openMain) {
-    const std::optional<GlanceLink> glance = parseGlanceLink(link);
-    if (glance && glance->kind == GlanceLink::Kind::ask) {
+    if (isQuickAskLink(link)) {
         // The voice flag is not used: the panel opens for typing either way.
         if (showQuickAsk)
             showQuickAsk();

@@ -4,6 +4,7 @@
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
+#include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -57,6 +58,12 @@ MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
 }
 
+MainWindow::~MainWindow() {
+    // The content goes after the window has stopped being one: its dialogs closing then tell no one.
+    if (DialogHost* host = dialogHost())
+        disconnect(host, nullptr, this, nullptr);
+}
+
 QAction* MainWindow::action(const QString& name) const {
     return findChild<QAction*>(name);
 }
@@ -72,6 +79,8 @@ void MainWindow::buildMenus() {
         return action;
     };
     auto newChat = [this] {
+        if (waitsForDialog())
+            return;
         m_app.setPlace(Place::chat());
         m_app.setNewChatToken(m_app.newChatToken() + 1);
     };
@@ -85,10 +94,17 @@ void MainWindow::buildMenus() {
     newChatAction->setShortcuts(
         {QKeySequence(QStringLiteral("Ctrl+N")), QKeySequence(QStringLiteral("Ctrl+Shift+O"))});
     add(file, QStringLiteral("search"), QStringLiteral("Search"), QKeySequence(QStringLiteral("Ctrl+K")),
-        [this] { m_app.commands().search(); });
+        [this] {
+            // The palette opens on top of the screen, so never under a dialog.
+            const DialogHost* host = dialogHost();
+            if (!host || host->entries().isEmpty())
+                m_app.commands().search();
+        });
     file->addSeparator();
     add(file, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
         [this] {
+            if (waitsForDialog())
+                return;
             m_app.setPlace(Place::settings(QStringLiteral("account")));
             open();
         });
@@ -109,6 +125,22 @@ void MainWindow::buildMenus() {
     help->addSeparator();
     add(help, QStringLiteral("about"), QStringLiteral("About Nolvar"), QKeySequence(),
         [this] { showAbout(); });
+}
+
+DialogHost* MainWindow::dialogHost() const {
+    return m_root ? DialogHost::of(m_root) : nullptr;
+}
+
+bool MainWindow::holdsDialogChanges() const {
+    const DialogHost* host = dialogHost();
+    return host && host->holdsChanges();
+}
+
+bool MainWindow::waitsForDialog() {
+    if (!holdsDialogChanges())
+        return false;
+    open();
+    return true;
 }
 
 void MainWindow::showAbout() {
@@ -149,6 +181,8 @@ void MainWindow::buildContent() {
     m_root = new RootView(m_app, m_screens);
     m_root->setFullScreen(isFullScreen());
     setCentralWidget(m_root);
+    if (DialogHost* host = dialogHost())
+        connect(host, &DialogHost::entriesChanged, this, &MainWindow::dialogsChanged);
     emit contentShown();
 }
 
@@ -175,6 +209,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         m_root = nullptr;
         takeCentralWidget();
         root->deleteLater();
+        emit dialogsChanged();
     }
 }
 

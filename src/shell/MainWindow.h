@@ -17,11 +17,15 @@ class PlaceScreens;
 // The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
 // and drops its content; showing it again makes the content anew (and the app runs its start-up again).
 // Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
-// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q).
+// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). While a dialog holds what the
+// user typed, picked or switched in it, the commands that would replace the screen wait for it as a modal
+// dialog's window does: they leave the screen and the dialog's keys as they are. Search never opens the
+// palette under a dialog.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static constexpr QSize defaultSize{1180, 780};
     static constexpr QSize minimumContentSize{820, 560};
@@ -34,10 +38,14 @@ public:
     QAction* action(const QString& name) const;
     // The About box while it is open; null otherwise.
     Dialog* aboutBox() const { return m_about; }
+    // Whether a dialog of the window holds what the user typed, picked or switched in it.
+    bool holdsDialogChanges() const;
 
 signals:
     // The content was made anew: run the start-up.
     void contentShown();
+    // The window's dialogs came or went, or its content with them.
+    void dialogsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +57,9 @@ private:
     void buildMenus();
     void checkForUpdates();
     void showAbout();
+    DialogHost* dialogHost() const;
+    // True when a dialog holds changes: the window comes forward showing it, and the command waits.
+    bool waitsForDialog();
 
     AppModel& m_app;
     PlaceScreens& m_screens;

@@ -25,6 +25,8 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
+    m_tray->setWaits([this] { return m_window->holdsDialogChanges(); });
+    connect(m_window.get(), &MainWindow::dialogsChanged, this, &NolvarApp::openWaitingLinks);
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
     m_hooks.showQuickAsk = [this] { openMain(); };
     connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
@@ -53,6 +55,31 @@ void NolvarApp::receiveTap(const QString& action, const QVariantMap& userInfo) {
     openMain();
 }
 
+void NolvarApp::routeLink(const QString& link) {
+    if (isQuickAskLink(link)) {
+        openLink(link);
+        return;
+    }
+    // A link that would replace the screen waits for a dialog holding changes; the window shows it.
+    m_waitingLinks.append(link);
+    openWaitingLinks();
+    if (!m_waitingLinks.isEmpty())
+        openMain();
+}
+
+void NolvarApp::openWaitingLinks() {
+    while (!m_waitingLinks.isEmpty() && !m_window->holdsDialogChanges())
+        openLink(m_waitingLinks.takeFirst());
+}
+
+void NolvarApp::openLink(const QString& link) {
+    QPointer<NolvarApp> self(this);
+    handleAppLink(link, *m_model, m_hooks.showQuickAsk, [self] {
+        if (self)
+            self->openMain();
+    });
+}
+
 void NolvarApp::startUp() {
     QPointer<AppModel> model(m_model.get());
     LinkInbox& inbox = LinkInbox::shared();
@@ -64,12 +91,8 @@ void NolvarApp::startUp() {
         m_model->handleNotification(tap->action, tap->userInfo);
     QPointer<NolvarApp> self(this);
     auto route = [self](const QString& link) {
-        if (!self)
-            return;
-        handleAppLink(link, *self->m_model, self->m_hooks.showQuickAsk, [self] {
-            if (self)
-                self->openMain();
-        });
+        if (self)
+            self->routeLink(link);
     };
     inbox.installURLHandler(route);
     for (const QString& link : inbox.takePendingURLs())

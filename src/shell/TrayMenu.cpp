@@ -101,6 +101,12 @@ void TrayMenu::rebuild() {
 }
 
 void TrayMenu::trigger(const QString& id) {
+    static const QStringList replacing = {QStringLiteral("new-chat"), QStringLiteral("unsent-seance"),
+                                          QStringLiteral("record-seance"), QStringLiteral("sign-out")};
+    if (m_waits && replacing.contains(id) && m_waits()) {
+        m_openMain();
+        return;
+    }
     if (id == QLatin1String("ask")) {
         if (m_hooks.showQuickAsk)
             m_hooks.showQuickAsk();

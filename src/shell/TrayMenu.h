@@ -54,6 +54,9 @@ public:
     QList<MenuBarItem> currentItems() const;
     // Runs an entry by its id.
     void trigger(const QString& id);
+    // While `waits` says so (a dialog of the main window holds changes), the entries that would replace
+    // the main window's screen only bring the window forward.
+    void setWaits(std::function<bool()> waits) { m_waits = std::move(waits); }
     // Puts the icon in the tray; false when the desktop has no tray yet, in which case the icon appears as
     // soon as a tray of either kind (StatusNotifierItem or XEmbed) starts.
     bool showInTray();
@@ -68,6 +71,7 @@ private:
     AppModel& m_app;
     ShellHooks& m_hooks;
     std::function<void()> m_openMain;
+    std::function<bool()> m_waits;
     QMenu* m_menu;
     QPointer<QSystemTrayIcon> m_tray;
     TrayHostWatch* m_hostWatch = nullptr;

@@ -5,6 +5,8 @@
 #include "calendar/GuestChip.h"
 #include "calendar/GuestField.h"
 #include "calendar/GuestSuggestions.h"
+#include "design/Dialog.h"
+#include "design/DialogHost.h"
 #include "design/FocusRing.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -19,6 +21,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -338,4 +343,44 @@ TEST_F(EventFormTest, AButtonThatChangesItsOwnListIsHeardToTheEnd) {
     for (SuggestionRow* shownRow : list.rows())
         left.append(shownRow->nameText());
     EXPECT_EQ(left, QStringList({"Ann", "Cyd"}));
+}
+
+// In its dialog, guests added as chips hold the dialog open against a click beside it, as typed text does;
+// a guest added and taken off again does not.
+TEST_F(EventFormTest, AddedGuestsKeepTheDialogAgainstAClickBeside) {
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> after; // keys once the address is typed
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a guest added", {Qt::Key_Return}, true},
+        {"a guest added and taken off", {Qt::Key_Return, Qt::Key_Backspace}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1000, 800);
+        auto* host = new DialogHost(&window);
+        auto* screen = new QWidget(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EventCallbacks callbacks{model.get(), [this] { ++saves; }, [this] { ++closes; }};
+        auto* shown = new EventForm(*model, parseForm("{}"), parseForm(calendars), callbacks);
+        Dialog dialog(screen, QStringLiteral("New event"), std::nullopt, false, shown);
+        dialog.present();
+        GuestField* guests = shown->guestField();
+        guests->editor()->setFocus(Qt::TabFocusReason);
+        // The keys come through the window, as the keyboard's do.
+        for (const char letter : std::string("zed@mail.io"))
+            QTest::keyClick(window.windowHandle(), letter);
+        for (const Qt::Key key : c.after)
+            QTest::keyClick(window.windowHandle(), key);
+        ASSERT_EQ(guests->chips().size(), c.kept ? 1 : 0);
+        ASSERT_TRUE(guests->typed().isEmpty());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(dialog.isPresented(), c.kept);
+        EXPECT_EQ(host->holdsChanges(), c.kept);
+        dialog.dismiss();
+    }
 }

@@ -1,27 +1,33 @@
 #include "design/DialogHost.h"
 #include "design/BrandText.h"
+#include "design/DayPicker.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/SelectField.h"
 #include "design/TextArea.h"
+#include "design/TimeField.h"
 #include "design/TokenLabel.h"
 
 #include "support/Await.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
 using namespace nolvar;
+using nolvar::test::spinUntil;
 
 namespace {
 
@@ -325,30 +331,111 @@ TEST_F(DialogHostTest, destroyingADeclarationTakesItsDialogAway) {
 
 } // namespace
 
-// A click beside a dialog whose fields hold what was typed since it opened keeps it (and the text); Escape,
-// its close button and a footer button still close it. Fields that read as they opened do not hold it open.
+namespace {
+
+// A form in a dialog: a title that opens reading "Lunch", notes, an all-day switch, a day, a start time and
+// how often it repeats.
+struct Form {
+    InputField* title;
+    TextArea* notes;
+    MSwitch* allDay;
+    DateField* day;
+    TimeField* start;
+    SelectField* repeat;
+};
+
+// Presses and keys as the window system brings them: to the open menu or popover, else to the window.
+void windowKey(QWidget* window, Qt::Key key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWindow* target = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+    QTest::keyClick(target ? target : window->windowHandle(), key);
+}
+
+void windowClick(QWidget* widget) {
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(top, widget->rect().center()));
+}
+
+} // namespace
+
+// A click beside a dialog that holds what was typed, picked or switched since it opened keeps it (and the
+// text); Escape, its close button and a footer button still close it. Controls that read as they opened
+// do not hold it open, nor does a value set by the program (a load) rather than by the user.
 TEST_F(DialogHostTest, aClickBesideKeepsWhatWasTyped) {
     struct Case {
         const char* name;
-        // Types into the dialog's fields (the title opens reading "Lunch"); whether it should stay open.
-        std::function<void(InputField* title, TextArea* notes)> type;
+        // Works the dialog's controls; whether it should stay open.
+        std::function<void(const Form&)> type;
         bool kept;
     };
+    QWidget* const top = &window;
     const Case cases[] = {
-        {"nothing typed", [](InputField*, TextArea*) {}, false},
-        {"a title", [](InputField* title, TextArea*) { QTest::keyClicks(title->editor(), "eon"); }, true},
-        {"notes", [](InputField*, TextArea* notes) { QTest::keyClicks(notes->editor(), "Bring the plan"); },
-         true},
+        {"nothing typed", [](const Form&) {}, false},
+        {"a title", [](const Form& f) { QTest::keyClicks(f.title->editor(), "eon"); }, true},
+        {"notes", [](const Form& f) { QTest::keyClicks(f.notes->editor(), "Bring the plan"); }, true},
         {"the title emptied",
-         [](InputField* title, TextArea*) {
-             title->editor()->selectAll();
-             QTest::keyClick(title->editor(), Qt::Key_Backspace);
+         [](const Form& f) {
+             f.title->editor()->selectAll();
+             QTest::keyClick(f.title->editor(), Qt::Key_Backspace);
          },
          true},
         {"typed and taken back",
-         [](InputField* title, TextArea*) {
-             QTest::keyClicks(title->editor(), "x");
-             QTest::keyClick(title->editor(), Qt::Key_Backspace);
+         [](const Form& f) {
+             QTest::keyClicks(f.title->editor(), "x");
+             QTest::keyClick(f.title->editor(), Qt::Key_Backspace);
+         },
+         false},
+        {"an option switched", [](const Form& f) { windowClick(f.allDay); }, true},
+        {"switched and back",
+         [](const Form& f) {
+             windowClick(f.allDay);
+             windowClick(f.allDay);
+         },
+         false},
+        {"a day picked",
+         [top](const Form& f) {
+             f.day->setFocus(Qt::TabFocusReason);
+             windowKey(top, Qt::Key_Return);
+             ASSERT_TRUE(spinUntil([&] { return f.day->isOpen(); }));
+             windowKey(top, Qt::Key_Right);
+             windowKey(top, Qt::Key_Return);
+             ASSERT_EQ(f.day->value(), "2026-03-15");
+         },
+         true},
+        {"a time picked",
+         [](const Form& f) {
+             windowClick(f.start->clockButton());
+             ASSERT_TRUE(spinUntil([&] { return f.start->isOpen(); }));
+             // The row after the value's, which the list opens scrolled to.
+             QAbstractButton* next = nullptr;
+             for (QAbstractButton* row : f.start->popover()->findChildren<QAbstractButton*>())
+                 if (row->accessibleName() == "09:15")
+                     next = row;
+             ASSERT_TRUE(next);
+             windowClick(next);
+             ASSERT_EQ(f.start->value(), "09:15");
+         },
+         true},
+        {"a repeat chosen",
+         [top](const Form& f) {
+             f.repeat->setFocus(Qt::TabFocusReason);
+             windowKey(top, Qt::Key_Space);
+             ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_TRUE(menu);
+             for (int down = 0;
+                  down < 3 && !(menu->activeAction() && menu->activeAction()->text() == "Every week"); ++down)
+                 windowKey(top, Qt::Key_Down);
+             windowKey(top, Qt::Key_Return);
+             ASSERT_TRUE(spinUntil([&] { return f.repeat->value() == "weekly"; }));
+         },
+         true},
+        {"values loaded, not worked",
+         [](const Form& f) {
+             f.allDay->setChecked(true);
+             f.day->setValue("2026-03-20");
+             f.repeat->setValue("weekly");
          },
          false},
     };
@@ -363,24 +450,35 @@ TEST_F(DialogHostTest, aClickBesideKeepsWhatWasTyped) {
         for (const auto& close : closes) {
             auto* body = new QWidget;
             auto* rows = new QVBoxLayout(body);
-            auto* title = new InputField(QStringLiteral("Title"));
-            title->setText(QStringLiteral("Lunch"));
-            auto* notes = new TextArea(QStringLiteral("Notes"));
-            rows->addWidget(title);
-            rows->addWidget(notes);
+            Form form{
+                new InputField(QStringLiteral("Title")),
+                new TextArea(QStringLiteral("Notes")),
+                new MSwitch(QStringLiteral("All day")),
+                new DateField(QStringLiteral("2026-03-14"), QStringLiteral("Day")),
+                new TimeField(QStringLiteral("09:00"), std::nullopt, std::nullopt, QStringLiteral("Starts")),
+                new SelectField({{QStringLiteral("never"), QStringLiteral("Never")},
+                                 {QStringLiteral("weekly"), QStringLiteral("Every week")}},
+                                QStringLiteral("never"))};
+            form.title->setText(QStringLiteral("Lunch"));
+            form.day->setTodayProvider([] { return QStringLiteral("2026-03-13"); });
+            for (QWidget* control : std::initializer_list<QWidget*>{form.title, form.notes, form.allDay,
+                                                                    form.day, form.start, form.repeat})
+                rows->addWidget(control);
             auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost);
-            Dialog form(screen, QStringLiteral("New event"), std::nullopt, false, body, {cancel});
-            QObject::connect(cancel, &QAbstractButton::clicked, &form, &Dialog::dismiss);
-            form.present();
-            c.type(title, notes);
-            const QString typed = title->text();
+            Dialog dialog(screen, QStringLiteral("New event"), std::nullopt, false, body, {cancel});
+            QObject::connect(cancel, &QAbstractButton::clicked, &dialog, &Dialog::dismiss);
+            dialog.present();
+            c.type(form);
+            ASSERT_FALSE(QApplication::activePopupWidget());
+            const QString typed = form.title->text();
             clickAt(QPoint(5, 5));
-            EXPECT_EQ(form.isPresented(), c.kept);
+            EXPECT_EQ(dialog.isPresented(), c.kept);
+            EXPECT_EQ(host->holdsChanges(), c.kept);
             if (!c.kept)
                 break;
-            EXPECT_EQ(title->text(), typed);
-            close(&form);
-            EXPECT_FALSE(form.isPresented());
+            EXPECT_EQ(form.title->text(), typed);
+            close(&dialog);
+            EXPECT_FALSE(dialog.isPresented());
         }
     }
 }

@@ -3,6 +3,8 @@
 // Ctrl+, , the sign-in screen's error line, and the first-run welcome's connect path with its toasts.
 
 #include "ask/screens/Welcome.h"
+#include "design/Dialog.h"
+#include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Rise.h"
 #include "design/TokenLabel.h"
@@ -10,13 +12,23 @@
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/PlaceView.h"
+#include "shell/RootView.h"
+#include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -243,4 +255,73 @@ TEST_F(CommandsDisplay, TheWelcomeConnectsAndSaysHowItWent) {
             EXPECT_TRUE(model().toasts().items().isEmpty()) << toastTexts().toStdString();
         }
     }
+}
+
+// While a dialog holds what was typed in it, the commands that would replace the screen wait for it, as a
+// modal dialog's window does: Ctrl+K, Ctrl+N, Ctrl+, , the File menu and the tray's New chat leave the
+// screen, the dialog, its text and its keys as they are; a link waits and opens once the dialog closes.
+// Search never opens the palette under a dialog; a dialog that holds nothing gives way to Ctrl+N as before.
+TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
+    start();
+    model().setPlace(Place::tasks());
+    ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
+    activate();
+    QWidget* owner = mainView()->placeView();
+    auto* body = new QWidget;
+    auto* field = new InputField(QStringLiteral("Name"));
+    (new QVBoxLayout(body))->addWidget(field);
+    Dialog dialog(owner, QStringLiteral("Rename"), std::nullopt, false, body);
+    dialog.present();
+    ASSERT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
+    QWindow* keys = window->windowHandle();
+    for (const char letter : std::string("Plan"))
+        QTest::keyClick(keys, letter);
+    ASSERT_EQ(field->text(), "Plan");
+    const auto fileMenu = [&] {
+        QMenu* file = nullptr;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            if (menu->title() == "&File")
+                file = menu;
+        file->popup(QPoint(200, 200));
+        return file;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"Ctrl+K", [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+K"))); }},
+        {"Ctrl+N", [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+N"))); }},
+        {"Ctrl+,", [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+,"))); }},
+        {"File, New chat", [&] { pick(fileMenu(), QStringLiteral("New chat")); }},
+        {"File, Settings", [&] { pick(fileMenu(), QStringLiteral("Settings…")); }},
+        {"the tray's New chat", [&] { pickFromTray("New chat"); }},
+        {"a link", [&] { app->receiveLink(QStringLiteral("tesquaar://brain")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int token = model().newChatToken();
+        c.command();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model().place(), Place::tasks());
+        EXPECT_EQ(model().newChatToken(), token);
+        EXPECT_TRUE(dialog.isPresented());
+        EXPECT_FALSE(window->root()->paletteLayer()->isOpen()) << "the palette opened under the dialog";
+        EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); })) << "the dialog lost the keys";
+        EXPECT_EQ(field->text(), "Plan");
+    }
+    // Closed, the dialog lets the waiting link through.
+    dialog.dismiss();
+    ASSERT_TRUE(spinUntil([&] { return model().place() == Place::brain(); }));
+
+    // A dialog that holds nothing: Search still stays off, a new chat replaces the screen.
+    model().setPlace(Place::tasks());
+    ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
+    Dialog plain(mainView()->placeView(), QStringLiteral("About"), std::nullopt, false, new QWidget);
+    plain.present();
+    QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+K")));
+    EXPECT_FALSE(window->root()->paletteLayer()->isOpen());
+    QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(); }));
 }

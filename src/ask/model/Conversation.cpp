@@ -247,6 +247,13 @@ void Conversation::editAndResend(qint64 index, const QString& text) {
     send(text, index + 1, QString(), about);
 }
 
+qsizetype Conversation::laterQuestions(qint64 index) const {
+    if (index < -1)
+        return 0;
+    return std::count_if(m_messages.begin() + std::min<qsizetype>(index + 1, m_messages.size()),
+                         m_messages.end(), [](const Message& m) { return m.role == QLatin1String("u"); });
+}
+
 void Conversation::regenerate(qint64 index, const QString& level) {
     for (qint64 i = std::min<qint64>(index, m_messages.size()) - 1; i >= 0; --i) {
         if (m_messages[i].role == QLatin1String("u")) {

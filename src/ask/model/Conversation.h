@@ -65,6 +65,9 @@ public:
               const std::optional<About>& about = std::nullopt);
     void editAndResend(qint64 index, const QString& text);
     void regenerate(qint64 index, const QString& level);
+    // How many questions come after the message at `index`: asking it again (editAndResend, regenerate)
+    // drops them with their answers.
+    qsizetype laterQuestions(qint64 index) const;
     // Cancels the running request (the composer's Stop); its end still folds what arrived.
     void stop();
     // How an open ended: the chat shown, the service refusing it or out of reach, or a newer open, reset or

@@ -4,6 +4,7 @@
 #include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
+#include "ask/views/LaterTurnsAsk.h"
 #include "ask/views/QuestionView.h"
 #include "design/Appearance.h"
 #include "design/DropLater.h"
@@ -277,9 +278,8 @@ ChatThread::Row ChatThread::makeRow(const Message& message, const std::optional<
         const qint64 index = message.index;
         row.view = new QuestionView(
             m_app, message, m_conversation->busy(),
-            [conversation, index](const QString& text) {
-                if (conversation)
-                    conversation->editAndResend(index, text);
+            [conversation, index](QuestionView* view, const QString& text) {
+                return sendEditedQuestion(view, conversation, index, text);
             },
             m_column);
     } else {

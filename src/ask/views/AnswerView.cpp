@@ -4,6 +4,7 @@
 
 #include "ask/model/Conversation.h"
 #include "ask/views/ActionCard.h"
+#include "ask/views/LaterTurnsAsk.h"
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
 #include "client/Track.h"
@@ -231,10 +232,7 @@ void AnswerView::rebuild() {
                 [this] { copy(); });
         IconButton* again = add(u"rotate-ccw", QStringLiteral("Ask again"), false, busy);
         m_waitWhileBusy << again;
-        connect(again, &QAbstractButton::clicked, this, [this] {
-            if (m_conversation)
-                m_conversation->regenerate(m_message.index, m_message.level);
-        });
+        connect(again, &QAbstractButton::clicked, this, [this] { askAgain(); });
         if (!m_message.level.isEmpty() && !m_message.up.isEmpty()) {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
             m_waitWhileBusy << harder;
@@ -379,10 +377,29 @@ void AnswerView::share(bool always) {
 }
 
 void AnswerView::thinkHarder(const QString& level) {
-    Track::event(QStringLiteral("think_harder"), JSONObject{{QStringLiteral("from"), JSON(m_message.level)},
-                                                            {QStringLiteral("to"), JSON(level)}});
-    if (m_conversation)
-        m_conversation->regenerate(m_message.index, level);
+    again(level, QStringLiteral("Think harder"), [from = m_message.level, level] {
+        Track::event(QStringLiteral("think_harder"),
+                     JSONObject{{QStringLiteral("from"), JSON(from)}, {QStringLiteral("to"), JSON(level)}});
+    });
+}
+
+void AnswerView::askAgain() {
+    again(m_message.level, QStringLiteral("Ask again"), {});
+}
+
+void AnswerView::again(const QString& level, const QString& action, std::function<void()> track) {
+    if (!m_conversation)
+        return;
+    // Every later question and answer goes with it: asked first when there are any.
+    const qint64 index = m_message.index;
+    askBeforeDroppingLater(this, m_conversation->laterQuestions(index), action + QLatin1Char('?'), action,
+                           [conversation = m_conversation, index, level, track = std::move(track)] {
+                               if (!conversation)
+                                   return;
+                               if (track)
+                                   track();
+                               conversation->regenerate(index, level);
+                           });
 }
 
 void AnswerView::contextMenuEvent(QContextMenuEvent* event) {
@@ -390,10 +407,7 @@ void AnswerView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     QMenu menu(this);
     menu.addAction(QStringLiteral("Copy"), this, [this] { copy(); });
-    menu.addAction(QStringLiteral("Ask again"), this, [this] {
-        if (m_conversation)
-            m_conversation->regenerate(m_message.index, m_message.level);
-    });
+    menu.addAction(QStringLiteral("Ask again"), this, [this] { askAgain(); });
     for (const auto& level : m_message.up)
         if (level.times) {
             const QString name = level.level;

@@ -49,6 +49,7 @@ public:
     void rate(qint64 rating);
     void keep();
     void thinkHarder(const QString& level);
+    void askAgain();
 
     // "4.2 s" under ten seconds, whole seconds from there on; empty for none.
     static QString thoughtText(std::optional<double> seconds);
@@ -60,6 +61,8 @@ protected:
 
 private:
     void rebuild();
+    // Asks the question again at `level`, once the user agrees to lose what follows (`track` runs then).
+    void again(const QString& level, const QString& action, std::function<void()> track);
     // Shows the message's text in the text view, over several frames when the view has much to catch up.
     void showText();
     void copy();

@@ -266,8 +266,7 @@ private:
 
 } // namespace
 
-QuestionView::QuestionView(AppModel& app, const Message& message, bool busy,
-                           std::function<void(const QString&)> onEdit, QWidget* parent)
+QuestionView::QuestionView(AppModel& app, const Message& message, bool busy, OnEdit onEdit, QWidget* parent)
     : QWidget(parent), m_app(app), m_message(message), m_busy(busy), m_onEdit(std::move(onEdit)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, Spacing::md);
@@ -440,14 +439,22 @@ void QuestionView::finishEditing(bool send) {
     const QString draft = m_editor->toPlainText().trimmed();
     if (send && (draft.isEmpty() || m_busy))
         return;
+    // Sending asks first when it drops later questions: the editor stays until it has gone.
+    if (send && m_onEdit && !m_onEdit(this, draft))
+        return;
     const bool hadKeys = m_editorBox->isAncestorOf(QApplication::focusWidget());
     m_editing = false;
     refresh();
     // A cancelled edit gives the keys back to the Edit that opened it.
     if (!send && hadKeys && m_edit->isEnabled())
         m_edit->setFocus(Qt::TabFocusReason);
-    if (send && m_onEdit)
-        m_onEdit(draft);
+}
+
+void QuestionView::endEditing() {
+    if (!m_editing)
+        return;
+    m_editing = false;
+    refresh();
 }
 
 void QuestionView::copy() {

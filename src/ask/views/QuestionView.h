@@ -18,17 +18,20 @@ class TokenLabel;
 
 // One question of a thread: a bubble on the trailing side with the asked text (its known "/" scope words
 // highlighted) and the subject line, with Copy and Edit under it. Edit turns the bubble into an editor
-// whose Send hands the trimmed text to onEdit.
+// whose Send hands the trimmed text to onEdit, which says whether it went: one that waits for the user's
+// word (what follows would be dropped) leaves the editor open, with its text, until endEditing().
 class QuestionView : public QWidget {
     Q_OBJECT
 public:
-    QuestionView(AppModel& app, const Message& message, bool busy, std::function<void(const QString&)> onEdit,
-                 QWidget* parent = nullptr);
+    using OnEdit = std::function<bool(QuestionView* view, const QString& text)>;
+    QuestionView(AppModel& app, const Message& message, bool busy, OnEdit onEdit, QWidget* parent = nullptr);
 
     const Message& message() const { return m_message; }
     void setBusy(bool busy);
     bool isEditing() const { return m_editing; }
     void startEditing();
+    // Closes the editor once its text was sent.
+    void endEditing();
     QTextEdit* editor() const { return m_editor; }
     MButton* sendButton() const { return m_send; }
     IconButton* editButton() const { return m_edit; }
@@ -63,7 +66,7 @@ private:
     Message m_message;
     bool m_busy;
     bool m_editing = false;
-    std::function<void(const QString&)> m_onEdit;
+    OnEdit m_onEdit;
     QWidget* m_bubble = nullptr;
     QWidget* m_subject = nullptr;
     TokenLabel* m_text = nullptr;

@@ -10,6 +10,7 @@
 #include "design/Shapes.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace nolvar {
@@ -33,14 +34,26 @@ ProjectBlank::ProjectBlank(const QString& value, QWidget* parent)
     m_field->setAccessibleName(QStringLiteral("Project"));
     m_field->hide();
     connect(this, &QAbstractButton::clicked, this, &ProjectBlank::open);
-    // Taking the keys back from the field ends the edit, as any loss of the focus does.
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { EditStop::focus(this); });
+    m_field->installEventFilter(this);
     connect(m_field, &PlainLineEdit::focusLost, this, &ProjectBlank::commit);
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         updateGeometry();
         resize(sizeHint());
     });
     refresh();
+}
+
+bool ProjectBlank::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return QAbstractButton::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+        return false;
+    // Taking the keys back from the field ends the edit, as any loss of the focus does. The field keeps
+    // the key: passed up to the button, its release would open the field again.
+    EditStop::focus(this);
+    return true;
 }
 
 void ProjectBlank::setValue(const QString& value) {

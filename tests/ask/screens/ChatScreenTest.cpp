@@ -863,7 +863,10 @@ TEST_F(ChatScreenTest, AQuestionShowsItsSubjectAndEditsInAGrowingEditor) {
     named.text = "status of Q3 plan and Q3 plan risks";
     named.about = About{"m1", "Q3 plan"};
     QString edited;
-    QuestionView chipped(*model, named, false, [&](const QString& text) { edited = text; });
+    QuestionView chipped(*model, named, false, [&](QuestionView*, const QString& text) {
+        edited = text;
+        return true;
+    });
     chipped.resize(600, 200);
     chipped.show();
     const QString html = chipped.findChild<QLabel*>("questionText")->text();

@@ -16,6 +16,9 @@
 #include "ask/views/AnswerView.h"
 #include "ask/views/CardFieldInput.h"
 #include "ask/views/QuestionView.h"
+#include "design/BrandText.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "service/Faults.h"
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -312,4 +316,144 @@ TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
         20000));
     EXPECT_FALSE(chat->thread()->lastAnswer()->button(QStringLiteral("Think harder")));
     EXPECT_EQ(chat->conversation().messages().size(), 2);
+}
+
+// Asking an earlier question again drops every question and answer after it: Ask again, Think harder and
+// an edited question ask first, in a dialog naming how many go, with the keys on Cancel so that Return
+// keeps the thread (and an edit its text); the confirming button goes on. On the last answer nothing is
+// asked. The keys come through the window.
+TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFollows) {
+    ChatScreen* chat = screen();
+    Conversation& conversation = chat->conversation();
+    const QStringList questions = {"What did we plan for the launch?", "Who sends the deck?",
+                                   "When does the beta ship?"};
+    for (const QString& question : questions) {
+        const qsizetype before = conversation.messages().size();
+        chat->composer()->control().setText(question);
+        chat->composer()->send();
+        ASSERT_TRUE(spinUntil(
+            [&] { return !conversation.busy() && conversation.messages().size() == before + 2; }, 20000));
+    }
+    // An answer's button, once its row is shown.
+    const auto answerButton = [&](qint64 index, const QString& name) {
+        return [&, index, name]() -> QWidget* {
+            for (AnswerView* view : chat->thread()->findChildren<AnswerView*>())
+                if (view->isVisible() && view->message().index == index)
+                    return view->button(name);
+            return nullptr;
+        };
+    };
+    DialogHost* host = DialogHost::of(chat);
+    ASSERT_TRUE(host);
+    const auto card = [&]() -> DialogCard* {
+        return host->entries().isEmpty() ? nullptr
+                                         : qobject_cast<DialogCard*>(host->entries().last().content);
+    };
+    const auto returnKey = [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Return); };
+    const auto footerButton = [&](const QString& text) -> QAbstractButton* {
+        for (auto* button : card()->footer()->findChildren<QAbstractButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    const auto thinkHarder = [&](qint64 index) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            pick(menu, QStringLiteral("Deep\nAbout 8× usage"));
+        });
+        clickFound(answerButton(index, QStringLiteral("Think harder")));
+    };
+    QuestionView* edited = nullptr;
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        // The dialog's title and text; none when nothing is asked.
+        QString title;
+        QString text;
+        // Confirmed with its button (named so), else Return on Cancel.
+        QString confirm;
+        // The thread afterwards: how many messages, and its last question.
+        qsizetype messages;
+        QString lastQuestion;
+    };
+    const Case cases[] = {
+        {"ask again on the first answer, kept",
+         [&] { clickFound(answerButton(1, QStringLiteral("Ask again"))); },
+         "Ask again?",
+         "This removes the 2 questions and answers after it.",
+         {},
+         6,
+         questions[2]},
+        {"the second question edited, kept",
+         [&] {
+             edited = chat->thread()->question(2);
+             ASSERT_TRUE(edited);
+             edited->startEditing();
+             edited->editor()->selectAll();
+             QTest::keyClicks(edited->editor(), "Who sends the slides?");
+             click(edited->sendButton());
+         },
+         "Send the edited question?",
+         "This removes the question and answer after it.",
+         {},
+         6,
+         questions[2]},
+        {"think harder on the second answer", [&] { thinkHarder(3); }, "Think harder?",
+         "This removes the question and answer after it.", "Think harder", 4, questions[1]},
+        {"ask again on the last answer",
+         [&] { clickFound(answerButton(3, QStringLiteral("Ask again"))); },
+         {},
+         {},
+         {},
+         4,
+         questions[1]},
+        {"the first question edited, sent",
+         [&] {
+             edited = chat->thread()->question(0);
+             ASSERT_TRUE(edited);
+             edited->startEditing();
+             edited->editor()->selectAll();
+             QTest::keyClicks(edited->editor(), "What is the launch plan?");
+             click(edited->sendButton());
+         },
+         "Send the edited question?", "This removes the question and answer after it.", "Send", 2,
+         "What is the launch plan?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = conversation.messages().size();
+        c.act();
+        if (c.title.isEmpty()) {
+            ASSERT_TRUE(spinUntil([&] { return conversation.busy(); })) << "not asked again at once";
+            EXPECT_FALSE(card());
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return card() && card()->isVisible(); }));
+            EXPECT_EQ(card()->titleLabel()->text(), c.title);
+            ASSERT_TRUE(card()->descriptionLabel());
+            EXPECT_EQ(card()->descriptionLabel()->text(), c.text);
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            ASSERT_TRUE(focused) << "the keys are not on a button";
+            EXPECT_EQ(focused->text(), "Cancel");
+            EXPECT_EQ(conversation.messages().size(), before) << "dropped before the answer";
+            if (&c == cases)
+                shootBoth("chat", "ask-again-asks-first");
+            if (c.confirm.isEmpty())
+                returnKey();
+            else
+                click(footerButton(c.confirm));
+            ASSERT_TRUE(spinUntil([&] { return !card(); }));
+        }
+        ASSERT_TRUE(spinUntil(
+            [&] { return !conversation.busy() && conversation.messages().size() == c.messages; }, 20000));
+        EXPECT_EQ(conversation.messages().at(c.messages - 2).text, c.lastQuestion);
+        if (c.confirm.isEmpty() && edited) {
+            // A kept edit is still open with what was typed.
+            ASSERT_TRUE(edited->isEditing());
+            EXPECT_EQ(edited->editor()->toPlainText(), "Who sends the slides?");
+            edited->endEditing();
+            edited = nullptr;
+        }
+    }
 }

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -255,12 +258,17 @@ TEST_F(EntryKeys, ReturnInTheProjectFieldGivesTheKeysBackToTheProject) {
     ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
     EXPECT_EQ(read.role, "push button");
     EXPECT_EQ(read.name, "Project");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The keys go through the window to whatever has the focus as each arrives, as the keyboard's do: the
+    // Return that ends the edit comes down in the field and up on the project.
+    QWindow* keys = window->windowHandle();
+    QTest::keyClick(keys, Qt::Key_Return);
     QLineEdit* field = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (field = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
-    QTest::keyClicks(field, "Launch");
-    QTest::keyClick(field, Qt::Key_Return);
+    for (const char letter : std::string("Launch"))
+        QTest::keyClick(keys, letter);
+    QTest::keyClick(keys, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return shown->model()->memory().project == "Launch"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !field || !field->isVisible(); })) << "the field opened again";
     ASSERT_TRUE(spinUntil([&] {
         QWidget* focus = QApplication::focusWidget();
         auto* blank = qobject_cast<ProjectBlank*>(focus);
