@@ -212,8 +212,6 @@ private:
 class ShowingEars : public QObject {
     Q_OBJECT
 public:
-    QString state = QStringLiteral("showing");
-
     QStringList heard() {
         std::lock_guard guard(m_lock);
         return m_heard;
@@ -1434,7 +1432,6 @@ TEST(ScreenReader, AnInfoButtonsPointsAreReachedAndReadByTheKeys) {
         EXPECT_TRUE(spinUntil([&] { return tip->hasFocus(); }))
             << "the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
     }
-}
 }
 
 // A row says its title as its name and what it shows beside it as its description: a task its due day,
