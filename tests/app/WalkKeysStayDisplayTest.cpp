@@ -13,6 +13,7 @@
 #include "brain/views/PointsEditor.h"
 #include "client/API.h"
 #include "design/DialogHost.h"
+#include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RailRow.h"
 #include "session/WebSheet.h"

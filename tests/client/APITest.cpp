@@ -246,8 +246,9 @@ TEST_F(APITest, UnauthorisedSignsOutOnlyTheTokenItAnswers) {
                   c.signsOut ? "" : c.storedAtReply.value_or(QString()).toStdString());
         // Whoever is signed in now is not told to sign in again.
         const bool someoneElseSignedIn = c.storedAtReply && !c.signsOut;
-        EXPECT_EQ(r.error().description().toStdString(),
-                  someoneElseSignedIn ? "Something went wrong. Try again." : "You're signed out. Sign in again.");
+        EXPECT_EQ(r.error().description().toStdString(), someoneElseSignedIn
+                                                             ? "Something went wrong. Try again."
+                                                             : "You're signed out. Sign in again.");
         EXPECT_EQ(r.error().kind() == APIError::Case::signedOut, !someoneElseSignedIn);
     }
 }
