@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <algorithm>
@@ -169,6 +170,12 @@ void KeysLanding::claim(QWidget* control, bool claim) {
     }
 }
 
+QWidget* KeysLanding::claimant() {
+    if (!s_landing || QApplication::focusWidget() || !claimed(s_landing->m_lost.widget))
+        return nullptr;
+    return s_landing->m_lost.widget;
+}
+
 bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
     QWidget* control = m_lost.widget;
     if (!claimed(control) || control->window() != window || key->modifiers() & Qt::ControlModifier ||
@@ -183,8 +190,10 @@ bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
     // Return, Escape and the rest reach what holds the control, as they would from the control itself
     // (which, busy, does nothing with them).
     QWidget* holder = control->parentWidget();
-    if (!holder || holder == window)
+    // A key the holder leaves passes up to the window, which has no use for it either.
+    if (!holder || holder == window || m_forwarding)
         return false;
+    const QScopedValueRollback forwarding(m_forwarding, true);
     QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
                    key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
     QCoreApplication::sendEvent(holder, &copy);

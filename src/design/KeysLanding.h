@@ -45,6 +45,8 @@ public:
     // it. Once the claim ends, keys still with nothing go back to it, or land in its place when it cannot
     // take them.
     static void claim(QWidget* control, bool claimed);
+    // The control that claims the keys while they are with nothing; null when none does.
+    static QWidget* claimant();
     // Gives `control` the keys back after something held them for a while (a dialog, a toast): a control
     // that picks a part of itself as the keys come in (a list's row) keeps the part it had.
     static void giveBack(QWidget* control, Qt::FocusReason reason);
@@ -70,6 +72,8 @@ private:
     bool m_pending = false;
     // The keys go back to the control that lost them, which claimed them till now.
     bool m_back = false;
+    // A key for a claim is on its way to what holds the control.
+    bool m_forwarding = false;
     // The landing waits for its window to be active with no popup open.
     bool m_waiting = false;
 };

@@ -402,7 +402,7 @@ const SettleCase settleCases[] = {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.settledCardInThread("off"); }, 10000));
      },
-     "form", "Add a task", "Personal"},
+     "label", "Cancelled", "Personal"},
     {"TurnedIntoTasks",
      [](WalkKeysSettle& f) {
          f.openMeetingWithPoints();

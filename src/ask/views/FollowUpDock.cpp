@@ -4,6 +4,7 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/Choices.h"
 #include "design/DropLater.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ void FollowUpDock::sync() {
             }
     }
     if (cardKey != m_cardKey) {
-        QWidget* focus = QApplication::focusWidget();
+        // A busy button of the card ("Add it") holds the keys by its claim.
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : KeysLanding::claimant();
         const bool hadKeys = m_card && (focus == m_card || m_card->isAncestorOf(focus));
         const qint64 leftIndex = m_cardIndex;
         dropLater(m_card);

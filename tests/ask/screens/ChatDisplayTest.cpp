@@ -19,6 +19,8 @@
 #include "ask/views/QuestionView.h"
 #include "client/TokenStore.h"
 #include "design/Compact.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -302,6 +304,21 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     ASSERT_TRUE(question->isEditing());
     question->editor()->setPlainText("When does the beta ship?");
     QTest::mouseClick(question->sendButton(), Qt::LeftButton);
+    // The later question and answer would go: the chat asks first.
+    DialogHost* host = DialogHost::of(chat);
+    ASSERT_TRUE(host);
+    QAbstractButton* send = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto* card =
+            host->entries().isEmpty() ? nullptr : qobject_cast<DialogCard*>(host->entries().last().content);
+        if (!card)
+            return false;
+        for (auto* button : card->footer()->findChildren<QAbstractButton*>())
+            if (button->text() == QLatin1String("Send"))
+                send = button;
+        return send != nullptr;
+    }));
+    QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 3; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["question"],
               JSON("When does the beta ship?"));
