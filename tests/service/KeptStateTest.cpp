@@ -215,6 +215,22 @@ TEST_F(KeptStateTest, AShareLinkOpensAPageWhileItLives) {
         ASSERT_EQ(call("DELETE", what, {}, local()).status, 200);
         EXPECT_EQ(call("GET", again).status, 404);
     }
+
+    // An entry's transcript shows only when its link shares it.
+    const std::string seance =
+        json("POST", "/api/brain", R"({"kind":"seance","title":"Call","transcript":"00:01 Ann: Quiet words"})")
+            ["memory"]["id"]
+                .toString()
+                .toStdString();
+    ASSERT_FALSE(seance.empty());
+    const std::string path = pathOf(json("POST", "/api/brain/" + seance + "/share",
+                                         R"({"visibility":"public","expires":"never","transcript":false})")["share"]);
+    EXPECT_EQ(call("GET", path).body().find("Quiet words"), std::string::npos);
+    ASSERT_EQ(call("POST", "/api/brain/" + seance + "/share",
+                   R"({"visibility":"public","expires":"keep","transcript":true})", local())
+                  .status,
+              200);
+    EXPECT_NE(call("GET", path).body().find("Quiet words"), std::string::npos);
 }
 
 } // namespace
