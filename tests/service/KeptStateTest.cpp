@@ -218,13 +218,14 @@ TEST_F(KeptStateTest, AShareLinkOpensAPageWhileItLives) {
 
     // An entry's transcript shows only when its link shares it.
     const std::string seance =
-        json("POST", "/api/brain", R"({"kind":"seance","title":"Call","transcript":"00:01 Ann: Quiet words"})")
-            ["memory"]["id"]
-                .toString()
-                .toStdString();
+        json("POST", "/api/brain",
+             R"({"kind":"seance","title":"Call","transcript":"00:01 Ann: Quiet words"})")["memory"]["id"]
+            .toString()
+            .toStdString();
     ASSERT_FALSE(seance.empty());
-    const std::string path = pathOf(json("POST", "/api/brain/" + seance + "/share",
-                                         R"({"visibility":"public","expires":"never","transcript":false})")["share"]);
+    const std::string path =
+        pathOf(json("POST", "/api/brain/" + seance + "/share",
+                    R"({"visibility":"public","expires":"never","transcript":false})")["share"]);
     EXPECT_EQ(call("GET", path).body().find("Quiet words"), std::string::npos);
     ASSERT_EQ(call("POST", "/api/brain/" + seance + "/share",
                    R"({"visibility":"public","expires":"keep","transcript":true})", local())
