@@ -70,6 +70,13 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
         error = db->lastError();
         return nullptr;
     }
+    const auto tables = db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!tables) {
+        error = db->lastError();
+        return nullptr;
+    }
+    for (const auto& row : *tables)
+        db->m_tablesAtOpen.insert(text(row[0]));
     return db;
 }
 
@@ -122,6 +129,10 @@ bool Database::transaction(const std::function<bool()>& work) {
 std::string Database::lastError() const {
     std::lock_guard lock(m_mutex);
     return m_lastError;
+}
+
+bool Database::heldAtOpen(const std::string& table) const {
+    return m_tablesAtOpen.count(table) > 0;
 }
 
 std::string Database::text(const Value& value) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     bool transaction(const std::function<bool()>& work);
 
     std::string lastError() const;
+    // Whether the file held the table when it was opened, before anything was set up in it.
+    bool heldAtOpen(const std::string& table) const;
 
     // Convenience readers of a column value.
     static std::string text(const Value& value);
@@ -50,6 +53,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::string m_lastError;
     int m_depth = 0; // transactions open on this thread, under m_mutex
+    std::set<std::string> m_tablesAtOpen;
 };
 
 } // namespace nolvar::service

@@ -22,28 +22,11 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
     // One area of paths a line.
     const auto areas = {
-        addAuthRoutes,
-        addWorkspaceRoutes,
-        addMeRoutes,
-        addChatRoutes,
-        addConnectorRoutes,
-        addAnalyticsRoutes,
-        addAskRoutes,
-        addBrainRoutes,
-        addSearchRoutes,
-        addSeanceRoutes,
-        addComposerRoutes,
-        addBrainListRoutes,
-        addCalendarRoutes,
-        addPeopleRoutes,
-        addSettingsRoutes,
-        addEntryPartRoutes,
-        addFirstRunRoutes,
-        addChatScreenRoutes,
-        addEntryRoutes,
-        addUsageRoutes,
-        addSpaceTabRoutes,
-        addIntegrationRoutes,
+        addAuthRoutes,      addWorkspaceRoutes,   addMeRoutes,         addChatRoutes,   addConnectorRoutes,
+        addAnalyticsRoutes, addAskRoutes,         addBrainRoutes,      addSearchRoutes, addSeanceRoutes,
+        addComposerRoutes,  addBrainListRoutes,   addCalendarRoutes,   addPeopleRoutes, addSettingsRoutes,
+        addEntryPartRoutes, addFirstRunRoutes,    addChatScreenRoutes, addEntryRoutes,  addUsageRoutes,
+        addSpaceTabRoutes,  addIntegrationRoutes, addSharePageRoutes,
     };
     for (const auto add : areas) {
         if (!add(*app, error))

@@ -6,11 +6,15 @@
 #include "BrainScope.h"
 #include "Owned.h"
 #include "RouteKit.h"
+#include "Samples.h"
+#include "Spaces.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <httplib.h>
@@ -34,9 +38,11 @@ const char* const listColumns[][2] = {
     {"labels", "ALTER TABLE brain ADD COLUMN labels TEXT NOT NULL DEFAULT '[]'"},
     {"source", "ALTER TABLE brain ADD COLUMN source TEXT NOT NULL DEFAULT ''"},
     {"source_place", "ALTER TABLE brain ADD COLUMN source_place TEXT NOT NULL DEFAULT ''"},
-    // Who kept the entry; those of a state file from before are the local account's.
-    {"account", "ALTER TABLE brain ADD COLUMN account TEXT NOT NULL DEFAULT 'local'"},
 };
+
+// Who kept the entry. A state file from before kept no keeper: each entry's is the account of the space that
+// holds it.
+const char* const entryKeeper = "ALTER TABLE brain ADD COLUMN account TEXT NOT NULL DEFAULT 'local'";
 
 const char* const pointsSchema = R"(
 CREATE TABLE IF NOT EXISTS brain_points (
@@ -65,12 +71,8 @@ std::string isoNow(qint64 offsetSeconds = 0) {
     return QDateTime::currentDateTimeUtc().addSecs(offsetSeconds).toString(Qt::ISODate).toStdString();
 }
 
+// The samples came with the points.
 bool brainListSeed(Database& db) {
-    const auto rows = db.query("SELECT COUNT(*) FROM brain_points");
-    if (!rows || rows->empty())
-        return false;
-    if (Database::integer(rows->front()[0]) > 0)
-        return true; // seeded before
     const auto today = QDate::currentDate();
     const auto day = [&](int back) { return today.addDays(-back).toString(Qt::ISODate).toStdString(); };
     bool ok = db.exec("UPDATE brain SET created_at = ? WHERE created_at = ''", {isoNow(-86400 * 9)});
@@ -117,7 +119,13 @@ bool setUpBrainList(Database& db) {
     for (const auto& column : listColumns)
         if (!hasColumn(db, "brain", column[0]) && !db.exec(column[1]))
             return false;
-    return db.exec(pointsSchema) && db.exec(briefsSchema) && brainListSeed(db);
+    if (!hasColumn(db, "brain", "account") && !db.transaction([&] {
+            return db.exec(entryKeeper) &&
+                   db.exec("UPDATE brain SET account = " + spaceKeeper("brain.workspace_id"));
+        }))
+        return false;
+    return db.exec(pointsSchema) && db.exec(briefsSchema) &&
+           seedOnce(db, "brain-list", "brain_points", [&] { return brainListSeed(db); });
 }
 
 // Writes the summaries whose time has come of the entries in the reader's spaces.
@@ -162,6 +170,27 @@ QJsonObject memoryObject(const Database::Row& row) {
             {"done", done}, {"total", qint64(summarySteps)}, {"at", at.toString(Qt::ISODateWithMs)}};
     }
     return memory;
+}
+
+// The action points the reader's tasks have ticked off, as (entry, point): an entry page links a point to
+// the first of the entry's tasks whose title differs from it only in letter case and runs of whitespace.
+QSet<QPair<QString, QString>> donePoints(ServiceApp& app, const std::string& account) {
+    QSet<QPair<QString, QString>> linked;
+    QSet<QPair<QString, QString>> done;
+    const auto rows =
+        app.database().query("SELECT memory_id, title, done_at FROM tasks WHERE memory_id <> '' "
+                             "AND deleted = 0 AND " +
+                                 inSpacesOf("workspace") + " ORDER BY created_at, rowid",
+                             {account});
+    for (const auto& row : rows.value_or(std::vector<Database::Row>{})) {
+        const QPair<QString, QString> point{text(row[0]), text(row[1]).simplified().toLower()};
+        if (linked.contains(point))
+            continue;
+        linked.insert(point);
+        if (!text(row[2]).isEmpty())
+            done.insert(point);
+    }
+    return done;
 }
 
 } // namespace
@@ -254,9 +283,14 @@ bool addBrainListRoutes(ServiceApp& app, std::string& error) {
                 sql + " ORDER BY b.meeting_date DESC, b.rowid DESC, p.position", params);
             if (!rows)
                 return ServiceApp::sendError(response, 500, "The gathered points could not be read.");
+            // The open ones: a point whose task is done (its page ticks it) is not gathered.
+            const auto done = donePoints(app, app.accountOf(request).value_or(""));
             QJsonArray actions;
             QJsonArray decisions;
             for (const auto& row : *rows) {
+                if (text(row[0]) == QLatin1String("action") &&
+                    done.contains({text(row[4]), text(row[1]).simplified().toLower()}))
+                    continue;
                 if (text(row[0]) == QLatin1String("action"))
                     actions.append(QJsonObject{{"task", text(row[1])},
                                                {"owner", text(row[2])},

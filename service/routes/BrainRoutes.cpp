@@ -6,6 +6,7 @@
 #include "EntryExport.h"
 #include "EntryStore.h"
 #include "Owned.h"
+#include "Samples.h"
 
 #include <httplib.h>
 
@@ -41,12 +42,13 @@ std::string fileBaseName(const std::string& title) {
 
 bool addBrainRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
-    if (!db.exec(brainSchema) ||
-        !db.exec(brainSeed, {std::string("welcome"), std::string("Welcome to Nolvar"),
-                             std::string("Everything you keep lands in your Brain.\n\n"
-                                         "- Séances, with their summaries\n"
-                                         "- Notes you type\n"
-                                         "- Pieces of your screen\n")})) {
+    if (!db.exec(brainSchema) || !seedOnce(db, "brain-welcome", "brain", [&] {
+            return db.exec(brainSeed, {std::string("welcome"), std::string("Welcome to Nolvar"),
+                                       std::string("Everything you keep lands in your Brain.\n\n"
+                                                   "- Séances, with their summaries\n"
+                                                   "- Notes you type\n"
+                                                   "- Pieces of your screen\n")});
+        })) {
         error = "Cannot set up the brain table: " + db.lastError();
         return false;
     }

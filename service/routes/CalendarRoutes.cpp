@@ -5,6 +5,7 @@
 #include "../ServiceApp.h"
 #include "Owned.h"
 #include "RouteKit.h"
+#include "Samples.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -154,9 +155,6 @@ std::string eventId() {
 // A few events of the coming days, and a connected calendar account, so that a first run has something
 // to show.
 bool calendarSeed(Database& db) {
-    const auto any = db.query("SELECT 1 FROM calendar_connections LIMIT 1");
-    if (!any || !any->empty())
-        return bool(any);
     const std::string account = ServiceApp::localAccount;
     const QJsonArray calendars{
         QJsonObject{{"id", "work"}, {"name", "Work"}, {"on", true}, {"writable", true}, {"color", "#0d9e74"}},
@@ -243,7 +241,7 @@ bool addCalendarRoutes(ServiceApp& app, std::string& error) {
     bool made = true;
     for (const char* table : calendarSchema)
         made = made && db.exec(table);
-    made = made && calendarSeed(db);
+    made = made && seedOnce(db, "calendar", "calendar_connections", [&] { return calendarSeed(db); });
     if (!made) {
         error = "Cannot set up the calendar tables: " + db.lastError();
         return false;

@@ -6,6 +6,8 @@
 #include "ChatStore.h"
 #include "Owned.h"
 #include "RouteKit.h"
+#include "Samples.h"
+#include "Spaces.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,37 +28,45 @@ CREATE TABLE IF NOT EXISTS chats (
     account TEXT NOT NULL DEFAULT 'local'
 ))";
 
-// A chat is its account's own, also in a team workspace. A state file from before kept no account: its chats
-// stay the local account's.
+// A chat is its account's own, also in a team workspace. A state file from before kept no account: each chat
+// goes to the account of the workspace it was asked in.
 const char* const chatAccount = "ALTER TABLE chats ADD COLUMN account TEXT NOT NULL DEFAULT 'local'";
+
+bool addChatAccounts(Database& db) {
+    return hasColumn(db, "chats", "account") || db.transaction([&] {
+        return db.exec(chatAccount) &&
+               db.exec("UPDATE chats SET account = " + spaceKeeper("chats.workspace"));
+    });
+}
 
 const char* const chatSeed =
     "INSERT OR IGNORE INTO chats (id, workspace, title, snippet, updated_at) VALUES (?, ?, ?, ?, ?)";
+
+bool chatSamples(Database& db) {
+    const std::string personal = "personal-local";
+    return db.exec(chatSeed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
+                              std::string("Ask about your séances, notes and tasks."),
+                              std::string("2026-03-01T09:00:00.000Z")}) &&
+           db.exec(chatSeed,
+                   {std::string("plans-chat"), personal, std::string("Plans for the week"),
+                    std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")}) &&
+           // The welcome chat holds one exchange, so that opening it shows a thread.
+           db.execEach(
+               "INSERT OR IGNORE INTO chat_messages (chat, position, message) VALUES (?, ?, ?)",
+               {{std::string("welcome-chat"), std::int64_t(0),
+                 std::string(R"({"role":"u","text":"What can you do?"})")},
+                {std::string("welcome-chat"), std::int64_t(1),
+                 std::string(R"({"role":"m","text":"Ask about your séances, notes and tasks. Type @ to )"
+                             R"(ask about one of them.","choices":["Show my notes","Plan my day"]})")}});
+}
 
 } // namespace
 
 bool addChatRoutes(ServiceApp& app, std::string& error) {
     auto& db = app.database();
-    const std::string personal = "personal-local";
-    if (!db.exec(chatSchema) || (!hasColumn(db, "chats", "account") && !db.exec(chatAccount)) ||
-        !db.exec(chatstore::schema) ||
-        !db.exec(chatSeed, {std::string("welcome-chat"), personal, std::string("What Nolvar can do"),
-                            std::string("Ask about your séances, notes and tasks."),
-                            std::string("2026-03-01T09:00:00.000Z")}) ||
-        !db.exec(chatSeed,
-                 {std::string("plans-chat"), personal, std::string("Plans for the week"),
-                  std::string("Three things stand out."), std::string("2026-02-27T16:30:00.000Z")})) {
-        error = "Cannot set up the chat table: " + db.lastError();
-        return false;
-    }
-    // The welcome chat holds one exchange, so that opening it shows a thread.
-    if (!db.execEach("INSERT OR IGNORE INTO chat_messages (chat, position, message) VALUES (?, ?, ?)",
-                     {{std::string("welcome-chat"), std::int64_t(0),
-                       std::string(R"({"role":"u","text":"What can you do?"})")},
-                      {std::string("welcome-chat"), std::int64_t(1),
-                       std::string(R"({"role":"m","text":"Ask about your séances, notes and tasks. Type @ to )"
-                                   R"(ask about one of them.","choices":["Show my notes","Plan my day"]})")}})) {
-        error = "Cannot set up the chat messages: " + db.lastError();
+    if (!db.exec(chatSchema) || !addChatAccounts(db) || !db.exec(chatstore::schema) ||
+        !seedOnce(db, "chats", "chats", [&] { return chatSamples(db); })) {
+        error = "Cannot set up the chat tables: " + db.lastError();
         return false;
     }
 
@@ -116,8 +126,13 @@ bool addChatRoutes(ServiceApp& app, std::string& error) {
                             if (!reached(app, Owned::chat, request, response))
                                 return;
                             const std::string id = request.matches[1];
-                            if (!app.database().exec("DELETE FROM chat_messages WHERE chat = ?", {id}) ||
-                                !app.database().exec("DELETE FROM chats WHERE id = ?", {id}))
+                            auto& db = app.database();
+                            // Its share link stops working with it.
+                            if (!db.transaction([&] {
+                                    return db.exec("DELETE FROM chat_messages WHERE chat = ?", {id}) &&
+                                           db.exec("DELETE FROM chat_shares WHERE chat = ?", {id}) &&
+                                           db.exec("DELETE FROM chats WHERE id = ?", {id});
+                                }))
                                 return ServiceApp::sendError(response, 500, "The chat could not be deleted.");
                             ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});
                         });

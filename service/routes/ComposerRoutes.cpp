@@ -4,6 +4,7 @@
 #include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Samples.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -70,10 +71,12 @@ bool setUpComposer(Database& db) {
         {std::string("reading-list"), std::string("Reading list"), std::string("Books to read this year."),
          std::string("note"), std::string("2026-02-20"), std::string("")},
     };
-    if (!db.execEach(seedEntry, entries))
-        return false;
-    if (!db.execEach("INSERT OR IGNORE INTO projects (space, name) VALUES ('personal-local', ?)",
-                     {{std::string("Launch")}, {std::string("Roadmap")}, {std::string("Hiring")}}))
+    // The samples came with the limits.
+    if (!seedOnce(db, "brain-composer", "limits", [&] {
+            return db.execEach(seedEntry, entries) &&
+                   db.execEach("INSERT OR IGNORE INTO projects (space, name) VALUES ('personal-local', ?)",
+                               {{std::string("Launch")}, {std::string("Roadmap")}, {std::string("Hiring")}});
+        }))
         return false;
     return db.execEach(
         "INSERT OR IGNORE INTO limits (position, label, part, period_hours) VALUES (?, ?, ?, ?)",

@@ -24,6 +24,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace nolvar::service {
 
 namespace {
@@ -353,6 +356,10 @@ QJsonObject reply(ServiceApp& app, const std::string& id, Entry& entry, const st
                        {"related", related}};
 }
 
+// What is kept of an entry beside its row, by its id.
+const char* const entryParts[] = {"brain_entries", "brain_points", "brain_shares", "brain_voices",
+                                  "brain_pictures"};
+
 // The keys one correction may carry, and whether each is a text.
 const char* const textKeys[] = {"summary", "key_takeaways", "notes", "meeting_date", "project"};
 
@@ -385,6 +392,16 @@ std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id) {
     if (!entry)
         return std::nullopt;
     return memoryOf(app, id, *entry);
+}
+
+std::optional<QJsonObject> keptEntry(Database& db, const std::string& id) {
+    const auto entry = readEntry(db, id);
+    if (!entry)
+        return std::nullopt;
+    QJsonObject memory = entry->fields;
+    memory.insert("id", QString::fromStdString(id));
+    memory.insert("title", QString::fromStdString(entry->title));
+    return memory;
 }
 
 void writeDueSummaries(ServiceApp& app, const std::string& account) {
@@ -519,10 +536,16 @@ bool addEntryRoutes(ServiceApp& app, std::string& error) {
                       auto& db = app.database();
                       if (!readEntry(db, id))
                           return ServiceApp::sendError(response, 404, "Not found");
-                      const bool ok = db.execEach("DELETE FROM brain WHERE id = ?", {{id}}) &&
-                                      db.exec("DELETE FROM brain_entries WHERE memory_id = ?", {id}) &&
-                                      db.exec("DELETE FROM brain_shares WHERE memory_id = ?", {id}) &&
-                                      db.exec("DELETE FROM brain_voices WHERE memory_id = ?", {id});
+                      // Nothing of it stays behind: a sample of the same id kept again starts afresh.
+                      const bool ok = db.transaction([&] {
+                          return std::all_of(std::begin(entryParts), std::end(entryParts),
+                                             [&](const char* table) {
+                                                 return db.exec(std::string("DELETE FROM ") + table +
+                                                                    " WHERE memory_id = ?",
+                                                                {id});
+                                             }) &&
+                                 db.exec("DELETE FROM brain WHERE id = ?", {id});
+                      });
                       if (!ok)
                           return ServiceApp::sendError(response, 500, "The entry could not be deleted.");
                       ServiceApp::sendJson(response, 200, QJsonObject{{"ok", true}});

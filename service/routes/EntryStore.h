@@ -18,4 +18,8 @@ void rememberEntry(Database& db, const std::string& id, const QJsonObject& body)
 // there is no such entry.
 std::optional<QJsonObject> shownEntry(ServiceApp& app, const std::string& id);
 
+// The entry as it is kept, its summary as far as it is written (reading it writes nothing); none when there
+// is no such entry.
+std::optional<QJsonObject> keptEntry(Database& db, const std::string& id);
+
 } // namespace nolvar::service

@@ -33,5 +33,6 @@ bool addEntryRoutes(ServiceApp& app, std::string& error);
 bool addUsageRoutes(ServiceApp& app, std::string& error);
 bool addSpaceTabRoutes(ServiceApp& app, std::string& error);
 bool addIntegrationRoutes(ServiceApp& app, std::string& error);
+bool addSharePageRoutes(ServiceApp& app, std::string& error);
 
 } // namespace nolvar::service

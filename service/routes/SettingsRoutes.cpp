@@ -6,6 +6,7 @@
 #include "../RoutedServer.h"
 #include "../ServiceApp.h"
 #include "RouteKit.h"
+#include "Samples.h"
 #include "Spaces.h"
 
 #include <QJsonArray>
@@ -390,19 +391,23 @@ bool addSettingsRoutes(ServiceApp& app, std::string& error) {
     for (const char* table : settingsSchema)
         made = made && db.exec(table);
     const std::string local = ServiceApp::localAccount;
-    made = made && db.exec("INSERT OR IGNORE INTO passkeys (id, account, name, created_at, last_used_at) "
-                           "VALUES (?, ?, ?, ?, ?)",
-                           {std::string("pk-local-1"), local, std::string("This computer's keyring"),
-                            std::string("2026-03-03T09:00:00Z"), nullptr});
-    made = made &&
-           db.execEach("INSERT OR IGNORE INTO routines (id, space, title, when_text, lands, team, paused, "
-                       "last_label, last_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {{std::string("rt-monday"), std::string("personal-local"), std::string("Monday plan"),
-                         std::string("Every Monday at 9:00"), std::string("Chat"), std::int64_t(0),
-                         std::int64_t(0), std::string("Sent"), std::string("2026-03-02T09:00:00Z")},
-                        {std::string("rt-friday"), std::string("personal-local"),
-                         std::string("Friday wrap-up"), std::string("Every Friday at 17:00"),
-                         std::string("Chat"), std::int64_t(0), std::int64_t(1), std::string(), nullptr}});
+    made = made && seedOnce(db, "passkeys", "passkeys", [&] {
+               return db.exec("INSERT OR IGNORE INTO passkeys (id, account, name, created_at, last_used_at) "
+                              "VALUES (?, ?, ?, ?, ?)",
+                              {std::string("pk-local-1"), local, std::string("This computer's keyring"),
+                               std::string("2026-03-03T09:00:00Z"), nullptr});
+           });
+    made = made && seedOnce(db, "routines", "routines", [&] {
+               return db.execEach(
+                   "INSERT OR IGNORE INTO routines (id, space, title, when_text, lands, team, paused, "
+                   "last_label, last_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {{std::string("rt-monday"), std::string("personal-local"), std::string("Monday plan"),
+                     std::string("Every Monday at 9:00"), std::string("Chat"), std::int64_t(0),
+                     std::int64_t(0), std::string("Sent"), std::string("2026-03-02T09:00:00Z")},
+                    {std::string("rt-friday"), std::string("personal-local"), std::string("Friday wrap-up"),
+                     std::string("Every Friday at 17:00"), std::string("Chat"), std::int64_t(0),
+                     std::int64_t(1), std::string(), nullptr}});
+           });
     if (!made) {
         error = "Cannot set up the settings tables: " + db.lastError();
         return false;

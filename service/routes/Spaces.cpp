@@ -35,6 +35,11 @@ std::string spaceOf(ServiceApp& app, const httplib::Request& request, const std:
     return named.empty() ? personalSpace(app, account) : named;
 }
 
+std::string spaceKeeper(const std::string& column) {
+    return "COALESCE((SELECT m.account FROM members m WHERE m.workspace = " + column +
+           " ORDER BY m.role = 'owner' DESC, m.rowid LIMIT 1), '" + ServiceApp::localAccount + "')";
+}
+
 std::optional<std::string> roleIn(ServiceApp& app, const std::string& space, const std::string& account) {
     const auto rows = app.database().query("SELECT role FROM members WHERE workspace = ? AND account = ?",
                                            {space, account});

@@ -121,6 +121,7 @@ const std::map<std::string, std::string> notOwned = {
     {"GET /app/connect/([^/]+)", "the browser's consent page of a connector kind"},
     {"POST /app/connect/([^/]+)", "the consent's answer, found by the grant's secret state"},
     {"POST /api/connectors/([^/]+)/finish", "a connector kind; the grant is looked up with the caller"},
+    {"GET /s/([A-Za-z0-9_-]+)", "a share link's key, which opens what was shared by it alone"},
 };
 
 // Every route that takes an id answers B's request for A's object with 404 and changes nothing, whether B
@@ -405,6 +406,100 @@ TEST_F(AccountsApartTest, AnEarlierStateFileKeepsItsRowsTheLocalAccounts) {
     EXPECT_TRUE(json(b, "GET", "/api/brain/projects")["projects"].toArray().isEmpty());
     EXPECT_EQ(call(b, "GET", "/api/chats/old-chat").status, 404);
     EXPECT_EQ(call(b, "GET", "/api/brain/old-entry").status, 404);
+}
+
+// A state file of the service from before chats and entries recorded their account, as it wrote it, with
+// two accounts: each chat and entry goes to the account whose space holds it (a team space's to its owner),
+// and only one whose space has nobody in it to the local account.
+TEST_F(AccountsApartTest, AnEarlierStateFileGivesEachAccountItsOwnChatsAndEntries) {
+    m_app.reset();
+    const std::string path = m_dir.filePath("state.db").toStdString();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    {
+        std::string error;
+        auto old = Database::open(path, error);
+        ASSERT_TRUE(old) << error;
+        for (
+            const char* statement : {
+                "CREATE TABLE accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL, name TEXT NOT NULL, "
+                "pronouns "
+                "TEXT NOT NULL DEFAULT '', craft TEXT NOT NULL DEFAULT '', improve INTEGER NOT NULL DEFAULT "
+                "0, "
+                "show_model INTEGER NOT NULL DEFAULT 0, analytics TEXT NOT NULL DEFAULT '', workspace TEXT "
+                "NOT "
+                "NULL, active INTEGER NOT NULL DEFAULT 1)",
+                "CREATE TABLE workspaces (id TEXT PRIMARY KEY, name TEXT NOT NULL, handle TEXT NOT NULL "
+                "DEFAULT "
+                "'', kind TEXT NOT NULL DEFAULT 'team')",
+                "CREATE TABLE members (workspace TEXT NOT NULL, account TEXT NOT NULL, role TEXT NOT NULL "
+                "DEFAULT 'member', PRIMARY KEY (workspace, account))",
+                "CREATE TABLE chats (id TEXT PRIMARY KEY, workspace TEXT NOT NULL, title TEXT NOT NULL, "
+                "snippet "
+                "TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', "
+                "'now')))",
+                "CREATE TABLE chat_messages (chat TEXT NOT NULL, position INTEGER NOT NULL, message TEXT NOT "
+                "NULL, PRIMARY KEY (chat, position))",
+                "CREATE TABLE brain (id TEXT PRIMARY KEY, title TEXT NOT NULL, text TEXT NOT NULL, kind TEXT "
+                "NOT "
+                "NULL DEFAULT 'note', meeting_date TEXT NOT NULL DEFAULT '', project TEXT NOT NULL DEFAULT "
+                "'', "
+                "summary TEXT NOT NULL DEFAULT '', summary_state TEXT NOT NULL DEFAULT '', summary_due "
+                "INTEGER "
+                "NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '', archived_at TEXT NOT NULL DEFAULT "
+                "'', "
+                "workspace_id TEXT NOT NULL DEFAULT 'personal-local', labels TEXT NOT NULL DEFAULT '[]', "
+                "source "
+                "TEXT NOT NULL DEFAULT '', source_place TEXT NOT NULL DEFAULT '')",
+                "INSERT INTO accounts (id, email, name, workspace) VALUES ('local', 'you@nolvar.local', "
+                "'Local "
+                "User', 'personal-local'), ('acct-bea', 'bea@example.com', 'bea', 'personal-acct-bea')",
+                "INSERT INTO workspaces (id, name, kind) VALUES ('personal-local', 'Personal', 'personal'), "
+                "('personal-acct-bea', 'Personal', 'personal'), ('ws-studio', 'Studio', 'team')",
+                "INSERT INTO members (workspace, account, role) VALUES ('personal-local', 'local', 'owner'), "
+                "('personal-acct-bea', 'acct-bea', 'owner'), ('ws-studio', 'local', 'member'), ('ws-studio', "
+                "'acct-bea', 'owner')",
+                "INSERT INTO chats (id, workspace, title) VALUES ('local-chat', 'personal-local', 'Mine'), "
+                "('bea-chat', 'personal-acct-bea', 'Bea''s'), ('studio-chat', 'ws-studio', 'Studio'), "
+                "('stray-chat', 'ws-gone', 'Stray')",
+                "INSERT INTO chat_messages (chat, position, message) VALUES ('bea-chat', 0, "
+                "'{\"role\":\"u\",\"text\":\"Bea asks\"}')",
+                "INSERT INTO brain (id, title, text, workspace_id, created_at) VALUES ('local-entry', "
+                "'Mine', "
+                "'A.', 'personal-local', '2026-01-02T00:00:00Z'), ('bea-entry', 'Bea''s', 'B.', "
+                "'personal-acct-bea', '2026-01-02T00:00:00Z'), ('studio-entry', 'Studio', 'S.', 'ws-studio', "
+                "'2026-01-02T00:00:00Z'), ('stray-entry', 'Stray', 'X.', 'ws-gone', '2026-01-02T00:00:00Z')",
+            })
+            ASSERT_TRUE(old->exec(statement)) << statement << ": " << old->lastError();
+    }
+    startApp();
+    a = {{"Authorization", "Bearer " + m_token}};
+    const httplib::Headers b = signInThroughDoor(m_app->port(), "bea@example.com");
+    ASSERT_EQ(json(b, "GET", "/api/me")["account"]["id"].toString(), "acct-bea");
+
+    const std::pair<const char*, const char*> kept[] = {
+        {"SELECT account FROM chats WHERE id = 'local-chat'", "local"},
+        {"SELECT account FROM chats WHERE id = 'bea-chat'", "acct-bea"},
+        {"SELECT account FROM chats WHERE id = 'studio-chat'", "acct-bea"},
+        {"SELECT account FROM chats WHERE id = 'stray-chat'", "local"},
+        {"SELECT account FROM brain WHERE id = 'local-entry'", "local"},
+        {"SELECT account FROM brain WHERE id = 'bea-entry'", "acct-bea"},
+        {"SELECT account FROM brain WHERE id = 'studio-entry'", "acct-bea"},
+        {"SELECT account FROM brain WHERE id = 'stray-entry'", "local"},
+    };
+    for (const auto& [sql, account] : kept)
+        EXPECT_EQ(scalar(sql), account) << sql;
+
+    // B's chat is in B's list and opens with its messages; A reaches it no more than before.
+    EXPECT_TRUE(valuesOf(json(b, "GET", "/api/chats")["chats"].toArray(), "id").contains("bea-chat"));
+    EXPECT_EQ(json(b, "GET", "/api/chats/bea-chat")["chat"]["msgs"][0]["text"].toString(), "Bea asks");
+    EXPECT_EQ(call(a, "GET", "/api/chats/bea-chat").status, 404);
+    EXPECT_TRUE(valuesOf(json(a, "GET", "/api/chats")["chats"].toArray(), "id").contains("local-chat"));
+    // B keeps its entries: they are B's own, and B moves them.
+    EXPECT_TRUE(json(b, "GET", "/api/brain/bea-entry")["mine"].toBool());
+    EXPECT_EQ(call(b, "PATCH", "/api/brain/studio-entry", R"({"space":"personal"})").status, 200);
+    EXPECT_EQ(scalar("SELECT workspace_id FROM brain WHERE id = 'studio-entry'"), "personal-acct-bea");
+    EXPECT_TRUE(json(a, "GET", "/api/brain/local-entry")["mine"].toBool());
+    EXPECT_EQ(call(a, "GET", "/api/brain/bea-entry").status, 404);
 }
 
 } // namespace
