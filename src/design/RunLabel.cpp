@@ -87,10 +87,6 @@ void RunLabel::paintEvent(QPaintEvent*) {
                 palette().brush(QPalette::HighlightedText));
 }
 
-bool RunLabel::onText(const QPointF& point) const {
-    return m_text.hits(point, std::max(1, width()));
-}
-
 int RunLabel::positionAt(const QPointF& point) const {
     return m_text.positionAt(point, std::max(1, width()));
 }

@@ -37,8 +37,8 @@ public:
     int heightForWidth(int width) const override;
     // Width of the text on one line.
     double naturalWidth() const;
-    // Whether `point` falls on the text itself, not on the room beside a short line.
-    bool onText(const QPointF& point) const;
+    // The place in the text nearest `point`: the end of a line for a point beside it.
+    int positionAt(const QPointF& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +50,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int positionAt(const QPointF& point) const;
     void changed();
 
     RunText m_text;

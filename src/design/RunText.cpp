@@ -177,16 +177,6 @@ int RunText::positionAt(const QPointF& point, double width) const {
     return int(m_text.size());
 }
 
-bool RunText::hits(const QPointF& point, double width) const {
-    QTextLayout& layout = layoutAt(std::max(1.0, width));
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        if (point.y() >= line.y() && point.y() < line.y() + line.height())
-            return line.naturalTextRect().contains(QPointF(point.x(), line.y()));
-    }
-    return false;
-}
-
 QPair<int, int> RunText::wordAt(int position) const {
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
     words.setPosition(position);

@@ -49,8 +49,6 @@ public:
     int heightForWidth(int width) const;
     // The cursor position nearest `point` of the text laid out at `width`.
     int positionAt(const QPointF& point, double width) const;
-    // Whether `point` falls on a line's text (not the room beside a short line) laid out at `width`.
-    bool hits(const QPointF& point, double width) const;
     // The word around `position`, as [start, end).
     QPair<int, int> wordAt(int position) const;
     // Draws the text laid out at `width` with its top left at `at`, with [selectStart, selectEnd) in the

@@ -1,10 +1,14 @@
 #include "brain/views/EditStop.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace nolvar {
 
@@ -13,7 +17,114 @@ namespace {
 const char* const stopProperty = "nolvarEditStop";
 const char* const keyProperty = "nolvarEditKey";
 
-// What a stop does and says, kept as the stop's child; it takes the keys that begin an edit.
+// A character typed on a stop rather than in an editor: a key without Ctrl, Alt or Meta whose text prints.
+bool typesText(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
+// The characters typed on a stop, held until the editor that the stop opens takes the keys, where they land
+// in the order typed: the editor may come at once, or with the page built again a moment later. They are
+// let go when the keys go to something else first.
+class TypedAhead : public QObject {
+public:
+    static TypedAhead& shared() {
+        static auto* held = new TypedAhead(qApp);
+        return *held;
+    }
+
+    // Holds `key`, typed on `stop`, and begins the stop's edit.
+    void type(QWidget* stop, const QKeyEvent* key, const std::function<void()>& begin) {
+        const QString from = EditStop::keyAt(stop, nullptr);
+        if (from != m_from)
+            m_keys.clear();
+        m_from = from;
+        m_keys.append(KeyCopy{key->key(), key->modifiers(), key->text()});
+        m_beginning = true;
+        begin();
+        m_beginning = false;
+        // An editor that took the keys at once has them once everything that follows the focus has seen
+        // it; a stop that no key finds again can only hand them to such an editor.
+        if (QWidget* now = QApplication::focusWidget(); takes(now))
+            flush(now);
+        else if (m_from.isEmpty())
+            m_keys.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // What is typed in the editor itself comes after what was typed before it came.
+        if (watched == m_editor &&
+            (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod))
+            flush(m_editor);
+        return false;
+    }
+
+private:
+    struct KeyCopy {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+
+    explicit TypedAhead(QObject* parent) : QObject(parent) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (m_keys.isEmpty() || m_beginning)
+                return;
+            if (!takes(now))
+                return;
+            // After every other follower of this focus change.
+            m_editor = now;
+            now->installEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this, editor = QPointer<QWidget>(now)] {
+                    if (editor && editor == m_editor)
+                        flush(editor);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Whether `now`, taking the keys, is the editor the held keys wait for; when it is anything else that
+    // shows it is elsewhere, they are let go. The page itself holds the keys while it is built again.
+    bool takes(QWidget* now) {
+        if (m_keys.isEmpty())
+            return false;
+        if (!now) {
+            m_keys.clear();
+            return false;
+        }
+        const QString at = EditStop::keyAt(now, nullptr);
+        const bool editor = now->testAttribute(Qt::WA_InputMethodEnabled);
+        if (editor && at == m_from)
+            return true;
+        if (editor || (!at.isEmpty() && at != m_from))
+            m_keys.clear();
+        return false;
+    }
+
+    void flush(QWidget* to) {
+        if (m_editor)
+            m_editor->removeEventFilter(this);
+        m_editor = nullptr;
+        QPointer<QWidget> editor(to);
+        const QList<KeyCopy> keys = std::exchange(m_keys, {});
+        for (const KeyCopy& copy : keys) {
+            QKeyEvent press(QEvent::KeyPress, copy.key, copy.modifiers, copy.text);
+            if (editor)
+                QCoreApplication::sendEvent(editor, &press);
+        }
+    }
+
+    QString m_from;
+    QList<KeyCopy> m_keys;
+    bool m_beginning = false;
+    QPointer<QWidget> m_editor;
+};
+
 class StopKeys : public QObject {
 public:
     StopKeys(QWidget* stop, std::function<QString()> name, const QString& description,
@@ -41,9 +152,13 @@ protected:
         if (watched != parent() || event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        // A character typed on the text begins its edit and lands in it, the first one and a space too.
+        if (typesText(key)) {
+            TypedAhead::shared().type(static_cast<QWidget*>(parent()), key, [this] { begin(); });
+            return true;
+        }
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!plain ||
-            (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space))
+        if (!plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
             return false;
         if (!key->isAutoRepeat())
             begin();

@@ -10,7 +10,9 @@ namespace nolvar {
 
 // A text of the entry page that a writer can edit (the title, the summary, the analysis, a point): a Tab
 // stop that assistive technologies read as a push button, named by `name` (asked for when wanted) and
-// described by `description`; Return, Enter or Space on it, or a reader's press, runs `begin`.
+// described by `description`; Return or Enter on it, or a reader's press, runs `begin`. A character typed on
+// it (Space too) runs `begin` and lands in the editor that then takes the keys, at once or once the page is
+// built again, when that editor carries the stop's key.
 namespace EditStop {
 
 void make(QWidget* stop, std::function<QString()> name, const QString& description,

@@ -6,6 +6,7 @@
 #include "design/RunLabel.h"
 
 #include <QMouseEvent>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -97,26 +98,31 @@ void FreeText::showEvent(QShowEvent* event) {
         beginEditing();
 }
 
-void FreeText::beginEditing() {
+void FreeText::beginEditing(int caret) {
     if (!m_options.can || m_editing)
         return;
     m_editor->setText(m_value);
     m_editing = true;
     refresh();
     m_editor->setFocus(Qt::OtherFocusReason);
+    if (caret >= 0 && caret < m_value.size()) {
+        QTextCursor at = m_editor->textCursor();
+        at.setPosition(caret);
+        m_editor->setTextCursor(at);
+    }
 }
 
 bool FreeText::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_display && m_options.can) {
         if (event->type() == QEvent::MouseButtonPress)
             m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();
-        // A click on the text opens the editor; a drag selects text as usual. The room beside a short line
-        // is no place to start an edit that nothing but a caret would show.
-        if (event->type() == QEvent::MouseButtonRelease) {
+        // A click anywhere on the block opens the editor with the caret where the click was, beside a
+        // short line at its end; a drag selects text as usual.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const bool onText = m_value.isEmpty() || (m_display->onText(m_pressAt) && m_display->onText(at));
-            if ((at - m_pressAt).manhattanLength() < 4 && onText)
-                beginEditing();
+            if ((at - m_pressAt).manhattanLength() < 4)
+                beginEditing(m_value.isEmpty() ? -1 : m_display->positionAt(at));
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -14,8 +14,9 @@ class RunLabel;
 // people). The caller owns the value: an edit is reported once, when the editor loses the keyboard focus,
 // trimmed and only when it differs (saved), and every edit's end is reported (done). Escape puts the value
 // back; in a one-line block Return ends the edit and line feeds are saved as spaces. A text that may be
-// edited is a Tab stop read as a button, whose Return or Space begins the edit; Escape, or Return in a
-// one-line block, gives the focus back to it.
+// edited is a Tab stop read as a button: Return begins the edit, and a character typed on it begins the
+// edit and lands in it. A click anywhere on the block begins the edit with the caret where the click was.
+// Escape, or Return in a one-line block, gives the focus back to the text.
 class FreeText : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +45,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // Starts editing as a click would (nothing when the block may not be edited).
-    void beginEditing();
+    // Starts editing with the caret at the end of the text (nothing when the block may not be edited).
+    void beginEditing() { beginEditing(-1); }
+    // Starts editing with the caret before the character at `caret` of the value; at its end when out of
+    // range.
+    void beginEditing(int caret);
     // Ends an edit as a loss of the focus does: what is typed is reported (saved) when it changed. The
     // page calls it when it closes, so that text typed there is not lost with it.
     void finishEditing() { commit(); }

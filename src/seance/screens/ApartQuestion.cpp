@@ -38,14 +38,17 @@ void ApartQuestion::follow() {
     if (!asked || !owner || !DialogHost::of(owner))
         return;
     m_file = asked->file;
-    // The safe answer first, where the focus lands: nothing is lost by a key pressed too soon.
+    // The answer that hands nothing over comes first, where the keys land: a key pressed too soon neither
+    // gives the recording to whoever is signed in nor deletes it.
+    auto* notNow = new MButton(QStringLiteral("Not now"), nullptr, ButtonVariant::ghost, ControlSize::md);
     m_keep = new MButton(QStringLiteral("Keep it in this account"), nullptr, ButtonVariant::primary,
                          ControlSize::md);
     m_delete = new MButton(QStringLiteral("Delete it"), nullptr, ButtonVariant::dangerSoft, ControlSize::md);
     m_dialog = new Dialog(owner, QStringLiteral("Keep this recording?"),
                           sentence(asked->at, QDateTime::currentDateTime()), false, nullptr,
-                          {m_keep.data(), m_delete.data()});
+                          {notNow, m_keep.data(), m_delete.data()});
     const QString file = m_file;
+    connect(notNow, &QAbstractButton::clicked, m_dialog, &Dialog::dismiss);
     // The answer lands after the key or click that gives it, never under the button's own event.
     connect(
         m_keep, &QAbstractButton::clicked, this, [this, file] { m_seance.keepApart(file); },
@@ -53,8 +56,8 @@ void ApartQuestion::follow() {
     connect(
         m_delete, &QAbstractButton::clicked, this, [this, file] { m_seance.deleteApart(file); },
         Qt::QueuedConnection);
-    // Closed with Escape, the scrim or its close button while still asked: the file waits for the next
-    // sign-in. Taken after the host has closed it, so that the next question finds the host at rest.
+    // Put off, or closed with Escape, the scrim or its close button while still asked: the file waits for
+    // the next sign-in. Taken after the host has closed it, so that the next question finds the host at rest.
     connect(
         m_dialog, &Dialog::presentedChanged, this,
         [this, file](bool presented) {

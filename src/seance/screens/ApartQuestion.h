@@ -15,8 +15,8 @@ namespace nolvar {
 class Seance;
 
 // The question about a séance kept apart (recorded before its account was known), asked in the main window
-// whenever the séance has one to ask: keep it in the account signed in, or delete it. Closed without an
-// answer, it is asked again at the next sign-in. Main thread.
+// whenever the séance has one to ask: keep it in the account signed in, or delete it. Put off ("Not now",
+// where the keys start) or closed without an answer, it is asked again at the next sign-in. Main thread.
 class ApartQuestion : public QObject {
     Q_OBJECT
 public:

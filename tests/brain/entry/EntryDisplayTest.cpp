@@ -60,6 +60,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -118,16 +120,18 @@ protected:
         QApplication::processEvents();
     }
 
-    // A click as a hand makes it: what the press sets going (a focus change, a save, a reload) runs before
-    // the button comes up. False when the widget went away under the press.
+    // A click as a hand makes it, through the window: what the press sets going (a focus change, a save, a
+    // reload) runs before the button comes up. False when the widget went away under the press.
     bool handClick(QWidget* widget, QPoint at) {
         QPointer<QWidget> pressed(widget);
-        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+        QWindow* handle = widget->window()->windowHandle();
+        const QPoint inWindow = widget->mapTo(widget->window(), at);
+        QTest::mousePress(handle, Qt::LeftButton, {}, inWindow);
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
         if (!pressed || !pressed->isVisible())
             return false;
-        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow);
         return true;
     }
 
@@ -408,8 +412,9 @@ TEST_F(EntryDisplay, ANoteAndItsRelatedRow) {
     ASSERT_TRUE(spinUntil([&] { return page() && page() != shown; }));
 }
 
-// A click beside the title starts no edit; a click on another control while the title is edited ends the
-// edit and does what the control does; the follow-up cards come in where the page was scrolled to.
+// A click anywhere on the title starts its edit with the caret where the click was: beside its line at the
+// end, on a word at the click. A click on another control while the title is edited ends the edit and does
+// what the control does; the follow-up cards come in where the page was scrolled to.
 TEST_F(EntryDisplay, ClicksOnTheTitleAndTheFollowUps) {
     const QString id =
         keep(JSON::object({{"kind", "seance"}, {"title", "Planning"}, {"transcript", transcript}}));
@@ -421,11 +426,34 @@ TEST_F(EntryDisplay, ClicksOnTheTitleAndTheFollowUps) {
     RunLabel* display = title->display();
     ASSERT_TRUE(settled([&] { return display->isVisible() ? display->width() : 0; }));
 
-    const QPoint beside(display->width() - 8, display->height() / 2);
-    ASSERT_LT(display->naturalWidth(), beside.x() - 8);
-    ASSERT_TRUE(handClick(display, beside));
-    EXPECT_FALSE(title->isEditing()) << "a click beside the title starts an edit";
-    ASSERT_TRUE(handClick(display, QPoint(4, display->height() / 2)));
+    const QString text = title->value();
+    ASSERT_EQ(text, "Planning");
+    FreeText::Options heading;
+    heading.heading = true;
+    const QFontMetricsF metrics(FreeText::style(heading).font());
+    const int middle = display->height() / 2;
+    struct Case {
+        const char* where;
+        QPoint at;
+        int caret;
+    };
+    const Case cases[] = {
+        {"beside its line", QPoint(display->width() - 8, middle), int(text.size())},
+        {"inside its word", QPoint(int(metrics.horizontalAdvance(text.left(4))), middle), 4},
+    };
+    ASSERT_LT(display->naturalWidth(), cases[0].at.x() - 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(handClick(display, c.at));
+        EXPECT_TRUE(title->isEditing()) << "the click started no edit";
+        if (!title->isEditing())
+            continue;
+        EXPECT_TRUE(title->editor()->isVisible() && title->editor()->hasFocus());
+        EXPECT_EQ(title->editor()->textCursor().position(), c.caret);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !title->isEditing() && display->isVisible(); }));
+    }
+    ASSERT_TRUE(handClick(display, QPoint(4, middle)));
     ASSERT_TRUE(title->isEditing()) << "a click on the title starts no edit";
     // A reload while the title is open waits for the edit to end, which the next press does.
     const auto changed =

@@ -151,6 +151,67 @@ TEST_F(EntryKeys, EachEditableTextIsAButtonThatTheKeysOpenAndGetBackTo) {
     EXPECT_EQ(shown->model()->memory().decisions, memory.decisions);
 }
 
+// Each text a writer can edit, reached with Tab, takes what is typed on it: the first character begins the
+// edit and lands in it with every one after, a leading space too, and Escape then leaves the text as it was.
+TEST_F(EntryKeys, EveryCharacterTypedOnATextLandsInItsEdit) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+    ASSERT_FALSE(memory.keyTakeaways.isEmpty());
+    ASSERT_FALSE(memory.decisions.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> stop;
+        QString value;
+        std::string typed;
+    };
+    const auto display = [this](FreeText* (EntryPage::*text)() const) {
+        return [this, text]() -> QWidget* {
+            FreeText* block = page() ? (page()->*text)() : nullptr;
+            return block ? block->display() : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"title", display(&EntryPage::titleText), memory.title, "Hello world"},
+        {"summary", display(&EntryPage::summaryText), memory.summary, " and more"},
+        // Its editor comes with the page built again: what is typed meanwhile waits for it.
+        {"analysis",
+         [this]() -> QWidget* { return page() ? page()->column()->findChild<AnalysisView*>() : nullptr; },
+         memory.keyTakeaways, "Hello world"},
+        {"decision", [this]() -> QWidget* { return page() ? firstPoint(page()->decisions()) : nullptr; },
+         memory.decisions.value(0), "Hello world"},
+    };
+    QWindow* keys = window->windowHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(spinUntil([&] { return c.stop() && c.stop()->isVisible(); }));
+        ASSERT_TRUE(tabTo(c.stop)) << "Tab never reaches it";
+        for (const char letter : c.typed)
+            QTest::keyClick(keys, letter);
+        const QString expected = c.value + QString::fromStdString(c.typed);
+        QTextEdit* editor = nullptr;
+        const bool landed = spinUntil([&] {
+            editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return editor && shown->column()->isAncestorOf(editor) && editor->toPlainText() == expected;
+        });
+        EXPECT_TRUE(landed) << "the edit holds \""
+                            << (editor ? editor->toPlainText().toStdString() : std::string("no editor"))
+                            << "\"";
+        if (!editor)
+            continue;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus == c.stop() && focus->isVisible();
+        })) << "the focus did not come back to the text";
+    }
+    EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
+    EXPECT_EQ(shown->model()->memory().summary, memory.summary);
+    EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways);
+    EXPECT_EQ(shown->model()->memory().decisions, memory.decisions);
+}
+
 // A title renamed from the keyboard is saved on Return, and the keys stay on the new title once the page
 // is built again from the service's reply.
 TEST_F(EntryKeys, ATitleRenamedByKeyboardKeepsTheFocus) {

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +95,9 @@ protected:
 } // namespace
 
 // Recorded offline before any profile came, then signed out: kept apart, handed to nobody. At the next
-// sign-in the app asks; Escape leaves it for the sign-in after, where it is asked again and kept with the
-// keys: it is then this account's unsent séance, and its file is gone.
+// sign-in the app asks, with the keys on "Not now": Return there, Escape and the close button each leave it
+// for the sign-in after, where it is asked again. Kept at last by Tab and Space, it is then this account's
+// unsent séance, and its file is gone.
 TEST_F(ApartQuestionDisplay, ARecordingMadeBeforeItsAccountWasKnownIsAskedAboutAtTheNextSignIn) {
     ASSERT_TRUE(awaitVoid(model().signOut()));
     signIn(false);
@@ -115,15 +117,27 @@ TEST_F(ApartQuestionDisplay, ARecordingMadeBeforeItsAccountWasKnownIsAskedAboutA
               "A recording from today was made before its account was known.");
     EXPECT_TRUE(seance().isFree()) << "handed over before the user's word";
 
-    // A screen reader hears the dialog by its title and lands on the answer that loses nothing.
-    MButton* keep = engines->apartQuestion()->keepButton();
-    ASSERT_TRUE(spinUntil([&] { return keep->hasFocus(); }))
-        << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
+    // A screen reader hears the dialog by its title and lands on the answer that hands nothing over.
+    const auto answer = [&](const QString& text) -> QWidget* {
+        Dialog* shown = engines->apartQuestion()->dialog();
+        for (MButton* button : shown ? shown->card()->findChildren<MButton*>() : QList<MButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    const auto keysOn = [&](const QString& text) {
+        return spinUntil([&] {
+            QWidget* button = answer(text);
+            return button && button->hasFocus();
+        });
+    };
+    EXPECT_TRUE(keysOn("Not now")) << FocusWalk::describe(QApplication::focusWidget()).toStdString()
+                                   << " has the keys";
     FocusWalk walk;
     FocusStop stop;
     QString failure;
     ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
-    EXPECT_EQ(stop.name, "Keep it in this account");
+    EXPECT_EQ(stop.name, "Not now");
     EXPECT_EQ(stop.role, "push button");
     BusReaderThread reader;
     QString dialogName;
@@ -139,19 +153,43 @@ TEST_F(ApartQuestionDisplay, ARecordingMadeBeforeItsAccountWasKnownIsAskedAboutA
     EXPECT_EQ(dialogName, "Keep this recording?");
     shootBoth("seance", "apart-question");
 
-    // Closed without an answer: nothing changes, and it waits for the next sign-in.
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
-    EXPECT_EQ(apartFiles().size(), 1);
-    EXPECT_TRUE(seance().isFree());
-    ASSERT_TRUE(awaitVoid(model().signOut()));
-    signIn(true);
-    dialog = shownQuestion();
-    ASSERT_TRUE(dialog) << "not asked again at the next sign-in";
+    // Left without an answer: nothing is handed over or deleted, and it is asked again at the next sign-in.
+    struct Unanswered {
+        const char* how;
+        std::function<void()> leave;
+    };
+    const Unanswered ways[] = {
+        {"Return where the keys start", [] { press(Qt::Key_Return); }},
+        {"Escape", [] { press(Qt::Key_Escape); }},
+        {"the close button",
+         [&] {
+             QWidget* close = engines->apartQuestion()->dialog()->card()->closeButton();
+             ASSERT_TRUE(spinUntil([&] { return readyToClick(close); }));
+             QWindow* handle = close->window()->windowHandle();
+             QTest::mouseClick(handle, Qt::LeftButton, {},
+                               close->mapTo(close->window(), close->rect().center()));
+         }},
+    };
+    for (const Unanswered& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_TRUE(keysOn("Not now"));
+        way.leave();
+        ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
+        EXPECT_EQ(apartFiles().size(), 1);
+        EXPECT_TRUE(seance().isFree());
+        EXPECT_FALSE(seance().hasUnsent()) << "the recording was handed over";
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+        signIn(true);
+        dialog = shownQuestion();
+        ASSERT_TRUE(dialog) << "not asked again at the next sign-in";
+    }
 
-    // Kept: this account's séance, unsent, to send or delete; the file kept apart is gone.
-    keep = engines->apartQuestion()->keepButton();
-    ASSERT_TRUE(spinUntil([&] { return keep->hasFocus(); }));
+    // Kept by a deliberate choice: this account's séance, unsent, to send or delete; the file kept apart is
+    // gone.
+    ASSERT_TRUE(keysOn("Not now"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(keysOn("Keep it in this account"))
+        << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
     press(Qt::Key_Space);
     ASSERT_TRUE(spinUntil([&] { return seance().hasUnsent(); }));
     EXPECT_EQ(seance().lines().value(0).text, "the offline plan");
