@@ -339,6 +339,7 @@ TEST_F(EventEditorKeys, TheDayFieldMovesByTheArrowsAndSaysItsDay) {
         SCOPED_TRACE(words.toStdString());
         from = reader.mark();
         press(c.key);
+        EXPECT_TRUE(spinUntil([&] { return day->value() == key; }));
         EXPECT_FALSE(day->isOpen()) << "the arrows do not open the month";
         EXPECT_EQ(day->value().toStdString(), key.toStdString());
         EXPECT_EQ(form->draft().day.toStdString(), key.toStdString());
@@ -395,6 +396,7 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
         for (Qt::Key move : c.moves)
             press(move);
         const qsizetype at = rows.indexOf(first) + c.rowsOn;
+        EXPECT_TRUE(spinUntil([&] { return focusedRow() && focusedRow()->accessibleName() == rows.value(at); }));
         ASSERT_TRUE(focusedRow());
         EXPECT_EQ(focusedRow()->accessibleName().toStdString(), rows.value(at).toStdString());
         press(c.end);
