@@ -5,8 +5,8 @@
 #include "calendar/model/GuestRules.h"
 #include "calendar/model/MemberList.h"
 #include "design/FlowLayout.h"
-#include "design/InputField.h"
 #include "design/Fonts.h"
+#include "design/InputField.h"
 #include "design/Metrics.h"
 #include "design/NoticeLine.h"
 #include "design/Palette.h"
@@ -25,7 +25,8 @@ namespace nolvar {
 GuestField::GuestField(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_members(new MemberList(this)),
       m_flow(new FlowLayout(Spacing::xsPlus, std::nullopt)), m_edit(new QLineEdit),
-      m_fade(new QGraphicsOpacityEffect(this)), m_spoken(new NoticeLine(systemFont(11), Palette::text, this)) {
+      m_fade(new QGraphicsOpacityEffect(this)),
+      m_spoken(new NoticeLine(systemFont(11), Palette::text, this)) {
     // Heard, not seen: the chips and the form's line show what it says.
     m_spoken->setFixedSize(0, 0);
     setLayout(m_flow);

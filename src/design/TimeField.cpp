@@ -307,9 +307,9 @@ void TimeField::syncLook() {
 void TimeField::openList() {
     if (isOpen())
         return;
-    m_keysBack = m_clock->hasFocus() ? static_cast<QWidget*>(m_clock)
-                 : m_edit->hasFocus()  ? static_cast<QWidget*>(m_edit)
-                                       : nullptr;
+    m_keysBack = m_clock->hasFocus()  ? static_cast<QWidget*>(m_clock)
+                 : m_edit->hasFocus() ? static_cast<QWidget*>(m_edit)
+                                      : nullptr;
     if (m_edit->hasFocus())
         commit();
     delete m_popover;

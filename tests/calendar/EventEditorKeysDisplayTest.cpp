@@ -57,7 +57,8 @@ public slots:
     void focus(const QDBusMessage& message) { add(QStringLiteral("focus"), message); }
     void propertyChanged(const QDBusMessage& message) {
         const QString property = message.arguments().value(0).toString();
-        if (property == QLatin1String("accessible-name") || property == QLatin1String("accessible-description"))
+        if (property == QLatin1String("accessible-name") ||
+            property == QLatin1String("accessible-description"))
             add(QStringLiteral("changed"), message);
     }
 
@@ -124,9 +125,12 @@ public:
             limitMs);
     }
     bool hearsAfter(qsizetype from, const QString& line, int limitMs = 20000) {
-        return hearsAfter(from, [&](const QString& said) { return said == line; }, limitMs);
+        return hearsAfter(
+            from, [&](const QString& said) { return said == line; }, limitMs);
     }
-    std::string told(qsizetype from = 0) { return heard().mid(from).join(QStringLiteral(" / ")).toStdString(); }
+    std::string told(qsizetype from = 0) {
+        return heard().mid(from).join(QStringLiteral(" / ")).toStdString();
+    }
 
 private:
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
@@ -134,7 +138,8 @@ private:
         if (!bus.listen(object, QStringLiteral("StateChanged"), &m_ears, SLOT(stateChanged(QDBusMessage))) ||
             !bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), &m_ears,
                         SLOT(focus(QDBusMessage))) ||
-            !bus.listen(object, QStringLiteral("PropertyChange"), &m_ears, SLOT(propertyChanged(QDBusMessage))))
+            !bus.listen(object, QStringLiteral("PropertyChange"), &m_ears,
+                        SLOT(propertyChanged(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
         if (!bus.registerEvent(QStringLiteral("object:state-changed:showing")) ||
             !bus.registerEvent(QStringLiteral("focus:")) ||
@@ -218,7 +223,8 @@ protected:
         startApp(start);
 
         openFromSidebar("Calendar");
-        ASSERT_TRUE(spinUntil([&] { return (screen = shownScreen<CalendarScreen>()) && screen->isVisible(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return (screen = shownScreen<CalendarScreen>()) && screen->isVisible(); }));
         ASSERT_TRUE(spinUntil(
             [&] { return screen->model()->loaded() && screen->model()->calendars().isObject(); }, 15000));
         click(screen->newButton());
@@ -265,8 +271,7 @@ TEST_F(EventEditorKeys, GuestsAddedOrTakenOffAreSpokenAndARefusalSaysWhy) {
              press(Qt::Key_Return);
          },
          spoken(QStringLiteral("zed@mail.io added")), 1, std::nullopt},
-        {"a member's name and a comma",
-         [&] { type(QStringLiteral("bea moreau,")); },
+        {"a member's name and a comma", [&] { type(QStringLiteral("bea moreau,")); },
          spoken(QStringLiteral("Bea Moreau added")), 2, std::nullopt},
         {"text that is no one",
          [&] {
@@ -320,9 +325,9 @@ TEST_F(EventEditorKeys, TheDayFieldMovesByTheArrowsAndSaysItsDay) {
     qsizetype from = reader.mark();
     keysInto(form->titleField()->editor());
     keysInto(day);
-    ASSERT_TRUE(reader.hearsAfter(
-        from, [](const QString& said) { return said.startsWith("focus:") && said.endsWith(": Day (Today)"); }))
-        << reader.told(from);
+    ASSERT_TRUE(reader.hearsAfter(from, [](const QString& said) {
+        return said.startsWith("focus:") && said.endsWith(": Day (Today)");
+    })) << reader.told(from);
 
     struct Case {
         Qt::Key key;
@@ -344,9 +349,12 @@ TEST_F(EventEditorKeys, TheDayFieldMovesByTheArrowsAndSaysItsDay) {
         EXPECT_EQ(day->value().toStdString(), key.toStdString());
         EXPECT_EQ(form->draft().day.toStdString(), key.toStdString());
         EXPECT_TRUE(day->hasFocus());
-        EXPECT_TRUE(reader.hearsAfter(from, [&](const QString& said) {
-            return said.startsWith("changed:") && said.endsWith(QStringLiteral(": Day (") + words + ')');
-        })) << "the reader is not told the day: " << reader.told(from);
+        EXPECT_TRUE(reader.hearsAfter(from,
+                                      [&](const QString& said) {
+                                          return said.startsWith("changed:") &&
+                                                 said.endsWith(QStringLiteral(": Day (") + words + ')');
+                                      }))
+            << "the reader is not told the day: " << reader.told(from);
     }
 }
 
@@ -388,7 +396,9 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return from->isOpen(); }));
         ASSERT_TRUE(spinUntil([&] { return focusedRow() != nullptr; }))
-            << "the keys are on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+            << "the keys are on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
         const QString first = focusedRow()->accessibleName();
         EXPECT_TRUE(reader.hearsAfter(heardFrom, [&](const QString& said) {
             return said.startsWith("focus:") && said.contains(": " + first + " (");
@@ -396,17 +406,20 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
         for (Qt::Key move : c.moves)
             press(move);
         const qsizetype at = rows.indexOf(first) + c.rowsOn;
-        EXPECT_TRUE(spinUntil([&] { return focusedRow() && focusedRow()->accessibleName() == rows.value(at); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return focusedRow() && focusedRow()->accessibleName() == rows.value(at); }));
         ASSERT_TRUE(focusedRow());
         EXPECT_EQ(focusedRow()->accessibleName().toStdString(), rows.value(at).toStdString());
         press(c.end);
         ASSERT_TRUE(spinUntil([&] { return !from->isOpen(); }));
         const QString picked =
-            c.picks ? TimeField::timeOptions(std::nullopt, QStringLiteral("All day")).value(at).value : before;
+            c.picks ? TimeField::timeOptions(std::nullopt, QStringLiteral("All day")).value(at).value
+                    : before;
         EXPECT_EQ(from->value().toStdString(), picked.toStdString());
         EXPECT_TRUE(spinUntil([&] { return clock->hasFocus(); }))
             << "the keys are on "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
         EXPECT_EQ(FocusRing::shared().target(), clock);
     }
 }

@@ -292,10 +292,11 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
 // the list and under it.
 TEST_F(BrainDisplay, LongGatheredLinesWrapAndTheirRowsGrow) {
     auto& db = service->database();
-    ASSERT_TRUE(db.exec("UPDATE brain_points SET text = ? WHERE memory_id = 'weekly-sync' AND kind = 'action' "
-                        "AND position = 0",
-                        {std::string("Send the press kit to the printers and ask them for a proof of the "
-                                     "cover before the end of the week")}));
+    ASSERT_TRUE(
+        db.exec("UPDATE brain_points SET text = ? WHERE memory_id = 'weekly-sync' AND kind = 'action' "
+                "AND position = 0",
+                {std::string("Send the press kit to the printers and ask them for a proof of the "
+                             "cover before the end of the week")}));
     ASSERT_TRUE(db.exec("UPDATE brain_points SET text = ? WHERE memory_id = 'weekly-sync' AND kind = "
                         "'decision'",
                         {std::string("The beta opens on the first of the month, and the waiting list is "
