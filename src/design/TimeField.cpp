@@ -307,9 +307,8 @@ void TimeField::syncLook() {
 void TimeField::openList() {
     if (isOpen())
         return;
-    m_keysBack = m_clock->hasFocus()  ? static_cast<QWidget*>(m_clock)
-                 : m_edit->hasFocus() ? static_cast<QWidget*>(m_edit)
-                                      : nullptr;
+    // Opened from the keys, the list gives them back to its clock; else Qt puts the focus back as it was.
+    m_keysBack = m_clock->hasFocus() ? m_clock : nullptr;
     if (m_edit->hasFocus())
         commit();
     delete m_popover;

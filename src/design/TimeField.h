@@ -86,7 +86,7 @@ private:
     QLineEdit* m_edit;
     IconButton* m_clock;
     QPointer<Popover> m_popover;
-    // Where the keys were when the list opened, to go back to once it closes.
+    // The clock, when the keys opened the list from it: they go back to it once the list closes.
     QPointer<QWidget> m_keysBack;
 };
 
