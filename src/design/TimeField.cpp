@@ -1,6 +1,7 @@
 #include "design/TimeField.h"
 
 #include "design/Appearance.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
@@ -74,7 +75,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool dark = Appearance::isDark(this);
-        if (hasFocus())
+        // Where the keys are, when they brought it there.
+        if (FocusRing::showsKeyboardFocus(this))
             p.fillPath(roundedPath(QRectF(rect()), Radius::control / 2.0), Palette::fill.resolve(dark));
         const QRectF inner = QRectF(rect()).adjusted(10, 0, -10, 0);
         p.setFont(systemFont(13, m_current ? semibold : QFont::Normal));
