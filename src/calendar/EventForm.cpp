@@ -128,7 +128,12 @@ void EventForm::build() {
     m_guests->setGuests(m_draft.guests);
     m_guests->setEnabled(!locked);
     connect(m_guests, &GuestField::guestsChanged, this, [this] { m_draft.guests = m_guests->guests(); });
-    column->addWidget(new Field(QStringLiteral("People"), m_guests));
+    auto* people = new Field(QStringLiteral("People"), m_guests);
+    // Why Return added no one stands under the box until the text changes.
+    connect(m_guests, &GuestField::refusalChanged, people, [people](const QString& refusal) {
+        people->setError(refusal.isEmpty() ? std::nullopt : std::optional<QString>(refusal));
+    });
+    column->addWidget(people);
 
     auto* place = fieldRow();
     const QList<SelectOption> calendarOptions = calendarChoices(m_event, m_calendars);

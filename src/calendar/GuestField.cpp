@@ -5,8 +5,10 @@
 #include "calendar/model/GuestRules.h"
 #include "calendar/model/MemberList.h"
 #include "design/FlowLayout.h"
+#include "design/Fonts.h"
 #include "design/InputField.h"
 #include "design/Metrics.h"
+#include "design/NoticeLine.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 #include "session/AppModel.h"
@@ -23,7 +25,10 @@ namespace nolvar {
 GuestField::GuestField(AppModel& app, QWidget* parent)
     : QWidget(parent), m_app(app), m_members(new MemberList(this)),
       m_flow(new FlowLayout(Spacing::xsPlus, std::nullopt)), m_edit(new QLineEdit),
-      m_fade(new QGraphicsOpacityEffect(this)) {
+      m_fade(new QGraphicsOpacityEffect(this)),
+      m_spoken(new NoticeLine(systemFont(11), Palette::text, this)) {
+    // Heard, not seen: the chips and the form's line show what it says.
+    m_spoken->setFixedSize(0, 0);
     setLayout(m_flow);
     m_flow->setContentsMargins(Spacing::sm, Spacing::xsPlus, Spacing::sm, Spacing::xsPlus);
     m_edit->setFrame(false);
@@ -43,7 +48,8 @@ GuestField::GuestField(AppModel& app, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { commit(); });
+    connect(m_edit, &QLineEdit::returnPressed, this, &GuestField::commitTyped);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { setRefusal(QString()); });
     connect(m_edit, &QLineEdit::textEdited, this, &GuestField::onEdited);
     connect(m_edit, &QLineEdit::textChanged, this, &GuestField::updateSuggestions);
     connect(m_members, &MemberList::membersChanged, this, &GuestField::updateSuggestions);
@@ -102,19 +108,55 @@ bool GuestField::commit() {
         guests.push_back(*guest);
         m_edit->clear();
         setGuests(std::move(guests));
+        setRefusal(QString());
+        say(guestLabel(*guest) + QStringLiteral(" added"));
     }
     return m_edit->text().trimmed().isEmpty();
 }
 
+void GuestField::commitTyped() {
+    if (commit())
+        return;
+    const QString typed = m_edit->text().trimmed();
+    const QString lowered = typed.toLower();
+    const bool invited = std::any_of(m_guests.begin(), m_guests.end(), [&](const JSON& guest) {
+        return guest["email"].text().toLower() == lowered || guest["name"].text().toLower() == lowered;
+    });
+    const QString quoted = QStringLiteral("\u201c") + typed + QStringLiteral("\u201d");
+    setRefusal(invited ? quoted + QStringLiteral(" is already a guest.")
+                       : quoted + QStringLiteral(" isn't a member or an email address."));
+    say(m_refusal);
+}
+
+void GuestField::setRefusal(const QString& refusal) {
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    emit refusalChanged(m_refusal);
+}
+
+void GuestField::say(const QString& words) {
+    // A notification speaks as it shows: cleared first, the same words show again.
+    m_spoken->tell(QString());
+    m_spoken->tell(words);
+}
+
 void GuestField::addMember(const JSON& member) {
     JSONArray guests = m_guests;
-    guests.push_back(memberGuest(member));
+    const JSON guest = memberGuest(member);
+    guests.push_back(guest);
     m_edit->clear();
     setGuests(std::move(guests));
+    setRefusal(QString());
+    say(guestLabel(guest) + QStringLiteral(" added"));
 }
 
 void GuestField::remove(qsizetype index) {
+    if (index < 0 || index >= qsizetype(m_guests.size()))
+        return;
+    const QString label = guestLabel(m_guests[size_t(index)]);
     setGuests(withoutGuest(m_guests, index));
+    say(label + QStringLiteral(" taken off"));
 }
 
 JSONArray GuestField::suggestions() const {
@@ -129,7 +171,7 @@ void GuestField::onEdited(const QString& text) {
     if (!text.endsWith(QLatin1Char(',')))
         return;
     m_edit->setText(text.chopped(1));
-    commit();
+    commitTyped();
 }
 
 void GuestField::rebuild() {

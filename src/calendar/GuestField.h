@@ -16,13 +16,15 @@ class AppModel;
 class FlowLayout;
 class GuestChip;
 class MemberList;
+class NoticeLine;
 
 // The people of an event in one box: who it comes from, a chip per guest, and the text field where a
 // name or an address is typed. Return, a comma or leaving the field commits the text: a member of the
 // event's space named or addressed by it, else a well-formed address. While the field has the focus, the
 // members that match are suggested under it. Disabled, it shows the chips only, at 60% opacity. By keyboard,
 // each guest's remove button is a Tab stop before the field, and Backspace in the empty field takes off the
-// last guest.
+// last guest. A reader hears each guest added or taken off; Return or a comma on text that adds no one
+// says why, aloud and in `refusal`, which the form shows under the field.
 class GuestField : public QWidget {
     Q_OBJECT
     // The guests as the user adds and takes them off: the event's dialog counts them as a change.
@@ -43,6 +45,8 @@ public:
     QString typed() const;
     // Commits the typed text; true when nothing is left typed afterwards.
     bool commit();
+    // Why the text last committed by Return or a comma added no one; empty once it did, or was edited.
+    QString refusal() const { return m_refusal; }
     void addMember(const JSON& member);
     // Takes off the guest at this position, and only it.
     void remove(qsizetype index);
@@ -61,6 +65,7 @@ public:
 
 signals:
     void guestsChanged();
+    void refusalChanged(const QString& refusal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +79,11 @@ private:
     void rebuild();
     void updateSuggestions();
     void onEdited(const QString& text);
+    // Commits as Return and a comma do: what adds no one is refused, with why.
+    void commitTyped();
+    void setRefusal(const QString& refusal);
+    // Tells a reader, without showing anything.
+    void say(const QString& words);
     void focusAfterRemoval(qsizetype index);
     QString meId() const;
 
@@ -86,6 +96,8 @@ private:
     QList<GuestChip*> m_chips;
     QGraphicsOpacityEffect* m_fade;
     QPointer<GuestSuggestions> m_suggestions;
+    NoticeLine* m_spoken;
+    QString m_refusal;
 };
 
 } // namespace nolvar

@@ -14,7 +14,8 @@ class Popover;
 // Makes any label a button that opens a MonthGrid in a popover below it and writes the picked day key
 // (or the empty text for "Clear") into its value; every choice closes the popover. Return or Space opens
 // it with the focus on the grid's day; after a choice or Escape the focus is back on the picker, its ring
-// shown when the keyboard was used. A screen reader reads the chosen day in words as its value.
+// shown when the keyboard was used. Closed, the arrows change the day: Left and Right by a day, Up and Down
+// by a week. A screen reader reads the chosen day in words as its value, and is told when it changes.
 class DayPicker : public QAbstractButton {
     Q_OBJECT
     // What the user picks: a form's dialog counts a pick as a change.

@@ -1,18 +1,22 @@
 #include "design/TimeField.h"
 
 #include "design/Appearance.h"
+#include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
+#include "design/Palette.h"
 #include "design/Popover.h"
+#include "design/Shapes.h"
 #include "design/TabularDigits.h"
 #include "design/wording/Format.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -34,14 +38,46 @@ public:
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(option.label);
-        setFocusPolicy(Qt::NoFocus);
+        setAccessibleDescription(option.note);
+        // The keys reach the rows from the field only: the arrows walk them, not Tab.
+        setFocusPolicy(Qt::ClickFocus);
     }
     const TimeOption& option() const { return m_option; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier) {
+            switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (!event->isAutoRepeat())
+                    click();
+                return;
+            case Qt::Key_Up:
+                return moveBy(-1);
+            case Qt::Key_Down:
+                return moveBy(1);
+            case Qt::Key_PageUp:
+                return moveBy(-pageRows());
+            case Qt::Key_PageDown:
+                return moveBy(pageRows());
+            case Qt::Key_Home:
+                return moveBy(-rows().size());
+            case Qt::Key_End:
+                return moveBy(rows().size());
+            default:
+                break;
+            }
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool dark = Appearance::isDark(this);
+        // Where the keys are, when they brought it there.
+        if (FocusRing::showsKeyboardFocus(this))
+            p.fillPath(roundedPath(QRectF(rect()), Radius::control / 2.0), Palette::fill.resolve(dark));
         const QRectF inner = QRectF(rect()).adjusted(10, 0, -10, 0);
         p.setFont(systemFont(13, m_current ? semibold : QFont::Normal));
         p.setPen((m_current ? Palette::brandText : Palette::text).resolve(dark));
@@ -54,6 +90,30 @@ protected:
     }
 
 private:
+    QList<TimeRow*> rows() const {
+        return parentWidget()->findChildren<TimeRow*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    QScrollArea* area() const {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                return scroll;
+        return nullptr;
+    }
+    qsizetype pageRows() const {
+        const QScrollArea* scroll = area();
+        return scroll ? std::max(1, scroll->viewport()->height() / height() - 1) : 1;
+    }
+    void moveBy(qsizetype step) {
+        const QList<TimeRow*> all = rows();
+        const qsizetype at = std::clamp(all.indexOf(this) + step, qsizetype(0), all.size() - 1);
+        TimeRow* next = all.value(at);
+        if (!next || next == this)
+            return;
+        if (QScrollArea* scroll = area())
+            scroll->ensureWidgetVisible(next, 0, 0);
+        next->setFocus(Qt::TabFocusReason);
+    }
+
     TimeOption m_option;
     bool m_current;
 };
@@ -222,11 +282,24 @@ void TimeField::pick(const QString& value) {
     if (m_popover)
         m_popover->withdraw();
     syncLook();
+    giveKeysBack();
     m_edit->setText(value);
     if (value != m_value) {
         m_value = value;
         emit valueChanged(m_value);
     }
+}
+
+void TimeField::giveKeysBack() {
+    // The keys that opened the list go back where they were, with the ring, once it closes.
+    QWidget* back = m_keysBack;
+    m_keysBack = nullptr;
+    if (!back || !back->isVisible() || !back->isEnabled())
+        return;
+    // Taken anew, so that the ring shows again.
+    if (back->hasFocus())
+        back->clearFocus();
+    back->setFocus(Qt::TabFocusReason);
 }
 
 void TimeField::syncLook() {
@@ -236,6 +309,8 @@ void TimeField::syncLook() {
 void TimeField::openList() {
     if (isOpen())
         return;
+    // Opened from the keys, the list gives them back to its clock; else Qt puts the focus back as it was.
+    m_keysBack = m_clock->hasFocus() ? m_clock : nullptr;
     if (m_edit->hasFocus())
         commit();
     delete m_popover;
@@ -245,6 +320,8 @@ void TimeField::openList() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The rows take the keys, not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
@@ -265,7 +342,10 @@ void TimeField::openList() {
     scroll->setWidget(list);
     list->setAutoFillBackground(false); // setWidget turns it on; the popover's surface shows through
     m_popover = new Popover(scroll, Popover::Mode::grabbing, this);
-    connect(m_popover, &Popover::dismissed, this, [this] { syncLook(); });
+    connect(m_popover, &Popover::dismissed, this, [this] {
+        syncLook();
+        giveKeysBack();
+    });
     m_popover->present();
     syncLook();
     // Centre the nearest row, without animation, once the list is laid out.
@@ -274,6 +354,11 @@ void TimeField::openList() {
         const int centre = target->y() + target->height() / 2 - scroll->viewport()->height() / 2;
         scroll->verticalScrollBar()->setValue(centre);
     }
+    // The keys start on that row: the arrows move from it, Return or Space picks, Escape closes.
+    if (!target)
+        target = list->findChild<TimeRow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
 }
 
 } // namespace nolvar

@@ -24,7 +24,9 @@ struct TimeOption {
 };
 
 // The form field for a clock time ("%02d:%02d", or the empty text for none when `empty` is set): typed and
-// read leniently on Return or when the field loses focus, or picked from a list of quarter hours.
+// read leniently on Return or when the field loses focus, or picked from a list of quarter hours. The list
+// opens from its clock button with the keys on the nearest row: Up and Down, Page Up and Down, Home and
+// End move, Return or Space picks, Escape closes, and the keys go back to the field.
 class TimeField : public FieldBox {
     Q_OBJECT
     // What the user picks or types: a form's dialog counts it as a change.
@@ -75,6 +77,7 @@ protected:
 private:
     void commit();
     void syncLook();
+    void giveKeysBack();
 
     QString m_value;
     std::optional<QString> m_from;
@@ -83,6 +86,8 @@ private:
     QLineEdit* m_edit;
     IconButton* m_clock;
     QPointer<Popover> m_popover;
+    // The clock, when the keys opened the list from it: they go back to it once the list closes.
+    QPointer<QWidget> m_keysBack;
 };
 
 } // namespace nolvar

@@ -1,5 +1,6 @@
 #include "integrations/ConnectorCard.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Badge.h"
 #include "design/BrandText.h"
@@ -106,7 +107,16 @@ ConnectorCard::ConnectorCard(Connector c, QWidget* calendarList, bool opens, QWi
     header->addLayout(titles, 1);
     const ConnectorStatus status = statusOf(m_c);
     auto* badge = new Badge(toneOf(status.tone), status.text);
-    badge->setAccessibleName(QStringLiteral("Status: ") + status.text);
+    if (m_opens) {
+        badge->setAccessibleName(QStringLiteral("Status: ") + status.text);
+    } else {
+        // The card is no stop of its own, and its buttons (none, or one disabled) do not say how it is:
+        // the badge is the stop that does, with the note as why.
+        badge->setFocusPolicy(Qt::TabFocus);
+        setAccessibleRole(badge, QAccessible::StaticText);
+        badge->setAccessibleName(m_c.label + QStringLiteral(": ") + status.text);
+        badge->setAccessibleDescription(noteOf(m_c));
+    }
     header->addWidget(badge, 0, Qt::AlignVCenter);
     column->addLayout(header);
 

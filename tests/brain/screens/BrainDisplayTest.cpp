@@ -286,3 +286,78 @@ TEST_F(BrainDisplay, ANoteKeptFromTheAddMenu) {
     ASSERT_TRUE(spinUntil([&] { return screen->list()->entries().size() == 5; }, 10000));
     shoot("brain", "kept-light.png", 200);
 }
+
+// A gathered action point or decision too long for one line wraps, and its line grows to hold it: every
+// line of the main text shows whole, its second text under it, and no line runs into the next one. Beside
+// the list and under it.
+TEST_F(BrainDisplay, LongGatheredLinesWrapAndTheirRowsGrow) {
+    auto& db = service->database();
+    ASSERT_TRUE(
+        db.exec("UPDATE brain_points SET text = ? WHERE memory_id = 'weekly-sync' AND kind = 'action' "
+                "AND position = 0",
+                {std::string("Send the press kit to the printers and ask them for a proof of the "
+                             "cover before the end of the week")}));
+    ASSERT_TRUE(db.exec("UPDATE brain_points SET text = ? WHERE memory_id = 'weekly-sync' AND kind = "
+                        "'decision'",
+                        {std::string("The beta opens on the first of the month, and the waiting list is "
+                                     "let in by the hundred")}));
+    BrainScreen* screen = openBrain();
+    ASSERT_TRUE(screen);
+    GatheredColumn* column = screen->gathered();
+    ASSERT_TRUE(spinUntil([&] { return column->isVisible() && column->lineWidgets().size() == 5; }, 10000));
+
+    // What is wrong with the lines as laid out now; empty when each shows whole and apart.
+    const auto faults = [column]() {
+        QStringList out;
+        int wrapped = 0;
+        QRect previous;
+        QWidget* previousSection = nullptr;
+        for (QWidget* line : column->lineWidgets()) {
+            auto* main = line->findChild<TokenLabel*>(QStringLiteral("main"));
+            auto* second = line->findChild<TokenLabel*>(QStringLiteral("second"));
+            if (!main) {
+                out.append(QStringLiteral("a line without its text"));
+                continue;
+            }
+            const int needed = main->heightForWidth(main->width());
+            const int oneLine = main->heightForWidth(100000);
+            wrapped += needed > oneLine * 3 / 2;
+            if (main->height() < needed)
+                out.append(QStringLiteral("\"%1\" is %2 high and needs %3")
+                               .arg(main->text())
+                               .arg(main->height())
+                               .arg(needed));
+            if (second && second->geometry().top() < main->geometry().bottom())
+                out.append(QStringLiteral("the second text of \"%1\" runs over it").arg(main->text()));
+            if (second && !line->rect().contains(second->geometry()))
+                out.append(QStringLiteral("the second text of \"%1\" is cut").arg(main->text()));
+            const QRect at(line->mapTo(column, QPoint(0, 0)), line->size());
+            if (line->parentWidget() == previousSection && at.top() <= previous.bottom())
+                out.append(QStringLiteral("\"%1\" starts at %2, inside the line above (to %3)")
+                               .arg(main->text())
+                               .arg(at.top())
+                               .arg(previous.bottom()));
+            previous = at;
+            previousSection = line->parentWidget();
+        }
+        if (wrapped < 2)
+            out.append(QStringLiteral("%1 long lines wrap, not 2").arg(wrapped));
+        return out;
+    };
+
+    // Laid out once the column's layouts have run.
+    const auto laidOut = [&] {
+        return spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return faults().isEmpty();
+        });
+    };
+    ASSERT_TRUE(screen->gatheredBeside());
+    EXPECT_TRUE(laidOut()) << "beside the list: " << faults().join("; ").toStdString();
+    shootBoth(screen, "gathered-long");
+
+    window->resize(820, 860);
+    ASSERT_TRUE(spinUntil([&] { return !screen->gatheredBeside(); }));
+    EXPECT_TRUE(laidOut()) << "under the list: " << faults().join("; ").toStdString();
+    shootBoth(screen, "gathered-long-below");
+}
