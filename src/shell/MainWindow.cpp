@@ -29,12 +29,13 @@ namespace nolvar {
 
 namespace {
 
-// The About box's body: the mark, the name, what the app is for and its version.
+// What the About box says of the app: what it is for and its version.
 QStringList aboutLines() {
     return {QStringLiteral("Your assistant for the working day."),
             QStringLiteral("Version %1").arg(appVersionLabel())};
 }
 
+// The About box's body: the mark, the name and its lines.
 QWidget* aboutBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

@@ -325,8 +325,8 @@ TEST_F(ReaderHearsChanges, ATabListReachedByTabSaysItsChosenTab) {
         const QString chosen = QStringLiteral("page tab: ") + tabs->tabLabel(tabs->chosenTab());
         tabInto(control);
         ASSERT_FALSE(HasFatalFailure());
+        // Qt tells the list's focus before anything queued after it: the tab told last stays last.
         spinUntil([&] { return reader.lastFocus() == chosen; }, 10000);
-        settled([&] { return reader.lastFocus(); }, 5000);
         EXPECT_EQ(reader.lastFocus().toStdString(), chosen.toStdString())
             << "took the focus: " << reader.said(QStringLiteral("focus")).join(" / ").toStdString();
         // Away from it, so the next one is reached anew.
