@@ -34,7 +34,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && watched == parent()) {
-            setAccessibleRole(static_cast<QWidget*>(watched), m_after);
+            auto* widget = static_cast<QWidget*>(watched);
+            setAccessibleRole(widget, m_after);
+            // A reader keeps an object's role once read, and the bridge has no way to say it changed: the
+            // plain line is an object of its own from now on, so showing again (moved by a rebuild) is not
+            // heard as the notification it was.
+            if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(widget))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
             watched->removeEventFilter(this);
             deleteLater();
         }

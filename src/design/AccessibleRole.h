@@ -12,7 +12,8 @@ namespace nolvar {
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 // Makes `widget` a notification until it first hides: a reader hears it as it shows (an outcome that
-// settles in place), and not again when its page shows again later; from then on it reads as `after`.
+// settles in place), and not again when its page shows again later; from then on it reads as `after`, a
+// new object to readers, which keep the role they read of the old one.
 void tellOnce(QWidget* widget, QAccessible::Role after = QAccessible::StaticText);
 
 } // namespace nolvar

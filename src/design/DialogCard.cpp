@@ -1,5 +1,6 @@
 #include "design/DialogCard.h"
 
+#include "design/AccessibleRole.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
@@ -28,6 +29,9 @@ DialogCard::DialogCard(const QString& title, const std::optional<QString>& descr
     if (description) {
         m_description = new TokenLabel(*description, systemFont(13), Palette::textMuted);
         m_description->setWordWrap(true);
+        // Read as text of its own, not as a part of the layout.
+        setAccessibleRole(m_description, QAccessible::StaticText);
+        m_explanation = *description;
         texts->addWidget(m_description);
     }
     header->addLayout(texts, 1);

@@ -26,6 +26,10 @@ public:
     QWidget* body() const { return m_body; }
     // The footer row; none without footer buttons.
     QWidget* footer() const { return m_footer; }
+    // What the dialog says besides its title, as a reader hears it with the title: the description unless
+    // set apart (a dialog whose body says it).
+    QString explanation() const { return m_explanation; }
+    void setExplanation(const QString& explanation) { m_explanation = explanation; }
 
 signals:
     void closeRequested();
@@ -36,6 +40,7 @@ private:
     IconButton* m_close;
     QWidget* m_body;
     QWidget* m_footer = nullptr;
+    QString m_explanation;
 };
 
 } // namespace nolvar

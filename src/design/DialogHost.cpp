@@ -244,9 +244,10 @@ void DialogHost::showTop() {
         qApp->removeEventFilter(this);
     else
         qApp->installEventFilter(this);
-    // The dim layer is the dialog to a reader: named after the card's title.
+    // The dim layer is the dialog to a reader: named after the card's title, described by what it explains.
     const auto* card = next.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content.data());
     setAccessibleName(card ? card->titleLabel()->text() : QString());
+    setAccessibleDescription(card ? card->explanation() : QString());
     if (next.isEmpty()) {
         m_scroll->hide();
         if (hadDialog) {

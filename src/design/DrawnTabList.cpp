@@ -110,15 +110,37 @@ void DrawnTabList::tellChosen(QWidget* control, int index) {
     QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(control)->child(index);
     if (!tab)
         return;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(tab, changed);
+    // The desktop's bridge passes on a change of selection as the tab's new selected state; a state change
+    // it drops.
+    QAccessibleEvent event(tab, QAccessible::Selection);
     QAccessible::updateAccessibility(&event);
     // A reader on the control hears the tab the arrows moved to.
     if (control->hasFocus() && tab->state().selected) {
         QAccessibleEvent focus(tab, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+}
+
+void DrawnTabList::tellFocused(QWidget* control) {
+    if (!QAccessible::isActive())
+        return;
+    // Qt tells readers the list itself took the focus once the focus event is over: its chosen tab is told
+    // after that, so a reader that Tab brought here hears which tab is chosen.
+    QPointer<QWidget> guarded(control);
+    QMetaObject::invokeMethod(
+        control,
+        [guarded] {
+            if (!guarded || !guarded->hasFocus() || !QAccessible::isActive())
+                return;
+            auto* tabs = dynamic_cast<DrawnTabList*>(guarded.data());
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(guarded);
+            QAccessibleInterface* tab = tabs && list ? list->child(tabs->chosenTab()) : nullptr;
+            if (!tab)
+                return;
+            QAccessibleEvent focus(tab, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace nolvar

@@ -29,6 +29,9 @@ public:
     // Tells assistive technologies that the tab at `index` of `control` was chosen or left, and, when the
     // control has the focus, that the focus moved with the choice.
     static void tellChosen(QWidget* control, int index);
+    // Tells assistive technologies, once the focus has settled on `control`, that the chosen tab has it: to
+    // be called from the control's focus-in handler.
+    static void tellFocused(QWidget* control);
 };
 
 } // namespace nolvar

@@ -84,10 +84,9 @@ void RailRow::setActive(bool active) {
     if (active == m_active)
         return;
     m_active = active;
-    // The selected state for assistive technologies: the row reports it, and says it changed.
-    QAccessible::State state;
-    state.selected = true;
-    QAccessibleStateChangeEvent event(this, state);
+    // The selected state for assistive technologies: the row reports it, and says it changed. The desktop's
+    // bridge passes on a change of selection as the row's new selected state; a state change it drops.
+    QAccessibleEvent event(this, QAccessible::Selection);
     QAccessible::updateAccessibility(&event);
     update();
 }

@@ -200,4 +200,9 @@ void Segmented::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
+void Segmented::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    DrawnTabList::tellFocused(this);
+}
+
 } // namespace nolvar

@@ -1,9 +1,11 @@
 #include "shell/MainWindow.h"
 
 #include "client/AppInfo.h"
+#include "design/AccessibleRole.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
+#include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
@@ -27,7 +29,13 @@ namespace nolvar {
 
 namespace {
 
-// The About box's body: the mark, the name, what the app is for and its version.
+// What the About box says of the app: what it is for and its version.
+QStringList aboutLines() {
+    return {QStringLiteral("Your assistant for the working day."),
+            QStringLiteral("Version %1").arg(appVersionLabel())};
+}
+
+// The About box's body: the mark, the name and its lines.
 QWidget* aboutBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -37,11 +45,11 @@ QWidget* aboutBody() {
     auto* name = new BrandLabel(QStringLiteral("Nolvar"), BrandText{TextStep::xl, true});
     name->setAlignment(Qt::AlignHCenter);
     column->addWidget(name);
-    for (const QString& line : {QStringLiteral("Your assistant for the working day."),
-                                QStringLiteral("Version %1").arg(appVersionLabel())}) {
+    for (const QString& line : aboutLines()) {
         auto* label = new TokenLabel(line, systemFont(13), Palette::textMuted);
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);
+        setAccessibleRole(label, QAccessible::StaticText);
         column->addWidget(label);
     }
     return body;
@@ -153,6 +161,8 @@ void MainWindow::showAbout() {
     auto* ok = new MButton(QStringLiteral("OK"), nullptr, ButtonVariant::primary, ControlSize::md);
     m_about = new Dialog(m_root, QStringLiteral("About Nolvar"), std::nullopt, false, aboutBody(), {ok});
     Dialog* about = m_about;
+    // Its body says what the app is: a reader hears that with the title.
+    about->card()->setExplanation(aboutLines().join(QLatin1Char(' ')));
     connect(ok, &QAbstractButton::clicked, about, &Dialog::dismiss);
     connect(about, &Dialog::presentedChanged, about, [about](bool presented) {
         if (!presented)

@@ -275,4 +275,9 @@ void PaletteTabs::mouseReleaseEvent(QMouseEvent* event) {
             emit picked(tabs[i].key);
 }
 
+void PaletteTabs::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    DrawnTabList::tellFocused(this);
+}
+
 } // namespace nolvar

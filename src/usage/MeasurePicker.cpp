@@ -1,5 +1,6 @@
 #include "usage/MeasurePicker.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/BrandText.h"
 #include "design/Fonts.h"
@@ -10,8 +11,11 @@
 #include "design/wording/Format.h"
 #include "usage/model/UsageWording.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
+
+#include <mutex>
 
 namespace nolvar::usage {
 
@@ -19,6 +23,37 @@ namespace {
 
 BrandText figureStyle(bool compact) {
     return BrandText{compact ? TextStep::xl : TextStep::xxl, true, QFont::Normal};
+}
+
+// A measure's button reads as a page tab of the picker, selected while its measure is the one shown: it
+// picks what the charts show, it does not switch anything on.
+class MeasureButtonAccessible : public QAccessibleWidget {
+public:
+    explicit MeasureButtonAccessible(MeasureButton* button)
+        : QAccessibleWidget(button, QAccessible::PageTab) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = false;
+        state.checked = false;
+        state.selectable = true;
+        state.selected = button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    MeasureButton* button() const { return static_cast<MeasureButton*>(widget()); }
+};
+
+QAccessibleInterface* measureButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::usage::MeasureButton") && object && object->isWidgetType())
+        return new MeasureButtonAccessible(static_cast<MeasureButton*>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -47,6 +82,15 @@ MeasureButton::MeasureButton(Measure measure, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(measureName(measure));
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(measureButtonFactory); });
+    // The desktop's bridge passes on a change of selection as the tab's new selected state.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent event(this, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void MeasureButton::present(const JSON& reply, bool selected, bool compact) {
@@ -126,6 +170,8 @@ void MeasureButton::paintEvent(QPaintEvent*) {
 }
 
 MeasurePicker::MeasurePicker(QWidget* parent) : QWidget(parent) {
+    setAccessibleRole(this, QAccessible::PageTabList);
+    setAccessibleName(QStringLiteral("Measure"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setAlignment(Qt::AlignTop);

@@ -49,6 +49,8 @@ private:
 };
 
 // The measure picker: Spend (with money only), Tokens and Requests side by side; a click reports its measure.
+// Assistive technologies read it as a page tab list, "Measure", whose tabs are the buttons, the chosen one
+// selected.
 class MeasurePicker : public QWidget {
     Q_OBJECT
 public:
