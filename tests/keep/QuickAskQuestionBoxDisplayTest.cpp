@@ -98,7 +98,10 @@ TEST_F(QuickAskQuestionBoxDisplay, TheQuestionBoxKeepsThePanelAndItsThread) {
     };
     const Case cases[] = {
         {"ask again on the first answer, kept",
-         [&] { clickOn(answerButton(1, QStringLiteral("Ask again")), {}); }, {}, 6, questions[2]},
+         [&] { clickOn(answerButton(1, QStringLiteral("Ask again")), {}); },
+         {},
+         6,
+         questions[2]},
         {"the second question edited, kept",
          [&] {
              edited = qobject_cast<QuestionView*>(view->rows().at(2));
@@ -108,7 +111,9 @@ TEST_F(QuickAskQuestionBoxDisplay, TheQuestionBoxKeepsThePanelAndItsThread) {
              QTest::keyClicks(edited->editor(), "Who sends the slides?");
              clickOn(edited->sendButton(), {});
          },
-         {}, 6, questions[2]},
+         {},
+         6,
+         questions[2]},
         {"think harder on the second answer",
          [&] {
              // The levels' menu runs its own loop once the button is clicked: picked from there.

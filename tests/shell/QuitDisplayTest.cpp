@@ -132,7 +132,8 @@ TEST_F(QuitDisplay, QuitAsksWhileADialogHoldsTypedText) {
         {"Ctrl+Q", [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q"))); }},
         {"File, Quit", [&] { pickFromMenuBar(QStringLiteral("Quit Nolvar")); }},
         {"the tray's Quit", [&] { pickFromTray(QStringLiteral("Quit Nolvar")); }},
-        {"the tray's Quit with the window closed", [&] {
+        {"the tray's Quit with the window closed",
+         [&] {
              keys->close();
              ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }));
              pickFromTray(QStringLiteral("Quit Nolvar"));
