@@ -57,8 +57,13 @@ void PanelController::show() {
 }
 
 void PanelController::hide() {
-    if (m_panel)
-        m_panel->hide();
+    if (!m_panel)
+        return;
+    m_panel->hide();
+    // A question the panel asked goes with it, unanswered.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != m_panel && window->isVisible() && owns(window))
+            window->close();
 }
 
 void PanelController::makePanel() {
@@ -127,12 +132,36 @@ bool PanelController::mayResign() const {
     return true;
 }
 
+bool PanelController::owns(const QWidget* window) const {
+    for (const QWidget* w = window; w && m_panel; w = w->parentWidget())
+        if (w == m_panel)
+            return true;
+    return false;
+}
+
 void PanelController::resigned() {
+    // The focus went to the panel's own box (or came back from it): the panel is still where the user is.
+    if (owns(QApplication::activeWindow()))
+        return;
     if (mayResign())
         hide();
 }
 
 bool PanelController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isWindow() && window != m_panel && isVisible() && owns(window)) {
+            if (window->isHidden()) {
+                // A box of the panel closing hands the keys back to the panel, as a window manager would.
+                QTimer::singleShot(0, m_panel, [this] {
+                    if (isVisible())
+                        m_panel->activateWindow();
+                });
+            } else {
+                resigned();
+            }
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -15,8 +15,10 @@ class QuickAsk;
 
 // The floating quick-ask panel: made on first show, placed where the user last dragged it (or centred
 // near the bottom of the screen), following its content's height with the bottom edge fixed, hidden on Esc
-// and when it loses the focus while nothing goes on in it. The corner the user dragged it to is kept
-// under "panel-origin-bottom". Main thread.
+// and when it loses the focus while nothing goes on in it. Its own question boxes (Ask again, Think harder,
+// an edited question) keep it: the focus moving into one is not leaving, the focus comes back to the panel
+// when one closes, and the panel hides once the focus leaves both. The corner the user dragged it to is
+// kept under "panel-origin-bottom". Main thread.
 class PanelController : public QObject, public PanelPort {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ private:
     void applyHeight(double height);
     void userMoved();
     void resigned();
+    // Whether `window` is the panel or one of its own boxes.
+    bool owns(const QWidget* window) const;
 
     QuickAsk& m_quick;
     QPointer<KeyPanel> m_panel;

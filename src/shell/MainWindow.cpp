@@ -118,7 +118,7 @@ void MainWindow::buildMenus() {
         });
     file->addSeparator();
     add(file, QStringLiteral("quit"), QStringLiteral("Quit Nolvar"), QKeySequence(QStringLiteral("Ctrl+Q")),
-        [] { QApplication::quit(); });
+        [this] { quit(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("help"), QStringLiteral("Help and tips"), QKeySequence(),
@@ -149,6 +149,34 @@ bool MainWindow::waitsForDialog() {
         return false;
     open();
     return true;
+}
+
+void MainWindow::quit() {
+    if (!holdsDialogChanges()) {
+        QApplication::quit();
+        return;
+    }
+    open();
+    if (m_quitQuestion) {
+        m_quitQuestion->present();
+        return;
+    }
+    // Cancel comes first, so the question opens with the keys on it and Return keeps what was typed.
+    auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    auto* confirm = new MButton(QStringLiteral("Quit"), nullptr, ButtonVariant::danger, ControlSize::md);
+    m_quitQuestion = new Dialog(m_root, QStringLiteral("Quit and lose what you typed?"), std::nullopt, false,
+                                nullptr, {cancel, confirm});
+    Dialog* question = m_quitQuestion;
+    connect(cancel, &QAbstractButton::clicked, question, &Dialog::dismiss);
+    connect(confirm, &QAbstractButton::clicked, question, [question] {
+        question->dismiss();
+        QApplication::quit();
+    });
+    connect(question, &Dialog::presentedChanged, question, [question](bool presented) {
+        if (!presented)
+            question->deleteLater();
+    });
+    question->present();
 }
 
 void MainWindow::showAbout() {
@@ -212,9 +240,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The app keeps running; the content starts afresh when the window comes back.
+    // The app keeps running; the content starts afresh when the window comes back, unless a dialog holds
+    // what the user typed: then the window only hides, and comes back with it.
     event->accept();
-    if (m_root) {
+    if (m_root && !holdsDialogChanges()) {
         RootView* root = m_root;
         m_root = nullptr;
         takeCentralWidget();

@@ -16,6 +16,8 @@ class PlaceScreens;
 
 // The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
 // and drops its content; showing it again makes the content anew (and the app runs its start-up again).
+// While a dialog holds what the user typed, closing only hides it: it opens again with the dialog and its
+// text, and quitting asks first.
 // Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
 // Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). While a dialog holds what the
 // user typed, picked or switched in it, the commands that would replace the screen wait for it as a modal
@@ -40,6 +42,9 @@ public:
     Dialog* aboutBox() const { return m_about; }
     // Whether a dialog of the window holds what the user typed, picked or switched in it.
     bool holdsDialogChanges() const;
+    // Ends the app: at once, unless a dialog holds what the user typed; then the window comes forward and
+    // asks "Quit and lose what you typed?", with the keys on Cancel.
+    void quit();
 
 signals:
     // The content was made anew: run the start-up.
@@ -65,6 +70,7 @@ private:
     PlaceScreens& m_screens;
     QPointer<RootView> m_root;
     QPointer<Dialog> m_about;
+    QPointer<Dialog> m_quitQuestion;
 };
 
 } // namespace nolvar

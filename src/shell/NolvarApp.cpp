@@ -26,6 +26,7 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
     m_tray->setWaits([this] { return m_window->holdsDialogChanges(); });
+    m_tray->setQuit([this] { m_window->quit(); });
     connect(m_window.get(), &MainWindow::dialogsChanged, this, &NolvarApp::openWaitingLinks);
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
     m_hooks.showQuickAsk = [this] { openMain(); };

@@ -131,7 +131,10 @@ void TrayMenu::trigger(const QString& id) {
     } else if (id == QLatin1String("sign-out")) {
         m_app.signOut();
     } else if (id == QLatin1String("quit")) {
-        QApplication::quit();
+        if (m_quit)
+            m_quit();
+        else
+            QApplication::quit();
     }
 }
 

@@ -57,6 +57,9 @@ public:
     // While `waits` says so (a dialog of the main window holds changes), the entries that would replace
     // the main window's screen only bring the window forward.
     void setWaits(std::function<bool()> waits) { m_waits = std::move(waits); }
+    // How "Quit Nolvar" ends the app (the main window's quit, which asks first while a dialog holds typed
+    // text); the application's quit when none is given.
+    void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     // Puts the icon in the tray; false when the desktop has no tray yet, in which case the icon appears as
     // soon as a tray of either kind (StatusNotifierItem or XEmbed) starts.
     bool showInTray();
@@ -72,6 +75,7 @@ private:
     ShellHooks& m_hooks;
     std::function<void()> m_openMain;
     std::function<bool()> m_waits;
+    std::function<void()> m_quit;
     QMenu* m_menu;
     QPointer<QSystemTrayIcon> m_tray;
     TrayHostWatch* m_hostWatch = nullptr;
