@@ -33,11 +33,10 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A tesquaar: link to open in the running app."),
                                  QStringLiteral("[link]"));
-    nolvar::answerHelpAndVersion(parser, argc, argv);
+    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, argc, argv))
+        return *exitCode;
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
-        return *exitCode;
     const QStringList arguments = parser.positionalArguments();
     const QString link = arguments.isEmpty() ? QString() : arguments.constFirst();
 

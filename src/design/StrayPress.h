@@ -8,13 +8,15 @@ class QAbstractButton;
 
 namespace nolvar {
 
-// Drops the second press of a double click from a button that did not take the first: one that came under
-// the pointer between the two (a list that reloaded after the first click) would act on a click never
-// aimed at it, such as removing the next row too. A button's own double click still presses it twice.
+// Drops the second press of a double click from a button that came under the pointer after the first (a
+// list that reloaded after the first click, a row shown or moved there): it would act on a click never aimed
+// at it, such as removing the next row too. A button's own double click still presses it twice, and so does
+// a quick click on a neighbour that stood still (the next day of a month grid, icon buttons 2 px apart).
 class StrayPress : public QObject {
     Q_OBJECT
 public:
     explicit StrayPress(QAbstractButton* button);
+    ~StrayPress() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,32 +4,85 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace nolvar {
 
-void answerHelpAndVersion(QCommandLineParser& parser, int& argc, char** argv) {
+namespace {
+
+// The options QApplication and the X11 platform take out of the arguments, written with one dash or two.
+// Read as ours, -reverse would be -r -e -v… and print the version.
+const QStringList qtOptionsWithValue = {
+    QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowtitle"),
+    QStringLiteral("qwindowicon"),
+    QStringLiteral("geometry"),
+    QStringLiteral("title"),
+    QStringLiteral("icon"),
+    QStringLiteral("session"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("display"),
+    QStringLiteral("name"),
+    QStringLiteral("visual"),
+};
+const QStringList qtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("testability"), QStringLiteral("widgetcount"),
+    QStringLiteral("nograb"),  QStringLiteral("dograb"),      QStringLiteral("qdevel"),
+    QStringLiteral("qdebug"),
+};
+// Given as -name=value.
+const QStringList qtJoined = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                              QStringLiteral("qmljsdebugger=")};
+
+// The arguments without Qt's own options and their values.
+QStringList ownArguments(const QStringList& arguments) {
+    QStringList own;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+            own.append(argument);
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (qtFlags.contains(name))
+            continue;
+        if (std::any_of(qtJoined.begin(), qtJoined.end(),
+                        [&](const QString& prefix) { return name.startsWith(prefix); }))
+            continue;
+        if (qtOptionsWithValue.contains(name) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        own.append(argument);
+    }
+    return own;
+}
+
+} // namespace
+
+std::optional<int> readCommandLine(QCommandLineParser& parser, int& argc, char** argv) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // Qt's own options (-platform, -display…) are unknown here: they are read once the application is made,
-    // and only --help and --version are answered now.
-    parser.parse(arguments);
+    const bool read = parser.parse(ownArguments(arguments));
     const bool helps = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
-    if (!helps && !parser.isSet(version))
-        return;
-    // A core application needs no display and gives the usage line the program's name. showHelp and
-    // showVersion print and end the program.
-    QCoreApplication core(argc, argv);
-    if (helps)
-        parser.showHelp(0);
-    parser.showVersion();
-}
-
-std::optional<int> readCommandLine(QCommandLineParser& parser, const QStringList& arguments) {
-    if (!parser.parse(arguments)) {
+    if (helps || parser.isSet(version)) {
+        // A core application needs no display and gives the usage line the program's name. showHelp and
+        // showVersion print and end the program.
+        QCoreApplication core(argc, argv);
+        if (helps)
+            parser.showHelp(0);
+        parser.showVersion();
+    }
+    if (!read) {
         const QString program = QFileInfo(arguments.value(0)).fileName();
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(parser.errorText()), qPrintable(program));

@@ -3,6 +3,7 @@
 // The keyboard walk (support/FocusWalk.h) through the places of the real main window against nolvar-service:
 // what the walk tests of the places, the settings and the panels share.
 
+#include "client/API.h"
 #include "shell/MainView.h"
 #include "shell/PlaceView.h"
 #include "support/FocusWalk.h"
@@ -10,25 +11,44 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nolvar::test {
 
 class WalkWindow : public ServiceWindowFixture {
 protected:
-    // Waits until what `root` shows holds still (the rows a load brings, fades), so the walk meets the
-    // place as a person does.
+    // Whether a reply of the service is still awaited: a place loading shows what it had until it comes.
+    static bool awaitingReply() {
+        const auto replies = API::sharedSession().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(replies.begin(), replies.end(),
+                           [](QNetworkReply* reply) { return !reply->isFinished(); });
+    }
+
+    // Waits until every reply the place asked for has come and what `root` shows holds still after it (the
+    // rows a load brings, fades), so the walk meets the place loaded, as a person does. A quiet spell alone
+    // may end before a slow reply comes.
     static void waitStill(QWidget* root) {
-        settled(
-            [root] {
-                int shown = 0;
-                for (QWidget* widget : root->findChildren<QWidget*>())
-                    shown += widget->isVisible() ? 1 : 0;
-                return shown;
-            },
-            10000);
+        QElapsedTimer still;
+        int last = -1;
+        spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            int shown = 0;
+            for (QWidget* widget : root->findChildren<QWidget*>())
+                shown += widget->isVisible() ? 1 : 0;
+            if (awaitingReply() || shown != last) {
+                last = shown;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= 60;
+        });
         QTest::qWait(200);
     }
 

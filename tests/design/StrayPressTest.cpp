@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nolvar;
 
@@ -62,24 +65,96 @@ TEST_F(StrayPressTest, AButtonsOwnDoubleClickPressesItTwice) {
     EXPECT_EQ(clicks.count(), 4);
 }
 
-// The second press of a double click lands on a button that came under the pointer after the first click (a
-// list reloaded between them): that button takes no part of the double click and stays unpressed.
-TEST_F(StrayPressTest, ASecondPressOnAButtonThatMovedUnderThePointerIsDropped) {
+// The second press of a double click lands on a button that came under the pointer after the first click
+// (a list reloaded between them): that button takes no part of the double click and stays unpressed,
+// however it came there. A later click on it, no longer part of a double click, presses it.
+TEST_F(StrayPressTest, ASecondPressOnAButtonThatCameUnderThePointerIsDropped) {
+    const QRect place = first->geometry();
+    const QPoint at = centreOf(first);
+    struct Arrival {
+        const char* how;
+        // Before the first click: the button that will come under the pointer, where it waits.
+        std::function<MButton*()> ready;
+        // After the first click, which went to the first button: the other one comes under the pointer.
+        std::function<void(MButton*)> arrive;
+    };
+    const Arrival arrivals[] = {
+        {"moved there", [&] { return second; }, [&](MButton* other) { other->setGeometry(place); }},
+        {"shown there",
+         [&] {
+             auto* hidden = new MButton(QStringLiteral("Hidden"));
+             hidden->setParent(&window);
+             hidden->setGeometry(place);
+             hidden->hide();
+             return hidden;
+         },
+         [](MButton* other) {
+             other->show();
+             other->raise();
+         }},
+        {"made there", [] { return nullptr; }, [](MButton*) {}},
+        {"uncovered, still",
+         [&] {
+             auto* below = new MButton(QStringLiteral("Below"));
+             below->setParent(&window);
+             below->setGeometry(place);
+             below->show();
+             first->raise();
+             return below;
+         },
+         [](MButton*) {}},
+    };
+    for (const Arrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.how);
+        first->show();
+        first->setGeometry(place);
+        second->setGeometry(150, 10, 120, 36);
+        MButton* other = arrival.ready();
+        QSignalSpy firstClicks(first, &QAbstractButton::clicked);
+        click(at, clock);
+        ASSERT_EQ(firstClicks.count(), 1);
+        // The first button goes and the other takes its place under the pointer.
+        first->hide();
+        if (!other) {
+            other = new MButton(QStringLiteral("New"));
+            other->setParent(&window);
+            other->setGeometry(place);
+            other->show();
+        }
+        arrival.arrive(other);
+        ASSERT_EQ(window.childAt(at), other);
+        QSignalSpy otherClicks(other, &QAbstractButton::clicked);
+        click(at, clock + 120);
+        EXPECT_EQ(otherClicks.count(), 0);
+        EXPECT_FALSE(other->isDown());
+        click(at, clock + 5'000);
+        EXPECT_EQ(otherClicks.count(), 1);
+        if (other != second)
+            delete other;
+        clock += 10'000;
+    }
+}
+
+// Two neighbours 2 px apart that stand still, clicked one after the other as quickly as a double click and
+// as near (the next day of a month grid, an answer's icon buttons): each takes its own press.
+TEST_F(StrayPressTest, AQuickClickOnANeighbourThatStoodStillPressesIt) {
+    second->setGeometry(first->geometry().translated(first->width() + 2, 0));
+    const QPoint onFirst(first->geometry().right(), first->geometry().center().y());
+    const QPoint onSecond(second->geometry().left(), onFirst.y());
+    ASSERT_LE((onSecond - onFirst).manhattanLength(),
+              QGuiApplication::styleHints()->mouseDoubleClickDistance())
+        << "the two clicks would not make a double click";
+    ASSERT_EQ(window.childAt(onFirst), first);
+    ASSERT_EQ(window.childAt(onSecond), second);
     QSignalSpy firstClicks(first, &QAbstractButton::clicked);
     QSignalSpy secondClicks(second, &QAbstractButton::clicked);
-    const QPoint at = centreOf(first);
-    click(at, clock);
-    ASSERT_EQ(firstClicks.count(), 1);
-    // The first button goes and the second takes its place under the pointer.
-    first->hide();
-    second->setGeometry(first->geometry());
-    ASSERT_EQ(window.childAt(at), second);
-    click(at, clock + 120);
-    EXPECT_EQ(secondClicks.count(), 0);
-    EXPECT_FALSE(second->isDown());
-    // A later click on it, no longer part of a double click, presses it.
-    click(at, clock + 5'000);
-    EXPECT_EQ(secondClicks.count(), 1);
+    for (int pair = 0; pair < 2; ++pair) {
+        click(onFirst, clock);
+        click(onSecond, clock + 120);
+        clock += 5'000;
+    }
+    EXPECT_EQ(firstClicks.count(), 2);
+    EXPECT_EQ(secondClicks.count(), 2);
 }
 
 } // namespace

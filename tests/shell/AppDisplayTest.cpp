@@ -35,6 +35,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusFrame>
 #include <QLineEdit>
 #include <QPainter>
@@ -314,31 +315,50 @@ TEST_F(AppDisplay, WelcomeCard) {
     picture(&canvas, "welcome.png");
 }
 
-// Both programs read their command line as desktop programs do: --help prints the usage and --version the
-// version, and each ends, with no display to connect to (over ssh, in a script); an unknown option says so
-// and ends with 2; neither starts.
-TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
+// Both programs read their command line as desktop programs do, with no display to connect to (over ssh, in
+// a script): --help prints the usage and --version the version, and an unknown option says so and ends with
+// 2; neither starts. Qt's own options are Qt's: with them the program starts (and listens for later
+// launches).
+TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString styleSheet = files.filePath("look.qss");
+    {
+        QFile file(styleSheet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("QWidget { }\n");
+    }
     struct Case {
         const char* program;
-        QString argument;
-        int exitCode;
+        QStringList arguments;
+        // None: the program starts.
+        std::optional<int> exitCode;
         QString said; // on the standard output with 0, on the error output else
     };
     const Case cases[] = {
-        {NOLVAR_BINARY, "--help", 0, "[options] [link]"},
-        {NOLVAR_BINARY, "--bogus", 2, "nolvar: Unknown option 'bogus'."},
-        {NOLVAR_BINARY, "--version", 0, "nolvar " + appShortVersion() + "\n"},
-        {NOLVAR_WIDGETS_BINARY, "--help", 0, "--gallery"},
-        {NOLVAR_WIDGETS_BINARY, "--version", 0, "nolvar-widgets " + appShortVersion() + "\n"},
-        {NOLVAR_WIDGETS_BINARY, "--bogus", 2, "nolvar-widgets: Unknown option 'bogus'."},
+        {NOLVAR_BINARY, {"--help"}, 0, "[options] [link]"},
+        {NOLVAR_BINARY, {"--bogus"}, 2, "nolvar: Unknown option 'bogus'."},
+        {NOLVAR_BINARY, {"--version"}, 0, "nolvar " + appShortVersion() + "\n"},
+        {NOLVAR_BINARY, {"-reverse", "-platformtheme", "gtk3", "-stylesheet", styleSheet}, std::nullopt, {}},
+        {NOLVAR_WIDGETS_BINARY, {"--help"}, 0, "--gallery"},
+        {NOLVAR_WIDGETS_BINARY, {"--version"}, 0, "nolvar-widgets " + appShortVersion() + "\n"},
+        {NOLVAR_WIDGETS_BINARY, {"--bogus"}, 2, "nolvar-widgets: Unknown option 'bogus'."},
+        {NOLVAR_WIDGETS_BINARY,
+         {"--gallery", "--reverse", "-platformtheme", "gtk3", "-stylesheet=" + styleSheet},
+         std::nullopt,
+         {}},
     };
-    QTemporaryDir runtime;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program + (" " + c.argument).toStdString());
+        SCOPED_TRACE(c.program + (" " + c.arguments.join(' ')).toStdString());
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
-        if (c.exitCode == 0) {
+        env.insert("XDG_CONFIG_HOME", runtime.filePath("config"));
+        env.insert("XDG_DATA_HOME", runtime.filePath("data"));
+        env.insert("XDG_CACHE_HOME", runtime.filePath("cache"));
+        if (c.exitCode) {
             env.remove("DISPLAY");
             env.remove("WAYLAND_DISPLAY");
             env.remove("QT_QPA_PLATFORM");
@@ -346,7 +366,21 @@ TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
             env.insert("QT_QPA_PLATFORM", "offscreen");
         }
         process.setProcessEnvironment(env);
-        process.start(QString::fromUtf8(c.program), {c.argument});
+        process.start(QString::fromUtf8(c.program), c.arguments);
+        if (!c.exitCode) {
+            // Started: it listens for later launches, and has not ended.
+            const QString socket =
+                runtime.filePath(QFileInfo(QString::fromUtf8(c.program)).fileName() + ".socket");
+            const bool started =
+                spinUntil([&] { return QFile::exists(socket) || process.state() == QProcess::NotRunning; },
+                          3 * patientMs);
+            EXPECT_TRUE(started && process.state() != QProcess::NotRunning)
+                << "it did not start: " << process.readAllStandardOutput().toStdString()
+                << process.readAllStandardError().toStdString();
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
         // A program that started instead of reading its options never ends by itself.
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -355,9 +389,9 @@ TEST(CommandLine, HelpPrintsTheUsageAndAnUnknownOptionEndsWithTwo) {
             continue;
         }
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), c.exitCode);
-        const QString said = QString::fromUtf8(c.exitCode == 0 ? process.readAllStandardOutput()
-                                                               : process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), *c.exitCode);
+        const QString said = QString::fromUtf8(*c.exitCode == 0 ? process.readAllStandardOutput()
+                                                                : process.readAllStandardError());
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
     }
 }

@@ -38,11 +38,10 @@ int main(int argc, char** argv) {
                                            QStringLiteral("Show the gallery of widgets to add."));
     parser.addOption(boardOption);
     parser.addOption(galleryOption);
-    nolvar::answerHelpAndVersion(parser, argc, argv);
+    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, argc, argv))
+        return *exitCode;
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, QApplication::arguments()))
-        return *exitCode;
 
     nolvar::SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
                                         .filePath(QStringLiteral("nolvar-widgets.socket")));

@@ -334,15 +334,14 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
     EXPECT_TRUE(fresh->button("Think harder")->isEnabled()) << "still disabled after the answer ended";
     EXPECT_TRUE(fresh->button("Ask again")->isEnabled());
     QStringList levels;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu && menu->objectName() == "thinkHarder");
+    PickInNextMenu pickDeep("Deep\nAbout 3× usage", [&](QMenu* menu) {
+        EXPECT_EQ(menu->objectName(), "thinkHarder");
         for (QAction* action : menu->actions())
             levels.append(action->text());
         saveShot(menu, "chat", "think-harder-menu-light.png", 350);
-        pick(menu, "Deep\nAbout 3× usage");
     });
     QTest::mouseClick(fresh->button("Think harder"), Qt::LeftButton);
+    EXPECT_TRUE(pickDeep.picked());
     EXPECT_EQ(levels, QStringList{"Deep\nAbout 3× usage"});
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 4; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["level"],

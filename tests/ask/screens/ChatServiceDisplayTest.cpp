@@ -299,14 +299,12 @@ TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
     shootBoth("chat", "service-answer-levels", 300);
 
     QStringList levels;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
+    PickInNextMenu pickDeep(QStringLiteral("Deep\nAbout 8× usage"), [&](QMenu* menu) {
         for (QAction* action : menu->actions())
             levels.append(action->text());
-        pick(menu, QStringLiteral("Deep\nAbout 8× usage"));
     });
     click(answer->button(QStringLiteral("Think harder")));
+    EXPECT_TRUE(pickDeep.picked());
     EXPECT_EQ(levels, (QStringList{"Think it through\nAbout 3× usage", "Deep\nAbout 8× usage"}));
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -357,12 +355,9 @@ TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFol
         return nullptr;
     };
     const auto thinkHarder = [&](qint64 index) {
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu);
-            pick(menu, QStringLiteral("Deep\nAbout 8× usage"));
-        });
+        PickInNextMenu pickDeep(QStringLiteral("Deep\nAbout 8× usage"));
         clickFound(answerButton(index, QStringLiteral("Think harder")));
+        EXPECT_TRUE(pickDeep.picked());
     };
     QuestionView* edited = nullptr;
 
