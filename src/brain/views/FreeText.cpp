@@ -105,11 +105,13 @@ void FreeText::beginEditing(int caret) {
     m_editing = true;
     refresh();
     m_editor->setFocus(Qt::OtherFocusReason);
-    if (caret >= 0 && caret < m_value.size()) {
-        QTextCursor at = m_editor->textCursor();
+    // The editor keeps its text, and so its caret, from an earlier edit of the same value.
+    QTextCursor at = m_editor->textCursor();
+    if (caret >= 0 && caret < m_value.size())
         at.setPosition(caret);
-        m_editor->setTextCursor(at);
-    }
+    else
+        at.movePosition(QTextCursor::End);
+    m_editor->setTextCursor(at);
 }
 
 bool FreeText::eventFilter(QObject* watched, QEvent* event) {

@@ -437,11 +437,12 @@ TEST_F(EntryDisplay, ClicksOnTheTitleAndTheFollowUps) {
         QPoint at;
         int caret;
     };
+    // The word first: the click beside the line then finds the caret where the edit before left it.
     const Case cases[] = {
-        {"beside its line", QPoint(display->width() - 8, middle), int(text.size())},
         {"inside its word", QPoint(int(metrics.horizontalAdvance(text.left(4))), middle), 4},
+        {"beside its line", QPoint(display->width() - 8, middle), int(text.size())},
     };
-    ASSERT_LT(display->naturalWidth(), cases[0].at.x() - 8);
+    ASSERT_LT(display->naturalWidth(), cases[1].at.x() - 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         ASSERT_TRUE(handClick(display, c.at));
