@@ -1,5 +1,6 @@
 #include "design/FocusRing.h"
 
+#include "design/KeysLanding.h"
 #include "design/ListView.h"
 
 #include <QAbstractSpinBox>
@@ -61,10 +62,12 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::FocusOut: {
         // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as the
-        // control may be moved out of its frame's reach before they land again.
+        // control may be moved out of its frame's reach before they land again. A control that claims them
+        // meanwhile keeps the ring: that is where they are.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (m_frame && m_frame->widget() == watched && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            !(watched->isWidgetType() && KeysLanding::claims(static_cast<QWidget*>(watched))))
             follow(nullptr);
         return false;
     }
@@ -104,6 +107,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+void FocusRing::holdFor(QWidget* control) {
+    if (!control || !m_keyLast || !wantsRing(control))
+        return;
+    m_keyboardFocus = control;
+    follow(control);
 }
 
 void FocusRing::follow(QWidget* widget) {

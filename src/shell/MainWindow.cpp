@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "client/AppInfo.h"
+#include "design/KeysLanding.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
@@ -217,6 +218,11 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && m_root)
         m_root->setFullScreen(isFullScreen());
     QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    // A control busy with the user's press keeps the keys rather than handing them to its neighbour.
+    return KeysLanding::holdForPress() || QMainWindow::focusNextPrevChild(next);
 }
 
 } // namespace nolvar

@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "client/Track.h"
+#include "design/KeysLanding.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -277,6 +278,8 @@ QList<QWidget*> SearchPalette::stops() const {
 }
 
 bool SearchPalette::focusNextPrevChild(bool next) {
+    if (KeysLanding::holdForPress())
+        return true;
     // The palette holds the keys as a dialog does: Tab and Shift+Tab go round its own controls.
     const QList<QWidget*> all = stops();
     if (all.isEmpty())

@@ -9,6 +9,8 @@
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Consent.h"
 #include "brain/entry/EntryPage.h"
@@ -439,7 +441,7 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return f.form->isBusy(); }, 5000));
          ASSERT_TRUE(spinUntil([&] { return !f.form->isBusy(); }, 10000));
      },
-     "push button", "Copy", "Remove the link"},
+     "push button", "Save and copy", "Close"},
     {"RenameAChatFromItsRow", [](WalkKeysSettle& f) { ASSERT_TRUE(f.keysOnOtherChatsRow()); },
      [](WalkKeysSettle& f) {
          // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
@@ -564,6 +566,37 @@ TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
     expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
+}
+
+// The same landing, but the user brings the window back by clicking the ask box: the keys stay where they
+// clicked.
+TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
+    ASSERT_TRUE(openChatWithCards(2));
+    QPointer<ActionCard> card = threadCard();
+    ASSERT_TRUE(card);
+    tabInto(card->confirmButton());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+    card->act(QStringLiteral("confirm"));
+    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
+    QCoreApplication::processEvents();
+    QWidget* field = chat->composer()->messageField();
+    ASSERT_TRUE(field && field->isVisible());
+    const QPoint at = field->mapTo(window, field->rect().center());
+    other.hide();
+    // A window manager makes the window active as the click comes, and hands the click on after.
+    QApplication::setActiveWindow(window);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    expectKeysOn([&](QWidget* focus) { return focus == field || field->isAncestorOf(focus); }, "the ask box");
 }
 
 } // namespace

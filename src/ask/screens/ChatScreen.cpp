@@ -9,6 +9,7 @@
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ReceiptView.h"
 #include "client/Track.h"
+#include "design/KeysLanding.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
 #include "design/Metrics.h"
@@ -248,6 +249,8 @@ bool ChatScreen::chainHolds(const QList<QWidget*>& stops) const {
 }
 
 bool ChatScreen::focusNextPrevChild(bool next) {
+    if (KeysLanding::holdForPress())
+        return true;
     const QList<QWidget*> stops = tabStops();
     if (isVisible())
         chainTabs(stops);
