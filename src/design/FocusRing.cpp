@@ -60,6 +60,15 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusIn:
         break;
+    case QEvent::Hide: {
+        // A ring kept around a control that claims the keys lets go as it leaves the screen: the part around
+        // it may be taken out of the window next.
+        QWidget* ringed = m_frame ? m_frame->widget() : nullptr;
+        if (ringed && !event->spontaneous() && !ringed->hasFocus() && watched->isWidgetType() &&
+            (watched == ringed || static_cast<QWidget*>(watched)->isAncestorOf(ringed)))
+            follow(nullptr);
+        return false;
+    }
     case QEvent::FocusOut: {
         // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as the
         // control may be moved out of its frame's reach before they land again. A control that claims them

@@ -252,18 +252,21 @@ bool KeysLanding::pressedFor(const QWidget* control) const {
 }
 
 void KeysLanding::notePress(QObject* watched, QEvent* event) {
-    if (!event->spontaneous() || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return;
     auto* widget = static_cast<QWidget*>(watched);
     // A pick in a popup (a select's list) is a press of the control the popup came from.
     if (widget->window()->windowType() == Qt::Popup)
         return;
+    // A key reaches the control with the keys, whoever sends it; a click made up by code is no press.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (QWidget* focus = QApplication::focusWidget(); focus && key != Qt::Key_Tab && key != Qt::Key_Backtab)
             m_pressed = focus;
         return;
     }
+    if (!event->spontaneous())
+        return;
     // The same press passed up to a parent is no new one.
     if (event == m_pressEvent && m_pressed && widget->isAncestorOf(m_pressed))
         return;

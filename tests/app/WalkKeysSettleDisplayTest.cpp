@@ -13,13 +13,16 @@
 #include "ask/composer/MessageField.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Consent.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/screens/BrainScreen.h"
 #include "brain/model/EntryModel.h"
 #include "design/ChipButton.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
+#include "design/Settled.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
 #include "service/routes/ChatStore.h"
@@ -306,6 +309,48 @@ public:
         return row ? row->text(QAccessible::Name) : QString();
     }
 
+    // The Brain with a note whose keep failed: the keys on its receipt's "Try again".
+    void aFailedKeepInTheBrain() {
+        begin();
+        model().setPlace(Place::brain());
+        BrainScreen* screen = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                screen = shownScreen<BrainScreen>();
+                return screen && screen->isVisible() && screen->model().isLoaded();
+            },
+            10000));
+        waitStill(window);
+        service->faults().add(service::Fault{"POST", "/api/brain", service::Fault::Kind::refuse, 500,
+                                             "Keeping is resting.", 0, 1});
+        screen->showComposer(QStringLiteral("note"));
+        ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->textField()->hasFocus(); }));
+        QTest::keyClicks(screen->composer()->textField(), QStringLiteral("Call the venue"));
+        QTest::keyClick(screen->composer()->textField(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return retryButton(); }, 10000));
+        waitStill(window);
+        tabInto(retryButton());
+    }
+    MButton* retryButton() const {
+        auto* screen = shownScreen<BrainScreen>();
+        if (!screen)
+            return nullptr;
+        for (ReceiptView* view : screen->receiptViews())
+            for (MButton* button : view->findChildren<MButton*>())
+                if (button->isVisible() && button->isEnabled() && button->text() == "Try again")
+                    return button;
+        return nullptr;
+    }
+    bool keptAgain() const {
+        auto* screen = shownScreen<BrainScreen>();
+        if (!screen)
+            return false;
+        for (ReceiptView* view : screen->receiptViews())
+            if (view->line().tone == Settled::Tone::done)
+                return true;
+        return false;
+    }
+
     QPointer<ChatScreen> chat;
     QPointer<EntryPage> page;
     QPointer<ChatShareForm> form;
@@ -425,7 +470,7 @@ const SettleCase settleCases[] = {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return !f.form->share().isNull() && !f.form->isBusy(); }, 10000));
      },
-     "combo box", "It stops working", "Copy"},
+     "push button", "Save and copy", "Close"},
     {"SaveAndCopy",
      [](WalkKeysSettle& f) {
          f.openShareDialog();
@@ -464,6 +509,12 @@ const SettleCase settleCases[] = {
              10000));
      },
      "list item", "Launch plans", "Settings"},
+    {"AKeepTriedAgainInTheBrain", [](WalkKeysSettle& f) { f.aFailedKeepInTheBrain(); },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.keptAgain(); }, 10000));
+     },
+     "push button", "Open", "Search the Brain", "notification: Note kept: Call the venue"},
     {"RefuseCookies",
      [](WalkKeysSettle& f) {
          ASSERT_TRUE(f.service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
