@@ -70,9 +70,9 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::FocusOut: {
-        // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as the
-        // control may be moved out of its frame's reach before they land again. A control that claims them
-        // meanwhile keeps the ring: that is where they are.
+        // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as
+        // the control may be moved out of its frame's reach before they land again. A control that claims
+        // them meanwhile keeps the ring: that is where they are.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (m_frame && m_frame->widget() == watched && reason != Qt::ActiveWindowFocusReason &&
             reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&

@@ -261,7 +261,8 @@ void KeysLanding::notePress(QObject* watched, QEvent* event) {
     // A key reaches the control with the keys, whoever sends it; a click made up by code is no press.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (QWidget* focus = QApplication::focusWidget(); focus && key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && key != Qt::Key_Tab && key != Qt::Key_Backtab)
             m_pressed = focus;
         return;
     }
@@ -385,8 +386,8 @@ void KeysLanding::lost() {
     m_back = false;
     // Let go as the part around it was disabled for the user's press: it holds them till it is done.
     QWidget* control = m_lost.widget;
-    if (control && !control->isEnabled() && control->isVisible() && pressedFor(control) && !claimed(control) &&
-        control->window() == QApplication::activeWindow()) {
+    if (control && !control->isEnabled() && control->isVisible() && pressedFor(control) &&
+        !claimed(control) && control->window() == QApplication::activeWindow()) {
         hold(m_lost);
         return;
     }

@@ -1,12 +1,12 @@
 #include "shell/MainWindow.h"
 
 #include "client/AppInfo.h"
-#include "design/KeysLanding.h"
 #include "design/BrandMark.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"

@@ -2,12 +2,12 @@
 
 #include "client/Reading.h"
 #include "client/Track.h"
-#include "design/KeysLanding.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/NoticeLine.h"

@@ -5,18 +5,18 @@
 // own below.
 
 #include "app/Walk.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
-#include "ask/composer/Composer.h"
-#include "ask/composer/MessageField.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Consent.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
-#include "brain/screens/BrainScreen.h"
 #include "brain/model/EntryModel.h"
+#include "brain/screens/BrainScreen.h"
 #include "design/ChipButton.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
@@ -324,7 +324,8 @@ public:
         service->faults().add(service::Fault{"POST", "/api/brain", service::Fault::Kind::refuse, 500,
                                              "Keeping is resting.", 0, 1});
         screen->showComposer(QStringLiteral("note"));
-        ASSERT_TRUE(spinUntil([&] { return screen->composer() && screen->composer()->textField()->hasFocus(); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return screen->composer() && screen->composer()->textField()->hasFocus(); }));
         QTest::keyClicks(screen->composer()->textField(), QStringLiteral("Call the venue"));
         QTest::keyClick(screen->composer()->textField(), Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(spinUntil([&] { return retryButton(); }, 10000));

@@ -285,7 +285,8 @@ public:
     static void expectHeldBy(QWidget* control, const std::string& what) {
         ASSERT_TRUE(control);
         EXPECT_EQ(QApplication::focusWidget(), nullptr)
-            << what << ": the keys went to " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+            << what << ": the keys went to "
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString();
         EXPECT_EQ(KeysLanding::claimant(), control) << what << " does not hold the keys";
         EXPECT_EQ(FocusRing::shared().target(), control) << "no ring around " << what;
     }

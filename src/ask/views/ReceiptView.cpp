@@ -40,7 +40,8 @@ void ReceiptView::rebuild() {
     if (m_settled && line == m_line)
         return;
     // Tried again: the line turns busy around its button, which keeps the keys while it turns.
-    if (line.tone == Settled::Tone::busy && m_retry && m_retried && m_line.action == ReceiptLine::Action::retry) {
+    if (line.tone == Settled::Tone::busy && m_retry && m_retried &&
+        m_line.action == ReceiptLine::Action::retry) {
         m_line = line;
         m_settled->setTone(line.tone);
         m_settled->setText(line.text);
