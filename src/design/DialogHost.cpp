@@ -335,6 +335,8 @@ void DialogHost::focusFirst() {
 }
 
 bool DialogHost::focusNextPrevChild(bool next) {
+    if (KeysLanding::holdForPress())
+        return true;
     if (!m_frame)
         return QWidget::focusNextPrevChild(next);
     // Round the top card's controls only, never to what lies under the scrim.

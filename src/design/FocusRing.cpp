@@ -1,5 +1,6 @@
 #include "design/FocusRing.h"
 
+#include "design/KeysLanding.h"
 #include "design/ListView.h"
 
 #include <QAbstractSpinBox>
@@ -59,12 +60,23 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusIn:
         break;
+    case QEvent::Hide: {
+        // A ring kept around a control that claims the keys lets go as it leaves the screen: the part around
+        // it may be taken out of the window next.
+        QWidget* ringed = m_frame ? m_frame->widget() : nullptr;
+        if (ringed && !event->spontaneous() && !ringed->hasFocus() && watched->isWidgetType() &&
+            (watched == ringed || static_cast<QWidget*>(watched)->isAncestorOf(ringed)))
+            follow(nullptr);
+        return false;
+    }
     case QEvent::FocusOut: {
-        // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as the
-        // control may be moved out of its frame's reach before they land again.
+        // Keys let go with nowhere to go yet (their control is being taken away): the ring lets go too, as
+        // the control may be moved out of its frame's reach before they land again. A control that claims
+        // them meanwhile keeps the ring: that is where they are.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (m_frame && m_frame->widget() == watched && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+            reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            !(watched->isWidgetType() && KeysLanding::claims(static_cast<QWidget*>(watched))))
             follow(nullptr);
         return false;
     }
@@ -104,6 +116,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+void FocusRing::holdFor(QWidget* control) {
+    if (!control || !m_keyLast || !wantsRing(control))
+        return;
+    m_keyboardFocus = control;
+    follow(control);
 }
 
 void FocusRing::follow(QWidget* widget) {

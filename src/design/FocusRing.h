@@ -30,6 +30,9 @@ public:
     // Whether `widget` has the focus and took it from the keyboard: a control that draws its own ring
     // draws it only then.
     static bool showsKeyboardFocus(const QWidget* widget);
+    // Rings `control`, which keeps its claim on the keys while they are with nothing, when the keyboard was
+    // used last.
+    void holdFor(QWidget* control);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,10 +1,12 @@
 #include "design/KeysLanding.h"
 
 #include "design/DialogHost.h"
+#include "design/FocusRing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QWidget>
@@ -125,6 +127,17 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
         // window's chain, wherever it goes: they go to its nearest neighbour instead.
         const bool disabled = old && old == m_holder.widget && !old->isEnabled() && old->isVisible() &&
                               old->window() == now->window();
+        // Disabled for the user's press, it holds them till it is done.
+        if (disabled && pressedFor(old) && !claimed(old)) {
+            hold(m_holder);
+            m_handedTo = now;
+        } else if (disabled && old == m_handedTo) {
+            // Handed on again (the neighbour disabled too): the hand-over to undo goes on.
+            m_handedTo = now;
+        } else if (!disabled && !pressedFor(now) && now->window()->windowType() != Qt::Popup) {
+            // Keys that move on leave the press behind (a popup opened from the control does not).
+            m_pressed = nullptr;
+        }
         const KeySpot had = m_holder;
         m_holder = KeySpot::of(now);
         if (!disabled)
@@ -133,9 +146,17 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
         // inside it, the keys would be where a reader is not told they are.
         QMetaObject::invokeMethod(
             this,
-            [had, given = QPointer<QWidget>(now)] {
+            [this, had, given = QPointer<QWidget>(now)] {
                 if (!given || QApplication::focusWidget() != given)
                     return;
+                // A claim there holds them: Qt's hand-over is undone.
+                QWidget* claimant = m_lost.widget;
+                if (given == m_handedTo && claimed(claimant) && claimant->isVisible() &&
+                    claimant->window() == given->window()) {
+                    m_handedTo = nullptr;
+                    takeBack(given);
+                    return;
+                }
                 QWidget* landing = had.landing();
                 if (landing && landing != given)
                     landing->setFocus(Qt::TabFocusReason);
@@ -168,6 +189,20 @@ void KeysLanding::claim(QWidget* control, bool claim) {
         s_landing->m_back = true;
         s_landing->landLater();
     }
+}
+
+bool KeysLanding::claims(const QWidget* control) {
+    return claimed(control);
+}
+
+bool KeysLanding::holdForPress() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!s_landing || !focus || focus->isEnabled() || !focus->isVisible() || claimed(focus) ||
+        !s_landing->pressedFor(focus))
+        return false;
+    s_landing->hold(KeySpot::of(focus));
+    focus->clearFocus();
+    return true;
 }
 
 QWidget* KeysLanding::claimant() {
@@ -210,7 +245,101 @@ bool KeysLanding::givingBack() {
     return givingKeysBack;
 }
 
+bool KeysLanding::pressedFor(const QWidget* control) const {
+    const QWidget* pressed = m_pressed;
+    return control && pressed &&
+           (pressed == control || control->isAncestorOf(pressed) || pressed->focusProxy() == control);
+}
+
+void KeysLanding::notePress(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A pick in a popup (a select's list) is a press of the control the popup came from.
+    if (widget->window()->windowType() == Qt::Popup)
+        return;
+    // A key reaches the control with the keys, whoever sends it; a click made up by code is no press.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && key != Qt::Key_Tab && key != Qt::Key_Backtab)
+            m_pressed = focus;
+        return;
+    }
+    if (!event->spontaneous())
+        return;
+    // The same press passed up to a parent is no new one.
+    if (event == m_pressEvent && m_pressed && widget->isAncestorOf(m_pressed))
+        return;
+    m_pressEvent = event;
+    m_pressed = widget;
+    ++m_clicks;
+}
+
+void KeysLanding::hold(const KeySpot& spot) {
+    QWidget* control = spot.widget;
+    m_held = control;
+    claim(control, true);
+    m_lost = spot;
+    m_back = false;
+    // The ring stays where the keys are kept.
+    FocusRing::shared().holdFor(control);
+}
+
+void KeysLanding::endHold() {
+    QWidget* control = m_held;
+    m_held = nullptr;
+    claim(control, false);
+}
+
+void KeysLanding::takeBack(QWidget* from) {
+    // Not a holder losing the keys: nothing is to land.
+    m_holder = {};
+    from->clearFocus();
+    m_holder = {};
+    FocusRing::shared().holdFor(m_lost.widget);
+}
+
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        notePress(watched, event);
+        break;
+    case QEvent::EnabledChange:
+        if (watched == m_held && m_held->isEnabled())
+            endHold();
+        break;
+    case QEvent::Hide:
+        // Gone from the screen, it lets the keys land in its place.
+        if (m_held && !event->spontaneous() && watched->isWidgetType() &&
+            (watched == m_held || static_cast<QWidget*>(watched)->isAncestorOf(m_held)))
+            endHold();
+        break;
+    case QEvent::FocusIn: {
+        // The window coming back (from another, or from being minimized) hands the keys to the control it
+        // kept, or to its first: a claim there keeps them.
+        QWidget* control = m_lost.widget;
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason || !claimed(control) ||
+            !watched->isWidgetType() || watched == control ||
+            static_cast<QWidget*>(watched)->window() != control->window())
+            break;
+        QMetaObject::invokeMethod(
+            this,
+            [this, given = QPointer<QWidget>(static_cast<QWidget*>(watched)), clicks = m_clicks] {
+                QWidget* control = m_lost.widget;
+                // A click that brought the window back put the keys where the user wants them.
+                if (given && QApplication::focusWidget() == given && clicks == m_clicks && claimed(control) &&
+                    control->isVisible() && control->window() == given->window())
+                    takeBack(given);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
         return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
@@ -227,7 +356,10 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::EnabledChange && widget == m_lost.widget && !widget->isEnabled() &&
                  widget->window() != QApplication::activeWindow() &&
                  widget->window()->focusWidget() != widget) {
-            if (QWidget* landing = m_lost.landing()) {
+            // Unless the user's press disabled it: it holds them.
+            if (pressedFor(widget) && !claimed(widget))
+                hold(m_lost);
+            else if (QWidget* landing = m_lost.landing()) {
                 landing->setFocus(Qt::TabFocusReason);
                 m_lost = KeySpot::of(landing);
             }
@@ -252,6 +384,13 @@ void KeysLanding::lost() {
     m_lost = m_holder;
     m_holder = {};
     m_back = false;
+    // Let go as the part around it was disabled for the user's press: it holds them till it is done.
+    QWidget* control = m_lost.widget;
+    if (control && !control->isEnabled() && control->isVisible() && pressedFor(control) &&
+        !claimed(control) && control->window() == QApplication::activeWindow()) {
+        hold(m_lost);
+        return;
+    }
     landLater();
 }
 
@@ -296,10 +435,11 @@ void KeysLanding::resume() {
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, window = QPointer<QWidget>(window)] {
+        [this, window = QPointer<QWidget>(window), clicks = m_clicks] {
             QWidget* focus = QApplication::focusWidget();
+            // A click that brought the window back put the keys where the user wants them.
             if (!window || QApplication::activeWindow() != window || (focus && focus->window() != window) ||
-                claimed(m_lost.widget))
+                claimed(m_lost.widget) || clicks != m_clicks)
                 return;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QWidget* landing = m_back ? m_lost.back() : m_lost.landing();

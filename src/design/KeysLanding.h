@@ -34,7 +34,12 @@ struct KeySpot {
 // because the part around it is built again (a row after an undo, a page after a reload). Qt would hand them
 // to the next control of the window's chain, wherever it is, or to nothing; here they go to the spot's
 // landing. Nothing moves when code puts the keys somewhere itself. A landing due while the window is
-// inactive or a popup is open waits until the window has the keys again.
+// inactive or a popup is open waits until the window has the keys again, unless the user clicks a control
+// to bring the window back.
+//
+// A control the user pressed (by key or by pointer) that is disabled for that press, whatever control it is,
+// keeps the keys by a claim of its own until it is enabled again (they come back to it), or leaves (they
+// land in its place): its neighbour would take the next key meant for it.
 class KeysLanding : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +52,12 @@ public:
     static void claim(QWidget* control, bool claimed);
     // The control that claims the keys while they are with nothing; null when none does.
     static QWidget* claimant();
+    // Whether `control` claims the keys.
+    static bool claims(const QWidget* control);
+    // For a window, or a part that leads Tab round itself, as Qt asks it for the next control because the one
+    // with the keys was disabled: a control the user pressed, disabled for that press, holds them instead,
+    // and no neighbour takes them even for a moment. True when it does.
+    static bool holdForPress();
     // Gives `control` the keys back after something held them for a while (a dialog, a toast): a control
     // that picks a part of itself as the keys come in (a list's row) keeps the part it had.
     static void giveBack(QWidget* control, Qt::FocusReason reason);
@@ -65,6 +76,14 @@ private:
     bool keyForClaim(QWidget* window, QKeyEvent* key);
     // The window of a waiting landing has the keys again: they land unless the window kept a control.
     void resume();
+    // Whether the user's last press was on `control`.
+    bool pressedFor(const QWidget* control) const;
+    void notePress(QObject* watched, QEvent* event);
+    // The control of `spot`, pressed and disabled, holds the keys till it is done.
+    void hold(const KeySpot& spot);
+    void endHold();
+    // The keys `from` took while a claim holds them (the window coming back) return to the claim.
+    void takeBack(QWidget* from);
 
     KeySpot m_holder;
     // The holder lost the keys to nothing and they have not landed yet.
@@ -76,6 +95,15 @@ private:
     bool m_forwarding = false;
     // The landing waits for its window to be active with no popup open.
     bool m_waiting = false;
+    // The control the user pressed last, while the keys stay on it.
+    QPointer<QWidget> m_pressed;
+    const QEvent* m_pressEvent = nullptr;
+    // Pointer presses so far: one after a waiting landing resumed is the user's own choice.
+    quint64 m_clicks = 0;
+    // The pressed control that holds the keys by a claim made here.
+    QPointer<QWidget> m_held;
+    // The control Qt handed the keys to as the held control was disabled.
+    QPointer<QWidget> m_handedTo;
 };
 
 } // namespace nolvar

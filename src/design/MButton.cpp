@@ -101,8 +101,9 @@ void MButton::applyEnabled() {
     }
     if (m_loading || !std::exchange(m_refocus, false))
         return;
+    // Given back as the keys came (the ring shows when they came from the keyboard).
     if (enable && isVisible() && !window()->focusWidget())
-        setFocus(Qt::OtherFocusReason);
+        setFocus(Qt::TabFocusReason);
     KeysLanding::claim(this, false);
 }
 
@@ -171,8 +172,9 @@ void MButton::hideEvent(QHideEvent* event) {
     QAbstractButton::hideEvent(event);
     m_hover.setTarget(0.0, false); // hover starts false each time the button comes on screen
     m_turn.stop();
-    // Gone from the screen, it can take no keys back: they land in its place.
-    if (std::exchange(m_refocus, false))
+    // Gone from the screen, it can take no keys back: they land in its place. A window minimized hides it
+    // for a while only: its claim holds.
+    if (!event->spontaneous() && std::exchange(m_refocus, false))
         KeysLanding::claim(this, false);
 }
 

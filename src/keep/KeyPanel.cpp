@@ -1,5 +1,7 @@
 #include "keep/KeyPanel.h"
 
+#include "design/KeysLanding.h"
+
 #include "platform/x11/X11Windows.h"
 
 #include <QMouseEvent>
@@ -47,6 +49,11 @@ void KeyPanel::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         X11Windows::floatEverywhere(quint32(winId()));
     QWidget::showEvent(event);
+}
+
+bool KeyPanel::focusNextPrevChild(bool next) {
+    // A control busy with the user's press keeps the keys rather than handing them to its neighbour.
+    return KeysLanding::holdForPress() || QWidget::focusNextPrevChild(next);
 }
 
 } // namespace nolvar

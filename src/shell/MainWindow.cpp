@@ -8,6 +8,7 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -256,6 +257,11 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && m_root)
         m_root->setFullScreen(isFullScreen());
     QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    // A control busy with the user's press keeps the keys rather than handing them to its neighbour.
+    return KeysLanding::holdForPress() || QMainWindow::focusNextPrevChild(next);
 }
 
 } // namespace nolvar

@@ -7,6 +7,7 @@
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/NoticeLine.h"
@@ -277,6 +278,8 @@ QList<QWidget*> SearchPalette::stops() const {
 }
 
 bool SearchPalette::focusNextPrevChild(bool next) {
+    if (KeysLanding::holdForPress())
+        return true;
     // The palette holds the keys as a dialog does: Tab and Shift+Tab go round its own controls.
     const QList<QWidget*> all = stops();
     if (all.isEmpty())

@@ -5,19 +5,24 @@
 // own below.
 
 #include "app/Walk.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/Consent.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/EntryModel.h"
+#include "brain/screens/BrainScreen.h"
 #include "design/ChipButton.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
+#include "design/Settled.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
 #include "service/routes/ChatStore.h"
@@ -304,6 +309,49 @@ public:
         return row ? row->text(QAccessible::Name) : QString();
     }
 
+    // The Brain with a note whose keep failed: the keys on its receipt's "Try again".
+    void aFailedKeepInTheBrain() {
+        begin();
+        model().setPlace(Place::brain());
+        BrainScreen* screen = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                screen = shownScreen<BrainScreen>();
+                return screen && screen->isVisible() && screen->model().isLoaded();
+            },
+            10000));
+        waitStill(window);
+        service->faults().add(service::Fault{"POST", "/api/brain", service::Fault::Kind::refuse, 500,
+                                             "Keeping is resting.", 0, 1});
+        screen->showComposer(QStringLiteral("note"));
+        ASSERT_TRUE(
+            spinUntil([&] { return screen->composer() && screen->composer()->textField()->hasFocus(); }));
+        QTest::keyClicks(screen->composer()->textField(), QStringLiteral("Call the venue"));
+        QTest::keyClick(screen->composer()->textField(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return retryButton(); }, 10000));
+        waitStill(window);
+        tabInto(retryButton());
+    }
+    MButton* retryButton() const {
+        auto* screen = shownScreen<BrainScreen>();
+        if (!screen)
+            return nullptr;
+        for (ReceiptView* view : screen->receiptViews())
+            for (MButton* button : view->findChildren<MButton*>())
+                if (button->isVisible() && button->isEnabled() && button->text() == "Try again")
+                    return button;
+        return nullptr;
+    }
+    bool keptAgain() const {
+        auto* screen = shownScreen<BrainScreen>();
+        if (!screen)
+            return false;
+        for (ReceiptView* view : screen->receiptViews())
+            if (view->line().tone == Settled::Tone::done)
+                return true;
+        return false;
+    }
+
     QPointer<ChatScreen> chat;
     QPointer<EntryPage> page;
     QPointer<ChatShareForm> form;
@@ -423,7 +471,7 @@ const SettleCase settleCases[] = {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return !f.form->share().isNull() && !f.form->isBusy(); }, 10000));
      },
-     "combo box", "It stops working", "Copy"},
+     "push button", "Save and copy", "Close"},
     {"SaveAndCopy",
      [](WalkKeysSettle& f) {
          f.openShareDialog();
@@ -439,7 +487,7 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return f.form->isBusy(); }, 5000));
          ASSERT_TRUE(spinUntil([&] { return !f.form->isBusy(); }, 10000));
      },
-     "push button", "Copy", "Remove the link"},
+     "push button", "Save and copy", "Close"},
     {"RenameAChatFromItsRow", [](WalkKeysSettle& f) { ASSERT_TRUE(f.keysOnOtherChatsRow()); },
      [](WalkKeysSettle& f) {
          // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
@@ -462,6 +510,12 @@ const SettleCase settleCases[] = {
              10000));
      },
      "list item", "Launch plans", "Settings"},
+    {"AKeepTriedAgainInTheBrain", [](WalkKeysSettle& f) { f.aFailedKeepInTheBrain(); },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.keptAgain(); }, 10000));
+     },
+     "push button", "Open", "Search the Brain", "notification: Note kept: Call the venue"},
     {"RefuseCookies",
      [](WalkKeysSettle& f) {
          ASSERT_TRUE(f.service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
@@ -564,6 +618,37 @@ TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
     expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
+}
+
+// The same landing, but the user brings the window back by clicking the ask box: the keys stay where they
+// clicked.
+TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
+    ASSERT_TRUE(openChatWithCards(2));
+    QPointer<ActionCard> card = threadCard();
+    ASSERT_TRUE(card);
+    tabInto(card->confirmButton());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+    card->act(QStringLiteral("confirm"));
+    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
+    QCoreApplication::processEvents();
+    QWidget* field = chat->composer()->messageField();
+    ASSERT_TRUE(field && field->isVisible());
+    const QPoint at = field->mapTo(window, field->rect().center());
+    other.hide();
+    // A window manager makes the window active as the click comes, and hands the click on after.
+    QApplication::setActiveWindow(window);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    expectKeysOn([&](QWidget* focus) { return focus == field || field->isAncestorOf(focus); }, "the ask box");
 }
 
 } // namespace

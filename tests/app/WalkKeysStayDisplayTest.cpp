@@ -8,14 +8,21 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/Consent.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/EntryModel.h"
 #include "brain/views/PointsEditor.h"
 #include "client/API.h"
+#include "design/ChipButton.h"
 #include "design/DialogHost.h"
+#include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/RailRow.h"
+#include "design/SelectField.h"
 #include "session/WebSheet.h"
 #include "settings/SettingsScreen.h"
 #include "shell/NewWorkspaceForm.h"
@@ -214,6 +221,76 @@ public:
         ASSERT_TRUE(spinUntil([&] { return !tab->previewButton()->isLoading(); }, 10000));
     }
 
+    // The report tab of "Studio", linked to Slack with two channels and none picked yet; the keys on its
+    // Channel field.
+    ReportTab* channelOfTheReport() {
+        workInStudio();
+        auto& db = service->database();
+        EXPECT_TRUE(db.exec(
+            "INSERT INTO connections (kind, account, space) VALUES ('slack', 'local', 'team-studio')"));
+        EXPECT_TRUE(db.exec("INSERT INTO report_channels (space, id, name) VALUES ('team-studio', 'C1', "
+                            "'general'), ('team-studio', 'C2', 'random')"));
+        begin();
+        EXPECT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=report")));
+        ReportTab* tab = nullptr;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                auto* screen = shownScreen<SettingsScreen>();
+                tab = screen ? qobject_cast<ReportTab*>(screen->tabView()) : nullptr;
+                return tab && tab->isVisible() && tab->channelField() && tab->channelField()->isVisible() &&
+                       tab->channelField()->isEnabled() && tab->channelField()->options().size() > 2;
+            },
+            10000));
+        if (!tab)
+            return nullptr;
+        waitStill(window);
+        tabInto(tab->channelField());
+        return tab;
+    }
+    ReportTab* reportTab() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        return screen ? qobject_cast<ReportTab*>(screen->tabView()) : nullptr;
+    }
+
+    // The welcome chat's answer.
+    AnswerView* welcomeAnswer() const {
+        ChatScreen* chat = shownScreen<ChatScreen>();
+        if (!chat)
+            return nullptr;
+        for (AnswerView* answer : chat->findChildren<AnswerView*>())
+            if (answer->isVisible())
+                return answer;
+        return nullptr;
+    }
+
+    // The welcome chat's consent banner, its answers sent late: the keys on Refuse.
+    Consent* consentHeldBack() {
+        EXPECT_TRUE(service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
+        begin();
+        Consent* consent = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            ChatScreen* chat = shownScreen<ChatScreen>();
+            consent = chat ? chat->findChild<Consent*>() : nullptr;
+            return consent && consent->isVisible();
+        }));
+        if (!consent)
+            return nullptr;
+        waitStill(window);
+        service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, -1, 1});
+        tabInto(consent->refuseButton());
+        return consent;
+    }
+
+    // The keys are held by `control` while they are with nothing, and the ring stays around it.
+    static void expectHeldBy(QWidget* control, const std::string& what) {
+        ASSERT_TRUE(control);
+        EXPECT_EQ(QApplication::focusWidget(), nullptr)
+            << what << ": the keys went to "
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(KeysLanding::claimant(), control) << what << " does not hold the keys";
+        EXPECT_EQ(FocusRing::shared().target(), control) << "no ring around " << what;
+    }
+
     // The sign-in screen after a sign-out, the keys on Sign in.
     SignInScreen* signedOut() {
         begin();
@@ -281,6 +358,12 @@ TEST_P(WalkKeysStay, KeysStayWithTheUser) {
         c.meanwhile(*this);
     ASSERT_FALSE(HasFatalFailure());
     expectHeard(c.keysOn, "after the keys");
+    // The keys came from the keyboard: the ring shows where they are.
+    QWidget* focus = QApplication::focusWidget();
+    if (FocusRing::wantsRing(focus)) {
+        EXPECT_EQ(FocusRing::shared().target(), focus)
+            << "no ring around " << FocusWalk::describe(focus).toStdString();
+    }
     if (c.check)
         c.check(*this);
     shootBoth("walk", QStringLiteral("keys-stay-%1").arg(QString::fromLatin1(c.name)));
@@ -400,6 +483,105 @@ const KeysCase keysCases[] = {
      [](WalkKeysStay& s) {
          EXPECT_TRUE(s.signInScreen()->busy() && s.model().sheet().waiting()) << "the wait was cancelled";
      }},
+    {"MinimizedWhileSignInWaits",
+     [](WalkKeysStay& s) { s.signedOut(); },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.model().sheet().waiting(); }, 10000));
+         WalkKeysStay::turn();
+         WalkKeysStay::expectHeldBy(s.signInScreen()->signInButton(), "the busy Sign in");
+         s.window->showMinimized();
+         ASSERT_TRUE(spinUntil([&] { return s.window->isMinimized(); }));
+         // Another program has the keys meanwhile.
+         QWidget other;
+         other.resize(240, 120);
+         other.show();
+         other.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         other.hide();
+         s.window->showNormal();
+         s.window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(s.window));
+         WalkKeysStay::turn();
+         WalkKeysStay::expectHeldBy(s.signInScreen()->signInButton(), "the busy Sign in, back from the dock");
+         QTest::keyClick(s.window->windowHandle(), Qt::Key_Return);
+         WalkKeysStay::turn();
+         EXPECT_TRUE(s.signInScreen()->busy() && s.model().sheet().waiting()) << "the wait was cancelled";
+         QTest::keyClick(s.window->windowHandle(), Qt::Key_Escape);
+     },
+     {"Sign in", "push button"},
+     {"Privacy", "push button"},
+     [](WalkKeysStay& s) { EXPECT_FALSE(s.signInScreen()->busy()) << "Escape did not cancel the wait"; }},
+    {"AChannelPickedFromTheKeys",
+     [](WalkKeysStay& s) { ASSERT_TRUE(s.channelOfTheReport()); },
+     {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 ReportTab* tab = s.reportTab();
+                 return tab && tab->channelField() && tab->channelField()->currentLabel() == "#general" &&
+                        tab->channelField()->isEnabled();
+             },
+             10000));
+     },
+     {"Channel", "combo box"},
+     {"See it", "push button"},
+     nullptr},
+    {"ARefusedKeepOfAnAnswer",
+     [](WalkKeysStay& s) {
+         s.inTheWelcomeChat();
+         s.service->faults().add(service::Fault{"POST", "/api/ask/keep", service::Fault::Kind::refuse, 500,
+                                                "Keeping is resting.", 0, 1});
+         AnswerView* answer = s.welcomeAnswer();
+         ASSERT_TRUE(answer);
+         s.tabInto(answer->button(QStringLiteral("Keep in the Brain")));
+     },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().taken() == 1; }, 10000));
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 AnswerView* answer = s.welcomeAnswer();
+                 IconButton* keep = answer ? answer->button(QStringLiteral("Keep in the Brain")) : nullptr;
+                 return keep && keep->isVisible() && keep->isEnabled();
+             },
+             10000));
+     },
+     {"Keep in the Brain", "push button"},
+     {"Good answer", "push button"},
+     [](WalkKeysStay& s) {
+         // Return tries the keep again rather than opening a neighbour's menu.
+         s.service->faults().add(service::Fault{"POST", "/api/ask/keep", service::Fault::Kind::refuse, 500,
+                                                "Keeping is resting.", 0, 1});
+         QTest::keyClick(s.window->windowHandle(), Qt::Key_Return);
+         EXPECT_TRUE(spinUntil([&] { return s.service->faults().taken() == 2; }, 10000))
+             << "Return did not try the keep again";
+         EXPECT_FALSE(openedMenu(200)) << "Return opened a menu";
+         if (QMenu* menu = openedMenu(200))
+             menu->close();
+         ASSERT_TRUE(spinUntil([&] {
+             AnswerView* answer = s.welcomeAnswer();
+             IconButton* keep = answer ? answer->button(QStringLiteral("Keep in the Brain")) : nullptr;
+             return keep && keep->isVisible() && keep->isEnabled();
+         }));
+     }},
+    {"AConsentAnswerSentLate",
+     [](WalkKeysStay& s) { ASSERT_TRUE(s.consentHeldBack()); },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         WalkKeysStay::turn();
+         Consent* consent = s.shownScreen<ChatScreen>()->findChild<Consent*>();
+         ASSERT_TRUE(consent);
+         EXPECT_FALSE(consent->refuseButton()->isEnabled()) << "Refuse can be pressed again while it is sent";
+         EXPECT_FALSE(consent->acceptButton()->isEnabled()) << "Accept can be pressed while Refuse is sent";
+         WalkKeysStay::expectHeldBy(consent->refuseButton(), "Refuse");
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return s.model().me() && s.model().me()->account.analytics == "no"; }));
+     },
+     {"Add a meeting with Acme on Friday at 3pm", "push button"},
+     {"Skip for now", "push button"},
+     nullptr},
     {"EscapeWhileSignInWaits",
      [](WalkKeysStay& s) { s.signedOut(); },
      {{Qt::Key_Return}, {Qt::Key_Escape}},

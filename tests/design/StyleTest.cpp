@@ -1,4 +1,5 @@
 #include "design/FocusRing.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/NolvarStyle.h"
 
@@ -113,8 +114,9 @@ TEST_F(Style, TheKeyboardFocusIsRingedWhateverTheControl) {
     EXPECT_TRUE(FocusRing::wantsRing(second));
 }
 
-// A button pressed with the pointer that then goes away (disabled or hidden) hands the focus on as if by
-// Tab: no ring follows it. Pressed from the keyboard, the ring does.
+// A button pressed with the pointer that then goes away (hidden) hands the focus on as if by Tab: no ring
+// follows it. Pressed from the keyboard, the ring does. Disabled for the press, it keeps the keys, and the
+// ring stays around it when they came from the keyboard.
 TEST_F(Style, NoRingFollowsTheFocusAfterAClickedButtonGoesAway) {
     enum class Away { disabled, hidden };
     for (const Away away : {Away::disabled, Away::hidden}) {
@@ -143,6 +145,12 @@ TEST_F(Style, NoRingFollowsTheFocusAfterAClickedButtonGoesAway) {
                 QTest::keyClick(add, Qt::Key_Space);
             else
                 QTest::mouseClick(add, Qt::LeftButton);
+            if (away == Away::disabled) {
+                ASSERT_TRUE(test::spinUntil([&] { return KeysLanding::claimant() == add; }, 2000));
+                EXPECT_FALSE(next->hasFocus());
+                EXPECT_EQ(FocusRing::shared().target(), byKeys ? add : nullptr);
+                continue;
+            }
             ASSERT_TRUE(test::spinUntil([&] { return next->hasFocus(); }, 2000));
             if (byKeys)
                 EXPECT_EQ(FocusRing::shared().target(), next);

@@ -11,6 +11,7 @@
 #include "client/Track.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 #include "design/wording/Format.h"
 #include "session/AppModel.h"
@@ -248,6 +249,8 @@ bool ChatScreen::chainHolds(const QList<QWidget*>& stops) const {
 }
 
 bool ChatScreen::focusNextPrevChild(bool next) {
+    if (KeysLanding::holdForPress())
+        return true;
     const QList<QWidget*> stops = tabStops();
     if (isVisible())
         chainTabs(stops);

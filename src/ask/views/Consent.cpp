@@ -4,7 +4,6 @@
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
 #include "design/FlowLayout.h"
-#include "design/FocusRing.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/PressStyle.h"
@@ -101,10 +100,9 @@ void Consent::setBusy(const QString& busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
-    // The answer pressed from the keyboard keeps the keys while it is sent (a second press sends nothing):
-    // disabled, it would hand them along the window's chain before they land once the banner leaves.
+    // Both wait while the answer is sent (a second press sends nothing); the one pressed keeps the keys.
     for (ChipButton* chip : {m_refuse, m_accept})
-        chip->setEnabled(m_busy.isEmpty() || FocusRing::showsKeyboardFocus(chip));
+        chip->setEnabled(m_busy.isEmpty());
     emit busyChanged();
 }
 

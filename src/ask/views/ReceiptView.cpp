@@ -39,12 +39,31 @@ void ReceiptView::rebuild() {
     const ReceiptLine line = ReceiptLine::of(m_receipt);
     if (m_settled && line == m_line)
         return;
+    // Tried again: the line turns busy around its button, which keeps the keys while it turns.
+    if (line.tone == Settled::Tone::busy && m_retry && m_retried &&
+        m_line.action == ReceiptLine::Action::retry) {
+        m_line = line;
+        m_settled->setTone(line.tone);
+        m_settled->setText(line.text);
+        m_settled->setAccessibleName(line.text);
+        m_retry->setLoading(true);
+        return;
+    }
+    // Settled after being tried again: the reader hears how it went, as for a first keep.
+    const bool tellIt = m_retried && line.tone == Settled::Tone::done;
+    if (line.tone != Settled::Tone::busy)
+        m_retried = false;
     m_line = line;
+    m_retry = nullptr;
     QWidget* action = nullptr;
     if (line.action == ReceiptLine::Action::retry) {
         auto* button = new MButton(QStringLiteral("Try again"), &Lucide::named(u"rotate-ccw"),
                                    ButtonVariant::ghost, ControlSize::sm);
-        connect(button, &MButton::clicked, this, &ReceiptView::retryRequested);
+        connect(button, &MButton::clicked, this, [this] {
+            m_retried = true;
+            emit retryRequested();
+        });
+        m_retry = button;
         action = button;
     } else if (line.action == ReceiptLine::Action::open) {
         auto* button = new MButton(QStringLiteral("Open"), &Lucide::named(u"arrow-right"),
@@ -64,6 +83,8 @@ void ReceiptView::rebuild() {
         layout()->addWidget(settled);
     }
     m_settled = settled;
+    if (tellIt)
+        tell();
 }
 
 } // namespace nolvar

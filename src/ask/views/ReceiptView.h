@@ -7,10 +7,11 @@
 
 namespace nolvar {
 
+class MButton;
 class Settled;
 
 // One keep receipt as a settled line: busy while it is kept, the failure with "Try again", or the kept
-// entry with "Open".
+// entry with "Open". A keep tried again is heard as it settles.
 class ReceiptView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ private:
     Keeping::Receipt m_receipt;
     ReceiptLine m_line;
     Settled* m_settled = nullptr;
+    // "Try again", pressed: it turns on the busy line, holding the keys, until the keep settles.
+    MButton* m_retry = nullptr;
+    bool m_retried = false;
 };
 
 } // namespace nolvar
