@@ -6,6 +6,7 @@
 #include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -78,12 +79,7 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    auto newChat = [this] {
-        if (waitsForDialog())
-            return;
-        m_app.setPlace(Place::chat());
-        m_app.setNewChatToken(m_app.newChatToken() + 1);
-    };
+    auto newChat = [this] { m_app.setPlace(Place::chat(), {PlaceRequest::newChat()}); };
 
     // The Linux desktop's layout: no menu named after the app; its settings and Quit close the File menu,
     // updates and "About Nolvar" sit in Help.
@@ -103,8 +99,6 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     add(file, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
         [this] {
-            if (waitsForDialog())
-                return;
             m_app.setPlace(Place::settings(QStringLiteral("account")));
             open();
         });
@@ -133,14 +127,17 @@ DialogHost* MainWindow::dialogHost() const {
 
 bool MainWindow::holdsDialogChanges() const {
     const DialogHost* host = dialogHost();
-    return host && host->holdsChanges();
+    return (host && host->holdsChanges()) || HeldInput::shared().heldIn(m_root);
 }
 
-bool MainWindow::waitsForDialog() {
-    if (!holdsDialogChanges())
-        return false;
+void MainWindow::showHeldInput() {
     open();
-    return true;
+    // A field edited in place gets the keys back from whatever a click gave them to; a dialog keeps its own.
+    const DialogHost* host = dialogHost();
+    if (host && !host->entries().isEmpty())
+        return;
+    if (QWidget* field = HeldInput::shared().heldIn(m_root); field && !field->hasFocus())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::showAbout() {

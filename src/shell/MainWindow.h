@@ -17,10 +17,9 @@ class PlaceScreens;
 // The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
 // and drops its content; showing it again makes the content anew (and the app runs its start-up again).
 // Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
-// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). While a dialog holds what the
-// user typed, picked or switched in it, the commands that would replace the screen wait for it as a modal
-// dialog's window does: they leave the screen and the dialog's keys as they are. Search never opens the
-// palette under a dialog.
+// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). The commands that change the
+// place wait, as every change of place does, while something holds the user's input. Search never opens
+// the palette under a dialog.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,8 +37,11 @@ public:
     QAction* action(const QString& name) const;
     // The About box while it is open; null otherwise.
     Dialog* aboutBox() const { return m_about; }
-    // Whether a dialog of the window holds what the user typed, picked or switched in it.
+    // Whether something in the window holds the user's input: a dialog holding what the user typed, picked
+    // or switched in it (or guarding what was typed or asked), or a field edited in place.
     bool holdsDialogChanges() const;
+    // Brings the window forward with the keys where the user's input is held.
+    void showHeldInput();
 
 signals:
     // The content was made anew: run the start-up.
@@ -58,8 +60,6 @@ private:
     void checkForUpdates();
     void showAbout();
     DialogHost* dialogHost() const;
-    // True when a dialog holds changes: the window comes forward showing it, and the command waits.
-    bool waitsForDialog();
 
     AppModel& m_app;
     PlaceScreens& m_screens;
