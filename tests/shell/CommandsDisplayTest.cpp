@@ -463,8 +463,10 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
          [&] {
              ASSERT_TRUE(spinUntil([&] { return notch.isShown(); }));
              NotchPillView* pill = notch.panel()->pill();
-             QTest::mouseMove(pill, pill->rect().center());
-             ASSERT_TRUE(spinUntil([&] { return pill->openness() == 1; }));
+             // It stays above the windows, as a desktop keeps it; Xvfb has nobody to keep it there.
+             notch.panel()->raise();
+             // The pointer comes over the pill, which opens.
+             ASSERT_TRUE(hoverOver(notch.panel(), {}, [&] { return pill->openness() == 1; }));
              QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(int(pill->pillRect().center().x()) - 60, 60));
          },
          Place::seance(),
