@@ -361,8 +361,9 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
 // Every source of a change of place, each through the path a person or the desktop takes, while a dialog
 // holds typed text: the screen stays, the dialog keeps its text and the keys, and the change happens once the
 // dialog is given up. The wait is in the app model's one writer of the place, so no source can pass it by;
-// the table drives each source the app has. A reminder's Record starts recording at once, and of two changes
-// asked while the dialog holds, the later one happens.
+// the table drives each source the app has, and any change of place that lands while the dialog holds, from
+// whatever source, fails it. A reminder's Record starts recording at once, and of two changes asked while the
+// dialog holds, the later one happens.
 TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
     service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
     service.on("GET", "/api/chats/:id",
@@ -420,6 +421,13 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
     const auto press = [&](const char* sequence) {
         QTest::keySequence(keys, QKeySequence(QString::fromLatin1(sequence)));
     };
+    // However a change of place comes, none lands while the window holds the user's input.
+    int landedWhileHeld = 0;
+    QObject watch;
+    QObject::connect(&model(), &AppModel::placeChanged, &watch, [&] {
+        if (window->holdsDialogChanges())
+            ++landedWhileHeld;
+    });
 
     struct Case {
         const char* what;
@@ -559,6 +567,7 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
     QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::settings("account"); }));
     EXPECT_EQ(model().newChatToken(), token);
+    EXPECT_EQ(landedWhileHeld, 0);
 }
 
 // A question edited in place holds its words, with or without "Send the edited question?" over it, and so
