@@ -36,10 +36,12 @@ void Dialog::setPresented(bool presented) {
         m_host = host;
         m_presented = true;
         QPointer<Dialog> self(this);
-        host->present(DialogEntry{m_id, m_wide, m_card.data(), [self] {
+        host->present(DialogEntry{m_id, m_wide, m_card.data(),
+                                  [self] {
                                       if (self)
                                           self->dismiss();
-                                  }});
+                                  },
+                                  m_holdsInput});
     } else {
         m_presented = false;
         if (m_host)

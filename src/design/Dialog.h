@@ -34,6 +34,9 @@ public:
     void setPresented(bool presented);
     void present() { setPresented(true); }
     void dismiss() { setPresented(false); }
+    // A question that guards what the user typed or asked holds it while it shows, before anything in it
+    // was touched: what would replace the screen waits for it. Set before presenting.
+    void setHoldsInput(bool holds) { m_holdsInput = holds; }
 
     DialogCard* card() const;
 
@@ -45,6 +48,7 @@ private:
     QString m_id;
     bool m_wide;
     bool m_presented = false;
+    bool m_holdsInput = false;
     QPointer<DialogCard> m_card;
     // The host it is presented in.
     QPointer<DialogHost> m_host;

@@ -9,12 +9,14 @@
 namespace nolvar {
 
 // One presented dialog as the host receives it: the identity of the declaration that presented it, the
-// card width, the card's content (header, body, footer) and how to close it.
+// card width, the card's content (header, body, footer), how to close it, and whether it holds the user's
+// input from the start (a question that guards what was typed or asked).
 struct DialogEntry {
     QString id;
     bool wide = false;
     QPointer<QWidget> content;
     std::function<void()> dismiss;
+    bool holdsInput = false;
 
     // An entry is its declaration.
     friend bool operator==(const DialogEntry& a, const DialogEntry& b) { return a.id == b.id; }

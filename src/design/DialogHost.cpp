@@ -375,8 +375,9 @@ bool DialogHost::holdsTypedInput() const {
 }
 
 bool DialogHost::holdsChanges() const {
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [this](const DialogEntry& e) { return m_opened.value(e.id).heldIn(e.content); });
+    return std::any_of(m_entries.begin(), m_entries.end(), [this](const DialogEntry& e) {
+        return e.holdsInput || m_opened.value(e.id).heldIn(e.content);
+    });
 }
 
 void DialogHost::place() {

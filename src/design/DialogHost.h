@@ -59,7 +59,8 @@ public:
     QRect cardRect() const;
     // The top card's Tab stops, in Tab order.
     QList<QWidget*> stops() const;
-    // Whether a presented dialog holds what the user typed, picked or switched in it since it opened.
+    // Whether a presented dialog holds what the user typed, picked or switched in it since it opened, or
+    // is a question that guards what the user typed or asked.
     bool holdsChanges() const;
 
 signals:

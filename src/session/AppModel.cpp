@@ -82,12 +82,54 @@ void AppModel::openPage(const QUrl& page) {
     }(this, openThroughBrowser(m_browser, page));
 }
 
-void AppModel::setPlace(const Place& place) {
+void AppModel::setPlace(const Place& place, const QList<PlaceRequest>& requests) {
+    if (place == m_place && requests.isEmpty()) {
+        Track::screen(m_place.route());
+        return;
+    }
+    if (m_hold.holds && m_hold.holds()) {
+        m_waiting = PlaceChange{place, requests};
+        if (m_hold.show)
+            m_hold.show();
+        return;
+    }
+    m_waiting.reset();
+    go(place, requests);
+}
+
+void AppModel::inputHoldChanged() {
+    if (!m_waiting || (m_hold.holds && m_hold.holds()))
+        return;
+    const PlaceChange change = *std::exchange(m_waiting, std::nullopt);
+    go(change.place, change.requests);
+}
+
+std::optional<Place> AppModel::waitingPlace() const {
+    return m_waiting ? std::optional<Place>(m_waiting->place) : std::nullopt;
+}
+
+void AppModel::go(const Place& place, const QList<PlaceRequest>& requests) {
     if (m_place != place) {
         m_place = place;
         emit placeChanged();
     }
     Track::screen(m_place.route());
+    for (const PlaceRequest& request : requests) {
+        switch (request.kind) {
+        case PlaceRequest::Kind::newChat:
+            setNewChatToken(m_newChatToken + 1);
+            break;
+        case PlaceRequest::Kind::add:
+            setAdding(request.what);
+            break;
+        case PlaceRequest::Kind::ask:
+            setAsking(request.what);
+            break;
+        case PlaceRequest::Kind::seed:
+            setSeeding(request.what);
+            break;
+        }
+    }
 }
 
 void AppModel::setNewChatToken(qint64 token) {

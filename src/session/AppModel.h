@@ -9,6 +9,7 @@
 #include "session/Door.h"
 #include "session/PageOpener.h"
 #include "session/Place.h"
+#include "session/PlaceRequest.h"
 #include "session/Toasts.h"
 #include "session/WebSheet.h"
 #include "session/Writes.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,11 +78,27 @@ public:
     // The commands of the user interface: search, share a chat.
     Commands& commands() { return m_commands; }
 
-    // Written by screens and commands. Every assignment of a place, equal or not, reports its route. The
-    // place router hands `adding`, `asking`, `seeding` (words for the ask box) and a new chat token to the
-    // screen of the place, which clears the first three once taken.
-    void setPlace(const Place& place);
-    void setNewChatToken(qint64 token);
+    // What holds the user's input (a dialog holding typed text, a question edited in place), as the shell
+    // sees it: `holds` asks, `show` brings the window forward with the keys where the input is held.
+    struct InputHold {
+        std::function<bool()> holds;
+        std::function<void()> show;
+    };
+    // None until the shell installs it: until then nothing holds.
+    void setInputHold(InputHold hold) { m_hold = std::move(hold); }
+    // What held the user's input may have been given up or done: a change of place that waited happens.
+    void inputHoldChanged();
+    // The place a change waits to go to while something holds the user's input; none when none waits.
+    std::optional<Place> waitingPlace() const;
+
+    // The one road by which the place changes, written by screens and commands. `requests` go to the
+    // place's screen with it: a new chat, or words to add, ask (how) or seed. While something holds the
+    // user's input, a change waits (the holder is shown) and happens once it is given up; a later change
+    // takes a waiting one's place. A change to the place shown with nothing asked changes nothing. Every
+    // assignment that happens, equal or not, reports its route. The place router hands `adding`, `asking`,
+    // `seeding` (words for the ask box) and a new chat token to the screen of the place, which clears the
+    // first three once taken.
+    void setPlace(const Place& place, const QList<PlaceRequest>& requests = {});
     void setAdding(const QString& adding);
     void setAsking(const QString& asking);
     void setSeeding(const QString& seeding);
@@ -139,6 +157,13 @@ signals:
     void seedingChanged();
 
 private:
+    struct PlaceChange {
+        Place place;
+        QList<PlaceRequest> requests;
+    };
+    // Goes to the place at once and hands its requests over.
+    void go(const Place& place, const QList<PlaceRequest>& requests);
+    void setNewChatToken(qint64 token);
     void setPhase(Phase phase);
     void setMe(std::optional<Me> me);
     void setRecents(QList<ChatSummary> recents);
@@ -182,6 +207,8 @@ private:
     Place m_place = Place::chat();
     bool m_opened = false;
     qint64 m_newChatToken = 0;
+    InputHold m_hold;
+    std::optional<PlaceChange> m_waiting;
     QString m_adding;
     QString m_asking;
     QString m_seeding;

@@ -67,9 +67,9 @@ bool AppModel::openLink(const QString& link) {
         setPlace(Place::brain());
         break;
     case GlanceLink::Kind::ask:
-        setPlace(Place::chat());
-        setNewChatToken(m_newChatToken + 1);
-        setAsking(glance->voice ? QStringLiteral("voice") : QStringLiteral("type"));
+        setPlace(Place::chat(),
+                 {PlaceRequest::newChat(),
+                  PlaceRequest::ask(glance->voice ? QStringLiteral("voice") : QStringLiteral("type"))});
         break;
     }
     return true;

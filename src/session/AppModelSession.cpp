@@ -199,7 +199,9 @@ void AppModel::signOutLocally() {
     m_feed->stopWidgetFeed();
     setMe(std::nullopt);
     setRecents({});
-    setPlace(Place::chat());
+    // The session's screens go with it: nothing waits for what they held.
+    m_waiting.reset();
+    go(Place::chat(), {});
     setPhase(Phase::signedOut);
     afterProfile();
     Notices::shared().post(Notices::sessionEnded);

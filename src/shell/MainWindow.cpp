@@ -8,6 +8,7 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -87,12 +88,7 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    auto newChat = [this] {
-        if (waitsForDialog())
-            return;
-        m_app.setPlace(Place::chat());
-        m_app.setNewChatToken(m_app.newChatToken() + 1);
-    };
+    auto newChat = [this] { m_app.setPlace(Place::chat(), {PlaceRequest::newChat()}); };
 
     // The Linux desktop's layout: no menu named after the app; its settings and Quit close the File menu,
     // updates and "About Nolvar" sit in Help.
@@ -112,8 +108,6 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     add(file, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(QStringLiteral("Ctrl+,")),
         [this] {
-            if (waitsForDialog())
-                return;
             m_app.setPlace(Place::settings(QStringLiteral("account")));
             open();
         });
@@ -142,14 +136,17 @@ DialogHost* MainWindow::dialogHost() const {
 
 bool MainWindow::holdsDialogChanges() const {
     const DialogHost* host = dialogHost();
-    return host && host->holdsChanges();
+    return (host && host->holdsChanges()) || HeldInput::shared().heldIn(m_root);
 }
 
-bool MainWindow::waitsForDialog() {
-    if (!holdsDialogChanges())
-        return false;
+void MainWindow::showHeldInput() {
     open();
-    return true;
+    // A field edited in place gets the keys back from whatever a click gave them to; a dialog keeps its own.
+    const DialogHost* host = dialogHost();
+    if (host && !host->entries().isEmpty())
+        return;
+    if (QWidget* field = HeldInput::shared().heldIn(m_root); field && !field->hasFocus())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::quit() {

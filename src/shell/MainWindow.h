@@ -19,10 +19,9 @@ class PlaceScreens;
 // While a dialog holds what the user typed, closing only hides it: it opens again with the dialog and its
 // text, and quitting asks first.
 // Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
-// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). While a dialog holds what the
-// user typed, picked or switched in it, the commands that would replace the screen wait for it as a modal
-// dialog's window does: they leave the screen and the dialog's keys as they are. Search never opens the
-// palette under a dialog.
+// Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). The commands that change the
+// place wait, as every change of place does, while something holds the user's input. Search never opens
+// the palette under a dialog.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,11 +39,14 @@ public:
     QAction* action(const QString& name) const;
     // The About box while it is open; null otherwise.
     Dialog* aboutBox() const { return m_about; }
-    // Whether a dialog of the window holds what the user typed, picked or switched in it.
+    // Whether something in the window holds the user's input: a dialog holding what the user typed, picked
+    // or switched in it (or guarding what was typed or asked), or a field edited in place.
     bool holdsDialogChanges() const;
     // Ends the app: at once, unless a dialog holds what the user typed; then the window comes forward and
     // asks "Quit and lose what you typed?", with the keys on Cancel.
     void quit();
+    // Brings the window forward with the keys where the user's input is held.
+    void showHeldInput();
 
 signals:
     // The content was made anew: run the start-up.
@@ -64,8 +66,6 @@ private:
     void checkForUpdates();
     void showAbout();
     DialogHost* dialogHost() const;
-    // True when a dialog holds changes: the window comes forward showing it, and the command waits.
-    bool waitsForDialog();
 
     AppModel& m_app;
     PlaceScreens& m_screens;

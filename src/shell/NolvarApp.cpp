@@ -1,6 +1,7 @@
 #include "shell/NolvarApp.h"
 
 #include "client/CallbackLink.h"
+#include "design/HeldInput.h"
 #include "design/NolvarStyle.h"
 #include "platform/BrowserOpener.h"
 #include "session/AppModel.h"
@@ -27,7 +28,14 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
     m_tray->setWaits([this] { return m_window->holdsDialogChanges(); });
     m_tray->setQuit([this] { m_window->quit(); });
-    connect(m_window.get(), &MainWindow::dialogsChanged, this, &NolvarApp::openWaitingLinks);
+    // Every change of place waits while the window holds the user's input, and happens once it is let go.
+    m_model->setInputHold({[this] { return m_window && m_window->holdsDialogChanges(); },
+                           [this] {
+                               if (m_window)
+                                   m_window->showHeldInput();
+                           }});
+    connect(m_window.get(), &MainWindow::dialogsChanged, m_model.get(), &AppModel::inputHoldChanged);
+    connect(&HeldInput::shared(), &HeldInput::changed, m_model.get(), &AppModel::inputHoldChanged);
     // Until quick ask arrives, asking opens the main window, as the panel does before it has started.
     m_hooks.showQuickAsk = [this] { openMain(); };
     connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
@@ -35,6 +43,9 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
 }
 
 NolvarApp::~NolvarApp() {
+    // The window's fields going with it let go of nothing that would still move the place.
+    disconnect(&HeldInput::shared(), nullptr, m_model.get(), nullptr);
+    m_model->setInputHold({});
     LinkInbox::shared().reset();
     m_tray.reset();
     m_window.reset();
@@ -57,23 +68,6 @@ void NolvarApp::receiveTap(const QString& action, const QVariantMap& userInfo) {
 }
 
 void NolvarApp::routeLink(const QString& link) {
-    if (isQuickAskLink(link)) {
-        openLink(link);
-        return;
-    }
-    // A link that would replace the screen waits for a dialog holding changes; the window shows it.
-    m_waitingLinks.append(link);
-    openWaitingLinks();
-    if (!m_waitingLinks.isEmpty())
-        openMain();
-}
-
-void NolvarApp::openWaitingLinks() {
-    while (!m_waitingLinks.isEmpty() && !m_window->holdsDialogChanges())
-        openLink(m_waitingLinks.takeFirst());
-}
-
-void NolvarApp::openLink(const QString& link) {
     QPointer<NolvarApp> self(this);
     handleAppLink(link, *m_model, m_hooks.showQuickAsk, [self] {
         if (self)

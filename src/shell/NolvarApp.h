@@ -51,9 +51,6 @@ signals:
 private:
     void startUp();
     void routeLink(const QString& link);
-    // Opens the links that waited for a dialog holding changes, once none does.
-    void openWaitingLinks();
-    void openLink(const QString& link);
 
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<PlaceScreens> m_screens;
@@ -61,7 +58,6 @@ private:
     std::unique_ptr<TrayMenu> m_tray;
     ShellHooks m_hooks;
     int m_boots = 0;
-    QStringList m_waitingLinks;
 };
 
 } // namespace nolvar

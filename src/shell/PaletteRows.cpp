@@ -108,8 +108,7 @@ QList<SearchPalette::Item> SearchPalette::quickActions() const {
         return [app, place, what] {
             if (!app)
                 return;
-            app->setPlace(place);
-            app->setAdding(what);
+            app->setPlace(place, {PlaceRequest::add(what)});
         };
     };
     return {
@@ -118,8 +117,7 @@ QList<SearchPalette::Item> SearchPalette::quickActions() const {
             [app] {
                 if (!app)
                     return;
-                app->setPlace(Place::chat());
-                app->setNewChatToken(app->newChatToken() + 1);
+                app->setPlace(Place::chat(), {PlaceRequest::newChat()});
             },
             {}, QStringLiteral("Ctrl+Shift+O")),
         row(QStringLiteral("add-seance"), u"file-audio", QStringLiteral("Add a séance"),

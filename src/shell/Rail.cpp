@@ -169,8 +169,7 @@ void Rail::paintEvent(QPaintEvent*) {
 }
 
 void Rail::newChat() {
-    m_app.setPlace(Place::chat());
-    m_app.setNewChatToken(m_app.newChatToken() + 1);
+    m_app.setPlace(Place::chat(), {PlaceRequest::newChat()});
     emit picked();
 }
 

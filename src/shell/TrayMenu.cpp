@@ -101,9 +101,8 @@ void TrayMenu::rebuild() {
 }
 
 void TrayMenu::trigger(const QString& id) {
-    static const QStringList replacing = {QStringLiteral("new-chat"), QStringLiteral("unsent-seance"),
-                                          QStringLiteral("record-seance"), QStringLiteral("sign-out")};
-    if (m_waits && replacing.contains(id) && m_waits()) {
+    // Changes of place wait at the app model's door; signing out, which ends every screen, waits here.
+    if (m_waits && id == QLatin1String("sign-out") && m_waits()) {
         m_openMain();
         return;
     }
@@ -114,8 +113,7 @@ void TrayMenu::trigger(const QString& id) {
         if (m_hooks.keep)
             m_hooks.keep();
     } else if (id == QLatin1String("new-chat")) {
-        m_app.setPlace(Place::chat());
-        m_app.setNewChatToken(m_app.newChatToken() + 1);
+        m_app.setPlace(Place::chat(), {PlaceRequest::newChat()});
         m_openMain();
     } else if (id == QLatin1String("stop-seance")) {
         if (m_hooks.stopSeance)

@@ -1,21 +1,41 @@
 // What reaches the app from outside its pages, on a real X server: the tray menu's actions (record a
 // séance, stop it, a new chat that opens the closed window, sign out), the keys Ctrl+N, Ctrl+Shift+O and
-// Ctrl+, , the sign-in screen's error line, and the first-run welcome's connect path with its toasts.
+// Ctrl+, , the sign-in screen's error line, and the first-run welcome's connect path with its toasts. Every
+// source of a change of place waits while something holds the user's input.
 
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
 #include "ask/screens/Welcome.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/QuestionView.h"
+#include "ask/views/SourcePill.h"
 #include "design/Dialog.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Rise.h"
 #include "design/TokenLabel.h"
+#include "keep/KeepDock.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "keep/ScreenKeep.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SingleInstance.h"
+#include "seance/FakeNotificationSink.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
+#include "seance/screens/NotchController.h"
+#include "seance/screens/NotchPanel.h"
+#include "seance/screens/NotchPillView.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/PlaceView.h"
 #include "shell/RootView.h"
+#include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "shell/TrayMenu.h"
@@ -24,7 +44,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -85,6 +107,16 @@ protected:
         QMenu* menu = app->tray().menu();
         menu->popup(QPoint(200, 200));
         pick(menu, text);
+    }
+
+    // The File menu of the main window, opened where a click on the menu bar would.
+    QMenu* fileMenu() {
+        QMenu* file = nullptr;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            if (menu->title() == "&File")
+                file = menu;
+        file->popup(QPoint(200, 200));
+        return file;
     }
 
     static inline Seance::Dependencies seanceParts;
@@ -324,4 +356,345 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
     EXPECT_FALSE(window->root()->paletteLayer()->isOpen());
     QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(); }));
+}
+
+// Every source of a change of place, each through the path a person or the desktop takes, while a dialog
+// holds typed text: the screen stays, the dialog keeps its text and the keys, and the change happens once the
+// dialog is given up. The wait is in the app model's one writer of the place, so no source can pass it by;
+// the table drives each source the app has, and any change of place that lands while the dialog holds, from
+// whatever source, fails it. A reminder's Record starts recording at once, and of two changes asked while the
+// dialog holds, the later one happens.
+TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
+    service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
+    service.on("GET", "/api/chats/:id",
+               standin::Reply::json(200, R"({"chat":{"id":"c7","title":"Desks","msgs":[]}})"));
+    service.on(
+        "POST", "/api/ask",
+        standin::Reply::events({R"({"done":true,"text":"The studio.","chat":{"id":"c7","title":"Desks"},)"
+                                R"("sources":[{"id":"m1","title":"Weekly sync"}]})"}));
+    service.on("POST", "/api/brain", standin::Reply::json(200, R"({"memory":{"id":"k1"}})"));
+    service.on("PUT", "/api/brain/k1/picture", standin::Reply::json(200, "{}"));
+    QTemporaryDir runtime;
+    SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
+    ASSERT_TRUE(instance.listen());
+    start();
+    QObject::connect(&instance, &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
+    // The desktop's notifications, as main() hands their activations to the app.
+    FakeNotificationSink desktop;
+    NotificationCenter notifications(clock, &desktop);
+    notifications.setCategories(
+        {{QStringLiteral("seance.reminder"), {{AppModel::recordAction, QStringLiteral("Record")}}}});
+    QObject::connect(&notifications, &NotificationCenter::activated, app.get(), &NolvarApp::receiveTap);
+    const auto tap = [&](const QVariantMap& userInfo, const QString& action) {
+        const qsizetype shown = desktop.shown.size();
+        notifications.add(
+            {QStringLiteral("seance.u1.5"),
+             {QStringLiteral("Standup"), QString(), true, QStringLiteral("seance.reminder"), userInfo},
+             clock->now().addSecs(60)});
+        clock->advance(60000);
+        ASSERT_TRUE(spinUntil([&] { return desktop.shown.size() > shown; }));
+        desktop.click(quint32(desktop.shown.size()), action);
+    };
+    NotchController& notch = engines->notch();
+    notch.setReturn(&model(), [this] { app->openMain(); });
+    notch.start();
+    QuickAsk& quick = engines->quickAsk();
+    quick.start(model(), [this] { app->openMain(); });
+    // The panel with an answer that names its source, asked anew: shown again, the panel starts empty.
+    const auto askInPanel = [&]() -> PanelView* {
+        quick.show();
+        auto* panel = dynamic_cast<PanelController*>(&quick.panel());
+        if (!panel || !spinUntil([&] { return panel->isVisible(); }))
+            return nullptr;
+        quick.conversation().send(QStringLiteral("Which desks?"));
+        if (!spinUntil([&] { return !quick.conversation().busy() && quick.conversation().id(); }))
+            return nullptr;
+        return panel->view();
+    };
+    ScreenKeep& keep = engines->screenKeep();
+    keep.setGrabber([]() -> QCoro::Task<std::optional<ScreenKeep::Grab>> {
+        QImage picture(240, 80, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        co_return ScreenKeep::Grab{Picked{QRectF(0, 0, 240, 80), QStringLiteral("Notes"), 0}, picture};
+    });
+    QWindow* keys = window->windowHandle();
+    const auto press = [&](const char* sequence) {
+        QTest::keySequence(keys, QKeySequence(QString::fromLatin1(sequence)));
+    };
+    // However a change of place comes, none lands while the window holds the user's input.
+    int landedWhileHeld = 0;
+    QObject watch;
+    QObject::connect(&model(), &AppModel::placeChanged, &watch, [&] {
+        if (window->holdsDialogChanges())
+            ++landedWhileHeld;
+    });
+
+    struct Case {
+        const char* what;
+        std::function<void()> source;
+        Place to;
+        int newChats;
+        // What happens at once all the same.
+        std::function<bool()> atOnce;
+    };
+    const Case cases[] = {
+        {"Ctrl+N", [&] { press("Ctrl+N"); }, Place::chat(), 1, {}},
+        {"Ctrl+Shift+O", [&] { press("Ctrl+Shift+O"); }, Place::chat(), 1, {}},
+        {"Ctrl+,", [&] { press("Ctrl+,"); }, Place::settings("account"), 0, {}},
+        {"File, New chat", [&] { pick(fileMenu(), QStringLiteral("New chat")); }, Place::chat(), 1, {}},
+        {"File, Settings",
+         [&] { pick(fileMenu(), QStringLiteral("Settings…")); },
+         Place::settings("account"),
+         0,
+         {}},
+        {"the tray's New chat", [&] { pickFromTray("New chat"); }, Place::chat(), 1, {}},
+        {"a link from a second launch",
+         [&] {
+             EXPECT_TRUE(await(SingleInstance::handOff(instance.path(), "tesquaar://brain")).value_or(false));
+         },
+         Place::brain(),
+         0,
+         {}},
+        {"a reminder's Record",
+         [&] {
+             tap({{"uid", "u1"}, {"title", "Standup"}}, AppModel::recordAction);
+         },
+         Place::seance(), 0, [&] { return engines->seance().state().is(C::listening); }},
+        {"a nudge",
+         [&] {
+             tap({{"nudge", "listening"}}, QStringLiteral("default"));
+         },
+         Place::seance(),
+         0,
+         {}},
+        {"the pill's open",
+         [&] {
+             ASSERT_TRUE(spinUntil([&] { return notch.isShown(); }));
+             NotchPillView* pill = notch.panel()->pill();
+             // It stays above the windows, as a desktop keeps it; Xvfb has nobody to keep it there.
+             notch.panel()->raise();
+             // The pointer comes over the pill, which opens.
+             ASSERT_TRUE(hoverOver(notch.panel(), {}, [&] { return pill->openness() == 1; }));
+             QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(int(pill->pillRect().center().x()) - 60, 60));
+         },
+         Place::seance(),
+         0,
+         {}},
+        {"quick ask's Open in window",
+         [&] {
+             PanelView* view = askInPanel();
+             ASSERT_TRUE(view);
+             click(view->openButton());
+         },
+         Place::chat("c7"),
+         0,
+         {}},
+        {"a source in quick ask",
+         [&] {
+             PanelView* view = askInPanel();
+             ASSERT_TRUE(view);
+             clickFound([&]() -> QWidget* { return shownChild<SourcePill>(view); }, "the source");
+         },
+         Place::entry("m1"),
+         0,
+         {}},
+        {"screen keep's open kept",
+         [&] {
+             keep.keep();
+             ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::card; }, 30000));
+             KeepDock* dock = dynamic_cast<PanelController&>(quick.panel()).view()->keepDock();
+             click(dock->keepButton());
+             ASSERT_TRUE(spinUntil([&] { return keep.step() == ScreenKeep::Step::kept; }));
+             click(dock->openButton());
+         },
+         Place::entry("k1"),
+         0,
+         {}},
+    };
+
+    // A dialog over the tasks with a name typed in it.
+    const auto holdTyped = [&](std::unique_ptr<Dialog>& dialog, InputField*& field) {
+        model().setPlace(Place::tasks());
+        ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
+        activate();
+        auto* body = new QWidget;
+        field = new InputField(QStringLiteral("Name"));
+        (new QVBoxLayout(body))->addWidget(field);
+        dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"), std::nullopt,
+                                          false, body);
+        dialog->present();
+        ASSERT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
+        for (const char letter : std::string("Plan"))
+            QTest::keyClick(keys, letter);
+        ASSERT_EQ(field->text(), "Plan");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Dialog> dialog;
+        InputField* field = nullptr;
+        holdTyped(dialog, field);
+        ASSERT_FALSE(HasFatalFailure());
+        const int token = model().newChatToken();
+        c.source();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == c.to; }));
+        if (c.atOnce) {
+            EXPECT_TRUE(spinUntil(c.atOnce)) << "what happens at once waited";
+        }
+        EXPECT_EQ(model().place(), Place::tasks());
+        EXPECT_EQ(model().newChatToken(), token);
+        EXPECT_TRUE(dialog->isPresented());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); })) << "the dialog lost the keys";
+        EXPECT_EQ(field->text(), "Plan");
+
+        // Given up, the dialog lets the change through.
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
+        EXPECT_EQ(model().newChatToken(), token + c.newChats);
+        EXPECT_FALSE(model().waitingPlace());
+    }
+
+    // Of two changes asked meanwhile, the later one is what happens.
+    std::unique_ptr<Dialog> dialog;
+    InputField* field = nullptr;
+    holdTyped(dialog, field);
+    ASSERT_FALSE(HasFatalFailure());
+    const int token = model().newChatToken();
+    press("Ctrl+N");
+    press("Ctrl+,");
+    EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == Place::settings("account"); }));
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::settings("account"); }));
+    EXPECT_EQ(model().newChatToken(), token);
+    EXPECT_EQ(landedWhileHeld, 0);
+}
+
+// A question edited in place holds its words, with or without "Send the edited question?" over it, and so
+// does the question before an answer is asked again: Ctrl+N, Ctrl+, , File ▸ New chat and a row of the
+// palette wait, the thread, the edit and the keys stay, and the change happens once all of it is given up.
+TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHoldIt) {
+    const JSON msgs =
+        JSON::array({JSON::object({{"role", "u"}, {"text", "What did we decide about the beta?"}}),
+                     JSON::object({{"role", "m"}, {"text", "We ship the beta on Friday."}}),
+                     JSON::object({{"role", "u"}, {"text", "Make a task of it"}}),
+                     JSON::object({{"role", "m"}, {"text", "Done."}})});
+    service.on(
+        "GET", "/api/chats/:id",
+        standin::Reply::json(
+            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
+                     .encoded()
+                     .toStdString()));
+    start();
+    QWindow* keys = window->windowHandle();
+    const auto press = [&](const char* sequence) {
+        QTest::keySequence(keys, QKeySequence(QString::fromLatin1(sequence)));
+    };
+    const auto paletteRow = [&](const QString& id) {
+        press("Ctrl+K");
+        ASSERT_TRUE(spinUntil([&] { return window->root()->searching(); }));
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        const QList<SearchPalette::Item> rows = palette->items();
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
+        ASSERT_NE(at, rows.end());
+        const int index = int(at - rows.begin());
+        while (palette->lit() < index)
+            QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Return);
+    };
+    enum class Hold { edit, editAsked, askAgain };
+    struct Case {
+        const char* what;
+        Hold hold;
+        std::function<void()> command;
+        Place to;
+        int newChats;
+    };
+    const Case cases[] = {
+        {"Ctrl+N on an edit", Hold::edit, [&] { press("Ctrl+N"); }, Place::chat(), 1},
+        {"Ctrl+, on an edit", Hold::edit, [&] { press("Ctrl+,"); }, Place::settings("account"), 0},
+        {"File, New chat on an edit", Hold::edit, [&] { pick(fileMenu(), QStringLiteral("New chat")); },
+         Place::chat(), 1},
+        {"the palette's New task on an edit", Hold::edit, [&] { paletteRow("new-task"); }, Place::tasks(), 0},
+        {"Ctrl+N on Send the edited question?", Hold::editAsked, [&] { press("Ctrl+N"); }, Place::chat(), 1},
+        {"Ctrl+, on Send the edited question?", Hold::editAsked, [&] { press("Ctrl+,"); },
+         Place::settings("account"), 0},
+        {"File, New chat on Send the edited question?", Hold::editAsked,
+         [&] { pick(fileMenu(), QStringLiteral("New chat")); }, Place::chat(), 1},
+        {"Ctrl+N on Ask again?", Hold::askAgain, [&] { press("Ctrl+N"); }, Place::chat(), 1},
+    };
+    const QString edited = QStringLiteral("What did we decide about the beta? And the launch");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().setPlace(Place::chat("c1"));
+        ChatScreen* chat = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            return chat && chat->conversation().messages().size() == 4 && chat->thread()->question(0);
+        }));
+        activate();
+        // Both go when the thread is dropped.
+        QPointer<ChatScreen> shown(chat);
+        QPointer<QuestionView> question(chat->thread()->question(0));
+        const DialogHost* host = DialogHost::of(window->root());
+        if (c.hold != Hold::askAgain) {
+            question->startEditing();
+            ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
+            for (const QChar letter : QStringLiteral(" And the launch"))
+                QTest::keyClick(keys, letter.toLatin1());
+            ASSERT_EQ(question->editor()->toPlainText(), edited);
+        }
+        if (c.hold == Hold::editAsked)
+            click(question->sendButton());
+        if (c.hold == Hold::askAgain) {
+            AnswerView* first = nullptr;
+            for (QWidget* row : chat->thread()->rows())
+                if (auto* answer = qobject_cast<AnswerView*>(row); answer && answer->message().index == 1)
+                    first = answer;
+            ASSERT_TRUE(first && first->button("Ask again"));
+            first->button("Ask again")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(keys, Qt::Key_Space);
+        }
+        const bool asked = c.hold != Hold::edit;
+        if (asked) {
+            ASSERT_TRUE(spinUntil([&] { return host->entries().size() == 1; }));
+        }
+        const int token = model().newChatToken();
+
+        c.command();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == c.to; }));
+        EXPECT_EQ(model().place(), Place::chat("c1"));
+        EXPECT_EQ(model().newChatToken(), token);
+        EXPECT_TRUE(model().adding().isEmpty());
+        ASSERT_TRUE(shown && shownScreen<ChatScreen>() == shown) << "the chat screen went";
+        EXPECT_EQ(shown->conversation().messages().size(), 4);
+        EXPECT_EQ(host->entries().size(), asked ? 1 : 0);
+        ASSERT_TRUE(question) << "the thread was dropped";
+        if (c.hold != Hold::askAgain) {
+            EXPECT_TRUE(question->isEditing());
+            EXPECT_EQ(question->editor()->toPlainText(), edited);
+        }
+        EXPECT_TRUE(spinUntil([&] {
+            QWidget* focused = QApplication::focusWidget();
+            return asked ? focused && host->isAncestorOf(focused) : question->editor()->hasFocus();
+        })) << "the keys left what holds the input";
+
+        // Given up: the question first, then the edit.
+        if (asked) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
+        }
+        if (c.hold == Hold::editAsked) {
+            EXPECT_EQ(model().place(), Place::chat("c1")) << "the change went while the edit still held";
+            EXPECT_TRUE(question->isEditing());
+            click(question->editor());
+            ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
+        }
+        if (c.hold != Hold::askAgain)
+            QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
+        EXPECT_EQ(model().newChatToken(), token + c.newChats);
+    }
 }

@@ -42,6 +42,8 @@ void askBeforeDroppingLater(QWidget* owner, qsizetype later, const QString& titl
     auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
     auto* confirm = new MButton(action, nullptr, ButtonVariant::danger, ControlSize::md);
     auto* dialog = new Dialog(owner, title, laterTurnsText(later), false, nullptr, {cancel, confirm});
+    // It guards the thread and what was typed for it: a change of place waits for the user's word.
+    dialog->setHoldsInput(true);
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, &Dialog::dismiss);
     QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog, go = std::move(go)] {
         dialog->dismiss();

@@ -3,6 +3,7 @@
 #include "design/Appearance.h"
 #include "design/ChipImage.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/HoverFade.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
@@ -433,6 +434,8 @@ void QuestionView::startEditing() {
     m_editing = true;
     refresh();
     m_editor->setFocus();
+    // The edit holds the user's words until it is sent or given up: a change of place waits for it.
+    HeldInput::shared().setHeld(m_editor, true);
 }
 
 void QuestionView::finishEditing(bool send) {
@@ -445,6 +448,7 @@ void QuestionView::finishEditing(bool send) {
     const bool hadKeys = m_editorBox->isAncestorOf(QApplication::focusWidget());
     m_editing = false;
     refresh();
+    HeldInput::shared().setHeld(m_editor, false);
     // A cancelled edit gives the keys back to the Edit that opened it.
     if (!send && hadKeys && m_edit->isEnabled())
         m_edit->setFocus(Qt::TabFocusReason);
@@ -455,6 +459,7 @@ void QuestionView::endEditing() {
         return;
     m_editing = false;
     refresh();
+    HeldInput::shared().setHeld(m_editor, false);
 }
 
 void QuestionView::copy() {
