@@ -36,8 +36,13 @@ CREATE TABLE IF NOT EXISTS chat_shares (
     chat TEXT PRIMARY KEY,
     token TEXT NOT NULL,
     visibility TEXT NOT NULL,
-    expires_at TEXT
+    expires_at TEXT,
+    for_space INTEGER NOT NULL DEFAULT 0
 ))";
+// A private chat link reads "Only you, signed in" unless it was made in a team workspace, where it reads
+// "People in this workspace, signed in"; the link keeps which one its maker was shown. A link from before
+// kept nothing: it stays its chat's account's alone, the narrower of the two.
+const char* const sharesForSpace = "ALTER TABLE chat_shares ADD COLUMN for_space INTEGER NOT NULL DEFAULT 0";
 
 std::string newToken() {
     return QUuid::createUuid().toString(QUuid::Id128).toStdString();
@@ -63,6 +68,7 @@ std::optional<Database::Row> shareOf(ServiceApp& app, const std::string& chat) {
 
 bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
     if (!app.database().exec(decisionsSchema) || !app.database().exec(sharesSchema) ||
+        (!hasColumn(app.database(), "chat_shares", "for_space") && !app.database().exec(sharesForSpace)) ||
         !chatcards::setUp(app.database())) {
         error = "Cannot set up the chat screen tables: " + app.database().lastError();
         return false;
@@ -185,9 +191,14 @@ bool addChatScreenRoutes(ServiceApp& app, std::string& error) {
             end =
                 QDateTime::currentDateTimeUtc().addDays(expires.toInt()).toString(Qt::ISODate).toStdString();
         const std::string token = existing ? Database::text((*existing)[0]) : newToken();
-        if (!app.database().exec("INSERT OR REPLACE INTO chat_shares (chat, token, visibility, expires_at) "
-                                 "VALUES (?, ?, ?, ?)",
-                                 {chat, token, visibility.toStdString(), end}))
+        // What its maker was shown, as the app words it from the workspace it is in.
+        const auto inTeam = app.database().query("SELECT 1 FROM accounts a JOIN workspaces w ON w.id = "
+                                                 "a.workspace WHERE a.id = ? AND w.kind = 'team'",
+                                                 {app.accountOf(request).value_or("")});
+        const std::int64_t forSpace = inTeam && !inTeam->empty() ? 1 : 0;
+        if (!app.database().exec("INSERT OR REPLACE INTO chat_shares (chat, token, visibility, expires_at, "
+                                 "for_space) VALUES (?, ?, ?, ?, ?)",
+                                 {chat, token, visibility.toStdString(), end, forSpace}))
             return ServiceApp::sendError(response, 500, "The link could not be made.");
         ServiceApp::sendJson(response, 200, QJsonObject{{"share", shareObject(app, *shareOf(app, chat))}});
     });

@@ -29,12 +29,15 @@ struct SharedThing {
     std::string visibility;
     std::string expiresAt;
     bool transcript = false;
+    // A private chat link for its account alone ("Only you"): the chat's account.
+    std::string onlyFor;
 };
 
 std::optional<SharedThing> sharedByKey(Database& db, const std::string& key) {
     // A deleted chat or entry takes its link with it: only a row of the thing itself counts.
-    if (const auto chats = db.query("SELECT c.id, c.workspace, s.visibility, s.expires_at FROM chat_shares s "
-                                    "JOIN chats c ON c.id = s.chat WHERE s.token = ?",
+    if (const auto chats = db.query("SELECT c.id, c.workspace, s.visibility, s.expires_at, c.account, "
+                                    "s.for_space FROM chat_shares s JOIN chats c ON c.id = s.chat "
+                                    "WHERE s.token = ?",
                                     {key});
         chats && !chats->empty()) {
         const auto& row = chats->front();
@@ -42,7 +45,9 @@ std::optional<SharedThing> sharedByKey(Database& db, const std::string& key) {
                            {},
                            Database::text(row[1]),
                            Database::text(row[2]),
-                           Database::text(row[3])};
+                           Database::text(row[3]),
+                           false,
+                           Database::integer(row[5]) != 0 ? std::string() : Database::text(row[4])};
     }
     // An entry's link is kept whole; its key follows "/s/".
     const auto entries =
@@ -58,7 +63,8 @@ std::optional<SharedThing> sharedByKey(Database& db, const std::string& key) {
                        Database::text(row[1]),
                        Database::text(row[2]),
                        Database::text(row[3]),
-                       Database::integer(row[4]) != 0};
+                       Database::integer(row[4]) != 0,
+                       {}};
 }
 
 bool linkStopped(const std::string& expiresAt) {
@@ -142,10 +148,12 @@ bool addSharePageRoutes(ServiceApp& app, std::string&) {
             return sendSharePage(
                 response, 404,
                 htmlPage("This link doesn't work", "<p>It was stopped, or what it shared is gone.</p>"));
-        // A private link opens only for people in its space, signed in.
+        // A private link opens only for people in its space, signed in; one for its account alone, only
+        // for that account.
         if (shared->visibility != "public") {
             const auto account = app.accountOf(request);
-            if (!account || !roleIn(app, shared->space, *account))
+            if (!account || !roleIn(app, shared->space, *account) ||
+                (!shared->onlyFor.empty() && *account != shared->onlyFor))
                 return sendSharePage(response, 403,
                                      htmlPage("Sign in to open this link",
                                               "<p>This link is for people in the workspace, signed in.</p>"));

@@ -167,17 +167,24 @@ void DialogHost::remove(const QString& id) {
     // behind when none is.
     QWidget* back = opener.widget;
     if (wasShown && !m_frame && (!back || !back->isVisible() || !back->isEnabled())) {
+        // What Qt handed the keys to as the card went, along the window's chain: nobody's choice.
+        const QPointer<QWidget> handed = QApplication::focusWidget();
         // The opener went (rebuilt, or its screen is being deleted with the dialog): its place is searched
-        // once that is over, as a part half deleted cannot be searched.
+        // once that is over, as a part half deleted cannot be searched. With no opener at all (the dialog
+        // came before anything had the keys) they go where the window puts them when no dialog is there.
         QMetaObject::invokeMethod(
             this,
-            [this, spot = opener.spot, byKeyboard = opener.byKeyboard] {
+            [this, spot = opener.spot, byKeyboard = opener.byKeyboard,
+             hadOpener = !opener.spot.window.isNull(), handed] {
                 QWidget* focus = QApplication::focusWidget();
-                if (m_frame || (focus && focus != this && focus->isVisible()))
+                const bool held = focus && focus != this && focus->isVisible();
+                if (m_frame || (held && (hadOpener || focus != handed)))
                     return;
-                QWidget* landing = spot.landing();
+                QWidget* landing = hadOpener ? spot.landing() : nullptr;
                 if (landing && landing->window() == window() && !isAncestorOf(landing))
                     landing->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                else if (m_home)
+                    m_home();
             },
             Qt::QueuedConnection);
         return;

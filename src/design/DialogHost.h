@@ -12,6 +12,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollArea;
 
 namespace nolvar {
@@ -51,6 +53,10 @@ public:
     void remove(const QString& id);
     // Closes the top dialog as the user would (its entry's dismiss).
     void dismissTop();
+    // Puts the keys where the window has them when no dialog is there (the shown screen's first field). A
+    // dialog that closes with nothing earlier to give them back to gives them there, not to whatever
+    // control follows it in the window's chain.
+    void setHome(std::function<void()> home) { m_home = std::move(home); }
 
     const QList<DialogEntry>& entries() const { return m_entries; }
     // The id of the dialog drawn now; empty when none.
@@ -113,6 +119,7 @@ private:
     QHash<QString, Opener> m_openers;
     // Each presented dialog's fields as they read when it opened.
     QHash<QString, TypedInput> m_opened;
+    std::function<void()> m_home;
 };
 
 } // namespace nolvar

@@ -106,6 +106,10 @@ ChatActions PlaceView::chatActions() {
     return actions;
 }
 
+void PlaceView::focusHome() {
+    focusScreen(m_screen, true);
+}
+
 bool PlaceView::keeps(const Place& from, const Place& to) {
     if (from.kind != to.kind)
         return false;

@@ -33,6 +33,9 @@ public:
 
     // The actions the chat screen is given.
     ChatActions chatActions();
+    // Gives the keys to the shown screen as it takes them when it comes: its main field, else its first
+    // control.
+    void focusHome();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include "design/ToastHost.h"
 #include "session/AppModel.h"
 #include "shell/MainView.h"
+#include "shell/PlaceView.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 
@@ -40,7 +41,9 @@ RootView::RootView(AppModel& app, PlaceScreens& screens, QWidget* parent)
     auto* toasts = new ToastHost(this);
     bindToasts(toasts, &app.toasts());
     m_toasts = toasts;
-    m_dialogs = new DialogHost(this);
+    auto* dialogs = new DialogHost(this);
+    dialogs->setHome([this] { focusHome(); });
+    m_dialogs = dialogs;
     connect(m_palette, &SearchPaletteLayer::closeRequested, this, [this] { setSearching(false); });
     connect(&app, &AppModel::phaseChanged, this, &RootView::showPhase);
     connect(&app.commands(), &Commands::searchRequested, this, &RootView::toggleSearch);
@@ -79,9 +82,16 @@ void RootView::showPhase() {
     if (m_app.phase() != AppModel::Phase::signedIn)
         setSearching(false);
     placeOverlays();
+    if (signInScreen())
+        focusHome();
+}
+
+void RootView::focusHome() {
     // Sign in is the screen's default action: it has the keys.
     if (auto* screen = signInScreen())
         screen->signInButton()->setFocus(Qt::TabFocusReason);
+    else if (MainView* view = mainView())
+        view->placeView()->focusHome();
 }
 
 void RootView::setFolded(bool folded) {

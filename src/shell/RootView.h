@@ -45,6 +45,8 @@ protected:
 
 private:
     void showPhase();
+    // Gives the keys to the phase's screen as it takes them when it comes.
+    void focusHome();
     void toggleSearch();
     void placeOverlays();
 

@@ -169,13 +169,22 @@ TEST_F(KeptStateTest, AShareLinkOpensAPageWhileItLives) {
                    local())
                   .status,
               200);
-    const std::string stream =
-        call("POST", "/api/ask", encoded({{"question", QString::fromStdString(marked)}}), local()).body();
-    std::string chat;
-    for (const QByteArray& line : QByteArray::fromStdString(stream).split('\n'))
-        if (line.startsWith("data: {"))
-            chat = QJsonDocument::fromJson(line.mid(6)).object().value("chat")["id"].toString().toStdString();
-    ASSERT_FALSE(chat.empty()) << stream;
+    const auto ask = [&](const QString& question) {
+        const std::string stream =
+            call("POST", "/api/ask", encoded({{"question", question}}), local()).body();
+        std::string chat;
+        for (const QByteArray& line : QByteArray::fromStdString(stream).split('\n'))
+            if (line.startsWith("data: {"))
+                chat = QJsonDocument::fromJson(line.mid(6))
+                           .object()
+                           .value("chat")["id"]
+                           .toString()
+                           .toStdString();
+        EXPECT_FALSE(chat.empty()) << stream;
+        return chat;
+    };
+    const std::string chat = ask(QString::fromStdString(marked));
+    ASSERT_FALSE(chat.empty());
 
     for (const std::string& what : {std::string("/api/brain/roadmap-review"), "/api/chats/" + chat}) {
         SCOPED_TRACE(what);
@@ -232,6 +241,41 @@ TEST_F(KeptStateTest, AShareLinkOpensAPageWhileItLives) {
                   .status,
               200);
     EXPECT_NE(call("GET", path).body().find("Quiet words"), std::string::npos);
+
+    // A chat asked in a team space bea is in. Its private link made there is for the people of the
+    // workspace, as its maker was shown; made from the personal workspace, where it reads "Only you, signed
+    // in", only the chat's account opens it.
+    const std::string personal = json("GET", "/api/me")["workspace"]["id"].toString().toStdString();
+    const std::string team =
+        json("POST", "/api/workspaces", R"({"name":"Studio"})")["workspace"]["id"].toString().toStdString();
+    ASSERT_FALSE(personal.empty() || team.empty());
+    httplib::Headers inTeam = local();
+    inTeam.emplace("X-Nolvar-Space", team);
+    ASSERT_EQ(call("POST", "/api/members", R"({"email":"bea@example.com"})", inTeam).status, 200);
+    const httplib::Headers bea = signInThroughDoor(m_app->port(), "bea@example.com");
+    ASSERT_EQ(call("POST", "/api/workspaces/switch", encoded({{"id", QString::fromStdString(team)}}), local())
+                  .status,
+              200);
+    const std::string teamChat = ask(QStringLiteral("Team question"));
+    ASSERT_EQ(scalar("SELECT workspace FROM chats WHERE id = '" + teamChat + "'"), team);
+    struct Made {
+        const char* from;
+        std::string workspace;
+        int forBea;
+    };
+    for (const Made& made :
+         {Made{"the team workspace", team, 200}, Made{"the personal workspace", personal, 403}}) {
+        SCOPED_TRACE(made.from);
+        ASSERT_EQ(call("POST", "/api/workspaces/switch",
+                       encoded({{"id", QString::fromStdString(made.workspace)}}), local())
+                      .status,
+                  200);
+        const std::string link = pathOf(json("POST", "/api/chats/" + teamChat + "/share",
+                                             R"({"visibility":"private","expires":"keep"})")["share"]);
+        EXPECT_EQ(call("GET", link, {}, bea).status, made.forBea);
+        EXPECT_EQ(call("GET", link, {}, local()).status, 200);
+        EXPECT_EQ(call("GET", link).status, 403);
+    }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // app keeps it apart when that session ends, and asks about it at the next sign-in, in a dialog worked with
 // the keys and read by a screen reader.
 
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/screens/ChatScreen.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
@@ -204,4 +207,68 @@ TEST_F(ApartQuestionDisplay, ARecordingMadeBeforeItsAccountWasKnownIsAskedAboutA
     ASSERT_TRUE(row);
     EXPECT_TRUE(spinUntil([&] { return row->row()->trailing() == QStringLiteral("Not sent"); }));
     shootBoth("seance", "apart-question-kept");
+}
+
+// The question comes as the signed-in window is first built, before its new chat gave the ask box the keys.
+// Put off by Return or by a click on "Not now", the keys land in the ask box, as they would with no
+// question: what the user types next is there, and a reader hears the box.
+TEST_F(ApartQuestionDisplay, PuttingTheQuestionOffLeavesTheKeysInTheAskBox) {
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    signIn(false);
+    ASSERT_TRUE(awaitVoid(seance().start(false)));
+    audio->channel("Me")->handler("the offline plan", true, 1, 3);
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle) && apartFiles().size() == 1; }));
+
+    const auto notNow = [&]() -> MButton* {
+        Dialog* shown = engines->apartQuestion()->dialog();
+        for (MButton* button : shown ? shown->card()->findChildren<MButton*>() : QList<MButton*>())
+            if (button->text() == QStringLiteral("Not now"))
+                return button;
+        return nullptr;
+    };
+    struct Way {
+        const char* how;
+        std::function<void(MButton*)> putOff;
+    };
+    const Way ways[] = {
+        {"Return", [](MButton*) { press(Qt::Key_Return); }},
+        {"a click on Not now",
+         [&](MButton* button) {
+             ASSERT_TRUE(spinUntil([&] { return readyToClick(button); }));
+             QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
+                               button->mapTo(button->window(), button->rect().center()));
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.how);
+        signIn(true);
+        ASSERT_TRUE(shownQuestion()) << "no question after the sign-in";
+        ASSERT_TRUE(spinUntil([&] {
+            MButton* button = notNow();
+            return button && button->hasFocus();
+        }));
+        way.putOff(notNow());
+        ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
+        waitForNoDialog();
+        EXPECT_EQ(apartFiles().size(), 1);
+
+        auto* chat = shownScreen<ChatScreen>();
+        ASSERT_TRUE(chat);
+        MessageField* box = chat->composer()->messageField();
+        ASSERT_TRUE(spinUntil([&] { return box->hasFocus(); }))
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
+        QWindow* handle = window->windowHandle();
+        QTest::keyClick(handle, Qt::Key_H, Qt::NoModifier);
+        QTest::keyClick(handle, Qt::Key_I, Qt::NoModifier);
+        EXPECT_TRUE(spinUntil([&] { return box->toPlainText() == QStringLiteral("hi"); }))
+            << "the ask box reads \"" << box->toPlainText().toStdString() << "\"";
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+        EXPECT_EQ(stop.name, "Message");
+        EXPECT_EQ(stop.role, "text");
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+    }
 }
