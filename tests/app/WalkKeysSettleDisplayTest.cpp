@@ -31,6 +31,7 @@
 #include "settings/SettingsScreen.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "support/ReaderThread.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -86,14 +87,11 @@ struct SettleReader {
         QString words; // "role: name"
     };
     SettleEars ears;
-    std::atomic<bool> listening = false;
-    std::atomic<bool> stop = false;
-    std::atomic<bool> done = false;
     std::mutex lock;
-    QString failure;
     QList<Said> focused;
     QStringList notified;
-    std::thread thread;
+    // Last, so the thread ends before what it uses.
+    ReaderThread thread;
 
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
@@ -104,9 +102,9 @@ struct SettleReader {
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
         bus.name(app);
-        listening = true;
+        thread.listening();
         qsizetype read = 0;
-        while (!stop) {
+        while (!thread.stopping()) {
             const QList<SettleEars::Heard> heard = ears.heard();
             for (; read < heard.size(); ++read) {
                 const AtspiNode node{heard[read].service, heard[read].path};
@@ -123,29 +121,9 @@ struct SettleReader {
         return {};
     }
     QString start() {
-        thread = std::thread([this] {
-            const QString error = AccessibilityBus::withApplication(
-                QCoreApplication::applicationName(),
-                [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-            std::lock_guard guard(lock);
-            failure = error;
-            done = true;
-        });
-        const bool started = spinUntil([&] { return listening || done; }, 120000);
-        if (started && listening)
-            return {};
-        finish();
-        std::lock_guard guard(lock);
-        return started ? failure : QStringLiteral("the reader did not start listening in time");
+        return thread.start([this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
     }
-    void finish() {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        spinUntil([&] { return done.load(); }, 60000);
-        thread.join();
-    }
-    ~SettleReader() { finish(); }
+    void finish() { thread.finish(); }
 
     QList<Said> focusEvents() {
         std::lock_guard guard(lock);
