@@ -196,6 +196,26 @@ public:
         waitStill(window);
         return chat ? chat->thread()->dockedCard() : nullptr;
     }
+    // With the keys on the first card's Confirm in a thread of two, `other`, another program's window, takes
+    // the keys and the card settles meanwhile.
+    void settleWhileAway(QWidget& other) {
+        ASSERT_TRUE(openChatWithCards(2));
+        QPointer<ActionCard> card = threadCard();
+        ASSERT_TRUE(card);
+        tabInto(card->confirmButton());
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.resize(300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+        ASSERT_FALSE(window->isActiveWindow());
+        // Its reply comes while the user is away.
+        card->act(QStringLiteral("confirm"));
+        // The answer's row shows the settled card.
+        ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
+        QCoreApplication::processEvents();
+    }
     // The shown card of the first answer in the thread.
     ActionCard* threadCard() const {
         if (!chat)
@@ -575,23 +595,8 @@ TEST_F(WalkKeysSettleSettings, KeysGivenBackAfterAClickLeaveTheViewWhereItIs) {
 // A card in the thread that settles while another window is active: the keys it had land on its Undo once
 // the window is active again, not on the window's first control.
 TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
-    ASSERT_TRUE(openChatWithCards(2));
-    QPointer<ActionCard> card = threadCard();
-    ASSERT_TRUE(card);
-    tabInto(card->confirmButton());
     QWidget other;
-    other.setWindowTitle(QStringLiteral("Another program"));
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
-    ASSERT_FALSE(window->isActiveWindow());
-    // Its reply comes while the user is away.
-    card->act(QStringLiteral("confirm"));
-    // The answer's row shows the settled card.
-    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     other.hide();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
@@ -601,20 +606,8 @@ TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
 // The same landing, but the user brings the window back by clicking the ask box: the keys stay where they
 // clicked.
 TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
-    ASSERT_TRUE(openChatWithCards(2));
-    QPointer<ActionCard> card = threadCard();
-    ASSERT_TRUE(card);
-    tabInto(card->confirmButton());
     QWidget other;
-    other.setWindowTitle(QStringLiteral("Another program"));
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
-    card->act(QStringLiteral("confirm"));
-    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     QWidget* field = chat->composer()->messageField();
     ASSERT_TRUE(field && field->isVisible());
     const QPoint at = field->mapTo(window, field->rect().center());
