@@ -53,10 +53,7 @@ namespace {
 
 // Every named object of the application with its role, as a reader walking the tree finds them.
 struct Reader {
-    QString application;
-    std::atomic<bool> done = false;
     std::mutex lock;
-    QString failure;
     QMultiMap<QString, QString> rolesByName;
     // Whether each named button or page tab reads as selected.
     QMap<QString, bool> selectedButtons;
@@ -67,23 +64,15 @@ struct Reader {
     QString pressRole;
     bool pressed = false;
 
-    void read() {
-        const QString error = readAll();
-        std::lock_guard guard(lock);
-        failure = error;
-        done = true;
-    }
-    QString readAll() {
-        return AccessibilityBus::withApplication(application,
-                                                 [this](AccessibilityBus& bus, const AtspiNode& app) {
-                                                     walk(bus, app, 0);
-                                                     if (toPress) {
-                                                         const bool ran = bus.doAction(*toPress, 0);
-                                                         std::lock_guard guard(lock);
-                                                         pressed = ran;
-                                                     }
-                                                     return QString();
-                                                 });
+    // Reads the tree, then presses what it is told to.
+    QString read(AccessibilityBus& bus, const AtspiNode& app) {
+        walk(bus, app, 0);
+        if (toPress) {
+            const bool ran = bus.doAction(*toPress, 0);
+            std::lock_guard guard(lock);
+            pressed = ran;
+        }
+        return QString();
     }
     void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
@@ -115,11 +104,7 @@ private:
 
 // Reads the whole tree on another thread while this one serves the bus; empty when it could, else why not.
 QString readTree(Reader& reader) {
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 120000);
-    thread.join();
-    return read ? reader.failure : QStringLiteral("the tree was not read in time");
+    return onBus([&](AccessibilityBus& bus, const AtspiNode& app) { return reader.read(bus, app); }, 120000);
 }
 
 // The device tab's language select, as it is made there.

@@ -178,20 +178,6 @@ private:
     ReaderThread m_thread;
 };
 
-// Runs `work` with the bus and the application on a thread of its own while this one answers; what it gives,
-// or why it could not run.
-QString onBus(const std::function<QString(AccessibilityBus&, const AtspiNode&)>& work) {
-    std::atomic<bool> done = false;
-    QString result;
-    std::thread thread([&] {
-        result = AccessibilityBus::withApplication(QCoreApplication::applicationName(), work);
-        done = true;
-    });
-    const bool finished = spinUntil([&] { return done.load(); }, 180000);
-    thread.join();
-    return finished ? result : QStringLiteral("the bus was not read in time");
-}
-
 // The real main window against nolvar-service, the account in a team space.
 class ReaderHearsChanges : public WalkWindow {
 protected:

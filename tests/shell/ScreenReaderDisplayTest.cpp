@@ -135,20 +135,10 @@ class TreeReader {
 public:
     // Empty when the tree was read, else why not.
     QString read() {
-        const QString application = QCoreApplication::applicationName();
-        std::thread thread([&] {
-            const QString error = AccessibilityBus::withApplication(
-                application, [this](AccessibilityBus& bus, const AtspiNode& app) {
-                    walk(bus, app, {}, 0);
-                    return QString();
-                });
-            std::lock_guard guard(m_lock);
-            m_failure = error;
-            m_done = true;
+        return onBus([this](AccessibilityBus& bus, const AtspiNode& app) {
+            walk(bus, app, {}, 0);
+            return QString();
         });
-        const bool read = spinUntil([&] { return m_done.load(); }, 180000);
-        thread.join();
-        return read ? m_failure : QStringLiteral("the tree was not read in time");
     }
 
     const QList<Seen>& seen() const { return m_seen; }
@@ -198,9 +188,7 @@ private:
             walk(bus, child, s, depth + 1);
     }
 
-    std::atomic<bool> m_done = false;
     std::mutex m_lock;
-    QString m_failure;
     QList<Seen> m_seen;
 };
 

@@ -71,6 +71,20 @@ private:
     QString m_failure;
 };
 
+// Runs `work` with the bus and the application on a thread of its own while this one answers the bus; what
+// it gives, or why it could not run.
+inline QString onBus(const ReaderThread::Listen& work, int limitMs = 180000) {
+    std::atomic<bool> done = false;
+    QString result;
+    std::thread thread([&] {
+        result = AccessibilityBus::withApplication(QCoreApplication::applicationName(), work);
+        done = true;
+    });
+    const bool finished = spinUntil([&] { return done.load(); }, limitMs);
+    thread.join();
+    return finished ? result : QStringLiteral("the bus was not read in time");
+}
+
 // What a reader heard, in order, written by its thread and read by the test's.
 template <typename T> class HeardLog {
 public:
