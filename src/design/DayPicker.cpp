@@ -127,12 +127,7 @@ void DayPicker::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Closed, the arrows move the day as they do in the open grid: a day sideways, a week up or down.
-    const int days = event->modifiers() & ~Qt::KeypadModifier ? 0
-                     : event->key() == Qt::Key_Left           ? (isRightToLeft() ? 1 : -1)
-                     : event->key() == Qt::Key_Right          ? (isRightToLeft() ? -1 : 1)
-                     : event->key() == Qt::Key_Up             ? -7
-                     : event->key() == Qt::Key_Down           ? 7
-                                                              : 0;
+    const int days = MonthGrid::arrowDays(event, isRightToLeft());
     if (days != 0 && !isOpen()) {
         // From no day, the first press lands on today.
         const QString key = m_value.isEmpty() ? today() : shiftDayKey(m_value, days);

@@ -110,12 +110,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const int days = event->modifiers() & ~Qt::KeypadModifier ? 0
-                         : event->key() == Qt::Key_Left           ? (isRightToLeft() ? 1 : -1)
-                         : event->key() == Qt::Key_Right          ? (isRightToLeft() ? -1 : 1)
-                         : event->key() == Qt::Key_Up             ? -7
-                         : event->key() == Qt::Key_Down           ? 7
-                                                                  : 0;
+        const int days = MonthGrid::arrowDays(event, isRightToLeft());
         if (days != 0) {
             m_grid->moveByDays(days);
             return;
@@ -335,6 +330,23 @@ QString MonthGrid::monthName(int month, bool full) {
 bool MonthGrid::outOfBounds(const QString& key, const std::optional<QString>& min,
                             const std::optional<QString>& max) {
     return (min && key < *min) || (max && key > *max);
+}
+
+int MonthGrid::arrowDays(const QKeyEvent* event, bool rightToLeft) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        return rightToLeft ? 1 : -1;
+    case Qt::Key_Right:
+        return rightToLeft ? -1 : 1;
+    case Qt::Key_Up:
+        return -7;
+    case Qt::Key_Down:
+        return 7;
+    default:
+        return 0;
+    }
 }
 
 QString MonthGrid::clamped(const QString& key) const {

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QGridLayout;
+class QKeyEvent;
 class QStackedLayout;
 
 namespace nolvar {
@@ -36,6 +37,9 @@ public:
     static QString monthName(int month, bool full);
     static bool outOfBounds(const QString& key, const std::optional<QString>& min,
                             const std::optional<QString>& max);
+    // The days an arrow key moves a day: one sideways (mirrored right to left), a week up or down; 0 for
+    // any other key or an arrow with a modifier.
+    static int arrowDays(const QKeyEvent* event, bool rightToLeft);
 
     // The key that anchors the shown month, and the shown year and month.
     QString anchor() const;

@@ -1,12 +1,12 @@
 #include "design/RailRow.h"
 
+#include "design/ChoiceAccessible.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 #include "design/TabularDigits.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,24 +31,12 @@ QFont trailingFont(bool accent) {
 }
 
 // A row reads as a button that is selected while it stands for the current place.
-class RailRowAccessible : public QAccessibleWidget {
+class RailRowAccessible : public ChoiceAccessible {
 public:
-    explicit RailRowAccessible(RailRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+    explicit RailRowAccessible(RailRow* row) : ChoiceAccessible(row, QAccessible::Button) {}
 
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = row()->isActive();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && row()->isEnabled())
-            row()->click();
-    }
-
-private:
-    RailRow* row() const { return static_cast<RailRow*>(widget()); }
+protected:
+    bool isSelected() const override { return static_cast<RailRow*>(widget())->isActive(); }
 };
 
 QAccessibleInterface* railRowFactory(const QString& className, QObject* object) {

@@ -1,10 +1,10 @@
 #include "settings/TabLink.h"
 
+#include "design/ChoiceAccessible.h"
 #include "design/Fonts.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,24 +15,12 @@ namespace nolvar {
 namespace {
 
 // A link reads as a page tab of the strip, selected while its tab is the one shown.
-class TabLinkAccessible : public QAccessibleWidget {
+class TabLinkAccessible : public ChoiceAccessible {
 public:
-    explicit TabLinkAccessible(TabLink* link) : QAccessibleWidget(link, QAccessible::PageTab) {}
+    explicit TabLinkAccessible(TabLink* link) : ChoiceAccessible(link, QAccessible::PageTab) {}
 
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = link()->isOn();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && link()->isEnabled())
-            link()->click();
-    }
-
-private:
-    TabLink* link() const { return static_cast<TabLink*>(widget()); }
+protected:
+    bool isSelected() const override { return static_cast<TabLink*>(widget())->isOn(); }
 };
 
 QAccessibleInterface* tabLinkFactory(const QString& className, QObject* object) {

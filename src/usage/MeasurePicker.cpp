@@ -3,6 +3,7 @@
 #include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/BrandText.h"
+#include "design/ChoiceAccessible.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
 #include "design/Metrics.h"
@@ -11,7 +12,6 @@
 #include "design/wording/Format.h"
 #include "usage/model/UsageWording.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -27,32 +27,9 @@ BrandText figureStyle(bool compact) {
 
 // A measure's button reads as a page tab of the picker, selected while its measure is the one shown: it
 // picks what the charts show, it does not switch anything on.
-class MeasureButtonAccessible : public QAccessibleWidget {
-public:
-    explicit MeasureButtonAccessible(MeasureButton* button)
-        : QAccessibleWidget(button, QAccessible::PageTab) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.checkable = false;
-        state.checked = false;
-        state.selectable = true;
-        state.selected = button()->isChecked();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && button()->isEnabled())
-            button()->click();
-    }
-
-private:
-    MeasureButton* button() const { return static_cast<MeasureButton*>(widget()); }
-};
-
 QAccessibleInterface* measureButtonFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("nolvar::usage::MeasureButton") && object && object->isWidgetType())
-        return new MeasureButtonAccessible(static_cast<MeasureButton*>(object));
+        return new ChoiceAccessible(static_cast<MeasureButton*>(object), QAccessible::PageTab);
     return nullptr;
 }
 

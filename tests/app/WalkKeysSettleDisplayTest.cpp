@@ -31,6 +31,7 @@
 #include "settings/SettingsScreen.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "support/ReaderThread.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -86,14 +87,11 @@ struct SettleReader {
         QString words; // "role: name"
     };
     SettleEars ears;
-    std::atomic<bool> listening = false;
-    std::atomic<bool> stop = false;
-    std::atomic<bool> done = false;
     std::mutex lock;
-    QString failure;
     QList<Said> focused;
     QStringList notified;
-    std::thread thread;
+    // Last, so the thread ends before what it uses.
+    ReaderThread thread;
 
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
@@ -104,9 +102,9 @@ struct SettleReader {
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
         bus.name(app);
-        listening = true;
+        thread.listening();
         qsizetype read = 0;
-        while (!stop) {
+        while (!thread.stopping()) {
             const QList<SettleEars::Heard> heard = ears.heard();
             for (; read < heard.size(); ++read) {
                 const AtspiNode node{heard[read].service, heard[read].path};
@@ -123,29 +121,9 @@ struct SettleReader {
         return {};
     }
     QString start() {
-        thread = std::thread([this] {
-            const QString error = AccessibilityBus::withApplication(
-                QCoreApplication::applicationName(),
-                [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-            std::lock_guard guard(lock);
-            failure = error;
-            done = true;
-        });
-        const bool started = spinUntil([&] { return listening || done; }, 120000);
-        if (started && listening)
-            return {};
-        finish();
-        std::lock_guard guard(lock);
-        return started ? failure : QStringLiteral("the reader did not start listening in time");
+        return thread.start([this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
     }
-    void finish() {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        spinUntil([&] { return done.load(); }, 60000);
-        thread.join();
-    }
-    ~SettleReader() { finish(); }
+    void finish() { thread.finish(); }
 
     QList<Said> focusEvents() {
         std::lock_guard guard(lock);
@@ -217,6 +195,26 @@ public:
             10000));
         waitStill(window);
         return chat ? chat->thread()->dockedCard() : nullptr;
+    }
+    // With the keys on the first card's Confirm in a thread of two, `other`, another program's window, takes
+    // the keys and the card settles meanwhile.
+    void settleWhileAway(QWidget& other) {
+        ASSERT_TRUE(openChatWithCards(2));
+        QPointer<ActionCard> card = threadCard();
+        ASSERT_TRUE(card);
+        tabInto(card->confirmButton());
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.resize(300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+        ASSERT_FALSE(window->isActiveWindow());
+        // Its reply comes while the user is away.
+        card->act(QStringLiteral("confirm"));
+        // The answer's row shows the settled card.
+        ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
+        QCoreApplication::processEvents();
     }
     // The shown card of the first answer in the thread.
     ActionCard* threadCard() const {
@@ -597,23 +595,8 @@ TEST_F(WalkKeysSettleSettings, KeysGivenBackAfterAClickLeaveTheViewWhereItIs) {
 // A card in the thread that settles while another window is active: the keys it had land on its Undo once
 // the window is active again, not on the window's first control.
 TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
-    ASSERT_TRUE(openChatWithCards(2));
-    QPointer<ActionCard> card = threadCard();
-    ASSERT_TRUE(card);
-    tabInto(card->confirmButton());
     QWidget other;
-    other.setWindowTitle(QStringLiteral("Another program"));
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
-    ASSERT_FALSE(window->isActiveWindow());
-    // Its reply comes while the user is away.
-    card->act(QStringLiteral("confirm"));
-    // The answer's row shows the settled card.
-    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     other.hide();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
@@ -623,20 +606,8 @@ TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
 // The same landing, but the user brings the window back by clicking the ask box: the keys stay where they
 // clicked.
 TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
-    ASSERT_TRUE(openChatWithCards(2));
-    QPointer<ActionCard> card = threadCard();
-    ASSERT_TRUE(card);
-    tabInto(card->confirmButton());
     QWidget other;
-    other.setWindowTitle(QStringLiteral("Another program"));
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
-    card->act(QStringLiteral("confirm"));
-    ASSERT_TRUE(spinUntil([&] { return threadCard() && threadCard()->undoButton(); }, 10000));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     QWidget* field = chat->composer()->messageField();
     ASSERT_TRUE(field && field->isVisible());
     const QPoint at = field->mapTo(window, field->rect().center());

@@ -33,6 +33,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 using namespace nolvar;
 using namespace nolvar::test;
 
@@ -181,10 +183,9 @@ public:
         return form;
     }
 
-    // The daily report of the team space "Studio"; the keys on its "See it", or on "Again" once a first
-    // preview shows.
-    ReportTab* report(bool again) {
-        workInStudio();
+    // Opens the report tab and waits until `ready` holds of it, and until it is still; null when it never
+    // shows.
+    ReportTab* openReport(const std::function<bool(ReportTab*)>& ready) {
         begin();
         EXPECT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=report")));
         ReportTab* tab = nullptr;
@@ -192,12 +193,21 @@ public:
             [&] {
                 auto* screen = shownScreen<SettingsScreen>();
                 tab = screen ? qobject_cast<ReportTab*>(screen->tabView()) : nullptr;
-                return tab && tab->isVisible() && tab->previewButton() && tab->previewButton()->isVisible();
+                return tab && tab->isVisible() && ready(tab);
             },
             10000));
+        if (tab)
+            waitStill(window);
+        return tab;
+    }
+    // The daily report of the team space "Studio"; the keys on its "See it", or on "Again" once a first
+    // preview shows.
+    ReportTab* report(bool again) {
+        workInStudio();
+        ReportTab* tab = openReport(
+            [](ReportTab* tab) { return tab->previewButton() && tab->previewButton()->isVisible(); });
         if (!tab)
             return nullptr;
-        waitStill(window);
         if (again) {
             click(tab->previewButton());
             EXPECT_TRUE(spinUntil([&] { return tab->previewButton()->text() == "Again"; }, 10000));
@@ -230,20 +240,12 @@ public:
             "INSERT INTO connections (kind, account, space) VALUES ('slack', 'local', 'team-studio')"));
         EXPECT_TRUE(db.exec("INSERT INTO report_channels (space, id, name) VALUES ('team-studio', 'C1', "
                             "'general'), ('team-studio', 'C2', 'random')"));
-        begin();
-        EXPECT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=report")));
-        ReportTab* tab = nullptr;
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                auto* screen = shownScreen<SettingsScreen>();
-                tab = screen ? qobject_cast<ReportTab*>(screen->tabView()) : nullptr;
-                return tab && tab->isVisible() && tab->channelField() && tab->channelField()->isVisible() &&
-                       tab->channelField()->isEnabled() && tab->channelField()->options().size() > 2;
-            },
-            10000));
+        ReportTab* tab = openReport([](ReportTab* tab) {
+            return tab->channelField() && tab->channelField()->isVisible() &&
+                   tab->channelField()->isEnabled() && tab->channelField()->options().size() > 2;
+        });
         if (!tab)
             return nullptr;
-        waitStill(window);
         tabInto(tab->channelField());
         return tab;
     }

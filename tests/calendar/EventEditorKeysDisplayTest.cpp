@@ -21,6 +21,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/Await.h"
 #include "support/MainWindowFixture.h"
+#include "support/ReaderThread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -83,46 +83,17 @@ class Reader {
 public:
     // Starts listening; empty once the application sends to it, else why not.
     QString start() {
-        m_thread = std::thread([this] {
-            const QString error = AccessibilityBus::withApplication(
-                QCoreApplication::applicationName(),
-                [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-            std::lock_guard guard(m_lock);
-            m_failure = error;
-            m_done = true;
-        });
-        const bool started = spinUntil([&] { return m_listening || m_done; }, 120000);
-        if (started && m_listening)
-            return {};
-        finish();
-        std::lock_guard guard(m_lock);
-        return started ? m_failure : QStringLiteral("the reader did not start listening in time");
+        return m_thread.start(
+            [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
     }
     // Stops; empty when all went well, else why not.
-    QString finish() {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            spinUntil([&] { return m_done.load(); }, 60000);
-            m_thread.join();
-        }
-        std::lock_guard guard(m_lock);
-        return m_failure;
-    }
-    ~Reader() { finish(); }
+    QString finish() { return m_thread.finish(); }
 
-    QStringList heard() {
-        std::lock_guard guard(m_lock);
-        return m_heard;
-    }
-    qsizetype mark() { return heard().size(); }
+    QStringList heard() { return m_heard.all(); }
+    qsizetype mark() { return m_heard.mark(); }
     // Waits until a line that `test` takes is heard after the first `from` lines.
     bool hearsAfter(qsizetype from, const std::function<bool(const QString&)>& test, int limitMs = 20000) {
-        return spinUntil(
-            [&] {
-                const QStringList lines = heard();
-                return std::any_of(lines.begin() + std::min(from, lines.size()), lines.end(), test);
-            },
-            limitMs);
+        return m_heard.hearsAfter(from, test, limitMs);
     }
     bool hearsAfter(qsizetype from, const QString& line, int limitMs = 20000) {
         return hearsAfter(
@@ -147,9 +118,9 @@ private:
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
         bus.name(app);
-        m_listening = true;
+        m_thread.listening();
         qsizetype read = 0;
-        while (!m_stop) {
+        while (!m_thread.stopping()) {
             const QStringList events = m_ears.taken();
             for (; read < events.size(); ++read) {
                 const QStringList parts = events[read].split(QLatin1Char('|'));
@@ -158,7 +129,6 @@ private:
                                QStringLiteral(": ") + bus.name(node);
                 if (parts.value(0) != QLatin1String("shown"))
                     line += QStringLiteral(" (") + bus.description(node) + QLatin1Char(')');
-                std::lock_guard guard(m_lock);
                 m_heard.append(line);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -167,13 +137,9 @@ private:
     }
 
     EditorEars m_ears;
-    std::thread m_thread;
-    std::atomic<bool> m_listening = false;
-    std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_done = false;
-    std::mutex m_lock;
-    QString m_failure;
-    QStringList m_heard;
+    HeardLog<QString> m_heard;
+    // Last, so the thread ends before what it uses.
+    ReaderThread m_thread;
 };
 
 // Presses `key` as the window system delivers it: to the open popup, else to the window with the keys.

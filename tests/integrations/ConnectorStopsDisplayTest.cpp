@@ -40,12 +40,8 @@ protected:
     // The Studio space, where Veskan is connected (and slow today); the app signed in.
     void SetUp() override {
         ServiceWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ownStudio());
         auto& db = service->database();
-        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', "
-                            "'Studio', 'studio', 'team')"));
-        ASSERT_TRUE(
-            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
-                    {std::string(service::ServiceApp::localAccount)}));
         ASSERT_TRUE(db.exec("INSERT INTO connections (kind, account, space) VALUES ('veskan', 'local', "
                             "'team-studio')"));
         startApp();

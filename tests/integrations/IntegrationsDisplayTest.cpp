@@ -84,12 +84,7 @@ protected:
     void SetUp() override {
         qputenv("NOLVAR_SETUP_DELAY_MS", "300");
         ServiceWindowFixture::SetUp();
-        auto& db = service->database();
-        ASSERT_TRUE(db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', "
-                            "'Studio', 'studio', 'team')"));
-        ASSERT_TRUE(
-            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
-                    {std::string(service::ServiceApp::localAccount)}));
+        ASSERT_NO_FATAL_FAILURE(ownStudio());
     }
     void TearDown() override {
         ServiceWindowFixture::TearDown();

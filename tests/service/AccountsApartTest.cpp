@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -100,6 +101,21 @@ protected:
         std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
                                       std::back_inserter(apart));
         return apart.empty() ? std::string() : apart.front();
+    }
+
+    // Starts the service again on a state file of an earlier shape, as `statements` make it.
+    void restartOn(std::initializer_list<const char*> statements) {
+        m_app.reset();
+        const std::string path = m_dir.filePath("state.db").toStdString();
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+        {
+            std::string error;
+            auto old = Database::open(path, error);
+            ASSERT_TRUE(old) << error;
+            for (const char* statement : statements)
+                ASSERT_TRUE(old->exec(statement)) << statement << ": " << old->lastError();
+        }
+        startApp();
     }
 
     httplib::Headers a;
@@ -378,24 +394,13 @@ TEST_F(AccountsApartTest, DueSummariesAreWrittenForTheirReadersAndTheirTasksGoWi
 
 // A state file from before accounts were kept apart opens with what it held the local account's own.
 TEST_F(AccountsApartTest, AnEarlierStateFileKeepsItsRowsTheLocalAccounts) {
-    m_app.reset();
-    const std::string path = m_dir.filePath("state.db").toStdString();
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-    {
-        std::string error;
-        auto old = Database::open(path, error);
-        ASSERT_TRUE(old) << error;
-        for (
-            const char* statement :
-            {"CREATE TABLE projects (name TEXT PRIMARY KEY)", "INSERT INTO projects (name) VALUES ('Legacy')",
-             "CREATE TABLE chats (id TEXT PRIMARY KEY, workspace TEXT NOT NULL, title TEXT NOT NULL, snippet "
-             "TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT '2026-01-01T00:00:00.000Z')",
-             "INSERT INTO chats (id, workspace, title) VALUES ('old-chat', 'personal-local', 'Old chat')",
-             "CREATE TABLE brain (id TEXT PRIMARY KEY, title TEXT NOT NULL, text TEXT NOT NULL)",
-             "INSERT INTO brain (id, title, text) VALUES ('old-entry', 'Old entry', 'Kept long ago.')"})
-            ASSERT_TRUE(old->exec(statement)) << statement << ": " << old->lastError();
-    }
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(restartOn(
+        {"CREATE TABLE projects (name TEXT PRIMARY KEY)", "INSERT INTO projects (name) VALUES ('Legacy')",
+         "CREATE TABLE chats (id TEXT PRIMARY KEY, workspace TEXT NOT NULL, title TEXT NOT NULL, snippet "
+         "TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT '2026-01-01T00:00:00.000Z')",
+         "INSERT INTO chats (id, workspace, title) VALUES ('old-chat', 'personal-local', 'Old chat')",
+         "CREATE TABLE brain (id TEXT PRIMARY KEY, title TEXT NOT NULL, text TEXT NOT NULL)",
+         "INSERT INTO brain (id, title, text) VALUES ('old-entry', 'Old entry', 'Kept long ago.')"}));
     a = {{"Authorization", "Bearer " + m_token}};
     const httplib::Headers b = signInThroughDoor(m_app->port(), "bea@example.com");
 
@@ -412,66 +417,55 @@ TEST_F(AccountsApartTest, AnEarlierStateFileKeepsItsRowsTheLocalAccounts) {
 // two accounts: each chat and entry goes to the account whose space holds it (a team space's to its owner),
 // and only one whose space has nobody in it to the local account.
 TEST_F(AccountsApartTest, AnEarlierStateFileGivesEachAccountItsOwnChatsAndEntries) {
-    m_app.reset();
-    const std::string path = m_dir.filePath("state.db").toStdString();
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
-    {
-        std::string error;
-        auto old = Database::open(path, error);
-        ASSERT_TRUE(old) << error;
-        for (
-            const char* statement : {
-                "CREATE TABLE accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL, name TEXT NOT NULL, "
-                "pronouns "
-                "TEXT NOT NULL DEFAULT '', craft TEXT NOT NULL DEFAULT '', improve INTEGER NOT NULL DEFAULT "
-                "0, "
-                "show_model INTEGER NOT NULL DEFAULT 0, analytics TEXT NOT NULL DEFAULT '', workspace TEXT "
-                "NOT "
-                "NULL, active INTEGER NOT NULL DEFAULT 1)",
-                "CREATE TABLE workspaces (id TEXT PRIMARY KEY, name TEXT NOT NULL, handle TEXT NOT NULL "
-                "DEFAULT "
-                "'', kind TEXT NOT NULL DEFAULT 'team')",
-                "CREATE TABLE members (workspace TEXT NOT NULL, account TEXT NOT NULL, role TEXT NOT NULL "
-                "DEFAULT 'member', PRIMARY KEY (workspace, account))",
-                "CREATE TABLE chats (id TEXT PRIMARY KEY, workspace TEXT NOT NULL, title TEXT NOT NULL, "
-                "snippet "
-                "TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', "
-                "'now')))",
-                "CREATE TABLE chat_messages (chat TEXT NOT NULL, position INTEGER NOT NULL, message TEXT NOT "
-                "NULL, PRIMARY KEY (chat, position))",
-                "CREATE TABLE brain (id TEXT PRIMARY KEY, title TEXT NOT NULL, text TEXT NOT NULL, kind TEXT "
-                "NOT "
-                "NULL DEFAULT 'note', meeting_date TEXT NOT NULL DEFAULT '', project TEXT NOT NULL DEFAULT "
-                "'', "
-                "summary TEXT NOT NULL DEFAULT '', summary_state TEXT NOT NULL DEFAULT '', summary_due "
-                "INTEGER "
-                "NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '', archived_at TEXT NOT NULL DEFAULT "
-                "'', "
-                "workspace_id TEXT NOT NULL DEFAULT 'personal-local', labels TEXT NOT NULL DEFAULT '[]', "
-                "source "
-                "TEXT NOT NULL DEFAULT '', source_place TEXT NOT NULL DEFAULT '')",
-                "INSERT INTO accounts (id, email, name, workspace) VALUES ('local', 'you@nolvar.local', "
-                "'Local "
-                "User', 'personal-local'), ('acct-bea', 'bea@example.com', 'bea', 'personal-acct-bea')",
-                "INSERT INTO workspaces (id, name, kind) VALUES ('personal-local', 'Personal', 'personal'), "
-                "('personal-acct-bea', 'Personal', 'personal'), ('ws-studio', 'Studio', 'team')",
-                "INSERT INTO members (workspace, account, role) VALUES ('personal-local', 'local', 'owner'), "
-                "('personal-acct-bea', 'acct-bea', 'owner'), ('ws-studio', 'local', 'member'), ('ws-studio', "
-                "'acct-bea', 'owner')",
-                "INSERT INTO chats (id, workspace, title) VALUES ('local-chat', 'personal-local', 'Mine'), "
-                "('bea-chat', 'personal-acct-bea', 'Bea''s'), ('studio-chat', 'ws-studio', 'Studio'), "
-                "('stray-chat', 'ws-gone', 'Stray')",
-                "INSERT INTO chat_messages (chat, position, message) VALUES ('bea-chat', 0, "
-                "'{\"role\":\"u\",\"text\":\"Bea asks\"}')",
-                "INSERT INTO brain (id, title, text, workspace_id, created_at) VALUES ('local-entry', "
-                "'Mine', "
-                "'A.', 'personal-local', '2026-01-02T00:00:00Z'), ('bea-entry', 'Bea''s', 'B.', "
-                "'personal-acct-bea', '2026-01-02T00:00:00Z'), ('studio-entry', 'Studio', 'S.', 'ws-studio', "
-                "'2026-01-02T00:00:00Z'), ('stray-entry', 'Stray', 'X.', 'ws-gone', '2026-01-02T00:00:00Z')",
-            })
-            ASSERT_TRUE(old->exec(statement)) << statement << ": " << old->lastError();
-    }
-    startApp();
+    ASSERT_NO_FATAL_FAILURE(restartOn({
+        "CREATE TABLE accounts (id TEXT PRIMARY KEY, email TEXT NOT NULL, name TEXT NOT NULL, "
+        "pronouns "
+        "TEXT NOT NULL DEFAULT '', craft TEXT NOT NULL DEFAULT '', improve INTEGER NOT NULL DEFAULT "
+        "0, "
+        "show_model INTEGER NOT NULL DEFAULT 0, analytics TEXT NOT NULL DEFAULT '', workspace TEXT "
+        "NOT "
+        "NULL, active INTEGER NOT NULL DEFAULT 1)",
+        "CREATE TABLE workspaces (id TEXT PRIMARY KEY, name TEXT NOT NULL, handle TEXT NOT NULL "
+        "DEFAULT "
+        "'', kind TEXT NOT NULL DEFAULT 'team')",
+        "CREATE TABLE members (workspace TEXT NOT NULL, account TEXT NOT NULL, role TEXT NOT NULL "
+        "DEFAULT 'member', PRIMARY KEY (workspace, account))",
+        "CREATE TABLE chats (id TEXT PRIMARY KEY, workspace TEXT NOT NULL, title TEXT NOT NULL, "
+        "snippet "
+        "TEXT NOT NULL DEFAULT '', updated_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', "
+        "'now')))",
+        "CREATE TABLE chat_messages (chat TEXT NOT NULL, position INTEGER NOT NULL, message TEXT NOT "
+        "NULL, PRIMARY KEY (chat, position))",
+        "CREATE TABLE brain (id TEXT PRIMARY KEY, title TEXT NOT NULL, text TEXT NOT NULL, kind TEXT "
+        "NOT "
+        "NULL DEFAULT 'note', meeting_date TEXT NOT NULL DEFAULT '', project TEXT NOT NULL DEFAULT "
+        "'', "
+        "summary TEXT NOT NULL DEFAULT '', summary_state TEXT NOT NULL DEFAULT '', summary_due "
+        "INTEGER "
+        "NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '', archived_at TEXT NOT NULL DEFAULT "
+        "'', "
+        "workspace_id TEXT NOT NULL DEFAULT 'personal-local', labels TEXT NOT NULL DEFAULT '[]', "
+        "source "
+        "TEXT NOT NULL DEFAULT '', source_place TEXT NOT NULL DEFAULT '')",
+        "INSERT INTO accounts (id, email, name, workspace) VALUES ('local', 'you@nolvar.local', "
+        "'Local "
+        "User', 'personal-local'), ('acct-bea', 'bea@example.com', 'bea', 'personal-acct-bea')",
+        "INSERT INTO workspaces (id, name, kind) VALUES ('personal-local', 'Personal', 'personal'), "
+        "('personal-acct-bea', 'Personal', 'personal'), ('ws-studio', 'Studio', 'team')",
+        "INSERT INTO members (workspace, account, role) VALUES ('personal-local', 'local', 'owner'), "
+        "('personal-acct-bea', 'acct-bea', 'owner'), ('ws-studio', 'local', 'member'), ('ws-studio', "
+        "'acct-bea', 'owner')",
+        "INSERT INTO chats (id, workspace, title) VALUES ('local-chat', 'personal-local', 'Mine'), "
+        "('bea-chat', 'personal-acct-bea', 'Bea''s'), ('studio-chat', 'ws-studio', 'Studio'), "
+        "('stray-chat', 'ws-gone', 'Stray')",
+        "INSERT INTO chat_messages (chat, position, message) VALUES ('bea-chat', 0, "
+        "'{\"role\":\"u\",\"text\":\"Bea asks\"}')",
+        "INSERT INTO brain (id, title, text, workspace_id, created_at) VALUES ('local-entry', "
+        "'Mine', "
+        "'A.', 'personal-local', '2026-01-02T00:00:00Z'), ('bea-entry', 'Bea''s', 'B.', "
+        "'personal-acct-bea', '2026-01-02T00:00:00Z'), ('studio-entry', 'Studio', 'S.', 'ws-studio', "
+        "'2026-01-02T00:00:00Z'), ('stray-entry', 'Stray', 'X.', 'ws-gone', '2026-01-02T00:00:00Z')",
+    }));
     a = {{"Authorization", "Bearer " + m_token}};
     const httplib::Headers b = signInThroughDoor(m_app->port(), "bea@example.com");
     ASSERT_EQ(json(b, "GET", "/api/me")["account"]["id"].toString(), "acct-bea");

@@ -82,13 +82,7 @@ protected:
     void SetUp() override {
         ServiceWindowFixture::SetUp();
         // A team space besides the personal one, so the space picker has a choice.
-        auto& db = service->database();
-        ASSERT_TRUE(
-            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
-                    "'studio', 'team')"));
-        ASSERT_TRUE(
-            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
-                    {std::string(service::ServiceApp::localAccount)}));
+        ASSERT_NO_FATAL_FAILURE(ownStudio());
         QFile::remove(Autostart::entryPath());
 
         engineParts.seance = seanceParts;

@@ -309,15 +309,6 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
     for (const char letter : std::string("Plan"))
         QTest::keyClick(keys, letter);
     ASSERT_EQ(field->text(), "Plan");
-    const auto fileMenu = [&] {
-        QMenu* file = nullptr;
-        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
-            if (menu->title() == "&File")
-                file = menu;
-        file->popup(QPoint(200, 200));
-        return file;
-    };
-
     struct Case {
         const char* what;
         std::function<void()> command;

@@ -29,6 +29,7 @@
 #include "support/Await.h"
 #include "support/FocusWalk.h"
 #include "support/ManualScheduler.h"
+#include "support/ReaderThread.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -52,10 +53,7 @@ namespace {
 
 // Every named object of the application with its role, as a reader walking the tree finds them.
 struct Reader {
-    QString application;
-    std::atomic<bool> done = false;
     std::mutex lock;
-    QString failure;
     QMultiMap<QString, QString> rolesByName;
     // Whether each named button or page tab reads as selected.
     QMap<QString, bool> selectedButtons;
@@ -66,23 +64,15 @@ struct Reader {
     QString pressRole;
     bool pressed = false;
 
-    void read() {
-        const QString error = readAll();
-        std::lock_guard guard(lock);
-        failure = error;
-        done = true;
-    }
-    QString readAll() {
-        return AccessibilityBus::withApplication(application,
-                                                 [this](AccessibilityBus& bus, const AtspiNode& app) {
-                                                     walk(bus, app, 0);
-                                                     if (toPress) {
-                                                         const bool ran = bus.doAction(*toPress, 0);
-                                                         std::lock_guard guard(lock);
-                                                         pressed = ran;
-                                                     }
-                                                     return QString();
-                                                 });
+    // Reads the tree, then presses what it is told to.
+    QString read(AccessibilityBus& bus, const AtspiNode& app) {
+        walk(bus, app, 0);
+        if (toPress) {
+            const bool ran = bus.doAction(*toPress, 0);
+            std::lock_guard guard(lock);
+            pressed = ran;
+        }
+        return QString();
     }
     void walk(AccessibilityBus& bus, const AtspiNode& node, int depth) {
         if (depth > 40)
@@ -114,11 +104,7 @@ private:
 
 // Reads the whole tree on another thread while this one serves the bus; empty when it could, else why not.
 QString readTree(Reader& reader) {
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.read(); });
-    const bool read = spinUntil([&] { return reader.done.load(); }, 120000);
-    thread.join();
-    return read ? reader.failure : QStringLiteral("the tree was not read in time");
+    return onBus([&](AccessibilityBus& bus, const AtspiNode& app) { return reader.read(bus, app); }, 120000);
 }
 
 // The device tab's language select, as it is made there.
@@ -182,22 +168,10 @@ namespace {
 // names each object the ears heard take the focus, until it is told to stop.
 struct FocusReader {
     FocusEars* ears = nullptr;
-    QString application;
-    std::atomic<bool> listening = false;
-    std::atomic<bool> stop = false;
-    std::atomic<bool> done = false;
-    std::mutex lock;
-    QString failure;
-    QStringList names;
+    HeardLog<QString> names;
+    // Last, so the thread ends before what it uses.
+    ReaderThread thread;
 
-    void run() {
-        const QString error = AccessibilityBus::withApplication(
-            application,
-            [this](AccessibilityBus& bus, const AtspiNode& app) { return listenAndName(bus, app); });
-        std::lock_guard guard(lock);
-        failure = error;
-        done = true;
-    }
     QString listenAndName(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), ears,
                         SLOT(focus(QDBusMessage))) ||
@@ -209,45 +183,26 @@ struct FocusReader {
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
         bus.name(app);
-        listening = true;
+        thread.listening();
         qsizetype named = 0;
-        while (!stop) {
+        while (!thread.stopping()) {
             const QList<AtspiNode> heard = ears->heard();
-            for (; named < heard.size(); ++named) {
-                const QString name = bus.name(heard[named]);
-                std::lock_guard guard(lock);
-                names.append(name);
-            }
+            for (; named < heard.size(); ++named)
+                names.append(bus.name(heard[named]));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return {};
     }
-    bool heardName(const QString& name) {
-        std::lock_guard guard(lock);
-        return names.contains(name);
-    }
+    bool heardName(const QString& name) { return names.all().contains(name); }
 
     // Listens on a thread of its own until finish(); empty once it listens, else why it does not.
     QString start(FocusEars* on) {
         ears = on;
-        application = QCoreApplication::applicationName();
-        thread = std::thread([this] { run(); });
-        const bool started = spinUntil([&] { return listening || done; }, 120000);
-        if (started && listening)
-            return {};
-        finish();
-        return started ? failure : QStringLiteral("the reader did not start listening in time");
+        return thread.start(
+            [this](AccessibilityBus& bus, const AtspiNode& app) { return listenAndName(bus, app); });
     }
-    void finish() {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        spinUntil([&] { return done.load(); }, 60000);
-        thread.join();
-    }
-    // A test that ends early leaves no thread running.
-    ~FocusReader() { finish(); }
-    std::thread thread;
+    void finish() { thread.finish(); }
+    QString failure() { return thread.failure(); }
 };
 
 } // namespace
@@ -544,28 +499,19 @@ TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
 
     FocusEars ears;
     FocusReader reader;
-    reader.ears = &ears;
-    reader.application = QCoreApplication::applicationName();
-    std::thread thread([&] { reader.run(); });
-    const bool listening = spinUntil([&] { return reader.listening || reader.done; }, 120000);
-    const auto finish = [&] {
-        reader.stop = true;
-        spinUntil([&] { return reader.done.load(); }, 60000);
-        thread.join();
-    };
-    if (!listening || !reader.listening) {
-        finish();
-        FAIL() << (listening ? reader.failure.toStdString() : "the reader did not start listening in time");
-    }
+    const QString deaf = reader.start(&ears);
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
 
     QTest::keyClick(palette.field(), Qt::Key_Down);
     const bool heardSecond = spinUntil([&] { return reader.heardName(second); });
     QTest::keyClick(palette.field(), Qt::Key_Down);
     const bool heardThird = spinUntil([&] { return reader.heardName(third); });
-    finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
-    EXPECT_TRUE(heardSecond) << second.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
-    EXPECT_TRUE(heardThird) << third.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+    reader.finish();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
+    EXPECT_TRUE(heardSecond) << second.toStdString()
+                             << " not in: " << reader.names.all().join(" / ").toStdString();
+    EXPECT_TRUE(heardThird) << third.toStdString()
+                            << " not in: " << reader.names.all().join(" / ").toStdString();
     EXPECT_TRUE(palette.field()->hasFocus());
 }
 
@@ -636,12 +582,12 @@ TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
             << "the keys are on "
             << (menu->activeAction() ? menu->activeAction()->text().toStdString() : "nothing");
         EXPECT_TRUE(spinUntil([&] { return reader.heardName(item); }))
-            << item.toStdString() << " not in: " << reader.names.join(" / ").toStdString();
+            << item.toStdString() << " not in: " << reader.names.all().join(" / ").toStdString();
         QTest::keyClick(menu, Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget(); }));
     }
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 #include "ControlNamesDisplayTest.moc"

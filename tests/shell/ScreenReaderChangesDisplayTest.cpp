@@ -22,6 +22,7 @@
 #include "shell/SearchPaletteLayer.h"
 #include "support/AccessibilityBus.h"
 #include "support/MainWindowFixture.h"
+#include "support/ReaderThread.h"
 #include "usage/MeasurePicker.h"
 #include "usage/UsageTab.h"
 
@@ -97,44 +98,16 @@ struct Heard {
 // come from as they come, keeping each object's role once read as a reader does, until it is told to stop.
 class ChangeReader {
 public:
-    ~ChangeReader() { finish(); }
-
     // Starts listening on a thread of its own; empty once it listens, else why it does not.
     QString start() {
-        m_thread = std::thread([this] {
-            const QString error = AccessibilityBus::withApplication(
-                QCoreApplication::applicationName(),
-                [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-            std::lock_guard guard(m_lock);
-            m_failure = error;
-            m_done = true;
-        });
-        const bool started = spinUntil([&] { return m_listening || m_done; }, 120000);
-        if (started && m_listening)
-            return {};
-        finish();
-        std::lock_guard guard(m_lock);
-        return started ? m_failure : QStringLiteral("the reader did not start listening in time");
+        return m_thread.start(
+            [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
     }
     // Stops it; empty when it went well, else what went wrong.
-    QString finish() {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            spinUntil([&] { return m_done.load(); }, 60000);
-            m_thread.join();
-        }
-        std::lock_guard guard(m_lock);
-        return m_failure;
-    }
+    QString finish() { return m_thread.finish(); }
 
-    QList<Heard> heard() {
-        std::lock_guard guard(m_lock);
-        return m_heard;
-    }
-    qsizetype count() {
-        std::lock_guard guard(m_lock);
-        return m_heard.size();
-    }
+    QList<Heard> heard() { return m_heard.all(); }
+    qsizetype count() { return m_heard.mark(); }
     // What was heard of `kind` since `from` events, as "role: name" (with "=0" when it turned off).
     QStringList said(const QString& kind, qsizetype from = 0) {
         QStringList out;
@@ -171,10 +144,10 @@ private:
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
         bus.name(app);
-        m_listening = true;
+        m_thread.listening();
         qsizetype read = 0;
         QHash<QString, QString> roles;
-        while (!m_stop) {
+        while (!m_thread.stopping()) {
             const QStringList events = m_ears.heard();
             for (; read < events.size(); ++read) {
                 const QStringList parts = events[read].split(QLatin1Char('|'));
@@ -192,7 +165,6 @@ private:
                     roles.insert(node.path, bus.roleName(node));
                 Heard h{kind, parts.value(1).toInt(), node.path,
                         roles.value(node.path) + QStringLiteral(": ") + bus.name(node)};
-                std::lock_guard guard(m_lock);
                 m_heard.append(h);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -201,28 +173,10 @@ private:
     }
 
     ChangeEars m_ears;
-    std::thread m_thread;
-    std::atomic<bool> m_listening = false;
-    std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_done = false;
-    std::mutex m_lock;
-    QString m_failure;
-    QList<Heard> m_heard;
+    HeardLog<Heard> m_heard;
+    // Last, so the thread ends before what it uses.
+    ReaderThread m_thread;
 };
-
-// Runs `work` with the bus and the application on a thread of its own while this one answers; what it gives,
-// or why it could not run.
-QString onBus(const std::function<QString(AccessibilityBus&, const AtspiNode&)>& work) {
-    std::atomic<bool> done = false;
-    QString result;
-    std::thread thread([&] {
-        result = AccessibilityBus::withApplication(QCoreApplication::applicationName(), work);
-        done = true;
-    });
-    const bool finished = spinUntil([&] { return done.load(); }, 180000);
-    thread.join();
-    return finished ? result : QStringLiteral("the bus was not read in time");
-}
 
 // The real main window against nolvar-service, the account in a team space.
 class ReaderHearsChanges : public WalkWindow {

@@ -65,6 +65,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
+#include "support/ReaderThread.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -134,20 +135,10 @@ class TreeReader {
 public:
     // Empty when the tree was read, else why not.
     QString read() {
-        const QString application = QCoreApplication::applicationName();
-        std::thread thread([&] {
-            const QString error = AccessibilityBus::withApplication(
-                application, [this](AccessibilityBus& bus, const AtspiNode& app) {
-                    walk(bus, app, {}, 0);
-                    return QString();
-                });
-            std::lock_guard guard(m_lock);
-            m_failure = error;
-            m_done = true;
+        return onBus([this](AccessibilityBus& bus, const AtspiNode& app) {
+            walk(bus, app, {}, 0);
+            return QString();
         });
-        const bool read = spinUntil([&] { return m_done.load(); }, 180000);
-        thread.join();
-        return read ? m_failure : QStringLiteral("the tree was not read in time");
     }
 
     const QList<Seen>& seen() const { return m_seen; }
@@ -197,9 +188,7 @@ private:
             walk(bus, child, s, depth + 1);
     }
 
-    std::atomic<bool> m_done = false;
     std::mutex m_lock;
-    QString m_failure;
     QList<Seen> m_seen;
 };
 
@@ -263,24 +252,13 @@ struct ShowingReader {
         described = true;
     }
     bool described = false;
-    std::atomic<bool> listening = false;
-    std::atomic<bool> stop = false;
-    std::atomic<bool> done = false;
     std::mutex lock;
-    QString failure;
     QStringList spoken;
     // Each object heard taking the focus, in order: its path and "role: name" read as it was heard.
     QList<std::pair<QString, QString>> focusSpoken;
     // The object each entry of `spoken` was heard from.
     QStringList paths;
 
-    void run(const QString& application) {
-        const QString error = AccessibilityBus::withApplication(
-            application, [this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-        std::lock_guard guard(lock);
-        failure = error;
-        done = true;
-    }
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
                         SLOT(stateChanged(QDBusMessage))) ||
@@ -298,7 +276,7 @@ struct ShowingReader {
             return QStringLiteral("the registry took no listener");
         // The application has read the new listener once it answers a call that came after it.
         bus.name(app);
-        listening = true;
+        thread.listening();
         qsizetype read = 0;
         qsizetype readFocus = 0;
         // What was read of each object: its name and description.
@@ -306,7 +284,7 @@ struct ShowingReader {
         const auto readOf = [&](const AtspiNode& node) {
             return bus.name(node) + QStringLiteral(" (") + bus.description(node) + QLatin1Char(')');
         };
-        while (!stop) {
+        while (!thread.stopping()) {
             const QStringList heard = ears.heard();
             for (; read < heard.size(); ++read) {
                 QStringList parts = heard[read].split(QLatin1Char('|'));
@@ -371,24 +349,13 @@ struct ShowingReader {
 
     // Starts listening on a thread of its own; empty once it listens, else why it does not (and it stops).
     QString start() {
-        thread = std::thread([this] { run(QCoreApplication::applicationName()); });
-        const bool started = spinUntil([&] { return listening || done; }, 120000);
-        if (started && listening)
-            return {};
-        finish();
-        std::lock_guard guard(lock);
-        return started ? failure : QStringLiteral("the reader did not start listening in time");
+        return thread.start([this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
     }
-    void finish() {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        spinUntil([&] { return done.load(); }, 60000);
-        thread.join();
-    }
-    // A test that ends early leaves no thread running.
-    ~ShowingReader() { finish(); }
-    std::thread thread;
+    void finish() { thread.finish(); }
+    // Why listening went wrong, once finished; empty when it went well.
+    QString failure() { return thread.failure(); }
+    // Last, so the thread ends before what it uses.
+    ReaderThread thread;
 };
 
 } // namespace
@@ -434,7 +401,7 @@ TEST(ScreenReader, EveryToastIsSpokenAsItShows) {
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 // An action card's outcome is spoken where the card stands, as a toast is: what was added, a cancelled
@@ -477,7 +444,7 @@ TEST(ScreenReader, AnActionCardsOutcomeIsSpokenAsItShows) {
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
     }
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 // A calendar row carries its day: a reader moving through the events hears on which day each is.
@@ -801,7 +768,7 @@ TEST_F(ScreenReaderPlaces, AnInlineRefusalIsSpokenAsItShows) {
     heard(QStringLiteral("notification: The séance was not sent. Try again."));
 
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 // The séance's Language and call-or-room chips say their chosen value to a reader, after their name.
@@ -854,7 +821,7 @@ protected:
     }
     void TearDown() override {
         reader.finish();
-        EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+        EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
         ScreenReaderPlaces::TearDown();
     }
 
@@ -1227,7 +1194,7 @@ TEST_F(ScreenReaderPlaces, ASelectSaysItsValueByTheKeys) {
     }
 
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 // A status line is spoken as it shows, as a toast is: a chat answer that fails and shows its error as its
@@ -1305,7 +1272,7 @@ TEST_F(ScreenReaderPlaces, AStatusLineIsSpokenAsItShows) {
     }
 
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
 // A chat whose cards settled long ago opens without saying every past outcome; a settled card is read by
@@ -1339,7 +1306,7 @@ TEST_F(ScreenReaderPlaces, AnOldChatsOutcomesAreReadNotSpoken) {
     EXPECT_TRUE(spinUntil([&] { return reader.said(QStringLiteral("notification: Copied")); }, 20000))
         << reader.heard().join(" / ").toStdString();
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
     for (const QString& said : reader.heard())
         EXPECT_FALSE(said.startsWith(QStringLiteral("notification: Cancelled")) ||
                      said.startsWith(QStringLiteral("notification: Added to your tasks")))
@@ -1692,5 +1659,5 @@ TEST_F(ScreenReaderPlaces, HidingTheSidebarSaysWhereTheKeysWent) {
     }
     view->setFullScreen(false);
     reader.finish();
-    EXPECT_TRUE(reader.failure.isEmpty()) << reader.failure.toStdString();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }

@@ -501,6 +501,17 @@ protected:
             service->stop();
     }
 
+    // A team space, "Studio", besides the personal one; the local account owns it.
+    void ownStudio() {
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                    "'studio', 'team')"));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
+                    {std::string(service::ServiceApp::localAccount)}));
+    }
+
     // The first column of the first row of `sql`, as text; "<none>" when there is no row.
     std::string query(const std::string& sql) {
         const auto rows = service->database().query(sql);

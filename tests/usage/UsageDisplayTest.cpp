@@ -42,13 +42,7 @@ class UsageDisplay : public ServiceWindowFixture {
 protected:
     void SetUp() override {
         ServiceWindowFixture::SetUp();
-        auto& db = service->database();
-        ASSERT_TRUE(
-            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
-                    "'studio', 'team')"));
-        ASSERT_TRUE(
-            db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', ?, 'owner')",
-                    {std::string(service::ServiceApp::localAccount)}));
+        ASSERT_NO_FATAL_FAILURE(ownStudio());
         Start start;
         start.size = QSize(1280, 900);
         startApp(start);
