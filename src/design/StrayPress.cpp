@@ -31,21 +31,32 @@ public:
     }
 
     void enroll(QAbstractButton* button) { m_buttons.insert(button); }
+    // A button that goes keeps its place in the notes: one made again just like it stands for it.
     void leave(QAbstractButton* button) {
         m_buttons.remove(button);
-        m_stood.erase(std::remove_if(m_stood.begin(), m_stood.end(),
-                                     [button](const Stood& stood) { return stood.button == button; }),
-                      m_stood.end());
+        for (Stood& stood : m_stood)
+            if (stood.button == button)
+                stood.button = nullptr;
     }
 
-    // Whether `button` stood where it is now, on top, when the last first press came.
+    // Whether `button` stood where it is now, on top, when the last first press came. A row made again
+    // after the first click (a rating rebuilds an answer's icons) holds new buttons that are the same to
+    // the user: one of the same kind and name at the same place counts as having stood there, except at
+    // the place of the button that took the first press, where another is what a reloaded list brings.
     bool stoodStill(QAbstractButton* button) const {
         const QWidget* top = button->window();
         if (!m_window || top->windowHandle() != m_window)
             return false;
         const QRect now(button->mapTo(top, QPoint(0, 0)), button->size());
+        const auto at = [&](const Stood& stood) { return stood.inWindow == now; };
+        if (std::any_of(m_stood.begin(), m_stood.end(), [&](const Stood& stood) {
+                return at(stood) && stood.tookPress && stood.button != button;
+            }))
+            return false;
         return std::any_of(m_stood.begin(), m_stood.end(), [&](const Stood& stood) {
-            return stood.button == button && stood.inWindow == now;
+            return at(stood) && (stood.button == button ||
+                                 (stood.kind == button->metaObject() &&
+                                  stood.name == button->accessibleName() && stood.text == button->text()));
         });
     }
 
@@ -64,8 +75,14 @@ protected:
 
 private:
     struct Stood {
+        // None once the button has gone.
         QAbstractButton* button;
         QRect inWindow;
+        const QMetaObject* kind;
+        QString name;
+        QString text;
+        // The first press landed on it.
+        bool tookPress;
     };
 
     explicit PressWatch(QObject* parent) : QObject(parent) {}
@@ -89,7 +106,8 @@ private:
                                  std::clamp(at.y(), inWindow.top(), inWindow.bottom()));
             QWidget* under = top->childAt(nearest);
             if (under == button || button->isAncestorOf(under))
-                m_stood.push_back({button, inWindow});
+                m_stood.push_back({button, inWindow, button->metaObject(), button->accessibleName(),
+                                   button->text(), inWindow.contains(at)});
         }
     }
 

@@ -11,7 +11,8 @@ namespace nolvar {
 // Drops the second press of a double click from a button that came under the pointer after the first (a
 // list that reloaded after the first click, a row shown or moved there): it would act on a click never aimed
 // at it, such as removing the next row too. A button's own double click still presses it twice, and so does
-// a quick click on a neighbour that stood still (the next day of a month grid, icon buttons 2 px apart).
+// a quick click on a neighbour that stood still (the next day of a month grid, icon buttons 2 px apart), or
+// that was made again just as it stood (a row rebuilt by the first click).
 class StrayPress : public QObject {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace nolvar;
 
@@ -155,6 +156,69 @@ TEST_F(StrayPressTest, AQuickClickOnANeighbourThatStoodStillPressesIt) {
     }
     EXPECT_EQ(firstClicks.count(), 2);
     EXPECT_EQ(secondClicks.count(), 2);
+}
+
+// The first click rebuilds the row it came from (rating an answer makes its icon buttons again), so every
+// button in it is a new one at the old place. A quick click on the neighbour, made again just as it stood,
+// is still a click on it; another button where the pressed one stood, or one named otherwise where the
+// neighbour stood, came under the pointer and takes no part in the double click.
+TEST_F(StrayPressTest, AQuickClickOnANeighbourMadeAgainAsItStoodPressesIt) {
+    const QRect leftPlace = first->geometry();
+    const QRect rightPlace = leftPlace.translated(leftPlace.width() + 2, 0);
+    const QPoint onLeft(leftPlace.right(), leftPlace.center().y());
+    const QPoint onRight(rightPlace.left(), onLeft.y());
+    ASSERT_LE((onRight - onLeft).manhattanLength(), QGuiApplication::styleHints()->mouseDoubleClickDistance())
+        << "the two clicks would not make a double click";
+    const auto make = [&](const QString& name, const QRect& place) {
+        auto* button = new MButton(name);
+        button->setParent(&window);
+        button->setGeometry(place);
+        button->show();
+        return button;
+    };
+    struct Rebuild {
+        const char* what;
+        // The names the row is made again with, left and right.
+        QString left;
+        QString right;
+        bool onNeighbour;
+        int presses;
+    };
+    const Rebuild rebuilds[] = {
+        {"the neighbour as it stood", QStringLiteral("Good answer"), QStringLiteral("Not right"), true, 1},
+        {"the neighbour named otherwise", QStringLiteral("Good answer"), QStringLiteral("Undo"), true, 0},
+        {"another where the pressed one stood", QStringLiteral("Next row"), QStringLiteral("Not right"),
+         false, 0},
+        {"the same name where the pressed one stood", QStringLiteral("Good answer"),
+         QStringLiteral("Not right"), false, 0},
+    };
+    for (const Rebuild& rebuild : rebuilds) {
+        SCOPED_TRACE(rebuild.what);
+        delete std::exchange(first, make(QStringLiteral("Good answer"), leftPlace));
+        delete std::exchange(second, make(QStringLiteral("Not right"), rightPlace));
+        int firstPresses = 0;
+        QObject::connect(first, &QAbstractButton::clicked, &window, [&] {
+            ++firstPresses;
+            // As a view rebuilds: the press may still be running inside the old buttons.
+            for (MButton* old : {first, second}) {
+                old->hide();
+                old->deleteLater();
+            }
+            first = make(rebuild.left, leftPlace);
+            second = make(rebuild.right, rightPlace);
+        });
+        click(onLeft, clock);
+        ASSERT_EQ(firstPresses, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MButton* target = rebuild.onNeighbour ? second : first;
+        const QPoint at = rebuild.onNeighbour ? onRight : onLeft;
+        ASSERT_EQ(window.childAt(at), target);
+        QSignalSpy presses(target, &QAbstractButton::clicked);
+        click(at, clock + 120);
+        EXPECT_EQ(presses.count(), rebuild.presses);
+        EXPECT_FALSE(target->isDown());
+        clock += 10'000;
+    }
 }
 
 } // namespace
