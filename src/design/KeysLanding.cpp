@@ -118,10 +118,10 @@ QWidget* KeySpot::heir() const {
         QWidget* best = nullptr;
         int bestDistance = std::numeric_limits<int>::max();
         for (QWidget* control : part->findChildren<QWidget*>()) {
-            if (control == widget || control->window() != window || !(control->focusPolicy() & Qt::TabFocus) ||
-                control->focusProxy() || !control->isVisible() || control->isEnabled() ||
-                control->size().isEmpty() || control->metaObject()->className() != kind ||
-                nameOf(control) != name)
+            if (control == widget || control->window() != window ||
+                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
+                control->isEnabled() || control->size().isEmpty() ||
+                control->metaObject()->className() != kind || nameOf(control) != name)
                 continue;
             const int distance = (centreIn(control, window) - centre).manhattanLength();
             if (distance < bestDistance) {
