@@ -111,6 +111,30 @@ QWidget* KeySpot::landing() const {
     return nullptr;
 }
 
+QWidget* KeySpot::heir() const {
+    for (const QPointer<QWidget>& part : parts) {
+        if (!part || !part->isVisible() || part->window() != window)
+            continue;
+        QWidget* best = nullptr;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (QWidget* control : part->findChildren<QWidget*>()) {
+            if (control == widget || control->window() != window ||
+                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
+                control->isEnabled() || control->size().isEmpty() ||
+                control->metaObject()->className() != kind || nameOf(control) != name)
+                continue;
+            const int distance = (centreIn(control, window) - centre).manhattanLength();
+            if (distance < bestDistance) {
+                best = control;
+                bestDistance = distance;
+            }
+        }
+        if (best)
+            return best;
+    }
+    return nullptr;
+}
+
 QWidget* KeySpot::back() const {
     return widget && canLand(widget, window) ? widget.data() : landing();
 }
@@ -179,8 +203,10 @@ void KeysLanding::claim(QWidget* control, bool claim) {
     if (claim) {
         // Gone while it claims them: the keys land in its place.
         connect(control, &QObject::destroyed, s_landing, [control] {
-            if (s_landing->m_lost.widget == control || s_landing->m_lost.widget.isNull())
+            if (s_landing->m_lost.widget == control || s_landing->m_lost.widget.isNull()) {
+                s_landing->m_back = true;
                 s_landing->landLater();
+            }
         });
         return;
     }
@@ -419,6 +445,13 @@ void KeysLanding::land() {
         return;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Gone while it claimed them, and built again in its place still busy with the same press (a page
+    // reloaded in steps as the press's answer comes in): the new one takes up the claim.
+    if (m_back && !(m_lost.widget && canLand(m_lost.widget, window)))
+        if (QWidget* heir = m_lost.heir()) {
+            hold(KeySpot::of(heir));
+            return;
+        }
     // Back to a control whose claim ended, when it still stands.
     QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
     if (landing)

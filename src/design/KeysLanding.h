@@ -26,6 +26,8 @@ struct KeySpot {
     // The control to take the keys in the spot's place: the same control built again there (same kind,
     // same name), else the nearest shown control in the nearest part that stays; none when no part stays.
     QWidget* landing() const;
+    // The same control built again in a part that stays, shown but still disabled: busy with the same press.
+    QWidget* heir() const;
     // The control itself while it stands and can take the keys, else its landing.
     QWidget* back() const;
 };

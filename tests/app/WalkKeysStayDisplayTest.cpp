@@ -529,6 +529,22 @@ const KeysCase keysCases[] = {
      {"Channel", "combo box"},
      {"See it", "push button"},
      nullptr},
+    // The new channel is made, then the settings and the channel list come back one after the other.
+    {"ANewChannelPickedFromTheKeys",
+     [](WalkKeysStay& s) { ASSERT_TRUE(s.channelOfTheReport()); },
+     {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 ReportTab* tab = s.reportTab();
+                 return tab && tab->channelField() && tab->channelField()->currentLabel() == "#daily" &&
+                        tab->channelField()->isEnabled() && tab->channelField()->options().size() == 3;
+             },
+             10000));
+     },
+     {"Channel", "combo box"},
+     {"See it", "push button"},
+     nullptr},
     {"ARefusedKeepOfAnAnswer",
      [](WalkKeysStay& s) {
          s.inTheWelcomeChat();
