@@ -160,15 +160,6 @@ void type(const QString& text) {
     }
 }
 
-// Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
-void keysInto(QWidget* control) {
-    ASSERT_TRUE(control);
-    ASSERT_TRUE(spinUntil([&] { return readyToClick(control); })) << "never shown";
-    QTest::keyClick(control, Qt::Key_Shift);
-    control->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
-}
-
 } // namespace
 
 class EventEditorKeys : public ServiceWindowFixture {

@@ -1095,15 +1095,6 @@ void pressWhereKeysAre(Qt::Key key) {
     QTest::keyClick(at->windowHandle(), key);
 }
 
-// Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
-void keysInto(QWidget* control) {
-    ASSERT_TRUE(control);
-    ASSERT_TRUE(spinUntil([&] { return readyToClick(control); })) << "never shown";
-    QTest::keyClick(control, Qt::Key_Shift);
-    control->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
-}
-
 } // namespace
 
 // A select says its value: Down and Up open its list with the keys on the current choice, the reader hears

@@ -73,6 +73,15 @@ inline bool readyToClick(const QWidget* widget) {
     return widget->isVisible() && !widget->size().isEmpty() && widget->isEnabled();
 }
 
+// Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
+inline void keysInto(QWidget* control) {
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(spinUntil([&] { return readyToClick(control); })) << "never shown";
+    QTest::keyClick(control, Qt::Key_Shift);
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+}
+
 // Clicks the middle of a widget once it is shown and laid out; it must be enabled. A page rebuilt after a
 // reload shows and enables its new widgets a moment later, so both are waited for.
 inline void click(QWidget* shown, Qt::MouseButton button = Qt::LeftButton) {
