@@ -4,6 +4,7 @@
 #include "design/Fonts.h"
 #include "people/WidgetFeed.h"
 #include "platform/CommandLine.h"
+#include "platform/DisplayOpening.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QuitOnSignals.h"
 #include "platform/SingleInstance.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 // The first launch becomes the running app; a later one hands its link (or a plain activation) to it and
 // ends, saying so when the running app did not take it.
@@ -35,7 +38,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[link]"));
     if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, argc, argv))
         return *exitCode;
+    nolvar::DisplayOpening opening(argv[0]);
     QApplication qapp(argc, argv);
+    opening.opened();
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = parser.positionalArguments();
     const QString link = arguments.isEmpty() ? QString() : arguments.constFirst();
@@ -48,11 +53,17 @@ int main(int argc, char** argv) {
             return 0;
         const QString refusal = nolvar::SingleInstance::refusalText(outcome);
         std::fprintf(stderr, "%s\n", qPrintable(refusal));
-        // Launched by a browser, nobody reads the terminal.
+        // Started from a terminal, the user reads it there. Launched by a browser, nobody reads the terminal:
+        // the box says it, in front of the windows the browser left above it.
         const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        if (!isatty(STDERR_FILENO) && platform != QLatin1String("offscreen") &&
+            platform != QLatin1String("minimal")) {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Nolvar"), refusal, QMessageBox::Ok);
             box.setTextFormat(Qt::PlainText);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            box.show();
+            box.raise();
+            box.activateWindow();
             box.exec();
         }
         return 1;

@@ -30,6 +30,7 @@ const QStringList qtOptionsWithValue = {
     QStringLiteral("display"),
     QStringLiteral("name"),
     QStringLiteral("visual"),
+    QStringLiteral("qmljsdebugger"),
 };
 const QStringList qtFlags = {
     QStringLiteral("reverse"), QStringLiteral("testability"), QStringLiteral("widgetcount"),

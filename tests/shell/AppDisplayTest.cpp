@@ -40,11 +40,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -63,6 +67,52 @@ protected:
         painter.fillRect(rect(), Palette::canvas.on(this));
     }
 };
+
+// A pseudo-terminal as a child's error output: the child sees a terminal, the test reads what it wrote.
+class Terminal {
+public:
+    Terminal() {
+        m_main = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_main < 0 || ::grantpt(m_main) != 0 || ::unlockpt(m_main) != 0)
+            return;
+        m_side = ::open(::ptsname(m_main), O_RDWR | O_NOCTTY);
+        ::fcntl(m_main, F_SETFL, ::fcntl(m_main, F_GETFL) | O_NONBLOCK);
+    }
+    ~Terminal() {
+        for (int fd : {m_main, m_side})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool valid() const { return m_main >= 0 && m_side >= 0; }
+    // Makes the terminal the error output of `process`, once started.
+    void beErrorOutputOf(QProcess& process) const {
+        process.setChildProcessModifier([fd = m_side] { ::dup2(fd, STDERR_FILENO); });
+    }
+    QString read() const {
+        QByteArray said;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(m_main, chunk, sizeof chunk)) > 0;)
+            said.append(chunk, n);
+        return QString::fromLocal8Bit(said);
+    }
+
+private:
+    int m_main = -1;
+    int m_side = -1;
+};
+
+// What xdotool prints for `args`, trimmed; empty when it fails.
+QString xdotool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForStarted(5000))
+        return {};
+    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
+    return tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+}
 
 } // namespace
 
@@ -92,6 +142,15 @@ protected:
         if (!ended)
             process.kill();
         return ended && process.exitCode() == 0;
+    }
+
+    // A later launch on this test's display (not offscreen), its error output left to the caller.
+    void startLaterLaunch(QProcess& process, const QString& link) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(NOLVAR_BINARY, {link});
     }
 
     QTemporaryDir runtime;
@@ -263,6 +322,64 @@ TEST_F(AppDisplay, TheRingAroundCancelClearsTheWaitingSentence) {
     shootBoth("sign-in", "waiting-cancel");
 }
 
+// A later launch whose link the running app cannot take says why where someone reads it: on the terminal it
+// was started from, ending at once; started with no terminal (by a browser), in a box that comes forward with
+// the keys, and ends once it is closed.
+TEST_F(AppDisplay, ALaterLaunchSaysWhyItsLinkIsRefusedWhereSomeoneReadsIt) {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool reads the window with the keys";
+    SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
+    ASSERT_TRUE(instance.listen());
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    startApp(start);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    const QString link = "tesquaar://chat/c1\nopen tesquaar://chat/c2";
+    const QString why = "Nolvar can't open this link: it has line breaks.";
+
+    {
+        SCOPED_TRACE("from a terminal");
+        Terminal terminal;
+        ASSERT_TRUE(terminal.valid());
+        QProcess process;
+        terminal.beErrorOutputOf(process);
+        startLaterLaunch(process, link);
+        const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, 3 * patientMs);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "it waits on a box nobody may see";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(terminal.read().contains(why));
+    }
+    {
+        SCOPED_TRACE("with no terminal");
+        QProcess process;
+        startLaterLaunch(process, link);
+        const QString pid = QString::number(process.processId());
+        const bool boxHasTheKeys = spinUntil(
+            [&] {
+                return xdotool({"getwindowfocus", "getwindowpid"}) == pid;
+            },
+            3 * patientMs);
+        EXPECT_TRUE(boxHasTheKeys) << "the window with the keys is "
+                                   << xdotool({"getwindowfocus"}).toStdString();
+        if (boxHasTheKeys)
+            xdotool({"key", "--window", xdotool({"getwindowfocus"}), "Return"});
+        const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, 3 * patientMs);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError()).contains(why));
+    }
+}
+
 // "About Nolvar" opens the app's own dialog over the window, its title whole, and its button closes it.
 TEST_F(AppDisplay, TheAboutBoxIsTheAppsOwnDialog) {
     Start start;
@@ -317,8 +434,8 @@ TEST_F(AppDisplay, WelcomeCard) {
 
 // Both programs read their command line as desktop programs do, with no display to connect to (over ssh, in
 // a script): --help prints the usage and --version the version, and an unknown option says so and ends with
-// 2; neither starts. Qt's own options are Qt's: with them the program starts (and listens for later
-// launches).
+// 2; neither starts. Qt's own options are Qt's, with their values: with them the program starts (and listens
+// for later launches). Started with no display at all, it says so in one line and ends with 1.
 TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
@@ -340,6 +457,12 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
         {NOLVAR_BINARY, {"--bogus"}, 2, "nolvar: Unknown option 'bogus'."},
         {NOLVAR_BINARY, {"--version"}, 0, "nolvar " + appShortVersion() + "\n"},
         {NOLVAR_BINARY, {"-reverse", "-platformtheme", "gtk3", "-stylesheet", styleSheet}, std::nullopt, {}},
+        {NOLVAR_BINARY, {"-qmljsdebugger", "port:3768", "-style", "Fusion"}, std::nullopt, {}},
+        // No display to start on: one line, and an exit rather than an abort.
+        {NOLVAR_BINARY,
+         {},
+         1,
+         "nolvar: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"},
         {NOLVAR_WIDGETS_BINARY, {"--help"}, 0, "--gallery"},
         {NOLVAR_WIDGETS_BINARY, {"--version"}, 0, "nolvar-widgets " + appShortVersion() + "\n"},
         {NOLVAR_WIDGETS_BINARY, {"--bogus"}, 2, "nolvar-widgets: Unknown option 'bogus'."},
@@ -347,6 +470,10 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
          {"--gallery", "--reverse", "-platformtheme", "gtk3", "-stylesheet=" + styleSheet},
          std::nullopt,
          {}},
+        {NOLVAR_WIDGETS_BINARY,
+         {"--gallery"},
+         1,
+         "nolvar-widgets: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + (" " + c.arguments.join(' ')).toStdString());
@@ -393,5 +520,8 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
         const QString said = QString::fromUtf8(*c.exitCode == 0 ? process.readAllStandardOutput()
                                                                 : process.readAllStandardError());
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        if (*c.exitCode == 1) {
+            EXPECT_EQ(said.toStdString(), c.said.toStdString());
+        }
     }
 }

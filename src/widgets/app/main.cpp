@@ -3,6 +3,7 @@
 #include "design/Fonts.h"
 #include "design/NolvarStyle.h"
 #include "platform/CommandLine.h"
+#include "platform/DisplayOpening.h"
 #include "platform/SingleInstance.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/host/HostIcon.h"
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
     parser.addOption(galleryOption);
     if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, argc, argv))
         return *exitCode;
+    nolvar::DisplayOpening opening(argv[0]);
     QApplication qapp(argc, argv);
+    opening.opened();
     QApplication::setQuitOnLastWindowClosed(false);
 
     nolvar::SingleInstance instance(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
