@@ -29,7 +29,8 @@ TEST(WidgetsReader, EveryControlIsAPushButtonNamedByItsLabel) {
     row->addWidget(
         makeWidgetFace(comingUp, WidgetFamily::medium, ComingUpEntry{now, {review}, true}, &window));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patientMs));
     QStringList opened;
     setWidgetLinkOpener([&](const QString& link, QWidget*) { opened.append(link); });
 
