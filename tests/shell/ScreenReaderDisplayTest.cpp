@@ -1,9 +1,9 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
 // reader reads it: toasts, status lines and an action card's outcomes spoken as they show, an old chat's
-// outcomes not; a select's value and an info button's points reached by the keys; pickers that are page
-// tabs with the chosen one selected; a control's state and value read with it; no control, container or
-// picture without a name; the row with the keys spoken after a list changes under them; and what the
-// palette's field does not show said.
+// outcomes not; a select's value, a picked day or time, and an info button's points reached by the keys;
+// pickers that are page tabs with the chosen one selected; a control's state and value read with it; no
+// control, container or picture without a name; the row with the keys spoken after a list changes under
+// them; and what the palette's field does not show said.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
