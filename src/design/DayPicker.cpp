@@ -71,6 +71,7 @@ DayPicker::DayPicker(QWidget* label, const QString& value, std::optional<QString
     // Past midnight "Today" and "Tomorrow" name other days.
     connect(&Today::shared(), &Today::turned, this, [this] {
         valueDidChange();
+        tellValue();
         if (MonthGrid* shown = grid())
             shown->setToday(today());
     });
@@ -85,9 +86,19 @@ void DayPicker::setValue(const QString& value) {
         return;
     m_value = value;
     valueDidChange();
+    tellValue();
+    emit valueChanged(value);
+}
+
+void DayPicker::tellValue() {
     QAccessibleValueChangeEvent changed(this, spokenValue());
     QAccessible::updateAccessibility(&changed);
-    emit valueChanged(value);
+    // A reader keeps the description it read until told it changed; the bridge carries no value change
+    // of a button, so a picker whose description is its day says so, or the day picked is heard as the old.
+    if (accessibleDescription().isEmpty()) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
 }
 
 QString DayPicker::spokenValue() const {

@@ -52,6 +52,8 @@ protected:
 
 private:
     void takeBackFocus();
+    // Tells assistive technologies the spoken day changed.
+    void tellValue();
 
     QWidget* m_label;
     QString m_value;

@@ -230,6 +230,7 @@ TimeField::TimeField(const QString& value, std::optional<QString> from, std::opt
     layout->addWidget(m_clock);
     setContent(row, QMargins(Spacing::md, 0, Spacing::sm, 0));
     setFocusProxy(m_edit);
+    tellValue();
     connect(m_edit, &QLineEdit::returnPressed, this, &TimeField::commit);
     connect(m_clock, &QAbstractButton::clicked, this, &TimeField::openList);
 }
@@ -241,9 +242,22 @@ TimeField::~TimeField() {
 void TimeField::setValue(const QString& value) {
     if (value == m_value)
         return;
-    m_value = value;
     m_edit->setText(value); // the draft follows every change of the value
-    emit valueChanged(value);
+    store(value);
+}
+
+void TimeField::store(const QString& value) {
+    if (value == m_value)
+        return;
+    m_value = value;
+    tellValue();
+    emit valueChanged(m_value);
+}
+
+void TimeField::tellValue() {
+    // The clock says the field's time: the keys come back to it after a pick, and a reader hears the new one
+    // there (setting it tells the reader it changed).
+    m_clock->setAccessibleDescription(m_value.isEmpty() ? m_empty.value_or(QString()) : m_value);
 }
 
 void TimeField::setFrom(std::optional<QString> from) {
@@ -253,6 +267,7 @@ void TimeField::setFrom(std::optional<QString> from) {
 void TimeField::setEmpty(std::optional<QString> empty) {
     m_empty = std::move(empty);
     m_edit->setPlaceholderText(m_empty.value_or(QString()));
+    tellValue();
 }
 
 QString TimeField::draft() const {
@@ -266,10 +281,7 @@ bool TimeField::isOpen() const {
 void TimeField::commit() {
     const Commit result = commitDraft(m_edit->text(), m_value, m_from, m_empty);
     m_edit->setText(result.draft);
-    if (result.value != m_value) {
-        m_value = result.value;
-        emit valueChanged(m_value);
-    }
+    store(result.value);
 }
 
 bool TimeField::eventFilter(QObject* watched, QEvent* event) {
@@ -282,12 +294,10 @@ void TimeField::pick(const QString& value) {
     if (m_popover)
         m_popover->withdraw();
     syncLook();
-    giveKeysBack();
     m_edit->setText(value);
-    if (value != m_value) {
-        m_value = value;
-        emit valueChanged(m_value);
-    }
+    // Stored before the keys go back, so the clock they land on says the new time.
+    store(value);
+    giveKeysBack();
 }
 
 void TimeField::giveKeysBack() {

@@ -76,6 +76,9 @@ protected:
 
 private:
     void commit();
+    // Every change of the value passes here.
+    void store(const QString& value);
+    void tellValue();
     void syncLook();
     void giveKeysBack();
 

@@ -6,6 +6,7 @@
 #include "design/Metrics.h"
 #include "widgets/WidgetText.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <mutex>
 
 namespace nolvar {
 
@@ -21,6 +23,33 @@ namespace {
 WidgetLinkOpener& opener() {
     static WidgetLinkOpener installed;
     return installed;
+}
+
+// A piece that opens a link is a push button to a reader, named by its label, and its press opens the link
+// as a click does; a still one is no control.
+class GoAccessible : public QAccessibleWidget {
+public:
+    explicit GoAccessible(Go* go) : QAccessibleWidget(go, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        return go()->link().isEmpty() ? QAccessible::Client : QAccessible::Button;
+    }
+    QStringList actionNames() const override {
+        return go()->link().isEmpty() ? QStringList() : QStringList{pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            openWidgetLink(go()->link(), go());
+    }
+
+private:
+    Go* go() const { return static_cast<Go*>(widget()); }
+};
+
+QAccessibleInterface* goFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("nolvar::Go") && object && object->isWidgetType())
+        return new GoAccessible(static_cast<Go*>(object));
+    return nullptr;
 }
 
 void collectLinks(const QWidget* widget, QStringList& links) {
@@ -61,6 +90,8 @@ void setWidgetLinkOpener(WidgetLinkOpener handler) {
 }
 
 Go::Go(const QString& link, bool still, QWidget* parent) : QWidget(parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(goFactory); });
     if (!still) {
         setProperty(widgetLinkProperty, link);
         setFocusPolicy(Qt::TabFocus);

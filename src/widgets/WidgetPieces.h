@@ -29,7 +29,8 @@ void openWidgetLink(const QString& link, QWidget* from);
 void setWidgetLinkOpener(WidgetLinkOpener opener);
 
 // A piece that opens a link (unless it is still): a click on it, or Return or Space when it has the focus.
-// It adds no look of its own: its content is laid out in `layout()`.
+// It adds no look of its own: its content is laid out in `layout()`. A reader meets it as a push button
+// named by its accessible name, whose press opens the link.
 class Go : public QWidget {
     Q_OBJECT
 public:

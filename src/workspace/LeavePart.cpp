@@ -1,6 +1,7 @@
 #include "workspace/LeavePart.h"
 
 #include "design/Dialog.h"
+#include "design/DialogCard.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Outset.h"
@@ -46,12 +47,15 @@ void LeavePart::follow() {
 void LeavePart::ask() {
     const Space space = shown();
     delete m_dialog.data();
-    auto* body = new Quiet(
-        QStringLiteral("What you kept in your personal space stays yours. An owner can add you back."));
+    const QString explains =
+        QStringLiteral("What you kept in your personal space stays yours. An owner can add you back.");
+    auto* body = new Quiet(explains);
     auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
     m_confirm = new MButton(QStringLiteral("Leave"), nullptr, ButtonVariant::danger, ControlSize::md);
     m_dialog = new Dialog(this, QStringLiteral("Leave ") + space.name + QLatin1Char('?'), std::nullopt, false,
                           body, {cancel, m_confirm});
+    // Its body says what leaving keeps: a reader hears that with the title.
+    m_dialog->card()->setExplanation(explains);
     connect(cancel, &QAbstractButton::clicked, m_dialog, &Dialog::dismiss);
     connect(m_confirm, &QAbstractButton::clicked, this, &LeavePart::leave);
     m_dialog->present();

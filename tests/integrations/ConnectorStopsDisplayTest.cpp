@@ -113,11 +113,14 @@ TEST_F(ConnectorStops, EveryCardHasAStopThatSaysItsState) {
         return calendars && calendars->model()->cals() && !calendars->model()->connectors().isEmpty();
     }));
     read = cardStops(calendars);
-    ASSERT_EQ(read.size(), calendars->model()->connectors().size());
-    for (const Connector& c : calendars->model()->connectors()) {
-        const QString stop = c.label + QStringLiteral(": ") + statusOf(c).text + QStringLiteral(" (") +
-                             noteOf(c) + QLatin1Char(')');
-        EXPECT_TRUE(read.value(c.label).contains(stop))
-            << stop.toStdString() << " not among: " << read.value(c.label).join(" / ").toStdString();
-    }
+    // The account's Google calendars are connected; CalDAV is not.
+    const Case calendarCases[] = {
+        {"Google Calendar", "Google Calendar: On ()"},
+        {"CalDAV", "CalDAV: Off ()"},
+    };
+    EXPECT_EQ(read.size(), qsizetype(std::size(calendarCases)))
+        << "cards: " << read.keys().join(" / ").toStdString();
+    for (const Case& c : calendarCases)
+        EXPECT_TRUE(read.value(c.card).contains(QString::fromUtf8(c.stop)))
+            << c.card << "'s stops read: " << read.value(c.card).join(" / ").toStdString();
 }

@@ -25,6 +25,8 @@
 #include "support/ReaderThread.h"
 #include "usage/MeasurePicker.h"
 #include "usage/UsageTab.h"
+#include "workspace/LeavePart.h"
+#include "workspace/WorkspaceTab.h"
 
 #include <QAccessible>
 #include <QDBusMessage>
@@ -343,7 +345,8 @@ TEST_F(ReaderHearsChanges, UsagesMeasuresReadAsTabs) {
 }
 
 // A dialog says what it explains with its title: the dialog carries it as its description, and it is text a
-// reader reaches in the dialog. "Delete for good?" from an entry's menu, and About from the Help menu.
+// reader reaches in the dialog. "Delete for good?" from an entry's menu, About from the Help menu, and
+// leaving the workspace from its settings tab.
 TEST_F(ReaderHearsChanges, ADialogSaysWhatItExplains) {
     DialogHost* host = DialogHost::of(window->root());
     ASSERT_TRUE(host);
@@ -372,6 +375,20 @@ TEST_F(ReaderHearsChanges, ADialogSaysWhatItExplains) {
          "the way instead."},
         {"About Nolvar", [&] { window->action(QStringLiteral("about"))->trigger(); },
          "Your assistant for the working day. Version "},
+        {"Leave Studio?",
+         [&] {
+             auto* settings = openPlace<SettingsScreen>(Place::settings(QStringLiteral("workspace")));
+             ASSERT_TRUE(settings);
+             WorkspaceTab* tab = nullptr;
+             ASSERT_TRUE(spinUntil(
+                 [&] {
+                     tab = qobject_cast<WorkspaceTab*>(settings->tabView());
+                     return tab && readyToClick(tab->leavePart()->leaveButton());
+                 },
+                 10000));
+             click(tab->leavePart()->leaveButton());
+         },
+         "What you kept in your personal space stays yours. An owner can add you back."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

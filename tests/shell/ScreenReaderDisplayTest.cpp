@@ -1,9 +1,9 @@
 // What a screen reader hears of the app, read over the accessibility bus (AT-SPI) from another thread as a
 // reader reads it: toasts, status lines and an action card's outcomes spoken as they show, an old chat's
-// outcomes not; a select's value and an info button's points reached by the keys; pickers that are page
-// tabs with the chosen one selected; a control's state and value read with it; no control, container or
-// picture without a name; the row with the keys spoken after a list changes under them; and what the
-// palette's field does not show said.
+// outcomes not; a select's value, a picked day or time, and an info button's points reached by the keys;
+// pickers that are page tabs with the chosen one selected; a control's state and value read with it; no
+// control, container or picture without a name; the row with the keys spoken after a list changes under
+// them; and what the palette's field does not show said.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
@@ -24,6 +24,7 @@
 #include "calendar/EventList.h"
 #include "client/API.h"
 #include "design/BrandText.h"
+#include "design/DayPicker.h"
 #include "design/Dialog.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
@@ -40,10 +41,12 @@
 #include "design/TimeField.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
+#include "design/wording/Format.h"
 #include "integrations/ConnectorCard.h"
 #include "people/views/PeopleGrid.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/PersonForm.h"
+#include "people/views/TaskAddRow.h"
 #include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
 #include "platform/sound/WavFileBackend.h"
@@ -1188,6 +1191,81 @@ TEST_F(ScreenReaderPlaces, ASelectSaysItsValueByTheKeys) {
     EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
 
+// A day or a time picked from the keys is heard with its new value where the keys come back: the new task's
+// "When" after a day picked in its month, the event editor's From clock after a time picked from its list.
+TEST_F(ScreenReaderPlaces, APickedDayOrTimeIsHeardWithItsNewValue) {
+    ShowingReader reader;
+    reader.hearFocus();
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    DayPicker* when = nullptr;
+    TimeField* from = nullptr;
+    struct Case {
+        const char* what;
+        // Opens the place; the control that opens the picker and takes the keys back.
+        std::function<QWidget*()> open;
+        std::function<bool()> isOpen;
+        // The step from where it opens to what is picked.
+        Qt::Key step;
+        // Heard as the keys first come, and as they come back from the pick.
+        QString arrives;
+        std::function<QString()> picked;
+    };
+    const QList<Case> cases{
+        {"the new task's day",
+         [&]() -> QWidget* {
+             auto* tasks = openPlace<TasksScreen>(Place::tasks());
+             when = tasks ? tasks->addRow()->duePicker() : nullptr;
+             return when;
+         },
+         [&] { return when->isOpen(); }, Qt::Key_Right, QStringLiteral("push button: When ()"),
+         [&] {
+             EXPECT_EQ(when->value().toStdString(), shiftDayKey(when->today(), 1).toStdString());
+             return QStringLiteral("push button: When (Tomorrow)");
+         }},
+        {"the event's start",
+         [&]() -> QWidget* {
+             auto* calendar = openPlace<CalendarScreen>(Place::calendar());
+             click(calendar->newButton());
+             EXPECT_TRUE(spinUntil([&] { return calendar->editor() && calendar->editor()->isVisible(); }));
+             from = calendar->editor()->fromField();
+             return from->clockButton();
+         },
+         [&] { return from->isOpen(); }, Qt::Key_Down,
+         QStringLiteral("push button: From, pick a time (All day)"),
+         [&] {
+             EXPECT_FALSE(from->value().isEmpty()) << "no time was picked";
+             return QStringLiteral("push button: From, pick a time (%1)").arg(from->value());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* control = c.open();
+        ASSERT_TRUE(control);
+        keysInto(control);
+        const auto lastHeard = [&](const QString& words) {
+            EXPECT_TRUE(spinUntil(
+                [&] {
+                    const QStringList heard = reader.heard();
+                    return !heard.isEmpty() && heard.constLast() == words;
+                },
+                10000))
+                << words.toStdString()
+                << " is not the last heard: " << reader.heard().join(" / ").toStdString();
+        };
+        lastHeard(c.arrives);
+        // Return opens it with the keys inside; one step on, and Return picks.
+        pressWhereKeysAre(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil(c.isOpen));
+        pressWhereKeysAre(c.step);
+        pressWhereKeysAre(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !c.isOpen() && control->hasFocus(); }));
+        lastHeard(c.picked());
+    }
+    reader.finish();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
+}
+
 // A status line is spoken as it shows, as a toast is: a chat answer that fails and shows its error as its
 // text, the Brain's receipt of a keep that failed, and the sign-in screen's lines.
 TEST_F(ScreenReaderPlaces, AStatusLineIsSpokenAsItShows) {
@@ -1552,7 +1630,7 @@ TEST_F(ScreenReaderPlaces, ControlsAreReadAsTheyAreDrawn) {
                  clocks.append(field->clockButton());
              return clocks;
          },
-         {"push button: From, pick a time", "push button: To, pick a time"}},
+         {"push button: From, pick a time | All day", "push button: To, pick a time"}},
         {"passkeys",
          [&]() -> QList<QObject*> {
              auto* settings = openPlace<SettingsScreen>(Place::settings(QStringLiteral("account")));
