@@ -618,8 +618,15 @@ TEST_F(EntryKeys, AVoiceNameBeingTypedIsSavedWhenAnotherWindowOpensAnotherEntry)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    const QString next = openKeptSeance("Cleo: A second séance.\nDan: That is all.");
-    ASSERT_FALSE(next.isEmpty());
+    const auto kept = await(API().post(
+        "/api/brain",
+        JSON::object({{"kind", "seance"}, {"title", "Later"}, {"transcript", "Cleo: That is all."}})));
+    ASSERT_TRUE(kept && kept->ok());
+    const QString next = (**kept)["memory"]["id"].text();
+    // As a notification's or a widget's link reaches the app: in an event of its own.
+    QMetaObject::invokeMethod(
+        window, [this, next] { EXPECT_TRUE(model().openLink("tesquaar://entry?id=" + next)); },
+        Qt::QueuedConnection);
     ASSERT_TRUE(spinUntil([&] { return page() && page()->model()->id() == next; }));
     const std::string named = "SELECT name FROM brain_voices WHERE memory_id = '" + first.toStdString() + "'";
     EXPECT_TRUE(spinUntil([&] { return query(named) == "Ana Moreau"; }, 10000)) << query(named);
