@@ -17,7 +17,8 @@ class RunLabel;
 // trimmed and only when it differs (saved), and every edit's end is reported (done). Escape puts the value
 // back; in a one-line block Return ends the edit and line feeds are saved as spaces. A text that may be
 // edited is a Tab stop read as a button: Return begins the edit, and a character typed on it begins the
-// edit and lands in it. A click anywhere on the block begins the edit with the caret where the click was.
+// edit and lands in it, over what a drag selected in the text. A click anywhere on the block begins the edit
+// with the caret where the click was.
 // Escape, or Return in a one-line block, gives the focus back to the text.
 class FreeText : public QWidget {
     Q_OBJECT
