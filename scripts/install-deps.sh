@@ -14,7 +14,7 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools xvfb xauth at-spi2-core
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libsoxr-dev espeak-ng sox
   libical-dev libxcb1-dev mold xdg-utils libglib2.0-bin
-  libxcb-xkb-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-fra xdotool python3
+  libxcb-xkb-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-fra xdotool x11-xkb-utils python3
   libecal2.0-dev evolution-data-server
 )
 

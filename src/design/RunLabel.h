@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace nolvar {
 
 // Wrapping, selectable text made of plain and bold runs, laid out with QTextLayout: the text is never
@@ -30,6 +32,9 @@ public:
 
     QString selectedText() const;
     void selectAll();
+    // Where a press or a drag left the selection: its anchor and the end the pointer moved; {-1, -1} when
+    // there is none.
+    std::pair<int, int> selection() const { return {m_anchor, m_cursor}; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

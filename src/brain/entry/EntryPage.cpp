@@ -20,6 +20,7 @@
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/RowSurfaceFlat.h"
 #include "brain/views/Section.h"
+#include "brain/views/VoiceName.h"
 #include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Badge.h"
@@ -50,6 +51,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -71,12 +73,13 @@ public:
 };
 
 // Turns a click anywhere on a widget into an action (the analysis and the people open their editors); the
-// widget is a Tab stop named `name` whose Return or Space does the same.
+// widget is a Tab stop named `name` whose Return or Space does the same. A drag selects text as usual. A
+// click gives the widget the keys, so that what is typed before the editor comes waits for it there.
 class ClickToEdit : public QObject {
 public:
     ClickToEdit(QWidget* target, const QString& name, const QString& description,
                 std::function<void()> action)
-        : QObject(target), m_action(std::move(action)) {
+        : QObject(target), m_target(target), m_action(std::move(action)) {
         EditStop::make(
             target, [name] { return name; }, description, m_action);
         target->installEventFilter(this);
@@ -86,13 +89,21 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (event->type() == QEvent::MouseButtonPress)
+            m_pressAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (event->type() == QEvent::MouseButtonRelease &&
+            (static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_pressAt).manhattanLength() <
+                4) {
             m_action();
+            m_target->setFocus(Qt::MouseFocusReason);
+        }
         return false;
     }
 
 private:
+    QWidget* m_target;
     std::function<void()> m_action;
+    QPoint m_pressAt;
 };
 
 // A thumbnail frame: the kept picture, or a quiet fill, in a rounded 1-point outline.
@@ -132,6 +143,14 @@ QWidget* row(const QList<QWidget*>& items, int spacing, bool stretchAfterFirst =
     if (!stretchAfterFirst)
         layout->addStretch(1);
     return widget;
+}
+
+// The decisions as points without owners.
+QList<ActionItem> decisionItems(const Memory& memory) {
+    QList<ActionItem> items;
+    for (const QString& decision : memory.decisions)
+        items << ActionItem{decision, QString(), QString(), std::nullopt};
+    return items;
 }
 
 QWidget* flow(const QList<QWidget*>& items, double spacing) {
@@ -250,6 +269,8 @@ EntryPage::~EntryPage() {
         project->finishEditing();
     for (PointsEditor* points : m_column->findChildren<PointsEditor*>())
         points->finishEditing();
+    for (VoiceName* name : m_column->findChildren<VoiceName*>())
+        name->finishEditing();
     // QWidget's own destructor moves the focus away, after this page's members are gone.
     disconnect(m_focusWatch);
     if (m_menu)
@@ -358,11 +379,42 @@ bool EntryPage::typingInside() const {
     });
 }
 
+void EntryPage::followSaved() {
+    // A text edited and left stays as saved while another one is typed in: the blocks no one types in
+    // show what the entry holds now, and each open edit keeps its draft.
+    const Memory memory = m_model->memory();
+    const QHash<QString, QString> texts{
+        {QStringLiteral("title"), memory.title},
+        {QStringLiteral("summary"), memory.summary},
+        {QStringLiteral("notes"), memory.notes},
+        {QStringLiteral("analysis"), memory.keyTakeaways},
+        {QStringLiteral("people"), memory.people.join(QStringLiteral(", "))},
+    };
+    for (FreeText* text : m_column->findChildren<FreeText*>()) {
+        const auto saved = texts.constFind(EditStop::keyAt(text, m_column));
+        if (!text->isEditing() && saved != texts.constEnd())
+            text->setValue(*saved);
+    }
+    QWidget* focus = window()->focusWidget();
+    for (AnalysisView* view : m_column->findChildren<AnalysisView*>())
+        if (!focus || !view->isAncestorOf(focus))
+            view->setAnalysis(memory.keyTakeaways, m_model->drawn(),
+                              m_model->drawn() ? memory.mindMap : std::nullopt);
+    if (const QList<ActionItem> decisions = decisionItems(memory);
+        m_decisions && m_decisions->items() != decisions)
+        m_decisions->setItems(decisions);
+    if (m_actions && m_actions->items() != memory.actionItems)
+        m_actions->setItems(memory.actionItems);
+    if (m_voices)
+        m_voices->setVoices(m_model->voices());
+}
+
 void EntryPage::rebuild() {
     // A reload (the summary poll) never takes away what is being typed: the page follows once the
     // editor lets go of the focus.
     if (typingInside()) {
         m_rebuildLater = true;
+        followSaved();
         return;
     }
     // A press that took the focus from an editor may be what asks for this (the edit's save, a reload held
@@ -740,6 +792,7 @@ void EntryPage::addAnalysisSections() {
             options.can = true;
             options.label = QStringLiteral("Analysis");
             options.autoFocus = true;
+            options.startAt = std::exchange(m_analysisAt, {-1, -1});
             auto* editor = new FreeText(memory.keyTakeaways, options);
             EditStop::setKey(editor, QStringLiteral("analysis"));
             connect(editor, &FreeText::saved, m_model,
@@ -760,7 +813,10 @@ void EntryPage::addAnalysisSections() {
                                           m_model->drawn() ? memory.mindMap : std::nullopt);
             EditStop::setKey(view, QStringLiteral("analysis"));
             if (can)
-                new ClickToEdit(view, QStringLiteral("Analysis"), memory.keyTakeaways, [model] {
+                new ClickToEdit(view, QStringLiteral("Analysis"), memory.keyTakeaways, [this, view, model] {
+                    // The editor begins where the click was, or with what was selected.
+                    if (const auto at = view->selection(); at.first >= 0)
+                        m_analysisAt = at;
                     if (model)
                         QMetaObject::invokeMethod(
                             model,
@@ -774,10 +830,7 @@ void EntryPage::addAnalysisSections() {
         }
     }
     if (!memory.decisions.isEmpty()) {
-        QList<ActionItem> items;
-        for (const QString& decision : memory.decisions)
-            items << ActionItem{decision, QString(), QString(), std::nullopt};
-        m_decisions = new PointsEditor(items, {false, can, QStringLiteral("Decision")});
+        m_decisions = new PointsEditor(decisionItems(memory), {false, can, QStringLiteral("Decision")});
         m_decisions->setQuotes(quote, jump);
         connect(m_decisions, &PointsEditor::saved, m_model, [this](const QList<ActionItem>& saved) {
             QStringList texts;

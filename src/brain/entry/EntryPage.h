@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include <memory>
+#include <utility>
 
 #include <QFileDialog>
 #include <QMenu>
@@ -79,6 +80,8 @@ protected:
 
 private:
     void rebuild();
+    // While a rebuild waits for an edit to end, the other blocks follow the entry as saved.
+    void followSaved();
     bool typingInside() const;
     // Gives the keys to `control`, shown by then, when the page itself still holds them.
     void takeKeys(QWidget* control);
@@ -141,6 +144,8 @@ private:
     // go to the first.
     bool m_cardsAsked = false;
     bool m_keysToCards = false;
+    // Where the analysis was clicked or selected when its edit was asked for, in its text as written.
+    std::pair<int, int> m_analysisAt{-1, -1};
 };
 
 } // namespace nolvar

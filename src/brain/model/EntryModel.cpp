@@ -397,7 +397,8 @@ QCoro::Task<> EntryModel::cardsTask() {
 
 QCoro::Task<bool> EntryModel::nameVoice(QString voice, QString name) {
     QPointer<EntryModel> self(this);
-    if (m_id.isEmpty())
+    // A name committed as the page closes after sign-out has no one left to save for.
+    if (m_id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         co_return false;
     Writes& writes = m_app.writes();
     JSON voices(JSON::Object{});

@@ -13,6 +13,9 @@ namespace nolvar {
 
 namespace {
 
+// Where a line's text begins in the analysis as written.
+const char* const writtenAt = "nolvarWrittenAt";
+
 BrandText lineStyle() {
     return BrandText{TextStep::base};
 }
@@ -63,12 +66,33 @@ QWidget* AnalysisView::itemView(const QString& text) {
     return runs({{std::get<analysis::PlainLine>(item).text, false}});
 }
 
+std::pair<int, int> AnalysisView::selection() const {
+    for (const RunLabel* label : findChildren<RunLabel*>()) {
+        const auto [anchor, caret] = label->selection();
+        const QVariant at = label->property(writtenAt);
+        if (anchor >= 0 && caret >= 0 && at.isValid())
+            return {at.toInt() + anchor, at.toInt() + caret};
+    }
+    return {-1, -1};
+}
+
 void AnalysisView::rebuild() {
     while (QLayoutItem* old = m_column->takeAt(0)) {
         delete old->widget();
         delete old;
     }
     m_blocks = analysis::parse(m_text);
+    // The lines come in the order they are written: each is looked for after the one before.
+    qsizetype from = 0;
+    const auto placed = [&](QWidget* row) {
+        auto* label = qobject_cast<RunLabel*>(row);
+        const qsizetype at = label ? m_text.indexOf(label->text(), from) : -1;
+        if (at >= 0) {
+            label->setProperty(writtenAt, int(at));
+            from = at + label->text().size();
+        }
+        return row;
+    };
     const std::optional<qsizetype> mapBlock = analysis::sectionIndex(m_map, m_blocks);
     for (qsizetype b = 0; b < m_blocks.size(); ++b) {
         const analysis::Block& block = m_blocks[b];
@@ -83,7 +107,7 @@ void AnalysisView::rebuild() {
         };
         bool afterHead = false;
         if (!block.head.isEmpty()) {
-            add(runs({{block.head, true}}), 0);
+            add(placed(runs({{block.head, true}})), 0);
             afterHead = true;
         }
         // Rows are 8 points apart; the heading's row is 2 points closer to what follows it.
@@ -93,7 +117,7 @@ void AnalysisView::rebuild() {
             return g;
         };
         for (const QString& line : block.intro)
-            add(runs({{line, false}}), gap());
+            add(placed(runs({{line, false}})), gap());
         const bool hasMap = mapBlock && *mapBlock == b;
         if (hasMap) { // 16 points of padding above and below the map
             if (rows->count() == 0) {
@@ -105,7 +129,7 @@ void AnalysisView::rebuild() {
         }
         bool mapAbove = hasMap;
         for (const QString& item : block.items) {
-            add(itemView(item), gap() + (mapAbove ? Spacing::lg : 0));
+            add(placed(itemView(item)), gap() + (mapAbove ? Spacing::lg : 0));
             mapAbove = false;
         }
         if (mapAbove)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -23,6 +24,9 @@ public:
     void setAnalysis(const QString& text, bool drawn, const std::optional<MindMap>& map);
     QString text() const { return m_text; }
     const QList<analysis::Block>& blocks() const { return m_blocks; }
+    // Where a press or a drag left the selection in one of its lines, as places in the text as written
+    // (anchor, caret); {-1, -1} when there is none, or when that line is not in the text as it is shown.
+    std::pair<int, int> selection() const;
 
     QSize minimumSizeHint() const override;
 

@@ -2,12 +2,14 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace nolvar {
@@ -25,9 +27,15 @@ bool typesText(const QKeyEvent* key) {
     return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
 }
 
+// Whether `widget` is an editor: it takes text, from the keys or an input method, and is no stop.
+bool editsText(const QWidget* widget) {
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) && !widget->property(stopProperty).toBool();
+}
+
 // The characters typed on a stop, held until the editor that the stop opens takes the keys, where they land
 // in the order typed: the editor may come at once, or with the page built again a moment later. They are
-// let go when the keys go to something else first.
+// let go when the keys go to something else first. An input method's text (a dead key's or a compose
+// sequence's accented letter, a word composed in an input method) is held and lands as it came.
 class TypedAhead : public QObject {
 public:
     static TypedAhead& shared() {
@@ -37,20 +45,15 @@ public:
 
     // Holds `key`, typed on `stop`, and begins the stop's edit.
     void type(QWidget* stop, const QKeyEvent* key, const std::function<void()>& begin) {
-        const QString from = EditStop::keyAt(stop, nullptr);
-        if (from != m_from)
-            m_keys.clear();
-        m_from = from;
-        m_keys.append(KeyCopy{key->key(), key->modifiers(), key->text()});
-        m_beginning = true;
-        begin();
-        m_beginning = false;
-        // An editor that took the keys at once has them once everything that follows the focus has seen
-        // it; a stop that no key finds again can only hand them to such an editor.
-        if (QWidget* now = QApplication::focusWidget(); takes(now))
-            flush(now);
-        else if (m_from.isEmpty())
-            m_keys.clear();
+        hold(stop, Typed{key->key(), key->modifiers(), key->text(), {}}, begin);
+    }
+    // Holds an input method's text, sent to `stop`, and begins the stop's edit.
+    void type(QWidget* stop, const QInputMethodEvent* input, const std::function<void()>& begin) {
+        hold(stop,
+             Typed{0, Qt::NoModifier, input->commitString(),
+                   Composed{input->preeditString(), input->attributes(), input->replacementStart(),
+                            input->replacementLength()}},
+             begin);
     }
 
 protected:
@@ -63,11 +66,36 @@ protected:
     }
 
 private:
-    struct KeyCopy {
+    struct Composed {
+        QString preedit;
+        QList<QInputMethodEvent::Attribute> attributes;
+        int replaceFrom = 0;
+        int replaceLength = 0;
+    };
+    // A key, or an input method's text when `composed` is set.
+    struct Typed {
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        std::optional<Composed> composed;
     };
+
+    void hold(QWidget* stop, Typed typed, const std::function<void()>& begin) {
+        const QString from = EditStop::keyAt(stop, nullptr);
+        if (from != m_from)
+            m_keys.clear();
+        m_from = from;
+        m_keys.append(std::move(typed));
+        m_beginning = true;
+        begin();
+        m_beginning = false;
+        // An editor that took the keys at once has them once everything that follows the focus has seen
+        // it; a stop that no key finds again can only hand them to such an editor.
+        if (QWidget* now = QApplication::focusWidget(); takes(now))
+            flush(now);
+        else if (m_from.isEmpty())
+            m_keys.clear();
+    }
 
     explicit TypedAhead(QObject* parent) : QObject(parent) {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -98,7 +126,7 @@ private:
             return false;
         }
         const QString at = EditStop::keyAt(now, nullptr);
-        const bool editor = now->testAttribute(Qt::WA_InputMethodEnabled);
+        const bool editor = editsText(now);
         if (editor && at == m_from)
             return true;
         if (editor || (!at.isEmpty() && at != m_from))
@@ -111,16 +139,23 @@ private:
             m_editor->removeEventFilter(this);
         m_editor = nullptr;
         QPointer<QWidget> editor(to);
-        const QList<KeyCopy> keys = std::exchange(m_keys, {});
-        for (const KeyCopy& copy : keys) {
+        const QList<Typed> keys = std::exchange(m_keys, {});
+        for (const Typed& copy : keys) {
+            if (!editor)
+                return;
+            if (copy.composed) {
+                QInputMethodEvent input(copy.composed->preedit, copy.composed->attributes);
+                input.setCommitString(copy.text, copy.composed->replaceFrom, copy.composed->replaceLength);
+                QCoreApplication::sendEvent(editor, &input);
+                continue;
+            }
             QKeyEvent press(QEvent::KeyPress, copy.key, copy.modifiers, copy.text);
-            if (editor)
-                QCoreApplication::sendEvent(editor, &press);
+            QCoreApplication::sendEvent(editor, &press);
         }
     }
 
     QString m_from;
-    QList<KeyCopy> m_keys;
+    QList<Typed> m_keys;
     bool m_beginning = false;
     QPointer<QWidget> m_editor;
 };
@@ -149,7 +184,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != parent() || event->type() != QEvent::KeyPress)
+        if (watched != parent())
+            return false;
+        // Text an input method made from the keys (an accented letter from a dead key or a compose
+        // sequence, a composed word) begins the edit and lands in it as it came.
+        if (event->type() == QEvent::InputMethod) {
+            const auto* input = static_cast<QInputMethodEvent*>(event);
+            if (input->commitString().isEmpty() && input->preeditString().isEmpty())
+                return false;
+            TypedAhead::shared().type(static_cast<QWidget*>(parent()), input, [this] { begin(); });
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         // A character typed on the text begins its edit and lands in it, the first one and a space too.
@@ -224,6 +270,8 @@ void EditStop::make(QWidget* stop, std::function<QString()> name, const QString&
     stop->setProperty(stopProperty, true);
     new StopKeys(stop, std::move(name), description, std::move(begin));
     stop->setFocusPolicy(stop->focusPolicy() == Qt::ClickFocus ? Qt::StrongFocus : Qt::TabFocus);
+    // Input methods (dead keys and compose sequences too) work on it, so what they make reaches the edit.
+    stop->setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 void EditStop::setKey(QWidget* holder, const QString& key) {

@@ -25,7 +25,11 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
     if (m_options.can)
         EditStop::make(
             m_display, [this] { return m_value.isEmpty() ? m_options.label : m_value; }, m_options.label,
-            [this] { beginEditing(); });
+            [this] {
+                // What is typed over text selected in the block replaces it, as in a field.
+                const auto [anchor, caret] = m_display->selection();
+                beginEditing(anchor, caret);
+            });
     m_display->setAccessibleName(m_options.label);
     m_display->installEventFilter(this);
     if (m_options.can)
@@ -95,10 +99,10 @@ void FreeText::showEvent(QShowEvent* event) {
     if (!m_editing)
         m_editor->setText(m_value);
     if (m_options.autoFocus)
-        beginEditing();
+        beginEditing(m_options.startAt.first, m_options.startAt.second);
 }
 
-void FreeText::beginEditing(int caret) {
+void FreeText::beginEditing(int anchor, int caret) {
     if (!m_options.can || m_editing)
         return;
     m_editor->setText(m_value);
@@ -106,11 +110,16 @@ void FreeText::beginEditing(int caret) {
     refresh();
     m_editor->setFocus(Qt::OtherFocusReason);
     // The editor keeps its text, and so its caret, from an earlier edit of the same value.
+    const auto inside = [this](int at) { return at >= 0 && at <= m_value.size(); };
     QTextCursor at = m_editor->textCursor();
-    if (caret >= 0 && caret < m_value.size())
+    if (inside(anchor) && inside(caret)) {
+        at.setPosition(anchor);
+        at.setPosition(caret, QTextCursor::KeepAnchor);
+    } else if (caret >= 0 && caret < m_value.size()) {
         at.setPosition(caret);
-    else
+    } else {
         at.movePosition(QTextCursor::End);
+    }
     m_editor->setTextCursor(at);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace nolvar {
 
 class GrowingEdit;
@@ -15,7 +17,8 @@ class RunLabel;
 // trimmed and only when it differs (saved), and every edit's end is reported (done). Escape puts the value
 // back; in a one-line block Return ends the edit and line feeds are saved as spaces. A text that may be
 // edited is a Tab stop read as a button: Return begins the edit, and a character typed on it begins the
-// edit and lands in it. A click anywhere on the block begins the edit with the caret where the click was.
+// edit and lands in it, over what a drag selected in the text. A click anywhere on the block begins the edit
+// with the caret where the click was.
 // Escape, or Return in a one-line block, gives the focus back to the text.
 class FreeText : public QWidget {
     Q_OBJECT
@@ -28,6 +31,8 @@ public:
         TextStep step = TextStep::base;
         bool muted = false;
         bool autoFocus = false;
+        // What an edit begun by `autoFocus` selects (anchor, caret) in the value; its end when -1.
+        std::pair<int, int> startAt{-1, -1};
     };
     FreeText(const QString& value, Options options, QWidget* parent = nullptr);
 
@@ -49,7 +54,10 @@ public:
     void beginEditing() { beginEditing(-1); }
     // Starts editing with the caret before the character at `caret` of the value; at its end when out of
     // range.
-    void beginEditing(int caret);
+    void beginEditing(int caret) { beginEditing(caret, caret); }
+    // Starts editing with the value from `anchor` to `caret` selected, as a drag over the text left it, so
+    // that what is typed replaces it; the caret alone when they are equal, at the end when out of range.
+    void beginEditing(int anchor, int caret);
     // Ends an edit as a loss of the focus does: what is typed is reported (saved) when it changed. The
     // page calls it when it closes, so that text typed there is not lost with it.
     void finishEditing() { commit(); }

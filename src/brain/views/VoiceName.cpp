@@ -62,6 +62,7 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
         m_field->clearFocus();
     });
     connect(m_field, &PlainLineEdit::focusLost, this, &VoiceName::commit);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     if (!names.isEmpty()) {
         m_menu = new ChevronButton;
         m_menu->setPopupMode(QToolButton::InstantPopup);
@@ -92,9 +93,16 @@ void VoiceName::pick(const QString& name) {
     commit();
 }
 
+void VoiceName::finishEditing() {
+    // A field that lost the focus has committed already.
+    if (m_typed)
+        commit();
+}
+
 void VoiceName::commit() {
     if (!m_field)
         return;
+    m_typed = false;
     const std::optional<QString> name = committedName(m_field->text(), m_name);
     if (!name) {
         m_field->setText(m_name);

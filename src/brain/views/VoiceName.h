@@ -28,6 +28,9 @@ public:
     QToolButton* menuButton() const { return m_menu; }
     // Picks a name as the menu would.
     void pick(const QString& name);
+    // Commits a name still being typed, as a loss of the focus does: the page calls it when it closes,
+    // which may come while another window has the keys.
+    void finishEditing();
 
 signals:
     void saved(const QString& name);
@@ -38,6 +41,8 @@ private:
     QString m_label;
     QString m_name;
     bool m_can;
+    // Typed in since the last commit.
+    bool m_typed = false;
     TokenLabel* m_text = nullptr;
     PlainLineEdit* m_field = nullptr;
     QToolButton* m_menu = nullptr;

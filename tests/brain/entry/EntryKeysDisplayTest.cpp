@@ -3,19 +3,13 @@
 // edit is reached with Tab and read as a push button named by its text, Return or Space opens its editor,
 // and Escape gives the focus back to the same text, again a stop with its ring.
 
-#include "brain/FocusOnBus.h"
-#include "brain/entry/EntryPage.h"
-#include "brain/model/EntryModel.h"
+#include "brain/entry/EntryKeysFixture.h"
 #include "brain/views/AnalysisView.h"
 #include "brain/views/FreeText.h"
-#include "brain/views/PointText.h"
-#include "brain/views/PointsEditor.h"
 #include "brain/views/ProjectBlank.h"
 #include "design/FocusRing.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
-#include "support/Await.h"
-#include "support/MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,53 +25,7 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
-namespace {
-
-const char* const plannedSeance = "Ana: Welcome to the planning séance.\n"
-                                  "Ben: We agree to ship the beta in May.\n"
-                                  "Ana: I will send the deck to the team.\n"
-                                  "Ben: Thanks, that is all for today.";
-
-PointText* firstPoint(PointsEditor* points) {
-    if (!points)
-        return nullptr;
-    for (PointText* text : points->findChildren<PointText*>())
-        if (text->isVisible())
-            return text;
-    return nullptr;
-}
-
-} // namespace
-
-class EntryKeys : public ServiceWindowFixture {
-protected:
-    void SetUp() override {
-        device = "tests";
-        ServiceWindowFixture::SetUp();
-        Start start;
-        start.size = QSize(1280, 900);
-        startApp(start);
-    }
-
-    EntryPage* page() const { return shownScreen<EntryPage>(); }
-
-    // A séance kept and summarised: a title, a summary, an analysis, decisions and action points.
-    EntryPage* summarisedSeance() {
-        const QString id = openKeptSeance(plannedSeance);
-        if (id.isEmpty())
-            return nullptr;
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return page() && page()->model()->id() == id && !page()->model()->pending() &&
-                       page()->summaryText() && page()->decisions() && page()->actionPoints();
-            },
-            30000));
-        return page();
-    }
-
-    // Presses Tab from the page's first control until `target` has the focus; false when it never does.
-    bool tabTo(const std::function<QWidget*()>& target) { return tabUntil(page()->backButton(), target); }
-};
+using namespace nolvar::test::entrykeys;
 
 TEST_F(EntryKeys, EachEditableTextIsAButtonThatTheKeysOpenAndGetBackTo) {
     EntryPage* shown = summarisedSeance();

@@ -1,0 +1,315 @@
+// What is typed on the entry page lands as it was typed, in the app's real main window under Xvfb against
+// nolvar-service: accents from dead keys and compose sequences and what an input method composes, keys typed
+// while a block is built again for its edit, typing over a dragged selection; and what was typed is kept and
+// shown as saved when the page changes around it.
+
+#include "brain/entry/EntryKeysFixture.h"
+#include "brain/views/AnalysisView.h"
+#include "brain/views/EditStop.h"
+#include "brain/views/EntryVoices.h"
+#include "brain/views/FreeText.h"
+#include "brain/views/PlainEditors.h"
+#include "brain/views/VoiceName.h"
+#include "design/RunLabel.h"
+
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <iostream>
+#include <string>
+
+using namespace nolvar;
+using namespace nolvar::test;
+using namespace nolvar::test::entrykeys;
+
+namespace {
+
+// Hands `event` to the focus as a platform input method does: only a focus that takes input methods gets
+// it; elsewhere the keys go on as keys.
+void sendFromInputMethod(QInputMethodEvent& event) {
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    if (query.value(Qt::ImEnabled).toBool())
+        QCoreApplication::sendEvent(focus, &event);
+}
+
+// The shown line of the analysis whose text is at least `length` long.
+RunLabel* analysisLine(EntryPage* page, int length) {
+    AnalysisView* view = page ? page->column()->findChild<AnalysisView*>() : nullptr;
+    return view ? shownChild<RunLabel>(view,
+                                       [length](RunLabel* line) { return line->text().size() >= length; })
+                : nullptr;
+}
+
+} // namespace
+
+class EntryTyping : public EntryKeys {
+protected:
+    // The editor of the page that has the keys; null when none has them.
+    QTextEdit* editorWithKeys() const {
+        auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        return editor && page() && page()->column()->isAncestorOf(editor) ? editor : nullptr;
+    }
+
+    // Escape in the editor that has the keys, and waits until none has them.
+    void escapeEdit() {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !editorWithKeys(); })) << "the edit did not end";
+    }
+};
+
+// An accented letter from a dead key or a compose sequence, and what an input method composes, typed on a
+// text that has the keys begin its edit and land in it as they were made, after the text.
+TEST_F(EntryTyping, AccentsAndComposedTextTypedOnATextLandInItsEdit) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+    ASSERT_FALSE(memory.keyTakeaways.isEmpty());
+    ASSERT_FALSE(memory.decisions.isEmpty());
+    // Dead keys of the US international layout, and Right Alt as the Compose key.
+    const bool throughX = !QStandardPaths::findExecutable("xdotool").isEmpty() &&
+                          runXTool("setxkbmap", {"-layout", "us", "-variant", "intl", "-option", "",
+                                                 "-option", "compose:ralt"});
+    const auto plainKeymap = qScopeGuard([throughX] {
+        if (throughX)
+            runXTool("setxkbmap", {"-layout", "us", "-option", ""});
+    });
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> stop;
+        QString value;
+        std::function<void()> type;
+        QString lands;
+        bool keysThroughX;
+    };
+    const auto display = [this](FreeText* (EntryPage::*text)() const) {
+        return [this, text]() -> QWidget* {
+            FreeText* block = page() ? (page()->*text)() : nullptr;
+            return block ? block->display() : nullptr;
+        };
+    };
+    const auto analysis = [this]() -> QWidget* {
+        return page() ? page()->column()->findChild<AnalysisView*>() : nullptr;
+    };
+    const auto keys = [](const QStringList& names) {
+        return [names] { EXPECT_TRUE(runXTool("xdotool", QStringList{"key", "--delay", "30"} + names)); };
+    };
+    const auto composed = [](const QString& preedit, const QString& commit) {
+        return [preedit, commit] {
+            if (!preedit.isEmpty()) {
+                QInputMethodEvent composing(preedit, {});
+                sendFromInputMethod(composing);
+            }
+            QInputMethodEvent done;
+            done.setCommitString(commit);
+            sendFromInputMethod(done);
+        };
+    };
+    const Case cases[] = {
+        {"a dead key on the title", display(&EntryPage::titleText), memory.title, keys({"dead_acute", "e"}),
+         "é", true},
+        {"a compose sequence on the summary", display(&EntryPage::summaryText), memory.summary,
+         keys({"Multi_key", "comma", "c"}), "ç", true},
+        // Its editor comes with the page built again.
+        {"a dead key on the analysis", analysis, memory.keyTakeaways, keys({"dead_diaeresis", "u"}), "ü",
+         true},
+        {"an input method's word on the analysis", analysis, memory.keyTakeaways, composed("nihon", "日本"),
+         "日本", false},
+        {"an input method's letter on a decision",
+         [this]() -> QWidget* { return page() ? firstPoint(page()->decisions()) : nullptr; },
+         memory.decisions.value(0), composed({}, "ñ"), "ñ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.keysThroughX && !throughX) {
+            std::cout << "Without xdotool and setxkbmap, not tried: " << c.what << "\n";
+            continue;
+        }
+        ASSERT_TRUE(spinUntil([&] { return c.stop() && c.stop()->isVisible(); }));
+        ASSERT_TRUE(tabTo(c.stop)) << "Tab never reaches it";
+        c.type();
+        const QString expected = c.value + c.lands;
+        const bool landed =
+            spinUntil([&] { return editorWithKeys() && editorWithKeys()->toPlainText() == expected; }, 5000);
+        EXPECT_TRUE(landed) << "the edit holds \""
+                            << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
+                                                 : std::string("no editor"))
+                            << "\"";
+        if (editorWithKeys())
+            escapeEdit();
+    }
+    EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
+}
+
+// Keys typed at once after a click on the analysis or the people, while the page is built again with
+// their editor, wait for that editor and land in it in the order typed.
+TEST_F(EntryTyping, KeysTypedAsABlockOpensForItsEditLandInItInOrder) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+    ASSERT_FALSE(memory.people.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> block;
+        QString value;
+    };
+    const Case cases[] = {
+        {"analysis",
+         [this]() -> QWidget* { return page() ? page()->column()->findChild<AnalysisView*>() : nullptr; },
+         memory.keyTakeaways},
+        {"people",
+         [this]() -> QWidget* { return page() ? EditStop::find(page()->column(), "people") : nullptr; },
+         memory.people.join(", ")},
+    };
+    QWindow* keys = window->windowHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* block = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (block = c.block()) && readyToClick(block); }));
+        click(block);
+        for (const char letter : std::string("Hello"))
+            QTest::keyClick(keys, letter);
+        const bool landed = spinUntil(
+            [&] { return editorWithKeys() && editorWithKeys()->toPlainText() == c.value + "Hello"; }, 5000);
+        EXPECT_TRUE(landed) << "the edit holds \""
+                            << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
+                                                 : std::string("no editor"))
+                            << "\"";
+        if (editorWithKeys())
+            escapeEdit();
+    }
+    EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways) << "Escape saved something";
+    EXPECT_EQ(shown->model()->memory().people, memory.people);
+}
+
+// Text selected by dragging over a block and typed over is replaced by what is typed, as in a field.
+TEST_F(EntryTyping, TextTypedOverADraggedSelectionReplacesIt) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+
+    struct Case {
+        const char* what;
+        std::function<RunLabel*()> line;
+        QString value;
+    };
+    const auto display = [this](FreeText* (EntryPage::*text)() const) {
+        return [this, text]() -> RunLabel* {
+            FreeText* block = page() ? (page()->*text)() : nullptr;
+            return block ? block->display() : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"title", display(&EntryPage::titleText), memory.title},
+        {"summary", display(&EntryPage::summaryText), memory.summary},
+        // A line of the analysis: its editor holds the analysis as written.
+        {"analysis", [this] { return analysisLine(page(), 12); }, memory.keyTakeaways},
+    };
+    QWindow* keys = window->windowHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunLabel* line = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (line = c.line()) && readyToClick(line); }));
+        // Across the middle of its first line.
+        const int across = int(std::min<double>(line->naturalWidth(), line->width()));
+        const std::optional<QPoint> from = pointOver(line, [&] { return QRect(across / 5, 4, 1, 1); });
+        const std::optional<QPoint> to = pointOver(line, [&] { return QRect(across * 3 / 5, 4, 1, 1); });
+        ASSERT_TRUE(from && to);
+        QTest::mousePress(keys, Qt::LeftButton, {}, window->mapFromGlobal(*from));
+        QTest::mouseMove(keys, window->mapFromGlobal(*to));
+        QTest::mouseRelease(keys, Qt::LeftButton, {}, window->mapFromGlobal(*to));
+        const QString shownText = line->text();
+        const auto [anchor, caret] = line->selection();
+        const QString selected = line->selectedText();
+        ASSERT_FALSE(selected.isEmpty()) << "the drag selected nothing";
+        // The line as shown with its selection typed over, in the text as written.
+        const QString typedOver =
+            shownText.left(std::min(anchor, caret)) + "Xy" + shownText.mid(std::max(anchor, caret));
+        QString expected = c.value;
+        const qsizetype at = expected.indexOf(shownText);
+        ASSERT_GE(at, 0);
+        expected.replace(at, shownText.size(), typedOver);
+
+        for (const char letter : std::string("Xy"))
+            QTest::keyClick(keys, letter);
+        const bool replaced =
+            spinUntil([&] { return editorWithKeys() && editorWithKeys()->toPlainText() == expected; }, 5000);
+        EXPECT_TRUE(replaced) << "selected \"" << selected.toStdString() << "\", the edit holds \""
+                              << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
+                                                   : std::string("no editor"))
+                              << "\"";
+        if (editorWithKeys())
+            escapeEdit();
+    }
+    EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
+    EXPECT_EQ(shown->model()->memory().summary, memory.summary);
+}
+
+// The summary edited and left by a click on the title shows what was saved while the title is edited.
+TEST_F(EntryTyping, ASummaryLeftForTheTitleShowsWhatWasSaved) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    FreeText* summary = shown->summaryText();
+    FreeText* title = shown->titleText();
+    ASSERT_TRUE(summary && title);
+    QWindow* keys = window->windowHandle();
+    click(summary->display());
+    QTextEdit* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = editorWithKeys()) && summary->isAncestorOf(editor); }));
+    QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+    for (const char letter : std::string(" Revised"))
+        QTest::keyClick(keys, letter);
+    const QString typed = editor->toPlainText();
+    ASSERT_TRUE(typed.endsWith(" Revised"));
+
+    click(title->display());
+    ASSERT_TRUE(spinUntil([&] { return shown->model()->memory().summary == typed; }, 10000))
+        << "the summary was not saved";
+    ASSERT_TRUE(title->isEditing());
+    const bool follows = spinUntil(
+        [&] { return shown->summaryText() && shown->summaryText()->display()->text() == typed; }, 3000);
+    EXPECT_TRUE(follows) << "the summary shows \""
+                         << (shown->summaryText() ? shown->summaryText()->display()->text().toStdString()
+                                                  : std::string("nothing"))
+                         << "\"";
+    EXPECT_TRUE(shown->titleText() && shown->titleText()->isEditing()) << "the title's edit was taken away";
+}
+
+// A voice's name being typed is saved when the page is replaced from another window, as a notification
+// or a widget's link opening another entry does.
+TEST_F(EntryTyping, AVoiceNameBeingTypedIsSavedWhenAnotherWindowOpensAnotherEntry) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const QString first = shown->model()->id();
+    ASSERT_TRUE(shown->voices() && !shown->voices()->nameViews().isEmpty());
+    VoiceName* voice = shown->voices()->nameViews().first();
+    click(voice->field());
+    for (const char letter : std::string("Ana Moreau"))
+        QTest::keyClick(window->windowHandle(), letter);
+    ASSERT_EQ(voice->field()->text(), "Ana Moreau");
+
+    QWidget other;
+    other.resize(240, 120);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    const auto kept = await(API().post(
+        "/api/brain",
+        JSON::object({{"kind", "seance"}, {"title", "Later"}, {"transcript", "Cleo: That is all."}})));
+    ASSERT_TRUE(kept && kept->ok());
+    const QString next = (**kept)["memory"]["id"].text();
+    // As a notification's or a widget's link reaches the app: in an event of its own.
+    QMetaObject::invokeMethod(
+        window, [this, next] { EXPECT_TRUE(model().openLink("tesquaar://entry?id=" + next)); },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(spinUntil([&] { return page() && page()->model()->id() == next; }));
+    const std::string named = "SELECT name FROM brain_voices WHERE memory_id = '" + first.toStdString() + "'";
+    EXPECT_TRUE(spinUntil([&] { return query(named) == "Ana Moreau"; }, 10000)) << query(named);
+}
