@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 
@@ -92,6 +93,9 @@ private:
         KeySpot spot;
     };
     bool isStop(const QWidget* widget) const;
+    // Whether `event`, on its way to `watched`, is a press on the host that began before the top card showed:
+    // one aimed at what lay there before (made as the card came, or waiting while the app was busy).
+    bool pressBeforeShown(QObject* watched, QEvent* event) const;
     // Whether `widget` lies in the window under the host, where the scrim covers it.
     bool covers(const QWidget* widget) const;
     void focusFirst();
@@ -116,6 +120,8 @@ private:
     QPoint m_leavingAt;
     double m_scrimLevel = 0;
     bool m_pressOnScrim = false;
+    // When the top card was first drawn, on the clock the window system stamps input with; none till then.
+    std::optional<quint32> m_shownAt;
     QHash<QString, Opener> m_openers;
     // Each presented dialog's fields as they read when it opened.
     QHash<QString, TypedInput> m_opened;
