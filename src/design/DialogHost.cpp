@@ -27,11 +27,23 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace nolvar {
 
 namespace {
 
 const char* const hostProperty = "nolvarDialogHost";
+
+// The window system stamps input in milliseconds of the monotonic clock, 32 bits wide (X and Wayland alike).
+quint32 inputClock() {
+    using namespace std::chrono;
+    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A stamp further back than this is from another clock (a display on another computer, a test's own) and
+// tells nothing of when the press began.
+constexpr qint32 stampReachMs = 5000;
 
 } // namespace
 
@@ -246,6 +258,7 @@ void DialogHost::showTop() {
         m_frame = nullptr;
     }
     m_shownId = next;
+    m_shownAt.reset();
     // Keys and presses in the shown card are watched for what the user picks and switches there.
     if (next.isEmpty())
         qApp->removeEventFilter(this);
@@ -302,6 +315,39 @@ bool DialogHost::covers(const QWidget* widget) const {
     // Stacked under the host: the later child is drawn on top.
     return window->children().indexOf(const_cast<QWidget*>(layer)) <
            window->children().indexOf(const_cast<DialogHost*>(this));
+}
+
+bool DialogHost::pressBeforeShown(QObject* watched, QEvent* event) const {
+    const auto* widget = static_cast<QWidget*>(watched);
+    bool repeated = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        break;
+    case QEvent::KeyPress: {
+        // The keys that press a button, or close the dialog. Held down, such a key repeats a press that
+        // began before, whenever that was.
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const bool presses =
+            key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+        if (key != Qt::Key_Escape && !(presses && qobject_cast<const QAbstractButton*>(widget)))
+            return false;
+        repeated = keyEvent->isAutoRepeat();
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!m_frame || (widget != this && !isAncestorOf(widget)))
+        return false;
+    if (repeated)
+        return true;
+    const auto stamp = quint32(static_cast<QInputEvent*>(event)->timestamp());
+    const auto age = qint32(inputClock() - stamp);
+    if (age < 0 || age > stampReachMs)
+        return false;
+    return !m_shownAt || qint32(*m_shownAt - stamp) > 0;
 }
 
 bool DialogHost::isStop(const QWidget* widget) const {
@@ -405,6 +451,8 @@ void DialogHost::updateVisibility() {
 }
 
 void DialogHost::paintEvent(QPaintEvent*) {
+    if (m_frame && !m_shownAt)
+        m_shownAt = inputClock();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = Appearance::isDark(this);
@@ -469,6 +517,10 @@ void DialogHost::resizeEvent(QResizeEvent*) {
 
 bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A press that began before the card showed was aimed at what lay there: it presses nothing in the
+    // dialog, and closes nothing.
+    if (watched->isWidgetType() && pressBeforeShown(watched, event))
+        return true;
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
         m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
         const DialogEntry& top = m_entries.last();

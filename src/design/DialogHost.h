@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 
@@ -23,8 +24,9 @@ namespace nolvar {
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
 // and the card's close button close the top dialog only; a click on the card does nothing, and neither does
 // one on the scrim while the dialog holds changes: what was typed, picked or switched in it since it opened
-// (TypedInput). With no dialog
-// the host is hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
+// (TypedInput). A click or key that began before the card was drawn (made as it came, or waiting while the
+// app was busy) does nothing in the dialog. With no dialog the host is hidden and every click reaches the
+// window. Cards and scrim come and go with the standard ease.
 //
 // The top dialog holds the keys: it opens with the focus on its first field (else its first control),
 // Tab and Shift+Tab go round its controls only, Return in a one-line field that has no action of its own
@@ -92,6 +94,9 @@ private:
         KeySpot spot;
     };
     bool isStop(const QWidget* widget) const;
+    // Whether `event`, on its way to `watched`, is a press on the host that began before the top card showed:
+    // one aimed at what lay there before (made as the card came, or waiting while the app was busy).
+    bool pressBeforeShown(QObject* watched, QEvent* event) const;
     // Whether `widget` lies in the window under the host, where the scrim covers it.
     bool covers(const QWidget* widget) const;
     void focusFirst();
@@ -116,6 +121,8 @@ private:
     QPoint m_leavingAt;
     double m_scrimLevel = 0;
     bool m_pressOnScrim = false;
+    // When the top card was first drawn, on the clock the window system stamps input with; none till then.
+    std::optional<quint32> m_shownAt;
     QHash<QString, Opener> m_openers;
     // Each presented dialog's fields as they read when it opened.
     QHash<QString, TypedInput> m_opened;

@@ -12,7 +12,8 @@ namespace nolvar {
 // list that reloaded after the first click, a row shown or moved there): it would act on a click never aimed
 // at it, such as removing the next row too. A button's own double click still presses it twice, and so does
 // a quick click on a neighbour that stood still (the next day of a month grid, icon buttons 2 px apart), or
-// that was made again just as it stood (a row rebuilt by the first click).
+// that was made again just as it stood, in the same part of the window (a row rebuilt by the first click);
+// not another row's button of the same name that came to its place.
 class StrayPress : public QObject {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "design/wording/Format.h"
 #include "seance/Seance.h"
 
+#include <utility>
+
 namespace nolvar {
 
 ApartQuestion::ApartQuestion(Seance& seance, std::function<QWidget*()> window, QObject* parent)
@@ -16,6 +18,7 @@ ApartQuestion::ApartQuestion(Seance& seance, std::function<QWidget*()> window, Q
 }
 
 ApartQuestion::~ApartQuestion() {
+    delete m_confirm.data();
     delete m_dialog.data();
 }
 
@@ -53,8 +56,17 @@ void ApartQuestion::follow() {
     connect(
         m_keep, &QAbstractButton::clicked, this, [this, file] { m_seance.keepApart(file); },
         Qt::QueuedConnection);
+    // Deleting is for good: it is asked once more, with the keys on "Cancel", over the question, which comes
+    // back when it is not.
+    auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    auto* erase = new MButton(QStringLiteral("Delete"), nullptr, ButtonVariant::danger, ControlSize::md);
+    m_confirm = new Dialog(owner, QStringLiteral("Delete the recording?"),
+                           QStringLiteral("Nothing was sent, and everything recorded is erased now."), false,
+                           nullptr, {cancel, erase});
+    connect(m_delete, &QAbstractButton::clicked, m_confirm, &Dialog::present);
+    connect(cancel, &QAbstractButton::clicked, m_confirm, &Dialog::dismiss);
     connect(
-        m_delete, &QAbstractButton::clicked, this, [this, file] { m_seance.deleteApart(file); },
+        erase, &QAbstractButton::clicked, this, [this, file] { m_seance.deleteApart(file); },
         Qt::QueuedConnection);
     // Put off, or closed with Escape, the scrim or its close button while still asked: the file waits for
     // the next sign-in. Taken after the host has closed it, so that the next question finds the host at rest.
@@ -71,15 +83,19 @@ void ApartQuestion::follow() {
 
 void ApartQuestion::close() {
     m_file.clear();
-    if (!m_dialog)
-        return;
-    Dialog* dialog = m_dialog;
-    m_dialog = nullptr;
-    m_keep = nullptr;
-    m_delete = nullptr;
-    dialog->disconnect(this);
-    dialog->dismiss();
-    dialog->deleteLater();
+    // The question goes first: with the confirmation gone before it, it would show again for a moment.
+    Dialog* confirm = std::exchange(m_confirm, nullptr);
+    if (Dialog* dialog = std::exchange(m_dialog, nullptr)) {
+        m_keep = nullptr;
+        m_delete = nullptr;
+        dialog->disconnect(this);
+        dialog->dismiss();
+        dialog->deleteLater();
+    }
+    if (confirm) {
+        confirm->dismiss();
+        confirm->deleteLater();
+    }
 }
 
 } // namespace nolvar

@@ -15,8 +15,9 @@ namespace nolvar {
 class Seance;
 
 // The question about a séance kept apart (recorded before its account was known), asked in the main window
-// whenever the séance has one to ask: keep it in the account signed in, or delete it. Put off ("Not now",
-// where the keys start) or closed without an answer, it is asked again at the next sign-in. Main thread.
+// whenever the séance has one to ask: keep it in the account signed in, or delete it (asked once more). Put
+// off ("Not now", where the keys start) or closed without an answer, it is asked again at the next sign-in.
+// Main thread.
 class ApartQuestion : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     Dialog* dialog() const { return m_dialog; }
     MButton* keepButton() const { return m_keep; }
     MButton* deleteButton() const { return m_delete; }
+    // The question asked after "Delete it", while it shows.
+    Dialog* confirmation() const { return m_confirm; }
 
 private:
     // Shows the séance's question, or closes the one shown when the séance has another or none.
@@ -41,6 +44,7 @@ private:
     QPointer<Dialog> m_dialog;
     QPointer<MButton> m_keep;
     QPointer<MButton> m_delete;
+    QPointer<Dialog> m_confirm;
     // The file the shown question is about.
     QString m_file;
 };

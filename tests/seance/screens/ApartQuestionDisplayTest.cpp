@@ -1,6 +1,6 @@
 // A séance recorded before its account was known, in the app's real main window against the stand-in: the
 // app keeps it apart when that session ends, and asks about it at the next sign-in, in a dialog worked with
-// the keys and read by a screen reader.
+// the keys and read by a screen reader. Presses the X server stamps come from xdotool.
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
@@ -8,7 +8,9 @@
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/MButton.h"
+#include "design/Metrics.h"
 #include "design/RailRow.h"
 #include "design/TokenLabel.h"
 #include "seance/FakeSeanceAudio.h"
@@ -16,9 +18,11 @@
 #include "seance/Seance.h"
 #include "seance/SeanceSnapshot.h"
 #include "seance/screens/ApartQuestion.h"
+#include "seance/screens/FooterButton.h"
 #include "seance/screens/SeanceRailRow.h"
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -90,9 +94,45 @@ protected:
         return dialog && host->topId() == dialog->id() ? dialog : nullptr;
     }
 
+    // A séance recorded before any profile came, then signed out: kept apart, asked about at the next
+    // sign-in.
+    void recordApart() {
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+        signIn(false);
+        ASSERT_TRUE(awaitVoid(seance().start(false)));
+        audio->channel("Me")->handler("the offline plan", true, 1, 3);
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+        ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle) && apartFiles().size() == 1; }));
+    }
+
+    // Clicks the middle of `control` through the X server, once it holds still in view.
+    static void clickThroughServer(QWidget* control) {
+        ASSERT_TRUE(control);
+        const std::optional<QPoint> at = pointOver(control);
+        ASSERT_TRUE(at) << control->accessibleName().toStdString() << " is not in view";
+        ASSERT_TRUE(sendInput(clickAt(*at)));
+    }
+    static QStringList clickAt(QPoint at) {
+        return {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"};
+    }
+
     QTemporaryDir dir;
     NoMeeting noMeeting;
     std::shared_ptr<FakeSeanceAudio> audio;
+};
+
+// Counts the releases of mouse buttons and keys a window is handed: the input sent before has been handled.
+class HandedReleases : public QObject {
+public:
+    explicit HandedReleases(QWindow* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
+            ++count;
+        return false;
+    }
 };
 
 } // namespace
@@ -271,4 +311,162 @@ TEST_F(ApartQuestionDisplay, PuttingTheQuestionOffLeavesTheKeysInTheAskBox) {
         EXPECT_EQ(stop.role, "text");
         ASSERT_TRUE(awaitVoid(model().signOut()));
     }
+}
+
+// A click made as the question comes, before it is drawn (the user clicking in the window while the sign-in
+// goes on), was aimed at what lay there before: it is no answer. The recording is neither deleted nor put
+// off, and the question still shows, whether the click landed on "Delete it" or on the scrim beside the card.
+TEST_F(ApartQuestionDisplay, APressMadeAsTheQuestionCameIsNoAnswer) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool makes the presses";
+    recordApart();
+    signIn(true);
+    ASSERT_TRUE(shownQuestion()) << "no question after the sign-in";
+    DialogHost* host = DialogHost::of(window->root());
+    // Where the question's delete button and the scrim beside its card stand once it shows.
+    const std::optional<QPoint> onDelete = pointOver(engines->apartQuestion()->deleteButton());
+    ASSERT_TRUE(onDelete);
+    const QPoint beside = host->mapToGlobal(QPoint(Spacing::md, Spacing::md));
+    ASSERT_EQ(QApplication::widgetAt(beside), host);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+
+    struct Early {
+        const char* what;
+        QPoint at;
+        // What stands there as the click is handled.
+        std::function<QWidget*()> under;
+    };
+    const Early presses[] = {
+        {"a click on Delete it", *onDelete,
+         [&]() -> QWidget* { return engines->apartQuestion()->deleteButton(); }},
+        {"a click beside the card", beside, [&]() -> QWidget* { return host; }},
+    };
+    for (const Early& early : presses) {
+        SCOPED_TRACE(early.what);
+        // Sent the moment the question is put in place, before it is drawn: the click waits for the app's
+        // next turn, as one made while the app is busy does.
+        bool armed = true;
+        bool sent = false;
+        QWidget* landsOn = nullptr;
+        const QMetaObject::Connection hook = QObject::connect(host, &DialogHost::entriesChanged, host, [&] {
+            Dialog* question = engines->apartQuestion() ? engines->apartQuestion()->dialog() : nullptr;
+            if (!armed || !question || host->topId() != question->id())
+                return;
+            armed = false;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            landsOn = QApplication::widgetAt(early.at);
+            sent = sendInput(clickAt(early.at));
+        });
+        HandedReleases releases(window->windowHandle());
+        signIn(true);
+        ASSERT_TRUE(spinUntil([&] { return !armed; })) << "no question after the sign-in";
+        QObject::disconnect(hook);
+        ASSERT_TRUE(sent);
+        ASSERT_EQ(landsOn, early.under()) << "the click would land elsewhere";
+        ASSERT_TRUE(spinUntil([&] { return releases.count > 0; }));
+        // What the click set off has run by the time a call queued now runs.
+        bool settled = false;
+        QMetaObject::invokeMethod(
+            host, [&] { settled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(spinUntil([&] { return settled; }));
+
+        Dialog* question = engines->apartQuestion()->dialog();
+        EXPECT_TRUE(question && host->topId() == question->id()) << "the question went, or is covered";
+        EXPECT_EQ(apartFiles().size(), 1);
+        EXPECT_TRUE(seance().isFree());
+        if (question)
+            question->dismiss();
+        ASSERT_TRUE(spinUntil([&] { return !engines->apartQuestion()->dialog(); }));
+        ASSERT_TRUE(awaitVoid(model().signOut()));
+    }
+}
+
+// "Delete it" asks once more, with the keys on "Cancel": one press never erases a recording. Not confirmed
+// (Cancel, Escape, Return where the keys land) the question is back and the recording kept; confirmed, the
+// recording is gone and nothing more is asked.
+TEST_F(ApartQuestionDisplay, DeletingTheRecordingIsAskedOnceMore) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool makes the presses";
+    recordApart();
+    signIn(true);
+    ASSERT_TRUE(shownQuestion()) << "no question after the sign-in";
+    DialogHost* host = DialogHost::of(window->root());
+    const auto confirmation = [&]() -> Dialog* {
+        Dialog* asked = engines->apartQuestion()->confirmation();
+        return asked && host->topId() == asked->id() && asked->card()->isVisible() ? asked : nullptr;
+    };
+    const auto keysOn = [&](const QString& text) {
+        return spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            auto* button = qobject_cast<MButton*>(focus);
+            return button && button->text() == text;
+        });
+    };
+    struct Refusal {
+        const char* how;
+        std::function<void()> refuse;
+    };
+    const Refusal refusals[] = {
+        {"Cancel", [&] { clickThroughServer(footerButton(confirmation(), "Cancel")); }},
+        {"Escape",
+         [] {
+             ASSERT_TRUE(sendInput({"key", "Escape"}));
+         }},
+        {"Return where the keys land",
+         [] {
+             ASSERT_TRUE(sendInput({"key", "Return"}));
+         }},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.how);
+        clickThroughServer(engines->apartQuestion()->deleteButton());
+        ASSERT_TRUE(spinUntil([&] { return confirmation() != nullptr; }))
+            << "not asked; " << apartFiles().size() << " recording(s) kept apart";
+        EXPECT_EQ(apartFiles().size(), 1);
+        EXPECT_EQ(confirmation()->card()->titleLabel()->text(), "Delete the recording?");
+        EXPECT_EQ(confirmation()->card()->descriptionLabel()->text(),
+                  "Nothing was sent, and everything recorded is erased now.");
+        EXPECT_TRUE(keysOn("Cancel"))
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
+        // Seen before it is answered: a key pressed before the card was drawn is no answer.
+        ASSERT_TRUE(pointOver(confirmation()->card()));
+        refusal.refuse();
+        ASSERT_TRUE(shownQuestion()) << "the question did not come back";
+        EXPECT_EQ(apartFiles().size(), 1);
+        EXPECT_TRUE(keysOn("Delete it"))
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString() << " has the keys";
+    }
+
+    // Return pressed twice on "Delete it", the second time before the confirmation was drawn: that press
+    // was aimed at "Delete it" and does not answer the confirmation.
+    bool armed = true;
+    bool sent = false;
+    const QMetaObject::Connection hook = QObject::connect(host, &DialogHost::entriesChanged, host, [&] {
+        Dialog* asked = engines->apartQuestion()->confirmation();
+        if (!armed || !asked || host->topId() != asked->id())
+            return;
+        armed = false;
+        sent = sendInput({"key", "Return"});
+    });
+    HandedReleases releases(window->windowHandle());
+    ASSERT_TRUE(pointOver(engines->apartQuestion()->dialog()->card()));
+    ASSERT_TRUE(sendInput({"key", "Return"}));
+    ASSERT_TRUE(spinUntil([&] { return releases.count >= 2; }));
+    QObject::disconnect(hook);
+    ASSERT_TRUE(sent);
+    bool settled = false;
+    QMetaObject::invokeMethod(
+        host, [&] { settled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(spinUntil([&] { return settled; }));
+    ASSERT_TRUE(confirmation()) << "the second Return answered it";
+    EXPECT_TRUE(keysOn("Cancel"));
+    shootBoth("seance", "apart-question-delete");
+    clickThroughServer(footerButton(confirmation(), "Delete"));
+    EXPECT_TRUE(spinUntil([&] { return apartFiles().isEmpty(); }));
+    waitForNoDialog();
+    EXPECT_FALSE(engines->apartQuestion()->dialog());
+    EXPECT_TRUE(seance().isFree());
+    EXPECT_FALSE(seance().hasUnsent());
 }
