@@ -2,6 +2,7 @@
 #include "design/PlainTip.h"
 
 #include "design/Appearance.h"
+#include "design/ButtonAccessible.h"
 #include "design/Icon.h"
 #include "design/Shapes.h"
 
@@ -22,12 +23,12 @@ QColor blend(const QColor& a, const QColor& b, double t) {
 
 // A checkable icon button (a rating) reads as a button that says whether it is pressed, rather than as the
 // check box Qt makes of a checkable button.
-class ToggleAccessible : public QAccessibleWidget {
+class ToggleAccessible : public ButtonAccessible {
 public:
-    explicit ToggleAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit ToggleAccessible(QAbstractButton* button) : ButtonAccessible(button) {}
 
     QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = ButtonAccessible::state();
         state.checkable = true;
         state.checked = button()->isChecked();
         state.pressed = button()->isChecked();
@@ -38,16 +39,15 @@ public:
         if (name == pressAction() && button()->isEnabled())
             button()->click();
     }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 QAccessibleInterface* toggleFactory(const QString& className, QObject* object) {
     if (className != QLatin1String("nolvar::IconButton") || !object || !object->isWidgetType())
         return nullptr;
     auto* button = static_cast<QAbstractButton*>(object);
-    return button->isCheckable() ? new ToggleAccessible(button) : nullptr;
+    if (button->isCheckable())
+        return new ToggleAccessible(button);
+    return new ButtonAccessible(button);
 }
 
 } // namespace

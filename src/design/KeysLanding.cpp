@@ -323,7 +323,14 @@ void KeysLanding::takeBack(QWidget* from) {
     m_holder = {};
     from->clearFocus();
     m_holder = {};
-    FocusRing::shared().holdFor(m_lost.widget);
+    QWidget* control = m_lost.widget;
+    FocusRing::shared().holdFor(control);
+    // Qt told readers `from` took the keys, and tells it again as it lets go of them: they hear the
+    // control that keeps them instead.
+    if (control && QAccessible::isActive()) {
+        QAccessibleEvent focus(control, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {

@@ -84,7 +84,8 @@ private:
     // The control of `spot`, pressed and disabled, holds the keys till it is done.
     void hold(const KeySpot& spot);
     void endHold();
-    // The keys `from` took while a claim holds them (the window coming back) return to the claim.
+    // The keys `from` took while a claim holds them (the window coming back) return to the claim, and a
+    // reader hears the control that claims them.
     void takeBack(QWidget* from);
 
     KeySpot m_holder;

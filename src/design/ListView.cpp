@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
@@ -120,7 +121,34 @@ void ListView::relayout() {
     }
     if (m_hover >= rowCount())
         m_hover = -1;
+    updateStop();
     update();
+}
+
+void ListView::updateStop() {
+    const bool empty = firstEnabled(0, 1) < 0;
+    if (!empty) {
+        if (std::exchange(m_noStop, false) && focusPolicy() == Qt::NoFocus)
+            setFocusPolicy(m_stopPolicy);
+        return;
+    }
+    if (focusPolicy() != Qt::NoFocus) {
+        m_stopPolicy = focusPolicy();
+        m_noStop = true;
+        setFocusPolicy(Qt::NoFocus);
+    }
+    // Emptied while it has the keys: a reload fills it again at once; left empty, it lets them go.
+    if (!hasFocus() || m_lettingGo)
+        return;
+    m_lettingGo = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_lettingGo = false;
+            if (hasFocus() && firstEnabled(0, 1) < 0)
+                clearFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void ListView::updateBar() {

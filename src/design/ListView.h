@@ -49,7 +49,7 @@ public:
 // the keyboard brought the focus, and an accessible list whose items are the rows, named by their text.
 // A paint draws only the rows in the exposed part (a binary search over their tops); there are no widgets per
 // row. It either scrolls itself or is as tall as its rows inside a page's scroll area, which it scrolls to
-// keep the keyboard's row in view.
+// keep the keyboard's row in view. A list with no row to go to is no Tab stop until rows come.
 class ListView : public QWidget {
     Q_OBJECT
 public:
@@ -167,6 +167,9 @@ private:
     void tellRow(int row);
     // Once what changes the rows is done, tells a reader which row has the keys if it was told another.
     void tellKeysLater();
+    // An empty list is no stop: Tab passes it by, and keys it still has once the rows have settled empty
+    // land in its place.
+    void updateStop();
 
     Sizing m_sizing;
     QPointer<QAbstractItemModel> m_model;
@@ -196,6 +199,10 @@ private:
     int m_toldRow = -1;
     QString m_toldWords;
     bool m_tellingLater = false;
+    // The owner's focus policy, kept while the list is empty and takes no keys.
+    Qt::FocusPolicy m_stopPolicy = Qt::StrongFocus;
+    bool m_noStop = false;
+    bool m_lettingGo = false;
 };
 
 } // namespace nolvar

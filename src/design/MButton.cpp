@@ -1,19 +1,33 @@
 #include "design/MButton.h"
 
 #include "design/Appearance.h"
+#include "design/ButtonAccessible.h"
 #include "design/KeysLanding.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 
+#include <mutex>
 #include <utility>
 
 namespace nolvar {
 
+namespace {
+
+QAccessibleInterface* buttonFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("nolvar::MButton") || !object || !object->isWidgetType())
+        return nullptr;
+    return new ButtonAccessible(static_cast<QAbstractButton*>(object));
+}
+
+} // namespace
+
 MButton::MButton(const QString& title, const Lucide* icon, ButtonVariant variant, ControlSize size,
                  QWidget* parent)
     : QAbstractButton(parent), m_style{variant, size, false}, m_icon(icon), m_hover(this), m_press(this) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(buttonFactory); });
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

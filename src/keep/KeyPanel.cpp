@@ -1,5 +1,6 @@
 #include "keep/KeyPanel.h"
 
+#include "design/AccessibleRole.h"
 #include "design/KeysLanding.h"
 
 #include "platform/x11/X11Windows.h"
@@ -14,6 +15,9 @@ KeyPanel::KeyPanel(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Nolvar"));
+    // A reader hears it as a dialog of its own when it takes the keys, by what it is for.
+    setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("Quick ask"));
 }
 
 void KeyPanel::mousePressEvent(QMouseEvent* event) {

@@ -17,6 +17,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
+#include "design/TabOrder.h"
 #include "design/Thinking.h"
 #include "design/WindowShape.h"
 #include "keep/KeepDock.h"
@@ -87,6 +88,9 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     connect(m_newChat, &QAbstractButton::clicked, this, [this] { m_quick.conversation().reset(); });
 
     m_scroll = new QScrollArea(m_card);
+    // No stop of its own for Tab, which goes to the controls of the chat; a click lets the keys scroll it.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
+    m_scroll->setAccessibleName(QStringLiteral("Conversation"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -175,6 +179,8 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
         });
     syncRows();
     rebuildComposer();
+    // Rows, cards and ask boxes are made as the chat goes: Tab still goes through them as drawn.
+    keepTabsAsDrawn(this);
 }
 
 bool PanelView::hasContent() const {

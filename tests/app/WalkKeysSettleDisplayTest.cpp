@@ -19,6 +19,7 @@
 #include "brain/screens/BrainScreen.h"
 #include "design/ChipButton.h"
 #include "design/DialogHost.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
@@ -27,10 +28,13 @@
 #include "design/ToastRow.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
+#include "session/WebSheet.h"
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "shell/RootView.h"
+#include "shell/SignInScreen.h"
 #include "support/ReaderThread.h"
 
 #include <QContextMenuEvent>
@@ -620,6 +624,63 @@ TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     expectKeysOn([&](QWidget* focus) { return focus == field || field->isAncestorOf(focus); }, "the ask box");
+}
+
+// Sign in busy with its wait as the window goes to the dock and comes back: the window hands the keys to its
+// first control and the busy Sign in takes them back. A reader hears Sign in last, read as focused, not the
+// Cancel the window passed them through.
+TEST_F(WalkKeysSettle, ABusySignInIsHeardAfterTheDock) {
+    begin();
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    SignInScreen* screen = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = window->root()->signInScreen();
+        return screen && screen->isVisible() && screen->signInButton()->hasFocus();
+    }));
+    QWidget* signIn = screen->signInButton();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        spinUntil([&] { return model().sheet().waiting() && KeysLanding::claimant() == signIn; }, 10000));
+    SettleReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const qsizetype before = reader.focusEvents().size();
+
+    window->showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return window->isMinimized(); }));
+    // Another program has the keys meanwhile.
+    QWidget other;
+    other.resize(240, 120);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs));
+    other.hide();
+    window->showNormal();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs));
+    ASSERT_TRUE(spinUntil([&] { return KeysLanding::claimant() == signIn; })) << "Sign in lost its keys";
+
+    const QString path =
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+        QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(signIn)));
+    const auto lastHeardIsSignIn = [&] {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        return events.size() > before && events.constLast().path == path;
+    };
+    EXPECT_TRUE(spinUntil(lastHeardIsSignIn, 5000))
+        << "a reader heard the keys go: " << SettleReader::said(reader.focusEvents(), before).toStdString();
+    reader.finish();
+    const QString read = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        const AtspiNode node{app.service, path};
+        const QList<quint32> states = bus.states(node);
+        return bus.roleName(node) + QStringLiteral(": ") + bus.name(node) +
+               (AccessibilityBus::holds(states, FocusWalk::focusedState) ? QStringLiteral(", focused")
+                                                                         : QString());
+    });
+    EXPECT_EQ(read.toStdString(), "push button: Sign in, focused");
+    // Escape still ends the wait from there.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !screen->busy(); })) << "Escape did not cancel the wait";
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 // leaves them.
 
 #include "app/Walk.h"
+#include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
+#include "support/ReaderThread.h"
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -93,6 +95,49 @@ TEST_F(WalkPanels, QuickAsk) {
     // With a question typed, "Send" is a stop too.
     ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == start; }));
     QTest::keyClicks(start, QStringLiteral("When is the review?"));
+    expectSoundWalk(plan, start);
+}
+
+// With a chat in it, the panel reads as a dialog named for what it is, and Tab goes through its title bar,
+// the question and answer and the ask box as they are drawn, each stop named.
+TEST_F(WalkPanels, QuickAskWithAChat) {
+    QuickAsk& quick = engines->quickAsk();
+    quick.start(model(), [this] { app->openMain(); });
+    quick.show();
+    auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+    ASSERT_TRUE(controller);
+    PanelView* view = controller->view();
+    ASSERT_TRUE(spinUntil([&] { return controller->isVisible() && view->composer(); }));
+    QWidget* panel = view->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, patientMs));
+    panel->activateWindow();
+    if (!QTest::qWaitForWindowActive(panel, 2000))
+        QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && view->composer()->isAncestorOf(focus);
+    })) << "the ask box does not take the keys";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("When is the review?"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(
+        [&] { return quick.conversation().messages().size() == 2 && !quick.conversation().busy(); }, 15000));
+    QWidget* start = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        start = QApplication::focusWidget();
+        return view->rows().size() == 2 && start && view->composer() && view->composer()->isAncestorOf(start);
+    })) << "the keys left the ask box";
+    waitStill(panel);
+
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") +
+                         QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(panel)));
+    const QString heard = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        const AtspiNode node{app.service, path};
+        return bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+    });
+    EXPECT_EQ(heard.toStdString(), "dialog: Quick ask");
+
+    WalkPlan plan;
+    plan.root = panel;
     expectSoundWalk(plan, start);
 }
 

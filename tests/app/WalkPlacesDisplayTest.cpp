@@ -15,6 +15,9 @@
 #include "people/views/PersonForm.h"
 #include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
+#include "session/Toasts.h"
+
+#include <functional>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -22,6 +25,17 @@ using namespace nolvar::test;
 namespace {
 
 class WalkPlaces : public WalkWindow {
+public:
+    // The rows of the tables below drive the fixture.
+    using WalkWindow::model;
+    using WalkWindow::openFromSidebar;
+    using WalkWindow::press;
+    using WalkWindow::service;
+    using WalkWindow::shownScreen;
+    using WalkWindow::tabInto;
+    using WalkWindow::waitStill;
+    using WalkWindow::window;
+
 protected:
     void SetUp() override {
         WalkWindow::SetUp();
@@ -94,6 +108,52 @@ TEST_F(WalkPlaces, PeopleAndAPerson) {
     // A dialog holds the keys: the walk starts and ends inside it.
     SCOPED_TRACE("a person's form");
     expectSoundWalk(placePlan(), people->form()->findChild<QLineEdit*>());
+}
+
+// A list with nothing in it is no stop of zero size that Tab lands on unseen: the places walk sound with
+// their list empty, as they come or once the user has ticked off the last row.
+TEST_F(WalkPlaces, PlacesWithAnEmptyList) {
+    struct Case {
+        const char* place;
+        // Leaves the place's list empty once it shows.
+        std::function<void(WalkPlaces&)> empty;
+    };
+    const Case cases[] = {
+        {"People",
+         [](WalkPlaces& f) {
+             ASSERT_TRUE(f.service->database().exec("DELETE FROM people"));
+             f.openFromSidebar("People");
+             ASSERT_TRUE(spinUntil([&] {
+                 auto* people = f.shownScreen<PeopleScreen>();
+                 return people && people->isLoaded() && people->grid()->people().isEmpty();
+             }));
+         }},
+        {"Tasks",
+         [](WalkPlaces& f) {
+             ASSERT_TRUE(f.service->database().exec("DELETE FROM tasks WHERE id <> 't-budget'"));
+             f.openFromSidebar("Tasks");
+             TasksScreen* tasks = nullptr;
+             ASSERT_TRUE(spinUntil([&] {
+                 tasks = f.shownScreen<TasksScreen>();
+                 return tasks && tasks->isLoaded() && tasks->list()->rows().size() == 1;
+             }));
+             f.waitStill(f.window);
+             // The last task ticked off from the keys.
+             f.tabInto(tasks->list());
+             f.press(Qt::Key_Space);
+             ASSERT_TRUE(spinUntil([&] { return tasks->list()->rows().isEmpty(); }, 10000));
+             // The toast of the tick goes first, as its time would end.
+             const QList<Toasts::Toast> told = f.model().toasts().items();
+             for (const Toasts::Toast& toast : told)
+                 f.model().toasts().dismiss(toast.id);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        c.empty(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        expectSoundWalk(placePlan(), sidebarRow(c.place));
+    }
 }
 
 TEST_F(WalkPlaces, TheCalendarAndTheEventEditor) {

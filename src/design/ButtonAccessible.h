@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QAbstractButton;
+
+namespace nolvar {
+
+// What assistive technologies read of the app's own buttons: a push button named by its accessible name, else
+// its text, with its press action and its shortcut. While it keeps the keys, busy with the user's press, it
+// reads as focused: no widget has them then, which Qt's own interface cannot say.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QAbstractButton* button);
+
+    QString text(QAccessible::Text kind) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString& name) const override;
+
+protected:
+    QAbstractButton* button() const;
+};
+
+} // namespace nolvar
