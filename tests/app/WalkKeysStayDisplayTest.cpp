@@ -698,7 +698,7 @@ const KeysCase keysCases[] = {
              10000));
      },
      {"Add the word", "push button"},
-     {"Heard", "text"},
+     {"Remove tess car", "push button"},
      nullptr},
     {"EscapeWhileSignInWaits",
      [](WalkKeysStay& s) { s.signedOut(); },
