@@ -459,7 +459,6 @@ void KeysLanding::endHold() {
 }
 
 void KeysLanding::release(QWidget* control) {
-    m_handedTo = nullptr;
     if (control == m_held) {
         m_held = nullptr;
         dropStop();
@@ -516,7 +515,6 @@ void KeysLanding::dropStop() {
 }
 
 void KeysLanding::takeBack(QWidget* from) {
-    m_handedTo = nullptr;
     // Not a holder losing the keys: nothing is to land.
     m_holder = {};
     from->clearFocus();
@@ -546,10 +544,6 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
                  static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
             standInLater();
         break;
-    case QEvent::WindowActivate:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-            m_kept = static_cast<QWidget*>(watched)->focusWidget();
-        break;
     case QEvent::FocusOut: {
         // The user went on from the stop: it has done its part.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -566,13 +560,11 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn: {
         // The window coming back (from another, or from being minimized) hands the keys to the control it
-        // kept, or to its first: a claim there keeps them. A control the window kept is where the user left
-        // them (but for one Qt handed them to as the held control was disabled): it keeps them.
+        // kept, or to its first: a claim there keeps them.
         QWidget* control = m_lost.widget;
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason || !claimed(control) ||
             !watched->isWidgetType() || watched == control || standsFor(static_cast<QWidget*>(watched)) ||
-            static_cast<QWidget*>(watched)->window() != control->window() ||
-            (watched == m_kept && m_kept != m_handedTo))
+            static_cast<QWidget*>(watched)->window() != control->window())
             break;
         QMetaObject::invokeMethod(
             this,
@@ -605,11 +597,10 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         else if (event->type() == QEvent::EnabledChange && widget == m_lost.widget && !widget->isEnabled() &&
                  widget->window() != QApplication::activeWindow() &&
                  widget->window()->focusWidget() != widget) {
-            // Unless the user's press disabled it: it holds them, from the control Qt handed them to.
-            if (pressedFor(widget) && !claimed(widget)) {
+            // Unless the user's press disabled it: it holds them.
+            if (pressedFor(widget) && !claimed(widget))
                 hold(m_lost);
-                m_handedTo = widget->window()->focusWidget();
-            } else if (QWidget* landing = m_lost.landing()) {
+            else if (QWidget* landing = m_lost.landing()) {
                 landing->setFocus(Qt::TabFocusReason);
                 m_lost = KeySpot::of(landing);
             }

@@ -125,8 +125,6 @@ private:
     QPointer<QWidget> m_claimed;
     // The stop that has the keys in the held control's place.
     QPointer<QWidget> m_stop;
-    // The control a window kept for the keys as it became active again.
-    QPointer<QWidget> m_kept;
 };
 
 } // namespace nolvar
