@@ -46,7 +46,8 @@ struct KeySpot {
 // (kept, sent, added), whatever control it is, keeps the keys by a claim of its own until it is enabled again
 // (they come back to it), or leaves (they land in its place, and a control built again there, still disabled,
 // keeps them the same way): its neighbour would take the next key meant for it. Meanwhile they are on a stop
-// in its place that reads as the control, unavailable, where Return does nothing; Tab goes on from there.
+// in its place that reads as the control, unavailable, where Return does nothing; Tab goes on from there (a
+// button spinning while busy claims them by claim() instead, with nothing focused, until it stops spinning).
 // One claim holds at a time: a new one ends the one before.
 class KeysLanding : public QObject {
     Q_OBJECT
