@@ -4,6 +4,7 @@
 #include "design/FocusRing.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 namespace nolvar {
@@ -58,6 +60,94 @@ QWidget* neighbour(QWidget* from, bool next) {
         if (canLand(along, window) && (!scope || scope->isAncestorOf(along)))
             return along;
     return nullptr;
+}
+
+// Where the keys stay for a control that cannot take them (disabled, busy or done with its press): laid over
+// it, drawing nothing and letting the pointer through, so that a reader is told where the keys are and Tab
+// goes on from its place. What would press the control does nothing here.
+class HeldStop : public QWidget {
+public:
+    HeldStop(QWidget* control, QWidget* parent) : QWidget(parent), m_control(control) {
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        control->installEventFilter(this);
+        follow();
+    }
+    QWidget* control() const { return m_control; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_control && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            follow();
+        return false;
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (presses(event))
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (presses(event))
+            event->accept();
+        else
+            QWidget::keyReleaseEvent(event);
+    }
+
+private:
+    static bool presses(const QKeyEvent* event) {
+        const int key = event->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+               (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    void follow() {
+        if (m_control && parentWidget())
+            setGeometry(QRect(m_control->mapTo(parentWidget(), QPoint()), m_control->size()));
+    }
+
+    QPointer<QWidget> m_control;
+};
+
+// The stop reads as its control (its role, name, description and value), unavailable and with nothing to do.
+class HeldStopAccessible : public QAccessibleWidget {
+public:
+    explicit HeldStopAccessible(HeldStop* stop) : QAccessibleWidget(stop, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        QAccessibleInterface* read = control();
+        return read ? read->role() : QAccessible::Button;
+    }
+    QString text(QAccessible::Text t) const override {
+        QAccessibleInterface* read = control();
+        return read ? read->text(t) : QString();
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (QAccessibleInterface* read = control()) {
+            const QAccessible::State its = read->state();
+            state.checkable = its.checkable;
+            state.checked = its.checked;
+            state.pressed = its.pressed;
+            state.expandable = its.expandable;
+            state.collapsed = its.collapsed;
+            state.hasPopup = its.hasPopup;
+        }
+        state.disabled = true;
+        return state;
+    }
+    QStringList actionNames() const override { return {}; }
+
+private:
+    QAccessibleInterface* control() const {
+        QWidget* control = static_cast<HeldStop*>(widget())->control();
+        return control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    }
+};
+
+QAccessibleInterface* heldStopFactory(const QString&, QObject* object) {
+    auto* stop = dynamic_cast<HeldStop*>(object);
+    return stop ? new HeldStopAccessible(stop) : nullptr;
 }
 
 } // namespace
@@ -135,6 +225,32 @@ QWidget* KeySpot::heir() const {
     return nullptr;
 }
 
+QWidget* KeySpot::successor() const {
+    for (const QPointer<QWidget>& part : parts) {
+        if (!part || !part->isVisible() || part->window() != window)
+            continue;
+        QWidget* best = nullptr;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (QWidget* control : part->findChildren<QWidget*>()) {
+            if (control == widget || control->window() != window ||
+                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
+                control->size().isEmpty() || control->metaObject()->className() != kind)
+                continue;
+            const int distance = (centreIn(control, window) - centre).manhattanLength();
+            if (distance < bestDistance) {
+                best = control;
+                bestDistance = distance;
+            }
+        }
+        if (!best)
+            continue;
+        // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
+        const QRect place(best->mapTo(window, QPoint()), best->size());
+        return !best->isEnabled() && place.contains(centre) ? best : nullptr;
+    }
+    return nullptr;
+}
+
 QWidget* KeySpot::back() const {
     return widget && canLand(widget, window) ? widget.data() : landing();
 }
@@ -163,7 +279,8 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
             m_pressed = nullptr;
         }
         const KeySpot had = m_holder;
-        m_holder = KeySpot::of(now);
+        // Keys on a stop are the held control's: its claim says where they belong.
+        m_holder = standsFor(now) ? KeySpot() : KeySpot::of(now);
         if (!disabled)
             return;
         // Once Qt's own focus change is over, which tells assistive technologies of `now` last: landed
@@ -190,6 +307,8 @@ KeysLanding::KeysLanding(QObject* parent) : QObject(parent) {
 }
 
 void KeysLanding::install() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(heldStopFactory); });
     static KeysLanding* landing = new KeysLanding(QCoreApplication::instance());
     s_landing = landing;
 }
@@ -201,8 +320,15 @@ void KeysLanding::claim(QWidget* control, bool claim) {
     if (!s_landing)
         return;
     if (claim) {
+        // The claim before ends: its control, done or busy, keeps no keys the user has moved on with.
+        if (QWidget* before = s_landing->m_claimed; before && before != control)
+            s_landing->release(before);
+        s_landing->m_claimed = control;
         // Gone while it claims them: the keys land in its place.
         connect(control, &QObject::destroyed, s_landing, [control] {
+            // Its stop goes with it.
+            if (s_landing->m_stop && !standsFor(s_landing->m_stop))
+                s_landing->dropStop();
             if (s_landing->m_lost.widget == control || s_landing->m_lost.widget.isNull()) {
                 s_landing->m_back = true;
                 s_landing->landLater();
@@ -211,6 +337,8 @@ void KeysLanding::claim(QWidget* control, bool claim) {
         return;
     }
     disconnect(control, &QObject::destroyed, s_landing, nullptr);
+    if (s_landing->m_claimed == control)
+        s_landing->m_claimed = nullptr;
     if (s_landing->m_lost.widget == control) {
         s_landing->m_back = true;
         s_landing->landLater();
@@ -271,7 +399,15 @@ bool KeysLanding::givingBack() {
     return givingKeysBack;
 }
 
+QWidget* KeysLanding::standsFor(const QWidget* widget) {
+    const auto* stop = dynamic_cast<const HeldStop*>(widget);
+    return stop ? stop->control() : nullptr;
+}
+
 bool KeysLanding::pressedFor(const QWidget* control) const {
+    // The stop in a pressed control's place is that control.
+    if (QWidget* held = standsFor(control))
+        control = held;
     const QWidget* pressed = m_pressed;
     return control && pressed &&
            (pressed == control || control->isAncestorOf(pressed) || pressed->focusProxy() == control);
@@ -304,18 +440,78 @@ void KeysLanding::notePress(QObject* watched, QEvent* event) {
 
 void KeysLanding::hold(const KeySpot& spot) {
     QWidget* control = spot.widget;
-    m_held = control;
-    claim(control, true);
+    // The spot first: the claim this one ends lands nothing.
     m_lost = spot;
     m_back = false;
+    claim(control, true);
+    m_held = control;
     // The ring stays where the keys are kept.
     FocusRing::shared().holdFor(control);
+    standInLater();
 }
 
 void KeysLanding::endHold() {
     QWidget* control = m_held;
     m_held = nullptr;
+    // Keys on its stop go back to it, or land in its place.
+    dropStop();
     claim(control, false);
+}
+
+void KeysLanding::release(QWidget* control) {
+    if (control == m_held) {
+        m_held = nullptr;
+        dropStop();
+    }
+    if (m_claimed == control)
+        m_claimed = nullptr;
+    control->setProperty(claimProperty, false);
+    disconnect(control, &QObject::destroyed, this, nullptr);
+}
+
+void KeysLanding::standInLater() {
+    QMetaObject::invokeMethod(this, &KeysLanding::standIn, Qt::QueuedConnection);
+}
+
+void KeysLanding::standIn() {
+    QWidget* control = m_held;
+    if (!control || !claimed(control) || control->isEnabled() || !control->isVisible() ||
+        QApplication::activePopupWidget())
+        return;
+    // Only keys with nothing in its window: another control there has them from the user.
+    QWidget* window = control->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (window->focusWidget() || (focus && focus->window() == window))
+        return;
+    // Laid in the nearest part that takes keys: one disabled around the control would not.
+    QWidget* host = control->parentWidget();
+    while (host && !host->isEnabled() && !host->isWindow())
+        host = host->parentWidget();
+    if (!host || !host->isEnabled())
+        return;
+    if (standsFor(m_stop) != control || m_stop->parentWidget() != host) {
+        dropStop();
+        m_stop = new HeldStop(control, host);
+        // Tab and Shift+Tab go on from the control's place.
+        QWidget::setTabOrder(control, m_stop);
+    }
+    m_stop->show();
+    m_stop->raise();
+    m_stop->setFocus(Qt::TabFocusReason);
+}
+
+void KeysLanding::dropStop() {
+    QWidget* stop = m_stop;
+    m_stop = nullptr;
+    if (!stop)
+        return;
+    if (stop->window()->focusWidget() == stop) {
+        // Not a holder losing the keys: whoever ends the stop says where they go.
+        m_holder = {};
+        stop->clearFocus();
+    }
+    stop->hide();
+    stop->deleteLater();
 }
 
 void KeysLanding::takeBack(QWidget* from) {
@@ -331,6 +527,7 @@ void KeysLanding::takeBack(QWidget* from) {
         QAccessibleEvent focus(control, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
+    standInLater();
 }
 
 bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
@@ -349,13 +546,31 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         if (m_held && !event->spontaneous() && watched->isWidgetType() &&
             (watched == m_held || static_cast<QWidget*>(watched)->isAncestorOf(m_held)))
             endHold();
+        // A popup closing leaves the keys with nothing: they go to the held control's stop.
+        else if (m_held && watched->isWidgetType() &&
+                 static_cast<QWidget*>(watched)->windowType() == Qt::Popup)
+            standInLater();
         break;
+    case QEvent::FocusOut: {
+        // The user went on from the stop: it has done its part.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == m_stop && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason)
+            QMetaObject::invokeMethod(
+                this,
+                [this, stop = QPointer<QWidget>(m_stop)] {
+                    if (stop && stop == m_stop && !stop->hasFocus() && stop->window()->focusWidget() != stop)
+                        dropStop();
+                },
+                Qt::QueuedConnection);
+        break;
+    }
     case QEvent::FocusIn: {
         // The window coming back (from another, or from being minimized) hands the keys to the control it
         // kept, or to its first: a claim there keeps them.
         QWidget* control = m_lost.widget;
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason || !claimed(control) ||
-            !watched->isWidgetType() || watched == control ||
+            !watched->isWidgetType() || watched == control || standsFor(static_cast<QWidget*>(watched)) ||
             static_cast<QWidget*>(watched)->window() != control->window())
             break;
         QMetaObject::invokeMethod(
@@ -452,13 +667,21 @@ void KeysLanding::land() {
         return;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // Gone while it claimed them, and built again in its place still busy with the same press (a page
-    // reloaded in steps as the press's answer comes in): the new one takes up the claim.
-    if (m_back && !(m_lost.widget && canLand(m_lost.widget, window)))
-        if (QWidget* heir = m_lost.heir()) {
-            hold(KeySpot::of(heir));
+    if (m_back && !(m_lost.widget && canLand(m_lost.widget, window))) {
+        // Its claim over with the control still disabled where it stands, its press done with it for good:
+        // it keeps them, as do, when it went, the same control built again in its place still busy with the
+        // same press (a page reloaded in steps as the press's answer comes in) and a control built in its
+        // very place in the state the press left (kept, sent). Its neighbour would act on the next Return.
+        QWidget* stays = m_lost.widget;
+        if (!stays || !stays->isVisible() || stays->window() != window || stays->isEnabled())
+            stays = m_lost.heir();
+        if (!stays)
+            stays = m_lost.successor();
+        if (stays) {
+            hold(KeySpot::of(stays));
             return;
         }
+    }
     // Back to a control whose claim ended, when it still stands.
     QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
     if (landing)

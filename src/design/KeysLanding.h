@@ -28,6 +28,9 @@ struct KeySpot {
     QWidget* landing() const;
     // The same control built again in a part that stays, shown but still disabled: busy with the same press.
     QWidget* heir() const;
+    // A control of the same kind built in the spot's very place, shown and disabled: the control in the state
+    // its press left it in for good ("Kept").
+    QWidget* successor() const;
     // The control itself while it stands and can take the keys, else its landing.
     QWidget* back() const;
 };
@@ -39,9 +42,13 @@ struct KeySpot {
 // inactive or a popup is open waits until the window has the keys again, unless the user clicks a control
 // to bring the window back.
 //
-// A control the user pressed (by key or by pointer) that is disabled for that press, whatever control it is,
-// keeps the keys by a claim of its own until it is enabled again (they come back to it), or leaves (they
-// land in its place): its neighbour would take the next key meant for it.
+// A control the user pressed (by key or by pointer) that is disabled for that press, or by what the press did
+// (kept, sent, added), whatever control it is, keeps the keys by a claim of its own until it is enabled again
+// (they come back to it), or leaves (they land in its place, and a control built again there, still disabled,
+// keeps them the same way): its neighbour would take the next key meant for it. Meanwhile they are on a stop
+// in its place that reads as the control, unavailable, where Return does nothing; Tab goes on from there (a
+// button spinning while busy claims them by claim() instead, with nothing focused, until it stops spinning).
+// One claim holds at a time: a new one ends the one before.
 class KeysLanding : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +72,8 @@ public:
     static void giveBack(QWidget* control, Qt::FocusReason reason);
     // Whether the keys being given now come back to where they were.
     static bool givingBack();
+    // The control whose place `widget` keeps when it is the stop that has the keys for a claim; else null.
+    static QWidget* standsFor(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +93,13 @@ private:
     // The control of `spot`, pressed and disabled, holds the keys till it is done.
     void hold(const KeySpot& spot);
     void endHold();
+    // Ends the claim of `control` without landing the keys anywhere: another claim took over.
+    void release(QWidget* control);
+    // Keys with nothing while the held control claims them go to a stop in its place.
+    void standInLater();
+    void standIn();
+    // Takes the stop away; keys on it are left with nothing.
+    void dropStop();
     // The keys `from` took while a claim holds them (the window coming back) return to the claim, and a
     // reader hears the control that claims them.
     void takeBack(QWidget* from);
@@ -107,6 +123,10 @@ private:
     QPointer<QWidget> m_held;
     // The control Qt handed the keys to as the held control was disabled.
     QPointer<QWidget> m_handedTo;
+    // The control whose claim holds now.
+    QPointer<QWidget> m_claimed;
+    // The stop that has the keys in the held control's place.
+    QPointer<QWidget> m_stop;
 };
 
 } // namespace nolvar

@@ -115,8 +115,9 @@ void MButton::applyEnabled() {
     }
     if (m_loading || !std::exchange(m_refocus, false))
         return;
-    // Given back as the keys came (the ring shows when they came from the keyboard).
-    if (enable && isVisible() && !window()->focusWidget())
+    // Given back as the keys came (the ring shows when they came from the keyboard), while its claim holds: a
+    // later press's claim ended it.
+    if (enable && isVisible() && !window()->focusWidget() && KeysLanding::claims(this))
         setFocus(Qt::TabFocusReason);
     KeysLanding::claim(this, false);
 }

@@ -12,6 +12,7 @@
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
 #include "ask/views/Consent.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
@@ -19,13 +20,19 @@
 #include "brain/screens/BrainScreen.h"
 #include "design/ChipButton.h"
 #include "design/DialogHost.h"
+#include "design/FocusRing.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
 #include "design/Settled.h"
+#include "design/TextArea.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "session/WebSheet.h"
@@ -36,6 +43,9 @@
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
 #include "support/ReaderThread.h"
+#include "workspace/DictionaryTab.h"
+#include "workspace/NolvarTab.h"
+#include "workspace/TextCard.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -354,6 +364,112 @@ public:
         return false;
     }
 
+    // Types `text` where the keys are, a key at a time through the window.
+    void type(const char* text) {
+        for (const char c : std::string(text))
+            QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), c);
+    }
+
+    // The welcome chat, the keys on its answer's "Keep in the Brain".
+    void keysOnKeep() {
+        begin();
+        model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            return chat && chat->isVisible() && welcomeAnswer();
+        }));
+        waitStill(window);
+        tabInto(welcomeAnswer()->button(QStringLiteral("Keep in the Brain")));
+    }
+    AnswerView* welcomeAnswer() const {
+        if (!chat)
+            return nullptr;
+        for (AnswerView* answer : chat->findChildren<AnswerView*>())
+            if (answer->isVisible())
+                return answer;
+        return nullptr;
+    }
+    bool answerKept() const {
+        return chat && chat->conversation().messages().size() >= 2 &&
+               chat->conversation().messages().at(1).kept;
+    }
+
+    // The settings of the team space "Studio" on the tab `key`, once `ready` holds of it.
+    template <typename Tab> Tab* openStudioTab(const QString& key, const std::function<bool(Tab*)>& ready) {
+        workInStudio();
+        begin();
+        EXPECT_TRUE(model().openLink("tesquaar://settings?tab=" + key));
+        Tab* tab = nullptr;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                tab = studioTab<Tab>();
+                return tab && tab->isVisible() && ready(tab);
+            },
+            10000));
+        if (tab)
+            waitStill(window);
+        return tab;
+    }
+    template <typename Tab> Tab* studioTab() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        return screen ? qobject_cast<Tab*>(screen->tabView()) : nullptr;
+    }
+    // The dictionary of "Studio", "Olvane" typed as a new word, the keys on its Add.
+    void keysOnAddWord() {
+        DictionaryTab* tab = openStudioTab<DictionaryTab>(
+            "dictionary", [](DictionaryTab* tab) { return tab->wordField()->isVisible(); });
+        ASSERT_TRUE(tab);
+        tabInto(tab->wordField()->editor());
+        type("Olvane");
+        tabInto(tab->addWordButton());
+    }
+    int wordRemovers(const QString& word) const {
+        DictionaryTab* tab = studioTab<DictionaryTab>();
+        if (!tab)
+            return 0;
+        const QList<QAbstractButton*> removers = tab->wordRemovers();
+        return int(std::count_if(removers.cbegin(), removers.cend(), [&](QAbstractButton* remove) {
+            return remove->accessibleName() == "Remove " + word;
+        }));
+    }
+    // The assistant's tab of "Studio", a voice typed into "His voice", the keys on its Save.
+    void keysOnSaveVoice() {
+        NolvarTab* tab = openStudioTab<NolvarTab>("nolvar", [](NolvarTab* tab) {
+            return tab->cards().size() == 3 && tab->cards().at(1)->saveButton();
+        });
+        ASSERT_TRUE(tab);
+        tabInto(tab->cards().at(1)->area()->editor());
+        type("Warm");
+        tabInto(tab->cards().at(1)->saveButton());
+    }
+    TextCard* voiceCard() const {
+        NolvarTab* tab = studioTab<NolvarTab>();
+        return tab && tab->cards().size() == 3 ? tab->cards().at(1) : nullptr;
+    }
+    // The tasks place, "Book the studio" typed as a new task, the keys on its Add.
+    void keysOnAddTask() {
+        begin();
+        model().setPlace(Place::tasks());
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                TasksScreen* tasks = shownScreen<TasksScreen>();
+                return tasks && tasks->isVisible() && tasks->isLoaded() && !tasks->tasks().isEmpty();
+            },
+            10000));
+        waitStill(window);
+        TaskAddRow* row = shownScreen<TasksScreen>()->addRow();
+        tabInto(row->titleEdit());
+        type("Book the studio");
+        tabInto(row->addButton());
+    }
+    int tasksTitled(const QString& title) const {
+        TasksScreen* tasks = shownScreen<TasksScreen>();
+        if (!tasks)
+            return 0;
+        return int(std::count_if(tasks->tasks().cbegin(), tasks->tasks().cend(),
+                                 [&](const TaskRow& task) { return task.title == title; }));
+    }
+
     QPointer<ChatScreen> chat;
     QPointer<EntryPage> page;
     QPointer<ChatShareForm> form;
@@ -543,6 +659,124 @@ const SettleCase settleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysSettleTable, ::testing::ValuesIn(settleCases),
                          [](const ::testing::TestParamInfo<SettleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A control that its own press leaves disabled for good (kept, added, saved), pressed from the keys: they
+// stay in its place, on a stop a reader hears say the control's new state, where Return does nothing; never
+// on a neighbour that a second Return would press.
+struct DoneCase {
+    const char* name;
+    // Opens the place and gives the keys to the control to press.
+    std::function<void(WalkKeysSettle&)> setUp;
+    // Whether what the press set off is done.
+    std::function<bool(WalkKeysSettle&)> done;
+    // The control as a reader hears it then, and the name of the stop the next Tab goes to.
+    const char* role;
+    const char* where;
+    const char* nextTab;
+    // How many times the press took effect: once, and a second Return adds none.
+    std::function<int(WalkKeysSettle&)> times;
+    // A notification a reader hears meanwhile, if one is due.
+    const char* announced = nullptr;
+};
+
+class WalkKeysDone : public WalkKeysSettle, public ::testing::WithParamInterface<DoneCase> {};
+
+TEST_P(WalkKeysDone, TheKeysStayWithAControlItsPressLeftDone) {
+    const DoneCase& c = GetParam();
+    c.setUp(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QApplication::focusWidget()) << "the set-up left the keys with nothing";
+    SettleReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    const qsizetype before = reader.focusEvents().size();
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return c.done(*this) && !awaitingReply(); }, 10000))
+        << "the press never ended";
+    const std::string heard = std::string(c.role) + ": " + c.where;
+    const auto onIt = [&](QWidget* focus) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
+        return read && read->text(QAccessible::Name) == QString::fromUtf8(c.where);
+    };
+    expectKeysOn(onIt, c.where);
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_EQ(stop.role.toStdString() + ": " + stop.name.toStdString(), heard)
+        << "the keys are on " << FocusWalk::describe(stop.widget).toStdString();
+    // In the place where the control stands, built again there or moved with its part.
+    const auto placeOf = [](const QWidget* widget) {
+        return widget ? QRect(widget->mapToGlobal(QPoint()), widget->size()) : QRect();
+    };
+    QWidget* control = KeysLanding::standsFor(stop.widget);
+    EXPECT_TRUE(control && onIt(control) && placeOf(stop.widget) == placeOf(control))
+        << "the keys are not in the place of the control";
+    EXPECT_EQ(FocusRing::shared().target(), stop.widget) << "no ring where the keys are";
+    const auto lastHeardIsFocus = [&] {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        return events.size() > before && events.constLast().path == stop.path;
+    };
+    EXPECT_TRUE(spinUntil(lastHeardIsFocus, 5000))
+        << "a reader heard the keys go: " << SettleReader::said(reader.focusEvents(), before).toStdString();
+    if (c.announced) {
+        EXPECT_TRUE(spinUntil([&] {
+            return reader.notifications().contains(QString::fromUtf8(c.announced));
+        })) << c.announced
+            << " not in: " << reader.notifications().join(" / ").toStdString();
+    }
+    reader.finish();
+    shootBoth(QStringLiteral("keys-done"), QString::fromLatin1(c.name));
+
+    // Return there acts on nothing: no second keep or add, no menu, and the keys stay.
+    press(Qt::Key_Return);
+    EXPECT_FALSE(openedMenu(300)) << "Return opened a menu";
+    if (QMenu* menu = openedMenu(0))
+        menu->close();
+    ASSERT_TRUE(spinUntil([&] { return !awaitingReply(); }, 10000));
+    EXPECT_EQ(c.times(*this), 1) << "a second Return pressed something";
+    EXPECT_EQ(QApplication::focusWidget(), stop.widget.data()) << "Return moved the keys";
+
+    press(Qt::Key_Tab);
+    FocusStop next;
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() != stop.widget; }));
+    ASSERT_TRUE(walk.readFocus(next, failure)) << failure.toStdString();
+    EXPECT_EQ(next.name.toStdString(), c.nextTab) << "Tab went to " << next.what().toStdString();
+}
+
+const DoneCase doneCases[] = {
+    {"KeptInTheBrain", [](WalkKeysSettle& f) { f.keysOnKeep(); },
+     [](WalkKeysSettle& f) {
+         AnswerView* answer = f.welcomeAnswer();
+         return f.answerKept() && answer && answer->button(QStringLiteral("Kept in the Brain"));
+     },
+     "push button", "Kept in the Brain", "Good answer",
+     [](WalkKeysSettle& f) {
+         // Kept once, and the question not asked again.
+         return f.answerKept() && !f.chat->conversation().busy() ? 1 : 0;
+     },
+     "notification: Kept in the Brain"},
+    {"AWordAdded", [](WalkKeysSettle& f) { f.keysOnAddWord(); },
+     [](WalkKeysSettle& f) { return f.wordRemovers("Olvane") == 1; }, "push button", "Add the word", "Heard",
+     [](WalkKeysSettle& f) { return f.wordRemovers("Olvane"); }},
+    {"ATaskAdded", [](WalkKeysSettle& f) { f.keysOnAddTask(); },
+     [](WalkKeysSettle& f) { return f.tasksTitled("Book the studio") == 1; }, "push button", "Add",
+     "Send the revised budget", [](WalkKeysSettle& f) { return f.tasksTitled("Book the studio"); }},
+    {"AVoiceSaved", [](WalkKeysSettle& f) { f.keysOnSaveVoice(); },
+     [](WalkKeysSettle& f) {
+         TextCard* card = f.voiceCard();
+         return card && card->serverText() == "Warm" && !card->saveButton()->isEnabled();
+     },
+     "push button", "Save His voice", "What the summaries should know",
+     [](WalkKeysSettle& f) { return f.voiceCard() && f.voiceCard()->serverText() == "Warm" ? 1 : 0; },
+     "notification: Saved"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysDone, ::testing::ValuesIn(doneCases),
+                         [](const ::testing::TestParamInfo<DoneCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -29,9 +29,11 @@
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
 #include "shell/WorkspaceSwitch.h"
+#include "workspace/DictionaryTab.h"
 #include "workspace/ReportTab.h"
 
 #include <QMenu>
+#include <QMessageBox>
 
 #include <functional>
 
@@ -281,6 +283,64 @@ public:
         service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, -1, 1});
         tabInto(consent->refuseButton());
         return consent;
+    }
+
+    // The keys are on the stop in the place of `control`, which keeps them while disabled, and the ring is
+    // around them.
+    static void expectKeptFor(QWidget* control, const std::string& what) {
+        ASSERT_TRUE(control);
+        EXPECT_TRUE(spinUntil([&] { return KeysLanding::standsFor(QApplication::focusWidget()) == control; }))
+            << what << " does not keep the keys: they are on "
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(FocusRing::shared().target(), QApplication::focusWidget()) << "no ring around " << what;
+    }
+
+    // A message box takes the keys a while; closed from the keys, it gives them back to the window.
+    void messageBoxAWhile() {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Nolvar"),
+                        QStringLiteral("Nolvar is up to date."), QMessageBox::Ok, window);
+        box.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box, patientMs)) << "the box took no keys";
+        QTest::keyClick(box.windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return !box.isVisible(); }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        turn();
+    }
+
+    // The dictionary of "Studio"; a word added, then a correction, each pressed from the keys and left
+    // disabled (its fields emptied); then "Lagos" typed as a word, the keys on its Add.
+    void twoAddsInARow() {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=dictionary")));
+        DictionaryTab* tab = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                tab = dictionary();
+                return tab && tab->isVisible() && tab->wordField()->isVisible();
+            },
+            10000));
+        waitStill(window);
+        const auto fill = [&](InputField* field, const char* text) {
+            tabInto(field->editor());
+            pressAll({typing(text)});
+        };
+        fill(tab->wordField(), "Olvane");
+        tabInto(tab->addWordButton());
+        pressAll({{Qt::Key_Return}});
+        ASSERT_FALSE(tab->addWordButton()->isEnabled());
+        fill(tab->heardField(), "tess car");
+        fill(tab->meantField(), "Tesquaar");
+        tabInto(tab->addCorrectionButton());
+        pressAll({{Qt::Key_Return}});
+        ASSERT_FALSE(tab->addCorrectionButton()->isEnabled());
+        fill(tab->wordField(), "Lagos");
+        tabInto(tab->addWordButton());
+    }
+    DictionaryTab* dictionary() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        return screen ? qobject_cast<DictionaryTab*>(screen->tabView()) : nullptr;
     }
 
     // The keys are held by `control` while they are with nothing, and the ring stays around it.
@@ -593,12 +653,52 @@ const KeysCase keysCases[] = {
          ASSERT_TRUE(consent);
          EXPECT_FALSE(consent->refuseButton()->isEnabled()) << "Refuse can be pressed again while it is sent";
          EXPECT_FALSE(consent->acceptButton()->isEnabled()) << "Accept can be pressed while Refuse is sent";
-         WalkKeysStay::expectHeldBy(consent->refuseButton(), "Refuse");
+         WalkKeysStay::expectKeptFor(consent->refuseButton(), "Refuse");
          s.service->faults().release();
          ASSERT_TRUE(spinUntil([&] { return s.model().me() && s.model().me()->account.analytics == "no"; }));
      },
      {"Add a meeting with Acme on Friday at 3pm", "push button"},
      {"Skip for now", "push button"},
+     nullptr},
+    // The user goes on to the ask box while Refuse is sent; a message box comes and goes meanwhile.
+    {"AMessageBoxWhileAConsentAnswerIsSent",
+     [](WalkKeysStay& s) { ASSERT_TRUE(s.consentHeldBack()); },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         WalkKeysStay::turn();
+         QWidget* field = s.shownScreen<ChatScreen>()->composer()->messageField();
+         ASSERT_TRUE(field && field->isVisible());
+         QTest::mouseClick(s.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           field->mapTo(s.window, field->rect().center()));
+         ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+         s.messageBoxAWhile();
+     },
+     {"Message", "text"},
+     {"Add", "push button"},
+     [](WalkKeysStay& s) {
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return s.model().me() && s.model().me()->account.analytics == "no"; }));
+     }},
+    // A new claim ends the one before: the first control, pressed again, keeps the keys again.
+    {"TwoAddsInARowThenTheFirstAgain",
+     [](WalkKeysStay& s) { s.twoAddsInARow(); },
+     {{Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 DictionaryTab* tab = s.dictionary();
+                 if (!tab)
+                     return false;
+                 const QList<QAbstractButton*> removers = tab->wordRemovers();
+                 return std::any_of(removers.cbegin(), removers.cend(), [](QAbstractButton* remove) {
+                     return remove->accessibleName() == "Remove Lagos";
+                 });
+             },
+             10000));
+     },
+     {"Add the word", "push button"},
+     {"Remove tess car", "push button"},
      nullptr},
     {"EscapeWhileSignInWaits",
      [](WalkKeysStay& s) { s.signedOut(); },

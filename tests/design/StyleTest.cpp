@@ -115,8 +115,8 @@ TEST_F(Style, TheKeyboardFocusIsRingedWhateverTheControl) {
 }
 
 // A button pressed with the pointer that then goes away (hidden) hands the focus on as if by Tab: no ring
-// follows it. Pressed from the keyboard, the ring does. Disabled for the press, it keeps the keys, and the
-// ring stays around it when they came from the keyboard.
+// follows it. Pressed from the keyboard, the ring does. Disabled for the press, it keeps the keys in its
+// place, and the ring stays around it when they came from the keyboard.
 TEST_F(Style, NoRingFollowsTheFocusAfterAClickedButtonGoesAway) {
     enum class Away { disabled, hidden };
     for (const Away away : {Away::disabled, Away::hidden}) {
@@ -146,9 +146,12 @@ TEST_F(Style, NoRingFollowsTheFocusAfterAClickedButtonGoesAway) {
             else
                 QTest::mouseClick(add, Qt::LeftButton);
             if (away == Away::disabled) {
-                ASSERT_TRUE(test::spinUntil([&] { return KeysLanding::claimant() == add; }, 2000));
+                // On the stop in its place.
+                ASSERT_TRUE(test::spinUntil(
+                    [&] { return KeysLanding::standsFor(QApplication::focusWidget()) == add; }, 2000));
                 EXPECT_FALSE(next->hasFocus());
-                EXPECT_EQ(FocusRing::shared().target(), byKeys ? add : nullptr);
+                EXPECT_EQ(QApplication::focusWidget()->geometry(), add->geometry());
+                EXPECT_EQ(FocusRing::shared().target(), byKeys ? QApplication::focusWidget() : nullptr);
                 continue;
             }
             ASSERT_TRUE(test::spinUntil([&] { return next->hasFocus(); }, 2000));
