@@ -3,6 +3,7 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 
+#include <QDialog>
 #include <QUuid>
 
 namespace nolvar {
@@ -20,6 +21,26 @@ Dialog::~Dialog() {
     if (m_presented && m_host)
         m_host->remove(m_id);
     delete m_card.data();
+}
+
+void Dialog::dismissDeclaredIn(const QWidget* root) {
+    if (!root)
+        return;
+    // Closing one may delete another (an owner that ends its forms with its dialog).
+    QList<QPointer<Dialog>> declared;
+    for (Dialog* dialog : root->findChildren<Dialog*>())
+        declared.append(dialog);
+    for (const QPointer<Dialog>& dialog : declared)
+        if (dialog)
+            dialog->dismiss();
+    // And the ones in a window of their own (a file picker), cancelled.
+    QList<QPointer<QDialog>> windows;
+    for (QDialog* window : root->findChildren<QDialog*>())
+        if (window->isVisible())
+            windows.append(window);
+    for (const QPointer<QDialog>& window : windows)
+        if (window)
+            window->reject();
 }
 
 DialogCard* Dialog::card() const {

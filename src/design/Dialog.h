@@ -40,6 +40,10 @@ public:
 
     DialogCard* card() const;
 
+    // Closes, as the user would, every dialog declared by `root` or a widget in it, and cancels every dialog
+    // window parented there (a file picker): what they were opened for leaves the screen with it.
+    static void dismissDeclaredIn(const QWidget* root);
+
 signals:
     void presentedChanged(bool presented);
 

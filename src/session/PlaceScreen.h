@@ -19,6 +19,12 @@ public:
     }
     // The screen is kept for a new place of its own kind (another chat, another settings tab).
     virtual void follow(const Place& place) { (void)place; }
+    // Whether `place` names what the screen shows already (a new chat that got its id). When it does not,
+    // the dialogs opened on the screen for what it showed close before it follows.
+    virtual bool shows(const Place& place) const {
+        (void)place;
+        return false;
+    }
 };
 
 } // namespace nolvar

@@ -256,7 +256,8 @@ QString DeviceTab::folderLine(const QString& folder) {
 }
 
 void DeviceTab::chooseCalendarFolder() {
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Calendar folder"), m_calendar.store().folder());
+    // The tab's own: it closes when another tab takes the screen, rather than stay to pick for none.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Calendar folder"), m_calendar.store().folder());
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

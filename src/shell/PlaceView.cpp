@@ -1,5 +1,6 @@
 #include "shell/PlaceView.h"
 
+#include "design/Dialog.h"
 #include "session/AppModel.h"
 #include "session/PlaceScreen.h"
 
@@ -122,9 +123,14 @@ void PlaceView::route() {
     const Place place = m_app.place();
     if (m_screen && keeps(m_shown, place)) {
         if (place != m_shown) {
+            auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data());
+            // A dialog opened for what the screen showed (a chat's Share) never acts on what it shows next:
+            // it closes first, as if the user closed it, giving the keys back to the screen.
+            if (!placeScreen || !placeScreen->shows(place))
+                Dialog::dismissDeclaredIn(m_screen);
             // Keys inside the screen stay with it: a control it builds again for the place gets them back.
             const bool hadKeys = m_screen->isAncestorOf(QApplication::focusWidget());
-            if (auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data()))
+            if (placeScreen)
                 placeScreen->follow(place);
             if (!hadKeys)
                 focusScreen(m_screen, false);
@@ -133,6 +139,8 @@ void PlaceView::route() {
         return;
     }
     if (QWidget* previous = m_screen.data()) {
+        // Its dialogs go as it does, not a moment later with its deletion, over the next screen.
+        Dialog::dismissDeclaredIn(previous);
         // Hiding a screen with the keys in it would hand them along the window's Tab order, through the
         // sidebar; they wait with no control until the new screen takes them.
         if (QWidget* focused = QApplication::focusWidget(); focused && previous->isAncestorOf(focused))

@@ -15,7 +15,8 @@ class AppModel;
 
 // The content area of the signed-in main window: the one screen of the app model's current place. A screen
 // lives while the place keeps its kind; an entry page is made anew for each entry; the chat screen and the
-// settings screen are kept and hear the new place.
+// settings screen are kept and hear the new place, and the dialogs opened on them for what they showed
+// close first (a screen's dialogs go with it).
 //
 // It is also the one road of the requests left on the app model for a place (`adding`, `asking`, a new chat
 // token): whenever the place, a request or this view's visibility changes, the shown screen is offered each

@@ -9,6 +9,7 @@
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,17 @@ protected:
         QTest::keyClick(control, Qt::Key_Shift);
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+    }
+
+    // The shown control under `root` named `name` that Tab stops at (a button, a card a press opens).
+    static QWidget* controlNamed(QWidget* root, const QString& name) {
+        for (auto* control : root->findChildren<QWidget*>()) {
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
+                (control->accessibleName() == name || (button && button->text() == name)))
+                return control;
+        }
+        return nullptr;
     }
 
     // Picks `text` in the menu just opened, from the keyboard.

@@ -142,17 +142,6 @@ protected:
         return nullptr;
     }
 
-    // The shown control under `root` named `name` that Tab stops at (a button, a card a press opens).
-    static QWidget* controlNamed(QWidget* root, const QString& name) {
-        for (auto* control : root->findChildren<QWidget*>()) {
-            const auto* button = qobject_cast<QAbstractButton*>(control);
-            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
-                (control->accessibleName() == name || (button && button->text() == name)))
-                return control;
-        }
-        return nullptr;
-    }
-
     // The control that opens the case's dialog, shown under `root`.
     QWidget* openerIn(const DialogCase& c, QWidget* root) const {
         if (auto* palette = qobject_cast<SearchPalette*>(root))

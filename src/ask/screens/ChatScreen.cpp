@@ -90,6 +90,10 @@ bool ChatScreen::showsHome() const {
     return !m_conversation->id() && m_conversation->messages().isEmpty() && !m_conversation->opening();
 }
 
+bool ChatScreen::shows(const Place& place) const {
+    return place.payload && place.payload == m_conversation->id();
+}
+
 bool ChatScreen::take(const PlaceRequest& request) {
     switch (request.kind) {
     case PlaceRequest::Kind::newChat:

@@ -40,6 +40,8 @@ public:
     // The place names another chat (or a new one): open it, or start a new chat.
     void setChatId(const std::optional<QString>& chatId);
     void follow(const Place& place) override { setChatId(place.payload); }
+    // The chat on screen, named by the place once its id came.
+    bool shows(const Place& place) const override;
     bool showsHome() const;
     // Takes a new chat request, or an ask ("type", "voice") that the visible composer can take.
     bool take(const PlaceRequest& request) override;

@@ -135,7 +135,8 @@ void PictureField::choose() {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
-    auto* dialog = new QFileDialog(window(), QStringLiteral("Choose a picture"),
+    // The field's own: it closes when the field leaves the screen, rather than stay to pick for none.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose a picture"),
                                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                                    QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
