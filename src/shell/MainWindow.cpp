@@ -200,10 +200,14 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
         shown->dismiss();
     });
     // Escape, the scrim and the close button keep, as the first button does.
+    // Answered, it is done with: the next time asks afresh, even before it is deleted.
+    QPointer<Dialog>* slot = &question;
     connect(shown, &Dialog::presentedChanged, this,
-            [this, shown, chosen, lost = std::move(lost), kept = std::move(kept)](bool presented) {
+            [this, slot, shown, chosen, lost = std::move(lost), kept = std::move(kept)](bool presented) {
                 if (presented)
                     return;
+                if (*slot == shown)
+                    *slot = nullptr;
                 shown->deleteLater();
                 if (*chosen) {
                     lost();
