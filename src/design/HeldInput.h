@@ -19,10 +19,14 @@ public:
     // The field under `root` that holds the user's input (shown there or hidden with `root` alone); none
     // when none does.
     QWidget* heldIn(const QWidget* root) const;
+    // The user chose to leave `field`: its owner ends the edit without keeping what was typed there.
+    void giveUp(QWidget* field) { emit giveUpAsked(field); }
 
 signals:
     // A field began or stopped holding the user's input.
     void changed();
+    // The user chose to leave `field`, what it holds with it.
+    void giveUpAsked(QWidget* field);
 
 private:
     QList<QPointer<QWidget>> m_fields;

@@ -90,6 +90,8 @@ public:
     void inputHoldChanged();
     // The place a change waits to go to while something holds the user's input; none when none waits.
     std::optional<Place> waitingPlace() const;
+    // The user chose to stay with what holds their input: the change waiting for it is dropped.
+    void dropWaitingPlace() { m_waiting.reset(); }
 
     // The one road by which the place changes, written by screens and commands. `requests` go to the
     // place's screen with it: a new chat, or words to add, ask (how) or seed. While something holds the

@@ -16,10 +16,13 @@ public:
     void search() { emit searchRequested(); }
     // Show the Share dialog of the chat with this id, where that chat is open.
     void shareChat(const QString& chatId) { emit shareChatRequested(chatId); }
+    // Sign out, as the user asked from a menu, the palette or the tray.
+    void signOut() { emit signOutRequested(); }
 
 signals:
     void searchRequested();
     void shareChatRequested(const QString& chatId);
+    void signOutRequested();
 };
 
 } // namespace nolvar

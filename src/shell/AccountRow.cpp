@@ -113,7 +113,7 @@ QMenu* AccountRow::makeMenu(QWidget* parent) {
                   });
     MenuItem::add(menu, QStringLiteral("Sign out"), &Lucide::named(u"log-out"), MenuItem::Role::plain, [app] {
         if (app)
-            app->signOut();
+            app->commands().signOut();
     });
     return menu;
 }

@@ -65,6 +65,7 @@ MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     setWindowTitle(QStringLiteral("Nolvar"));
     resize(defaultSize);
     buildMenus();
+    connect(&app.commands(), &Commands::signOutRequested, this, &MainWindow::signOut);
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
 }
 
@@ -141,12 +142,24 @@ bool MainWindow::holdsDialogChanges() const {
 
 void MainWindow::showHeldInput() {
     open();
-    // A field edited in place gets the keys back from whatever a click gave them to; a dialog keeps its own.
+    // A dialog holding what was typed keeps the keys, and the change waits for it as for a modal window.
     const DialogHost* host = dialogHost();
-    if (host && !host->entries().isEmpty())
+    if (host && host->holdsChanges())
         return;
-    if (QWidget* field = HeldInput::shared().heldIn(m_root); field && !field->hasFocus())
+    QWidget* field = HeldInput::shared().heldIn(m_root);
+    if (!field)
+        return;
+    // A field edited in place leaves the screen open to clicks: the user says whether to leave it. The keys
+    // go back to it first, from whatever a click gave them to, so that keeping it keeps them there.
+    if (!field->hasFocus() && (!host || host->entries().isEmpty()))
         field->setFocus(Qt::OtherFocusReason);
+    auto leave = [this] {
+        if (QWidget* edited = HeldInput::shared().heldIn(m_root))
+            HeldInput::shared().giveUp(edited);
+    };
+    auto stay = [this] { m_app.dropWaitingPlace(); };
+    ask(m_leaveQuestion, QStringLiteral("Leave your edit?"), QStringLiteral("Keep editing"),
+        QStringLiteral("Leave"), leave, stay);
 }
 
 void MainWindow::quit() {
@@ -155,26 +168,72 @@ void MainWindow::quit() {
         return;
     }
     open();
-    if (m_quitQuestion) {
-        m_quitQuestion->present();
+    ask(m_quitQuestion, QStringLiteral("Quit and lose what you typed?"), QStringLiteral("Cancel"),
+        QStringLiteral("Quit"), [] { QApplication::quit(); });
+}
+
+void MainWindow::signOut() {
+    if (!holdsDialogChanges()) {
+        m_app.signOut();
         return;
     }
-    // Cancel comes first, so the question opens with the keys on it and Return keeps what was typed.
-    auto* cancel = new MButton(QStringLiteral("Cancel"), nullptr, ButtonVariant::ghost, ControlSize::md);
-    auto* confirm = new MButton(QStringLiteral("Quit"), nullptr, ButtonVariant::danger, ControlSize::md);
-    m_quitQuestion = new Dialog(m_root, QStringLiteral("Quit and lose what you typed?"), std::nullopt, false,
-                                nullptr, {cancel, confirm});
-    Dialog* question = m_quitQuestion;
-    connect(cancel, &QAbstractButton::clicked, question, &Dialog::dismiss);
-    connect(confirm, &QAbstractButton::clicked, question, [question] {
-        question->dismiss();
-        QApplication::quit();
+    open();
+    ask(m_signOutQuestion, QStringLiteral("Sign out and lose what you typed?"), QStringLiteral("Cancel"),
+        QStringLiteral("Sign out"), [this] { m_app.signOut(); });
+}
+
+void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QString& keep,
+                     const QString& lose, std::function<void()> lost, std::function<void()> kept) {
+    if (question) {
+        question->present();
+        return;
+    }
+    // The button that keeps comes first, so the question opens with the keys on it and Return keeps.
+    auto* keepButton = new MButton(keep, nullptr, ButtonVariant::ghost, ControlSize::md);
+    auto* loseButton = new MButton(lose, nullptr, ButtonVariant::danger, ControlSize::md);
+    question = new Dialog(m_root, title, std::nullopt, false, nullptr, {keepButton, loseButton});
+    Dialog* shown = question;
+    auto chosen = std::make_shared<bool>(false);
+    connect(keepButton, &QAbstractButton::clicked, shown, &Dialog::dismiss);
+    connect(loseButton, &QAbstractButton::clicked, shown, [shown, chosen] {
+        *chosen = true;
+        shown->dismiss();
     });
-    connect(question, &Dialog::presentedChanged, question, [question](bool presented) {
-        if (!presented)
-            question->deleteLater();
-    });
-    question->present();
+    // Escape, the scrim and the close button keep, as the first button does.
+    // Answered, it is done with: the next time asks afresh, even before it is deleted.
+    QPointer<Dialog>* slot = &question;
+    connect(shown, &Dialog::presentedChanged, this,
+            [this, slot, shown, chosen, lost = std::move(lost), kept = std::move(kept)](bool presented) {
+                if (presented)
+                    return;
+                if (*slot == shown)
+                    *slot = nullptr;
+                shown->deleteLater();
+                if (*chosen) {
+                    lost();
+                    return;
+                }
+                if (kept)
+                    kept();
+                keysToHeldField();
+            });
+    shown->present();
+}
+
+void MainWindow::keysToHeldField() {
+    // After the dialog host has given the keys back to what had them, which may be a row the click took
+    // them to, or nothing when the window came forward from elsewhere.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<MainWindow>(this)] {
+            if (!self)
+                return;
+            const DialogHost* host = self->dialogHost();
+            QWidget* field = HeldInput::shared().heldIn(self->m_root);
+            if (field && (!host || host->entries().isEmpty()) && !field->hasFocus())
+                field->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::showAbout() {

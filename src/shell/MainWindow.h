@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 
 namespace nolvar {
@@ -17,7 +19,7 @@ class PlaceScreens;
 // The main window "main", titled "Nolvar": 1180 × 780 at first, at least 820 × 560. Closing it hides it
 // and drops its content; showing it again makes the content anew (and the app runs its start-up again).
 // While a dialog holds what the user typed, closing only hides it: it opens again with the dialog and its
-// text, and quitting asks first.
+// text, and quitting or signing out asks first.
 // Its menu bar holds the commands with their shortcuts: New chat (Ctrl+N, Ctrl+Shift+O), Search (Ctrl+K),
 // Settings… (Ctrl+,), Check for updates…, Help and tips, Quit Nolvar (Ctrl+Q). The commands that change the
 // place wait, as every change of place does, while something holds the user's input. Search never opens
@@ -42,10 +44,17 @@ public:
     // Whether something in the window holds the user's input: a dialog holding what the user typed, picked
     // or switched in it (or guarding what was typed or asked), or a field edited in place.
     bool holdsDialogChanges() const;
-    // Ends the app: at once, unless a dialog holds what the user typed; then the window comes forward and
+    // Ends the app: at once, unless something holds what the user typed; then the window comes forward and
     // asks "Quit and lose what you typed?", with the keys on Cancel.
     void quit();
-    // Brings the window forward with the keys where the user's input is held.
+    // Signs out, as every sign-out the user asks for does: at once, unless something holds what the user
+    // typed; then the window comes forward and asks "Sign out and lose what you typed?", with the keys on
+    // Cancel.
+    void signOut();
+    // Brings the window forward where the user's input is held, as a change of place waits for it. A dialog
+    // holding it keeps the keys and the change waits; a field edited in place asks "Leave your edit?", with
+    // the keys on "Keep editing", which drops the change, and "Leave", which gives the edit up and lets the
+    // change happen.
     void showHeldInput();
 
 signals:
@@ -66,12 +75,20 @@ private:
     void checkForUpdates();
     void showAbout();
     DialogHost* dialogHost() const;
+    // Asks `title` before what the user typed is lost, once at a time in `question`: `keep` first, with the
+    // keys (Return, Escape, the scrim and the close button keep too), then `lose`, which runs `lost`. Keeping
+    // runs `kept` and gives the keys back to a field edited in place.
+    void ask(QPointer<Dialog>& question, const QString& title, const QString& keep, const QString& lose,
+             std::function<void()> lost, std::function<void()> kept = {});
+    void keysToHeldField();
 
     AppModel& m_app;
     PlaceScreens& m_screens;
     QPointer<RootView> m_root;
     QPointer<Dialog> m_about;
     QPointer<Dialog> m_quitQuestion;
+    QPointer<Dialog> m_signOutQuestion;
+    QPointer<Dialog> m_leaveQuestion;
 };
 
 } // namespace nolvar

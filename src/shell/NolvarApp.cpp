@@ -26,7 +26,6 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     NolvarStyle::install();
     m_window = std::make_unique<MainWindow>(*m_model, *m_screens);
     m_tray = std::make_unique<TrayMenu>(*m_model, m_hooks, [this] { openMain(); });
-    m_tray->setWaits([this] { return m_window->holdsDialogChanges(); });
     m_tray->setQuit([this] { m_window->quit(); });
     // Every change of place waits while the window holds the user's input, and happens once it is let go.
     m_model->setInputHold({[this] { return m_window && m_window->holdsDialogChanges(); },

@@ -235,7 +235,7 @@ QList<SearchPalette::Item> SearchPalette::commands() const {
     }));
     all.append(row(QStringLiteral("signout"), u"log-out", QStringLiteral("Sign out"), [app] {
         if (app)
-            app->signOut();
+            app->commands().signOut();
     }));
     return all;
 }

@@ -101,11 +101,6 @@ void TrayMenu::rebuild() {
 }
 
 void TrayMenu::trigger(const QString& id) {
-    // Changes of place wait at the app model's door; signing out, which ends every screen, waits here.
-    if (m_waits && id == QLatin1String("sign-out") && m_waits()) {
-        m_openMain();
-        return;
-    }
     if (id == QLatin1String("ask")) {
         if (m_hooks.showQuickAsk)
             m_hooks.showQuickAsk();
@@ -127,7 +122,8 @@ void TrayMenu::trigger(const QString& id) {
     } else if (id == QLatin1String("open") || id == QLatin1String("sign-in")) {
         m_openMain();
     } else if (id == QLatin1String("sign-out")) {
-        m_app.signOut();
+        // Asked as from the account menu: it asks first while the user's input is held.
+        m_app.commands().signOut();
     } else if (id == QLatin1String("quit")) {
         if (m_quit)
             m_quit();

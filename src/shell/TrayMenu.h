@@ -54,9 +54,6 @@ public:
     QList<MenuBarItem> currentItems() const;
     // Runs an entry by its id.
     void trigger(const QString& id);
-    // While `waits` says so (a dialog of the main window holds changes), the entries that would replace
-    // the main window's screen only bring the window forward.
-    void setWaits(std::function<bool()> waits) { m_waits = std::move(waits); }
     // How "Quit Nolvar" ends the app (the main window's quit, which asks first while a dialog holds typed
     // text); the application's quit when none is given.
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
@@ -74,7 +71,6 @@ private:
     AppModel& m_app;
     ShellHooks& m_hooks;
     std::function<void()> m_openMain;
-    std::function<bool()> m_waits;
     std::function<void()> m_quit;
     QMenu* m_menu;
     QPointer<QSystemTrayIcon> m_tray;

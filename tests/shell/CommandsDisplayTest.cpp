@@ -11,6 +11,7 @@
 #include "ask/views/QuestionView.h"
 #include "ask/views/SourcePill.h"
 #include "design/Dialog.h"
+#include "design/DialogCard.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -564,6 +565,7 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
 // A question edited in place holds its words, with or without "Send the edited question?" over it, and so
 // does the question before an answer is asked again: Ctrl+N, Ctrl+, , File ▸ New chat and a row of the
 // palette wait, the thread, the edit and the keys stay, and the change happens once all of it is given up.
+// On the bare edit the window asks "Leave your edit?", and its Leave gives the edit up.
 TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHoldIt) {
     const JSON msgs =
         JSON::array({JSON::object({{"role", "u"}, {"text", "What did we decide about the beta?"}}),
@@ -661,7 +663,7 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
         EXPECT_TRUE(model().adding().isEmpty());
         ASSERT_TRUE(shown && shownScreen<ChatScreen>() == shown) << "the chat screen went";
         EXPECT_EQ(shown->conversation().messages().size(), 4);
-        EXPECT_EQ(host->entries().size(), asked ? 1 : 0);
+        EXPECT_TRUE(spinUntil([&] { return host->entries().size() == 1; }));
         ASSERT_TRUE(question) << "the thread was dropped";
         if (c.hold != Hold::askAgain) {
             EXPECT_TRUE(question->isEditing());
@@ -669,10 +671,20 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
         }
         EXPECT_TRUE(spinUntil([&] {
             QWidget* focused = QApplication::focusWidget();
-            return asked ? focused && host->isAncestorOf(focused) : question->editor()->hasFocus();
+            return focused && host->isAncestorOf(focused);
         })) << "the keys left what holds the input";
 
         // Given up: the question first, then the edit.
+        if (c.hold == Hold::edit) {
+            auto* leave = qobject_cast<DialogCard*>(host->entries().last().content.data());
+            ASSERT_TRUE(leave);
+            EXPECT_EQ(leave->titleLabel()->text(), "Leave your edit?");
+            MButton* button = nullptr;
+            for (MButton* b : leave->findChildren<MButton*>())
+                if (b->text() == "Leave")
+                    button = b;
+            click(button);
+        }
         if (asked) {
             QTest::keyClick(keys, Qt::Key_Escape);
             ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
@@ -683,7 +695,7 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
             click(question->editor());
             ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
         }
-        if (c.hold != Hold::askAgain)
+        if (c.hold == Hold::editAsked)
             QTest::keyClick(keys, Qt::Key_Escape);
         EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
         EXPECT_EQ(model().newChatToken(), token + c.newChats);

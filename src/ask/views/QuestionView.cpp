@@ -336,6 +336,11 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy, OnE
     column->addWidget(m_editorBox);
     connect(cancel, &QAbstractButton::clicked, this, [this] { finishEditing(false); });
     connect(m_send, &QAbstractButton::clicked, this, [this] { finishEditing(true); });
+    // Left for another place at the user's word: the edit ends as its Cancel ends it.
+    connect(&HeldInput::shared(), &HeldInput::giveUpAsked, this, [this](QWidget* field) {
+        if (field == m_editor && m_editing)
+            finishEditing(false);
+    });
     connect(m_editor, &QTextEdit::textChanged, this, [this] { refresh(); });
 
     m_actions = new QWidget(this);
