@@ -6,6 +6,7 @@
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
+#include "ask/model/Conversation.h"
 #include "ask/composer/MessageField.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
