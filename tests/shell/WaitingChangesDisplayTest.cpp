@@ -145,6 +145,7 @@ protected:
         auto dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"),
                                                std::nullopt, false, body);
         dialog->present();
+        heldField = field;
         EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
         type(QStringLiteral("Plan"));
         EXPECT_EQ(field->text(), "Plan");
@@ -160,7 +161,14 @@ protected:
         return values;
     }
 
+    // Gives the dialog of holdTypedText() up with Escape from its field.
+    void giveUpHeldText() {
+        keysInto(heldField->editor());
+        QTest::keyClick(keys, Qt::Key_Escape);
+    }
+
     QWindow* keys = nullptr;
+    QPointer<InputField> heldField;
 };
 
 // Each question that guards the thread confirmed, and an edit sent, while a change of place waits for it:
@@ -229,7 +237,6 @@ TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheSe
         activate();
         // What is asked waits at the service until the change of place has happened.
         service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
-        const int taken = service->faults().taken();
         const auto answer = [&]() -> AnswerView* {
             for (QWidget* row : chat->thread()->rows())
                 if (auto* view = qobject_cast<AnswerView*>(row); view && view->message().index == 1)
@@ -306,27 +313,33 @@ TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheSe
 
         // Let go at the service once the screen has changed: the request is still there to be answered.
         service->faults().release();
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return service->faults().taken() > taken &&
-                       column("SELECT message FROM chat_messages WHERE chat = 'beta'").size() ==
-                           c.kept.size();
-            },
-            20000));
-        const QStringList kept =
-            column("SELECT message FROM chat_messages WHERE chat = 'beta' ORDER BY position");
-        ASSERT_EQ(kept.size(), c.kept.size()) << kept.join("\n").toStdString();
-        for (qsizetype i = 0; i < kept.size(); ++i)
-            EXPECT_TRUE(kept[i].contains(c.kept[i])) << kept[i].toStdString();
-        EXPECT_TRUE(kept.last().contains(QStringLiteral("\"level\":\"%1\"").arg(c.level)))
-            << kept.last().toStdString();
+        const auto kept = [&] {
+            return column("SELECT message FROM chat_messages WHERE chat = 'beta' ORDER BY position");
+        };
+        const auto keptAsAsked = [&] {
+            const QStringList messages = kept();
+            if (messages.size() != c.kept.size() ||
+                !messages.last().contains(QStringLiteral("\"level\":\"%1\"").arg(c.level)))
+                return false;
+            for (qsizetype i = 0; i < messages.size(); ++i)
+                if (!messages[i].contains(c.kept[i]))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(spinUntil(keptAsAsked, 20000)) << kept().join("\n").toStdString();
 
-        // Back in the chat, its answer is there.
+        // Back in the chat, its answer is there. The sidebar lists it first once the answer has ended.
         activate();
+        ASSERT_TRUE(
+            spinUntil([&] { return !model().recents().isEmpty() && model().recents().first().id == beta; }));
         openFromRecents(beta);
         ASSERT_FALSE(HasFatalFailure());
         ChatScreen* back = chatShowing(beta, c.kept.size());
-        ASSERT_TRUE(back) << "the chat does not show what the service keeps";
+        ChatScreen* shown = shownScreen<ChatScreen>();
+        ASSERT_TRUE(back) << "the chat does not show what the service keeps: "
+                          << model().place().payload.value_or("-").toStdString() << " "
+                          << (shown ? shown->conversation().messages().size() : -1) << " "
+                          << (shown && shown->conversation().busy());
         EXPECT_TRUE(back->conversation().messages().last().text.contains(c.kept.last()));
     }
 }
@@ -430,7 +443,8 @@ TEST_F(WaitingChangesDisplay, TheAppsFollowUpsNeitherComeForwardNorTakeTheUsersP
         // Back at the window, the dialog given up lets the change through.
         app->openMain();
         activate();
-        QTest::keyClick(keys, Qt::Key_Escape);
+        giveUpHeldText();
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(spinUntil([&] { return model().place() == c.after(); }));
         EXPECT_FALSE(model().waitingPlace());
     }
@@ -461,7 +475,8 @@ TEST_F(WaitingChangesDisplay, ARequestForThePlaceShownDropsTheWaitingChange) {
         ASSERT_TRUE(spinUntil([&] { return model().waitingPlace() == Place::chat(); }));
         c.request();
         EXPECT_TRUE(spinUntil([&] { return !model().waitingPlace(); }));
-        QTest::keyClick(keys, Qt::Key_Escape);
+        giveUpHeldText();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(spinUntil([&] { return !dialog->isPresented(); }));
         // Long enough for a change that still waited to have come.
         EXPECT_FALSE(spinUntil([&] { return model().place() != c.shown; }, 500));
