@@ -156,11 +156,12 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
     QPointer<Conversation> self(this);
     // Under the session's writes the question outlives its chat's screen: left for another chat or place,
     // it still reaches the service, which keeps the answer in its chat. Sign-out ends it.
-    const API api = m_writes ? m_writes->api() : API(this);
+    const bool outlives = !m_writes.isNull();
+    const API api = outlives ? m_writes->api() : API(this);
     std::unique_ptr<EventStream> stream = api.stream(askPath, std::move(body));
     m_task = stream.get();
     // Who lists the chats, for a request that ends after the conversation has gone.
-    const std::function<void()> onChanged = m_onChanged;
+    const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
     QString streamed;
     JSON last;
     for (;;) {

@@ -81,6 +81,8 @@ public:
     void reset();
     std::optional<FollowUp> followUp() const;
     void setSeed(const std::optional<QString>& seed);
+    // With the session's writes, it is also called for a question that ends after the conversation has gone:
+    // it must not reach into its owner.
     void storeOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
     // Where the live transcript tail of a séance being recorded comes from; sent as "room" when it has one.
     void setRoomTail(std::function<std::optional<QString>()> roomTail) { m_roomTail = std::move(roomTail); }
