@@ -83,22 +83,53 @@ void AppModel::openPage(const QUrl& page) {
 }
 
 void AppModel::setPlace(const Place& place, const QList<PlaceRequest>& requests) {
-    if (place == m_place && requests.isEmpty()) {
-        Track::screen(m_place.route());
-        return;
-    }
-    if (m_hold.holds && m_hold.holds()) {
-        m_waiting = PlaceChange{place, requests};
-        if (m_hold.show)
-            m_hold.show();
-        return;
-    }
+    const bool holds = held();
+    // The user's latest word is the one that counts: it takes the place of any change that waits.
     m_waiting.reset();
-    go(place, requests);
+    if (holds && (place != m_place || !requests.isEmpty()))
+        m_waiting = PlaceChange{place, requests, true};
+    else
+        go(place, requests);
+    if (holds && m_hold.show)
+        m_hold.show();
+}
+
+void AppModel::followUp(const Place& place) {
+    // What the user asked for stands: it replaces the screen the follow-up was for.
+    if (m_waiting && m_waiting->byUser)
+        return;
+    m_waiting.reset();
+    if (held() && place != m_place) {
+        m_waiting = PlaceChange{place, {}, false};
+        return;
+    }
+    go(place, {});
+}
+
+void AppModel::renameShown(const Place& place) {
+    if (place.kind != m_place.kind) {
+        followUp(place);
+        return;
+    }
+    go(place, {});
 }
 
 void AppModel::inputHoldChanged() {
-    if (!m_waiting || (m_hold.holds && m_hold.holds()))
+    if (!m_waiting || m_releasing || held())
+        return;
+    m_releasing = true;
+    // Queued: the change runs after the event that let the input go, so the action chosen there runs first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_releasing = false;
+            releaseWaiting();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::releaseWaiting() {
+    if (!m_waiting || held())
         return;
     const PlaceChange change = *std::exchange(m_waiting, std::nullopt);
     go(change.place, change.requests);

@@ -86,21 +86,33 @@ public:
     };
     // None until the shell installs it: until then nothing holds.
     void setInputHold(InputHold hold) { m_hold = std::move(hold); }
-    // What held the user's input may have been given up or done: a change of place that waited happens.
+    // What held the user's input may have been given up or done: a change of place that waited happens,
+    // once the event that let the input go has been handled, so that what the user chose there (a dialog's
+    // button, an edit's Send) is carried out first.
     void inputHoldChanged();
     // The place a change waits to go to while something holds the user's input; none when none waits.
     std::optional<Place> waitingPlace() const;
     // The user chose to stay with what holds their input: the change waiting for it is dropped.
     void dropWaitingPlace() { m_waiting.reset(); }
 
-    // The one road by which the place changes, written by screens and commands. `requests` go to the
-    // place's screen with it: a new chat, or words to add, ask (how) or seed. While something holds the
-    // user's input, a change waits (the holder is shown) and happens once it is given up; a later change
-    // takes a waiting one's place. A change to the place shown with nothing asked changes nothing. Every
-    // assignment that happens, equal or not, reports its route. The place router hands `adding`, `asking`,
-    // `seeding` (words for the ask box) and a new chat token to the screen of the place, which clears the
-    // first three once taken.
+    // The place changes by three verbs, each saying who asks. `requests` go to the place's screen with it: a
+    // new chat, or words to add, ask (how) or seed. The place router hands `adding`, `asking`, `seeding`
+    // (words for the ask box) and a new chat token to the screen of the place, which clears the first three
+    // once taken. Every assignment that happens, equal or not, reports its route.
+    //
+    // The user asks (a key, a click, a menu, the tray, a link or a notification from outside). While
+    // something holds the user's input, the change waits, the holder comes forward with the keys, and the
+    // change happens once the input is let go; the user's latest request is the one that waits, and a
+    // request for the place shown, with nothing asked, drops the one that waited.
     void setPlace(const Place& place, const QList<PlaceRequest>& requests = {});
+    // The app follows up on something it did (a chat found gone, a séance sent, a space switched or left):
+    // it never brings the window forward and never takes the place of a change the user asked for, which
+    // stands in its stead. While something holds the user's input, it waits quietly.
+    void followUp(const Place& place);
+    // The app names the place shown anew while its screen and all on it stay (a new chat taking the id the
+    // service gave it): at once, even while something holds the user's input, leaving a waiting change as it
+    // is. A place of another kind is no new name: it is followed up on.
+    void renameShown(const Place& place);
     void setAdding(const QString& adding);
     void setAsking(const QString& asking);
     void setSeeding(const QString& seeding);
@@ -162,7 +174,13 @@ private:
     struct PlaceChange {
         Place place;
         QList<PlaceRequest> requests;
+        // The user asked for it, not the app.
+        bool byUser = true;
     };
+    // Whether something holds the user's input.
+    bool held() const { return m_hold.holds && m_hold.holds(); }
+    // The change that waited happens, unless something holds the user's input again.
+    void releaseWaiting();
     // Goes to the place at once and hands its requests over.
     void go(const Place& place, const QList<PlaceRequest>& requests);
     void setNewChatToken(qint64 token);
@@ -211,6 +229,8 @@ private:
     qint64 m_newChatToken = 0;
     InputHold m_hold;
     std::optional<PlaceChange> m_waiting;
+    // A waiting change is posted to happen after the event that let the input go.
+    bool m_releasing = false;
     QString m_adding;
     QString m_asking;
     QString m_seeding;

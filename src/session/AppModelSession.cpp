@@ -159,7 +159,7 @@ QCoro::Task<std::optional<Door::Error>> AppModel::signIn() {
     if (!m_me)
         co_return Door::Error(Door::Refusal::failed);
 
-    setPlace(Place::chat());
+    followUp(Place::chat());
     co_await loadRecents();
     if (!self)
         co_return std::nullopt;

@@ -42,7 +42,7 @@ QCoro::Task<> AppModel::reloadAccount() {
     if (!self || !sameSession(session))
         co_return;
     setRecents({});
-    setPlace(Place::chat());
+    followUp(Place::chat());
     co_await loadRecents();
 }
 
@@ -130,7 +130,7 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
     recents.removeIf([&](const ChatSummary& c) { return c.id == id; });
     setRecents(std::move(recents));
     if (m_place == Place::chat(id))
-        setPlace(Place::chat());
+        followUp(Place::chat());
     m_toasts.present(QStringLiteral("Chat deleted"));
 }
 

@@ -77,6 +77,130 @@ TEST_F(AppStateTest, PlaceNotifiesOnChangeAndReportsEveryAssignment) {
     EXPECT_EQ(screens[1].props.value("path").text(), "/brain");
 }
 
+// While something holds the user's input, each verb of the door says who asks: the user's latest request
+// waits and brings the holder forward, and one for the place shown drops the waiting one; the app's
+// follow-ups wait quietly and never take the place of the user's; a new name for the place shown passes at
+// once. Let go, the waiting change happens only after the event that let it go has been handled, and not
+// while something holds again.
+TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEvent) {
+    bool holds = false;
+    int shown = 0;
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    enum class Who { user, app, rename };
+    struct Ask {
+        Who who;
+        Place place;
+        bool newChat = false;
+    };
+    struct Case {
+        const char* what;
+        Place from;
+        std::vector<Ask> asks; // while held
+        Place during;
+        int shows;
+        std::optional<Place> waiting;
+        int newChats; // once let go
+    };
+    const Place account = Place::settings("account");
+    const Case cases[] = {
+        {"the user's latest request waits",
+         Place::tasks(),
+         {{Who::user, Place::chat(), true}, {Who::user, account}},
+         Place::tasks(),
+         2,
+         account,
+         0},
+        {"a request for the place shown drops the waiting one",
+         Place::tasks(),
+         {{Who::user, Place::chat(), true}, {Who::user, Place::tasks()}},
+         Place::tasks(),
+         2,
+         std::nullopt,
+         0},
+        {"a new chat asked on the new chat shown waits",
+         Place::chat(),
+         {{Who::user, Place::chat(), true}},
+         Place::chat(),
+         1,
+         Place::chat(),
+         1},
+        {"a follow-up waits quietly",
+         Place::chat("c1"),
+         {{Who::app, Place::chat()}},
+         Place::chat("c1"),
+         0,
+         Place::chat(),
+         0},
+        {"a follow-up never replaces the user's request",
+         Place::tasks(),
+         {{Who::user, account}, {Who::app, Place::chat()}},
+         Place::tasks(),
+         1,
+         account,
+         0},
+        {"the user's request replaces a waiting follow-up",
+         Place::chat("c1"),
+         {{Who::app, Place::chat()}, {Who::user, Place::people()}},
+         Place::chat("c1"),
+         1,
+         Place::people(),
+         0},
+        {"a new name for the place shown passes at once",
+         Place::chat(),
+         {{Who::user, account}, {Who::rename, Place::chat("c9")}},
+         Place::chat("c9"),
+         1,
+         account,
+         0},
+        {"a new name of another kind is a follow-up",
+         Place::tasks(),
+         {{Who::rename, Place::chat("c9")}},
+         Place::tasks(),
+         0,
+         Place::chat("c9"),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holds = false;
+        model->setPlace(c.from);
+        holds = true;
+        shown = 0;
+        const qint64 token = model->newChatToken();
+        for (const Ask& ask : c.asks) {
+            const QList<PlaceRequest> requests =
+                ask.newChat ? QList{PlaceRequest::newChat()} : QList<PlaceRequest>();
+            if (ask.who == Who::user)
+                model->setPlace(ask.place, requests);
+            else if (ask.who == Who::app)
+                model->followUp(ask.place);
+            else
+                model->renameShown(ask.place);
+        }
+        EXPECT_EQ(model->place(), c.during);
+        EXPECT_EQ(shown, c.shows);
+        EXPECT_EQ(model->waitingPlace(), c.waiting);
+        EXPECT_EQ(model->newChatToken(), token);
+
+        // Let go, then held again before the event loop runs: still waiting.
+        holds = false;
+        model->inputHoldChanged();
+        holds = true;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->place(), c.during);
+        EXPECT_EQ(model->waitingPlace(), c.waiting);
+
+        holds = false;
+        model->inputHoldChanged();
+        EXPECT_EQ(model->place(), c.during) << "the change ran inside the event that let the input go";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->place(), c.waiting.value_or(c.during));
+        EXPECT_EQ(model->newChatToken(), token + c.newChats);
+        EXPECT_FALSE(model->waitingPlace());
+        EXPECT_EQ(shown, c.shows);
+    }
+}
+
 TEST_F(AppStateTest, ProfileIsEqualByItsDocument) {
     bootSignedIn();
     QSignalSpy changed(model.get(), &AppModel::meChanged);

@@ -38,12 +38,7 @@ void Conversation::useWrites(Writes& writes) {
     m_cardDecisions->useWrites(writes);
 }
 
-Conversation::~Conversation() {
-    // The stream belongs to the request's coroutine; cancelling it lets that coroutine end (it finds this
-    // conversation gone and touches nothing).
-    if (m_task)
-        m_task->cancel();
-}
+Conversation::~Conversation() = default;
 
 void Conversation::setId(const std::optional<QString>& id) {
     if (id == m_id)
@@ -159,14 +154,18 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
 QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread,
                                          quint64 request) {
     QPointer<Conversation> self(this);
-    std::unique_ptr<EventStream> stream = API(this).stream(askPath, std::move(body));
+    // Under the session's writes the question outlives its chat's screen: left for another chat or place,
+    // it still reaches the service, which keeps the answer in its chat. Sign-out ends it.
+    const bool outlives = !m_writes.isNull();
+    const API api = outlives ? m_writes->api() : API(this);
+    std::unique_ptr<EventStream> stream = api.stream(askPath, std::move(body));
     m_task = stream.get();
+    // Who lists the chats, for a request that ends after the conversation has gone.
+    const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
     QString streamed;
     JSON last;
     for (;;) {
         std::optional<JSON> event = co_await stream->next();
-        if (!self)
-            co_return;
         if (!event)
             break;
         QString delta = readText((*event)["d"]);
@@ -179,10 +178,17 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         if (streamed.size() + delta.size() > answerLength)
             delta.truncate(answerLength - streamed.size());
         streamed += delta;
-        if (m_thread == thread)
+        if (self && m_thread == thread)
             growLive(streamed, delta);
     }
 
+    const std::optional<QString> chatId = last["chat"]["id"].string();
+    if (!self) {
+        // Read to its end for the service's sake; the list of chats hears of the chat it made or changed.
+        if (onChanged && (chatId || isNew))
+            onChanged();
+        co_return;
+    }
     const bool cancelled = m_cancelled.contains(request);
     m_cancelled.remove(request);
     const bool ours = m_runningRequest == request;
@@ -192,16 +198,18 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
             m_task = nullptr;
     }
     if (m_thread != thread) {
-        // A reset or an open replaced the thread: this end only lets go of what it held.
+        // A reset or an open replaced the thread: this end only lets go of what it held, and the chat it
+        // made or changed is listed anew.
         if (ours) {
             setLive(std::nullopt);
             setBusy(false);
         }
+        if (chatId || isNew)
+            runChanged();
         co_return;
     }
 
     std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, stream->error(), cancelled});
-    const std::optional<QString> chatId = last["chat"]["id"].string();
     if (chatId) {
         setId(chatId);
         if (const std::optional<QString> title = last["chat"]["title"].string())
@@ -271,8 +279,10 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     if (m_id == id && !m_messages.isEmpty())
         co_return Opened::loaded;
     QPointer<Conversation> self(this);
-    stop();
+    letGo();
     newThread();
+    setLive(std::nullopt);
+    setBusy(false);
     const quint64 thread = m_thread;
     m_keeping->setReceipts({});
     setOpening(true);
@@ -300,10 +310,14 @@ void Conversation::applyChat(const JSON& chat) {
     setMessages(std::move(messages));
 }
 
-void Conversation::reset() {
-    stop();
-    newThread();
+void Conversation::letGo() {
+    m_task = nullptr;
     m_runningRequest = 0;
+}
+
+void Conversation::reset() {
+    letGo();
+    newThread();
     setId(std::nullopt);
     setTitle(QString());
     setMessages({});

@@ -28,8 +28,10 @@ class EventStream;
 // last event is folded into one answer. Confined to the main thread; setters announce real changes only.
 //
 // Each request belongs to the thread it was sent on: a reset or an open starts a new thread, and the end
-// of a request of an older thread touches nothing of the new one (it only lets go of `busy` when no newer
-// request took its place).
+// of a request of an older thread touches nothing of the new one. A reset, an open or the conversation
+// going lets the running request go on without it rather than cancel it: what the user asked reaches the
+// service, which keeps the answer in its chat. Only Stop cancels it (and, with the session's writes,
+// sign-out).
 class Conversation : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +81,8 @@ public:
     void reset();
     std::optional<FollowUp> followUp() const;
     void setSeed(const std::optional<QString>& seed);
+    // With the session's writes, it is also called for a question that ends after the conversation has gone:
+    // it must not reach into its owner.
     void storeOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
     // Where the live transcript tail of a séance being recorded comes from; sent as "room" when it has one.
     void setRoomTail(std::function<std::optional<QString>()> roomTail) { m_roomTail = std::move(roomTail); }
@@ -126,6 +130,8 @@ private:
     void keepCardStates(QList<Message>& messages) const;
     // The thread changed under any request or reply still on its way.
     void newThread() { ++m_thread; }
+    // The running request goes on to its end without the thread: nothing of it lands here.
+    void letGo();
     bool isValid(qint64 index) const { return index >= 0 && index < m_messages.size(); }
 
     QCoro::Task<> streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread, quint64 request);

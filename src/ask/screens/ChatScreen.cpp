@@ -377,11 +377,11 @@ void ChatScreen::lifecycle() {
             if (opened == Conversation::Opened::replaced) {
                 // A question asked in the chat on screen took the load's place: the place names that chat.
                 if (const auto& shown = self->m_conversation->id())
-                    self->m_app.setPlace(Place::chat(*shown));
+                    self->m_app.renameShown(Place::chat(*shown));
                 co_return;
             }
             self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
-            self->m_app.setPlace(Place::chat());
+            self->m_app.followUp(Place::chat());
         };
         open(QPointer<ChatScreen>(this), run, *m_chatId);
         return;
@@ -405,7 +405,8 @@ void ChatScreen::followChatId() {
     const auto& id = m_conversation->id();
     if (!id || id == m_chatId)
         return;
-    m_app.setPlace(Place::chat(*id));
+    // The chat on screen took the id the service gave it: the same screen under its new name.
+    m_app.renameShown(Place::chat(*id));
 }
 
 const QList<Chip>& ChatScreen::chips() const {

@@ -548,7 +548,7 @@ QCoro::Task<> EntryModel::deleteTask() {
     emit deleted(true);
     // Only a page still showing the entry goes back to the Brain; elsewhere the user stays where they are.
     if (app)
-        app->setPlace(Place::brain());
+        app->followUp(Place::brain());
 }
 
 void EntryModel::exportEntry(const QString& request) {

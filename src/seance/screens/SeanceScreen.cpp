@@ -497,8 +497,9 @@ QCoro::Task<> SeanceScreen::runSend() {
             self->setError(result.failure().description());
         co_return;
     }
-    if (app)
-        app->setPlace(result->isEmpty() ? Place::brain() : Place::entry(*result));
+    // The kept séance opens only while its screen is still there: a user gone elsewhere stays there.
+    if (self && app)
+        app->followUp(result->isEmpty() ? Place::brain() : Place::entry(*result));
 }
 
 void SeanceScreen::askToDelete() {

@@ -45,7 +45,7 @@ QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
         if (!app)
             co_return true;
     }
-    app->setPlace(Place::settings(QStringLiteral("account")));
+    app->followUp(Place::settings(QStringLiteral("account")));
     if (stillThere)
         app->toasts().present(
             left + QStringLiteral(". Your personal space did not open; pick a space to go on."), true);
