@@ -153,6 +153,9 @@ void MainWindow::showHeldInput() {
     // go back to it first, from whatever a click gave them to, so that keeping it keeps them there.
     if (!field->hasFocus() && (!host || host->entries().isEmpty()))
         field->setFocus(Qt::OtherFocusReason);
+    // A request for the place shown leaves nothing waiting: there is nothing to leave the edit for.
+    if (!m_app.waitingPlace())
+        return;
     auto leave = [this] {
         if (QWidget* edited = HeldInput::shared().heldIn(m_root))
             HeldInput::shared().giveUp(edited);

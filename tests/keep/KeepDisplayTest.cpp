@@ -46,15 +46,6 @@ using namespace nolvar::test;
 
 namespace {
 
-bool xdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(5000))
-        return false;
-    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 // The page reader holds the keep in its reading face until the test lets go.
 bool readingHeld = false;
 
@@ -110,7 +101,7 @@ TEST_F(KeepDisplay, KeepHotKeyPicksReadsAndKeepsARegion) {
     // The picture of the screen is taken from what the screen shows: the page, drawn.
     ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(&page); }));
 
-    ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
+    ASSERT_TRUE(runXTool("xdotool", {"key", "ctrl+alt+s"}));
     ShadeWindow* shade = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())

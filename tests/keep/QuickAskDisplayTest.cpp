@@ -66,16 +66,6 @@ using namespace nolvar::test;
 
 namespace {
 
-// Runs xdotool with `args` and waits for it while the app keeps handling events.
-bool runXdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(5000))
-        return false;
-    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
-
 void shootPanel(QWidget* panel, const QString& name, bool dark) {
     saveShotOnDesktop(panel, "quick-ask", name, dark);
 }
@@ -200,7 +190,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     xcb_disconnect(other);
 
     // A tap opens the panel, ready to type in.
-    ASSERT_TRUE(runXdotool({"key", "ctrl+alt+space"}));
+    ASSERT_TRUE(runXTool("xdotool", {"key", "ctrl+alt+space"}));
     auto* panel = dynamic_cast<PanelController*>(&quick.panel());
     ASSERT_TRUE(panel);
     ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && !quick.holding(); }));
@@ -353,7 +343,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     // A hold dictates while the key is down and sends what was heard at the release.
     if (!spoken.audio)
         GTEST_SKIP() << "no spoken recording for the hold";
-    ASSERT_TRUE(runXdotool({"keydown", "ctrl+alt+space"}));
+    ASSERT_TRUE(runXTool("xdotool", {"keydown", "ctrl+alt+space"}));
     ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && quick.holding(); }));
     ASSERT_TRUE(spinUntil([&] { return view->listeningRow()->isVisible(); }, 10000));
     ASSERT_TRUE(spinUntil([&] { return !quick.dictation().transcript().isEmpty(); }, 20000));
@@ -364,7 +354,7 @@ TEST_F(QuickAskDisplay, HotKeyOpensThePanelToAskAndHoldToSpeak) {
     storeTheme("light");
     spinUntil([&] { return recall(words(meSentences[0]), words(quick.dictation().transcript())) > 0.6; },
               20000);
-    ASSERT_TRUE(runXdotool({"keyup", "ctrl+alt+space"}));
+    ASSERT_TRUE(runXTool("xdotool", {"keyup", "ctrl+alt+space"}));
     ASSERT_TRUE(spinUntil([&] { return quick.conversation().messages().size() == 2; }, 20000));
     EXPECT_GT(recall(words(meSentences[0]), words(quick.conversation().messages().at(0).text)), 0.3)
         << quick.conversation().messages().at(0).text.toStdString();

@@ -40,7 +40,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -103,16 +102,6 @@ private:
     int m_main = -1;
     int m_side = -1;
 };
-
-// What xdotool prints for `args`, trimmed; empty when it fails.
-QString xdotool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(5000))
-        return {};
-    spinUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
-    return tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
-}
 
 } // namespace
 
@@ -326,7 +315,7 @@ TEST_F(AppDisplay, TheRingAroundCancelClearsTheWaitingSentence) {
 // was started from, ending at once; started with no terminal (by a browser), in a box that comes forward with
 // the keys, and ends once it is closed.
 TEST_F(AppDisplay, ALaterLaunchSaysWhyItsLinkIsRefusedWhereSomeoneReadsIt) {
-    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+    if (!hasXdotool())
         GTEST_SKIP() << "xdotool reads the window with the keys";
     SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
     ASSERT_TRUE(instance.listen());
@@ -362,13 +351,13 @@ TEST_F(AppDisplay, ALaterLaunchSaysWhyItsLinkIsRefusedWhereSomeoneReadsIt) {
         const QString pid = QString::number(process.processId());
         const bool boxHasTheKeys = spinUntil(
             [&] {
-                return xdotool({"getwindowfocus", "getwindowpid"}) == pid;
+                return readXTool("xdotool", {"getwindowfocus", "getwindowpid"}) == pid;
             },
             3 * patientMs);
         EXPECT_TRUE(boxHasTheKeys) << "the window with the keys is "
-                                   << xdotool({"getwindowfocus"}).toStdString();
+                                   << readXTool("xdotool", {"getwindowfocus"}).value_or("none").toStdString();
         if (boxHasTheKeys)
-            xdotool({"key", "--window", xdotool({"getwindowfocus"}), "Return"});
+            runXTool("xdotool", {"key", "Return"});
         const bool ended = spinUntil([&] { return process.state() == QProcess::NotRunning; }, 3 * patientMs);
         if (!ended) {
             process.kill();

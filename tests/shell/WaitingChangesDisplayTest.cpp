@@ -171,16 +171,19 @@ protected:
     QPointer<InputField> heldField;
 };
 
-// Each question that guards the thread confirmed, and an edit sent, while a change of place waits for it:
-// what was asked reaches the service (held there until the change has happened), the service keeps the
-// thread asked again with its answer, and the chat shows it when the user comes back. A question left for
-// another chat while its answer streams is kept the same way.
+// Each question that guards the thread confirmed while a change of place waits for it: what was asked
+// reaches the service (held there until the change has happened), the service keeps the thread asked again
+// with its answer, and the chat shows it when the user comes back. An edit in place asked to be left and kept
+// drops the change and sends as it would have; a question left for another chat while its answer streams is
+// kept the same way.
 TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheServiceKeepsIt) {
     enum class Hold { askAgain, thinkHarder, sendEdited, sendEdit, none };
     struct Case {
         const char* what;
         Hold hold;
         std::function<void()> command; // the change of place asked meanwhile
+        Place asked;
+        // Where the user ends: where they asked to go, or, having kept editing, the chat.
         Place to;
         // The questions and answers the service keeps in "beta" at the end: the answers repeat the question.
         QStringList kept;
@@ -193,11 +196,13 @@ TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheSe
          Hold::askAgain,
          [&] { press("Ctrl+N"); },
          Place::chat(),
+         Place::chat(),
          {firstQuestion, firstQuestion},
          "standard"},
         {"Think harder? with Ctrl+, waiting",
          Hold::thinkHarder,
          [&] { press("Ctrl+,"); },
+         Place::settings("account"),
          Place::settings("account"),
          {firstQuestion, firstQuestion},
          "think"},
@@ -205,23 +210,27 @@ TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheSe
          Hold::sendEdited,
          [&] { pick(fileMenu(), QStringLiteral("New chat")); },
          Place::chat(),
+         Place::chat(),
          {editedFirst, editedFirst},
          "standard"},
-        {"an edit's Send with Ctrl+N waiting",
+        {"an edit's Send after Ctrl+N and Keep editing",
          Hold::sendEdit,
          [&] { press("Ctrl+N"); },
          Place::chat(),
+         Place::chat(beta),
          {firstQuestion, "We ship the beta on Friday.", edited, edited},
          "standard"},
-        {"an edit's Send with another chat picked in the sidebar",
+        {"an edit's Send after another chat picked in the sidebar and Keep editing",
          Hold::sendEdit,
          [&] { openFromRecents(plans); },
          Place::chat(plans),
+         Place::chat(beta),
          {firstQuestion, "We ship the beta on Friday.", edited, edited},
          "standard"},
         {"a question left for another chat while its answer streams",
          Hold::none,
          [&] { openFromRecents(plans); },
+         Place::chat(plans),
          Place::chat(plans),
          {firstQuestion, "We ship the beta on Friday.", lastQuestion, "Ana does.", "And the launch?",
           "And the launch?"},
@@ -294,8 +303,15 @@ TEST_F(WaitingChangesDisplay, WhatTheUserChoseRunsBeforeTheWaitingChangeAndTheSe
         c.command();
         ASSERT_FALSE(HasFatalFailure());
         if (c.hold != Hold::none) {
-            EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == c.to; }));
+            EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == c.asked; }));
             EXPECT_EQ(model().place(), Place::chat(beta));
+        }
+        // An edit in place asks whether to leave it; kept, the change is dropped and the edit is still there.
+        if (c.hold == Hold::sendEdit) {
+            ASSERT_TRUE(spinUntil([&] { return host->entries().size() == 1; }));
+            pressOn(dialogButton(QStringLiteral("Keep editing")));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(spinUntil([&] { return host->entries().isEmpty() && !model().waitingPlace(); }));
         }
 
         // The user's own choice: the guarding question's confirming button, or the edit's Send.

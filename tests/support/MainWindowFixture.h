@@ -36,6 +36,7 @@
 #include "support/MemoryTokenStore.h"
 #include "support/MenuPick.h"
 #include "support/ShellProfile.h"
+#include "support/Xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -81,17 +82,6 @@ inline void keysInto(QWidget* control) {
     QTest::keyClick(control, Qt::Key_Shift);
     control->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(spinUntil([&] { return control->hasFocus(); }));
-}
-
-// Runs an X tool (xdotool's keys and pointer, setxkbmap's keymap) with `args` and waits for it while the
-// app keeps handling events; false when it is missing or failed.
-inline bool runXTool(const QString& tool, const QStringList& args) {
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForStarted(5000))
-        return false;
-    spinUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // Clicks the middle of a widget once it is shown and laid out; it must be enabled. A page rebuilt after a

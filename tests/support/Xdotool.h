@@ -3,9 +3,13 @@
 // The window system's own input, sent by xdotool to the X server a display test runs on: presses and keys
 // stamped by the server, as a person's are.
 
+#include "support/Await.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <optional>
 
 namespace nolvar::test {
 
@@ -20,6 +24,24 @@ inline bool sendInput(const QStringList& args) {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args + QStringList{QStringLiteral("getmouselocation")});
     return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// What an X tool (xdotool's keys, pointer and windows, setxkbmap's keymap) prints for `args`, trimmed, run
+// while the app keeps handling events; none when it is missing or failed.
+inline std::optional<QString> readXTool(const QString& tool, const QStringList& args) {
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    spinUntil([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Runs an X tool as readXTool does; false when it is missing or failed.
+inline bool runXTool(const QString& tool, const QStringList& args) {
+    return readXTool(tool, args).has_value();
 }
 
 } // namespace nolvar::test
