@@ -5,6 +5,9 @@
 
 #include "app/Walk.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/screens/BrainList.h"
+#include "brain/screens/BrainScreen.h"
+#include "brain/screens/GatheredColumn.h"
 #include "calendar/CalendarScreen.h"
 #include "calendar/EventForm.h"
 #include "calendar/EventList.h"
@@ -69,7 +72,16 @@ TEST_F(WalkPlaces, Brain) {
     ASSERT_FALSE(keep("Launch ideas", "A film, a demo and a waiting list.").isEmpty());
     ASSERT_FALSE(keep("Budget", "Three lines.").isEmpty());
     openFromSidebar("Brain");
-    ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
+    // The walk starts on the screen as it settles: both notes listed, the gathered points in their place.
+    BrainScreen* brain = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        brain = shownScreen<BrainScreen>();
+        return brain && brain->isVisible() && brain->list()->rowCount() >= 2 && !brain->gathered()->isEmpty();
+    }));
+    ASSERT_TRUE(settled([&] {
+        return std::make_pair(brain->list()->mapTo(window, QPoint()),
+                              brain->gathered()->mapTo(window, QPoint()));
+    }));
     expectRowsDescribed(expectSoundWalk(placePlan(), sidebarRow("Brain")));
 }
 
