@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -201,19 +202,23 @@ QWidget* KeySpot::landing() const {
     return nullptr;
 }
 
-QWidget* KeySpot::heir() const {
-    for (const QPointer<QWidget>& part : parts) {
-        if (!part || !part->isVisible() || part->window() != window)
+namespace {
+
+// The nearest control of the spot's kind that `fits`, shown and able to take Tab, in the nearest part of the
+// spot that stays; none when no part has one.
+QWidget* nearestOfKind(const KeySpot& spot, const std::function<bool(QWidget*)>& fits) {
+    for (const QPointer<QWidget>& part : spot.parts) {
+        if (!part || !part->isVisible() || part->window() != spot.window)
             continue;
         QWidget* best = nullptr;
         int bestDistance = std::numeric_limits<int>::max();
         for (QWidget* control : part->findChildren<QWidget*>()) {
-            if (control == widget || control->window() != window ||
+            if (control == spot.widget || control->window() != spot.window ||
                 !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
-                control->isEnabled() || control->size().isEmpty() ||
-                control->metaObject()->className() != kind || nameOf(control) != name)
+                control->size().isEmpty() || control->metaObject()->className() != spot.kind ||
+                !fits(control))
                 continue;
-            const int distance = (centreIn(control, window) - centre).manhattanLength();
+            const int distance = (centreIn(control, spot.window) - spot.centre).manhattanLength();
             if (distance < bestDistance) {
                 best = control;
                 bestDistance = distance;
@@ -225,30 +230,20 @@ QWidget* KeySpot::heir() const {
     return nullptr;
 }
 
+} // namespace
+
+QWidget* KeySpot::heir() const {
+    return nearestOfKind(
+        *this, [this](QWidget* control) { return !control->isEnabled() && nameOf(control) == name; });
+}
+
 QWidget* KeySpot::successor() const {
-    for (const QPointer<QWidget>& part : parts) {
-        if (!part || !part->isVisible() || part->window() != window)
-            continue;
-        QWidget* best = nullptr;
-        int bestDistance = std::numeric_limits<int>::max();
-        for (QWidget* control : part->findChildren<QWidget*>()) {
-            if (control == widget || control->window() != window ||
-                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
-                control->size().isEmpty() || control->metaObject()->className() != kind)
-                continue;
-            const int distance = (centreIn(control, window) - centre).manhattanLength();
-            if (distance < bestDistance) {
-                best = control;
-                bestDistance = distance;
-            }
-        }
-        if (!best)
-            continue;
-        // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
-        const QRect place(best->mapTo(window, QPoint()), best->size());
-        return !best->isEnabled() && place.contains(centre) ? best : nullptr;
-    }
-    return nullptr;
+    QWidget* best = nearestOfKind(*this, [](QWidget*) { return true; });
+    if (!best)
+        return nullptr;
+    // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
+    const QRect place(best->mapTo(window, QPoint()), best->size());
+    return !best->isEnabled() && place.contains(centre) ? best : nullptr;
 }
 
 QWidget* KeySpot::back() const {

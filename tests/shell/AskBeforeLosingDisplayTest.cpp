@@ -77,16 +77,9 @@ protected:
 
     // A dialog over the place with "Plan" typed in its field through the window.
     void typeInDialog() {
-        auto* body = new QWidget;
-        field = new InputField(QStringLiteral("Name"));
-        (new QVBoxLayout(body))->addWidget(field);
-        dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"), std::nullopt,
-                                          false, body);
-        dialog->present();
-        ASSERT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
-        for (const char letter : std::string("Plan"))
-            QTest::keyClick(keys(), letter);
-        ASSERT_EQ(field->text(), "Plan");
+        InputField* typed = nullptr;
+        dialog = presentTypedDialog(&typed);
+        field = typed;
         ASSERT_TRUE(window->holdsDialogChanges());
     }
 

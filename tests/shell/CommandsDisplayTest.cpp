@@ -110,16 +110,6 @@ protected:
         pick(menu, text);
     }
 
-    // The File menu of the main window, opened where a click on the menu bar would.
-    QMenu* fileMenu() {
-        QMenu* file = nullptr;
-        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
-            if (menu->title() == "&File")
-                file = menu;
-        file->popup(QPoint(200, 200));
-        return file;
-    }
-
     static inline Seance::Dependencies seanceParts;
     static inline CalendarPort* noMeeting = nullptr;
 };
@@ -509,17 +499,9 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
         model().setPlace(Place::tasks());
         ASSERT_TRUE(spinUntil([&] { return mainView() && mainView()->isVisible(); }));
         activate();
-        auto* body = new QWidget;
-        field = new InputField(QStringLiteral("Name"));
-        (new QVBoxLayout(body))->addWidget(field);
-        dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"), std::nullopt,
-                                          false, body);
-        dialog->present();
-        ASSERT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
-        for (const char letter : std::string("Plan"))
-            QTest::keyClick(keys, letter);
-        ASSERT_EQ(field->text(), "Plan");
+        dialog = presentTypedDialog(&field);
     };
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<Dialog> dialog;

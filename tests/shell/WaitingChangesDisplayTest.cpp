@@ -116,16 +116,6 @@ protected:
         QTest::keyClick(keys, Qt::Key_Space);
     }
 
-    // The File menu of the main window, opened where a click on the menu bar would.
-    QMenu* fileMenu() {
-        QMenu* file = nullptr;
-        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
-            if (menu->title() == "&File")
-                file = menu;
-        file->popup(QPoint(200, 200));
-        return file;
-    }
-
     // The shown button of the dialogs on top of the window that says `text`.
     MButton* dialogButton(const QString& text) {
         MButton* found = nullptr;
@@ -136,19 +126,11 @@ protected:
         });
         return found;
     }
-
     // A dialog over the place shown with "Plan" typed in its field: it holds the user's input.
     std::unique_ptr<Dialog> holdTypedText() {
-        auto* body = new QWidget;
-        auto* field = new InputField(QStringLiteral("Name"));
-        (new QVBoxLayout(body))->addWidget(field);
-        auto dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"),
-                                               std::nullopt, false, body);
-        dialog->present();
+        InputField* field = nullptr;
+        auto dialog = presentTypedDialog(&field);
         heldField = field;
-        EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); }));
-        type(QStringLiteral("Plan"));
-        EXPECT_EQ(field->text(), "Plan");
         return dialog;
     }
 

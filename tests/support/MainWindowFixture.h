@@ -12,8 +12,10 @@
 #include "client/API.h"
 #include "client/TokenStore.h"
 #include "client/Track.h"
+#include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/InputField.h"
 #include "design/RailRow.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
@@ -45,6 +47,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -52,6 +55,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +393,34 @@ protected:
 
     AppModel& model() const { return app->model(); }
     MainView* mainView() const { return window->root()->mainView(); }
+
+    // The File menu of the main window, opened where a click on the menu bar would.
+    QMenu* fileMenu() const {
+        QMenu* file = nullptr;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            if (menu->title() == "&File")
+                file = menu;
+        file->popup(QPoint(200, 200));
+        return file;
+    }
+
+    // A "Rename" dialog over the place shown with "Plan" typed in its field through the window: it holds the
+    // user's input. `field`, when given, is its field.
+    std::unique_ptr<Dialog> presentTypedDialog(InputField** field = nullptr) const {
+        auto* body = new QWidget;
+        auto* name = new InputField(QStringLiteral("Name"));
+        (new QVBoxLayout(body))->addWidget(name);
+        auto dialog = std::make_unique<Dialog>(mainView()->placeView(), QStringLiteral("Rename"),
+                                               std::nullopt, false, body);
+        dialog->present();
+        if (field)
+            *field = name;
+        EXPECT_TRUE(spinUntil([&] { return name->editor()->hasFocus(); }));
+        for (const char letter : std::string("Plan"))
+            QTest::keyClick(window->windowHandle(), letter);
+        EXPECT_EQ(name->text(), "Plan");
+        return dialog;
+    }
     Rail* rail() const { return mainView()->rail(); }
     // The screen the place view shows, as a T (null when it shows something else).
     template <typename T = QWidget> T* shownScreen() const {
