@@ -243,12 +243,21 @@ TEST_P(WalkDialogsLeave, GoWithWhatTheyWereOpenedFor) {
         openMenuOf(chat->shareForm()->visibilityField());
         pick("Anyone with the link");
         ASSERT_TRUE(spinUntil([&] { return host->holdsChanges(); }));
+        // The keys are back in the window from the closed menu, where the change is asked.
+        ASSERT_TRUE(spinUntil([&] {
+            return !QApplication::activePopupWidget() && QApplication::focusWidget() &&
+                   QApplication::focusWidget()->window() == window;
+        }));
     }
 
     const std::optional<Place> to = change(c);
     ASSERT_FALSE(HasFatalFailure());
     if (c.picked) {
-        ASSERT_TRUE(spinUntil([&] { return model().waitingPlace() == to; }));
+        ASSERT_TRUE(spinUntil([&] { return model().waitingPlace() == to; }))
+            << "at " << model().place().route().toStdString() << ", holds " << host->holdsChanges()
+            << ", waiting " << model().waitingPlace().has_value() << ", keys on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
         EXPECT_EQ(model().place(), before);
     } else if (to) {
         ASSERT_TRUE(spinUntil([&] { return model().place() == *to; })) << "the change never happened";
@@ -323,6 +332,22 @@ TEST_F(WalkShareFollows, APickActsOnTheChatShown) {
     ASSERT_TRUE(spinUntil([&] { return query("SELECT COUNT(*) FROM chat_shares") != "0"; }));
     EXPECT_EQ(query("SELECT visibility FROM chat_shares WHERE chat = 'plans-chat'"), "public");
     EXPECT_EQ(query("SELECT COUNT(*) FROM chat_shares WHERE chat = 'welcome-chat'"), "0");
+
+    // A pick made before the dialog's load has answered stands over what the load says.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
+    service->faults().add(
+        service::Fault{"GET", "/api/chats/welcome-chat/share", service::Fault::Kind::late, 500, {}, -1, 1});
+    form = shareOn("welcome-chat");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }));
+    openMenuOf(form->visibilityField());
+    pick("Anyone with the link");
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return form->isLoaded(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->visibilityField()->value().toString().toStdString(), "public");
+    EXPECT_TRUE(host->holdsChanges());
 }
 
 } // namespace

@@ -41,8 +41,12 @@ ChatShareForm::ChatShareForm(AppModel& app, const QString& chatId, std::function
     column->addWidget(m_buttons);
     connect(m_remove, &QAbstractButton::clicked, this, [this] { remove(); });
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    connect(m_model, &ChatShare::loaded, this,
-            [this](const QString& visibility) { m_visibility->setValue(visibility); });
+    // A load that answers after the user picked who can open it leaves the pick as it is.
+    connect(m_visibility, &SelectField::picked, this, [this] { m_picked = true; });
+    connect(m_model, &ChatShare::loaded, this, [this](const QString& visibility) {
+        if (!m_picked)
+            m_visibility->setValue(visibility);
+    });
     connect(m_model, &ChatShare::shareChanged, this, &ChatShareForm::refresh);
     connect(m_model, &ChatShare::busyChanged, this, [this] {
         m_save->setEnabled(!isBusy());

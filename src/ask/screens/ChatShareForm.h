@@ -54,6 +54,8 @@ private:
     ChatShare* m_model;
     std::function<void()> m_onClosed;
     SelectField* m_visibility = nullptr;
+    // The user picked who can open it: the pick stands over what the load says.
+    bool m_picked = false;
     SelectField* m_expiry = nullptr;
     ShareLinkRow* m_linkRow = nullptr;
     ShareButtons* m_buttons = nullptr;
