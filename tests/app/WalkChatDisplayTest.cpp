@@ -78,12 +78,7 @@ void WalkChat::openThread(const QString& key, const JSON& value) {
                        {"sources", JSON::array({JSON::object(
                                        {{"id", "m1"}, {"title", "Weekly sync"}, {"day", "2026-03-05"}})})}}),
          JSON::object({{"role", "u"}, {"text", "Make a task of the email"}}), answer});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
+    serveBetaChat(msgs);
     model().setPlace(Place::chat("c1"));
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->conversation().messages().size() == 4; }));
 }

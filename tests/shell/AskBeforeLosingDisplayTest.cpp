@@ -42,12 +42,7 @@ protected:
         const JSON msgs =
             JSON::array({JSON::object({{"role", "u"}, {"text", "What did we decide about the beta?"}}),
                          JSON::object({{"role", "m"}, {"text", "We ship the beta on Friday."}})});
-        service.on(
-            "GET", "/api/chats/:id",
-            standin::Reply::json(
-                200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
-                         .encoded()
-                         .toStdString()));
+        serveBetaChat(msgs);
         service.on("POST", "/api/auth/signout", standin::Reply::json(200, R"({"ok":true})"));
         startApp();
     }

@@ -554,12 +554,7 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
                      JSON::object({{"role", "m"}, {"text", "We ship the beta on Friday."}}),
                      JSON::object({{"role", "u"}, {"text", "Make a task of it"}}),
                      JSON::object({{"role", "m"}, {"text", "Done."}})});
-    service.on(
-        "GET", "/api/chats/:id",
-        standin::Reply::json(
-            200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
-                     .encoded()
-                     .toStdString()));
+    serveBetaChat(msgs);
     start();
     QWindow* keys = window->windowHandle();
     const auto press = [&](const char* sequence) {

@@ -521,6 +521,16 @@ protected:
         service.on("GET", "/api/chats", standin::Reply::json(200, shellRecents));
     }
 
+    // Every chat opened reads as the chat "c1", "Beta", holding `msgs`.
+    void serveBetaChat(const JSON& msgs) {
+        service.on(
+            "GET", "/api/chats/:id",
+            standin::Reply::json(
+                200, JSON::object({{"chat", JSON::object({{"id", "c1"}, {"title", "Beta"}, {"msgs", msgs}})}})
+                         .encoded()
+                         .toStdString()));
+    }
+
     // This computer's device token; clear it before SetUp to start signed out.
     QString token = QStringLiteral("tok-1");
     standin::StandIn service;
