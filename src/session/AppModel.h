@@ -163,6 +163,8 @@ signals:
     void phaseChanged();
     void meChanged();
     void recentsChanged();
+    // The service deleted this chat: what was kept for it goes too.
+    void chatDeleted(const QString& id);
     void placeChanged();
     void openedChanged();
     void newChatTokenChanged();

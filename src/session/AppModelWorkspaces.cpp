@@ -129,6 +129,7 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
     QList<ChatSummary> recents = m_recents;
     recents.removeIf([&](const ChatSummary& c) { return c.id == id; });
     setRecents(std::move(recents));
+    emit chatDeleted(id);
     if (m_place == Place::chat(id))
         followUp(Place::chat());
     m_toasts.present(QStringLiteral("Chat deleted"));

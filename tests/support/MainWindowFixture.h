@@ -218,6 +218,17 @@ inline void clickOn(QWidget* widget, const std::function<QRect()>& part,
     QTest::mouseClick(widget, button, {}, widget->mapFromGlobal(*at));
 }
 
+// Clicks `part` of `widget` (its middle without a part) through the X server, as a person's pointer does,
+// once it holds still in view.
+inline void clickThroughServer(QWidget* widget, const std::function<QRect()>& part = {}) {
+    ASSERT_TRUE(widget);
+    const std::optional<QPoint> at = pointOver(widget, part);
+    ASSERT_TRUE(at) << widget->metaObject()->className() << " " << widget->accessibleName().toStdString()
+                    << " is not in view";
+    ASSERT_TRUE(sendInput({QStringLiteral("mousemove"), QString::number(at->x()), QString::number(at->y()),
+                           QStringLiteral("click"), QStringLiteral("1")}));
+}
+
 // Whether the screen shows `window` as it draws itself: what another program grabs from the screen there is
 // the window's own picture, not what lay there before it was painted.
 inline bool drawnOnScreen(QWidget* window) {

@@ -370,6 +370,43 @@ void MessageField::removeChip() {
     focusField();
 }
 
+AskDraft MessageField::draft() const {
+    AskDraft draft;
+    draft.text = document()->toRawText();
+    if (const auto chip = firstChip())
+        draft.about = chip->about;
+    draft.anchor = textCursor().anchor();
+    draft.cursor = textCursor().position();
+    return draft;
+}
+
+void MessageField::restore(const AskDraft& draft) {
+    m_dictationMark.reset();
+    const QTextCharFormat base = baseFormat();
+    replace(
+        0, storageLength(),
+        [&](QTextCursor& c) {
+            // The chip stands at its place; any other object character is nothing the field can show.
+            bool chipped = false;
+            const QStringList pieces = draft.text.split(QChar::ObjectReplacementCharacter);
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (i > 0 && draft.about && !chipped) {
+                    c.insertText(QString(QChar::ObjectReplacementCharacter),
+                                 chipFormat(draft.about->id, draft.about->title));
+                    chipped = true;
+                }
+                c.insertText(pieces.at(i), base);
+            }
+        },
+        0);
+    document()->clearUndoRedoStacks();
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(draft.anchor, 0, storageLength()));
+    cursor.setPosition(std::clamp(draft.cursor, 0, storageLength()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void MessageField::beginDictation() {
     QString text;
     std::optional<About> about;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ask/composer/FieldState.h"
+#include "ask/model/ChatDrafts.h"
 
 #include <QRectF>
 #include <QTextCharFormat>
@@ -53,6 +54,11 @@ public:
     void showDictation(const QString& words);
     // Takes the subject chip out, with the space after it where that space only separated it.
     void removeChip();
+    // What the field holds, chip and selection included, to be put back by restore().
+    AskDraft draft() const;
+    // Holds `draft` in place of what it held, the focus left where it is. Nothing typed before can be
+    // undone into it: the words of another chat never come back by an undo.
+    void restore(const AskDraft& draft);
 
     std::optional<int> dictationMark() const { return m_dictationMark; }
     QString dictationLead() const { return m_dictationLead; }

@@ -48,6 +48,13 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     m_stack->addWidget(m_thread);
     m_compact = isCompact(this);
     buildHome();
+    // The thread's one box serves every chat: the words in it are the shown chat's, kept for it.
+    ChatDrafts& drafts = ChatDrafts::of(app);
+    m_homeDraft = std::make_unique<BoxDraft>(drafts, *m_home->composer());
+    m_homeDraft->show(std::nullopt);
+    m_threadDraft = std::make_unique<BoxDraft>(drafts, *m_thread->composer());
+    if (m_chatId)
+        m_threadDraft->show(m_chatId);
 
     connect(m_conversation, &Conversation::idChanged, this, [this] {
         followChatId();
@@ -352,7 +359,15 @@ void ChatScreen::resizeEvent(QResizeEvent* event) {
 void ChatScreen::setChatId(const std::optional<QString>& chatId) {
     if (chatId == m_chatId)
         return;
+    // A new chat that took the id the service gave it is the same chat under its name.
+    const bool named = !m_chatId && chatId && m_conversation->id() == chatId;
     m_chatId = chatId;
+    if (named)
+        m_threadDraft->name(*chatId);
+    else if (chatId)
+        m_threadDraft->show(chatId);
+    else
+        m_threadDraft->showUnnamed();
     lifecycle();
 }
 
@@ -395,6 +410,8 @@ void ChatScreen::lifecycle() {
 void ChatScreen::startNewChat() {
     ++m_run;
     m_conversation->reset();
+    // Words left in the reply box of a chat that never got its id belong to no chat there is.
+    m_threadDraft->showUnnamed();
     greet();
     loadChips();
     // A new chat starts in its ask box, wherever the keys were.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ask/screens/BoxDraft.h"
 #include "ask/screens/ChatShareForm.h"
 #include "client/Chip.h"
 #include "client/JSON.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
@@ -93,6 +95,9 @@ private:
     QPointer<Dialog> m_dialog;
     QPointer<ChatShareForm> m_form;
     QList<QPointer<QWidget>> m_chained; // the stops as the chain last took them
+    // What is typed in the home's box and in the thread's stays with the chat it was typed for.
+    std::unique_ptr<BoxDraft> m_homeDraft;
+    std::unique_ptr<BoxDraft> m_threadDraft;
 };
 
 } // namespace nolvar

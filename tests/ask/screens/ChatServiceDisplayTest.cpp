@@ -1,12 +1,13 @@
 // The chat in the app's real main window on a real X server, against nolvar-service: questions of one to
 // twelve lines drawn whole at several window widths; what is typed, the open note, the focus and Share
 // staying while the window goes from wide to its minimum and back; a question asked while another chat is
-// still loading; and Return on each of an action card's buttons. Screenshots land in
-// <build>/screenshots/chat.
+// still loading; Return on each of an action card's buttons; and the words typed for a chat staying with that
+// chat. Screenshots land in <build>/screenshots/chat.
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/ChatDrafts.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
@@ -23,6 +24,8 @@
 #include "design/MButton.h"
 #include "service/Faults.h"
 #include "session/Place.h"
+#include "shell/Rail.h"
+#include "shell/RecentList.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -68,6 +71,44 @@ protected:
     }
 
     bool hasGoneToast() const { return hasToast(QStringLiteral("That chat is gone.")); }
+
+    Composer* box() const { return screen() ? screen()->composer() : nullptr; }
+    QString boxText() const { return box() ? box()->field().text : QStringLiteral("<no box>"); }
+
+    // A recent chat opened by a click on its row in the sidebar, once it shows.
+    void openFromRecents(const QString& id) {
+        RecentList* recents = rail()->recentList();
+        ASSERT_TRUE(spinUntil([&] { return recents->rowRect(id).has_value(); })) << id.toStdString();
+        clickThroughServer(recents, [&] { return recents->rowRect(id).value_or(QRectF()).toRect(); });
+        ASSERT_TRUE(spinUntil([&] {
+            return screen() && screen()->conversation().id() == id && !screen()->conversation().opening() &&
+                   screen()->thread()->isVisible();
+        })) << id.toStdString();
+    }
+    // Words typed through the X server into the box with the keys, once they are in it.
+    void type(const QString& words) {
+        const QString before = boxText();
+        ASSERT_TRUE(runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("5"), words}));
+        ASSERT_TRUE(spinUntil([&] { return boxText().size() >= before.size() + words.size(); }))
+            << boxText().toStdString();
+    }
+    void press(const QString& key) { ASSERT_TRUE(sendInput({QStringLiteral("key"), key})); }
+    void keysIntoBox() {
+        clickThroughServer(box()->messageField());
+        ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
+    }
+
+    // The questions the service stored in a chat, joined.
+    std::string storedQuestions(const std::string& chat) {
+        std::string all;
+        const auto rows = service->database().query(
+            "SELECT message FROM chat_messages WHERE chat = ? ORDER BY position", {chat});
+        for (const service::Database::Row& row : rows.value_or(std::vector<service::Database::Row>{}))
+            all += service::Database::text(row[0]) + "\n";
+        return all;
+    }
+    bool answered() const { return !screen()->conversation().busy(); }
 };
 
 TEST_F(ChatServiceDisplay, QuestionsOfOneToTwelveLinesAreDrawnWhole) {
@@ -451,4 +492,121 @@ TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFol
             edited = nullptr;
         }
     }
+}
+
+// ---- A chat's unsent words belong to that chat ---------------------------------------------------------
+
+// Half a question typed in one chat's reply box, with a subject chip and the caret moved back into the
+// words, then another chat opened from the sidebar: that chat's box is empty and Return there sends nothing;
+// back in the first chat (also after the chat screen was made anew behind another place) its words, chip and
+// caret are back with the keys, and Return sends them there. The home's box keeps its own words, a deleted
+// chat's words go, and sign-out ends them all.
+TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString a = QStringLiteral("welcome-chat");
+    const QString b = QStringLiteral("plans-chat");
+    openFromRecents(a);
+    keysIntoBox();
+    type(QStringLiteral("What did Ana say about "));
+    // The "Ask about" dialog's pick.
+    box()->control().insertAbout(QStringLiteral("welcome"), QStringLiteral("Welcome to Nolvar"), 0, true);
+    type(QStringLiteral("in March"));
+    for (int i = 0; i < 5; ++i)
+        press(QStringLiteral("Left"));
+    ASSERT_TRUE(spinUntil([&] { return box()->field().before.endsWith(QStringLiteral("in ")); }))
+        << box()->field().before.toStdString();
+    const QString wordsOfA = QStringLiteral("What did Ana say about Welcome to Nolvar in March");
+    ASSERT_EQ(boxText().toStdString(), wordsOfA.toStdString());
+    const AskDraft draftOfA = box()->messageField()->draft();
+    ASSERT_TRUE(draftOfA.about);
+
+    openFromRecents(b);
+    EXPECT_EQ(boxText().toStdString(), "") << "chat A's words moved into chat B's box";
+    keysIntoBox();
+    press(QStringLiteral("Return"));
+    type(QStringLiteral("Plans words"));
+    EXPECT_EQ(boxText().toStdString(), "Plans words");
+    ASSERT_TRUE(spinUntil([&] { return answered(); }, 20000));
+    EXPECT_TRUE(screen()->conversation().messages().isEmpty());
+    EXPECT_EQ(storedQuestions(b.toStdString()), "") << "the service stored chat A's words in chat B";
+
+    const auto expectWordsOfA = [&](const char* where) {
+        ASSERT_TRUE(spinUntil([&] { return box()->messageField()->draft() == draftOfA; }))
+            << where << ": " << boxText().toStdString();
+        EXPECT_EQ(box()->field().about, draftOfA.about) << where;
+        EXPECT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); })) << where;
+    };
+    openFromRecents(a);
+    expectWordsOfA("back in chat A");
+    // The chat screen goes with its place and is made anew.
+    clickThroughServer(sidebarRow(QStringLiteral("Brain")));
+    ASSERT_TRUE(spinUntil([&] { return !screen(); }));
+    openFromRecents(a);
+    expectWordsOfA("chat A shown by a new chat screen");
+
+    // Return sends them where they were typed, with their subject.
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        spinUntil([&] { return screen()->conversation().messages().size() == 4 && answered(); }, 20000));
+    EXPECT_EQ(boxText().toStdString(), "");
+    const std::string storedInA = storedQuestions(a.toStdString());
+    EXPECT_NE(storedInA.find(wordsOfA.toStdString()), std::string::npos) << storedInA;
+    EXPECT_NE(storedInA.find("\"welcome\""), std::string::npos) << storedInA;
+    openFromRecents(b);
+    EXPECT_EQ(boxText().toStdString(), "Plans words");
+
+    // The new chat's home box keeps its own words.
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    EXPECT_EQ(boxText().toStdString(), "");
+    keysIntoBox();
+    type(QStringLiteral("Home words"));
+    openFromRecents(a);
+    EXPECT_EQ(boxText().toStdString(), "");
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && boxText() == "Home words"; }))
+        << boxText().toStdString();
+
+    // A deleted chat's words go with it; sign-out ends the rest.
+    ChatDrafts& drafts = ChatDrafts::of(model());
+    ASSERT_EQ(drafts.draft(b).text, "Plans words");
+    ASSERT_TRUE(awaitVoid(model().deleteChat(b)));
+    EXPECT_TRUE(drafts.draft(b).isEmpty());
+    EXPECT_EQ(drafts.count(), 1);
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    EXPECT_EQ(drafts.count(), 0);
+}
+
+// A new chat whose first answer is still coming: words typed in its reply box stay with it when the service
+// names it, and come back when it is opened again from the sidebar; the chat shown meanwhile never has them.
+TEST_F(ChatServiceDisplay, ANewChatsWordsFollowItToItsName) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString a = QStringLiteral("welcome-chat");
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    keysIntoBox();
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    type(QStringLiteral("Plan my week"));
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen()->thread()->isVisible() && box() == screen()->thread()->composer(); }));
+    ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
+    type(QStringLiteral("and the next"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return screen()->conversation().id() && answered(); }, 20000));
+    const QString named = *screen()->conversation().id();
+    ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(named); }));
+    EXPECT_EQ(boxText().toStdString(), "and the next");
+
+    openFromRecents(a);
+    EXPECT_EQ(boxText().toStdString(), "") << "the new chat's words moved into another chat's box";
+    openFromRecents(named);
+    ASSERT_TRUE(spinUntil([&] { return boxText() == "and the next"; })) << boxText().toStdString();
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        spinUntil([&] { return screen()->conversation().messages().size() == 4 && answered(); }, 20000));
+    EXPECT_NE(storedQuestions(named.toStdString()).find("and the next"), std::string::npos);
+    EXPECT_EQ(storedQuestions(a.toStdString()).find("and the next"), std::string::npos);
 }
