@@ -359,6 +359,32 @@ TEST(MessageField, queuedOperationsRunWhenTheFieldAttaches) {
     EXPECT_EQ(control.pendingCount(), 1);
 }
 
+// What a field holds, taken as a draft and put in a field that held other words, comes back whole: the
+// lines, the chip where it stood and the selection; an undo there brings none of the words it held before.
+TEST(MessageField, aDraftComesBackWhole) {
+    Harness from;
+    from.control.setText("first line\nsecond ");
+    from.control.insertAbout("m1", "Plan", 0, true);
+    from.type("after");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(from.field, Qt::Key_Left, Qt::ShiftModifier);
+    const AskDraft draft = from.field->draft();
+    ASSERT_EQ(from.last().about, about("m1", "Plan"));
+
+    Harness to;
+    to.type("other words");
+    to.field->restore(draft);
+    EXPECT_EQ(to.storage(), from.storage());
+    EXPECT_EQ(to.last(), from.last());
+    EXPECT_EQ(to.field->textCursor().selectedText(), from.field->textCursor().selectedText());
+    EXPECT_TRUE(to.field->draft() == draft);
+    QTest::keyClick(to.field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(to.storage(), from.storage()) << "an undo brought back the words held before";
+    to.field->restore(AskDraft{});
+    EXPECT_EQ(to.storage(), QString());
+    EXPECT_EQ(to.last(), FieldState{});
+}
+
 TEST(MessageField, chipPointerZones) {
     Harness h;
     h.type("see ");

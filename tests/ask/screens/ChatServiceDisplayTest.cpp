@@ -497,10 +497,10 @@ TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFol
 // ---- A chat's unsent words belong to that chat ---------------------------------------------------------
 
 // Half a question typed in one chat's reply box, with a subject chip and the caret moved back into the
-// words, then another chat opened from the sidebar: that chat's box is empty and Return there sends nothing;
-// back in the first chat (also after the chat screen was made anew behind another place) its words, chip and
-// caret are back with the keys, and Return sends them there. The home's box keeps its own words, a deleted
-// chat's words go, and sign-out ends them all.
+// words, then another chat opened from the sidebar: that chat's box is empty, and an undo and Return there
+// send nothing; back in the first chat (also after the chat screen was made anew behind another place) its
+// words, chip and caret are back with the keys, and Return sends them there. The home's box keeps its own
+// words, a deleted chat's words go, and sign-out ends them all.
 TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     if (!hasXdotool())
         GTEST_SKIP() << "xdotool types and clicks";
@@ -524,6 +524,8 @@ TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     openFromRecents(b);
     EXPECT_EQ(boxText().toStdString(), "") << "chat A's words moved into chat B's box";
     keysIntoBox();
+    // Nor does an undo bring them in.
+    press(QStringLiteral("ctrl+z"));
     press(QStringLiteral("Return"));
     type(QStringLiteral("Plans words"));
     EXPECT_EQ(boxText().toStdString(), "Plans words");
