@@ -75,10 +75,17 @@ protected:
     Composer* box() const { return screen() ? screen()->composer() : nullptr; }
     QString boxText() const { return box() ? box()->field().text : QStringLiteral("<no box>"); }
 
-    // A recent chat opened by a click on its row in the sidebar, once it shows.
+    // A recent chat opened by a click on its row in the sidebar, once it shows and the list holds still (a
+    // chat that just changed is listed anew).
     void openFromRecents(const QString& id) {
         RecentList* recents = rail()->recentList();
         ASSERT_TRUE(spinUntil([&] { return recents->rowRect(id).has_value(); })) << id.toStdString();
+        ASSERT_TRUE(settled([&] {
+            QStringList ids;
+            for (const ChatSummary& chat : recents->chats())
+                ids << chat.id;
+            return ids;
+        }));
         clickThroughServer(recents, [&] { return recents->rowRect(id).value_or(QRectF()).toRect(); });
         ASSERT_TRUE(spinUntil([&] {
             return screen() && screen()->conversation().id() == id && !screen()->conversation().opening() &&
@@ -499,8 +506,9 @@ TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFol
 // Half a question typed in one chat's reply box, with a subject chip and the caret moved back into the
 // words, then another chat opened from the sidebar: that chat's box is empty, and an undo and Return there
 // send nothing; back in the first chat (also after the chat screen was made anew behind another place) its
-// words, chip and caret are back with the keys, and Return sends them there. The home's box keeps its own
-// words, a deleted chat's words go, and sign-out ends them all.
+// words, chip and caret are back with the keys, and Return sends them there. A new chat's words follow it to
+// the id the service gives it. The home's box keeps its own words, a deleted chat's words go, and sign-out
+// ends them all.
 TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     if (!hasXdotool())
         GTEST_SKIP() << "xdotool types and clicks";
@@ -555,6 +563,38 @@ TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     const std::string storedInA = storedQuestions(a.toStdString());
     EXPECT_NE(storedInA.find(wordsOfA.toStdString()), std::string::npos) << storedInA;
     EXPECT_NE(storedInA.find("\"welcome\""), std::string::npos) << storedInA;
+
+    // A new chat whose first answer is still coming: words typed in its reply box stay with it when the
+    // service names it, and come back when it is opened again from the sidebar; the chat shown meanwhile
+    // never has them.
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    EXPECT_EQ(boxText().toStdString(), "");
+    keysIntoBox();
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    type(QStringLiteral("Plan my week"));
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen()->thread()->isVisible() && box() == screen()->thread()->composer(); }));
+    ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
+    type(QStringLiteral("and the next"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return screen()->conversation().id() && answered(); }, 20000));
+    const QString named = *screen()->conversation().id();
+    ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(named); }));
+    EXPECT_EQ(boxText().toStdString(), "and the next");
+    ASSERT_TRUE(spinUntil([&] { return rail()->recentList()->rowRect(named).has_value(); }));
+    openFromRecents(a);
+    EXPECT_EQ(boxText().toStdString(), "") << "the new chat's words moved into another chat's box";
+    openFromRecents(named);
+    ASSERT_TRUE(spinUntil([&] { return boxText() == "and the next"; })) << boxText().toStdString();
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        spinUntil([&] { return screen()->conversation().messages().size() == 4 && answered(); }, 20000));
+    EXPECT_NE(storedQuestions(named.toStdString()).find("and the next"), std::string::npos);
+    EXPECT_EQ(storedQuestions(a.toStdString()).find("and the next"), std::string::npos);
+
     openFromRecents(b);
     EXPECT_EQ(boxText().toStdString(), "Plans words");
 
@@ -578,37 +618,4 @@ TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     EXPECT_EQ(drafts.count(), 1);
     ASSERT_TRUE(awaitVoid(model().signOut()));
     EXPECT_EQ(drafts.count(), 0);
-}
-
-// A new chat whose first answer is still coming: words typed in its reply box stay with it when the service
-// names it, and come back when it is opened again from the sidebar; the chat shown meanwhile never has them.
-TEST_F(ChatServiceDisplay, ANewChatsWordsFollowItToItsName) {
-    if (!hasXdotool())
-        GTEST_SKIP() << "xdotool types and clicks";
-    const QString a = QStringLiteral("welcome-chat");
-    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
-    keysIntoBox();
-    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
-    type(QStringLiteral("Plan my week"));
-    press(QStringLiteral("Return"));
-    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
-    ASSERT_TRUE(spinUntil(
-        [&] { return screen()->thread()->isVisible() && box() == screen()->thread()->composer(); }));
-    ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
-    type(QStringLiteral("and the next"));
-    service->faults().release();
-    ASSERT_TRUE(spinUntil([&] { return screen()->conversation().id() && answered(); }, 20000));
-    const QString named = *screen()->conversation().id();
-    ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(named); }));
-    EXPECT_EQ(boxText().toStdString(), "and the next");
-
-    openFromRecents(a);
-    EXPECT_EQ(boxText().toStdString(), "") << "the new chat's words moved into another chat's box";
-    openFromRecents(named);
-    ASSERT_TRUE(spinUntil([&] { return boxText() == "and the next"; })) << boxText().toStdString();
-    press(QStringLiteral("Return"));
-    ASSERT_TRUE(
-        spinUntil([&] { return screen()->conversation().messages().size() == 4 && answered(); }, 20000));
-    EXPECT_NE(storedQuestions(named.toStdString()).find("and the next"), std::string::npos);
-    EXPECT_EQ(storedQuestions(a.toStdString()).find("and the next"), std::string::npos);
 }
