@@ -849,7 +849,9 @@ TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
         if (reduced) {
             EXPECT_EQ(between, 0) << "no step short of the end";
         }
+        // Ended before the chat goes: a question still running would show again in the next screen's c1.
         screen.conversation().stop();
+        ASSERT_TRUE(spinUntil([&] { return !screen.conversation().busy(); }));
     }
     setReducedMotion(false);
 }
