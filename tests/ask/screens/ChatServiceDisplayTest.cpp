@@ -295,8 +295,10 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         {"a new chat, another chat, failed", failure(), "", toPlans, QStringLiteral("What is on for Friday?")},
         {"another place, stopped", held(), "welcome-chat", toBrain, QStringLiteral("Who sends the deck?")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Each case on its own: one that fails leaves no fault behind for the next.
+    const auto run = [&](const Case& c) {
+        service->faults().clear();
+        service->faults().release();
         clearToasts();
         if (c.chat.empty()) {
             model().setPlace(Place::chat(), {PlaceRequest::newChat()});
@@ -325,7 +327,7 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
                 ASSERT_TRUE(spinUntil([&] { return service->faults().abandoned() > abandoned; }, 10000));
                 ASSERT_TRUE(spinUntil([&] { return shows(before, c.question, QStringLiteral("Send")); }));
                 EXPECT_EQ(stored(c.chat), storedBefore) << "the stopped question was answered";
-                continue;
+                return;
             }
             service->faults().release();
             ASSERT_TRUE(spinUntil(
@@ -339,7 +341,7 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
                 << "the answer did not land in the thread shown";
             EXPECT_EQ(model().place(), Place::chat(QString::fromStdString(c.chat)));
             EXPECT_EQ(storedText(c.chat, int(before)), c.question.toStdString());
-            continue;
+            return;
         }
         // Away when it fails: a toast names the chat and leads back to it.
         const QString name = c.chat.empty() ? c.question : QStringLiteral("What Nolvar can do");
@@ -381,6 +383,10 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         EXPECT_EQ(model().place(), Place::chat(*id));
         EXPECT_EQ(stored(id->toStdString()), std::to_string(before + 2));
         EXPECT_EQ(storedText(id->toStdString(), int(before)), c.question.toStdString());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
     }
 }
 
