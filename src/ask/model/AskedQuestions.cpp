@@ -45,7 +45,7 @@ QString AskedQuestions::resolve(const QString& key) const {
 
 AskedQuestions::Question* AskedQuestions::find(const QString& key) {
     auto it = m_questions.find(resolve(key));
-    return it == m_questions.end() ? nullptr : &*it;
+    return it == m_questions.end() || it->session != m_session ? nullptr : &*it;
 }
 
 AskedQuestions::Question* AskedQuestions::running(quint64 serial) {
@@ -56,6 +56,7 @@ AskedQuestions::Question* AskedQuestions::running(quint64 serial) {
 }
 
 void AskedQuestions::start(const QString& key, Question question) {
+    question.session = m_session;
     m_questions.insert(resolve(key), std::move(question));
 }
 
@@ -116,11 +117,18 @@ void AskedQuestions::release(const Conversation* conversation) {
 }
 
 void AskedQuestions::endAll() {
-    const QHash<QString, Question> questions = std::exchange(m_questions, {});
+    ++m_session;
     m_named.clear();
-    for (const Question& question : questions)
-        if (question.stream)
-            question.stream->cancel();
+    for (auto it = m_questions.begin(); it != m_questions.end();) {
+        if (!it->running) {
+            it = m_questions.erase(it);
+            continue;
+        }
+        it->cancelled = true;
+        if (it->stream)
+            it->stream->cancel();
+        ++it;
+    }
 }
 
 } // namespace nolvar

@@ -38,6 +38,8 @@ public:
         QPointer<EventStream> stream;
         // The conversation in its chat now; none while the user is elsewhere.
         QPointer<Conversation> shownBy;
+        // The session it was asked in: an earlier session's is found by nobody.
+        quint64 session = 0;
     };
 
     // The signed-in session's, made on first use; it lives as long as the app model.
@@ -61,7 +63,7 @@ public:
     // The conversation leaves the chat it showed.
     void release(const Conversation* conversation);
     quint64 nextSerial() { return ++m_serial; }
-    // Ends every question and forgets them all.
+    // Ends every question and forgets them all: a running one still ends in the conversation showing it.
     void endAll();
 
 private:
@@ -72,6 +74,7 @@ private:
     // A new chat's key and the id the service named it by.
     QHash<QString, QString> m_named;
     quint64 m_serial = 0;
+    quint64 m_session = 0;
     quint64 m_local = 0;
 };
 

@@ -185,7 +185,8 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
         if (delta.isEmpty()) {
             last = *event;
             // A new chat the service names while it answers is that chat from now on.
-            if (const std::optional<QString> id = last["chat"]["id"].string(); id && question && !question->id)
+            if (const std::optional<QString> id = last["chat"]["id"].string();
+                id && question && !question->id)
                 asked->name(serial, *id);
             continue;
         }

@@ -191,8 +191,8 @@ void AnswerView::rebuild() {
     }
     // A question that got no answer is asked again from where it failed.
     if (m_message.error && m_last && m_conversation) {
-        m_tryAgain = new MButton(QStringLiteral("Try again"), &Lucide::named(u"rotate-ccw"), ButtonVariant::ghost,
-                                 ControlSize::sm, m_body);
+        m_tryAgain = new MButton(QStringLiteral("Try again"), &Lucide::named(u"rotate-ccw"),
+                                 ButtonVariant::ghost, ControlSize::sm, m_body);
         m_tryAgain->setEnabled(!m_conversation->busy());
         connect(m_tryAgain, &MButton::clicked, this, [this] { askAgain(); });
         column->addSpacing(Spacing::sm);

@@ -234,7 +234,8 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         ASSERT_TRUE(widget);
         const std::optional<QPoint> at = pointOver(widget, part);
         ASSERT_TRUE(at) << widget->metaObject()->className() << " is not in view";
-        ASSERT_TRUE(sendInput({"mousemove", QString::number(at->x()), QString::number(at->y()), "click", "1"}));
+        ASSERT_TRUE(
+            sendInput({"mousemove", QString::number(at->x()), QString::number(at->y()), "click", "1"}));
     };
     const auto openRecent = [&](const QString& id) {
         RecentList* list = rail()->recentList();
@@ -269,8 +270,8 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
                thread->composer()->sendButton()->accessibleName() == send;
     };
     const auto failure = [] {
-        return service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 500, "The assistant is resting.",
-                              -1, 1};
+        return service::Fault{
+            "POST", "/api/ask", service::Fault::Kind::refuse, 500, "The assistant is resting.", -1, 1};
     };
     const auto held = [] {
         return service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1};
@@ -290,9 +291,12 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         ASSERT_TRUE(spinUntil([&] { return model().place().kind == Place::Kind::brain && !screen(); }));
     };
     const std::vector<Case> cases = {
-        {"another chat, answered", held(), "welcome-chat", toPlans, QStringLiteral("Where did we leave the launch?")},
-        {"another place, failed", failure(), "welcome-chat", toBrain, QStringLiteral("When does the beta ship?")},
-        {"a new chat, another chat, failed", failure(), "", toPlans, QStringLiteral("What is on for Friday?")},
+        {"another chat, answered", held(), "welcome-chat", toPlans,
+         QStringLiteral("Where did we leave the launch?")},
+        {"another place, failed", failure(), "welcome-chat", toBrain,
+         QStringLiteral("When does the beta ship?")},
+        {"a new chat, another chat, failed", failure(), "", toPlans,
+         QStringLiteral("What is on for Friday?")},
         {"another place, stopped", held(), "welcome-chat", toBrain, QStringLiteral("Who sends the deck?")},
     };
     // Each case on its own: one that fails leaves no fault behind for the next.
