@@ -91,6 +91,8 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
     question.running = false;
     question.live.reset();
     question.stream = nullptr;
+    // Why: the error the question stays with.
+    const QString why = question.thread.isEmpty() ? QString() : question.thread.last().text;
     QString name = question.title;
     for (const Message& message : question.thread)
         if (name.isEmpty() && message.role == QLatin1String("u"))
@@ -100,7 +102,8 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
     if (!m_app || !away)
         return;
     Toasts::Toast toast;
-    toast.text = QStringLiteral("The question in \u201C%1\u201D didn't get an answer.").arg(name);
+    toast.text =
+        QStringLiteral("The question in \u201C%1\u201D didn't get an answer. %2").arg(name, why).trimmed();
     toast.danger = true;
     toast.action = QStringLiteral("Open");
     toast.run = [app = m_app, key] {

@@ -349,7 +349,9 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         }
         // Away when it fails: a toast names the chat and leads back to it.
         const QString name = c.chat.empty() ? c.question : QStringLiteral("What Nolvar can do");
-        const QString told = QStringLiteral("The question in \u201C%1\u201D didn't get an answer.").arg(name);
+        const QString told =
+            QStringLiteral("The question in \u201C%1\u201D didn't get an answer. The assistant is resting.")
+                .arg(name);
         service->faults().release();
         ASSERT_TRUE(spinUntil([&] { return hasToast(told); }, 10000)) << toastTexts().toStdString();
         ToastHost* host = window->findChild<ToastHost*>();
