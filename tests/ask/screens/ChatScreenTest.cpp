@@ -842,6 +842,8 @@ TEST_F(ChatScreenTest, AQuestionIsItsChatsByTheIdTheServiceGaveUntilSignOut) {
     ASSERT_TRUE(spinUntil([&] { return chat.busy() && chat.messages().size() == 1; }));
     EXPECT_EQ(chat.messages().at(0).text, "What is planned?");
     EXPECT_TRUE(chat.hasTask()) << "no Stop";
+    EXPECT_TRUE(spinUntil([&] { return chat.live() == QStringLiteral("Three things"); }, 10000))
+        << "the answer does not grow in the chat shown";
     ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 10000));
     ASSERT_EQ(chat.messages().size(), 2);
     EXPECT_EQ(chat.messages().at(1).text, "Three things");

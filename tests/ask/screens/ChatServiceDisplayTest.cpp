@@ -334,6 +334,9 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
                 return;
             }
             service->faults().release();
+            EXPECT_TRUE(spinUntil([&] {
+                return screen()->thread()->showsLive() && !screen()->thread()->liveText().isEmpty();
+            })) << "the answer does not grow in the thread shown";
             ASSERT_TRUE(spinUntil(
                 [&] {
                     AnswerView* answer = screen()->thread()->lastAnswer();
