@@ -51,6 +51,8 @@ public:
     QString keyOf(const std::optional<QString>& id, const QString& local);
     // The question kept for the chat with this key or id (a new chat's key once named still finds it).
     Question* find(const QString& key);
+    // The id the service named a new chat's key by; the key itself when none.
+    QString resolve(const QString& key) const;
     Question* running(quint64 serial);
     // Keeps a question under its chat's key, in place of what the chat held.
     void start(const QString& key, Question question);
@@ -67,8 +69,6 @@ public:
     void endAll();
 
 private:
-    QString resolve(const QString& key) const;
-
     QPointer<AppModel> m_app;
     QHash<QString, Question> m_questions;
     // A new chat's key and the id the service named it by.

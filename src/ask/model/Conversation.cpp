@@ -343,6 +343,9 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     }
     m_key.clear();
     setOpening(true);
+    // A new chat's key (a toast's way back) names the chat the service made of it, once it did.
+    if (m_asked)
+        id = m_asked->resolve(id);
     // A chat with its messages is a page, not a list.
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
     const API api(this);
