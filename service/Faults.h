@@ -16,6 +16,7 @@ struct Fault {
         refuse, // answer `status` with {"error": message}; the request changes nothing
         late,   // handle the request after `delayMs`, or when released (delayMs < 0)
         drop,   // close the connection mid-reply; the request changes nothing
+        // A refusal or a drop with a `delayMs` other than 0 waits as a late request does first.
     };
 
     std::string method; // "PATCH"; "*" for any

@@ -65,11 +65,14 @@ bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response&
     const auto fault = m_faults.take(request.method, request.target.substr(0, request.target.find('?')));
     if (!fault)
         return false;
-    if (fault->kind == Fault::Kind::late) {
-        const int socket = connectionSocket(request.local_port, request.remote_port);
-        if (m_faults.wait(*fault, [socket] { return socket >= 0 && peerClosed(socket); }))
-            return false;
+    // A late request, and a refusal or a drop given a delay, wait first: a refusal held that way is a
+    // request that failed on the service's side after a while, as a slow service's does.
+    const bool waits = fault->kind == Fault::Kind::late || fault->delayMs != 0;
+    const int socket = waits ? connectionSocket(request.local_port, request.remote_port) : -1;
+    if (waits && !m_faults.wait(*fault, [socket] { return socket >= 0 && peerClosed(socket); })) {
         sendError(response, 503, "Request abandoned");
+    } else if (fault->kind == Fault::Kind::late) {
+        return false;
     } else if (fault->kind == Fault::Kind::refuse) {
         sendError(response, fault->status, QString::fromStdString(fault->message));
     } else {

@@ -121,7 +121,7 @@ TEST_F(FaultsTest, AKeptAliveConnectionCarriesOnAfterARefusal) {
     EXPECT_EQ(taskCount(), 1);
 }
 
-TEST_F(FaultsTest, AnswersLateAfterADelayOrWhenReleased) {
+TEST_F(FaultsTest, AnswersOrRefusesLateAfterADelayOrWhenReleased) {
     m_app->faults().add(Fault{"PATCH", "/api/me", Fault::Kind::late, 500, {}, 400, 1});
     QElapsedTimer clock;
     clock.start();
@@ -139,6 +139,15 @@ TEST_F(FaultsTest, AnswersLateAfterADelayOrWhenReleased) {
     EXPECT_EQ(reply.get().status, 200);
     EXPECT_EQ(storedName(), "Held");
     EXPECT_EQ(m_app->faults().held(), 0);
+
+    // A refusal held the same way fails only once released, and changes nothing.
+    m_app->faults().add(Fault{"PATCH", "/api/me", Fault::Kind::refuse, 503, "Resting.", -1, 1});
+    auto refused = std::async(std::launch::async, [this] { return rename("Refused"); });
+    ASSERT_TRUE(spinUntil([&] { return m_app->faults().held() == 1; }));
+    EXPECT_EQ(refused.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    m_app->faults().release();
+    EXPECT_EQ(refused.get().status, 503);
+    EXPECT_EQ(storedName(), "Held");
 }
 
 TEST_F(FaultsTest, AHeldRequestWhoseClientHangsUpIsNeverHandled) {

@@ -28,7 +28,8 @@ bool sameAnswer(const Message& a, const Message& b) {
 } // namespace
 
 Conversation::Conversation(QObject* parent)
-    : QObject(parent), m_keeping(new Keeping(this)), m_cardDecisions(new CardDecisions(this)) {
+    : QObject(parent), m_keeping(new Keeping(this)), m_cardDecisions(new CardDecisions(this)),
+      m_ownQuestions(new AskedQuestions(nullptr, this)), m_asked(m_ownQuestions) {
     connect(m_cardDecisions, &CardDecisions::settled, this, &Conversation::settleCard);
 }
 
@@ -146,21 +147,32 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
         if (const std::optional<QString> room = m_roomTail(); room && !room->isEmpty())
             body.set(QStringLiteral("room"), *room);
 
-    const quint64 request = ++m_request;
-    m_runningRequest = request;
-    streamAnswer(std::move(body), base, !m_id.has_value(), m_thread, request);
+    // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
+    if (!m_asked)
+        m_asked = m_ownQuestions;
+    letGo();
+    m_key = m_asked->keyOf(m_id, m_key);
+    AskedQuestions::Question running;
+    running.serial = m_asked->nextSerial();
+    running.id = m_id;
+    running.title = m_title;
+    running.thread = base;
+    running.shownBy = this;
+    const quint64 serial = running.serial;
+    m_asked->start(m_key, std::move(running));
+    streamAnswer(std::move(body), !m_id.has_value(), serial);
 }
 
-QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread,
-                                         quint64 request) {
-    QPointer<Conversation> self(this);
+QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) {
+    QPointer<AskedQuestions> asked(m_asked);
     // Under the session's writes the question outlives its chat's screen: left for another chat or place,
     // it still reaches the service, which keeps the answer in its chat. Sign-out ends it.
     const bool outlives = !m_writes.isNull();
     const API api = outlives ? m_writes->api() : API(this);
     std::unique_ptr<EventStream> stream = api.stream(askPath, std::move(body));
-    m_task = stream.get();
-    // Who lists the chats, for a request that ends after the conversation has gone.
+    if (AskedQuestions::Question* question = asked->running(serial))
+        question->stream = stream.get();
+    // Who lists the chats, for a request that ends with nobody in its chat.
     const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
     QString streamed;
     JSON last;
@@ -168,9 +180,14 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         std::optional<JSON> event = co_await stream->next();
         if (!event)
             break;
+        AskedQuestions::Question* question = asked ? asked->running(serial) : nullptr;
         QString delta = readText((*event)["d"]);
         if (delta.isEmpty()) {
             last = *event;
+            // A new chat the service names while it answers is that chat from now on.
+            if (const std::optional<QString> id = last["chat"]["id"].string();
+                id && question && !question->id)
+                asked->name(serial, *id);
             continue;
         }
         if (streamed.size() >= answerLength)
@@ -178,43 +195,52 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
         if (streamed.size() + delta.size() > answerLength)
             delta.truncate(answerLength - streamed.size());
         streamed += delta;
-        if (self && m_thread == thread)
-            growLive(streamed, delta);
+        if (!question)
+            continue;
+        question->live = streamed;
+        if (question->shownBy)
+            question->shownBy->growLive(streamed, delta);
     }
 
     const std::optional<QString> chatId = last["chat"]["id"].string();
-    if (!self) {
-        // Read to its end for the service's sake; the list of chats hears of the chat it made or changed.
-        if (onChanged && (chatId || isNew))
-            onChanged();
-        co_return;
-    }
-    const bool cancelled = m_cancelled.contains(request);
-    m_cancelled.remove(request);
-    const bool ours = m_runningRequest == request;
-    if (ours) {
-        m_runningRequest = 0;
-        if (m_task == stream.get())
-            m_task = nullptr;
-    }
-    if (m_thread != thread) {
-        // A reset or an open replaced the thread: this end only lets go of what it held, and the chat it
-        // made or changed is listed anew.
-        if (ours) {
-            setLive(std::nullopt);
-            setBusy(false);
-        }
-        if (chatId || isNew)
-            runChanged();
-        co_return;
-    }
-
+    if (chatId && asked)
+        asked->name(serial, *chatId);
+    QString key;
+    std::optional<AskedQuestions::Question> question = asked ? asked->take(serial, &key) : std::nullopt;
+    const bool cancelled = question && question->cancelled;
     std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, stream->error(), cancelled});
+    // A question that failed stays in its chat, which the service may not hold it in: said at once when
+    // nobody is there.
+    if (question && answer && answer->error && !cancelled) {
+        AskedQuestions::Question failed = *question;
+        Message told = *answer;
+        told.index = failed.thread.size();
+        told.role = QStringLiteral("m");
+        failed.thread.append(told);
+        if (chatId)
+            failed.id = chatId;
+        asked->keepFailed(chatId.value_or(key), std::move(failed));
+    }
+    if (question && question->shownBy) {
+        question->shownBy->land(std::move(*question), std::move(answer), last, isNew);
+        co_return;
+    }
+    // The list of chats hears of the chat the question made or changed.
+    if (onChanged && (chatId || isNew))
+        onChanged();
+}
+
+void Conversation::land(AskedQuestions::Question question, std::optional<Message> answer, const JSON& last,
+                        bool isNew) {
+    QPointer<Conversation> self(this);
+    const std::optional<QString> chatId = last["chat"]["id"].string();
     if (chatId) {
         setId(chatId);
         if (const std::optional<QString> title = last["chat"]["title"].string())
             setTitle(*title);
+        m_key = *chatId;
     }
+    QList<Message> base = std::move(question.thread);
     std::optional<qint64> arriving;
     if (answer) {
         answer->index = base.size();
@@ -226,23 +252,45 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, QList<Message> base, bool is
     m_arriving = arriving;
     setMessages(std::move(base));
     if (!self)
-        co_return;
+        return;
     m_arriving.reset();
     setLive(std::nullopt);
     setBusy(false);
     if (chatId || isNew)
         runChanged();
     if (!self)
-        co_return;
-    if (cancelled && !m_id)
+        return;
+    if (question.cancelled && !m_id)
         runChanged();
 }
 
+AskedQuestions::Question* Conversation::shown() const {
+    AskedQuestions::Question* question = m_asked && !m_key.isEmpty() ? m_asked->find(m_key) : nullptr;
+    return question && question->shownBy == this ? question : nullptr;
+}
+
+bool Conversation::hasTask() const {
+    const AskedQuestions::Question* question = shown();
+    return question && question->running && question->stream;
+}
+
+void Conversation::follow(const QString& key, const AskedQuestions::Question& question) {
+    m_key = key;
+    if (AskedQuestions::Question* kept = m_asked->find(key))
+        kept->shownBy = this;
+    setId(question.id);
+    setTitle(question.title);
+    setMessages(question.thread);
+    setLive(question.live);
+    setBusy(question.running);
+}
+
 void Conversation::stop() {
-    if (!m_task)
+    AskedQuestions::Question* question = shown();
+    if (!question || !question->running || !question->stream)
         return;
-    m_cancelled.insert(m_runningRequest);
-    m_task->cancel();
+    question->cancelled = true;
+    question->stream->cancel();
 }
 
 void Conversation::editAndResend(qint64 index, const QString& text) {
@@ -285,7 +333,19 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     setBusy(false);
     const quint64 thread = m_thread;
     m_keeping->setReceipts({});
+    if (m_asked) {
+        // Copied: showing it may run code that changes the kept questions.
+        if (const AskedQuestions::Question* kept = m_asked->find(id)) {
+            const AskedQuestions::Question question = *kept;
+            follow(id, question);
+            co_return Opened::loaded;
+        }
+    }
+    m_key.clear();
     setOpening(true);
+    // A new chat's key (a toast's way back) names the chat the service made of it, once it did.
+    if (m_asked)
+        id = m_asked->resolve(id);
     // A chat with its messages is a page, not a list.
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
     const API api(this);
@@ -311,12 +371,13 @@ void Conversation::applyChat(const JSON& chat) {
 }
 
 void Conversation::letGo() {
-    m_task = nullptr;
-    m_runningRequest = 0;
+    if (m_asked)
+        m_asked->release(this);
 }
 
 void Conversation::reset() {
     letGo();
+    m_key.clear();
     newThread();
     setId(std::nullopt);
     setTitle(QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ask/model/AskedQuestions.h"
 #include "ask/model/CardDecisions.h"
 #include "ask/model/FollowUp.h"
 #include "ask/model/Keeping.h"
@@ -14,7 +15,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -27,11 +27,10 @@ class EventStream;
 // text while it streams in. A question posts to the ask endpoint as an event stream; when it ends, its
 // last event is folded into one answer. Confined to the main thread; setters announce real changes only.
 //
-// Each request belongs to the thread it was sent on: a reset or an open starts a new thread, and the end
-// of a request of an older thread touches nothing of the new one. A reset, an open or the conversation
-// going lets the running request go on without it rather than cancel it: what the user asked reaches the
-// service, which keeps the answer in its chat. Only Stop cancels it (and, with the session's writes,
-// sign-out).
+// A question belongs to its chat, not to the conversation that asked it: a reset, an open or the
+// conversation going lets it run on, kept with the session's asked questions, and a conversation back in
+// its chat shows it again (its answer growing, Stop) and takes its end. Only Stop cancels it (and, with the
+// session's writes, sign-out).
 class Conversation : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +57,10 @@ public:
     // session's writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends
     // them. Until the conversation has them, a mark is not sent.
     void useWrites(Writes& writes);
+    // The questions it asks are kept there, by chat, beyond the conversation; else it keeps its own.
+    void useQuestions(AskedQuestions& asked) { m_asked = &asked; }
     // Whether a request runs that stop() would cancel.
-    bool hasTask() const { return !m_task.isNull(); }
+    bool hasTask() const;
 
     // Sends a question unless it is blank or a request runs. `retry` r rebuilds the thread from its first
     // r messages (a trailing question among them dropped) before the question joins it.
@@ -76,7 +77,9 @@ public:
     // question taking the thread's place meanwhile.
     enum class Opened { loaded, failed, replaced };
     // Loads a stored chat; `loaded` also when it is already shown. Never throws; the thread stays as it was
-    // on failure. A question sent while it loads replaces it.
+    // on failure. A question sent while it loads replaces it. A chat with a question the service may not hold
+    // yet (running, or failed while the user was away) shows that question's thread without a load; a new
+    // chat's own key (which the toast of its failure leads to) finds it too.
     QCoro::Task<Opened> open(QString id);
     void reset();
     std::optional<FollowUp> followUp() const;
@@ -130,11 +133,16 @@ private:
     void keepCardStates(QList<Message>& messages) const;
     // The thread changed under any request or reply still on its way.
     void newThread() { ++m_thread; }
-    // The running request goes on to its end without the thread: nothing of it lands here.
+    // The running question goes on to its end without this conversation: nothing of it lands here.
     void letGo();
+    // Shows a question kept for the chat with this key, and takes its end.
+    void follow(const QString& key, const AskedQuestions::Question& question);
+    AskedQuestions::Question* shown() const;
+    // A question's end, in the conversation in its chat.
+    void land(AskedQuestions::Question question, std::optional<Message> answer, const JSON& last, bool isNew);
     bool isValid(qint64 index) const { return index >= 0 && index < m_messages.size(); }
 
-    QCoro::Task<> streamAnswer(JSON body, QList<Message> base, bool isNew, quint64 thread, quint64 request);
+    QCoro::Task<> streamAnswer(JSON body, bool isNew, quint64 serial);
     void postRating(const QString& key, JSON body);
     QCoro::Task<> drainRatings(QString key);
     JSON shareBody(qint64 index) const;
@@ -153,14 +161,14 @@ private:
     QPointer<Writes> m_writes;
     Keeping* m_keeping;
     CardDecisions* m_cardDecisions;
-    QPointer<EventStream> m_task;
+    AskedQuestions* m_ownQuestions;
+    QPointer<AskedQuestions> m_asked;
+    // The key of the chat on screen with the asked questions; empty while it has none.
+    QString m_key;
     std::function<void()> m_onChanged;
     std::function<std::optional<QString>()> m_roomTail;
 
-    quint64 m_thread = 0;         // bumped whenever the thread is replaced or rebuilt
-    quint64 m_request = 0;        // the serial of the newest request
-    quint64 m_runningRequest = 0; // the request `busy` stands for; 0 when none
-    QSet<quint64> m_cancelled;    // requests stopped by the asker
+    quint64 m_thread = 0; // bumped whenever the thread is replaced or rebuilt
     QHash<QString, RatingQueue> m_ratings;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/AskedQuestions.h"
 #include "ask/model/Conversation.h"
 #include "ask/model/HomeModel.h"
 #include "ask/screens/ChatHome.h"
@@ -37,6 +38,8 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     // Questions asked while a séance records carry its live transcript tail.
     m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
     m_conversation->useWrites(app.writes());
+    // Its questions are the session's: they run on when the user leaves the chat and show again back there.
+    m_conversation->useQuestions(AskedQuestions::of(app));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     ChatThread::Hooks hooks;

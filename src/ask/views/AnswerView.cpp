@@ -103,6 +103,8 @@ void AnswerView::setMessage(const Message& message, bool last, bool docked) {
 void AnswerView::setBusy(bool busy) {
     for (IconButton* button : std::as_const(m_waitWhileBusy))
         button->setEnabled(!busy);
+    if (m_tryAgain)
+        m_tryAgain->setEnabled(!busy);
 }
 
 IconButton* AnswerView::button(const QString& label) const {
@@ -153,6 +155,7 @@ void AnswerView::rebuild() {
     m_shareAsk = nullptr;
     m_buttons.clear();
     m_waitWhileBusy.clear();
+    m_tryAgain = nullptr;
     m_pills.clear();
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, Spacing::xxl);
@@ -185,6 +188,15 @@ void AnswerView::rebuild() {
     if (m_message.error && m_conversation && m_conversation->arriving() == m_message.index) {
         m_body->setAccessibleName(m_message.text);
         tellOnce(m_body, QAccessible::Grouping);
+    }
+    // A question that got no answer is asked again from where it failed.
+    if (m_message.error && m_last && m_conversation) {
+        m_tryAgain = new MButton(QStringLiteral("Try again"), &Lucide::named(u"rotate-ccw"),
+                                 ButtonVariant::ghost, ControlSize::sm, m_body);
+        m_tryAgain->setEnabled(!m_conversation->busy());
+        connect(m_tryAgain, &MButton::clicked, this, [this] { askAgain(); });
+        column->addSpacing(Spacing::sm);
+        column->addWidget(m_tryAgain, 0, Qt::AlignLeft);
     }
 
     if (!m_message.sources.isEmpty()) {

@@ -18,6 +18,7 @@ class AppModel;
 class Conversation;
 class HoverFade;
 class IconButton;
+class MButton;
 class MarkdownView;
 
 // One answer of a thread: its markdown text, its sources, the model label, the actions row (Copy, Ask
@@ -43,6 +44,8 @@ public:
     HoverFade* actionsFade() const { return m_fade; }
     ActionCard* card() const { return m_card; }
     IconButton* button(const QString& label) const;
+    // The last answer's, when it is an error: the question asked again.
+    MButton* tryAgainButton() const { return m_tryAgain; }
     QWidget* shareAsk() const { return m_shareAsk; }
     QList<QAbstractButton*> sourcePills() const { return m_pills; }
 
@@ -87,6 +90,7 @@ private:
     HoverFade* m_fade = nullptr;
     QList<IconButton*> m_buttons;
     QList<IconButton*> m_waitWhileBusy;
+    MButton* m_tryAgain = nullptr;
     QList<QAbstractButton*> m_pills;
     QTimer m_catchUp;
 };

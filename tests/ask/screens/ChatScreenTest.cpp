@@ -1,14 +1,15 @@
 // The chat screen's parts on the offscreen platform against the stand-in service: the wording and reading
 // rules as tables, then the faults it must not have: one card decision at a time, a refused or failed
-// decision, a link removal that failed, a save without a link, a cancelled chat load, and Share before the
-// chat has an id; then the looks that can go wrong: the thread easing to its end, a question's subject
-// and its growing editor, the source pills, the share request's two arrangements, the share form's link
-// and the card's rise.
+// decision, a link removal that failed, a save without a link, a cancelled chat load, Share before the chat
+// has an id, and a question that outlives its screen until sign-out; then the looks that can go wrong: the
+// thread easing to its end, a question's subject and its growing editor, the source pills, the share
+// request's two arrangements, the share form's link and the card's rise.
 
 #include "ask/screens/ChatScreen.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/AskedQuestions.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
@@ -811,6 +812,65 @@ TEST_F(ChatScreenTest, TheThinkingRowFadesOutWhereTheAnswerStarts) {
     screen.conversation().stop();
 }
 
+// A new chat's question that the service names while it answers is that chat's: the screen of the chat by
+// that id, made after the asking one went, shows it running without a load and takes its end. Sign-out ends
+// a question left running and forgets it: no toast, and its chat loads from the service again.
+TEST_F(ChatScreenTest, AQuestionIsItsChatsByTheIdTheServiceGaveUntilSignOut) {
+    standin::Reply named =
+        standin::Reply::events({R"({"chat":{"id":"c7","title":"Plans"}})", R"({"d":"Three "})",
+                                R"({"d":"things"})", R"({"done":true,"chat":{"id":"c7","title":"Plans"}})"},
+                               400);
+    service.on("POST", "/api/ask", named);
+    const auto loads = [&] {
+        const auto requests = service.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const standin::Recorded& r) { return r.path == "/api/chats/c7"; });
+    };
+    AskedQuestions& asked = AskedQuestions::of(*model);
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* asking = new ChatScreen(*model, std::nullopt, {});
+        layout->addWidget(asking);
+        window.show();
+        asking->conversation().send(QStringLiteral("What is planned?"));
+        ASSERT_TRUE(spinUntil([&] { return asked.find(QStringLiteral("c7")); }));
+    }
+    QWidget window;
+    ChatScreen* back = showChat(window, QStringLiteral("c7"));
+    Conversation& chat = back->conversation();
+    ASSERT_TRUE(spinUntil([&] { return chat.busy() && chat.messages().size() == 1; }));
+    EXPECT_EQ(chat.messages().at(0).text, "What is planned?");
+    EXPECT_TRUE(chat.hasTask()) << "no Stop";
+    EXPECT_TRUE(spinUntil([&] { return chat.live() == QStringLiteral("Three things"); }, 10000))
+        << "the answer does not grow in the chat shown";
+    ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 10000));
+    ASSERT_EQ(chat.messages().size(), 2);
+    EXPECT_EQ(chat.messages().at(1).text, "Three things");
+    EXPECT_EQ(chat.id(), std::optional<QString>("c7"));
+    EXPECT_EQ(loads(), 0);
+
+    HeldReply held(standin::Reply::events({R"({"done":true,"text":"Late"})"}));
+    service.on("POST", "/api/ask", held.handler());
+    service.on("GET", "/api/chats/:id",
+               standin::Reply::json(
+                   200,
+                   R"({"chat":{"id":"c7","title":"Plans","msgs":[{"role":"u","text":"What is planned?"},)"
+                   R"({"role":"m","text":"Three things"}]}})"));
+    chat.send(QStringLiteral("And after?"));
+    ASSERT_TRUE(spinUntil([&] { return asked.find(QStringLiteral("c7")) && chat.hasTask(); }));
+    chat.reset();
+    model->signOutLocally();
+    EXPECT_FALSE(asked.find(QStringLiteral("c7")));
+    held.release();
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(model->toasts().items().isEmpty());
+    ASSERT_EQ(await(chat.open(QStringLiteral("c7"))), std::optional(Conversation::Opened::loaded));
+    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(chat.messages().size(), 2);
+    EXPECT_FALSE(chat.busy());
+}
+
 // A new message eases the thread from where the reader is to its end; with less motion asked for, it goes
 // there at once.
 TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
@@ -849,7 +909,9 @@ TEST_F(ChatScreenTest, ANewMessageEasesTheThreadToItsEndOrJumpsWithLessMotion) {
         if (reduced) {
             EXPECT_EQ(between, 0) << "no step short of the end";
         }
+        // Ended before the chat goes: a question still running would show again in the next screen's c1.
         screen.conversation().stop();
+        ASSERT_TRUE(spinUntil([&] { return !screen.conversation().busy(); }));
     }
     setReducedMotion(false);
 }

@@ -1,9 +1,11 @@
 // The chat in the app's real main window on a real X server, against nolvar-service: questions of one to
 // twelve lines drawn whole at several window widths; what is typed, the open note, the focus and Share
 // staying while the window goes from wide to its minimum and back; a question asked while another chat is
-// still loading; Return on each of an action card's buttons; and the words typed for a chat staying with that
-// chat. Screenshots land in <build>/screenshots/chat.
+// still loading; a question left for another chat or place before its answer came, followed to its end;
+// Return on each of an action card's buttons; and the words typed for a chat staying with that chat.
+// Screenshots land in <build>/screenshots/chat.
 
+#include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/MessageField.h"
@@ -27,6 +29,7 @@
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "support/MainWindowFixture.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -265,6 +268,183 @@ TEST_F(ChatServiceDisplay, AQuestionAskedWhileAnotherChatLoadsIsAnswered) {
                   .find("What can you do for me?"),
               std::string::npos);
     shootBoth("chat", "asked-while-loading", 300);
+}
+
+// A question asked, then another chat or another place, then back before its answer came. The service
+// holds the request, as one that keeps a question only once it is answered would: back in its chat the
+// question shows with Stop, and its answer lands in the thread shown; Stop there ends it. One that fails
+// while the user is away is said in a toast naming the chat, whose Open leads back to the question with its
+// error and Try again, which asks it once more. The presses come through the window system.
+TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool makes the presses";
+    const auto press = [&](QWidget* widget, const std::function<QRect()>& part = {}) {
+        ASSERT_TRUE(widget);
+        const std::optional<QPoint> at = pointOver(widget, part);
+        ASSERT_TRUE(at) << widget->metaObject()->className() << " is not in view";
+        ASSERT_TRUE(
+            sendInput({"mousemove", QString::number(at->x()), QString::number(at->y()), "click", "1"}));
+    };
+    const auto openRecent = [&](const QString& id) {
+        RecentList* list = rail()->recentList();
+        ASSERT_TRUE(spinUntil([&] { return list->rowRect(id).has_value(); })) << id.toStdString();
+        press(list, [&] { return list->rowRect(id).value_or(QRectF()).toRect(); });
+        ASSERT_TRUE(spinUntil([&] {
+            return screen() && screen()->conversation().id() == id && !screen()->conversation().opening();
+        })) << id.toStdString();
+    };
+    const auto ask = [&](const QString& question) {
+        Composer* composer = screen()->composer();
+        press(composer->messageField());
+        ASSERT_TRUE(spinUntil([&] { return composer->messageField()->hasFocus(); }));
+        for (const char letter : question.toStdString())
+            QTest::keyClick(window->windowHandle(), letter);
+        ASSERT_EQ(composer->field().text, question);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    };
+    const auto stored = [&](const std::string& chat) {
+        return query("SELECT count(*) FROM chat_messages WHERE chat = '" + chat + "'");
+    };
+    const auto storedText = [&](const std::string& chat, int position) {
+        return query("SELECT json_extract(message, '$.text') FROM chat_messages WHERE chat = '" + chat +
+                     "' AND position = " + std::to_string(position));
+    };
+    // The thread shown: its question at `index` is `question`, its send button says `send`.
+    const auto shows = [&](qint64 index, const QString& question, const QString& send) {
+        ChatThread* thread = screen() ? screen()->thread() : nullptr;
+        QuestionView* asked = thread && thread->isVisible() ? thread->question(index) : nullptr;
+        return asked && asked->isVisible() && asked->message().text == question &&
+               thread->composer()->sendButton()->accessibleName() == send;
+    };
+    const auto failure = [] {
+        return service::Fault{
+            "POST", "/api/ask", service::Fault::Kind::refuse, 500, "The assistant is resting.", -1, 1};
+    };
+    const auto held = [] {
+        return service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1};
+    };
+
+    struct Case {
+        const char* what;
+        service::Fault fault;
+        // The chat asked in ("" for a new one) and how the user leaves it.
+        std::string chat;
+        std::function<void()> leave;
+        QString question;
+    };
+    const auto toPlans = [&] { openRecent(QStringLiteral("plans-chat")); };
+    const auto toBrain = [&] {
+        press(sidebarRow(QStringLiteral("Brain")));
+        ASSERT_TRUE(spinUntil([&] { return model().place().kind == Place::Kind::brain && !screen(); }));
+    };
+    const std::vector<Case> cases = {
+        {"another chat, answered", held(), "welcome-chat", toPlans,
+         QStringLiteral("Where did we leave the launch?")},
+        {"another place, failed", failure(), "welcome-chat", toBrain,
+         QStringLiteral("When does the beta ship?")},
+        {"a new chat, another chat, failed", failure(), "", toPlans,
+         QStringLiteral("What is on for Friday?")},
+        {"another place, stopped", held(), "welcome-chat", toBrain, QStringLiteral("Who sends the deck?")},
+    };
+    // Each case on its own: one that fails leaves no fault behind for the next.
+    const auto run = [&](const Case& c) {
+        service->faults().clear();
+        service->faults().release();
+        clearToasts();
+        if (c.chat.empty()) {
+            model().setPlace(Place::chat(), {PlaceRequest::newChat()});
+            ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome(); }));
+        } else {
+            openRecent(QString::fromStdString(c.chat));
+        }
+        const qsizetype before = screen()->conversation().messages().size();
+        const std::string storedBefore = c.chat.empty() ? "0" : stored(c.chat);
+        service->faults().add(c.fault);
+        ask(c.question);
+        ASSERT_TRUE(spinUntil([&] { return shows(before, c.question, QStringLiteral("Stop")); }));
+        c.leave();
+        const bool fails = c.fault.kind == service::Fault::Kind::refuse;
+        if (!fails) {
+            // Back in its chat before the answer came: the question with Stop, and the answer lands there.
+            openRecent(QString::fromStdString(c.chat));
+            ASSERT_TRUE(spinUntil([&] { return shows(before, c.question, QStringLiteral("Stop")); }))
+                << "the question or Stop is not shown back in its chat";
+            EXPECT_TRUE(screen()->thread()->thinkingRow()->isVisible() || screen()->thread()->showsLive());
+            if (&c == &cases.front())
+                shootBoth("chat", "left-question-back", 300);
+            if (std::string(c.what).find("stopped") != std::string::npos) {
+                const int abandoned = service->faults().abandoned();
+                press(screen()->thread()->composer()->sendButton());
+                ASSERT_TRUE(spinUntil([&] { return service->faults().abandoned() > abandoned; }, 10000));
+                ASSERT_TRUE(spinUntil([&] { return shows(before, c.question, QStringLiteral("Send")); }));
+                EXPECT_EQ(stored(c.chat), storedBefore) << "the stopped question was answered";
+                return;
+            }
+            service->faults().release();
+            EXPECT_TRUE(spinUntil([&] {
+                return screen()->thread()->showsLive() && !screen()->thread()->liveText().isEmpty();
+            })) << "the answer does not grow in the thread shown";
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    AnswerView* answer = screen()->thread()->lastAnswer();
+                    return answer && answer->isVisible() && answer->message().index == before + 1 &&
+                           answer->message().text.contains(c.question) &&
+                           shows(before, c.question, QStringLiteral("Send"));
+                },
+                20000))
+                << "the answer did not land in the thread shown";
+            EXPECT_EQ(model().place(), Place::chat(QString::fromStdString(c.chat)));
+            EXPECT_EQ(storedText(c.chat, int(before)), c.question.toStdString());
+            return;
+        }
+        // Away when it fails: a toast names the chat and leads back to it.
+        const QString name = c.chat.empty() ? c.question : QStringLiteral("What Nolvar can do");
+        const QString told =
+            QStringLiteral("The question in \u201C%1\u201D didn't get an answer. The assistant is resting.")
+                .arg(name);
+        service->faults().release();
+        ASSERT_TRUE(spinUntil([&] { return hasToast(told); }, 10000)) << toastTexts().toStdString();
+        ToastHost* host = window->findChild<ToastHost*>();
+        ToastRow* row = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto& toast : model().toasts().items())
+                if (toast.text == told)
+                    row = host->row(toast.id);
+            return row && row->actionButton() && row->actionButton()->isVisible() && row->presence() >= 1.0;
+        }));
+        EXPECT_EQ(row->actionButton()->text(), "Open");
+        shootBoth("chat", "left-question-failed-toast", 300);
+        press(row->actionButton());
+        // The question stays in its chat with its error and Try again.
+        AnswerView* error = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            error = screen() ? screen()->thread()->lastAnswer() : nullptr;
+            return error && error->isVisible() && error->message().error && error->tryAgainButton() &&
+                   error->tryAgainButton()->isVisible() && shows(before, c.question, QStringLiteral("Send"));
+        })) << "the failed question is not back in its chat";
+        EXPECT_EQ(error->message().text, "The assistant is resting.");
+        EXPECT_EQ(c.chat.empty() ? "0" : stored(c.chat), storedBefore);
+        shootBoth("chat", "left-question-failed-back", 300);
+        press(error->tryAgainButton());
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                AnswerView* answer = screen()->thread()->lastAnswer();
+                return answer && !answer->message().error && answer->message().text.contains(c.question) &&
+                       shows(before, c.question, QStringLiteral("Send"));
+            },
+            20000))
+            << "Try again did not answer it";
+        const std::optional<QString> id = screen()->conversation().id();
+        ASSERT_TRUE(id);
+        EXPECT_EQ(model().place(), Place::chat(*id));
+        EXPECT_EQ(stored(id->toStdString()), std::to_string(before + 2));
+        EXPECT_EQ(storedText(id->toStdString(), int(before)), c.question.toStdString());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
 }
 
 // An action card's buttons each take Return as a click: Cancel cancels the card on the service and adds no

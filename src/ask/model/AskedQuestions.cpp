@@ -1,0 +1,137 @@
+#include "ask/model/AskedQuestions.h"
+
+#include "client/API.h"
+#include "client/EventStream.h"
+#include "client/Notices.h"
+#include "session/AppModel.h"
+#include "session/Place.h"
+
+namespace nolvar {
+
+namespace {
+
+const QString sessionsOwn = QStringLiteral("askedQuestions");
+// The words naming a new chat that has no title yet: its question's.
+constexpr int nameLength = 40;
+
+} // namespace
+
+AskedQuestions& AskedQuestions::of(AppModel& app) {
+    if (auto* asked = app.findChild<AskedQuestions*>(sessionsOwn, Qt::FindDirectChildrenOnly))
+        return *asked;
+    auto* asked = new AskedQuestions(&app, &app);
+    asked->setObjectName(sessionsOwn);
+    connect(&Notices::shared(), &Notices::posted, asked, [asked](const QString& notice) {
+        if (notice == Notices::sessionEnded)
+            asked->endAll();
+    });
+    return *asked;
+}
+
+AskedQuestions::AskedQuestions(AppModel* app, QObject* parent) : QObject(parent), m_app(app) {}
+
+QString AskedQuestions::keyOf(const std::optional<QString>& id, const QString& local) {
+    if (id)
+        return *id;
+    if (!local.isEmpty())
+        return local;
+    // Never an id of the service's: it names no chat there.
+    return QStringLiteral("asked-%1").arg(++m_local);
+}
+
+QString AskedQuestions::resolve(const QString& key) const {
+    return m_named.value(key, key);
+}
+
+AskedQuestions::Question* AskedQuestions::find(const QString& key) {
+    auto it = m_questions.find(resolve(key));
+    return it == m_questions.end() || it->session != m_session ? nullptr : &*it;
+}
+
+AskedQuestions::Question* AskedQuestions::running(quint64 serial) {
+    for (Question& question : m_questions)
+        if (question.serial == serial)
+            return &question;
+    return nullptr;
+}
+
+void AskedQuestions::start(const QString& key, Question question) {
+    question.session = m_session;
+    m_questions.insert(resolve(key), std::move(question));
+}
+
+void AskedQuestions::name(quint64 serial, const QString& id) {
+    for (auto it = m_questions.begin(); it != m_questions.end(); ++it) {
+        if (it->serial != serial || it.key() == id)
+            continue;
+        Question question = std::move(*it);
+        const QString key = it.key();
+        m_questions.erase(it);
+        question.id = id;
+        m_named.insert(key, id);
+        m_questions.insert(id, std::move(question));
+        return;
+    }
+}
+
+std::optional<AskedQuestions::Question> AskedQuestions::take(quint64 serial, QString* key) {
+    for (auto it = m_questions.begin(); it != m_questions.end(); ++it) {
+        if (it->serial != serial)
+            continue;
+        if (key)
+            *key = it.key();
+        Question question = std::move(*it);
+        m_questions.erase(it);
+        return question;
+    }
+    return std::nullopt;
+}
+
+void AskedQuestions::keepFailed(const QString& key, Question question) {
+    question.running = false;
+    question.live.reset();
+    question.stream = nullptr;
+    // Why: the error the question stays with.
+    const QString why = question.thread.isEmpty() ? QString() : question.thread.last().text;
+    QString name = question.title;
+    for (const Message& message : question.thread)
+        if (name.isEmpty() && message.role == QLatin1String("u"))
+            name = API::firstCharacters(message.text.simplified(), nameLength);
+    const bool away = !question.shownBy;
+    m_questions.insert(key, std::move(question));
+    if (!m_app || !away)
+        return;
+    Toasts::Toast toast;
+    toast.text =
+        QStringLiteral("The question in \u201C%1\u201D didn't get an answer. %2").arg(name, why).trimmed();
+    toast.danger = true;
+    toast.action = QStringLiteral("Open");
+    toast.run = [app = m_app, key] {
+        if (app)
+            app->setPlace(Place::chat(key));
+    };
+    m_app->toasts().present(toast);
+}
+
+void AskedQuestions::release(const Conversation* conversation) {
+    for (Question& question : m_questions)
+        if (question.shownBy == conversation)
+            question.shownBy = nullptr;
+}
+
+void AskedQuestions::endAll() {
+    ++m_session;
+    m_named.clear();
+    for (auto it = m_questions.begin(); it != m_questions.end();) {
+        if (!it->running) {
+            it = m_questions.erase(it);
+            continue;
+        }
+        it->cancelled = true;
+        if (it->stream)
+            it->stream->cancel();
+        ++it;
+    }
+}
+
+} // namespace nolvar
