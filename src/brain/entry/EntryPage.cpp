@@ -230,7 +230,8 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     m_cardShelf->hide();
     connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::dropStaleCardViews);
     connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::rebuild);
-    connect(m_model, &EntryModel::editingChanged, this, &EntryPage::rebuild);
+    // An edit's end comes under its editor's loss of the focus: the page is built again after it.
+    connect(m_model, &EntryModel::editingChanged, this, &EntryPage::rebuild, Qt::QueuedConnection);
     connect(m_model, &EntryModel::tickedChanged, this, [this] {
         if (m_actions)
             m_actions->setTicked(m_model->ticked());
@@ -797,15 +798,10 @@ void EntryPage::addAnalysisSections() {
             EditStop::setKey(editor, QStringLiteral("analysis"));
             connect(editor, &FreeText::saved, m_model,
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("key_takeaways"), text); });
+            // At once: the page, built again on the next turn, shows the text it saved.
             connect(editor, &FreeText::done, m_model, [model] {
                 if (model)
-                    QMetaObject::invokeMethod(
-                        model,
-                        [model] {
-                            if (model)
-                                model->setEditingAnalysis(false);
-                        },
-                        Qt::QueuedConnection);
+                    model->setEditingAnalysis(false);
             });
             addSection(QStringLiteral("Analysis"), editor);
         } else {
@@ -866,13 +862,7 @@ void EntryPage::addAnalysisSections() {
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("people"), text); });
             connect(editor, &FreeText::done, m_model, [model] {
                 if (model)
-                    QMetaObject::invokeMethod(
-                        model,
-                        [model] {
-                            if (model)
-                                model->setEditingPeople(false);
-                        },
-                        Qt::QueuedConnection);
+                    model->setEditingPeople(false);
             });
             addSection(QStringLiteral("People"), editor);
         } else {
