@@ -4,6 +4,8 @@
 // shown as saved when the page changes around it.
 
 #include "brain/entry/EntryKeysFixture.h"
+#include "brain/model/EntryRules.h"
+#include "brain/model/EntrySaves.h"
 #include "brain/views/AnalysisView.h"
 #include "brain/views/EditStop.h"
 #include "brain/views/EntryVoices.h"
@@ -11,6 +13,7 @@
 #include "brain/views/PlainEditors.h"
 #include "brain/views/VoiceName.h"
 #include "design/RunLabel.h"
+#include "service/Faults.h"
 
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -38,6 +41,13 @@ void sendFromInputMethod(QInputMethodEvent& event) {
         QCoreApplication::sendEvent(focus, &event);
 }
 
+// The shown line of the analysis that holds `words`.
+RunLabel* analysisLineWith(EntryPage* page, const QString& words) {
+    AnalysisView* view = page ? page->column()->findChild<AnalysisView*>() : nullptr;
+    return view ? shownChild<RunLabel>(view, [words](RunLabel* line) { return line->text().contains(words); })
+                : nullptr;
+}
+
 // The shown line of the analysis whose text is at least `length` long.
 RunLabel* analysisLine(EntryPage* page, int length) {
     AnalysisView* view = page ? page->column()->findChild<AnalysisView*>() : nullptr;
@@ -54,6 +64,47 @@ protected:
     QTextEdit* editorWithKeys() const {
         auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
         return editor && page() && page()->column()->isAncestorOf(editor) ? editor : nullptr;
+    }
+
+    // The text of the field of the page that has the keys, a text edit or a line; none when none has them.
+    std::optional<QString> typedIn() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !page() || !page()->column()->isAncestorOf(focus))
+            return std::nullopt;
+        if (auto* edit = qobject_cast<QTextEdit*>(focus))
+            return edit->toPlainText();
+        if (auto* line = qobject_cast<QLineEdit*>(focus))
+            return line->text();
+        return std::nullopt;
+    }
+
+    // A press and release of the left button over `part` of `widget` (its middle without one), as the
+    // window system delivers them.
+    void clickThrough(QWidget* widget, const std::function<QRect()>& part = {}) {
+        ASSERT_TRUE(widget);
+        const std::optional<QPoint> at = pointOver(widget, part);
+        ASSERT_TRUE(at) << widget->metaObject()->className() << " is not in view";
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(*at));
+    }
+
+    // Leaves a field by a click on the page beside the blocks, and waits until no field has the keys.
+    void leaveField() {
+        clickThrough(page()->column(), [] { return QRect(2, 2, 1, 1); });
+        ASSERT_TRUE(spinUntil([&] { return !typedIn(); })) << "the field kept the keys";
+    }
+
+    // The entry as the service keeps it now: {"memory": its parts, "voices": [{"label", "name"}]}.
+    JSON served(const QString& id) {
+        const std::string entry = id.toStdString();
+        JSON voices(JSON::Array{});
+        if (const auto rows = service->database().query(
+                "SELECT label, name FROM brain_voices WHERE memory_id = ? ORDER BY label", {entry}))
+            for (const auto& row : *rows)
+                voices.append(JSON::object({{"label", QString::fromStdString(service::Database::text(row[0]))},
+                                            {"name", QString::fromStdString(service::Database::text(row[1]))}}));
+        const QString fields = QString::fromStdString(
+            query("SELECT fields FROM brain_entries WHERE memory_id = '" + entry + "'"));
+        return JSON::object({{"memory", JSON::parse(fields)}, {"voices", voices}});
     }
 
     // Escape in the editor that has the keys, and waits until none has them.
@@ -312,4 +363,82 @@ TEST_F(EntryTyping, AVoiceNameBeingTypedIsSavedWhenAnotherWindowOpensAnotherEntr
     ASSERT_TRUE(spinUntil([&] { return page() && page()->model()->id() == next; }));
     const std::string named = "SELECT name FROM brain_voices WHERE memory_id = '" + first.toStdString() + "'";
     EXPECT_TRUE(spinUntil([&] { return query(named) == "Ana Moreau"; }, 10000)) << query(named);
+}
+
+// A part of the entry edited and left while the service holds that save, then edited again: the second edit
+// opens on the text of the first, is sent only once the first has landed, and the service ends with both.
+TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const QString id = shown->model()->id();
+    ASSERT_TRUE(shown->voices() && !shown->voices()->nameViews().isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> first;
+        std::function<QWidget*()> second;
+        std::function<QString(const JSON& entry)> held;
+    };
+    const auto point = [this](PointsEditor* (EntryPage::*points)() const) {
+        return [this, points]() -> QWidget* { return page() ? firstPoint((page()->*points)()) : nullptr; };
+    };
+    const auto voice = [this]() -> QWidget* {
+        return page() && page()->voices() && !page()->voices()->nameViews().isEmpty()
+                   ? page()->voices()->nameViews().first()->field()
+                   : nullptr;
+    };
+    const auto summary = [this]() -> QWidget* {
+        return page() && page()->summaryText() ? page()->summaryText()->display() : nullptr;
+    };
+    const Case cases[] = {
+        // One analysis line, then another.
+        {"analysis", [this] { return analysisLineWith(page(), "Welcome"); },
+         [this] { return analysisLineWith(page(), "agree"); },
+         [](const JSON& entry) { return entry["memory"]["key_takeaways"].text(); }},
+        {"summary", summary, summary, [](const JSON& entry) { return entry["memory"]["summary"].text(); }},
+        {"decision", point(&EntryPage::decisions), point(&EntryPage::decisions),
+         [](const JSON& entry) { return entry::list(entry["memory"]["decisions"]).value(0).text(); }},
+        {"action point", point(&EntryPage::actionPoints), point(&EntryPage::actionPoints),
+         [](const JSON& entry) { return entry::list(entry["memory"]["action_items"]).value(0)["task"].text(); }},
+        {"voice", voice, voice,
+         [](const JSON& entry) { return entry::list(entry["voices"]).value(0)["name"].text(); }},
+    };
+    QWindow* keys = window->windowHandle();
+    const auto typeAtEnd = [&](const std::string& words) {
+        const bool line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QTest::keyClick(keys, Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
+        for (const char letter : words)
+            QTest::keyClick(keys, letter);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.held(served(id));
+        const QString once = (before + " one").trimmed();
+        const QString both = (before + " one two").trimmed();
+        service->faults().add(service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, -1, 1});
+
+        QWidget* first = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (first = c.first()) && readyToClick(first); }));
+        clickThrough(first);
+        ASSERT_TRUE(spinUntil([&] { return typedIn().has_value(); })) << "no field took the keys";
+        typeAtEnd(" one");
+        leaveField();
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the save was not held";
+
+        QWidget* second = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (second = c.second()) && readyToClick(second); }));
+        clickThrough(second);
+        ASSERT_TRUE(spinUntil([&] { return typedIn().has_value(); })) << "no field took the keys";
+        EXPECT_EQ(typedIn().value_or("").trimmed().toStdString(), once.toStdString())
+            << "the edit did not open on the text being saved";
+        typeAtEnd(" two");
+        leaveField();
+
+        service->faults().release();
+        // Once both saves have been answered.
+        EntrySaves& saves = EntrySaves::of(model());
+        EXPECT_TRUE(spinUntil([&] { return service->faults().held() == 0 && !saves.busy(); }, 10000));
+        EXPECT_EQ(c.held(served(id)).toStdString(), both.toStdString());
+        service->faults().clear();
+    }
 }
