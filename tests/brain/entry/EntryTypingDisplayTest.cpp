@@ -442,3 +442,66 @@ TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
         service->faults().clear();
     }
 }
+
+// A name arriving for a voice whose name is being typed, read again as a poll does, leaves what is typed
+// alone, whether the window is active or another one has the keys; once the name is left it is saved.
+TEST_F(EntryTyping, ANameArrivingForAVoiceBeingNamedLeavesTheDraft) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const std::string id = shown->model()->id().toStdString();
+    ASSERT_TRUE(shown->voices() && !shown->voices()->nameViews().isEmpty());
+    const std::string label = shown->voices()->nameViews().first()->label().toStdString();
+    const auto field = [this]() -> QLineEdit* {
+        return page() && page()->voices() && !page()->voices()->nameViews().isEmpty()
+                   ? page()->voices()->nameViews().first()->field()
+                   : nullptr;
+    };
+    QWidget other;
+    other.resize(240, 120);
+
+    struct Case {
+        const char* what;
+        bool otherWindow;
+        std::string typed;
+        std::string arriving;
+    };
+    const Case cases[] = {
+        {"with the window active", false, "Ana Moreau", "Someone"},
+        {"with another window active", true, "Ana Lopez", "Someone else"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(spinUntil([&] { return field() && readyToClick(field()); }));
+        clickThrough(field());
+        ASSERT_TRUE(spinUntil([&] { return field() && field()->hasFocus(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char letter : c.typed)
+            QTest::keyClick(window->windowHandle(), letter);
+        ASSERT_EQ(field()->text().toStdString(), c.typed);
+        if (c.otherWindow) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        // Another computer names the voice, and the page reads the entry again.
+        ASSERT_TRUE(service->database().exec(
+            "INSERT OR REPLACE INTO brain_voices (memory_id, label, name) VALUES (?, ?, ?)",
+            {id, label, c.arriving}));
+        page()->model()->load();
+        ASSERT_TRUE(spinUntil([&] {
+            const QList<JSON> voices = page()->model()->voices();
+            return !voices.isEmpty() && voices.first()["name"].text().toStdString() == c.arriving;
+        }));
+        EXPECT_EQ(field() ? field()->text().toStdString() : std::string("no field"), c.typed)
+            << "the arriving name replaced the draft";
+        if (c.otherWindow) {
+            other.hide();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        // Left, the typed name is saved over the arriving one.
+        leaveField();
+        const std::string named = "SELECT name FROM brain_voices WHERE memory_id = '" + id + "'";
+        EXPECT_TRUE(spinUntil([&] { return query(named) == c.typed; }, 10000)) << query(named);
+    }
+}
