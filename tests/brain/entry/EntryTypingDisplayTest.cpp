@@ -505,3 +505,65 @@ TEST_F(EntryTyping, ANameArrivingForAVoiceBeingNamedLeavesTheDraft) {
         EXPECT_TRUE(spinUntil([&] { return query(named) == c.typed; }, 10000)) << query(named);
     }
 }
+
+// A click or a drag on a line of the analysis while the summary is edited opens the analysis's edit with the
+// caret where the click was, or with what the drag selected selected, in the text as written: on a heading
+// and a term drawn in bold as on a plain item.
+TEST_F(EntryTyping, AClickOrADragOnAnAnalysisLineFromAnotherEditLandsWhereItWas) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    QWindow* keys = window->windowHandle();
+    struct Line {
+        const char* what;
+        QString words;
+    };
+    const Line lines[] = {{"a heading", "What stood out"}, {"an item", "agree"}, {"a term", "Voices:"}};
+    for (const Line& l : lines) {
+        for (const bool drag : {false, true}) {
+            SCOPED_TRACE(std::string(l.what) + (drag ? ", dragged over" : ", clicked"));
+            FreeText* summary = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (summary = page()->summaryText()) && readyToClick(summary); }));
+            clickThrough(summary->display());
+            ASSERT_TRUE(spinUntil([&] { return editorWithKeys() && summary->isAncestorOf(editorWithKeys()); }))
+                << "the summary's edit did not begin";
+            RunLabel* line = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (line = analysisLineWith(page(), l.words)) && readyToClick(line); }));
+            const QString analysis = page()->model()->memory().keyTakeaways;
+            const qsizetype at = analysis.indexOf(line->text());
+            ASSERT_GE(at, 0);
+            const int across = int(std::min<double>(line->naturalWidth(), line->width()));
+            const QPoint fromLocal(across / 5, line->height() / 2);
+            const QPoint toLocal(across * 3 / 5, line->height() / 2);
+            const std::optional<QPoint> from = pointOver(line, [&] { return QRect(fromLocal, QSize(1, 1)); });
+            const std::optional<QPoint> to = pointOver(line, [&] { return QRect(toLocal, QSize(1, 1)); });
+            ASSERT_TRUE(from && to);
+            const int anchor = int(at) + line->positionAt(fromLocal);
+            const int caret = int(at) + (drag ? line->positionAt(toLocal) : line->positionAt(fromLocal));
+            QTest::mousePress(keys, Qt::LeftButton, {}, window->mapFromGlobal(*from));
+            if (drag)
+                QTest::mouseMove(keys, window->mapFromGlobal(*to));
+            QTest::mouseRelease(keys, Qt::LeftButton, {}, window->mapFromGlobal(drag ? *to : *from));
+            const auto opened = [&] {
+                QTextEdit* editor = editorWithKeys();
+                return editor && EditStop::keyAt(editor, page()->column()) == "analysis" ? editor : nullptr;
+            };
+            if (!drag) {
+                ASSERT_TRUE(spinUntil([&] { return opened() != nullptr; })) << "the analysis's edit did not begin";
+                EXPECT_EQ(opened()->textCursor().position(), caret);
+            } else {
+                // What is typed then replaces what the drag selected.
+                for (const char letter : std::string("Xy"))
+                    QTest::keyClick(keys, letter);
+                QString expected = analysis;
+                expected.replace(std::min(anchor, caret), std::abs(caret - anchor), "Xy");
+                const bool replaced =
+                    spinUntil([&] { return opened() && opened()->toPlainText() == expected; }, 5000);
+                EXPECT_TRUE(replaced) << "the edit holds \""
+                                      << (opened() ? opened()->toPlainText().toStdString() : std::string("none"))
+                                      << "\"";
+            }
+            if (editorWithKeys())
+                escapeEdit();
+        }
+    }
+}
