@@ -435,6 +435,10 @@ void EntryPage::rebuild() {
     QWidget* focus = window()->focusWidget();
     const QString focusKey =
         focus && m_column->isAncestorOf(focus) ? EditStop::keyAt(focus, m_column) : QString();
+    // What was selected in the analysis stays selected in the new one, where typing replaces it; read
+    // before a line that lets go of the keys lets go of it.
+    const AnalysisView* analysis = shownAnalysis();
+    const std::pair<int, int> selected = analysis ? analysis->selection() : std::pair<int, int>{-1, -1};
     if (!focusKey.isEmpty())
         setFocus(Qt::OtherFocusReason);
     // Opened while it had no control (still reading), the page itself holds the keys: its first control
@@ -539,6 +543,8 @@ void EntryPage::rebuild() {
     }
     widget()->adjustSize();
     verticalScrollBar()->setValue(scrolled);
+    if (AnalysisView* view = shownAnalysis(); view && selected.first >= 0)
+        view->select(selected);
     if (!focusKey.isEmpty() && hasFocus())
         EditStop::focus(EditStop::find(m_column, focusKey));
     m_hadControls = true;
@@ -550,6 +556,14 @@ void EntryPage::rebuild() {
         if (!cards.isEmpty() && (!focus || focus == this || m_column->isAncestorOf(focus)))
             cards.constFirst()->setFocus(Qt::TabFocusReason);
     }
+}
+
+AnalysisView* EntryPage::shownAnalysis() const {
+    // The blocks of an earlier build wait hidden for their deletion.
+    for (AnalysisView* view : m_column->findChildren<AnalysisView*>())
+        if (view->isVisibleTo(m_column))
+            return view;
+    return nullptr;
 }
 
 void EntryPage::takeKeys(QWidget* control) {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace nolvar {
 
 class ActionCard;
+class AnalysisView;
 class AppModel;
 class EntryDialogs;
 class EntryModel;
@@ -83,6 +84,8 @@ private:
     // While a rebuild waits for an edit to end, the other blocks follow the entry as saved.
     void followSaved();
     bool typingInside() const;
+    // The analysis as this build shows it; null when it shows none.
+    AnalysisView* shownAnalysis() const;
     // Gives the keys to `control`, shown by then, when the page itself still holds them.
     void takeKeys(QWidget* control);
     void clear();

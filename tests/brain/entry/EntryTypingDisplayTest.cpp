@@ -518,14 +518,22 @@ TEST_F(EntryTyping, AClickOrADragOnAnAnalysisLineFromAnotherEditLandsWhereItWas)
         QString words;
     };
     const Line lines[] = {{"a heading", "What stood out"}, {"an item", "agree"}, {"a term", "Voices:"}};
+    int edits = 0;
     for (const Line& l : lines) {
         for (const bool drag : {false, true}) {
-            SCOPED_TRACE(std::string(l.what) + (drag ? ", dragged over" : ", clicked"));
+          for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(l.what) + (drag ? ", dragged over" : ", clicked") +
+                         (typed ? ", the summary typed in" : ""));
             FreeText* summary = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (summary = page()->summaryText()) && readyToClick(summary); }));
             clickThrough(summary->display());
             ASSERT_TRUE(spinUntil([&] { return editorWithKeys() && summary->isAncestorOf(editorWithKeys()); }))
                 << "the summary's edit did not begin";
+            if (typed) {
+                // Saved as the analysis is pressed.
+                QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(keys, Qt::Key_0 + (++edits % 10));
+            }
             RunLabel* line = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (line = analysisLineWith(page(), l.words)) && readyToClick(line); }));
             const QString analysis = page()->model()->memory().keyTakeaways;
@@ -564,6 +572,7 @@ TEST_F(EntryTyping, AClickOrADragOnAnAnalysisLineFromAnotherEditLandsWhereItWas)
             }
             if (editorWithKeys())
                 escapeEdit();
+          }
         }
     }
 }
