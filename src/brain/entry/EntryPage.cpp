@@ -49,6 +49,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -359,6 +360,17 @@ bool EntryPage::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void EntryPage::keyPressEvent(QKeyEvent* event) {
+    if (hasFocus() && EditStop::holdFor(m_keysFor, event))
+        return;
+    QScrollArea::keyPressEvent(event);
+}
+
+void EntryPage::focusOutEvent(QFocusEvent* event) {
+    m_keysFor.clear();
+    QScrollArea::focusOutEvent(event);
+}
+
 QStringList EntryPage::sectionTitles() const {
     QStringList titles;
     for (Section* section : m_sections)
@@ -439,8 +451,10 @@ void EntryPage::rebuild() {
     // before a line that lets go of the keys lets go of it.
     const AnalysisView* analysis = shownAnalysis();
     const std::pair<int, int> selected = analysis ? analysis->selection() : std::pair<int, int>{-1, -1};
-    if (!focusKey.isEmpty())
+    if (!focusKey.isEmpty()) {
+        m_keysFor = focusKey;
         setFocus(Qt::OtherFocusReason);
+    }
     // Opened while it had no control (still reading), the page itself holds the keys: its first control
     // takes them once there is one.
     const bool handOver = !m_hadControls && focus == this;

@@ -78,6 +78,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void rebuild();
@@ -119,6 +121,9 @@ private:
     bool m_rebuildOnRelease = false;
     // A build has shown controls: from then on the keys stay wherever the page holds them.
     bool m_hadControls = false;
+    // The key of the text the page holds the keys for while it is built again: what is typed meanwhile
+    // waits for that text's editor.
+    QString m_keysFor;
     QMetaObject::Connection m_focusWatch;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;

@@ -29,6 +29,26 @@ using namespace nolvar::test::entrykeys;
 
 namespace {
 
+// Runs `run` as `watched` receives an event of `type`, before the widget handles it.
+class OnEvent : public QObject {
+public:
+    OnEvent(QObject* watched, QEvent::Type type, std::function<void()> run)
+        : m_type(type), m_run(std::move(run)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_run();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_run;
+};
+
 // Hands `event` to the focus as a platform input method does: only a focus that takes input methods gets
 // it; elsewhere the keys go on as keys.
 void sendFromInputMethod(QInputMethodEvent& event) {
@@ -198,8 +218,9 @@ TEST_F(EntryTyping, AccentsAndComposedTextTypedOnATextLandInItsEdit) {
     EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
 }
 
-// Keys typed at once after a click on the analysis or the people, while the page is built again with
-// their editor, wait for that editor and land in it in the order typed.
+// Keys typed at once after a click on the analysis or the people, and keys typed while the page is being
+// built again with their editor (the page holding the keys meanwhile), wait for that editor and land in it
+// in the order typed.
 TEST_F(EntryTyping, KeysTypedAsABlockOpensForItsEditLandInItInOrder) {
     EntryPage* shown = summarisedSeance();
     ASSERT_TRUE(shown);
@@ -220,22 +241,39 @@ TEST_F(EntryTyping, KeysTypedAsABlockOpensForItsEditLandInItInOrder) {
          memory.people.join(", ")},
     };
     QWindow* keys = window->windowHandle();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QWidget* block = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (block = c.block()) && readyToClick(block); }));
-        click(block);
+    const auto typeHello = [keys] {
         for (const char letter : std::string("Hello"))
             QTest::keyClick(keys, letter);
-        const bool landed = spinUntil(
-            [&] { return editorWithKeys() && editorWithKeys()->toPlainText() == c.value + "Hello"; }, 5000);
+    };
+    for (const Case& c : cases)
+      for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (underWay ? ", typed as the page is built again" : ""));
+        QWidget* block = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (block = c.block()) && readyToClick(block); }));
+        // The keys come as the page takes them to build itself again, before any editor is there.
+        bool typed = false;
+        OnEvent typing(page(), QEvent::FocusIn, [&] {
+            if (underWay && !std::exchange(typed, true))
+                typeHello();
+        });
+        clickThrough(block);
+        if (!underWay)
+            typeHello();
+        // In one piece where the click was: the value around it as it was.
+        const auto inOnePiece = [&] {
+            const QString text = editorWithKeys() ? editorWithKeys()->toPlainText() : QString();
+            const qsizetype at = text.indexOf("Hello");
+            return at >= 0 && QString(text).remove(at, 5) == c.value;
+        };
+        const bool landed = spinUntil(inOnePiece, 5000);
         EXPECT_TRUE(landed) << "the edit holds \""
                             << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
                                                  : std::string("no editor"))
                             << "\"";
+        EXPECT_EQ(typed, underWay) << "the page was not built again with the keys on it";
         if (editorWithKeys())
             escapeEdit();
-    }
+      }
     EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways) << "Escape saved something";
     EXPECT_EQ(shown->model()->memory().people, memory.people);
 }
