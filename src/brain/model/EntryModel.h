@@ -23,10 +23,10 @@ class AppModel;
 // The state of one entry's page and the requests that change it. Each correction goes through the app's
 // EntrySaves, which sends one key with PATCH /api/brain/<id>, one at a time for each part: the entry shows
 // a value from when it is handed in, a success reloads the whole reply, a failure is a danger toast and
-// shows what the service holds again. Changes run under the session's writes, so they finish when the page is gone; reads
-// (the entry, its poll, the cards, an export) end with this model. While the summary is pending the entry
-// is loaded again every 4 s. Every public call starts a private task that checks this model is still there
-// after each wait. Main thread only.
+// shows what the service holds again. Changes run under the session's writes, so they finish when the page is
+// gone; reads (the entry, its poll, the cards, an export) end with this model. While the summary is pending
+// the entry is loaded again every 4 s. Every public call starts a private task that checks this model is
+// still there after each wait. Main thread only.
 class EntryModel : public QObject {
     Q_OBJECT
 public:

@@ -51,7 +51,7 @@ signals:
 private:
     struct Part {
         QString id;
-        JSON body;    // the newest value handed in: {key: value}
+        JSON body; // the newest value handed in: {key: value}
         quint64 made = 0;
         bool waiting = false; // the newest value has not landed yet
         bool sending = false;

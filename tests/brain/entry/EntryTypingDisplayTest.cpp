@@ -120,8 +120,9 @@ protected:
         if (const auto rows = service->database().query(
                 "SELECT label, name FROM brain_voices WHERE memory_id = ? ORDER BY label", {entry}))
             for (const auto& row : *rows)
-                voices.append(JSON::object({{"label", QString::fromStdString(service::Database::text(row[0]))},
-                                            {"name", QString::fromStdString(service::Database::text(row[1]))}}));
+                voices.append(
+                    JSON::object({{"label", QString::fromStdString(service::Database::text(row[0]))},
+                                  {"name", QString::fromStdString(service::Database::text(row[1]))}}));
         const QString fields = QString::fromStdString(
             query("SELECT fields FROM brain_entries WHERE memory_id = '" + entry + "'"));
         return JSON::object({{"memory", JSON::parse(fields)}, {"voices", voices}});
@@ -246,34 +247,34 @@ TEST_F(EntryTyping, KeysTypedAsABlockOpensForItsEditLandInItInOrder) {
             QTest::keyClick(keys, letter);
     };
     for (const Case& c : cases)
-      for (const bool underWay : {false, true}) {
-        SCOPED_TRACE(std::string(c.what) + (underWay ? ", typed as the page is built again" : ""));
-        QWidget* block = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (block = c.block()) && readyToClick(block); }));
-        // The keys come as the page takes them to build itself again, before any editor is there.
-        bool typed = false;
-        OnEvent typing(page(), QEvent::FocusIn, [&] {
-            if (underWay && !std::exchange(typed, true))
+        for (const bool underWay : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (underWay ? ", typed as the page is built again" : ""));
+            QWidget* block = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (block = c.block()) && readyToClick(block); }));
+            // The keys come as the page takes them to build itself again, before any editor is there.
+            bool typed = false;
+            OnEvent typing(page(), QEvent::FocusIn, [&] {
+                if (underWay && !std::exchange(typed, true))
+                    typeHello();
+            });
+            clickThrough(block);
+            if (!underWay)
                 typeHello();
-        });
-        clickThrough(block);
-        if (!underWay)
-            typeHello();
-        // In one piece where the click was: the value around it as it was.
-        const auto inOnePiece = [&] {
-            const QString text = editorWithKeys() ? editorWithKeys()->toPlainText() : QString();
-            const qsizetype at = text.indexOf("Hello");
-            return at >= 0 && QString(text).remove(at, 5) == c.value;
-        };
-        const bool landed = spinUntil(inOnePiece, 5000);
-        EXPECT_TRUE(landed) << "the edit holds \""
-                            << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
-                                                 : std::string("no editor"))
-                            << "\"";
-        EXPECT_EQ(typed, underWay) << "the page was not built again with the keys on it";
-        if (editorWithKeys())
-            escapeEdit();
-      }
+            // In one piece where the click was: the value around it as it was.
+            const auto inOnePiece = [&] {
+                const QString text = editorWithKeys() ? editorWithKeys()->toPlainText() : QString();
+                const qsizetype at = text.indexOf("Hello");
+                return at >= 0 && QString(text).remove(at, 5) == c.value;
+            };
+            const bool landed = spinUntil(inOnePiece, 5000);
+            EXPECT_TRUE(landed) << "the edit holds \""
+                                << (editorWithKeys() ? editorWithKeys()->toPlainText().toStdString()
+                                                     : std::string("no editor"))
+                                << "\"";
+            EXPECT_EQ(typed, underWay) << "the page was not built again with the keys on it";
+            if (editorWithKeys())
+                escapeEdit();
+        }
     EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways) << "Escape saved something";
     EXPECT_EQ(shown->model()->memory().people, memory.people);
 }
@@ -437,7 +438,9 @@ TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
         {"decision", point(&EntryPage::decisions), point(&EntryPage::decisions),
          [](const JSON& entry) { return entry::list(entry["memory"]["decisions"]).value(0).text(); }},
         {"action point", point(&EntryPage::actionPoints), point(&EntryPage::actionPoints),
-         [](const JSON& entry) { return entry::list(entry["memory"]["action_items"]).value(0)["task"].text(); }},
+         [](const JSON& entry) {
+             return entry::list(entry["memory"]["action_items"]).value(0)["task"].text();
+         }},
         {"voice", voice, voice,
          [](const JSON& entry) { return entry::list(entry["voices"]).value(0)["name"].text(); }},
     };
@@ -453,7 +456,8 @@ TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
         const QString before = c.held(served(id));
         const QString once = (before + " one").trimmed();
         const QString both = (before + " one two").trimmed();
-        service->faults().add(service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, -1, 1});
+        service->faults().add(
+            service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, -1, 1});
 
         QWidget* first = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (first = c.first()) && readyToClick(first); }));
@@ -461,7 +465,8 @@ TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
         ASSERT_TRUE(spinUntil([&] { return typedIn().has_value(); })) << "no field took the keys";
         typeAtEnd(" one");
         leaveField();
-        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the save was not held";
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000))
+            << "the save was not held";
 
         QWidget* second = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (second = c.second()) && readyToClick(second); }));
@@ -559,58 +564,64 @@ TEST_F(EntryTyping, AClickOrADragOnAnAnalysisLineFromAnotherEditLandsWhereItWas)
     int edits = 0;
     for (const Line& l : lines) {
         for (const bool drag : {false, true}) {
-          for (const bool typed : {false, true}) {
-            SCOPED_TRACE(std::string(l.what) + (drag ? ", dragged over" : ", clicked") +
-                         (typed ? ", the summary typed in" : ""));
-            FreeText* summary = nullptr;
-            ASSERT_TRUE(spinUntil([&] { return (summary = page()->summaryText()) && readyToClick(summary); }));
-            clickThrough(summary->display());
-            ASSERT_TRUE(spinUntil([&] { return editorWithKeys() && summary->isAncestorOf(editorWithKeys()); }))
-                << "the summary's edit did not begin";
-            if (typed) {
-                // Saved as the analysis is pressed.
-                QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-                QTest::keyClick(keys, Qt::Key_0 + (++edits % 10));
+            for (const bool typed : {false, true}) {
+                SCOPED_TRACE(std::string(l.what) + (drag ? ", dragged over" : ", clicked") +
+                             (typed ? ", the summary typed in" : ""));
+                FreeText* summary = nullptr;
+                ASSERT_TRUE(
+                    spinUntil([&] { return (summary = page()->summaryText()) && readyToClick(summary); }));
+                clickThrough(summary->display());
+                ASSERT_TRUE(spinUntil([&] {
+                    return editorWithKeys() && summary->isAncestorOf(editorWithKeys());
+                })) << "the summary's edit did not begin";
+                if (typed) {
+                    // Saved as the analysis is pressed.
+                    QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClick(keys, Qt::Key_0 + (++edits % 10));
+                }
+                RunLabel* line = nullptr;
+                ASSERT_TRUE(spinUntil(
+                    [&] { return (line = analysisLineWith(page(), l.words)) && readyToClick(line); }));
+                const QString analysis = page()->model()->memory().keyTakeaways;
+                const qsizetype at = analysis.indexOf(line->text());
+                ASSERT_GE(at, 0);
+                const int across = int(std::min<double>(line->naturalWidth(), line->width()));
+                const QPoint fromLocal(across / 5, line->height() / 2);
+                const QPoint toLocal(across * 3 / 5, line->height() / 2);
+                const std::optional<QPoint> from =
+                    pointOver(line, [&] { return QRect(fromLocal, QSize(1, 1)); });
+                const std::optional<QPoint> to = pointOver(line, [&] { return QRect(toLocal, QSize(1, 1)); });
+                ASSERT_TRUE(from && to);
+                const int anchor = int(at) + line->positionAt(fromLocal);
+                const int caret = int(at) + (drag ? line->positionAt(toLocal) : line->positionAt(fromLocal));
+                QTest::mousePress(keys, Qt::LeftButton, {}, window->mapFromGlobal(*from));
+                if (drag)
+                    QTest::mouseMove(keys, window->mapFromGlobal(*to));
+                QTest::mouseRelease(keys, Qt::LeftButton, {}, window->mapFromGlobal(drag ? *to : *from));
+                const auto opened = [&] {
+                    QTextEdit* editor = editorWithKeys();
+                    return editor && EditStop::keyAt(editor, page()->column()) == "analysis" ? editor
+                                                                                             : nullptr;
+                };
+                if (!drag) {
+                    ASSERT_TRUE(spinUntil([&] { return opened() != nullptr; }))
+                        << "the analysis's edit did not begin";
+                    EXPECT_EQ(opened()->textCursor().position(), caret);
+                } else {
+                    // What is typed then replaces what the drag selected.
+                    for (const char letter : std::string("Xy"))
+                        QTest::keyClick(keys, letter);
+                    QString expected = analysis;
+                    expected.replace(std::min(anchor, caret), std::abs(caret - anchor), "Xy");
+                    const bool replaced =
+                        spinUntil([&] { return opened() && opened()->toPlainText() == expected; }, 5000);
+                    EXPECT_TRUE(replaced)
+                        << "the edit holds \""
+                        << (opened() ? opened()->toPlainText().toStdString() : std::string("none")) << "\"";
+                }
+                if (editorWithKeys())
+                    escapeEdit();
             }
-            RunLabel* line = nullptr;
-            ASSERT_TRUE(spinUntil([&] { return (line = analysisLineWith(page(), l.words)) && readyToClick(line); }));
-            const QString analysis = page()->model()->memory().keyTakeaways;
-            const qsizetype at = analysis.indexOf(line->text());
-            ASSERT_GE(at, 0);
-            const int across = int(std::min<double>(line->naturalWidth(), line->width()));
-            const QPoint fromLocal(across / 5, line->height() / 2);
-            const QPoint toLocal(across * 3 / 5, line->height() / 2);
-            const std::optional<QPoint> from = pointOver(line, [&] { return QRect(fromLocal, QSize(1, 1)); });
-            const std::optional<QPoint> to = pointOver(line, [&] { return QRect(toLocal, QSize(1, 1)); });
-            ASSERT_TRUE(from && to);
-            const int anchor = int(at) + line->positionAt(fromLocal);
-            const int caret = int(at) + (drag ? line->positionAt(toLocal) : line->positionAt(fromLocal));
-            QTest::mousePress(keys, Qt::LeftButton, {}, window->mapFromGlobal(*from));
-            if (drag)
-                QTest::mouseMove(keys, window->mapFromGlobal(*to));
-            QTest::mouseRelease(keys, Qt::LeftButton, {}, window->mapFromGlobal(drag ? *to : *from));
-            const auto opened = [&] {
-                QTextEdit* editor = editorWithKeys();
-                return editor && EditStop::keyAt(editor, page()->column()) == "analysis" ? editor : nullptr;
-            };
-            if (!drag) {
-                ASSERT_TRUE(spinUntil([&] { return opened() != nullptr; })) << "the analysis's edit did not begin";
-                EXPECT_EQ(opened()->textCursor().position(), caret);
-            } else {
-                // What is typed then replaces what the drag selected.
-                for (const char letter : std::string("Xy"))
-                    QTest::keyClick(keys, letter);
-                QString expected = analysis;
-                expected.replace(std::min(anchor, caret), std::abs(caret - anchor), "Xy");
-                const bool replaced =
-                    spinUntil([&] { return opened() && opened()->toPlainText() == expected; }, 5000);
-                EXPECT_TRUE(replaced) << "the edit holds \""
-                                      << (opened() ? opened()->toPlainText().toStdString() : std::string("none"))
-                                      << "\"";
-            }
-            if (editorWithKeys())
-                escapeEdit();
-          }
         }
     }
 }
