@@ -484,6 +484,22 @@ TEST_F(EntryTyping, ASecondEditWhileTheFirstIsSavedOpensOnItAndLandsAfterIt) {
         EXPECT_EQ(c.held(served(id)).toStdString(), both.toStdString());
         service->faults().clear();
     }
+    // A refused save lets go of its text: the page shows what the service holds, and says why.
+    const QString kept = served(id)["memory"]["summary"].text();
+    service->faults().add(
+        service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::refuse, 500, "Not now", 0, 1});
+    clickThrough(summary());
+    ASSERT_TRUE(spinUntil([&] { return typedIn().has_value(); })) << "no field took the keys";
+    typeAtEnd(" refused");
+    leaveField();
+    EntrySaves& saves = EntrySaves::of(model());
+    EXPECT_TRUE(spinUntil([&] {
+        return !saves.busy() && page()->summaryText() && page()->summaryText()->value() == kept;
+    })) << "the page shows \""
+        << (page()->summaryText() ? page()->summaryText()->value().toStdString() : std::string("nothing"))
+        << "\"";
+    EXPECT_EQ(served(id)["memory"]["summary"].text().toStdString(), kept.toStdString());
+    EXPECT_TRUE(spinUntil([&] { return toastTexts().contains("Not now"); })) << toastTexts().toStdString();
 }
 
 // A name arriving for a voice whose name is being typed, read again as a poll does, leaves what is typed
