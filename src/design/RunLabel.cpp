@@ -125,6 +125,15 @@ void RunLabel::selectAll() {
     update();
 }
 
+void RunLabel::select(int anchor, int cursor) {
+    const int size = int(m_text.text().size());
+    if (anchor < 0 || cursor < 0 || anchor > size || cursor > size)
+        return;
+    m_anchor = anchor;
+    m_cursor = cursor;
+    update();
+}
+
 void RunLabel::keyPressEvent(QKeyEvent* event) {
     if (!SelectableText::takeKey(event, selectedText(), [this] { selectAll(); }))
         QWidget::keyPressEvent(event);

@@ -32,6 +32,8 @@ public:
 
     QString selectedText() const;
     void selectAll();
+    // Selects from `anchor` to `cursor`, as a drag would; nothing when either is outside the text.
+    void select(int anchor, int cursor);
     // Where a press or a drag left the selection: its anchor and the end the pointer moved; {-1, -1} when
     // there is none.
     std::pair<int, int> selection() const { return {m_anchor, m_cursor}; }

@@ -49,6 +49,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -230,7 +231,8 @@ EntryPage::EntryPage(AppModel& app, const QString& id, std::shared_ptr<Scheduler
     m_cardShelf->hide();
     connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::dropStaleCardViews);
     connect(m_model, &EntryModel::cardsChanged, this, &EntryPage::rebuild);
-    connect(m_model, &EntryModel::editingChanged, this, &EntryPage::rebuild);
+    // An edit's end comes under its editor's loss of the focus: the page is built again after it.
+    connect(m_model, &EntryModel::editingChanged, this, &EntryPage::rebuild, Qt::QueuedConnection);
     connect(m_model, &EntryModel::tickedChanged, this, [this] {
         if (m_actions)
             m_actions->setTicked(m_model->ticked());
@@ -358,6 +360,17 @@ bool EntryPage::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void EntryPage::keyPressEvent(QKeyEvent* event) {
+    if (hasFocus() && EditStop::holdFor(m_keysFor, event))
+        return;
+    QScrollArea::keyPressEvent(event);
+}
+
+void EntryPage::focusOutEvent(QFocusEvent* event) {
+    m_keysFor.clear();
+    QScrollArea::focusOutEvent(event);
+}
+
 QStringList EntryPage::sectionTitles() const {
     QStringList titles;
     for (Section* section : m_sections)
@@ -434,8 +447,14 @@ void EntryPage::rebuild() {
     QWidget* focus = window()->focusWidget();
     const QString focusKey =
         focus && m_column->isAncestorOf(focus) ? EditStop::keyAt(focus, m_column) : QString();
-    if (!focusKey.isEmpty())
+    // What was selected in the analysis stays selected in the new one, where typing replaces it; read
+    // before a line that lets go of the keys lets go of it.
+    const AnalysisView* analysis = shownAnalysis();
+    const std::pair<int, int> selected = analysis ? analysis->selection() : std::pair<int, int>{-1, -1};
+    if (!focusKey.isEmpty()) {
+        m_keysFor = focusKey;
         setFocus(Qt::OtherFocusReason);
+    }
     // Opened while it had no control (still reading), the page itself holds the keys: its first control
     // takes them once there is one.
     const bool handOver = !m_hadControls && focus == this;
@@ -538,6 +557,8 @@ void EntryPage::rebuild() {
     }
     widget()->adjustSize();
     verticalScrollBar()->setValue(scrolled);
+    if (AnalysisView* view = shownAnalysis(); view && selected.first >= 0)
+        view->select(selected);
     if (!focusKey.isEmpty() && hasFocus())
         EditStop::focus(EditStop::find(m_column, focusKey));
     m_hadControls = true;
@@ -549,6 +570,14 @@ void EntryPage::rebuild() {
         if (!cards.isEmpty() && (!focus || focus == this || m_column->isAncestorOf(focus)))
             cards.constFirst()->setFocus(Qt::TabFocusReason);
     }
+}
+
+AnalysisView* EntryPage::shownAnalysis() const {
+    // The blocks of an earlier build wait hidden for their deletion.
+    for (AnalysisView* view : m_column->findChildren<AnalysisView*>())
+        if (view->isVisibleTo(m_column))
+            return view;
+    return nullptr;
 }
 
 void EntryPage::takeKeys(QWidget* control) {
@@ -797,15 +826,10 @@ void EntryPage::addAnalysisSections() {
             EditStop::setKey(editor, QStringLiteral("analysis"));
             connect(editor, &FreeText::saved, m_model,
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("key_takeaways"), text); });
+            // At once: the page, built again on the next turn, shows the text it saved.
             connect(editor, &FreeText::done, m_model, [model] {
                 if (model)
-                    QMetaObject::invokeMethod(
-                        model,
-                        [model] {
-                            if (model)
-                                model->setEditingAnalysis(false);
-                        },
-                        Qt::QueuedConnection);
+                    model->setEditingAnalysis(false);
             });
             addSection(QStringLiteral("Analysis"), editor);
         } else {
@@ -866,13 +890,7 @@ void EntryPage::addAnalysisSections() {
                     [this](const QString& text) { m_model->saveKey(QStringLiteral("people"), text); });
             connect(editor, &FreeText::done, m_model, [model] {
                 if (model)
-                    QMetaObject::invokeMethod(
-                        model,
-                        [model] {
-                            if (model)
-                                model->setEditingPeople(false);
-                        },
-                        Qt::QueuedConnection);
+                    model->setEditingPeople(false);
             });
             addSection(QStringLiteral("People"), editor);
         } else {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace nolvar {
 
 class ActionCard;
+class AnalysisView;
 class AppModel;
 class EntryDialogs;
 class EntryModel;
@@ -77,12 +78,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void rebuild();
     // While a rebuild waits for an edit to end, the other blocks follow the entry as saved.
     void followSaved();
     bool typingInside() const;
+    // The analysis as this build shows it; null when it shows none.
+    AnalysisView* shownAnalysis() const;
     // Gives the keys to `control`, shown by then, when the page itself still holds them.
     void takeKeys(QWidget* control);
     void clear();
@@ -116,6 +121,9 @@ private:
     bool m_rebuildOnRelease = false;
     // A build has shown controls: from then on the keys stay wherever the page holds them.
     bool m_hadControls = false;
+    // The key of the text the page holds the keys for while it is built again: what is typed meanwhile
+    // waits for that text's editor.
+    QString m_keysFor;
     QMetaObject::Connection m_focusWatch;
     QPointer<QFileDialog> m_saveDialog;
     QPointer<QMenu> m_menu;

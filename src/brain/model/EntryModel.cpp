@@ -1,6 +1,7 @@
 #include "brain/model/EntryModel.h"
 
 #include "brain/model/EntryRules.h"
+#include "brain/model/EntrySaves.h"
 #include "client/RequestRecipe.h"
 #include "session/AppModel.h"
 #include "session/SeancePort.h"
@@ -23,7 +24,21 @@ void copyToClipboard(const QString& text) {
 } // namespace
 
 EntryModel::EntryModel(AppModel& app, QString id, std::shared_ptr<Scheduler> clock, QObject* parent)
-    : QObject(parent), m_app(app), m_id(std::move(id)), m_clock(std::move(clock)), m_api(this) {}
+    : QObject(parent), m_app(app), m_id(std::move(id)), m_clock(std::move(clock)), m_api(this) {
+    EntrySaves& saves = EntrySaves::of(app);
+    // A value handed in shows at once, though after the editor that handed it in has let go of the keys.
+    connect(
+        &saves, &EntrySaves::changed, this,
+        [this](const QString& id) {
+            if (id == m_id)
+                setServed(m_served, m_servedAt);
+        },
+        Qt::QueuedConnection);
+    connect(&saves, &EntrySaves::landedFor, this, [this](const QString& id) {
+        if (id == m_id)
+            loadTask();
+    });
+}
 
 EntryModel::~EntryModel() {
     for (const auto& handle : {m_poll, m_light, m_unlight})
@@ -71,6 +86,12 @@ std::optional<bool> EntryModel::moveToWorkspace() const {
     if (space == me->workspace.id)
         return false;
     return std::nullopt;
+}
+
+void EntryModel::setServed(const JSON& served, quint64 readAt) {
+    m_served = served;
+    m_servedAt = readAt;
+    setData(EntrySaves::of(m_app).shown(m_id, served, readAt));
 }
 
 void EntryModel::setData(const JSON& data) {
@@ -200,6 +221,7 @@ void EntryModel::load() {
 
 QCoro::Task<> EntryModel::loadTask() {
     QPointer<EntryModel> self(this);
+    const quint64 readAt = EntrySaves::of(m_app).landed(m_id);
     // An entry is a page, not a list.
     auto call = recipe::getPage(m_api, path());
     const Result<JSON> reply = co_await std::move(call);
@@ -210,7 +232,7 @@ QCoro::Task<> EntryModel::loadTask() {
             setFailed(reply.error().description());
         co_return;
     }
-    setData(*reply);
+    setServed(*reply, readAt);
     setFailed(std::nullopt);
 }
 
@@ -218,20 +240,8 @@ void EntryModel::saveKey(const QString& key, const JSON& value) {
     // An editor closing with the page after sign-out has no one left to save for.
     if (m_id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         return;
-    saveTask(key, value);
-}
-
-// The user's changes go through the session's writes: they finish, and a failure is told, even when the
-// page is gone by the time they are sent (a keychain read may hold them back for a while). What follows a
-// success on this model runs only while it is still there.
-QCoro::Task<> EntryModel::saveTask(QString key, JSON value) {
-    QPointer<EntryModel> self(this);
-    Writes& writes = m_app.writes();
-    JSON body(JSON::Object{});
-    body.set(key, value);
-    auto call = writes.api().patch(path(), body);
-    auto run = writes.run(std::move(call), Writes::reloadOf(self, &EntryModel::loadTask));
-    co_await std::move(run);
+    // They finish, and a failure is told, even when the page is gone by the time they are sent.
+    EntrySaves::of(m_app).save(m_id, key, value);
 }
 
 void EntryModel::saveTitle(const QString& title) {
@@ -396,19 +406,14 @@ QCoro::Task<> EntryModel::cardsTask() {
 }
 
 QCoro::Task<bool> EntryModel::nameVoice(QString voice, QString name) {
-    QPointer<EntryModel> self(this);
     // A name committed as the page closes after sign-out has no one left to save for.
     if (m_id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         co_return false;
-    Writes& writes = m_app.writes();
     JSON voices(JSON::Object{});
     voices.set(voice, name);
-    JSON body(JSON::Object{});
-    body.set(QString::fromUtf8("voices"), voices);
-    auto call = writes.api().patch(path(), body);
-    auto run = writes.run(std::move(call), Writes::reloadOf(self, &EntryModel::loadTask));
-    const Result<JSON> reply = co_await std::move(run);
-    co_return reply.ok();
+    auto saving = EntrySaves::of(m_app).save(m_id, QString::fromUtf8("voices"), voices);
+    const bool saved = co_await std::move(saving);
+    co_return saved;
 }
 
 void EntryModel::openQuote(qint64 line) {

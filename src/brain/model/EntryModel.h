@@ -20,12 +20,13 @@ namespace nolvar {
 
 class AppModel;
 
-// The state of one entry's page and the requests that change it. The entry is never changed here first:
-// each correction sends one key with PATCH /api/brain/<id>, a success reloads the whole reply, a failure
-// is a danger toast. Changes run under the session's writes, so they finish when the page is gone; reads
-// (the entry, its poll, the cards, an export) end with this model. While the summary is pending the entry
-// is loaded again every 4 s. Every public call starts a private task that checks this model is still there
-// after each wait. Main thread only.
+// The state of one entry's page and the requests that change it. Each correction goes through the app's
+// EntrySaves, which sends one key with PATCH /api/brain/<id>, one at a time for each part: the entry shows
+// a value from when it is handed in, a success reloads the whole reply, a failure is a danger toast and
+// shows what the service holds again. Changes run under the session's writes, so they finish when the page is
+// gone; reads (the entry, its poll, the cards, an export) end with this model. While the summary is pending
+// the entry is loaded again every 4 s. Every public call starts a private task that checks this model is
+// still there after each wait. Main thread only.
 class EntryModel : public QObject {
     Q_OBJECT
 public:
@@ -132,7 +133,6 @@ signals:
 private:
     QCoro::Task<> loadTask();
     QCoro::Task<> pollTask();
-    QCoro::Task<> saveTask(QString key, JSON value);
     QCoro::Task<> summarizeTask();
     QCoro::Task<> tickTask(JSON task);
     // Reloads the task after a tick and lets go of the tick.
@@ -146,6 +146,9 @@ private:
     QCoro::Task<> deleteTask();
     QCoro::Task<> exportTask(QString request);
     QString path(const QString& tail = {}) const;
+    // The reply of a read begun when `readAt` saves of the entry had landed.
+    void setServed(const JSON& served, quint64 readAt);
+    // The last reply with the saves under way in place.
     void setData(const JSON& data);
     void setFailed(const std::optional<QString>& failed);
     void setBusy(const QString& busy);
@@ -166,6 +169,9 @@ private:
     QString m_id;
     std::shared_ptr<Scheduler> m_clock;
     API m_api;
+    // The last reply as the service gave it, and the saves landed when its read began.
+    JSON m_served;
+    quint64 m_servedAt = 0;
     JSON m_data;
     std::optional<QString> m_failed;
     QString m_dialog;

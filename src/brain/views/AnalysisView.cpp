@@ -76,6 +76,20 @@ std::pair<int, int> AnalysisView::selection() const {
     return {-1, -1};
 }
 
+void AnalysisView::select(std::pair<int, int> at) {
+    for (RunLabel* label : findChildren<RunLabel*>()) {
+        const QVariant written = label->property(writtenAt);
+        if (!written.isValid())
+            continue;
+        const int from = written.toInt();
+        const int to = from + int(label->text().size());
+        if (at.first >= from && at.first <= to && at.second >= from && at.second <= to) {
+            label->select(at.first - from, at.second - from);
+            return;
+        }
+    }
+}
+
 void AnalysisView::rebuild() {
     while (QLayoutItem* old = m_column->takeAt(0)) {
         delete old->widget();

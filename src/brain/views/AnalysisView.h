@@ -27,6 +27,8 @@ public:
     // Where a press or a drag left the selection in one of its lines, as places in the text as written
     // (anchor, caret); {-1, -1} when there is none, or when that line is not in the text as it is shown.
     std::pair<int, int> selection() const;
+    // Selects from `at.first` to `at.second` in the text as written, when both are in one line as shown.
+    void select(std::pair<int, int> at);
 
     QSize minimumSizeHint() const override;
 

@@ -43,6 +43,13 @@ public:
         return *held;
     }
 
+    // Holds `key` for the editor that carries `editor` as its key, which is on its way.
+    void holdFor(const QString& editor, const QKeyEvent* key) {
+        if (editor != m_from)
+            m_keys.clear();
+        m_from = editor;
+        m_keys.append(Typed{key->key(), key->modifiers(), key->text(), {}});
+    }
     // Holds `key`, typed on `stop`, and begins the stop's edit.
     void type(QWidget* stop, const QKeyEvent* key, const std::function<void()>& begin) {
         hold(stop, Typed{key->key(), key->modifiers(), key->text(), {}}, begin);
@@ -272,6 +279,13 @@ void EditStop::make(QWidget* stop, std::function<QString()> name, const QString&
     stop->setFocusPolicy(stop->focusPolicy() == Qt::ClickFocus ? Qt::StrongFocus : Qt::TabFocus);
     // Input methods (dead keys and compose sequences too) work on it, so what they make reaches the edit.
     stop->setAttribute(Qt::WA_InputMethodEnabled);
+}
+
+bool EditStop::holdFor(const QString& key, const QKeyEvent* typed) {
+    if (key.isEmpty() || !typesText(typed))
+        return false;
+    TypedAhead::shared().holdFor(key, typed);
+    return true;
 }
 
 void EditStop::setKey(QWidget* holder, const QString& key) {

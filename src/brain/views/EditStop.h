@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace nolvar {
@@ -27,6 +28,10 @@ QString keyAt(const QWidget* widget, const QWidget* root);
 // The stop inside `root` whose holder has `key`, shown or about to be, or the holder itself when it is a
 // control that Tab reaches; null when none.
 QWidget* find(const QWidget* root, const QString& key);
+
+// Holds a character typed while the keys wait for the editor that carries `key` (the page holds them while
+// it is built again), to land there in the order typed; false for a key that types nothing.
+bool holdFor(const QString& key, const QKeyEvent* typed);
 
 // Gives the keyboard focus to `stop` once it is shown, as the keys would: the focus ring then shows when a
 // key was pressed last.

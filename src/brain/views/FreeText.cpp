@@ -5,6 +5,7 @@
 #include "design/Markdown.h"
 #include "design/RunLabel.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -70,13 +71,19 @@ void FreeText::refresh() {
     m_display->setRuns({{m_value.isEmpty() ? QStringLiteral(" ") : m_value, false}});
     m_display->setAccessibleDescription(m_value);
     const bool editor = m_options.can && m_editing;
+    if (!editor && m_editorShown && QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (!std::exchange(m_refreshOnRelease, true))
+            qApp->installEventFilter(this);
+        return;
+    }
+    m_editorShown = editor;
     m_display->setVisible(!editor);
     m_editor->setVisible(editor);
     updateGeometry();
 }
 
 int FreeText::heightForWidth(int width) const {
-    return m_editing && m_options.can ? m_editor->heightForWidth(width) : m_display->heightForWidth(width);
+    return m_editorShown ? m_editor->heightForWidth(width) : m_display->heightForWidth(width);
 }
 
 QSize FreeText::minimumSizeHint() const {
@@ -124,6 +131,12 @@ void FreeText::beginEditing(int anchor, int caret) {
 }
 
 bool FreeText::eventFilter(QObject* watched, QEvent* event) {
+    if (m_refreshOnRelease && event->type() == QEvent::MouseButtonRelease) {
+        m_refreshOnRelease = false;
+        qApp->removeEventFilter(this);
+        // Once the release has reached its control.
+        QMetaObject::invokeMethod(this, &FreeText::refresh, Qt::QueuedConnection);
+    }
     if (watched == m_display && m_options.can) {
         if (event->type() == QEvent::MouseButtonPress)
             m_pressAt = static_cast<QMouseEvent*>(event)->position().toPoint();

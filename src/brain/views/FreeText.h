@@ -80,6 +80,10 @@ private:
     Options m_options;
     bool m_editing = false;
     bool m_shown = false;
+    // The editor still shows: an edit left by a press elsewhere keeps its height until the release, so
+    // that nothing moves under the pointer while it selects.
+    bool m_editorShown = false;
+    bool m_refreshOnRelease = false;
     QPoint m_pressAt;
     RunLabel* m_display;
     GrowingEdit* m_editor;

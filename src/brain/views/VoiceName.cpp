@@ -82,7 +82,9 @@ void VoiceName::setName(const QString& name) {
     m_name = name;
     if (m_text)
         m_text->setText(name.isEmpty() ? m_label : name);
-    if (m_field && !m_field->hasFocus())
+    // While the user types an arriving name leaves the draft alone, also when another window has the keys
+    // meanwhile (the field then keeps its window's focus without having the application's).
+    if (m_field && !m_typed && !m_field->hasFocus() && m_field->window()->focusWidget() != m_field)
         m_field->setText(name);
 }
 

@@ -271,7 +271,8 @@ TEST_F(EntryKeys, ReturnInTheProjectFieldGivesTheKeysBackToTheProject) {
     // Return that ends the edit comes down in the field and up on the project.
     QWindow* keys = window->windowHandle();
     QTest::keyClick(keys, Qt::Key_Return);
-    QLineEdit* field = nullptr;
+    // The page is built again around it once the project is handed in.
+    QPointer<QLineEdit> field;
     ASSERT_TRUE(spinUntil([&] { return (field = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
     for (const char letter : std::string("Launch"))
         QTest::keyClick(keys, letter);

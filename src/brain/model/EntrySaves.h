@@ -1,0 +1,71 @@
+#pragma once
+
+#include "client/JSON.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace nolvar {
+
+class AppModel;
+
+// The one road of every correction to a part of a Brain entry (its title, summary, analysis, points, a
+// voice's name...): one PATCH /api/brain/<id> {key: value} at a time for each part, in the order they were
+// made; a value handed in while an earlier one of the same part is under way waits for it, and only the
+// newest of those waiting is sent. Until the service's entry is read again after it landed, the newest
+// value stays here, and every reply of the entry shows it in place of what that reply held for the part:
+// an edit opens on it, and no older text is sent over it. A refused value is let go, so the entry shows
+// what the service holds. One per app model, living as long as it: a save outlives the page that made it.
+// Signing out lets go of all. Main thread only.
+class EntrySaves : public QObject {
+    Q_OBJECT
+public:
+    // The app model's, made on first use.
+    static EntrySaves& of(AppModel& app);
+
+    // Saves `value` under `key` of the entry `id`; a voice's name is {"voices": {label: name}} and is a part
+    // of its own. True once this value has landed; false when it was refused, when a newer value of the
+    // part took its place before it was sent, or when the session ended first.
+    QCoro::Task<bool> save(QString id, QString key, JSON value);
+
+    // Which saves of entry `id` have landed: a read of the entry begun at this count holds each of them.
+    quint64 landed(const QString& id) const { return m_landed.value(id); }
+    // `reply` (the entry as GET /api/brain/<id> gives it) with every value of this entry under way or
+    // waiting, and every one that landed after a read that began at `readAt`, in place.
+    JSON shown(const QString& id, const JSON& reply, quint64 readAt) const;
+    // Whether a save is under way or waiting.
+    bool busy() const;
+    // Ends once no save is under way or waiting: sign-out sends what the page handed in first.
+    QCoro::Task<> settled();
+
+signals:
+    // What the entry `id` shows changed: a value was handed in, or one was let go.
+    void changed(const QString& id);
+    // A save of the entry `id` landed: its pages read it again.
+    void landedFor(const QString& id);
+    // A save ended, whatever came of it.
+    void ended();
+
+private:
+    struct Part {
+        QString id;
+        JSON body; // the newest value handed in: {key: value}
+        quint64 made = 0;
+        bool waiting = false; // the newest value has not landed yet
+        bool sending = false;
+        quint64 landedAt = 0; // the entry's landed count when the newest value landed
+    };
+
+    explicit EntrySaves(AppModel& app);
+    static QString partOf(const QString& key, const JSON& value);
+    static void apply(JSON& reply, const JSON& body);
+    void letGo();
+
+    AppModel& m_app;
+    QHash<QString, Part> m_parts; // by entry id and part
+    QHash<QString, quint64> m_landed;
+};
+
+} // namespace nolvar
