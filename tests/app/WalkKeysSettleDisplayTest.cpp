@@ -54,6 +54,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 
 #include <mutex>
@@ -159,6 +160,7 @@ struct SettleReader {
 class WalkKeysSettle : public WalkWindow {
 public:
     // The rows of the table below drive the fixture.
+    using WalkWindow::awaitingReply;
     using WalkWindow::expectKeysOn;
     using WalkWindow::model;
     using WalkWindow::pickByKeys;
@@ -491,6 +493,8 @@ struct SettleCase {
     const char* announced = nullptr;
     // A stop the keys must not pass through on their way ("role: name").
     const char* notPassed = nullptr;
+    // The reader hears the keys go straight to where they settle: no other object on the way.
+    bool straight = false;
 };
 
 class WalkKeysSettleTable : public WalkKeysSettle, public ::testing::WithParamInterface<SettleCase> {};
@@ -531,6 +535,13 @@ TEST_P(WalkKeysSettleTable, TheKeysSettleWhereTheUserIs) {
             EXPECT_NE(events[i].words, QString::fromUtf8(c.notPassed))
                 << "the keys went: " << SettleReader::said(events, before).toStdString();
     }
+    if (c.straight) {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        for (qsizetype i = before; i < events.size(); ++i)
+            EXPECT_TRUE(events[i].path == stop.path || events[i].path == holder)
+                << "a reader heard " << events[i].words.toStdString()
+                << " on the way; the keys went: " << SettleReader::said(events, before).toStdString();
+    }
     if (c.announced) {
         EXPECT_TRUE(spinUntil([&] {
             return reader.notifications().contains(QString::fromUtf8(c.announced));
@@ -558,7 +569,7 @@ const SettleCase settleCases[] = {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.settledCardInThread("done"); }, 10000));
      },
-     "push button", "Undo", "Personal"},
+     "label", "Added “Call Ana 1”", "Undo"},
     {"ADockedCardCancelled",
      [](WalkKeysSettle& f) {
          ActionCard* card = f.openChatWithCards();
@@ -656,6 +667,45 @@ const SettleCase settleCases[] = {
      },
      "push button", "Add a meeting with Acme on Friday at 3pm", "Skip for now", nullptr,
      "push button: Personal"},
+    {"AGoodAnswer",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Good answer")));
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 AnswerView* answer = f.welcomeAnswer();
+                 IconButton* good = answer ? answer->button(QStringLiteral("Good answer")) : nullptr;
+                 return good && good->isChecked() && good->hasFocus() && !f.awaitingReply();
+             },
+             10000));
+     },
+     "push button", "Good answer", "Not right", nullptr, nullptr, true},
+    {"ThinkHarderEscaped",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         ASSERT_TRUE(f.welcomeAnswer()->button(QStringLiteral("Think harder")));
+         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Think harder")));
+     },
+     [](WalkKeysSettle& f) {
+         // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.
+         bool escaped = false;
+         QTimer escape;
+         QObject::connect(&escape, &QTimer::timeout, [&] {
+             if (QMenu* menu = openedMenu(0); menu && !escaped) {
+                 escaped = true;
+                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+             }
+         });
+         escape.start(50);
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return escaped && !openedMenu(0); })) << "Return opened no menu";
+     },
+     "push button", "Think harder", "Keep in the Brain"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysSettleTable, ::testing::ValuesIn(settleCases),
