@@ -12,6 +12,7 @@
 #include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/SelectField.h"
+#include "design/TabOrder.h"
 #include "design/TextArea.h"
 #include "design/TimeField.h"
 #include "design/wording/Format.h"
@@ -179,6 +180,8 @@ void EventForm::build() {
     connect(m_save, &QAbstractButton::clicked, this, &EventForm::save);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    // The guests' chips are made as guests come and go, after the rest: Tab still meets them where drawn.
+    keepTabsAsDrawn(this);
 }
 
 void EventForm::refresh() {

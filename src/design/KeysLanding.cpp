@@ -175,8 +175,7 @@ KeySpot KeySpot::of(QWidget* control) {
     spot.window = control->window();
     spot.centre = centreIn(control, spot.window);
     for (QWidget* part = control->parentWidget(); part;
-         part = part->isWindow() ? nullptr : part->parentWidget())
-    {
+         part = part->isWindow() ? nullptr : part->parentWidget()) {
         spot.parts.append(part);
         spot.partKinds.append(part->metaObject()->className());
     }

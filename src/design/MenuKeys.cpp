@@ -56,7 +56,8 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
         if (auto* menu = qobject_cast<QMenu*>(watched)) {
             // A menu keeps no keys of its own: the control that has them keeps them while it is open.
-            if (QWidget* focus = QApplication::focusWidget(); focus && focus->window()->windowType() != Qt::Popup)
+            if (QWidget* focus = QApplication::focusWidget();
+                focus && focus->window()->windowType() != Qt::Popup)
                 m_keptBy = focus;
             // After the popup is placed and shown: it clears its active item on the way.
             QMetaObject::invokeMethod(

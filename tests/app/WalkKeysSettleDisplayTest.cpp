@@ -6,8 +6,8 @@
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
-#include "ask/model/Conversation.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
@@ -54,8 +54,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <mutex>
 
@@ -373,6 +373,31 @@ public:
             QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), c);
     }
 
+    // A stored chat whose answer offers to think harder, open, the keys on "Think harder".
+    void keysOnThinkHarder() {
+        auto& db = service->database();
+        EXPECT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('levels-chat', 'personal-local', 'Launch dates', '')"));
+        EXPECT_TRUE(service::chatstore::put(db, "levels-chat", 0,
+                                            QJsonObject{{"role", "u"}, {"text", "When do we launch?"}}));
+        const QJsonArray up{QJsonObject{{"level", "deep"}, {"label", "Think it through"}, {"times", 3}}};
+        EXPECT_TRUE(service::chatstore::put(
+            db, "levels-chat", 1,
+            QJsonObject{{"role", "m"}, {"text", "In May."}, {"level", "standard"}, {"up", up}}));
+        begin();
+        EXPECT_TRUE(model().openLink("tesquaar://chat?id=levels-chat"));
+        IconButton* harder = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            harder = chat && chat->chatId() == "levels-chat" && welcomeAnswer()
+                         ? welcomeAnswer()->button(QStringLiteral("Think harder"))
+                         : nullptr;
+            return harder && harder->isVisible() && harder->isEnabled();
+        }));
+        waitStill(window);
+        tabInto(welcomeAnswer()->button(QStringLiteral("Think harder")));
+    }
+
     // The welcome chat, the keys on its answer's "Keep in the Brain".
     void keysOnKeep() {
         begin();
@@ -684,13 +709,7 @@ const SettleCase settleCases[] = {
              10000));
      },
      "push button", "Good answer", "Not right", nullptr, nullptr, true},
-    {"ThinkHarderEscaped",
-     [](WalkKeysSettle& f) {
-         f.keysOnKeep();
-         ASSERT_FALSE(f.HasFatalFailure());
-         ASSERT_TRUE(f.welcomeAnswer()->button(QStringLiteral("Think harder")));
-         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Think harder")));
-     },
+    {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },
      [](WalkKeysSettle& f) {
          // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.
          bool escaped = false;

@@ -391,12 +391,15 @@ TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
     expectKeysOn([&](QWidget* focus) { return focus == firstCard()->undoButton(); }, "Undo");
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() != "done"; }, 10000));
-    expectKeysOn([&](QWidget* focus) { return firstCard() && (focus == firstCard() || firstCard()->isAncestorOf(focus)); },
-                 "the undone card");
+    expectKeysOn(
+        [&](QWidget* focus) {
+            return firstCard() && (focus == firstCard() || firstCard()->isAncestorOf(focus));
+        },
+        "the undone card");
 }
 
 // A task deleted from the keyboard and brought back with the toast's Undo gets the keys back on its line,
-// whether it stood between others or last.
+// whether it stood between others or last, and wherever the keys went on their way to Undo.
 TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
     TaskListView* list = tasksWithKeysOn(1);
     ASSERT_TRUE(list);
@@ -407,6 +410,9 @@ TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
         const TaskRow task = list->rows().value(line);
         press(Qt::Key_Delete);
         ASSERT_TRUE(spinUntil([&] { return !list->contains(task.id) && deletedToast(); }, 10000));
+        // Last, through the sidebar.
+        if (line == 3)
+            tabInto(rail()->settingsRow());
         tabInto(deletedToast()->actionButton());
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return list->contains(task.id); }, 10000));
