@@ -12,7 +12,6 @@
 #include "design/Metrics.h"
 #include "design/Popover.h"
 #include "design/SelectField.h"
-#include "design/TabOrder.h"
 #include "design/TextArea.h"
 #include "design/TimeField.h"
 #include "design/wording/Format.h"
@@ -180,8 +179,6 @@ void EventForm::build() {
     connect(m_save, &QAbstractButton::clicked, this, &EventForm::save);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
-    // The guests' chips are made as guests come and go, after the rest: Tab still meets them where drawn.
-    keepTabsAsDrawn(this);
 }
 
 void EventForm::refresh() {

@@ -20,7 +20,6 @@
 #include "service/ServiceApp.h"
 #include "support/AccessibilityBus.h"
 #include "support/Await.h"
-#include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReaderThread.h"
 
@@ -272,17 +271,6 @@ TEST_F(EventEditorKeys, GuestsAddedOrTakenOffAreSpokenAndARefusalSaysWhy) {
         if (step.note == notOne)
             shootBoth("calendar", "editor-guest-refused");
     }
-
-    // With guests, Tab goes through the form as it is drawn: their chips and the field come after To.
-    keysInto(guests->editor());
-    type(QStringLiteral("zed@mail.io,bea moreau,"));
-    ASSERT_TRUE(spinUntil([&] { return guests->chips().size() == 2; }));
-    WalkPlan plan;
-    plan.root = form;
-    FocusWalk walk;
-    const QStringList wrong = walk.walk(plan, form->titleField()->editor());
-    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString()
-                                 << "\nTab went: " << walk.forwardNames().toStdString();
 }
 
 // The Day field, closed, takes a day either way by Left and Right and a week by Up and Down; each change

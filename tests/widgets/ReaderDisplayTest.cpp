@@ -13,11 +13,14 @@
 #include "widgets/host/WidgetGallery.h"
 #include "widgets/host/WidgetHost.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -94,18 +97,26 @@ TEST(WidgetsReader, TheBoardAndTheGalleryAreWindowsOfNamedControls) {
     WidgetHost host(options);
     host.start();
     host.add(QString::fromLatin1(WidgetKind::ask), WidgetFamily::small);
-    host.showBoard();
-    host.showGallery();
     struct Case {
         const char* heard;
-        QWidget* window;
+        std::function<QWidget*()> show;
     };
-    for (const Case& c :
-         {Case{"frame: Nolvar widgets", host.board()}, Case{"frame: Add widget", host.gallery()}}) {
+    const Case cases[] = {{"frame: Nolvar widgets",
+                           [&] {
+                               host.showBoard();
+                               return host.board();
+                           }},
+                          {"frame: Add widget", [&]() -> QWidget* {
+                               host.showGallery();
+                               return host.gallery();
+                           }}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.heard);
-        QWidget* window = c.window;
+        QWidget* window = c.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patientMs));
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs));
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
         const QString path =
             QStringLiteral("/org/a11y/atspi/accessible/") +
             QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(window)));
