@@ -56,10 +56,7 @@ TEST_F(WalkPanels, TheSeanceScreen) {
     ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
     auto* transcript = shownChild<TranscriptPanel>(shownScreen());
     ASSERT_TRUE(transcript);
-    WalkPlan plan = placePlan();
-    // Empty, it only says so: no control.
-    plan.exempt = [](QWidget* widget) { return qobject_cast<TranscriptPanel*>(widget); };
-    const QList<FocusStop> stops = expectSoundWalk(plan, rail()->settingsRow());
+    const QList<FocusStop> stops = expectSoundWalk(placePlan(), rail()->settingsRow());
     for (const FocusStop& stop : stops)
         EXPECT_NE(stop.name.toStdString(), "Transcript") << "the empty transcript is a stop";
     const QString path =
