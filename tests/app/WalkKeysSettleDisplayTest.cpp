@@ -900,15 +900,15 @@ TEST_F(WalkKeysSettleSettings, KeysGivenBackAfterAClickLeaveTheViewWhereItIs) {
     shootBoth(QStringLiteral("keys-settle"), QStringLiteral("AfterAClick"));
 }
 
-// A card in the thread that settles while another window is active: the keys it had land on its Undo once
-// the window is active again, not on the window's first control.
+// A card in the thread that settles while another window is active: the keys it had land on its outcome once
+// the window is active again, not on the window's first control nor on its Undo.
 TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
     QWidget other;
     ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     other.hide();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
-    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
+    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard(); }, "the card's outcome");
 }
 
 // The same landing, but the user brings the window back by clicking the ask box: the keys stay where they
