@@ -41,6 +41,18 @@ bool canLand(QWidget* widget, QWidget* window) {
            widget->isVisible() && widget->isEnabled() && !widget->size().isEmpty();
 }
 
+// Whether a reader can make `widget` do something besides taking the keys (press, toggle, open).
+bool acts(QWidget* widget) {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleActionInterface* actions = read ? read->actionInterface() : nullptr;
+    if (!actions)
+        return true;
+    const QStringList names = actions->actionNames();
+    return std::any_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return name != QAccessibleActionInterface::setFocusAction();
+    });
+}
+
 const char* const claimProperty = "nolvarKeysClaimed";
 
 KeysLanding* s_landing = nullptr;
@@ -163,15 +175,22 @@ KeySpot KeySpot::of(QWidget* control) {
     spot.window = control->window();
     spot.centre = centreIn(control, spot.window);
     for (QWidget* part = control->parentWidget(); part;
-         part = part->isWindow() ? nullptr : part->parentWidget())
+         part = part->isWindow() ? nullptr : part->parentWidget()) {
         spot.parts.append(part);
+        spot.partKinds.append(part->metaObject()->className());
+    }
     return spot;
 }
 
 QWidget* KeySpot::landing() const {
-    for (const QPointer<QWidget>& part : parts) {
-        if (!part || !part->isVisible() || part->window() != window)
+    // The kinds of the parts around the control that went with it.
+    QList<QByteArray> gone;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QPointer<QWidget>& part = parts.at(i);
+        if (!part || !part->isVisible() || part->window() != window) {
+            gone.append(partKinds.value(i));
             continue;
+        }
         QList<QWidget*> controls;
         for (QWidget* control : part->findChildren<QWidget*>())
             if (control != widget && canLand(control, window))
@@ -185,7 +204,18 @@ QWidget* KeySpot::landing() const {
         QWidget* best = nullptr;
         bool bestSame = false;
         int bestDistance = std::numeric_limits<int>::max();
+        // A stop that held the control, built again in its place and acting on nothing (a card that now reads
+        // its outcome): the controls it holds would act on the next Return.
+        QWidget* heldIn = nullptr;
+        int heldInDistance = std::numeric_limits<int>::max();
         for (QWidget* control : std::as_const(controls)) {
+            if (gone.contains(control->metaObject()->className()) && !acts(control)) {
+                const int distance = (centreIn(control, window) - centre).manhattanLength();
+                if (distance < heldInDistance) {
+                    heldIn = control;
+                    heldInDistance = distance;
+                }
+            }
             if (holdsOthers(control))
                 continue;
             const bool same = control->metaObject()->className() == kind && nameOf(control) == name;
@@ -196,6 +226,11 @@ QWidget* KeySpot::landing() const {
                 bestDistance = distance;
             }
         }
+        // Else the stop that held it, built again or still standing, stands in its place.
+        if (!bestSame && heldIn)
+            return heldIn;
+        if (!bestSame && canLand(part, window) && !acts(part))
+            return part;
         if (best)
             return best;
     }

@@ -21,6 +21,8 @@ struct KeySpot {
     QPoint centre;
     QPointer<QWidget> window;
     QList<QPointer<QWidget>> parts;
+    // The parts' kinds, to find one built again in the place of one that went.
+    QList<QByteArray> partKinds;
 
     static KeySpot of(QWidget* control);
     // The control to take the keys in the spot's place: the same control built again there (same kind,

@@ -40,7 +40,8 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
         const bool hadKeys = r->isAncestorOf(QApplication::focusWidget());
         r->leave();
         if (hadKeys)
-            giveKeysBack();
+            giveKeysBack(r->item().id);
+        m_keysAtShow.remove(r->item().id);
         QPointer<ToastRow> guard(r);
         m_scheduler->schedule(leaveMs, [this, guard] {
             if (guard)
@@ -52,6 +53,9 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
     for (const ToastItem& item : items) {
         if (row(item.id))
             continue;
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && focus->window() == window() && !isAncestorOf(focus))
+            m_keysAtShow.insert(item.id, KeySpot::of(focus));
         auto* fresh = new ToastRow(item, this);
         connect(fresh, &ToastRow::actionUsed, this, &ToastHost::useAction);
         connect(fresh, &ToastRow::presenceChanged, this, &ToastHost::relayout);
@@ -71,6 +75,7 @@ void ToastHost::drop(ToastRow* row) {
 }
 
 void ToastHost::useAction(const QUuid& id) {
+    m_used = id;
     if (m_dismiss)
         m_dismiss(id);
 }
@@ -80,9 +85,16 @@ void ToastHost::holdRow(const QUuid& id, bool held) {
         m_hold(id, held);
 }
 
-void ToastHost::giveKeysBack() {
+void ToastHost::giveKeysBack(const QUuid& left) {
+    // The action undid the change made where the keys were as the toast came (a task deleted from its
+    // list): they go back there, to what the undo brings back, wherever they went on the way to the toast.
+    QWidget* back = nullptr;
+    if (left == m_used && m_keysAtShow.contains(left))
+        back = m_keysAtShow.value(left).back();
+    if (!back)
+        back = m_keysBefore.back();
     // As Tab would: a list given them back keeps the row its keyboard was on.
-    if (QWidget* back = m_keysBefore.back())
+    if (back)
         KeysLanding::giveBack(back, Qt::TabFocusReason);
 }
 

@@ -61,14 +61,19 @@ private:
     void drop(ToastRow* row);
     void useAction(const QUuid& id);
     void holdRow(const QUuid& id, bool held);
-    // Gives the keys back to where they were before a toast's button took them.
-    void giveKeysBack();
+    // Gives the keys back to where they were before a toast's button took them; after its action, to where
+    // they were as the toast came, the place of the change the action undoes.
+    void giveKeysBack(const QUuid& left);
 
     std::shared_ptr<Scheduler> m_scheduler;
     std::function<void(const QUuid&)> m_dismiss;
     std::function<void(const QUuid&, bool)> m_hold;
     // Where the keys were before a toast's button took them.
     KeySpot m_keysBefore;
+    // Where the keys were as each toast came.
+    QHash<QUuid, KeySpot> m_keysAtShow;
+    // The toast whose action was used last.
+    QUuid m_used;
     QList<ToastRow*> m_rows;
 };
 

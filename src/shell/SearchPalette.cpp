@@ -2,6 +2,7 @@
 
 #include "client/Reading.h"
 #include "client/Track.h"
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -64,6 +65,9 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
       m_spoken(new NoticeLine(systemFont(13), Palette::textMuted, this)), m_search(new SearchModel(this)) {
     setMaximumWidth(672);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A reader hears it as a dialog of its own as its field takes the keys, by what it is for.
+    setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("Search and commands"));
 
     auto* header = new QWidget;
     header->setFixedHeight(56);

@@ -12,9 +12,10 @@ namespace nolvar {
 
 namespace {
 
-// The "Ask Nolvar" pill of the wider sizes (a link) or the plain "Ask" pill of the small one.
+// The "Ask Nolvar" pill of the wider sizes or the plain "Ask" pill of the small one: a link either way, so
+// the keys reach the small widget through it.
 QWidget* makePill(bool small, bool still, QWidget* parent) {
-    auto* go = new Go(widgetLink(QStringLiteral("ask")), still || small, parent);
+    auto* go = new Go(widgetLink(QStringLiteral("ask")), still, parent);
     go->setObjectName(QStringLiteral("pill"));
     go->setAccessibleName(small ? QStringLiteral("Ask") : QStringLiteral("Ask Nolvar"));
     go->setFixedHeight(38);

@@ -6,8 +6,8 @@
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
-#include "ask/model/Conversation.h"
 #include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
@@ -55,6 +55,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <mutex>
 
@@ -159,6 +160,7 @@ struct SettleReader {
 class WalkKeysSettle : public WalkWindow {
 public:
     // The rows of the table below drive the fixture.
+    using WalkWindow::awaitingReply;
     using WalkWindow::expectKeysOn;
     using WalkWindow::model;
     using WalkWindow::pickByKeys;
@@ -371,6 +373,31 @@ public:
             QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), c);
     }
 
+    // A stored chat whose answer offers to think harder, open, the keys on "Think harder".
+    void keysOnThinkHarder() {
+        auto& db = service->database();
+        EXPECT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('levels-chat', 'personal-local', 'Launch dates', '')"));
+        EXPECT_TRUE(service::chatstore::put(db, "levels-chat", 0,
+                                            QJsonObject{{"role", "u"}, {"text", "When do we launch?"}}));
+        const QJsonArray up{QJsonObject{{"level", "deep"}, {"label", "Think it through"}, {"times", 3}}};
+        EXPECT_TRUE(service::chatstore::put(
+            db, "levels-chat", 1,
+            QJsonObject{{"role", "m"}, {"text", "In May."}, {"level", "standard"}, {"up", up}}));
+        begin();
+        EXPECT_TRUE(model().openLink("tesquaar://chat?id=levels-chat"));
+        IconButton* harder = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            harder = chat && chat->chatId() == "levels-chat" && welcomeAnswer()
+                         ? welcomeAnswer()->button(QStringLiteral("Think harder"))
+                         : nullptr;
+            return harder && harder->isVisible() && harder->isEnabled();
+        }));
+        waitStill(window);
+        tabInto(welcomeAnswer()->button(QStringLiteral("Think harder")));
+    }
+
     // The welcome chat, the keys on its answer's "Keep in the Brain".
     void keysOnKeep() {
         begin();
@@ -491,6 +518,8 @@ struct SettleCase {
     const char* announced = nullptr;
     // A stop the keys must not pass through on their way ("role: name").
     const char* notPassed = nullptr;
+    // The reader hears the keys go straight to where they settle: no other object on the way.
+    bool straight = false;
 };
 
 class WalkKeysSettleTable : public WalkKeysSettle, public ::testing::WithParamInterface<SettleCase> {};
@@ -531,6 +560,13 @@ TEST_P(WalkKeysSettleTable, TheKeysSettleWhereTheUserIs) {
             EXPECT_NE(events[i].words, QString::fromUtf8(c.notPassed))
                 << "the keys went: " << SettleReader::said(events, before).toStdString();
     }
+    if (c.straight) {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        for (qsizetype i = before; i < events.size(); ++i)
+            EXPECT_TRUE(events[i].path == stop.path || events[i].path == holder)
+                << "a reader heard " << events[i].words.toStdString()
+                << " on the way; the keys went: " << SettleReader::said(events, before).toStdString();
+    }
     if (c.announced) {
         EXPECT_TRUE(spinUntil([&] {
             return reader.notifications().contains(QString::fromUtf8(c.announced));
@@ -558,7 +594,7 @@ const SettleCase settleCases[] = {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.settledCardInThread("done"); }, 10000));
      },
-     "push button", "Undo", "Personal"},
+     "label", "Added “Call Ana 1”", "Undo"},
     {"ADockedCardCancelled",
      [](WalkKeysSettle& f) {
          ActionCard* card = f.openChatWithCards();
@@ -656,6 +692,39 @@ const SettleCase settleCases[] = {
      },
      "push button", "Add a meeting with Acme on Friday at 3pm", "Skip for now", nullptr,
      "push button: Personal"},
+    {"AGoodAnswer",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Good answer")));
+     },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 AnswerView* answer = f.welcomeAnswer();
+                 IconButton* good = answer ? answer->button(QStringLiteral("Good answer")) : nullptr;
+                 return good && good->isChecked() && good->hasFocus() && !f.awaitingReply();
+             },
+             10000));
+     },
+     "push button", "Good answer", "Not right", nullptr, nullptr, true},
+    {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },
+     [](WalkKeysSettle& f) {
+         // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.
+         bool escaped = false;
+         QTimer escape;
+         QObject::connect(&escape, &QTimer::timeout, [&] {
+             if (QMenu* menu = openedMenu(0); menu && !escaped) {
+                 escaped = true;
+                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+             }
+         });
+         escape.start(50);
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return escaped && !openedMenu(0); })) << "Return opened no menu";
+     },
+     "push button", "Think harder", "Keep in the Brain"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysSettleTable, ::testing::ValuesIn(settleCases),
@@ -831,15 +900,15 @@ TEST_F(WalkKeysSettleSettings, KeysGivenBackAfterAClickLeaveTheViewWhereItIs) {
     shootBoth(QStringLiteral("keys-settle"), QStringLiteral("AfterAClick"));
 }
 
-// A card in the thread that settles while another window is active: the keys it had land on its Undo once
-// the window is active again, not on the window's first control.
+// A card in the thread that settles while another window is active: the keys it had land on its outcome once
+// the window is active again, not on the window's first control nor on its Undo.
 TEST_F(WalkKeysSettle, ALandingWaitsForTheWindowToBeActiveAgain) {
     QWidget other;
     ASSERT_NO_FATAL_FAILURE(settleWhileAway(other));
     other.hide();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
-    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard()->undoButton(); }, "Undo");
+    expectKeysOn([&](QWidget* focus) { return threadCard() && focus == threadCard(); }, "the card's outcome");
 }
 
 // The same landing, but the user brings the window back by clicking the ask box: the keys stay where they

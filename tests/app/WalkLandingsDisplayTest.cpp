@@ -335,8 +335,9 @@ TEST_F(WalkLandings, APickedProjectChipKeepsTheKeys) {
     }
 }
 
-// A chat's action card confirmed, then undone, from the keyboard keeps the keys on the card's control in
-// its place: Undo once confirmed, then the card's own control once undone.
+// A chat's action card confirmed, then undone, from the keyboard keeps the keys on the card, which says its
+// new state: its outcome once confirmed, so a second Return undoes nothing and Tab reaches Undo; then the
+// card again once undone.
 TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
     auto& db = service->database();
     ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
@@ -376,15 +377,29 @@ TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
     tabInto(firstCard()->confirmButton());
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() == "done"; }, 10000));
+    expectKeysOn([&](QWidget* focus) { return focus == firstCard(); }, "the card's outcome");
+    FocusWalk walk;
+    FocusStop stop;
+    QString failure;
+    ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+    EXPECT_EQ(stop.name.toStdString(), "Added “Task k1”");
+    press(Qt::Key_Return);
+    waitStill(window);
+    EXPECT_EQ(firstCard()->state().toStdString(), "done") << "a second Return undid the task";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM tasks WHERE title = 'Task k1' AND deleted = 0"), "1");
+    press(Qt::Key_Tab);
     expectKeysOn([&](QWidget* focus) { return focus == firstCard()->undoButton(); }, "Undo");
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return firstCard() && firstCard()->state() != "done"; }, 10000));
-    expectKeysOn([&](QWidget* focus) { return firstCard() && firstCard()->isAncestorOf(focus); },
-                 "a control of the undone card");
+    expectKeysOn(
+        [&](QWidget* focus) {
+            return firstCard() && (focus == firstCard() || firstCard()->isAncestorOf(focus));
+        },
+        "the undone card");
 }
 
 // A task deleted from the keyboard and brought back with the toast's Undo gets the keys back on its line,
-// whether it stood between others or last.
+// whether it stood between others or last, and wherever the keys went on their way to Undo.
 TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
     TaskListView* list = tasksWithKeysOn(1);
     ASSERT_TRUE(list);
@@ -395,6 +410,9 @@ TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
         const TaskRow task = list->rows().value(line);
         press(Qt::Key_Delete);
         ASSERT_TRUE(spinUntil([&] { return !list->contains(task.id) && deletedToast(); }, 10000));
+        // Last, through the sidebar.
+        if (line == 3)
+            tabInto(rail()->settingsRow());
         tabInto(deletedToast()->actionButton());
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return list->contains(task.id); }, 10000));

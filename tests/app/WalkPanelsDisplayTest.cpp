@@ -8,6 +8,7 @@
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
+#include "seance/screens/TranscriptPanel.h"
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
@@ -35,15 +36,43 @@ TEST_F(WalkPanels, ThePalette) {
         palette = window->root()->paletteLayer()->palette();
         return palette && palette->field()->hasFocus();
     }));
+    // A reader hears it as a dialog named for what it is, as quick ask.
+    const QString path =
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+        QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(palette)));
+    const QString heard = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        const AtspiNode node{app.service, path};
+        return bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+    });
+    EXPECT_EQ(heard.toStdString(), "dialog: Search and commands");
     WalkPlan plan;
     plan.root = palette;
     expectSoundWalk(plan, palette->field());
 }
 
+// With nothing heard yet, the transcript is no stop, and none of it reads as focused once the walk is over.
 TEST_F(WalkPanels, TheSeanceScreen) {
     model().setPlace(Place::seance());
     ASSERT_TRUE(spinUntil([&] { return shownScreen() && shownScreen()->isVisible(); }));
-    expectSoundWalk(placePlan(), rail()->settingsRow());
+    auto* transcript = shownChild<TranscriptPanel>(shownScreen());
+    ASSERT_TRUE(transcript);
+    const QList<FocusStop> stops = expectSoundWalk(placePlan(), rail()->settingsRow());
+    for (const FocusStop& stop : stops)
+        EXPECT_NE(stop.name.toStdString(), "Transcript") << "the empty transcript is a stop";
+    const QString path =
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+        QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(transcript)));
+    const QString focused = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        QStringList said;
+        const AtspiNode list{app.service, path};
+        if (bus.hasState(list, FocusWalk::focusedState))
+            said.append(bus.name(list));
+        for (const AtspiNode& part : bus.children(list))
+            if (bus.hasState(part, FocusWalk::focusedState))
+                said.append(bus.roleName(part) + QStringLiteral(": ") + bus.name(part));
+        return said.join(QStringLiteral(", "));
+    });
+    EXPECT_EQ(focused.toStdString(), "") << "read as focused after the walk";
 }
 
 // Reached from "New séance" by keyboard, the screen hands the keys to its first control, never to an unnamed

@@ -540,6 +540,15 @@ private:
         return out;
     }
 
+    static bool picks(const QAbstractItemView* view) {
+        const QAbstractItemModel* model = view->model();
+        const int rows = model ? model->rowCount(view->rootIndex()) : 0;
+        for (int row = 0; row < rows; ++row)
+            if (model->flags(model->index(row, 0, view->rootIndex())) & Qt::ItemIsSelectable)
+                return true;
+        return false;
+    }
+
     static bool isControl(QWidget* widget) {
         if (qobject_cast<QScrollBar*>(widget))
             return false;
@@ -547,10 +556,12 @@ private:
             return !text->isReadOnly() || text->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
             return !plain->isReadOnly();
+        // A list with nothing to pick (only a line that says it is empty) is text.
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            return picks(view);
         if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-            qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QAbstractSlider*>(widget) ||
-            qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
-            qobject_cast<QTabBar*>(widget))
+            qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QTabBar*>(widget))
             return true;
         // A drawn control that shows the pointing hand over it.
         if (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor)

@@ -1,17 +1,26 @@
 // The desktop widgets as a screen reader meets them, over the accessibility bus: Tab walks a Tasks and a
-// Coming up widget, every control a push button named by its label, and a reader's press opens its link.
+// Coming up widget, every control a push button named by its label, and a reader's press opens its link; the
+// board and the gallery are windows a reader hears by their titles, whose every stop is a named control.
 
 #include "WidgetsTestKit.h"
+#include "client/WidgetKind.h"
 #include "client/WidgetLinks.h"
+#include "design/NolvarStyle.h"
 #include "support/FocusWalk.h"
 #include "support/ReaderThread.h"
 #include "widgets/WidgetPieces.h"
 #include "widgets/WidgetViews.h"
+#include "widgets/host/WidgetGallery.h"
+#include "widgets/host/WidgetHost.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -74,4 +83,63 @@ TEST(WidgetsReader, EveryControlIsAPushButtonNamedByItsLabel) {
         EXPECT_EQ(opened.join(QLatin1Char(' ')).toStdString(), c.opens.toStdString());
     }
     setWidgetLinkOpener({});
+}
+
+// The board with a small Ask widget, and the gallery: each reads as a window named by its title, and Tab goes
+// round named controls only, the small widget's "Ask" among them.
+TEST(WidgetsReader, TheBoardAndTheGalleryAreWindowsOfNamedControls) {
+    NolvarStyle::install();
+    QTemporaryDir dir;
+    WidgetHost::Options options;
+    options.mode = WidgetHost::Mode::board;
+    options.store = PlacementStore(dir.filePath(QStringLiteral("widgets.json")));
+    options.group = AppGroup(dir.filePath(QStringLiteral("group")));
+    WidgetHost host(options);
+    host.start();
+    host.add(QString::fromLatin1(WidgetKind::ask), WidgetFamily::small);
+    struct Case {
+        const char* heard;
+        std::function<QWidget*()> show;
+    };
+    const Case cases[] = {{"frame: Nolvar widgets",
+                           [&] {
+                               host.showBoard();
+                               return host.board();
+                           }},
+                          {"frame: Add widget", [&]() -> QWidget* {
+                               host.showGallery();
+                               return host.gallery();
+                           }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        QWidget* window = c.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, patientMs));
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 2000))
+            QApplication::setActiveWindow(window);
+        const QString path =
+            QStringLiteral("/org/a11y/atspi/accessible/") +
+            QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(window)));
+        const QString heard = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+            const AtspiNode node{app.service, path};
+            return bus.roleName(node) + QStringLiteral(": ") + bus.name(node);
+        });
+        EXPECT_EQ(heard.toStdString(), c.heard);
+        QWidget* first = nullptr;
+        for (QWidget* control : window->findChildren<QWidget*>())
+            if (!first && control->isVisible() && (control->focusPolicy() & Qt::TabFocus))
+                first = control;
+        ASSERT_TRUE(first);
+        WalkPlan plan;
+        plan.root = window;
+        FocusWalk walk;
+        const QStringList wrong = walk.walk(plan, first);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString()
+                                     << "\nTab went: " << walk.forwardNames().toStdString();
+        if (window == host.board()) {
+            EXPECT_TRUE(walk.forwardNames().contains(QStringLiteral("Ask → ")) ||
+                        walk.forwardNames().endsWith(QStringLiteral("Ask")))
+                << "Tab never reaches Ask: " << walk.forwardNames().toStdString();
+        }
+    }
 }

@@ -174,7 +174,7 @@ TEST_F(ViewsTest, AskOffersANewChatTheMicrophoneAndRecentChats) {
     EXPECT_EQ(count(small, "chatRow"), 0);
     EXPECT_TRUE(textNamed(small, QStringLiteral("Ask Nolvar")));
     EXPECT_TRUE(textNamed(small, QStringLiteral("Ask")));
-    EXPECT_EQ(linksOf(small), QStringList({"tesquaar://ask", speak}));
+    EXPECT_EQ(linksOf(small), QStringList({"tesquaar://ask", "tesquaar://ask", speak}));
 
     WidgetFaceView* medium = face(ask, WidgetFamily::medium, glance(five));
     EXPECT_EQ(count(medium, "chatRow"), 2);

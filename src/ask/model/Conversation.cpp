@@ -439,9 +439,18 @@ QString Conversation::questionOf(qint64 index) const {
     return QString();
 }
 
+bool Conversation::asksToShare(qint64 index, qint64 rating) const {
+    if (!isValid(index))
+        return false;
+    const Message& answer = m_messages[index];
+    // A press on the rating it has takes it back.
+    return rating != 0 && rating != answer.rating && !answer.shared && m_id.has_value();
+}
+
 bool Conversation::rate(qint64 index, qint64 rating) {
     if (!isValid(index))
         return false;
+    const bool ask = asksToShare(index, rating);
     Message& answer = m_messages[index];
     const qint64 fresh = rating == answer.rating ? 0 : rating;
     answer.rating = fresh;
@@ -454,7 +463,7 @@ bool Conversation::rate(qint64 index, qint64 rating) {
                              {QStringLiteral("rating"), JSON(fresh)},
                              {QStringLiteral("question"), questionOf(index)},
                              {QStringLiteral("answer"), rated.text}}));
-    return fresh != 0 && !rated.shared && m_id.has_value();
+    return ask;
 }
 
 void Conversation::postRating(const QString& key, JSON body) {

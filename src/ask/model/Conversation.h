@@ -93,6 +93,8 @@ public:
     // Feedback. rate() shows the new rating at once and posts it in the background (posts for one answer go
     // one at a time, the last press last); it returns whether to offer sharing the rated exchange.
     bool rate(qint64 index, qint64 rating);
+    // Whether rate() would offer sharing the rated exchange, asked before it.
+    bool asksToShare(qint64 index, qint64 rating) const;
     // None on success; the flag lands only on the answer that was asked about, if it is still there. The
     // outcome shows as a toast wherever the user is ("Thank you", "Kept in the Brain" or the failure).
     QCoro::Task<std::optional<Failure>> shareRating(qint64 index);

@@ -368,10 +368,9 @@ void ChatThread::keysToSettledCard(qint64 index) {
             ActionCard* card = answer && answer->message().index == index ? answer->card() : nullptr;
             if (!card)
                 continue;
-            // Its Undo when it offers one, else the settled card itself.
-            QWidget* keys = card->undoButton() ? static_cast<QWidget*>(card->undoButton()) : card;
-            if (keys->isVisible() && keys->isEnabled())
-                keys->setFocus(Qt::TabFocusReason);
+            // The settled card itself, which reads its outcome: its Undo would act on the next Return.
+            if (card->isVisible() && card->isEnabled())
+                card->setFocus(Qt::TabFocusReason);
             return;
         }
     });

@@ -115,24 +115,40 @@ IconButton* AnswerView::button(const QString& label) const {
 }
 
 void AnswerView::rebuild() {
-    // The focus stays on the button that was pressed. Hidden with the focus inside, the old body would hand
+    // The focus stays on the button that was pressed: it goes from the old one straight to the new one, so a
+    // reader hears nothing between. The old body goes only then: hidden with the focus inside, it would hand
     // it down the window's chain, and the thread would scroll to wherever it landed.
     // Pressed from the keyboard, it keeps its ring. Keys on another control (a card's) land on it, or on its
     // neighbour, in the new body once it shows.
+    struct DropOld {
+        QPointer<QWidget> body;
+        ~DropOld() {
+            if (!body)
+                return;
+            // The press that asked for this may still be running inside the old body.
+            body->hide();
+            body->deleteLater();
+        }
+    } dropOld;
     struct FocusBack {
         AnswerView* view;
+        const DropOld& old;
         QString label;
         bool byKeyboard = false;
         ~FocusBack() {
-            if (IconButton* button = label.isEmpty() ? nullptr : view->button(label))
+            if (label.isEmpty())
+                return;
+            if (IconButton* button = view->button(label))
                 button->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            else if (old.body && old.body->isAncestorOf(QApplication::focusWidget()))
+                // Not made again under its name: the keys wait here for where they land.
+                view->setFocus(Qt::OtherFocusReason);
         }
-    } focusBack{this, {}};
+    } focusBack{this, dropOld, {}};
     if (QWidget* focus = QApplication::focusWidget(); m_body && focus && m_body->isAncestorOf(focus)) {
         if (auto* pressed = qobject_cast<IconButton*>(focus)) {
             focusBack.label = pressed->label();
             focusBack.byKeyboard = FocusRing::showsKeyboardFocus(pressed);
-            setFocus(Qt::OtherFocusReason);
         } else if (m_text && (focus == m_text || m_text->isAncestorOf(focus))) {
             // The text view moves to the new body: the keys wait here, as its ring cannot follow the move.
             setFocus(Qt::OtherFocusReason);
@@ -141,15 +157,10 @@ void AnswerView::rebuild() {
     // The text view outlives the body: a long answer's blocks are not made again for a rating or a keep.
     MarkdownView* kept = std::exchange(m_text, nullptr);
     delete std::exchange(m_fade, nullptr);
-    QWidget* old = m_body;
+    dropOld.body = m_body;
     m_body = new QWidget(this);
     if (kept)
         kept->setParent(m_body);
-    if (old) {
-        // The press that asked for this may still be running inside the old body.
-        old->hide();
-        old->deleteLater();
-    }
     m_column->addWidget(m_body);
     m_card = nullptr;
     m_shareAsk = nullptr;
@@ -334,9 +345,13 @@ void AnswerView::setAsking(bool asking) {
 void AnswerView::rate(qint64 rating) {
     if (!m_conversation)
         return;
-    // The conversation's change rebuilds the row through setMessage; the request's flag rides along.
-    m_asking = m_conversation->rate(m_message.index, rating);
-    rebuild();
+    // The conversation's change rebuilds the row through setMessage, once, with the request's flag set
+    // already: built twice, its buttons would take the keys twice and a reader hear the first, gone.
+    m_asking = m_conversation->asksToShare(m_message.index, rating);
+    const qint64 before = m_message.rating;
+    m_conversation->rate(m_message.index, rating);
+    if (m_message.rating == before)
+        rebuild();
 }
 
 void AnswerView::copy() {

@@ -496,6 +496,15 @@ void TranscriptPanel::syncEmpty() {
                                                   : QStringLiteral("No transcript yet.");
     if (m_model->setEmpty(empty))
         scheduleDelayedItemsLayout();
+    // Empty, it is no stop: its one row only says so. Nor does that row stay current, which a reader would
+    // hear as focused once the keys have left.
+    setFocusPolicy(heard ? Qt::StrongFocus : Qt::NoFocus);
+    if (!heard) {
+        if (selectionModel())
+            selectionModel()->clear();
+        if (hasFocus())
+            clearFocus();
+    }
 }
 
 void TranscriptPanel::relayout() {

@@ -1,5 +1,6 @@
 #include "widgets/host/WidgetGallery.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Decorative.h"
 #include "design/Fonts.h"
 #include "design/MButton.h"
@@ -32,9 +33,13 @@ protected:
 WidgetGallery::WidgetGallery(AppGroup group, QWidget* parent) : QWidget(parent), m_group(std::move(group)) {
     setWindowTitle(QStringLiteral("Add widget"));
     setAccessibleName(QStringLiteral("Add widget"));
+    // A window of its own to a reader.
+    setAccessibleRole(this, QAccessible::Window);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its previews' Add buttons are the stops; the area around them is none.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -1,5 +1,6 @@
 #include "widgets/host/WidgetHost.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/FlowLayout.h"
 #include "design/MButton.h"
@@ -93,6 +94,8 @@ void WidgetHost::makeBoard() {
     board->closed = [this] { boardClosed(); };
     m_board = board;
     m_board->setWindowTitle(QStringLiteral("Nolvar widgets"));
+    // A window of its own to a reader, by its title.
+    setAccessibleRole(m_board, QAccessible::Window);
     auto* outer = new QVBoxLayout(m_board);
     outer->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     outer->setSpacing(Spacing::md);
@@ -103,6 +106,8 @@ void WidgetHost::makeBoard() {
     auto* scroll = new QScrollArea(m_board);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The tiles are the stops; the area around them is none.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* tiles = new Board;
     m_boardLayout = new FlowLayout(Spacing::lg, std::nullopt, FlowAlignment::leading, tiles);
     scroll->setWidget(tiles);

@@ -12,13 +12,16 @@
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/Page.h"
 #include "design/RailRow.h"
 #include "design/Segmented.h"
 #include "shell/Rail.h"
+#include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -74,10 +77,17 @@ protected:
 };
 
 // Filters and project chips come before the list and the list before the gathered points, each group in
-// the order it is drawn.
+// the order it is drawn. Tab into a list longer than the window shows the row that takes the keys.
 TEST_F(BrainKeys, TabFollowsWhatIsDrawn) {
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(service->database().exec(
+            "INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, workspace_id) VALUES "
+            "(?, ?, '', 'note', '2026-01-05', '', 'A note.', 'personal-local')",
+            {"n-" + std::to_string(i), "Note " + std::to_string(i)}));
     BrainScreen* screen = openBrain();
     ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->list()->height() > screen->page()->viewport()->height(); }))
+        << "the list fits in the window";
     const QList<QWidget*> stops = tabWalk(screen);
     const auto at = [&](QWidget* widget) { return stops.indexOf(widget); };
     QList<QWidget*> drawn{screen->searchField(), screen->kindPicker(), screen->archiveButton()};
@@ -98,6 +108,20 @@ TEST_F(BrainKeys, TabFollowsWhatIsDrawn) {
             EXPECT_GT(at(drawn[i]), at(drawn[i - 1])) << "the walk: " << order.join(" / ").toStdString();
         }
     }
+    screen->page()->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(tabTo(screen, screen->list()));
+    FocusWalk walk;
+    FocusStop row;
+    QString failure;
+    // Read once the view has moved to it.
+    settled([&] { return screen->page()->verticalScrollBar()->value(); });
+    ASSERT_TRUE(walk.readFocus(row, failure)) << failure.toStdString();
+    EXPECT_EQ(row.role.toStdString(), "list item");
+    QWidget* viewport = screen->page()->viewport();
+    const QRect sight(viewport->mapToGlobal(QPoint()), viewport->size());
+    EXPECT_TRUE(sight.contains(row.extents))
+        << "the row " << row.name.toStdString() << " at " << row.extents.y() << "-" << row.extents.bottom()
+        << ", the view " << sight.y() << "-" << sight.bottom();
 }
 
 // A gathered line is a button to a reader, named by its text, and Return or Space on it opens its entry.
