@@ -18,7 +18,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
