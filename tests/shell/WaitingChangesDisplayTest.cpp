@@ -522,7 +522,8 @@ TEST_F(WaitingChangesDisplay, ARequestWaitingOnADialogIsSaidAndNeverFiresLater) 
     const int token = model().newChatToken();
 
     // The guarding question declined.
-    QuestionView* question = chat->thread()->question(0);
+    // Gone with the thread, should the new chat open.
+    QPointer<QuestionView> question(chat->thread()->question(0));
     ASSERT_TRUE(question);
     question->startEditing();
     ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
@@ -536,10 +537,10 @@ TEST_F(WaitingChangesDisplay, ARequestWaitingOnADialogIsSaidAndNeverFiresLater) 
     pressOn(cancel);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(spinUntil([&] { return !model().waitingPlace(); })) << "the new chat still waits";
-    ASSERT_TRUE(question && question->isEditing());
+    ASSERT_TRUE(question && question->isEditing()) << "the edit went";
     keysInto(question->editor());
     QTest::keyClick(keys, Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return !question->isEditing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !question || !question->isEditing(); }));
     EXPECT_FALSE(spinUntil([&] { return model().newChatToken() != token; }, 500))
         << "the new chat fired later";
     EXPECT_EQ(model().place(), Place::chat(beta));
