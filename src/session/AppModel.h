@@ -104,13 +104,15 @@ public:
     // once taken. Every assignment that happens, equal or not, reports its route.
     //
     // The user asks (a key, a click, a menu, the tray, a link or a notification from outside). While
-    // something holds the user's input, the change waits, the holder comes forward with the keys, and the
+    // something holds the user's input, the change waits, the holder comes forward and says so, and the
     // change happens once the input is let go; the user's latest request is the one that waits, and a
-    // request for the place shown, with nothing asked, drops the one that waited.
+    // request for the place shown, with nothing asked, drops the one that waited. Still held after what
+    // held it changed, the waiting change is said again.
     void setPlace(const Place& place, const QList<PlaceRequest>& requests = {});
     // The app follows up on something it did (a chat found gone, a séance sent, a space switched or left):
     // it never brings the window forward and never takes the place of a change the user asked for, which
-    // stands in its stead. While something holds the user's input, it waits quietly.
+    // stands in its stead; dropped, that change gives the follow-up its turn. While something holds the
+    // user's input, it waits quietly.
     void followUp(const Place& place);
     // The app names the place shown anew while its screen and all on it stay (a new chat taking the id the
     // service gave it): at once, even while something holds the user's input, leaving a waiting change as it
