@@ -43,6 +43,11 @@ void Dialog::dismissDeclaredIn(const QWidget* root) {
             window->reject();
 }
 
+void Dialog::take() {
+    m_taken = true;
+    dismiss();
+}
+
 DialogCard* Dialog::card() const {
     return m_card;
 }
@@ -56,6 +61,7 @@ void Dialog::setPresented(bool presented) {
             return;
         m_host = host;
         m_presented = true;
+        m_taken = false;
         QPointer<Dialog> self(this);
         host->present(DialogEntry{m_id, m_wide, m_card.data(),
                                   [self] {
@@ -66,7 +72,7 @@ void Dialog::setPresented(bool presented) {
     } else {
         m_presented = false;
         if (m_host)
-            m_host->remove(m_id);
+            m_host->remove(m_id, m_taken);
     }
     emit presentedChanged(m_presented);
 }

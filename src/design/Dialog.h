@@ -34,6 +34,9 @@ public:
     void setPresented(bool presented);
     void present() { setPresented(true); }
     void dismiss() { setPresented(false); }
+    // The user took what a question guarding their input offered (its confirming button): it closes, and a
+    // change that waited for it may follow. Closed any other way, the question was declined.
+    void take();
     // A question that guards what the user typed or asked holds it while it shows, before anything in it
     // was touched: what would replace the screen waits for it. Set before presenting.
     void setHoldsInput(bool holds) { m_holdsInput = holds; }
@@ -53,6 +56,7 @@ private:
     bool m_wide;
     bool m_presented = false;
     bool m_holdsInput = false;
+    bool m_taken = false;
     QPointer<DialogCard> m_card;
     // The host it is presented in.
     QPointer<DialogHost> m_host;

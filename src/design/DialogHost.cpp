@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -44,6 +46,12 @@ quint32 inputClock() {
 // A stamp further back than this is from another clock (a display on another computer, a test's own) and
 // tells nothing of when the press began.
 constexpr qint32 stampReachMs = 5000;
+
+// Whether `stamp` is on the window system's clock, from the last few seconds.
+bool inReach(quint32 stamp) {
+    const auto age = qint32(inputClock() - stamp);
+    return age >= 0 && age <= stampReachMs;
+}
 
 } // namespace
 
@@ -161,11 +169,12 @@ void DialogHost::present(const DialogEntry& entry) {
     emit entriesChanged();
 }
 
-void DialogHost::remove(const QString& id) {
+void DialogHost::remove(const QString& id, bool taken) {
     const auto it =
         std::find_if(m_entries.begin(), m_entries.end(), [&](const DialogEntry& e) { return e.id == id; });
     if (it == m_entries.end())
         return;
+    const bool declined = it->holdsInput && !taken;
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
     const Opener opener = m_openers.take(id);
@@ -175,6 +184,8 @@ void DialogHost::remove(const QString& id) {
         release(content);
     showTop();
     emit entriesChanged();
+    if (declined)
+        emit guardDeclined();
     // The focus goes back where it was, when that is still there to take it: in the dialog now on top, or
     // behind when none is.
     QWidget* back = opener.widget;
@@ -216,6 +227,21 @@ void DialogHost::dismissTop() {
         top.dismiss();
     else
         remove(top.id);
+}
+
+void DialogHost::giveUpChanges() {
+    // Closing one may close or present others: each is looked for again.
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        if (i >= m_entries.size())
+            continue;
+        const DialogEntry entry = m_entries[i];
+        if (!entry.holdsInput && m_opened.value(entry.id).heldIn(entry.content)) {
+            if (entry.dismiss)
+                entry.dismiss();
+            else
+                remove(entry.id);
+        }
+    }
 }
 
 QString DialogHost::topId() const {
@@ -344,10 +370,20 @@ bool DialogHost::pressBeforeShown(QObject* watched, QEvent* event) const {
     if (repeated)
         return true;
     const auto stamp = quint32(static_cast<QInputEvent*>(event)->timestamp());
-    const auto age = qint32(inputClock() - stamp);
-    if (age < 0 || age > stampReachMs)
+    if (!inReach(stamp))
         return false;
     return !m_shownAt || qint32(*m_shownAt - stamp) > 0;
+}
+
+bool DialogHost::pairedBeforeShown(QObject* watched, QEvent* event) const {
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (event->type() != QEvent::MouseButtonDblClick || !m_frame || !m_shownAt ||
+        (widget != this && !isAncestorOf(widget)))
+        return false;
+    // The first press lay no further back than the double-click interval.
+    const auto stamp = quint32(static_cast<QInputEvent*>(event)->timestamp());
+    return inReach(stamp) &&
+           qint32(stamp - *m_shownAt) < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 bool DialogHost::isStop(const QWidget* widget) const {
@@ -521,6 +557,15 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
     // dialog, and closes nothing.
     if (watched->isWidgetType() && pressBeforeShown(watched, event))
         return true;
+    // The second press of a double click that began before the card showed presses nothing either: what
+    // it pressed down lets go without a click, and the scrim without closing.
+    if (watched->isWidgetType() && pairedBeforeShown(watched, event)) {
+        m_pressOnScrim = false;
+        for (auto* w = static_cast<QWidget*>(watched); w && w != this; w = w->parentWidget())
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->setDown(false);
+        return true;
+    }
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
         m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
         const DialogEntry& top = m_entries.last();

@@ -52,7 +52,11 @@ public:
     // Shows `entry` on top; an entry with the same id already presented moves to the top.
     void present(const DialogEntry& entry);
     // Takes the entry away (its content goes back to no parent, hidden); nothing when it is not presented.
-    void remove(const QString& id);
+    // `taken`: the user took what it offered (a question guarding their input confirmed).
+    void remove(const QString& id, bool taken = false);
+    // Closes, as the user would, each dialog that holds what was typed, picked or switched in it, the top
+    // one first: the user chose to leave it.
+    void giveUpChanges();
     // Closes the top dialog as the user would (its entry's dismiss).
     void dismissTop();
     // Puts the keys where the window has them when no dialog is there (the shown screen's first field). A
@@ -74,6 +78,8 @@ public:
 signals:
     // A dialog was presented or taken away.
     void entriesChanged();
+    // A question guarding the user's input closed without its offer taken.
+    void guardDeclined();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +103,9 @@ private:
     // Whether `event`, on its way to `watched`, is a press on the host that began before the top card showed:
     // one aimed at what lay there before (made as the card came, or waiting while the app was busy).
     bool pressBeforeShown(QObject* watched, QEvent* event) const;
+    // Whether `event` is the second press of a double click whose first press came before the top card was
+    // drawn: it was aimed at what lay there, as the first was.
+    bool pairedBeforeShown(QObject* watched, QEvent* event) const;
     // Whether `widget` lies in the window under the host, where the scrim covers it.
     bool covers(const QWidget* widget) const;
     void focusFirst();

@@ -83,39 +83,69 @@ void AppModel::openPage(const QUrl& page) {
 }
 
 void AppModel::setPlace(const Place& place, const QList<PlaceRequest>& requests) {
+    request(PlaceChange{place, requests, true, {}});
+}
+
+void AppModel::request(const PlaceChange& change) {
     const bool holds = held();
-    // The user's latest word is the one that counts: it takes the place of any change that waits.
-    m_waiting.reset();
-    if (holds && (place != m_place || !requests.isEmpty()))
-        m_waiting = PlaceChange{place, requests, true};
-    else
-        go(place, requests);
+    if (holds && (change.place != m_place || !change.requests.isEmpty() || !change.workspace.isEmpty())) {
+        // The user's latest word is the one that counts: it takes the place of any change that waits. The
+        // app's follow-up it replaces stands behind it, in case it is dropped.
+        if (m_waiting && !m_waiting->byUser)
+            m_aside = m_waiting->place;
+        setWaiting(change);
+    } else if (holds) {
+        // A request for the place shown: nothing is left to wait for.
+        dropWaitingPlace();
+        go(change.place, change.requests);
+    } else {
+        m_aside.reset();
+        setWaiting(std::nullopt);
+        go(change.place, change.requests);
+    }
     if (holds && m_hold.show)
         m_hold.show();
 }
 
 void AppModel::followUp(const Place& place) {
-    // What the user asked for stands: it replaces the screen the follow-up was for.
-    if (m_waiting && m_waiting->byUser)
-        return;
-    m_waiting.reset();
-    if (held() && place != m_place) {
-        m_waiting = PlaceChange{place, {}, false};
+    // What the user asked for stands: it replaces the screen the follow-up was for, unless it is dropped.
+    if (userWaits()) {
+        m_aside = place;
         return;
     }
+    if (held() && place != m_place) {
+        setWaiting(PlaceChange{place, {}, false, {}});
+        return;
+    }
+    setWaiting(std::nullopt);
     go(place, {});
 }
 
-void AppModel::renameShown(const Place& place) {
-    if (place.kind != m_place.kind) {
-        followUp(place);
+void AppModel::renameShown(const Place& shown, const Place& place) {
+    // A screen left meanwhile names nothing: the place is the user's.
+    if (shown != m_place)
         return;
-    }
     go(place, {});
+}
+
+void AppModel::dropWaitingPlace() {
+    if (!userWaits())
+        return;
+    const std::optional<Place> aside = std::exchange(m_aside, std::nullopt);
+    setWaiting(aside ? std::optional<PlaceChange>(PlaceChange{*aside, {}, false, {}}) : std::nullopt);
+    // The follow-up that stood behind it goes once nothing holds, quietly.
+    inputHoldChanged();
+}
+
+void AppModel::setWaiting(std::optional<PlaceChange> change) {
+    const bool was = m_waiting.has_value();
+    m_waiting = std::move(change);
+    if (was || m_waiting)
+        emit waitingChanged();
 }
 
 void AppModel::inputHoldChanged() {
-    if (!m_waiting || m_releasing || held())
+    if (!m_waiting || m_releasing)
         return;
     m_releasing = true;
     // Queued: the change runs after the event that let the input go, so the action chosen there runs first.
@@ -123,16 +153,28 @@ void AppModel::inputHoldChanged() {
         this,
         [this] {
             m_releasing = false;
-            releaseWaiting();
+            settleWaiting();
         },
         Qt::QueuedConnection);
 }
 
-void AppModel::releaseWaiting() {
-    if (!m_waiting || held())
+void AppModel::settleWaiting() {
+    if (!m_waiting)
         return;
-    const PlaceChange change = *std::exchange(m_waiting, std::nullopt);
-    go(change.place, change.requests);
+    if (held()) {
+        // Something holds still or again: the user's change is said again, never left to fire later.
+        if (m_waiting->byUser && m_hold.show)
+            m_hold.show();
+        return;
+    }
+    const PlaceChange change = *m_waiting;
+    if (change.byUser)
+        m_aside.reset();
+    setWaiting(std::nullopt);
+    if (!change.workspace.isEmpty())
+        postSwitch(change.workspace);
+    else
+        go(change.place, change.requests);
 }
 
 std::optional<Place> AppModel::waitingPlace() const {

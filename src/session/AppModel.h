@@ -92,8 +92,11 @@ public:
     void inputHoldChanged();
     // The place a change waits to go to while something holds the user's input; none when none waits.
     std::optional<Place> waitingPlace() const;
-    // The user chose to stay with what holds their input: the change waiting for it is dropped.
-    void dropWaitingPlace() { m_waiting.reset(); }
+    // Whether the change that waits is one the user asked for (not the app's quiet follow-up).
+    bool userWaits() const { return m_waiting && m_waiting->byUser; }
+    // The user chose to stay with what holds their input: the change they asked for is dropped, and a
+    // follow-up it had pushed aside waits (quietly) in its stead.
+    void dropWaitingPlace();
 
     // The place changes by three verbs, each saying who asks. `requests` go to the place's screen with it: a
     // new chat, or words to add, ask (how) or seed. The place router hands `adding`, `asking`, `seeding`
@@ -101,18 +104,20 @@ public:
     // once taken. Every assignment that happens, equal or not, reports its route.
     //
     // The user asks (a key, a click, a menu, the tray, a link or a notification from outside). While
-    // something holds the user's input, the change waits, the holder comes forward with the keys, and the
+    // something holds the user's input, the change waits, the holder comes forward and says so, and the
     // change happens once the input is let go; the user's latest request is the one that waits, and a
-    // request for the place shown, with nothing asked, drops the one that waited.
+    // request for the place shown, with nothing asked, drops the one that waited. Still held after what
+    // held it changed, the waiting change is said again.
     void setPlace(const Place& place, const QList<PlaceRequest>& requests = {});
     // The app follows up on something it did (a chat found gone, a séance sent, a space switched or left):
     // it never brings the window forward and never takes the place of a change the user asked for, which
-    // stands in its stead. While something holds the user's input, it waits quietly.
+    // stands in its stead; dropped, that change gives the follow-up its turn. While something holds the
+    // user's input, it waits quietly.
     void followUp(const Place& place);
     // The app names the place shown anew while its screen and all on it stay (a new chat taking the id the
     // service gave it): at once, even while something holds the user's input, leaving a waiting change as it
-    // is. A place of another kind is no new name: it is followed up on.
-    void renameShown(const Place& place);
+    // is. A screen no longer shown (`shown` is not the place) takes no new name: nothing happens.
+    void renameShown(const Place& shown, const Place& place);
     void setAdding(const QString& adding);
     void setAsking(const QString& asking);
     void setSeeding(const QString& seeding);
@@ -141,7 +146,8 @@ public:
     QCoro::Task<std::optional<Failure>> updateMe(JSON patch);
     // consent "yes" or "no"; where "composer" or "settings".
     QCoro::Task<std::optional<Failure>> setAnalytics(QString consent, QString where);
-    // Failures show as danger toasts.
+    // The user's switch: while something holds the user's input, it waits as a change of place does and
+    // the holder comes forward; it ends then, the switch made later or never. Failures show as danger toasts.
     QCoro::Task<> switchWorkspace(QString id);
     QCoro::Task<std::optional<Failure>> createWorkspace(QString name, QString handle);
     // True once the service took the title (a refusal shows as a danger toast and changes nothing).
@@ -171,6 +177,8 @@ signals:
     void addingChanged();
     void askingChanged();
     void seedingChanged();
+    // A change began or stopped waiting for the user's input to be let go.
+    void waitingChanged();
 
 private:
     struct PlaceChange {
@@ -178,13 +186,21 @@ private:
         QList<PlaceRequest> requests;
         // The user asked for it, not the app.
         bool byUser = true;
+        // A switch to this workspace, made once let go; empty for a plain change of place.
+        QString workspace;
     };
     // Whether something holds the user's input.
     bool held() const { return m_hold.holds && m_hold.holds(); }
-    // The change that waited happens, unless something holds the user's input again.
-    void releaseWaiting();
+    // The user's change: at once, or waiting while something holds their input.
+    void request(const PlaceChange& change);
+    void setWaiting(std::optional<PlaceChange> change);
+    // After a change of what holds: the change that waited happens once nothing holds, and one the user
+    // asked for is asked about again while something still does.
+    void settleWaiting();
     // Goes to the place at once and hands its requests over.
     void go(const Place& place, const QList<PlaceRequest>& requests);
+    // Posts the switch, then reloads the account.
+    QCoro::Task<> postSwitch(QString id);
     void setNewChatToken(qint64 token);
     void setPhase(Phase phase);
     void setMe(std::optional<Me> me);
@@ -231,6 +247,8 @@ private:
     qint64 m_newChatToken = 0;
     InputHold m_hold;
     std::optional<PlaceChange> m_waiting;
+    // The app's follow-up that came while the user's change waited: it counts again if that is dropped.
+    std::optional<Place> m_aside;
     // A waiting change is posted to happen after the event that let the input go.
     bool m_releasing = false;
     QString m_adding;

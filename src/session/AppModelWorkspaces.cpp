@@ -47,6 +47,18 @@ QCoro::Task<> AppModel::reloadAccount() {
 }
 
 QCoro::Task<> AppModel::switchWorkspace(QString id) {
+    if (!m_me || id == m_me->workspace.id)
+        co_return;
+    // The switch replaces the screen, so it waits for what holds the user's input as a change of place does.
+    if (held()) {
+        request(PlaceChange{Place::chat(), {}, true, id});
+        co_return;
+    }
+    auto switching = postSwitch(id);
+    co_await std::move(switching);
+}
+
+QCoro::Task<> AppModel::postSwitch(QString id) {
     QPointer<AppModel> self(this);
     if (!m_me || id == m_me->workspace.id)
         co_return;

@@ -31,6 +31,9 @@ namespace nolvar {
 
 namespace {
 
+// Set on a question taken away because its reason is gone: neither of its answers runs.
+const char* const withdrawnProperty = "nolvarWithdrawn";
+
 // What the About box says of the app: what it is for and its version.
 QStringList aboutLines() {
     return {QStringLiteral("Your assistant for the working day."),
@@ -66,6 +69,7 @@ MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     resize(defaultSize);
     buildMenus();
     connect(&app.commands(), &Commands::signOutRequested, this, &MainWindow::signOut);
+    connect(&app, &AppModel::waitingChanged, this, &MainWindow::withdrawLeaveQuestion);
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
 }
 
@@ -142,27 +146,41 @@ bool MainWindow::holdsDialogChanges() const {
 
 void MainWindow::showHeldInput() {
     open();
-    // A dialog holding what was typed keeps the keys, and the change waits for it as for a modal window.
     const DialogHost* host = dialogHost();
-    if (host && host->holdsChanges())
-        return;
+    const bool dialogHolds = host && host->holdsChanges();
     QWidget* field = HeldInput::shared().heldIn(m_root);
-    if (!field)
-        return;
-    // A field edited in place leaves the screen open to clicks: the user says whether to leave it. The keys
-    // go back to it first, from whatever a click gave them to, so that keeping it keeps them there.
-    if (!field->hasFocus() && (!host || host->entries().isEmpty()))
+    // A field edited in place leaves the screen open to clicks. The keys go back to it first, from whatever
+    // a click gave them to, so that keeping it keeps them there.
+    if (field && !field->hasFocus() && (!host || host->entries().isEmpty()))
         field->setFocus(Qt::OtherFocusReason);
     // A request for the place shown leaves nothing waiting: there is nothing to leave the edit for.
-    if (!m_app.waitingPlace())
+    if ((!dialogHolds && !field) || !m_app.userWaits())
         return;
+    // A question guarding what was typed is the question already: taken, the change follows; declined, the
+    // change is dropped.
+    if (host && !host->entries().isEmpty() && host->entries().last().holdsInput)
+        return;
+    if (m_leaveQuestion && m_leaveQuestion->isPresented())
+        return;
+    // The user says whether to leave what holds their input: a dialog holding what they typed or picked, a
+    // field edited in place.
     auto leave = [this] {
+        if (DialogHost* shown = dialogHost())
+            shown->giveUpChanges();
         if (QWidget* edited = HeldInput::shared().heldIn(m_root))
             HeldInput::shared().giveUp(edited);
     };
     auto stay = [this] { m_app.dropWaitingPlace(); };
     ask(m_leaveQuestion, QStringLiteral("Leave your edit?"), QStringLiteral("Keep editing"),
         QStringLiteral("Leave"), leave, stay);
+}
+
+void MainWindow::withdrawLeaveQuestion() {
+    // The question goes with its reason: the change it asked about was dropped or has happened.
+    if (!m_leaveQuestion || !m_leaveQuestion->isPresented() || m_app.userWaits())
+        return;
+    m_leaveQuestion->setProperty(withdrawnProperty, true);
+    m_leaveQuestion->dismiss();
 }
 
 void MainWindow::quit() {
@@ -212,6 +230,10 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
                 if (*slot == shown)
                     *slot = nullptr;
                 shown->deleteLater();
+                if (shown->property(withdrawnProperty).toBool()) {
+                    keysToHeldField();
+                    return;
+                }
                 if (*chosen) {
                     lost();
                     return;
@@ -279,8 +301,11 @@ void MainWindow::buildContent() {
     m_root = new RootView(m_app, m_screens);
     m_root->setFullScreen(isFullScreen());
     setCentralWidget(m_root);
-    if (DialogHost* host = dialogHost())
+    if (DialogHost* host = dialogHost()) {
         connect(host, &DialogHost::entriesChanged, this, &MainWindow::dialogsChanged);
+        // A change that waited for a question guarding the user's input goes with the question declined.
+        connect(host, &DialogHost::guardDeclined, this, [this] { m_app.dropWaitingPlace(); });
+    }
     emit contentShown();
 }
 

@@ -51,10 +51,11 @@ public:
     // typed; then the window comes forward and asks "Sign out and lose what you typed?", with the keys on
     // Cancel.
     void signOut();
-    // Brings the window forward where the user's input is held, as a change of place waits for it. A dialog
-    // holding it keeps the keys and the change waits; a field edited in place asks "Leave your edit?", with
-    // the keys on "Keep editing", which drops the change, and "Leave", which gives the edit up and lets the
-    // change happen.
+    // Brings the window forward where the user's input is held, as a change of place waits for it. A
+    // question guarding the input settles the change by its answer; a dialog holding what was typed or
+    // picked, or a field edited in place, asks "Leave your edit?", with the keys on "Keep editing", which
+    // drops the change, and "Leave", which gives the dialog and the edit up and lets the change happen. The
+    // question goes with its reason, when the change happens or is dropped another way.
     void showHeldInput();
 
 signals:
@@ -81,6 +82,7 @@ private:
     void ask(QPointer<Dialog>& question, const QString& title, const QString& keep, const QString& lose,
              std::function<void()> lost, std::function<void()> kept = {});
     void keysToHeldField();
+    void withdrawLeaveQuestion();
 
     AppModel& m_app;
     PlaceScreens& m_screens;

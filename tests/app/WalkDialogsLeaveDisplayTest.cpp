@@ -2,7 +2,7 @@
 // the settings tab or the entry on screen gives way to another (Ctrl+N, a link from a second launch, a
 // notification), the dialogs opened on the screen for it close, a file picker with them, and a pick made
 // afterwards acts on what is shown. The window's own dialogs stay, as does a chat's dialog while the new chat
-// on screen only gets its id; a dialog that holds a pick keeps the change waiting.
+// on screen only gets its id; a dialog that holds a pick keeps the change waiting, and asks whether to leave.
 
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
@@ -11,6 +11,7 @@
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "brain/entry/EntryPage.h"
+#include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/MButton.h"
 #include "design/SelectField.h"
@@ -268,7 +269,14 @@ TEST_P(WalkDialogsLeave, GoWithWhatTheyWereOpenedFor) {
     if (c.stays) {
         waitStill(window);
         EXPECT_TRUE(presented(id)) << "the dialog closed though what it is for is still shown";
-        EXPECT_EQ(host->topId(), id);
+        // A pick held: the change that waits for it says so over it.
+        const auto* top = host->entries().isEmpty()
+                              ? nullptr
+                              : qobject_cast<DialogCard*>(host->entries().last().content.data());
+        if (c.picked)
+            EXPECT_TRUE(top && top->titleLabel()->text() == "Leave your edit?");
+        else
+            EXPECT_EQ(host->topId(), id);
     } else {
         EXPECT_TRUE(spinUntil([&] { return !presented(id); })) << "the dialog stayed, made for what left";
     }

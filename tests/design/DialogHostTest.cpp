@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -481,4 +482,28 @@ TEST_F(DialogHostTest, aClickBesideKeepsWhatWasTyped) {
             EXPECT_FALSE(dialog.isPresented());
         }
     }
+}
+
+// A test's clicks are stamped on QTest's own clock, which the window system's stamps (milliseconds since
+// boot) must never meet: the host drops a press stamped in the seconds before its card was drawn, and a long
+// test on a machine booted minutes before would have its clicks dropped at random. Over the next 20000
+// clicks (hours of QTest's clock), none lands within a minute of the window system's clock, and a click on
+// the scrim of a card drawn just now closes it.
+TEST_F(DialogHostTest, aTestsClicksAreNeverTakenForPressesBeforeTheCardWasDrawn) {
+    const auto sinceBoot = quint32(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    for (int click = 0; click < 20000; ++click) {
+        const auto stamp = quint32(QTest::lastMouseTimestamp) + quint32(click) * 501u;
+        const auto apart = qint32(sinceBoot - stamp);
+        ASSERT_TRUE(apart > 60000 || apart < -60000)
+            << "click " << click << " is stamped " << apart << " ms before the window system's now";
+    }
+
+    Dialog* dialog = declare("Scrim");
+    dialog->present();
+    ASSERT_TRUE(spinUntil([&] { return !host->cardRect().isEmpty() && host->isVisible(); }));
+    host->repaint();
+    clickAt(QPoint(5, 5));
+    EXPECT_FALSE(dialog->isPresented());
 }

@@ -152,12 +152,19 @@ TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEv
          1,
          account,
          0},
-        {"a new name of another kind is a follow-up",
+        {"a new name for a screen of another kind no longer shown does nothing",
          Place::tasks(),
          {{Who::rename, Place::chat("c9")}},
          Place::tasks(),
          0,
-         Place::chat("c9"),
+         std::nullopt,
+         0},
+        {"a new name for a chat no longer shown does nothing",
+         Place::chat("c1"),
+         {{Who::rename, Place::chat("c9")}},
+         Place::chat("c1"),
+         0,
+         std::nullopt,
          0},
     };
     for (const Case& c : cases) {
@@ -175,20 +182,24 @@ TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEv
             else if (ask.who == Who::app)
                 model->followUp(ask.place);
             else
-                model->renameShown(ask.place);
+                // The new chat takes an id.
+                model->renameShown(Place::chat(), ask.place);
         }
         EXPECT_EQ(model->place(), c.during);
         EXPECT_EQ(shown, c.shows);
         EXPECT_EQ(model->waitingPlace(), c.waiting);
         EXPECT_EQ(model->newChatToken(), token);
 
-        // Let go, then held again before the event loop runs: still waiting.
+        // Let go, then held again before the event loop runs: still waiting, and the user's change is said
+        // again.
+        const int saidAgain = model->userWaits() ? 1 : 0;
         holds = false;
         model->inputHoldChanged();
         holds = true;
         QCoreApplication::processEvents();
         EXPECT_EQ(model->place(), c.during);
         EXPECT_EQ(model->waitingPlace(), c.waiting);
+        EXPECT_EQ(shown, c.shows + saidAgain);
 
         holds = false;
         model->inputHoldChanged();
@@ -197,7 +208,91 @@ TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEv
         EXPECT_EQ(model->place(), c.waiting.value_or(c.during));
         EXPECT_EQ(model->newChatToken(), token + c.newChats);
         EXPECT_FALSE(model->waitingPlace());
-        EXPECT_EQ(shown, c.shows);
+        EXPECT_EQ(shown, c.shows + saidAgain);
+    }
+}
+
+// A follow-up (a chat found gone) that comes while the user's change waits stands behind it: the user's
+// change happening replaces it, and the user's change dropped ("Keep editing", or a request for the place
+// shown) lets it run, quietly, once nothing holds the input.
+TEST_F(AppStateTest, AFollowUpPushedAsideRunsOnceTheUsersChangeIsSettled) {
+    bool holds = false;
+    int shown = 0;
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    enum class Settle { happens, kept, placeShown };
+    struct Case {
+        const char* what;
+        Settle settle;
+        std::optional<Place> waiting; // once settled, while still held
+        Place after;                  // once let go
+    };
+    const Place account = Place::settings("account");
+    const Case cases[] = {
+        {"the user's change happens", Settle::happens, std::nullopt, account},
+        {"the user keeps editing", Settle::kept, Place::chat(), Place::chat()},
+        {"a request for the place shown", Settle::placeShown, Place::chat(), Place::chat()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        holds = false;
+        model->setPlace(Place::chat("gone"));
+        holds = true;
+        model->setPlace(account);
+        model->followUp(Place::chat());
+        EXPECT_EQ(model->waitingPlace(), account);
+        shown = 0;
+        switch (c.settle) {
+        case Settle::happens:
+            holds = false;
+            model->inputHoldChanged();
+            QCoreApplication::processEvents();
+            break;
+        case Settle::kept:
+            model->dropWaitingPlace();
+            break;
+        case Settle::placeShown:
+            model->setPlace(Place::chat("gone"));
+            --shown;
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->waitingPlace(), c.waiting);
+        EXPECT_FALSE(model->userWaits());
+        EXPECT_EQ(shown, 0) << "a follow-up came forward";
+        holds = false;
+        model->inputHoldChanged();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->place(), c.after);
+        EXPECT_FALSE(model->waitingPlace());
+    }
+}
+
+// The user's switch of workspace while something holds their input waits as a change of place does, and the
+// holder comes forward: nothing reaches the service until the input is let go; dropped, it never does.
+TEST_F(AppStateTest, TheUsersSwitchOfWorkspaceWaitsForTheHeldInput) {
+    bootSignedIn();
+    service.on("POST", "/api/workspaces/switch", standin::Reply::json(200, R"({"ok":true})"));
+    bool holds = true;
+    int shown = 0;
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    const QString other = model->me()->workspaces.last().id;
+    ASSERT_NE(other, model->me()->workspace.id);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept editing" : "let go");
+        holds = true;
+        shown = 0;
+        ASSERT_TRUE(awaitVoid(model->switchWorkspace(other)));
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(model->userWaits());
+        EXPECT_EQ(model->waitingPlace(), Place::chat());
+        if (kept)
+            model->dropWaitingPlace();
+        holds = false;
+        model->inputHoldChanged();
+        const int switches = kept ? 0 : 1;
+        EXPECT_TRUE(spinUntil([&] { return service.count("POST", "/api/workspaces/switch") == switches; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(service.count("POST", "/api/workspaces/switch"), switches);
     }
 }
 

@@ -424,7 +424,9 @@ TEST_F(AppDisplay, WelcomeCard) {
 // Both programs read their command line as desktop programs do, with no display to connect to (over ssh, in
 // a script): --help prints the usage and --version the version, and an unknown option says so and ends with
 // 2; neither starts. Qt's own options are Qt's, with their values: with them the program starts (and listens
-// for later launches). Started with no display at all, it says so in one line and ends with 1.
+// for later launches). Started with no display at all, or with one where nothing answers, it says so in one
+// line and ends with 1; with the display there but Qt's X plugin failing to load (a library it needs is
+// broken), the one line is Qt's own.
 TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
@@ -434,13 +436,24 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("QWidget { }\n");
     }
+    // A library the X plugin loads, broken: the plugin is found and fails to load.
+    const QString brokenLibraries = files.filePath("broken");
+    ASSERT_TRUE(QDir().mkpath(brokenLibraries));
+    {
+        QFile library(brokenLibraries + "/libQt6XcbQpa.so.6");
+        ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    }
     struct Case {
         const char* program;
         QStringList arguments;
         // None: the program starts.
         std::optional<int> exitCode;
         QString said; // on the standard output with 0, on the error output else
+        // Set in the environment, DISPLAY kept; else a program that ends has no display at all.
+        QStringList environment = {};
     };
+    const QString noXPlugin =
+        QStringLiteral("Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.\n");
     const Case cases[] = {
         {NOLVAR_BINARY, {"--help"}, 0, "[options] [link]"},
         {NOLVAR_BINARY, {"--bogus"}, 2, "nolvar: Unknown option 'bogus'."},
@@ -463,6 +476,21 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
          {"--gallery"},
          1,
          "nolvar-widgets: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"},
+        {NOLVAR_BINARY,
+         {},
+         1,
+         "nolvar: no display could be opened (DISPLAY is \":4747\").\n",
+         {"DISPLAY=:4747", "QT_QPA_PLATFORM=xcb"}},
+        {NOLVAR_BINARY,
+         {},
+         1,
+         "nolvar: " + noXPlugin,
+         {"QT_QPA_PLATFORM=xcb", "LD_LIBRARY_PATH=" + brokenLibraries}},
+        {NOLVAR_WIDGETS_BINARY,
+         {"--gallery"},
+         1,
+         "nolvar-widgets: " + noXPlugin,
+         {"QT_QPA_PLATFORM=xcb", "LD_LIBRARY_PATH=" + brokenLibraries}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + (" " + c.arguments.join(' ')).toStdString());
@@ -474,7 +502,11 @@ TEST(CommandLine, OwnOptionsAreReadWithoutADisplayAndQtsAreLeftToQt) {
         env.insert("XDG_CONFIG_HOME", runtime.filePath("config"));
         env.insert("XDG_DATA_HOME", runtime.filePath("data"));
         env.insert("XDG_CACHE_HOME", runtime.filePath("cache"));
-        if (c.exitCode) {
+        if (!c.environment.isEmpty()) {
+            env.remove("WAYLAND_DISPLAY");
+            for (const QString& setting : c.environment)
+                env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+        } else if (c.exitCode) {
             env.remove("DISPLAY");
             env.remove("WAYLAND_DISPLAY");
             env.remove("QT_QPA_PLATFORM");

@@ -19,10 +19,12 @@
 #include "shell/TrayMenu.h"
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
+#include "support/Xdotool.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -44,6 +46,7 @@ protected:
                          JSON::object({{"role", "m"}, {"text", "We ship the beta on Friday."}})});
         serveBetaChat(msgs);
         service.on("POST", "/api/auth/signout", standin::Reply::json(200, R"({"ok":true})"));
+        service.on("POST", "/api/workspaces/switch", standin::Reply::json(200, R"({"ok":true})"));
         startApp();
     }
 
@@ -97,6 +100,21 @@ protected:
             QTest::keyClick(keys(), Qt::Key_Down);
         QTest::keyClick(keys(), Qt::Key_Return);
     }
+
+    // Picks the workspace `name` in the sidebar's switcher, with the keys.
+    void switchInSidebar(const QString& name) {
+        keysInto(rail()->workspaceSwitch());
+        ASSERT_FALSE(HasFatalFailure());
+        QTest::keyClick(keys(), Qt::Key_Space);
+        QMenu* menu = openedMenu();
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->text() == name)
+                menu->setActiveAction(action);
+        ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == name);
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+    int switches() const { return service.count("POST", "/api/workspaces/switch"); }
 
     // Opens the tray's menu where a click on the tray icon would, and clicks one of its entries.
     void pickFromTray(const QString& text) {
@@ -161,10 +179,11 @@ protected:
 
 } // namespace
 
-// A click on the sidebar's People row, a palette row and a link, each while a question is edited in place:
-// the window asks "Leave your edit?" with the keys on "Keep editing". Keeping it (Return, Escape or the
-// button) keeps the screen, the edit, its words and the keys, and drops the change: ending the edit later
-// goes nowhere. "Leave" gives the edit up and goes where the user asked.
+// A click on the sidebar's People row, a palette row, a link and a workspace picked in the sidebar's
+// switcher or the palette, each while a question is edited in place: the window asks "Leave your edit?" with
+// the keys on "Keep editing", and nothing has switched. Keeping it (Return, Escape or the button) keeps the
+// screen, the edit, its words and the keys, and drops the change: ending the edit later goes nowhere and
+// switches nothing. "Leave" gives the edit up and goes where the user asked.
 TEST_F(AskBeforeLosing, AChangeOfPlaceAsksBeforeLeavingAQuestionEditedInPlace) {
     struct Case {
         const char* what;
@@ -180,10 +199,17 @@ TEST_F(AskBeforeLosing, AChangeOfPlaceAsksBeforeLeavingAQuestionEditedInPlace) {
          Place::tasks(), [&](DialogCard*) { QTest::keyClick(keys(), Qt::Key_Escape); }},
         {"a link", [&] { app->receiveLink(QStringLiteral("tesquaar://brain")); }, Place::brain(),
          [&](DialogCard* card) { click(button(card, QStringLiteral("Keep editing"))); }},
+        {"the sidebar's workspace switcher", [&] { switchInSidebar(QStringLiteral("Studio Team")); },
+         Place::chat(), [&](DialogCard*) { QTest::keyClick(keys(), Qt::Key_Return); }},
+        {"the palette's Switch to",
+         [&] { runFromPalette(QStringLiteral("studio"), QStringLiteral("switch-w2")); }, Place::chat(),
+         [&](DialogCard*) { QTest::keyClick(keys(), Qt::Key_Escape); }},
     };
     const QString title = QStringLiteral("Leave your edit?");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int switched = switches();
+        const bool switching = c.to == Place::chat();
         editInPlace();
         ASSERT_FALSE(HasFatalFailure());
         c.change();
@@ -191,6 +217,7 @@ TEST_F(AskBeforeLosing, AChangeOfPlaceAsksBeforeLeavingAQuestionEditedInPlace) {
         hearQuestion(title, QStringLiteral("Keep editing"));
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(model().place(), Place::chat("c1"));
+        EXPECT_EQ(switches(), switched) << "the workspace switched before the question was answered";
 
         c.keep(shownQuestion(title));
         ASSERT_TRUE(spinUntil([&] { return !topQuestion(title); }));
@@ -205,6 +232,7 @@ TEST_F(AskBeforeLosing, AChangeOfPlaceAsksBeforeLeavingAQuestionEditedInPlace) {
         ASSERT_TRUE(spinUntil([&] { return !question->isEditing(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(model().place(), Place::chat("c1"));
+        EXPECT_EQ(switches(), switched);
 
         // Asked again and left: the edit is given up and the change happens.
         editInPlace();
@@ -215,10 +243,60 @@ TEST_F(AskBeforeLosing, AChangeOfPlaceAsksBeforeLeavingAQuestionEditedInPlace) {
         ASSERT_TRUE(card);
         click(button(card, QStringLiteral("Leave")));
         EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
+        EXPECT_TRUE(spinUntil([&] { return switches() == switched + (switching ? 1 : 0); }));
         EXPECT_FALSE(question && question->isEditing()) << "the edit was not given up";
         EXPECT_FALSE(window->holdsDialogChanges());
         EXPECT_FALSE(model().waitingPlace());
     }
+}
+
+// "Leave your edit?" is no answer to a press aimed at what lay under it, and it goes with its reason. A
+// double click on the sidebar's People row, through the window system: the first click asks, and the second
+// press, on the question's scrim, keeps nothing and leaves nothing. A link to the chat shown then drops the
+// change: the question goes with it, and the edit keeps its words and the keys.
+TEST_F(AskBeforeLosing, TheQuestionIsNoAnswerToADoubleClickAndGoesWithItsReason) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    const QString title = QStringLiteral("Leave your edit?");
+    // Wide enough for a loaded machine to draw the question between the two clicks of one double click.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(4000);
+    editInPlace();
+    ASSERT_FALSE(HasFatalFailure());
+    RailRow* people = sidebarRow(QStringLiteral("People"));
+    ASSERT_TRUE(people);
+    const std::optional<QPoint> at = pointOver(people);
+    ASSERT_TRUE(at);
+    const QStringList clickThere = {"mousemove", QString::number(at->x()), QString::number(at->y()), "click",
+                                    "1"};
+    ASSERT_TRUE(sendInput(clickThere));
+    DialogCard* card = shownQuestion(title);
+    ASSERT_TRUE(card);
+    // Drawn, with the keys on "Keep editing", before the second click comes.
+    ASSERT_TRUE(pointOver(card));
+    ASSERT_TRUE(spinUntil(
+        [&] { return QApplication::focusWidget() == button(card, QStringLiteral("Keep editing")); }));
+    // The second click, handled to its release.
+    HandedReleases releases(keys());
+    ASSERT_TRUE(sendInput(clickThere));
+    ASSERT_TRUE(spinUntil([&] { return releases.count > 0; }));
+    QCoreApplication::processEvents();
+    hints->setMouseDoubleClickInterval(interval);
+    EXPECT_TRUE(topQuestion(title)) << "the second press of the double click answered the question";
+    EXPECT_EQ(model().waitingPlace(), Place::people());
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isEditing());
+
+    // A link to the chat shown: nothing is left to leave the edit for.
+    app->receiveLink(QStringLiteral("tesquaar://chat?id=c1"));
+    EXPECT_TRUE(spinUntil([&] { return !topQuestion(title); })) << "the question stayed after its reason";
+    EXPECT_FALSE(model().waitingPlace());
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isEditing());
+    EXPECT_EQ(question->editor()->toPlainText(), edited);
+    EXPECT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); })) << "the edit lost the keys";
+    EXPECT_EQ(model().place(), Place::chat("c1"));
 }
 
 // Sign out from the account menu, the palette and the tray while a question is edited in place, and from

@@ -104,6 +104,28 @@ protected:
     }
 
     // Opens the tray's menu where a click on the tray icon would, and clicks one of its entries.
+    // Answers "Leave" to "Leave your edit?", once it shows with the keys on "Keep editing".
+    void leaveTheEdit() {
+        const DialogHost* host = DialogHost::of(window->root());
+        DialogCard* card = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            card = host->entries().isEmpty()
+                       ? nullptr
+                       : qobject_cast<DialogCard*>(host->entries().last().content.data());
+            return card && card->titleLabel()->text() == "Leave your edit?";
+        })) << "nothing said the change waits";
+        MButton* keep = nullptr;
+        MButton* leave = nullptr;
+        for (MButton* b : card->findChildren<MButton*>()) {
+            if (b->text() == "Leave")
+                leave = b;
+            else if (b->text() == "Keep editing")
+                keep = b;
+        }
+        EXPECT_TRUE(spinUntil([&] { return keep && QApplication::focusWidget() == keep; }));
+        click(leave);
+    }
+
     void pickFromTray(const QString& text) {
         QMenu* menu = app->tray().menu();
         menu->popup(QPoint(200, 200));
@@ -280,10 +302,11 @@ TEST_F(CommandsDisplay, TheWelcomeConnectsAndSaysHowItWent) {
     }
 }
 
-// While a dialog holds what was typed in it, the commands that would replace the screen wait for it, as a
-// modal dialog's window does: Ctrl+K, Ctrl+N, Ctrl+, , the File menu and the tray's New chat leave the
-// screen, the dialog, its text and its keys as they are; a link waits and opens once the dialog closes.
-// Search never opens the palette under a dialog; a dialog that holds nothing gives way to Ctrl+N as before.
+// While a dialog holds what was typed in it, the commands that would replace the screen wait for it and say
+// so at once: Ctrl+N, Ctrl+, , the File menu, the tray's New chat and a link ask "Leave your edit?" with the
+// keys on "Keep editing", which leaves the screen, the dialog, its text and its keys as they are; "Leave"
+// closes the dialog and lets the change through. Search never opens the palette under a dialog, and asks
+// nothing; a dialog that holds nothing gives way to Ctrl+N as before.
 TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
     start();
     model().setPlace(Place::tasks());
@@ -313,6 +336,13 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
         {"the tray's New chat", [&] { pickFromTray("New chat"); }},
         {"a link", [&] { app->receiveLink(QStringLiteral("tesquaar://brain")); }},
     };
+    const DialogHost* host = DialogHost::of(window->root());
+    const auto leaveQuestion = [&]() -> DialogCard* {
+        auto* card = host->entries().isEmpty()
+                         ? nullptr
+                         : qobject_cast<DialogCard*>(host->entries().last().content.data());
+        return card && card->titleLabel()->text() == "Leave your edit?" ? card : nullptr;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int token = model().newChatToken();
@@ -320,14 +350,28 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
         QCoreApplication::processEvents();
         EXPECT_EQ(model().place(), Place::tasks());
         EXPECT_EQ(model().newChatToken(), token);
-        EXPECT_TRUE(dialog.isPresented());
         EXPECT_FALSE(window->root()->paletteLayer()->isOpen()) << "the palette opened under the dialog";
+        const bool search = std::string(c.what) == "Ctrl+K";
+        if (!search) {
+            ASSERT_TRUE(spinUntil([&] { return leaveQuestion() != nullptr; }))
+                << "nothing said the change waits";
+            if (std::string(c.what) == "a link")
+                break;
+            QTest::keyClick(keys, Qt::Key_Escape);
+            EXPECT_TRUE(spinUntil([&] { return !leaveQuestion() && !model().waitingPlace(); }));
+        }
+        EXPECT_TRUE(dialog.isPresented());
         EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); })) << "the dialog lost the keys";
         EXPECT_EQ(field->text(), "Plan");
     }
-    // Closed, the dialog lets the waiting link through.
-    dialog.dismiss();
+    // Left, the dialog closes and lets the waiting link through.
+    DialogCard* leave = leaveQuestion();
+    ASSERT_TRUE(leave);
+    for (MButton* b : leave->findChildren<MButton*>())
+        if (b->text() == "Leave")
+            click(b);
     ASSERT_TRUE(spinUntil([&] { return model().place() == Place::brain(); }));
+    EXPECT_FALSE(dialog.isPresented());
 
     // A dialog that holds nothing: Search still stays off, a new chat replaces the screen.
     model().setPlace(Place::tasks());
@@ -341,11 +385,11 @@ TEST_F(CommandsDisplay, CommandsWaitForADialogHoldingChanges) {
 }
 
 // Every source of a change of place, each through the path a person or the desktop takes, while a dialog
-// holds typed text: the screen stays, the dialog keeps its text and the keys, and the change happens once the
-// dialog is given up. The wait is in the app model's one writer of the place, so no source can pass it by;
-// the table drives each source the app has, and any change of place that lands while the dialog holds, from
-// whatever source, fails it. A reminder's Record starts recording at once, and of two changes asked while the
-// dialog holds, the later one happens.
+// holds typed text: the screen stays, the dialog keeps its text, "Leave your edit?" asks at once, and the
+// change happens once the dialog is left. The wait is in the app model's one writer of the place, so no
+// source can pass it by; the table drives each source the app has, and any change of place that lands while
+// the dialog holds, from whatever source, fails it. A reminder's Record starts recording at once, and of two
+// changes asked while the dialog holds, the later one happens.
 TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
     service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("member", R"(["context"])")));
     service.on("GET", "/api/chats/:id",
@@ -519,12 +563,13 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
         EXPECT_EQ(model().newChatToken(), token);
         EXPECT_TRUE(dialog->isPresented());
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); })) << "the dialog lost the keys";
         EXPECT_EQ(field->text(), "Plan");
 
-        // Given up, the dialog lets the change through.
-        QTest::keyClick(keys, Qt::Key_Escape);
+        // Left, the dialog lets the change through.
+        leaveTheEdit();
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
+        EXPECT_FALSE(dialog->isPresented());
         EXPECT_EQ(model().newChatToken(), token + c.newChats);
         EXPECT_FALSE(model().waitingPlace());
     }
@@ -538,7 +583,8 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
     press("Ctrl+N");
     press("Ctrl+,");
     EXPECT_TRUE(spinUntil([&] { return model().waitingPlace() == Place::settings("account"); }));
-    QTest::keyClick(keys, Qt::Key_Escape);
+    leaveTheEdit();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::settings("account"); }));
     EXPECT_EQ(model().newChatToken(), token);
     EXPECT_EQ(landedWhileHeld, 0);
@@ -546,8 +592,9 @@ TEST_F(CommandsDisplay, EveryChangeOfPlaceWaitsForADialogHoldingTypedText) {
 
 // A question edited in place holds its words, with or without "Send the edited question?" over it, and so
 // does the question before an answer is asked again: Ctrl+N, Ctrl+, , File ▸ New chat and a row of the
-// palette wait, the thread, the edit and the keys stay, and the change happens once all of it is given up.
-// On the bare edit the window asks "Leave your edit?", and its Leave gives the edit up.
+// palette wait, the thread, the edit and the keys stay. On the bare edit the window asks "Leave your edit?",
+// and its Leave gives the edit up and the change happens; a guarding question declined takes the change
+// that waited for it along, and the edit ended later opens nothing.
 TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHoldIt) {
     const JSON msgs =
         JSON::array({JSON::object({{"role", "u"}, {"text", "What did we decide about the beta?"}}),
@@ -665,6 +712,8 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
         if (asked) {
             QTest::keyClick(keys, Qt::Key_Escape);
             ASSERT_TRUE(spinUntil([&] { return host->entries().isEmpty(); }));
+            EXPECT_TRUE(spinUntil([&] { return !model().waitingPlace(); }))
+                << "the change outlived its question";
         }
         if (c.hold == Hold::editAsked) {
             EXPECT_EQ(model().place(), Place::chat("c1")) << "the change went while the edit still held";
@@ -672,9 +721,17 @@ TEST_F(CommandsDisplay, AQuestionEditedInPlaceAndTheQuestionsGuardingTheThreadHo
             click(question->editor());
             ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
         }
-        if (c.hold == Hold::editAsked)
+        if (c.hold == Hold::editAsked) {
             QTest::keyClick(keys, Qt::Key_Escape);
-        EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
-        EXPECT_EQ(model().newChatToken(), token + c.newChats);
+            ASSERT_TRUE(spinUntil([&] { return !question->isEditing(); }));
+        }
+        if (asked) {
+            EXPECT_FALSE(spinUntil([&] { return model().place() != Place::chat("c1"); }, 300))
+                << "the change fired later";
+            EXPECT_EQ(model().newChatToken(), token);
+        } else {
+            EXPECT_TRUE(spinUntil([&] { return model().place() == c.to; }));
+            EXPECT_EQ(model().newChatToken(), token + c.newChats);
+        }
     }
 }

@@ -104,6 +104,14 @@ protected:
                    ? card
                    : nullptr;
     }
+    // Whether "Leave your edit?" shows on top.
+    bool leaveAsked() const {
+        DialogHost* host = window->root() ? DialogHost::of(window->root()) : nullptr;
+        auto* card = host && !host->entries().isEmpty()
+                         ? qobject_cast<DialogCard*>(host->entries().last().content)
+                         : nullptr;
+        return card && card->isVisible() && card->titleLabel()->text() == "Leave your edit?";
+    }
     // Its button with this text.
     MButton* questionButton(const QString& text) const {
         if (!question())
@@ -185,7 +193,8 @@ TEST_F(QuitDisplay, QuitAsksWhileADialogHoldsTypedText) {
 }
 
 // Closing the window while a dialog holds typed text hides the dialog with it: the tray's Open, a second
-// launch and a link bring the window back with the dialog, its text and the keys in it, and the link waits.
+// launch and a link bring the window back with the dialog, its text and the keys in it; the link waits, and
+// asks "Leave your edit?" over the dialog.
 // With nothing held, closing drops the content as before.
 TEST_F(QuitDisplay, ClosingTheWindowKeepsADialogHoldingTypedText) {
     typeInDialog(QStringLiteral("Plan"));
@@ -210,16 +219,23 @@ TEST_F(QuitDisplay, ClosingTheWindowKeepsADialogHoldingTypedText) {
         ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
         EXPECT_EQ(window->root(), root) << "the content was made anew";
         ASSERT_TRUE(dialog && dialog->isPresented()) << "the dialog went with the closed window";
-        EXPECT_TRUE(dialog->card()->isVisible());
         EXPECT_EQ(field->text(), "Plan");
         EXPECT_EQ(model().place(), place);
         activate();
+        if (model().waitingPlace()) {
+            // The link waits, and says so over the dialog.
+            EXPECT_TRUE(spinUntil([&] { return leaveAsked(); })) << "nothing said the link waits";
+            continue;
+        }
+        EXPECT_TRUE(dialog->card()->isVisible());
         EXPECT_TRUE(spinUntil([&] { return field->editor()->hasFocus(); })) << "the field lost the keys";
     }
 
-    // Given up, the dialog lets the waiting link through; closed then, the window drops its content.
+    // Given up, the dialog lets the waiting link through, and the question goes with it; closed then, the
+    // window drops its content.
     dialog->dismiss();
     ASSERT_TRUE(spinUntil([&] { return model().place() == Place::brain(); }));
+    EXPECT_TRUE(spinUntil([&] { return !leaveAsked(); }));
     handle->close();
     ASSERT_TRUE(spinUntil([&] { return !window->isVisible() && !window->root(); }));
 }

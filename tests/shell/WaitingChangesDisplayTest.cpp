@@ -10,13 +10,18 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"
+#include "design/BrandText.h"
 #include "design/Dialog.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
+#include "design/SelectField.h"
 #include "service/Faults.h"
 #include "shell/RecentList.h"
 #include "shell/WorkspaceSwitch.h"
@@ -141,6 +146,15 @@ protected:
             for (const auto& row : *rows)
                 values << QString::fromStdString(service::Database::text(row[0]));
         return values;
+    }
+
+    // Whether "Leave your edit?" is the dialog on top.
+    bool leaveAsked() const {
+        const DialogHost* host = DialogHost::of(window->root());
+        const auto* card = host && !host->entries().isEmpty()
+                               ? qobject_cast<DialogCard*>(host->entries().last().content.data())
+                               : nullptr;
+        return card && card->titleLabel()->text() == QStringLiteral("Leave your edit?");
     }
 
     // Gives the dialog of holdTypedText() up with Escape from its field.
@@ -438,18 +452,22 @@ TEST_F(WaitingChangesDisplay, TheAppsFollowUpsNeitherComeForwardNorTakeTheUsersP
         EXPECT_EQ(model().waitingPlace(), c.waiting);
         EXPECT_TRUE(dialog->isPresented());
 
-        // Back at the window, the dialog given up lets the change through.
+        // Back at the window, the dialog given up lets the change through: the user's change that waits for
+        // it asked "Leave your edit?" over it, and "Leave" gives it up.
         app->openMain();
         activate();
-        giveUpHeldText();
+        if (c.userWaits)
+            pressOn(dialogButton(QStringLiteral("Leave")));
+        else
+            giveUpHeldText();
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(spinUntil([&] { return model().place() == c.after(); }));
         EXPECT_FALSE(model().waitingPlace());
     }
 }
 
-// A request for the place shown while a change waits for a dialog holding typed text drops the change: the
-// dialog given up, the place stays.
+// A request for the place shown while a change waits for a dialog holding typed text drops the change, and
+// the question it asked ("Leave your edit?") goes with it: the dialog given up, the place stays.
 TEST_F(WaitingChangesDisplay, ARequestForThePlaceShownDropsTheWaitingChange) {
     struct Case {
         const char* what;
@@ -471,13 +489,103 @@ TEST_F(WaitingChangesDisplay, ARequestForThePlaceShownDropsTheWaitingChange) {
         const int token = model().newChatToken();
         press("Ctrl+N");
         ASSERT_TRUE(spinUntil([&] { return model().waitingPlace() == Place::chat(); }));
+        ASSERT_TRUE(spinUntil([&] { return leaveAsked(); }));
         c.request();
         EXPECT_TRUE(spinUntil([&] { return !model().waitingPlace(); }));
+        EXPECT_TRUE(spinUntil([&] { return !leaveAsked(); })) << "the question stayed after its reason";
         giveUpHeldText();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(spinUntil([&] { return !dialog->isPresented(); }));
         // Long enough for a change that still waited to have come.
         EXPECT_FALSE(spinUntil([&] { return model().place() != c.shown; }, 500));
         EXPECT_EQ(model().newChatToken(), token);
+    }
+}
+
+// A request made while a dialog holds the user's input never waits in silence, and never fires later. Ctrl+N
+// while "Send the edited question?" shows waits for its answer: declined (Cancel), the new chat is dropped,
+// and ending the edit later opens nothing. Ctrl+N while Share holds a pick not saved asks "Leave your edit?"
+// at once: kept, the new chat is dropped, and Share saved later opens nothing; left, Share closes without
+// saving its pick and the new chat opens.
+TEST_F(WaitingChangesDisplay, ARequestWaitingOnADialogIsSaidAndNeverFiresLater) {
+    const auto shareShown = [&]() -> ChatShareForm* {
+        ChatScreen* chat = shownScreen<ChatScreen>();
+        return chat && chat->shareForm() && chat->shareForm()->isLoaded() && chat->shareForm()->isVisible()
+                   ? chat->shareForm()
+                   : nullptr;
+    };
+    const auto visibility = [&] { return column("SELECT visibility FROM chat_shares WHERE chat = 'beta'"); };
+    model().setPlace(Place::chat(beta));
+    ChatScreen* chat = chatShowing(beta, 4);
+    ASSERT_TRUE(chat);
+    activate();
+    const int token = model().newChatToken();
+
+    // The guarding question declined.
+    // Gone with the thread, should the new chat open.
+    QPointer<QuestionView> question(chat->thread()->question(0));
+    ASSERT_TRUE(question);
+    question->startEditing();
+    ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
+    type(QStringLiteral(" And the launch"));
+    pressOn(question->sendButton());
+    ASSERT_FALSE(HasFatalFailure());
+    MButton* cancel = dialogButton(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    press("Ctrl+N");
+    ASSERT_TRUE(spinUntil([&] { return model().waitingPlace() == Place::chat(); }));
+    pressOn(cancel);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(spinUntil([&] { return !model().waitingPlace(); })) << "the new chat still waits";
+    ASSERT_TRUE(question && question->isEditing()) << "the edit went";
+    keysInto(question->editor());
+    QTest::keyClick(keys, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !question || !question->isEditing(); }));
+    EXPECT_FALSE(spinUntil([&] { return model().newChatToken() != token; }, 500))
+        << "the new chat fired later";
+    EXPECT_EQ(model().place(), Place::chat(beta));
+
+    // Share holding a pick: kept, then saved.
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "left" : "kept");
+        pressOn(chat->thread()->shareButton());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(spinUntil([&] { return shareShown() != nullptr; }));
+        ChatShareForm* form = shareShown();
+        const QString other = form->visibilityField()->value().toString() == QStringLiteral("public")
+                                  ? QStringLiteral("Only you, signed in")
+                                  : QStringLiteral("Anyone with the link");
+        const QString picked = other == QStringLiteral("Anyone with the link") ? QStringLiteral("public")
+                                                                               : QStringLiteral("private");
+        openMenuOf(form->visibilityField());
+        pick(other);
+        ASSERT_TRUE(spinUntil([&] { return form->visibilityField()->value().toString() == picked; }));
+        ASSERT_TRUE(window->holdsDialogChanges());
+        const QStringList kept = visibility();
+        press("Ctrl+N");
+        ASSERT_TRUE(spinUntil([&] { return leaveAsked(); })) << "nothing said the new chat waits";
+        EXPECT_EQ(model().place(), Place::chat(beta));
+        if (!leave) {
+            pressOn(dialogButton(QStringLiteral("Keep editing")));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(spinUntil([&] { return !leaveAsked() && !model().waitingPlace(); }));
+            ASSERT_TRUE(shareShown() == form);
+            EXPECT_EQ(form->visibilityField()->value().toString(), picked);
+            pressOn(form->saveButton());
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(spinUntil([&] { return visibility() == QStringList{picked}; }))
+                << visibility().join(",").toStdString();
+            chat->setSharing(false);
+            EXPECT_FALSE(spinUntil([&] { return model().newChatToken() != token; }, 500))
+                << "the new chat fired when Share closed";
+            EXPECT_EQ(model().place(), Place::chat(beta));
+        } else {
+            pressOn(dialogButton(QStringLiteral("Leave")));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(); }));
+            EXPECT_EQ(model().newChatToken(), token + 1);
+            EXPECT_FALSE(shareShown());
+            EXPECT_EQ(visibility(), kept) << "the pick left behind was saved";
+        }
     }
 }

@@ -5,9 +5,12 @@
 
 #include "support/Await.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QWindow>
 
 #include <optional>
 
@@ -43,5 +46,19 @@ inline std::optional<QString> readXTool(const QString& tool, const QStringList& 
 inline bool runXTool(const QString& tool, const QStringList& args) {
     return readXTool(tool, args).has_value();
 }
+
+// Counts the releases of mouse buttons and keys a window is handed: the input sent before has been handled.
+class HandedReleases : public QObject {
+public:
+    explicit HandedReleases(QWindow* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace nolvar::test

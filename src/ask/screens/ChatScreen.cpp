@@ -395,7 +395,7 @@ void ChatScreen::lifecycle() {
             if (opened == Conversation::Opened::replaced) {
                 // A question asked in the chat on screen took the load's place: the place names that chat.
                 if (const auto& shown = self->m_conversation->id())
-                    self->m_app.renameShown(Place::chat(*shown));
+                    self->m_app.renameShown(Place{Place::Kind::chat, self->m_chatId}, Place::chat(*shown));
                 co_return;
             }
             self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
@@ -426,7 +426,7 @@ void ChatScreen::followChatId() {
     if (!id || id == m_chatId)
         return;
     // The chat on screen took the id the service gave it: the same screen under its new name.
-    m_app.renameShown(Place::chat(*id));
+    m_app.renameShown(Place{Place::Kind::chat, m_chatId}, Place::chat(*id));
 }
 
 const QList<Chip>& ChatScreen::chips() const {

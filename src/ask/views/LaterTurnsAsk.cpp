@@ -46,7 +46,7 @@ void askBeforeDroppingLater(QWidget* owner, qsizetype later, const QString& titl
     dialog->setHoldsInput(true);
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, &Dialog::dismiss);
     QObject::connect(confirm, &QAbstractButton::clicked, dialog, [dialog, go = std::move(go)] {
-        dialog->dismiss();
+        dialog->take();
         go();
     });
     QObject::connect(dialog, &Dialog::presentedChanged, dialog, [dialog](bool presented) {

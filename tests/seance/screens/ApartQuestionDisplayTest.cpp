@@ -121,20 +121,6 @@ protected:
     std::shared_ptr<FakeSeanceAudio> audio;
 };
 
-// Counts the releases of mouse buttons and keys a window is handed: the input sent before has been handled.
-class HandedReleases : public QObject {
-public:
-    explicit HandedReleases(QWindow* window) { window->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
-            ++count;
-        return false;
-    }
-};
-
 } // namespace
 
 // Recorded offline before any profile came, then signed out: kept apart, handed to nobody. At the next
