@@ -3,6 +3,7 @@
 #include "design/Avatar.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -75,6 +76,9 @@ ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
         rebuildPicture();
         updateCrafts();
         updateSave();
+        // The fields read as the profile now holds them: what was typed there is saved.
+        if (!hasChanges())
+            HeldInput::shared().stored(m_card);
     });
     connect(m_model, &ProfileModel::loaded, this, [this] {
         if (!m_app.me() || !m_model->zone())
@@ -137,6 +141,8 @@ void ProfileCard::build() {
 
     m_card = new FormCard(QStringLiteral("Profile"), column);
     layout()->addWidget(m_card);
+    // Its picks wait for Save as its typed fields do: a way out asks for them too.
+    HeldInput::shared().watchForm(m_card);
     m_placeholder->hide();
 
     connect(m_name, &InputField::textChanged, this, &ProfileCard::updateSave);
@@ -165,6 +171,7 @@ void ProfileCard::fill(const Me& me, const QString& zone) {
     m_timezone->setValue(zone);
     rebuildPicture();
     updateSave();
+    HeldInput::shared().stored(m_card);
 }
 
 void ProfileCard::rebuildPicture() {

@@ -156,10 +156,7 @@ void MainWindow::showHeldInput() {
     // A request for the place shown leaves nothing waiting: there is nothing to leave the edit for.
     if (!m_app.waitingPlace())
         return;
-    auto leave = [this] {
-        if (QWidget* edited = HeldInput::shared().heldIn(m_root))
-            HeldInput::shared().giveUp(edited);
-    };
+    auto leave = [this] { HeldInput::shared().giveUpIn(m_root); };
     auto stay = [this] { m_app.dropWaitingPlace(); };
     ask(m_leaveQuestion, QStringLiteral("Leave your edit?"), QStringLiteral("Keep editing"),
         QStringLiteral("Leave"), leave, stay);
