@@ -60,12 +60,13 @@ void setUnmodified(QObject* object) {
     object->setProperty(typedFromProperty, QVariant());
 }
 
-// A text field holds what the user typed there and its owner has neither saved nor keeps.
+// A text field holds what the user typed there and its owner has neither saved nor keeps. Text an owner put
+// there by hand (a draft restored) is the owner's.
 bool typedHolds(QWidget* field) {
     if (HeldInput::keeping(field) != HeldInput::Keeping::asks || !modified(field))
         return false;
     const QVariant from = field->property(typedFromProperty);
-    return !from.isValid() || typedText(field) != from.toString();
+    return from.isValid() && typedText(field) != from.toString();
 }
 
 bool shownUnder(const QWidget* root, const QWidget* widget) {
@@ -194,15 +195,19 @@ void HeldInput::leaveIn(const QWidget* root) {
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool typing = type == QEvent::KeyPress || type == QEvent::InputMethod;
+    // A key, a composed character, a paste from the context menu or a drop may change a field's text.
+    const bool typing = type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::ContextMenu ||
+                        type == QEvent::Drop;
     if (!typing && type != QEvent::MouseButtonPress && type != QEvent::TouchBegin)
         return false;
     if (!watched->isWidgetType())
         return false;
     // Before the key lands: the text it may change is what the field read before the user's first change.
-    if (typing && !modified(watched))
-        if (const std::optional<QString> text = typedText(watched))
-            watched->setProperty(typedFromProperty, *text);
+    // A text edit's menu and drops reach its viewport.
+    QObject* field = typedText(watched) || !watched->parent() ? watched : watched->parent();
+    if (typing && (!modified(field) || !field->property(typedFromProperty).isValid()))
+        if (const std::optional<QString> text = typedText(field))
+            field->setProperty(typedFromProperty, *text);
     auto* receiver = static_cast<QWidget*>(watched);
     for (const QPointer<QWidget>& form : m_forms)
         if (form && form->isAncestorOf(receiver))

@@ -11,8 +11,9 @@ namespace nolvar {
 // its screen waits for it, as for a dialog holding typed text. Main thread only.
 //
 // Every text field the user can type into holds, with no registration, while it keeps text typed there and
-// not saved: Qt marks it modified from the user's first change until its owner sets its text or marks it
-// unmodified (a save), and a text typed back to what the field read before the first key holds nothing. A
+// not saved: one filter over the app sees the user's first key (or paste, or drop) into it, Qt marks it
+// modified from that change until its owner sets its text or marks it unmodified (a save), and a text typed
+// back to what the field read before that first key holds nothing. A
 // form whose picks wait for a Save (a select, a day) holds the same way once it is watched. A field says,
 // once where it is made, when its owner keeps the text itself across a way out (a chat's unsent words) or
 // saves it as the field is left (an entry's blocks); fields asked for by hand (a question edited in place)
