@@ -76,9 +76,6 @@ ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
         rebuildPicture();
         updateCrafts();
         updateSave();
-        // The fields read as the profile now holds them: what was typed there is saved.
-        if (!hasChanges())
-            HeldInput::shared().stored(m_card);
     });
     connect(m_model, &ProfileModel::loaded, this, [this] {
         if (!m_app.me() || !m_model->zone())
@@ -157,8 +154,11 @@ void ProfileCard::build() {
     connect(m_craft, &SelectField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_timezone, &ZoneField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (m_app.me() && m_model->zone())
-            save(*m_app.me(), *m_model->zone());
+        if (!m_app.me() || !m_model->zone())
+            return;
+        save(*m_app.me(), *m_model->zone());
+        // The change outlives the card: what was typed and picked is on its way to the service.
+        HeldInput::shared().stored(m_card);
     });
 }
 

@@ -311,9 +311,15 @@ protected:
             return craft != nullptr;
         }));
         const QVariant before = craft->value();
-        keysInto(craft);
-        QTest::keyClick(keys, Qt::Key_Down);
-        ASSERT_TRUE(spinUntil([&] { return craft->value() != before; })) << "no other pick";
+        QString other;
+        for (const SelectOption& option : craft->options())
+            if (option.value != before)
+                other = option.label;
+        ASSERT_FALSE(other.isEmpty()) << "no other pick";
+        QMenu* menu = openMenuOf(craft);
+        ASSERT_TRUE(menu);
+        pick(menu, other);
+        ASSERT_TRUE(spinUntil([&] { return craft->value() != before; })) << "the pick did not take";
         openFromSidebar(QStringLiteral("Tasks"));
         EXPECT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
             << "the pick went without a word";
