@@ -7,29 +7,74 @@
 
 namespace nolvar {
 
-// The fields outside a dialog that hold what the user is writing (a question edited in place): while one
-// holds, what would replace its screen waits for it, as for a dialog holding typed text. Main thread only.
+// What holds the user's input outside a dialog: while something under the window holds, what would replace
+// its screen waits for it, as for a dialog holding typed text. Main thread only.
+//
+// Every text field the user can type into holds, with no registration, while it keeps text typed there and
+// not saved: one filter over the app sees the user's first key (or paste, or drop) into it, Qt marks it
+// modified from that change until its owner sets its text or marks it unmodified (a save), and a text typed
+// back to what the field read before that first key holds nothing. A
+// form whose picks wait for a Save (a select, a day) holds the same way once it is watched. A field says,
+// once where it is made, when its owner keeps the text itself across a way out (a chat's unsent words) or
+// saves it as the field is left (an entry's blocks); fields asked for by hand (a question edited in place)
+// hold while they are set.
 class HeldInput : public QObject {
     Q_OBJECT
 public:
+    // What the owner of a field does with its text on a way out of the screen.
+    enum class Keeping {
+        // Nothing: the text is lost, so a way out asks first.
+        asks,
+        // The owner keeps it (a chat's unsent words), or it is a query that loses nothing: no way out asks.
+        byOwner,
+        // The owner saves it as the field is left: a way out leaves it first, so that it saves.
+        whenLeft,
+    };
+
     static HeldInput& shared();
 
     // `field` holds the user's input from now on, or no longer; a field that goes is given up.
     void setHeld(QWidget* field, bool held);
-    // The field under `root` that holds the user's input (shown there or hidden with `root` alone); none
+    // What the owner of `field` (a text field) does with its text on a way out; `asks` unless said.
+    static void setKeeping(QWidget* field, Keeping keeping);
+    static Keeping keeping(const QWidget* field);
+    // The picks under `form` (a select, a day, a switch) hold from the user's first touch until they read as
+    // before it again or the form is stored; its text fields hold as every text field does.
+    void watchForm(QWidget* form);
+    // What is under `root` now reads as its owner holds it (loaded afresh, saved): nothing there holds.
+    void stored(QWidget* root);
+
+    // A field under `root` that holds the user's input (shown there or hidden with `root` alone); none
     // when none does.
     QWidget* heldIn(const QWidget* root) const;
+    // Every field and form under `root` that holds, a form as itself.
+    QList<QWidget*> allHeldIn(const QWidget* root) const;
+    // The user chose to leave what holds under `root`: every owner ends its edit without keeping what was
+    // typed there.
+    void giveUpIn(QWidget* root);
     // The user chose to leave `field`: its owner ends the edit without keeping what was typed there.
-    void giveUp(QWidget* field) { emit giveUpAsked(field); }
+    void giveUp(QWidget* field);
+    // A way out of the screen under `root` is taken: each field there that saves when left is left now, so
+    // that its save goes out before what follows (a sign-out's end of the token).
+    void leaveIn(const QWidget* root);
 
 signals:
-    // A field began or stopped holding the user's input.
+    // A field began or stopped holding the user's input (one asked for by hand, or given up).
     void changed();
     // The user chose to leave `field`, what it holds with it.
     void giveUpAsked(QWidget* field);
+    // `field`, which saves when left, is to be left now: its owner ends the edit as a loss of the keys does.
+    void leaveAsked(QWidget* field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    HeldInput();
+    bool formHolds(QWidget* form) const;
+
     QList<QPointer<QWidget>> m_fields;
+    QList<QPointer<QWidget>> m_forms;
 };
 
 } // namespace nolvar

@@ -78,11 +78,13 @@ public:
     // The commands of the user interface: search, share a chat.
     Commands& commands() { return m_commands; }
 
-    // What holds the user's input (a dialog holding typed text, a question edited in place), as the shell
-    // sees it: `holds` asks, `show` brings the window forward with the keys where the input is held.
+    // What holds the user's input (a dialog holding typed text, a field holding text typed and not saved),
+    // as the shell sees it: `holds` asks, `show` brings the window forward with the keys where the input is
+    // held, `leave` leaves the fields that save as they are left, so that their saves begin.
     struct InputHold {
         std::function<bool()> holds;
         std::function<void()> show;
+        std::function<void()> leave;
     };
     // None until the shell installs it: until then nothing holds.
     void setInputHold(InputHold hold) { m_hold = std::move(hold); }

@@ -175,6 +175,14 @@ QCoro::Task<> AppModel::signOut() {
     // A refusal of the request below is this sign-out's own: the client's notice of it, which may arrive
     // while the keyring is still deleting the token, brings no toast.
     ++m_signingOut;
+    // What saves as it is left is left first, and saved while the token is still stored.
+    const quint64 before = m_writes.begun();
+    if (m_hold.leave)
+        m_hold.leave();
+    auto saved = m_writes.ended(before, m_writes.begun());
+    co_await std::move(saved);
+    if (!self)
+        co_return;
     Track::flush();
     // The client has already reported a failure of this request; every failure is then ignored.
     const JSON empty = JSON::object({});

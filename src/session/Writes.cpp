@@ -3,7 +3,10 @@
 #include "client/Reading.h"
 #include "session/Toasts.h"
 
+#include <QCoroSignal>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace nolvar {
 
@@ -20,10 +23,26 @@ QString Writes::undoIdOf(const JSON& reply) {
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
+    const quint64 count = ++m_begun;
+    m_running.insert(count);
     Result<JSON> reply = co_await std::move(change);
-    if (!reply && self)
+    if (!self)
+        co_return reply;
+    m_running.remove(count);
+    emit changeEnded();
+    if (!reply)
         m_toasts.showError(reply.failure());
     co_return reply;
+}
+
+QCoro::Task<> Writes::ended(quint64 from, quint64 to) {
+    QPointer<Writes> self(this);
+    const auto running = [&] {
+        return std::any_of(m_running.begin(), m_running.end(),
+                           [&](quint64 count) { return count > from && count <= to; });
+    };
+    while (self && running())
+        co_await qCoro(this, &Writes::changeEnded);
 }
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {

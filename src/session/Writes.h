@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -60,11 +61,23 @@ public:
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
     QCoro::Task<> undo(QString undoId, Reload reload);
 
+    // How many changes have begun so far; with a later count, names the changes begun between the two.
+    quint64 begun() const { return m_begun; }
+    // Waits until every change begun after the count `from` and up to `to` has ended, however it ended.
+    QCoro::Task<> ended(quint64 from, quint64 to);
+
+signals:
+    // A change has ended.
+    void changeEnded();
+
 private:
     static QCoro::Task<> nothing();
 
     Toasts& m_toasts;
     CallScope* m_scope;
+    quint64 m_begun = 0;
+    // The changes under way, by the count at which each began.
+    QSet<quint64> m_running;
 };
 
 template <typename Model, typename Load> Writes::Reload Writes::reloadOf(QPointer<Model> model, Load load) {

@@ -3,6 +3,7 @@
 #include "design/Avatar.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -137,6 +138,8 @@ void ProfileCard::build() {
 
     m_card = new FormCard(QStringLiteral("Profile"), column);
     layout()->addWidget(m_card);
+    // Its picks wait for Save as its typed fields do: a way out asks for them too.
+    HeldInput::shared().watchForm(m_card);
     m_placeholder->hide();
 
     connect(m_name, &InputField::textChanged, this, &ProfileCard::updateSave);
@@ -151,8 +154,11 @@ void ProfileCard::build() {
     connect(m_craft, &SelectField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_timezone, &ZoneField::valueChanged, this, &ProfileCard::updateSave);
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (m_app.me() && m_model->zone())
-            save(*m_app.me(), *m_model->zone());
+        if (!m_app.me() || !m_model->zone())
+            return;
+        save(*m_app.me(), *m_model->zone());
+        // The change outlives the card: what was typed and picked is on its way to the service.
+        HeldInput::shared().stored(m_card);
     });
 }
 
@@ -165,6 +171,7 @@ void ProfileCard::fill(const Me& me, const QString& zone) {
     m_timezone->setValue(zone);
     rebuildPicture();
     updateSave();
+    HeldInput::shared().stored(m_card);
 }
 
 void ProfileCard::rebuildPicture() {

@@ -162,13 +162,12 @@ void MainWindow::showHeldInput() {
         return;
     if (m_leaveQuestion && m_leaveQuestion->isPresented())
         return;
-    // The user says whether to leave what holds their input: a dialog holding what they typed or picked, a
-    // field edited in place.
+    // The user says whether to leave what holds their input: a dialog holding what they typed or picked, and
+    // every field holding what was typed.
     auto leave = [this] {
         if (DialogHost* shown = dialogHost())
             shown->giveUpChanges();
-        if (QWidget* edited = HeldInput::shared().heldIn(m_root))
-            HeldInput::shared().giveUp(edited);
+        HeldInput::shared().giveUpIn(m_root);
     };
     auto stay = [this] { m_app.dropWaitingPlace(); };
     ask(m_leaveQuestion, QStringLiteral("Leave your edit?"), QStringLiteral("Keep editing"),

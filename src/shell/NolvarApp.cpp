@@ -32,6 +32,10 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
                            [this] {
                                if (m_window)
                                    m_window->showHeldInput();
+                           },
+                           [this] {
+                               if (m_window)
+                                   HeldInput::shared().leaveIn(m_window->root());
                            }});
     connect(m_window.get(), &MainWindow::dialogsChanged, m_model.get(), &AppModel::inputHoldChanged);
     connect(&HeldInput::shared(), &HeldInput::changed, m_model.get(), &AppModel::inputHoldChanged);

@@ -5,6 +5,7 @@
 #include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
@@ -79,6 +80,7 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     m_field->setPlaceholderText(QStringLiteral("Search or do something"));
     // It takes the focus as the palette opens: a reader announces it by this name.
     m_field->setAccessibleName(QStringLiteral("Search"));
+    HeldInput::setKeeping(m_field, HeldInput::Keeping::byOwner);
     styleEditor(m_field, 18);
     headerLayout->addWidget(m_field, 1);
     headerLayout->addWidget(m_close);

@@ -4,6 +4,7 @@
 #include "design/Avatar.h"
 #include "design/Field.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -217,6 +218,8 @@ void OverviewCard::save() {
                                        {QStringLiteral("handle"), m_handle->text()},
                                        {QStringLiteral("timezone"), m_zone->value()}});
     m_settings.save(changes, m_app, false);
+    // The change outlives the card: what was typed is on its way to the service.
+    HeldInput::shared().stored(this);
 }
 
 } // namespace nolvar

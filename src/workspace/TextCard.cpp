@@ -1,6 +1,7 @@
 #include "workspace/TextCard.h"
 
 #include "client/Reading.h"
+#include "design/HeldInput.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TextArea.h"
@@ -66,6 +67,8 @@ void TextCard::save() {
     JSON change = JSON(JSONObject());
     change.set(m_key, m_area->text());
     m_settings.save(std::move(change), m_app, false);
+    // The change outlives the card: what was typed is on its way to the service.
+    HeldInput::shared().stored(m_area);
 }
 
 } // namespace nolvar

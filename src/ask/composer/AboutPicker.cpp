@@ -6,6 +6,7 @@
 #include "client/Reading.h"
 #include "design/DialogHost.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
 #include "design/Metrics.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -38,6 +40,7 @@ AboutPicker::AboutPicker(std::function<void(const QString&, const QString&)> onP
     layout->setSpacing(Spacing::md);
     m_field = new InputField(QStringLiteral("Search your séances and notes"));
     m_field->setAccessibleName(QStringLiteral("Search your séances and notes"));
+    HeldInput::setKeeping(m_field->editor(), HeldInput::Keeping::byOwner);
     layout->addWidget(m_field);
 
     m_scroll = new QScrollArea;

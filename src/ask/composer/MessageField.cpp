@@ -4,6 +4,7 @@
 #include "design/Appearance.h"
 #include "design/ChipImage.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -75,6 +76,8 @@ MessageField::MessageField(FieldControl& control, QWidget* parent)
     setTabChangesFocus(false);
     setUndoRedoEnabled(true);
     setAccessibleName(QStringLiteral("Message"));
+    // Each chat keeps its unsent words: leaving it loses none of them.
+    HeldInput::setKeeping(this, HeldInput::Keeping::byOwner);
     setFont(systemFont(fontSize));
     document()->setDefaultFont(systemFont(fontSize));
     document()->setDocumentMargin(0);

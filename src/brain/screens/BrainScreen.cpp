@@ -12,6 +12,7 @@
 #include "design/Empty.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
@@ -249,6 +250,7 @@ QWidget* BrainScreen::makeSearchBox() {
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search by words or meaning"));
     m_search->setAccessibleName(QStringLiteral("Search the Brain"));
+    HeldInput::setKeeping(m_search, HeldInput::Keeping::byOwner);
     m_search->setFont(systemFont(13));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));

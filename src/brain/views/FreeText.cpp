@@ -2,6 +2,7 @@
 
 #include "brain/views/EditStop.h"
 #include "brain/views/PlainEditors.h"
+#include "design/HeldInput.h"
 #include "design/Markdown.h"
 #include "design/RunLabel.h"
 
@@ -49,6 +50,12 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
         endByKeys();
     });
     connect(m_editor, &GrowingEdit::focusLost, this, &FreeText::commit);
+    // An edit saves as it is left, so a way out leaves it first (a sign-out while the token is stored).
+    HeldInput::setKeeping(m_editor, HeldInput::Keeping::whenLeft);
+    connect(&HeldInput::shared(), &HeldInput::leaveAsked, this, [this](QWidget* field) {
+        if (field == m_editor)
+            commit();
+    });
     m_editor->setText(m_value);
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "design/Dialog.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -56,6 +57,7 @@ PeopleScreen::PeopleScreen(AppModel& app, QWidget* parent)
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search people"));
     m_search->setAccessibleName(QStringLiteral("Search people"));
+    HeldInput::setKeeping(m_search, HeldInput::Keeping::byOwner);
     styleEditor(m_search, 13);
     auto* frame = new SearchFrame;
     auto* searchRow = new QHBoxLayout(frame);

@@ -3,6 +3,7 @@
 #include "design/Dialog.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/OwnMark.h"
@@ -146,6 +147,8 @@ void TasksScreen::add() {
          {QStringLiteral("owner"), m_addRow->owner()},
          {QStringLiteral("due"), m_addRow->due()},
          {QStringLiteral("space"), m_addRow->personal() ? QStringLiteral("personal") : QString()}}));
+    // The change outlives the screen: what was typed is on its way to the service.
+    HeldInput::shared().stored(m_addRow);
 }
 
 QCoro::Task<> TasksScreen::runAdd(JSON body) {

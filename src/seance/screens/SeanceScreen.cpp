@@ -8,6 +8,7 @@
 #include "design/Ease.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -222,6 +223,8 @@ void SeanceScreen::build() {
     m_title->setMaxLines(3);
     m_title->setSingleParagraph(true);
     m_title->setAccessibleName(QStringLiteral("Name"));
+    // The séance keeps its name and notes as they are typed.
+    HeldInput::setKeeping(m_title, HeldInput::Keeping::byOwner);
     m_title->setTextIfChanged(m_seance.typedTitle());
     // Only the user's edits are assigned; the model's own changes come back equal and are not echoed.
     connect(m_title, &QTextEdit::textChanged, this, [this] {
@@ -258,6 +261,7 @@ void SeanceScreen::build() {
     m_notes->setMinHeight(280);
     m_notes->setPlaceholderText(QStringLiteral("Write notes here"));
     m_notes->setAccessibleName(QStringLiteral("Notes"));
+    HeldInput::setKeeping(m_notes, HeldInput::Keeping::byOwner);
     m_notes->setTextIfChanged(m_seance.notes());
     connect(m_notes, &QTextEdit::textChanged, this, [this] {
         if (m_notes->toPlainText() != m_seance.notes())
@@ -360,6 +364,7 @@ void SeanceScreen::buildDialogs() {
     m_whoField = new TextArea(QStringLiteral("Names, roles, companies"), 96, false);
     m_whoField->setText(m_seance.participants());
     m_whoField->setAccessibleName(QStringLiteral("Who is in the room"));
+    HeldInput::setKeeping(m_whoField->editor(), HeldInput::Keeping::byOwner);
     connect(m_whoField, &TextArea::textChanged, this, [this](const QString& text) {
         if (text != m_seance.participants())
             m_seance.setParticipants(text);
