@@ -253,13 +253,8 @@ protected:
             ADD_FAILURE() << "signed out without a word: the marker is lost";
             return false;
         }
-        if (way == Way::workspace && !asked && !kept) {
-            // Asked once the switch asks as a change of place does: mended on another branch.
-            std::cout << "[known] a workspace switch does not ask yet" << std::endl;
-        } else {
-            EXPECT_TRUE(asked || (kept && way == Way::workspace))
-                << wayName(way) << " took the marker without a word; asked: " << question().toStdString();
-        }
+        EXPECT_TRUE(asked || (kept && way == Way::workspace))
+            << wayName(way) << " took the marker without a word; asked: " << question().toStdString();
         if (asked) {
             // Keeping it keeps the marker in its field, on the place.
             QTest::keyClick(keys, Qt::Key_Escape);
