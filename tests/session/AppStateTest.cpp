@@ -85,7 +85,7 @@ TEST_F(AppStateTest, PlaceNotifiesOnChangeAndReportsEveryAssignment) {
 TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEvent) {
     bool holds = false;
     int shown = 0;
-    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }, {}});
     enum class Who { user, app, rename };
     struct Ask {
         Who who;
@@ -218,7 +218,7 @@ TEST_F(AppStateTest, TheDoorHearsWhoAsksAndLetsTheWaitingChangeThroughAfterTheEv
 TEST_F(AppStateTest, AFollowUpPushedAsideRunsOnceTheUsersChangeIsSettled) {
     bool holds = false;
     int shown = 0;
-    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }, {}});
     enum class Settle { happens, kept, placeShown };
     struct Case {
         const char* what;
@@ -274,7 +274,7 @@ TEST_F(AppStateTest, TheUsersSwitchOfWorkspaceWaitsForTheHeldInput) {
     service.on("POST", "/api/workspaces/switch", standin::Reply::json(200, R"({"ok":true})"));
     bool holds = true;
     int shown = 0;
-    model->setInputHold({[&] { return holds; }, [&] { ++shown; }});
+    model->setInputHold({[&] { return holds; }, [&] { ++shown; }, {}});
     const QString other = model->me()->workspaces.last().id;
     ASSERT_NE(other, model->me()->workspace.id);
     for (const bool kept : {true, false}) {

@@ -106,27 +106,19 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
     part.waiting = true;
     const quint64 mine = ++part.made;
     emit changed(id);
-    // One at a time for each part: what was made later is sent later.
-    while (m_parts.value(name).sending) {
-        auto end = qCoro(this, &EntrySaves::ended);
-        co_await std::move(end);
-        if (!self)
-            co_return false;
-    }
-    auto found = m_parts.find(name);
-    // A newer value of the part goes in its place; after sign-out nothing goes.
-    if (found == m_parts.end() || found->made != mine)
-        co_return false;
-    found->sending = true;
-    Writes& writes = m_app.writes();
-    auto call = writes.api().patch(QStringLiteral("/api/brain/") + API::segment(id), body);
-    auto run = writes.run(std::move(call));
+    // The wait for its turn is part of the change: a sign-out that waits for the session's changes waits for
+    // this one too, not only for the one ahead of it.
+    auto turn = send(name, mine);
+    auto run = m_app.writes().run(std::move(turn));
     const Result<JSON> reply = co_await std::move(run);
     if (!self)
         co_return reply.ok();
+    // A newer value of the part went in its place, or the session ended first: nothing of it was sent.
+    if (reply.cancelled())
+        co_return false;
     if (reply)
         ++m_landed[id];
-    found = m_parts.find(name);
+    auto found = m_parts.find(name);
     if (found != m_parts.end()) {
         found->sending = false;
         if (found->made == mine && reply) {
@@ -144,12 +136,24 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
     co_return reply.ok();
 }
 
-QCoro::Task<> EntrySaves::settled() {
+QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made) {
     QPointer<EntrySaves> self(this);
-    while (self && busy()) {
+    // One at a time for each part: what was made later is sent later.
+    while (self && m_parts.value(name).sending) {
         auto end = qCoro(this, &EntrySaves::ended);
         co_await std::move(end);
     }
+    if (!self)
+        co_return Cancelled{};
+    auto found = m_parts.find(name);
+    // A newer value of the part goes in its place; after sign-out nothing goes.
+    if (found == m_parts.end() || found->made != made)
+        co_return Cancelled{};
+    found->sending = true;
+    auto call =
+        m_app.writes().api().patch(QStringLiteral("/api/brain/") + API::segment(found->id), found->body);
+    Result<JSON> reply = co_await std::move(call);
+    co_return reply;
 }
 
 } // namespace nolvar

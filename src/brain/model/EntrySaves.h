@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/APIError.h"
 #include "client/JSON.h"
 
 #include <QCoroTask>
@@ -37,8 +38,6 @@ public:
     JSON shown(const QString& id, const JSON& reply, quint64 readAt) const;
     // Whether a save is under way or waiting.
     bool busy() const;
-    // Ends once no save is under way or waiting: sign-out sends what the page handed in first.
-    QCoro::Task<> settled();
 
 signals:
     // What the entry `id` shows changed: a value was handed in, or one was let go.
@@ -62,6 +61,8 @@ private:
     static QString partOf(const QString& key, const JSON& value);
     static void apply(JSON& reply, const JSON& body);
     void letGo();
+    // The part's turn, then its PATCH; cancelled when a newer value took its place or the session ended.
+    QCoro::Task<Result<JSON>> send(QString name, quint64 made);
 
     AppModel& m_app;
     QHash<QString, Part> m_parts; // by entry id and part
