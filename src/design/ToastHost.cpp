@@ -82,8 +82,7 @@ void ToastHost::holdRow(const QUuid& id, bool held) {
 
 void ToastHost::giveKeysBack() {
     // As Tab would: a list given them back keeps the row its keyboard was on.
-    if (QWidget* back = m_keysBefore.back())
-        KeysLanding::giveBack(back, Qt::TabFocusReason);
+    KeysLanding::giveBack(m_keysBefore, Qt::TabFocusReason);
 }
 
 void ToastHost::relayout() {
