@@ -242,8 +242,10 @@ KeySpot KeySpot::of(QWidget* control) {
     spot.window = control->window();
     spot.centre = centreIn(control, spot.window);
     for (QWidget* part = control->parentWidget(); part;
-         part = part->isWindow() ? nullptr : part->parentWidget())
+         part = part->isWindow() ? nullptr : part->parentWidget()) {
         spot.parts.append(part);
+        spot.within.append(control->mapTo(part, control->rect().center()));
+    }
     return spot;
 }
 
@@ -317,12 +319,33 @@ QWidget* KeySpot::heir() const {
 }
 
 QWidget* KeySpot::successor() const {
-    QWidget* best = nearestOfKind(*this, [](QWidget*) { return true; });
-    if (!best)
-        return nullptr;
-    // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
-    const QRect place(best->mapTo(window, QPoint()), best->size());
-    return !best->isEnabled() && place.contains(centre) ? best : nullptr;
+    // Measured in the nearest part that stays, which may have moved in the window meanwhile (a panel that
+    // grew, a list scrolled).
+    for (qsizetype i = 0; i < parts.size() && i < within.size(); ++i) {
+        QWidget* part = parts.at(i);
+        if (!part || !part->isVisible() || part->window() != window)
+            continue;
+        const QPoint at = within.at(i);
+        QWidget* best = nullptr;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (QWidget* control : part->findChildren<QWidget*>()) {
+            if (control == widget || control->window() != window ||
+                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
+                control->size().isEmpty() || control->metaObject()->className() != kind)
+                continue;
+            const int distance = (control->mapTo(part, control->rect().center()) - at).manhattanLength();
+            if (distance < bestDistance) {
+                best = control;
+                bestDistance = distance;
+            }
+        }
+        if (!best)
+            continue;
+        // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
+        const QRect place(best->mapTo(part, QPoint()), best->size());
+        return !best->isEnabled() && place.contains(at) ? best : nullptr;
+    }
+    return nullptr;
 }
 
 QWidget* KeySpot::back() const {
@@ -663,6 +686,19 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A popup closing gives the keys back without a word to readers, who last heard the popup's item:
+        // they hear where the keys are again.
+        if (reason == Qt::PopupFocusReason && watched->isWidgetType() && QAccessible::isActive() &&
+            static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
+            QAccessibleEvent focus(static_cast<QWidget*>(watched), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        // The window active again hands the keys to its first control while a landing is due: nobody's
+        // choice, so the landing still goes ahead.
+        if (reason == Qt::ActiveWindowFocusReason && std::exchange(m_activationHands, false) && m_pending &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_lost.window)
+            m_handedOnActivation = static_cast<QWidget*>(watched);
         // Keys back on a stop, however they came: its control claims them again.
         if (watched->isWidgetType() && standsFor(static_cast<QWidget*>(watched))) {
             holdAt(static_cast<QWidget*>(watched));
@@ -690,6 +726,9 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
+    // Sent before Qt gives the window's keys back: with no control kept, they go to its first.
+    if (event->type() == QEvent::WindowActivate && m_pending && watched == m_lost.window)
+        m_activationHands = !m_lost.window->focusWidget();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
         return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
@@ -760,7 +799,8 @@ void KeysLanding::land() {
     m_waiting = false;
     QWidget* window = m_lost.window;
     QWidget* focus = QApplication::focusWidget();
-    if (!window || !window->isVisible() || (focus && focus->window() == window))
+    const bool handed = focus && focus == std::exchange(m_handedOnActivation, nullptr);
+    if (!window || !window->isVisible() || (focus && focus->window() == window && !handed))
         return;
     // A control that claims them keeps them till it takes them back.
     if (claimed(m_lost.widget))
@@ -770,7 +810,8 @@ void KeysLanding::land() {
         return;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (QWidget* landing = place(m_lost, m_back))
+    QWidget* landing = place(m_lost, m_back);
+    if (landing && landing != focus)
         landing->setFocus(Qt::TabFocusReason);
 }
 

@@ -21,6 +21,8 @@ struct KeySpot {
     QPoint centre;
     QPointer<QWidget> window;
     QList<QPointer<QWidget>> parts;
+    // Its middle in each of the parts, in the part's own coordinates.
+    QList<QPoint> within;
     // The keys stood on the stop in the place of a control its own press left done: the spot is that
     // control's, and the keys come back to its place while it stays done.
     bool done = false;
@@ -137,6 +139,10 @@ private:
     bool m_forwarding = false;
     // The landing waits for its window to be active with no popup open.
     bool m_waiting = false;
+    // The window became active again with no control kept while a landing was due: the control it hands
+    // the keys to is nobody's choice.
+    bool m_activationHands = false;
+    QPointer<QWidget> m_handedOnActivation;
     // The control the user pressed last, while the keys stay on it.
     QPointer<QWidget> m_pressed;
     const QEvent* m_pressEvent = nullptr;
