@@ -4,6 +4,7 @@
 // what the walk tests of the places, the settings and the panels share.
 
 #include "client/API.h"
+#include "service/routes/ChatStore.h"
 #include "shell/MainView.h"
 #include "shell/PlaceView.h"
 #include "support/FocusWalk.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,6 +66,28 @@ protected:
         ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', "
                             "'owner'), ('team-studio', 'bea', 'member')"));
         ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+    }
+
+    // A stored chat, "card-chat", of `count` answers that each propose a task ("Call Ana 1"...), all open.
+    void storeCardChat(int count) {
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
+        for (int i = 0; i < count; ++i) {
+            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
+            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
+                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
+            const QJsonObject card{
+                {"id", QStringLiteral("k%1").arg(i + 1)},
+                {"verb", "create_task"},
+                {"title", "Add a task"},
+                {"confirm", "Add it"},
+                {"fields", QJsonArray{QJsonObject{
+                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
+                {"state", "open"}};
+            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
+                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
+        }
     }
 
     // A place's walk: its content, then the sidebar.

@@ -59,24 +59,8 @@ public:
         ASSERT_FALSE(HasFatalFailure());
         // A chat whose three answers each propose a task: the last one's card waits in the dock, the others'
         // stand in the thread.
-        auto& db = service->database();
-        ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
-                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
-        for (int i = 0; i < 3; ++i) {
-            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
-            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
-                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
-            const QJsonObject card{
-                {"id", QStringLiteral("k%1").arg(i + 1)},
-                {"verb", "create_task"},
-                {"title", "Add a task"},
-                {"confirm", "Add it"},
-                {"fields", QJsonArray{QJsonObject{
-                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
-                {"state", "open"}};
-            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
-                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
-        }
+        storeCardChat(3);
+        ASSERT_FALSE(HasFatalFailure());
         // What the app asks of the service to change, as the service takes it; the log outlives the test for
         // replies still on their way.
         service->server().set_logger(
@@ -110,6 +94,12 @@ public:
     }
     ChatScreen* openWelcome() {
         return openChat(QStringLiteral("welcome-chat"), [](ChatScreen* chat) { return answerOf(chat); });
+    }
+    // The welcome chat, the keys on its answer's button `label`.
+    void keysOnWelcomeButton(const QString& label) {
+        AnswerView* answer = answerOf(openWelcome());
+        ASSERT_TRUE(answer);
+        tabInto(answer->button(label));
     }
     static AnswerView* answerOf(ChatScreen* chat) {
         for (AnswerView* answer : chat->findChildren<AnswerView*>())
@@ -260,11 +250,7 @@ const Between betweens[] = {
 const Press presses[] = {
     // The keep's reply comes while another window has the keys.
     {"Keep in the Brain, the window left before it is kept",
-     [](WalkKeysBetween& f) {
-         AnswerView* answer = WalkKeysBetween::answerOf(f.openWelcome());
-         ASSERT_TRUE(answer);
-         f.tabInto(answer->button(QStringLiteral("Keep in the Brain")));
-     },
+     [](WalkKeysBetween& f) { f.keysOnWelcomeButton(QStringLiteral("Keep in the Brain")); },
      [](WalkKeysBetween& f) {
          f.service->faults().add(
              service::Fault{"POST", "/api/ask/keep", service::Fault::Kind::late, 500, "", -1, 1});
@@ -276,12 +262,7 @@ const Press presses[] = {
          });
      },
      "push button: Kept in the Brain"},
-    {"Good answer",
-     [](WalkKeysBetween& f) {
-         AnswerView* answer = WalkKeysBetween::answerOf(f.openWelcome());
-         ASSERT_TRUE(answer);
-         f.tabInto(answer->button(QStringLiteral("Good answer")));
-     },
+    {"Good answer", [](WalkKeysBetween& f) { f.keysOnWelcomeButton(QStringLiteral("Good answer")); },
      [](WalkKeysBetween& f) {
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] {

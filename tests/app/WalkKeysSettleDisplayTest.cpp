@@ -86,24 +86,7 @@ public:
     // A stored chat of `count` answers that each propose a task, open: the last one's card waits in the
     // dock, the others' stand in the thread.
     ActionCard* openChatWithCards(int count = 1) {
-        auto& db = service->database();
-        EXPECT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
-                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
-        for (int i = 0; i < count; ++i) {
-            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
-            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
-                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
-            const QJsonObject card{
-                {"id", QStringLiteral("k%1").arg(i + 1)},
-                {"verb", "create_task"},
-                {"title", "Add a task"},
-                {"confirm", "Add it"},
-                {"fields", QJsonArray{QJsonObject{
-                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
-                {"state", "open"}};
-            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
-                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
-        }
+        storeCardChat(count);
         begin();
         EXPECT_TRUE(model().openLink("tesquaar://chat?id=card-chat"));
         ActionCard* docked = nullptr;
