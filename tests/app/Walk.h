@@ -3,7 +3,11 @@
 // The keyboard walk (support/FocusWalk.h) through the places of the real main window against nolvar-service:
 // what the walk tests of the places, the settings and the panels share.
 
+#include "ask/composer/Composer.h"
 #include "client/API.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
 #include "service/routes/ChatStore.h"
 #include "shell/MainView.h"
 #include "shell/PlaceView.h"
@@ -88,6 +92,29 @@ protected:
             ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
                                                 QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
         }
+    }
+
+    // Quick ask opened and active, the keys in its ask box: its view.
+    PanelView* openQuickAsk() {
+        QuickAsk& quick = engines->quickAsk();
+        quick.start(model(), [this] { app->openMain(); });
+        quick.show();
+        auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+        EXPECT_TRUE(controller);
+        if (!controller)
+            return nullptr;
+        PanelView* view = controller->view();
+        EXPECT_TRUE(spinUntil([&] { return controller->isVisible() && view->composer(); }));
+        QWidget* panel = view->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, patientMs));
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel, 2000))
+            QApplication::setActiveWindow(panel);
+        EXPECT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && view->composer() && view->composer()->isAncestorOf(focus);
+        })) << "the ask box does not take the keys";
+        return view;
     }
 
     // A place's walk: its content, then the sidebar.

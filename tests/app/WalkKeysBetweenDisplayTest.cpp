@@ -154,6 +154,15 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
     }
 
+    // Return where the keys are opens no menu; waits until what it asked is answered.
+    static void returnOpensNothing() {
+        press(Qt::Key_Return);
+        EXPECT_FALSE(openedMenu(300)) << "Return opened a menu";
+        if (QMenu* menu = openedMenu(0))
+            menu->close();
+        EXPECT_TRUE(spinUntil([] { return !awaitingReply(); }, 10000));
+    }
+
     // Where the keys are, as a reader hears it: "role: name", and where it stands in the window.
     struct Place {
         QString heard;
@@ -422,11 +431,7 @@ TEST_F(WalkKeysBetween, TheKeysStayWhereThePressLeftThemThroughWhatComesBetween)
 
         // Return acts only as the control a reader heard last.
         const qsizetype asked = changes().size();
-        press(Qt::Key_Return);
-        EXPECT_FALSE(openedMenu(300)) << "Return opened a menu";
-        if (QMenu* menu = openedMenu(0))
-            menu->close();
-        ASSERT_TRUE(spinUntil([] { return !awaitingReply(); }, 10000));
+        returnOpensNothing();
         const QString may = asksFrom(left.heard);
         const QStringList made = changes().mid(asked);
         for (const QString& change : made)
@@ -440,21 +445,9 @@ TEST_F(WalkKeysBetween, TheKeysStayWhereThePressLeftThemThroughWhatComesBetween)
 // which a reader hears last; Return there asks nothing, Tab goes on and Shift+Tab comes back to it.
 TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
     QuickAsk& quick = engines->quickAsk();
-    quick.start(model(), [this] { app->openMain(); });
-    quick.show();
-    auto* controller = dynamic_cast<PanelController*>(&quick.panel());
-    ASSERT_TRUE(controller);
-    PanelView* view = controller->view();
-    ASSERT_TRUE(spinUntil([&] { return controller->isVisible() && view->composer(); }));
+    PanelView* view = openQuickAsk();
+    ASSERT_TRUE(view && !HasFatalFailure());
     QWidget* panel = view->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, patientMs));
-    panel->activateWindow();
-    if (!QTest::qWaitForWindowActive(panel, 2000))
-        QApplication::setActiveWindow(panel);
-    ASSERT_TRUE(spinUntil([&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && view->composer()->isAncestorOf(focus);
-    })) << "the ask box does not take the keys";
     for (const char letter : std::string("When is the review?"))
         QTest::keyClick(panel->windowHandle(), letter);
     press(Qt::Key_Return);
@@ -496,11 +489,7 @@ TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
 
     // Return there asks nothing and opens no menu.
     const qsizetype asked = changes().size();
-    press(Qt::Key_Return);
-    EXPECT_FALSE(openedMenu(300)) << "Return opened a menu";
-    if (QMenu* menu = openedMenu(0))
-        menu->close();
-    ASSERT_TRUE(spinUntil([] { return !awaitingReply(); }, 10000));
+    returnOpensNothing();
     EXPECT_EQ(changes().mid(asked).join(", ").toStdString(), "");
     // Tab leaves it and Shift+Tab comes back to it.
     press(Qt::Key_Tab);
