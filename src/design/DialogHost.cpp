@@ -203,7 +203,7 @@ void DialogHost::remove(const QString& id, bool taken) {
                 const bool held = focus && focus != this && focus->isVisible();
                 if (m_frame || (held && (hadOpener || focus != handed)))
                     return;
-                QWidget* landing = hadOpener ? spot.landing() : nullptr;
+                QWidget* landing = hadOpener ? KeysLanding::placeOf(spot) : nullptr;
                 if (landing && landing->window() == window() && !isAncestorOf(landing))
                     landing->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
                 else if (m_home)

@@ -36,7 +36,7 @@ void HoverFade::setAlways(bool always) {
 }
 
 double HoverFade::opacity() const {
-    return m_effect->isEnabled() ? m_effect->opacity() : 1.0;
+    return m_effect && m_effect->isEnabled() ? m_effect->opacity() : 1.0;
 }
 
 bool HoverFade::eventFilter(QObject* watched, QEvent* event) {
@@ -62,6 +62,9 @@ void HoverFade::sync(bool animate) {
 }
 
 void HoverFade::apply(double opacity) {
+    // The target's effect goes with it, before its children: one losing the keys then changes nothing.
+    if (!m_effect)
+        return;
     // A fully drawn row goes without the effect, which would draw it through a picture of its own.
     m_effect->setOpacity(opacity);
     m_effect->setEnabled(opacity < 1.0);

@@ -28,7 +28,7 @@ private:
     void apply(double opacity);
 
     QPointer<QWidget> m_target;
-    QGraphicsOpacityEffect* m_effect;
+    QPointer<QGraphicsOpacityEffect> m_effect;
     QVariantAnimation m_fade;
     bool m_always = false;
     bool m_hover = false;

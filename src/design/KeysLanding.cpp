@@ -77,7 +77,9 @@ QWidget* neighbour(QWidget* from, bool next) {
 
 // Where the keys stay for a control that cannot take them (disabled, busy or done with its press): laid over
 // it, drawing nothing and letting the pointer through, so that a reader is told where the keys are and Tab
-// goes on from its place. What would press the control does nothing here.
+// goes on from its place. What would press the control does nothing here. It stays a stop of its own while
+// the control stands disabled, after the keys leave it: Tab comes back to it, and what gives the keys back
+// (a dialog, the palette, the window) finds it there.
 class HeldStop : public QWidget {
 public:
     HeldStop(QWidget* control, QWidget* parent) : QWidget(parent), m_control(control) {
@@ -85,14 +87,41 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         control->installEventFilter(this);
+        // Gone with its control; the control built again in its place is done in its turn.
+        connect(control, &QObject::destroyed, this, [this] {
+            relayLater(m_spot);
+            deleteLater();
+        });
         follow();
     }
     QWidget* control() const { return m_control; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_control && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        if (watched != m_control)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
             follow();
+            break;
+        case QEvent::EnabledChange:
+            // The control takes the keys itself again.
+            if (m_control->isEnabled()) {
+                hide();
+                deleteLater();
+            }
+            break;
+        case QEvent::ShowToParent:
+            if (!m_control->isEnabled())
+                show();
+            break;
+        case QEvent::HideToParent:
+            hide();
+            break;
+        default:
+            break;
+        }
         return false;
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -115,12 +144,56 @@ private:
                (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     }
     void follow() {
-        if (m_control && parentWidget())
+        if (m_control && parentWidget()) {
             setGeometry(QRect(m_control->mapTo(parentWidget(), QPoint()), m_control->size()));
+            m_spot = KeySpot::of(m_control);
+        }
     }
+    static void relayLater(const KeySpot& spot);
 
     QPointer<QWidget> m_control;
+    KeySpot m_spot;
 };
+
+// The stop of `control`, laid before or new, shown over it; null when no part there takes keys.
+HeldStop* stopOver(QWidget* control) {
+    // Laid in the nearest part that takes keys: one disabled around the control would not.
+    QWidget* host = control->parentWidget();
+    while (host && !host->isEnabled() && !host->isWindow())
+        host = host->parentWidget();
+    if (!host || !host->isEnabled())
+        return nullptr;
+    HeldStop* laid = nullptr;
+    for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* stop = dynamic_cast<HeldStop*>(child); stop && stop->control() == control)
+            laid = stop;
+    if (!laid) {
+        laid = new HeldStop(control, host);
+        // Tab and Shift+Tab go on from the control's place.
+        QWidget::setTabOrder(control, laid);
+    }
+    laid->show();
+    laid->raise();
+    return laid;
+}
+
+// A done control built again (its part rebuilt for another press): the one in its very place, still done,
+// has a stop in its turn, once the new part is laid in (as a landing waits).
+void HeldStop::relayLater(const KeySpot& spot) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [spot] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [spot] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    if (QWidget* again = spot.successor())
+                        stopOver(again);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
 
 // The stop reads as its control (its role, name, description and value), unavailable and with nothing to do.
 class HeldStopAccessible : public QAccessibleWidget {
@@ -169,6 +242,12 @@ KeySpot KeySpot::of(QWidget* control) {
     KeySpot spot;
     if (!control)
         return spot;
+    // A stop in the place of a control its press left done: the place is that control's.
+    if (QWidget* done = KeysLanding::standsFor(control)) {
+        spot = of(done);
+        spot.done = true;
+        return spot;
+    }
     spot.widget = control;
     spot.kind = control->metaObject()->className();
     spot.name = nameOf(control);
@@ -178,6 +257,7 @@ KeySpot KeySpot::of(QWidget* control) {
          part = part->isWindow() ? nullptr : part->parentWidget()) {
         spot.parts.append(part);
         spot.partKinds.append(part->metaObject()->className());
+        spot.within.append(control->mapTo(part, control->rect().center()));
     }
     return spot;
 }
@@ -273,12 +353,33 @@ QWidget* KeySpot::heir() const {
 }
 
 QWidget* KeySpot::successor() const {
-    QWidget* best = nearestOfKind(*this, [](QWidget*) { return true; });
-    if (!best)
-        return nullptr;
-    // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
-    const QRect place(best->mapTo(window, QPoint()), best->size());
-    return !best->isEnabled() && place.contains(centre) ? best : nullptr;
+    // Measured in the nearest part that stays, which may have moved in the window meanwhile (a panel that
+    // grew, a list scrolled).
+    for (qsizetype i = 0; i < parts.size() && i < within.size(); ++i) {
+        QWidget* part = parts.at(i);
+        if (!part || !part->isVisible() || part->window() != window)
+            continue;
+        const QPoint at = within.at(i);
+        QWidget* best = nullptr;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (QWidget* control : part->findChildren<QWidget*>()) {
+            if (control == widget || control->window() != window ||
+                !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
+                control->size().isEmpty() || control->metaObject()->className() != kind)
+                continue;
+            const int distance = (control->mapTo(part, control->rect().center()) - at).manhattanLength();
+            if (distance < bestDistance) {
+                best = control;
+                bestDistance = distance;
+            }
+        }
+        if (!best)
+            continue;
+        // The nearest of its kind, enabled, is a neighbour; one off the spot stands elsewhere.
+        const QRect place(best->mapTo(part, QPoint()), best->size());
+        return !best->isEnabled() && place.contains(at) ? best : nullptr;
+    }
+    return nullptr;
 }
 
 QWidget* KeySpot::back() const {
@@ -425,6 +526,17 @@ void KeysLanding::giveBack(QWidget* control, Qt::FocusReason reason) {
     givingKeysBack = outer;
 }
 
+QWidget* KeysLanding::placeOf(const KeySpot& spot) {
+    if (spot.widget && canLand(spot.widget, spot.window))
+        return spot.widget;
+    return s_landing ? s_landing->place(spot, spot.done) : spot.landing();
+}
+
+void KeysLanding::giveBack(const KeySpot& spot, Qt::FocusReason reason) {
+    if (QWidget* to = placeOf(spot))
+        giveBack(to, reason);
+}
+
 bool KeysLanding::givingBack() {
     return givingKeysBack;
 }
@@ -489,9 +601,10 @@ void KeysLanding::endHold() {
 }
 
 void KeysLanding::release(QWidget* control) {
+    // Its stop stays in its place, without the claim.
     if (control == m_held) {
         m_held = nullptr;
-        dropStop();
+        m_stop = nullptr;
     }
     if (m_claimed == control)
         m_claimed = nullptr;
@@ -513,21 +626,31 @@ void KeysLanding::standIn() {
     QWidget* focus = QApplication::focusWidget();
     if (window->focusWidget() || (focus && focus->window() == window))
         return;
-    // Laid in the nearest part that takes keys: one disabled around the control would not.
-    QWidget* host = control->parentWidget();
-    while (host && !host->isEnabled() && !host->isWindow())
-        host = host->parentWidget();
-    if (!host || !host->isEnabled())
+    if (QWidget* stop = layStop(control))
+        stop->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* KeysLanding::layStop(QWidget* control) {
+    m_stop = stopOver(control);
+    return m_stop;
+}
+
+void KeysLanding::holdAt(QWidget* stop) {
+    QWidget* control = standsFor(stop);
+    if (!control || (control == m_held && stop == m_stop && claimed(control)))
         return;
-    if (standsFor(m_stop) != control || m_stop->parentWidget() != host) {
-        dropStop();
-        m_stop = new HeldStop(control, host);
-        // Tab and Shift+Tab go on from the control's place.
-        QWidget::setTabOrder(control, m_stop);
-    }
-    m_stop->show();
-    m_stop->raise();
-    m_stop->setFocus(Qt::TabFocusReason);
+    m_lost = KeySpot::of(control);
+    m_back = false;
+    claim(control, true);
+    m_held = control;
+    m_stop = stop;
+}
+
+void KeysLanding::leftStop(QWidget* stop) {
+    QWidget* control = standsFor(stop);
+    QWidget* focus = QApplication::focusWidget();
+    if (control && control == m_held && stop == m_stop && focus && focus != stop)
+        release(control);
 }
 
 void KeysLanding::dropStop() {
@@ -582,20 +705,39 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
             standInLater();
         break;
     case QEvent::FocusOut: {
-        // The user went on from the stop: it has done its part.
+        // The keys went on from the stop (the user's Tab, a dialog, the palette): the claim ends, the stop
+        // stays in the control's place for them to come back to.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (watched == m_stop && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             reason != Qt::MenuBarFocusReason)
             QMetaObject::invokeMethod(
                 this,
                 [this, stop = QPointer<QWidget>(m_stop)] {
-                    if (stop && stop == m_stop && !stop->hasFocus() && stop->window()->focusWidget() != stop)
-                        dropStop();
+                    if (stop && !stop->hasFocus() && stop->window()->focusWidget() != stop)
+                        leftStop(stop);
                 },
                 Qt::QueuedConnection);
         break;
     }
     case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A popup closing gives the keys back without a word to readers, who last heard the popup's item:
+        // they hear where the keys are again.
+        if (reason == Qt::PopupFocusReason && watched->isWidgetType() && QAccessible::isActive() &&
+            static_cast<QWidget*>(watched)->window()->windowType() != Qt::Popup) {
+            QAccessibleEvent focus(static_cast<QWidget*>(watched), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        // The window active again hands the keys to its first control while a landing is due: nobody's
+        // choice, so the landing still goes ahead.
+        if (reason == Qt::ActiveWindowFocusReason && std::exchange(m_activationHands, false) && m_pending &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_lost.window)
+            m_handedOnActivation = static_cast<QWidget*>(watched);
+        // Keys back on a stop, however they came: its control claims them again.
+        if (watched->isWidgetType() && standsFor(static_cast<QWidget*>(watched))) {
+            holdAt(static_cast<QWidget*>(watched));
+            break;
+        }
         // The window coming back (from another, or from being minimized) hands the keys to the control it
         // kept, or to its first: a claim there keeps them.
         QWidget* control = m_lost.widget;
@@ -618,6 +760,9 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
+    // Sent before Qt gives the window's keys back: with no control kept, they go to its first.
+    if (event->type() == QEvent::WindowActivate && m_pending && watched == m_lost.window)
+        m_activationHands = !m_lost.window->focusWidget();
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
         return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
@@ -687,7 +832,9 @@ void KeysLanding::land() {
     m_pending = false;
     m_waiting = false;
     QWidget* window = m_lost.window;
-    if (QApplication::focusWidget() || !window || !window->isVisible())
+    QWidget* focus = QApplication::focusWidget();
+    const bool handed = focus && focus == std::exchange(m_handedOnActivation, nullptr);
+    if (!window || !window->isVisible() || (focus && focus->window() == window && !handed))
         return;
     // A control that claims them keeps them till it takes them back.
     if (claimed(m_lost.widget))
@@ -697,25 +844,33 @@ void KeysLanding::land() {
         return;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (m_back && !(m_lost.widget && canLand(m_lost.widget, window))) {
-        // Its claim over with the control still disabled where it stands, its press done with it for good:
-        // it keeps them, as do, when it went, the same control built again in its place still busy with the
-        // same press (a page reloaded in steps as the press's answer comes in) and a control built in its
-        // very place in the state the press left (kept, sent). Its neighbour would act on the next Return.
-        QWidget* stays = m_lost.widget;
-        if (!stays || !stays->isVisible() || stays->window() != window || stays->isEnabled())
-            stays = m_lost.heir();
-        if (!stays)
-            stays = m_lost.successor();
-        if (stays) {
-            hold(KeySpot::of(stays));
-            return;
-        }
-    }
-    // Back to a control whose claim ended, when it still stands.
-    QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
-    if (landing)
+    QWidget* landing = place(m_lost, m_back);
+    if (landing && landing != focus)
         landing->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* KeysLanding::place(const KeySpot& spot, bool back) {
+    QWidget* window = spot.window;
+    if (!back)
+        return spot.landing();
+    if (spot.widget && canLand(spot.widget, window))
+        return spot.widget;
+    // Its claim over with the control still disabled where it stands, its press done with it for good: it
+    // keeps them, as do, when it went, the same control built again in its place still busy with the same
+    // press (a page reloaded in steps as the press's answer comes in) and a control built in its very place
+    // in the state the press left (kept, sent). Its neighbour would act on the next Return.
+    QWidget* stays = spot.widget;
+    if (!stays || !stays->isVisible() || stays->window() != window || stays->isEnabled())
+        stays = spot.heir();
+    if (!stays)
+        stays = spot.successor();
+    if (!stays)
+        return spot.landing();
+    // The stop claims them for it as they come.
+    if (QWidget* stop = stopOver(stays))
+        return stop;
+    hold(KeySpot::of(stays));
+    return nullptr;
 }
 
 void KeysLanding::resume() {
@@ -735,7 +890,7 @@ void KeysLanding::resume() {
                 claimed(m_lost.widget) || clicks != m_clicks)
                 return;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QWidget* landing = m_back ? m_lost.back() : m_lost.landing();
+            QWidget* landing = place(m_lost, m_back);
             if (landing && landing != focus)
                 landing->setFocus(Qt::TabFocusReason);
         },

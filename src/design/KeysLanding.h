@@ -23,7 +23,13 @@ struct KeySpot {
     QList<QPointer<QWidget>> parts;
     // The parts' kinds, to find one built again in the place of one that went.
     QList<QByteArray> partKinds;
+    // Its middle in each of the parts, in the part's own coordinates.
+    QList<QPoint> within;
+    // The keys stood on the stop in the place of a control its own press left done: the spot is that
+    // control's, and the keys come back to its place while it stays done.
+    bool done = false;
 
+    // The spot of `control`; of the control a stop stands for, done, when it is one.
     static KeySpot of(QWidget* control);
     // The control to take the keys in the spot's place: the same control built again there (same kind,
     // same name), else the nearest shown control in the nearest part that stays; none when no part stays.
@@ -50,7 +56,10 @@ struct KeySpot {
 // keeps them the same way): its neighbour would take the next key meant for it. Meanwhile they are on a stop
 // in its place that reads as the control, unavailable, where Return does nothing; Tab goes on from there (a
 // button spinning while busy claims them by claim() instead, with nothing focused, until it stops spinning).
-// One claim holds at a time: a new one ends the one before.
+// One claim holds at a time: a new one ends the one before. The claim ends as the keys go on from the stop,
+// but the stop stays a place of its own while its control stands disabled: Tab comes back to it, and whatever
+// gives the keys back (a dialog or the palette closing, a menu escaped, the window active again) gives them
+// to it, by giveBack() or by the window's own memory of its control.
 class KeysLanding : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +81,12 @@ public:
     // Gives `control` the keys back after something held them for a while (a dialog, a toast): a control
     // that picks a part of itself as the keys come in (a list's row) keeps the part it had.
     static void giveBack(QWidget* control, Qt::FocusReason reason);
+    // Gives the keys back to where `spot` stood: the control itself when it can take them; for a done spot,
+    // the stop in its place, or in the place of the same control built again there, or of the control built
+    // there in the state its press left; else the nearest control in its place.
+    static void giveBack(const KeySpot& spot, Qt::FocusReason reason);
+    // Where giveBack() gives the keys for `spot`; null when nothing there takes them.
+    static QWidget* placeOf(const KeySpot& spot);
     // Whether the keys being given now come back to where they were.
     static bool givingBack();
     // The control whose place `widget` keeps when it is the stop that has the keys for a claim; else null.
@@ -85,6 +100,9 @@ private:
     void lost();
     void landLater();
     void land();
+    // Where keys given back to `spot` go; `back`: to the control whose claim ended, or its place when it is
+    // done, else to its neighbour.
+    QWidget* place(const KeySpot& spot, bool back);
     // A key pressed while the keys are with nothing and the control that lost them claims them.
     bool keyForClaim(QWidget* window, QKeyEvent* key);
     // The window of a waiting landing has the keys again: they land unless the window kept a control.
@@ -100,6 +118,13 @@ private:
     // Keys with nothing while the held control claims them go to a stop in its place.
     void standInLater();
     void standIn();
+    // The stop in the place of `control`: the one laid before, else a new one; null when no part there takes
+    // keys.
+    QWidget* layStop(QWidget* control);
+    // The keys came to `stop`: its control claims them again.
+    void holdAt(QWidget* stop);
+    // The keys went on from `stop` to another control: its control's claim ends, the stop stays.
+    void leftStop(QWidget* stop);
     // Takes the stop away; keys on it are left with nothing.
     void dropStop();
     // The keys `from` took while a claim holds them (the window coming back) return to the claim, and a
@@ -116,6 +141,10 @@ private:
     bool m_forwarding = false;
     // The landing waits for its window to be active with no popup open.
     bool m_waiting = false;
+    // The window became active again with no control kept while a landing was due: the control it hands
+    // the keys to is nobody's choice.
+    bool m_activationHands = false;
+    QPointer<QWidget> m_handedOnActivation;
     // The control the user pressed last, while the keys stay on it.
     QPointer<QWidget> m_pressed;
     const QEvent* m_pressEvent = nullptr;

@@ -2,11 +2,9 @@
 
 #include "design/FocusRing.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
@@ -45,33 +43,12 @@ void MenuKeys::landOnFirst(QMenu* menu) {
     menu->setActiveAction(choices && chosen != items.end() ? *chosen : items.first());
 }
 
-void MenuKeys::tellKeysBack(QWidget* control) {
-    if (!control || QApplication::focusWidget() != control || !QAccessible::isActive())
-        return;
-    QAccessibleEvent focus(control, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
-}
-
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
-        if (auto* menu = qobject_cast<QMenu*>(watched)) {
-            // A menu keeps no keys of its own: the control that has them keeps them while it is open.
-            if (QWidget* focus = QApplication::focusWidget();
-                focus && focus->window()->windowType() != Qt::Popup)
-                m_keptBy = focus;
+        if (auto* menu = qobject_cast<QMenu*>(watched))
             // After the popup is placed and shown: it clears its active item on the way.
             QMetaObject::invokeMethod(
                 menu, [menu] { landOnFirst(menu); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-    // The last popup closing hands the keys back to the control that kept them as a focus-in event alone,
-    // while a reader last heard the menu's item.
-    if (event->type() == QEvent::FocusIn && watched == m_keptBy &&
-        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
-        QMetaObject::invokeMethod(
-            this, [control = m_keptBy] { tellKeysBack(control); }, Qt::QueuedConnection);
-        m_keptBy = nullptr;
         return false;
     }
     if (event->type() != QEvent::KeyPress)

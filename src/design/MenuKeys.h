@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QMenu;
-class QWidget;
 
 namespace nolvar {
 
@@ -12,8 +10,7 @@ namespace nolvar {
 // the control first sees a Menu key press, and when it takes none, its window is asked for a context menu
 // from the keyboard, which goes to the focus (a list's keyboard row, a field's caret). A popup menu opened
 // from the keyboard puts the keys on its first item (on the chosen one of a list of choices), so a reader
-// hears where they are and Return works it at once. A menu closing gives the keys back to the control that
-// kept them meanwhile, and a reader hears them there: Qt hands them back without a word.
+// hears where they are and Return works it at once.
 class MenuKeys : public QObject {
     Q_OBJECT
 public:
@@ -26,10 +23,6 @@ protected:
 private:
     explicit MenuKeys(QObject* parent);
     static void landOnFirst(QMenu* menu);
-    static void tellKeysBack(QWidget* control);
-
-    // The control that kept the keys as the first menu opened.
-    QPointer<QWidget> m_keptBy;
 };
 
 } // namespace nolvar

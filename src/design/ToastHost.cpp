@@ -88,14 +88,11 @@ void ToastHost::holdRow(const QUuid& id, bool held) {
 void ToastHost::giveKeysBack(const QUuid& left) {
     // The action undid the change made where the keys were as the toast came (a task deleted from its
     // list): they go back there, to what the undo brings back, wherever they went on the way to the toast.
-    QWidget* back = nullptr;
-    if (left == m_used && m_keysAtShow.contains(left))
-        back = m_keysAtShow.value(left).back();
-    if (!back)
-        back = m_keysBefore.back();
+    KeySpot spot = m_keysBefore;
+    if (left == m_used && m_keysAtShow.contains(left) && m_keysAtShow.value(left).back())
+        spot = m_keysAtShow.value(left);
     // As Tab would: a list given them back keeps the row its keyboard was on.
-    if (back)
-        KeysLanding::giveBack(back, Qt::TabFocusReason);
+    KeysLanding::giveBack(spot, Qt::TabFocusReason);
 }
 
 void ToastHost::relayout() {

@@ -1,6 +1,7 @@
 #include "shell/SearchPaletteLayer.h"
 
 #include "design/Appearance.h"
+#include "design/KeysLanding.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/ShadowToken.h"
@@ -69,11 +70,11 @@ void SearchPaletteLayer::setOpen(bool open) {
         // The keys go back where they were, if that is still on screen, unless the palette's pick put them
         // elsewhere (the place it opened). They move before the palette hides, which would hand them along
         // the window's Tab order first.
-        const QPointer<QWidget> back = std::exchange(m_returnFocus, nullptr);
+        const KeySpot back = std::exchange(m_returnFocus, KeySpot());
         QWidget* focused = QApplication::focusWidget();
         const bool keysInPalette = focused && (focused == closing || closing->isAncestorOf(focused));
-        if (keysInPalette && back && back->isVisible() && back->isEnabled())
-            back->setFocus(Qt::OtherFocusReason);
+        if (keysInPalette)
+            KeysLanding::giveBack(back, Qt::OtherFocusReason);
         closing->hide();
         closing->deleteLater();
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -83,7 +84,8 @@ void SearchPaletteLayer::setOpen(bool open) {
     m_leaving = QPixmap();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     QWidget* focused = QApplication::focusWidget();
-    m_returnFocus = focused && window()->isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
+    m_returnFocus =
+        KeySpot::of(focused && window()->isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr);
     m_palette = new SearchPalette(m_app, this);
     m_palette->installEventFilter(this);
     connect(m_palette, &SearchPalette::closeRequested, this, &SearchPaletteLayer::closeRequested);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/KeysLanding.h"
 #include "design/Transition.h"
 #include "shell/SearchPalette.h"
 
@@ -44,8 +45,8 @@ private:
 
     AppModel& m_app;
     QPointer<SearchPalette> m_palette;
-    // What had the keys when the palette opened; they go back there when it closes.
-    QPointer<QWidget> m_returnFocus;
+    // What had the keys when the palette opened; they go back there, or to its place, when it closes.
+    KeySpot m_returnFocus;
     Transition m_fade;
     double m_level = 0;
     // The closed palette as it last looked, while it fades out.

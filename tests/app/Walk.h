@@ -3,7 +3,12 @@
 // The keyboard walk (support/FocusWalk.h) through the places of the real main window against nolvar-service:
 // what the walk tests of the places, the settings and the panels share.
 
+#include "ask/composer/Composer.h"
 #include "client/API.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "service/routes/ChatStore.h"
 #include "shell/MainView.h"
 #include "shell/PlaceView.h"
 #include "support/FocusWalk.h"
@@ -13,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,6 +70,51 @@ protected:
         ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', "
                             "'owner'), ('team-studio', 'bea', 'member')"));
         ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+    }
+
+    // A stored chat, "card-chat", of `count` answers that each propose a task ("Call Ana 1"...), all open.
+    void storeCardChat(int count) {
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
+        for (int i = 0; i < count; ++i) {
+            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
+            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
+                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
+            const QJsonObject card{
+                {"id", QStringLiteral("k%1").arg(i + 1)},
+                {"verb", "create_task"},
+                {"title", "Add a task"},
+                {"confirm", "Add it"},
+                {"fields", QJsonArray{QJsonObject{
+                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
+                {"state", "open"}};
+            ASSERT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
+                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
+        }
+    }
+
+    // Quick ask opened and active, the keys in its ask box: its view.
+    PanelView* openQuickAsk() {
+        QuickAsk& quick = engines->quickAsk();
+        quick.start(model(), [this] { app->openMain(); });
+        quick.show();
+        auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+        EXPECT_TRUE(controller);
+        if (!controller)
+            return nullptr;
+        PanelView* view = controller->view();
+        EXPECT_TRUE(spinUntil([&] { return controller->isVisible() && view->composer(); }));
+        QWidget* panel = view->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, patientMs));
+        panel->activateWindow();
+        if (!QTest::qWaitForWindowActive(panel, 2000))
+            QApplication::setActiveWindow(panel);
+        EXPECT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && view->composer() && view->composer()->isAncestorOf(focus);
+        })) << "the ask box does not take the keys";
+        return view;
     }
 
     // A place's walk: its content, then the sidebar.

@@ -4,6 +4,7 @@
 // meanwhile, and where the next Tab goes. One row a press; the mouse and window switches have tests of their
 // own below.
 
+#include "app/SettleReader.h"
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
@@ -43,7 +44,6 @@
 #include "shell/RecentList.h"
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
-#include "support/ReaderThread.h"
 #include "workspace/DictionaryTab.h"
 #include "workspace/NolvarTab.h"
 #include "workspace/TextCard.h"
@@ -62,100 +62,7 @@
 using namespace nolvar;
 using namespace nolvar::test;
 
-// What a screen reader hears over the bus: each focus event ("role: name", with the object's path) and each
-// notification that shows, in the order the bus brings them.
-class SettleEars : public QObject {
-    Q_OBJECT
-public:
-    struct Heard {
-        QString detail;
-        QString service;
-        QString path;
-    };
-    QList<Heard> heard() {
-        std::lock_guard guard(m_lock);
-        return m_heard;
-    }
-
-public slots:
-    void stateChanged(const QDBusMessage& message) {
-        const QVariantList arguments = message.arguments();
-        if (arguments.size() < 2 || arguments[1].toInt() != 1)
-            return;
-        const QString detail = arguments[0].toString();
-        if (detail != QLatin1String("focused") && detail != QLatin1String("showing"))
-            return;
-        std::lock_guard guard(m_lock);
-        m_heard.append({detail, message.service(), message.path()});
-    }
-
-private:
-    std::mutex m_lock;
-    QList<Heard> m_heard;
-};
-
 namespace {
-
-// A screen reader's thread: asks for focus and showing events, and reads each object heard as it comes.
-struct SettleReader {
-    struct Said {
-        QString path;
-        QString words; // "role: name"
-    };
-    SettleEars ears;
-    std::mutex lock;
-    QList<Said> focused;
-    QStringList notified;
-    // Last, so the thread ends before what it uses.
-    ReaderThread thread;
-
-    QString listen(AccessibilityBus& bus, const AtspiNode& app) {
-        if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), &ears,
-                        SLOT(stateChanged(QDBusMessage))))
-            return QStringLiteral("cannot listen on the bus");
-        if (!bus.registerEvent(QStringLiteral("object:state-changed:focused")) ||
-            !bus.registerEvent(QStringLiteral("object:state-changed:showing")))
-            return QStringLiteral("the registry took no listener");
-        // The application has read the new listeners once it answers a call that came after them.
-        bus.name(app);
-        thread.listening();
-        qsizetype read = 0;
-        while (!thread.stopping()) {
-            const QList<SettleEars::Heard> heard = ears.heard();
-            for (; read < heard.size(); ++read) {
-                const AtspiNode node{heard[read].service, heard[read].path};
-                const QString role = bus.roleName(node);
-                const QString words = role + QStringLiteral(": ") + bus.name(node);
-                std::lock_guard guard(lock);
-                if (heard[read].detail == QLatin1String("focused"))
-                    focused.append({heard[read].path, words});
-                else if (role == QLatin1String("notification"))
-                    notified.append(words);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
-    QString start() {
-        return thread.start([this](AccessibilityBus& bus, const AtspiNode& app) { return listen(bus, app); });
-    }
-    void finish() { thread.finish(); }
-
-    QList<Said> focusEvents() {
-        std::lock_guard guard(lock);
-        return focused;
-    }
-    QStringList notifications() {
-        std::lock_guard guard(lock);
-        return notified;
-    }
-    static QString said(const QList<Said>& events, qsizetype from = 0) {
-        QStringList words;
-        for (qsizetype i = from; i < events.size(); ++i)
-            words.append(events[i].words);
-        return words.join(QStringLiteral(" / "));
-    }
-};
 
 class WalkKeysSettle : public WalkWindow {
 public:
@@ -181,24 +88,7 @@ public:
     // A stored chat of `count` answers that each propose a task, open: the last one's card waits in the
     // dock, the others' stand in the thread.
     ActionCard* openChatWithCards(int count = 1) {
-        auto& db = service->database();
-        EXPECT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
-                            "('card-chat', 'personal-local', 'Tasks to add', '')"));
-        for (int i = 0; i < count; ++i) {
-            const QString task = QStringLiteral("Call Ana %1").arg(i + 1);
-            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i,
-                                                QJsonObject{{"role", "u"}, {"text", "Remind me: " + task}}));
-            const QJsonObject card{
-                {"id", QStringLiteral("k%1").arg(i + 1)},
-                {"verb", "create_task"},
-                {"title", "Add a task"},
-                {"confirm", "Add it"},
-                {"fields", QJsonArray{QJsonObject{
-                               {"key", "title"}, {"label", "Task"}, {"edit", "text"}, {"value", task}}}},
-                {"state", "open"}};
-            EXPECT_TRUE(service::chatstore::put(db, "card-chat", 2 * i + 1,
-                                                QJsonObject{{"role", "m"}, {"text", ""}, {"card", card}}));
-        }
+        storeCardChat(count);
         begin();
         EXPECT_TRUE(model().openLink("tesquaar://chat?id=card-chat"));
         ActionCard* docked = nullptr;
@@ -988,5 +878,3 @@ TEST_F(WalkKeysSettle, ABusySignInIsHeardAfterTheDock) {
 }
 
 } // namespace
-
-#include "WalkKeysSettleDisplayTest.moc"

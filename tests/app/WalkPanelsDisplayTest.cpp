@@ -131,21 +131,9 @@ TEST_F(WalkPanels, QuickAsk) {
 // the question and answer and the ask box as they are drawn, each stop named.
 TEST_F(WalkPanels, QuickAskWithAChat) {
     QuickAsk& quick = engines->quickAsk();
-    quick.start(model(), [this] { app->openMain(); });
-    quick.show();
-    auto* controller = dynamic_cast<PanelController*>(&quick.panel());
-    ASSERT_TRUE(controller);
-    PanelView* view = controller->view();
-    ASSERT_TRUE(spinUntil([&] { return controller->isVisible() && view->composer(); }));
+    PanelView* view = openQuickAsk();
+    ASSERT_TRUE(view && !HasFatalFailure());
     QWidget* panel = view->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, patientMs));
-    panel->activateWindow();
-    if (!QTest::qWaitForWindowActive(panel, 2000))
-        QApplication::setActiveWindow(panel);
-    ASSERT_TRUE(spinUntil([&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && view->composer()->isAncestorOf(focus);
-    })) << "the ask box does not take the keys";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("When is the review?"));
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil(
