@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <optional>
 
@@ -13,12 +14,18 @@ namespace nolvar::test {
 inline constexpr int patientMs = 20000;
 
 // Spins the event loop until the predicate holds or the limit passes; returns the predicate's last value.
+// Between events the thread sleeps: processEvents with a time limit returns at once when nothing is pending,
+// so a wait spun a processor the tests beside it needed. The tick wakes it for what the predicate reads
+// without an event (another thread, the X server, the clock).
 template <typename Pred>
 bool spinUntil(Pred pred, int limitMs = patientMs) {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(5);
     while (!pred() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return pred();
 }
 
