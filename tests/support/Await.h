@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -17,8 +17,7 @@ inline constexpr int patientMs = 20000;
 // Between events the thread sleeps: processEvents with a time limit returns at once when nothing is pending,
 // so a wait spun a processor the tests beside it needed. The tick wakes it for what the predicate reads
 // without an event (another thread, the X server, the clock).
-template <typename Pred>
-bool spinUntil(Pred pred, int limitMs = patientMs) {
+template <typename Pred> bool spinUntil(Pred pred, int limitMs = patientMs) {
     QElapsedTimer clock;
     clock.start();
     QTimer tick;
@@ -30,10 +29,11 @@ bool spinUntil(Pred pred, int limitMs = patientMs) {
 }
 
 // Runs the event loop until the task finishes (or the time limit passes) and returns its value.
-template <typename T>
-std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
+template <typename T> std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
     std::optional<T> result;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(t));
+    };
     auto wrapped = runner(std::move(task), &result);
     spinUntil([&] { return result.has_value(); }, limitMs);
     return result;
