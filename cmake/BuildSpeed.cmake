@@ -20,9 +20,15 @@ if(NOT NOLVAR_FULL_DEBUG_INFO)
 endif()
 
 # Test code itself needs no optimisation (what it tests is built optimised); -Og halves its compile time.
+# Nor line tables: a failed assertion names its file and line itself, a sanitizer's report names the test's
+# functions from the symbol table and the lines of the code under test, and the tables cost a sixth of the
+# test files' compile time under the sanitizers.
 function(nolvar_test_code_options target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  endif()
+  if(NOT NOLVAR_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
   endif()
 endfunction()
 

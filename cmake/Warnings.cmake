@@ -48,9 +48,51 @@ function(_nolvar_test_sources target)
       file(STRINGS ${source} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
       if(declares)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        # A test file includes its own moc output (File.moc), so the file that gathers the rest is empty;
+        # with the suite's precompiled header it still cost seconds to compile.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endif()
   endforeach()
+endfunction()
+
+# What a test costs CTest, which starts the costliest first: a clean clone has no record of the tests' times,
+# and CTest then started them in the order they were declared, so that a long one declared late ran alone at
+# the end while the other processors idled. The seconds a test took in CI (tests/test-seconds.txt, "name
+# seconds" a line) where it is listed; else `guess`.
+function(nolvar_test_cost name guess)
+  get_property(known GLOBAL PROPERTY NOLVAR_TEST_SECONDS SET)
+  if(NOT known)
+    set(table "")
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/test-seconds.txt)
+      file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test-seconds.txt table REGEX "^[A-Za-z0-9_]+ [0-9.]+$")
+    endif()
+    set_property(GLOBAL PROPERTY NOLVAR_TEST_SECONDS "${table}")
+  endif()
+  get_property(table GLOBAL PROPERTY NOLVAR_TEST_SECONDS)
+  set(cost ${guess})
+  foreach(line IN LISTS table)
+    if(line MATCHES "^${name} ([0-9.]+)$")
+      set(cost ${CMAKE_MATCH_1})
+      break()
+    endif()
+  endforeach()
+  set_tests_properties(${name} PROPERTIES COST ${cost})
+endfunction()
+
+# How many cases the test files declare.
+function(_nolvar_count_cases out)
+  set(cases 0)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source ${source} ABSOLUTE)
+    if(source MATCHES "\\.cpp$" AND EXISTS ${source})
+      file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
+      list(LENGTH lines count)
+      math(EXPR cases "${cases} + ${count}")
+    endif()
+  endforeach()
+  set(${out} ${cases} PARENT_SCOPE)
 endfunction()
 
 # The target that builds a test's code. With NOLVAR_UNITY the test files of one folder build into one
@@ -115,6 +157,9 @@ function(nolvar_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NOLVAR_TESTING=1"
     ENVIRONMENT_MODIFICATION "NOLVAR_TEST_NAME=set:${name}"
     TIMEOUT 300)
+  # A test not yet timed: about a second a case.
+  _nolvar_count_cases(cases ${ARG_SOURCES})
+  nolvar_test_cost(${name} ${cases})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
@@ -151,4 +196,9 @@ function(nolvar_add_display_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;NOLVAR_TESTING=1"
     ENVIRONMENT_MODIFICATION "NOLVAR_TEST_NAME=set:${name}" TIMEOUT 300)
+  # A display test not yet timed: each case starts a window and drives it, about ten seconds, and the server
+  # as much again.
+  _nolvar_count_cases(cases ${ARG_SOURCES})
+  math(EXPR cost "10 * (${cases} + 1)")
+  nolvar_test_cost(${name} ${cost})
 endfunction()
