@@ -76,8 +76,18 @@ struct Walk {
     void child(QWidget* widget) {
         if (widget->isWindow())
             return;
-        if (compoundProxy(widget)) {
-            out.append(widget);
+        if (const QWidget* proxy = compoundProxy(widget)) {
+            // Qt moves such a box with the stops that follow its editor; one drawn before the editor (a
+            // token's button ahead of the text) would be left behind, so its stops are then ordered one by
+            // one.
+            const qsizetype from = out.size();
+            children(widget);
+            const bool proxyFirst =
+                from == out.size() || out.at(from) == proxy || out.at(from)->isAncestorOf(proxy);
+            if (proxyFirst) {
+                out.resize(from);
+                out.append(widget);
+            }
             return;
         }
         if (stopsTab(widget))

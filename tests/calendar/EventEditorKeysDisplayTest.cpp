@@ -20,8 +20,10 @@
 #include "service/ServiceApp.h"
 #include "support/AccessibilityBus.h"
 #include "support/Await.h"
+#include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReaderThread.h"
+#include "support/Xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -271,6 +273,67 @@ TEST_F(EventEditorKeys, GuestsAddedOrTakenOffAreSpokenAndARefusalSaysWhy) {
         if (step.note == notOne)
             shootBoth("calendar", "editor-guest-refused");
     }
+}
+
+// With guests, Tab from Title walks the editor as it is drawn through the window system's keys: the guests'
+// remove buttons and "Add someone" where the box stands, after the times and before Calendar; Shift+Tab the
+// same stops backwards; never stuck. Each stop is read over the bus.
+TEST_F(EventEditorKeys, TabWalksTheEditorWithGuestsAsDrawn) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    GuestField* guests = form->guestField();
+    QLineEdit* title = form->titleField()->editor();
+    ASSERT_TRUE(spinUntil([&] { return !guests->members().empty(); }, 10000));
+    keysInto(title);
+    type(QStringLiteral("Standup"));
+    ASSERT_TRUE(spinUntil([&] { return title->text() == QLatin1String("Standup"); }));
+    keysInto(guests->editor());
+    type(QStringLiteral("zed@mail.io,bea moreau,"));
+    ASSERT_TRUE(spinUntil([&] { return guests->guests().size() == 2; }));
+    keysInto(title);
+    FocusWalk bus;
+    // The name of each stop `key` reaches, until it is back on Title.
+    const auto walk = [&](const char* key) {
+        QStringList stops;
+        for (int step = 0; step < 30; ++step) {
+            QWidget* had = QApplication::focusWidget();
+            EXPECT_TRUE(sendInput({QStringLiteral("key"), QLatin1String(key)}));
+            if (!spinUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != had; },
+                           3000)) {
+                stops.append(QStringLiteral("<stuck>"));
+                break;
+            }
+            FocusStop stop;
+            QString failure;
+            if (!bus.readFocus(stop, failure)) {
+                stops.append(QLatin1Char('<') + failure + QLatin1Char('>'));
+                break;
+            }
+            stops.append(stop.name);
+            if (stop.widget == title)
+                break;
+        }
+        return stops.join(QStringLiteral(" > ")).toStdString();
+    };
+    const QStringList drawn{QStringLiteral("Day"),
+                            QStringLiteral("From"),
+                            QStringLiteral("From, pick a time"),
+                            QStringLiteral("For"),
+                            QStringLiteral("Project"),
+                            QStringLiteral("Take zed@mail.io off"),
+                            QStringLiteral("Take Bea Moreau off"),
+                            QStringLiteral("Add someone"),
+                            QStringLiteral("Calendar"),
+                            QStringLiteral("Where"),
+                            QStringLiteral("Notes"),
+                            QStringLiteral("Cancel"),
+                            QStringLiteral("Add"),
+                            QStringLiteral("Close")};
+    QStringList back(drawn.rbegin(), drawn.rend());
+    EXPECT_EQ(walk("Tab"),
+              (drawn + QStringList{QStringLiteral("Title")}).join(QStringLiteral(" > ")).toStdString());
+    EXPECT_EQ(walk("shift+Tab"),
+              (back + QStringList{QStringLiteral("Title")}).join(QStringLiteral(" > ")).toStdString());
 }
 
 // The Day field, closed, takes a day either way by Left and Right and a week by Up and Down; each change
