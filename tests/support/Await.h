@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QCoroTask>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <optional>
 
@@ -14,26 +13,20 @@ namespace nolvar::test {
 inline constexpr int patientMs = 20000;
 
 // Spins the event loop until the predicate holds or the limit passes; returns the predicate's last value.
-// Between events the thread sleeps: processEvents with a time limit returns at once when nothing is pending,
-// so a wait spun a processor the tests beside it needed. The tick wakes it for what the predicate reads
-// without an event (another thread, the X server, the clock).
-template <typename Pred> bool spinUntil(Pred pred, int limitMs = patientMs) {
+template <typename Pred>
+bool spinUntil(Pred pred, int limitMs = patientMs) {
     QElapsedTimer clock;
     clock.start();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.start(5);
     while (!pred() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return pred();
 }
 
 // Runs the event loop until the task finishes (or the time limit passes) and returns its value.
-template <typename T> std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
+template <typename T>
+std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
     std::optional<T> result;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(t));
-    };
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
     auto wrapped = runner(std::move(task), &result);
     spinUntil([&] { return result.has_value(); }, limitMs);
     return result;

@@ -3,6 +3,7 @@
 #include "brain/VoiceNaming.h"
 #include "brain/views/PlainEditors.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
@@ -63,6 +64,12 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
     });
     connect(m_field, &PlainLineEdit::focusLost, this, &VoiceName::commit);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    // A name saves as it is left, so a way out leaves it first (another entry opened from another window).
+    HeldInput::setKeeping(m_field, HeldInput::Keeping::whenLeft);
+    connect(&HeldInput::shared(), &HeldInput::leaveAsked, this, [this](QWidget* field) {
+        if (field == m_field)
+            finishEditing();
+    });
     if (!names.isEmpty()) {
         m_menu = new ChevronButton;
         m_menu->setPopupMode(QToolButton::InstantPopup);
