@@ -68,6 +68,9 @@ bool TypedInput::heldIn(const QWidget* root) const {
     if (!root)
         return false;
     for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        // A window of its own opened from the form (a file picker) holds nothing of the form's.
+        if (widget->window() != root->window())
+            continue;
         if (const auto before = m_values.constFind(widget); before != m_values.constEnd()) {
             if (chosenValue(widget) != std::optional<QVariant>(*before))
                 return true;

@@ -13,6 +13,7 @@
 #include "brain/entry/EntryPage.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/HeldInput.h"
 #include "design/MButton.h"
 #include "design/SelectField.h"
 #include "platform/NotificationCenter.h"
@@ -261,7 +262,12 @@ TEST_P(WalkDialogsLeave, GoWithWhatTheyWereOpenedFor) {
                                             : "none");
         EXPECT_EQ(model().place(), before);
     } else if (to) {
-        ASSERT_TRUE(spinUntil([&] { return model().place() == *to; })) << "the change never happened";
+        ASSERT_TRUE(spinUntil([&] { return model().place() == *to; }))
+            << "the change never happened: waiting " << model().waitingPlace().has_value()
+            << ", the host holds " << host->holdsChanges() << ", a field holds "
+            << (HeldInput::shared().heldIn(window)
+                    ? HeldInput::shared().heldIn(window)->metaObject()->className()
+                    : "none");
     } else {
         ASSERT_TRUE(spinUntil([&] { return model().place().payload.has_value(); }, 20000))
             << "the new chat never got its id";

@@ -22,6 +22,7 @@
 #include "design/BrandText.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/HeldInput.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "service/Faults.h"
@@ -193,6 +194,8 @@ TEST_F(ChatServiceDisplay, WhatIsTypedStaysAsTheWindowNarrowsAndWidens) {
     widen(820);
     shootBoth("chat", "home-note-820", 300);
 
+    // The note's draft holds the place as typed text does: it is given up, as "Leave" would, to go on.
+    HeldInput::shared().giveUpIn(window);
     openStored(QStringLiteral("welcome-chat"));
     ChatThread* thread = chat->thread();
     Composer* reply = thread->composer();
