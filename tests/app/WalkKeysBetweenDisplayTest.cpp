@@ -376,12 +376,23 @@ const Press presses[] = {
          f.tabInto(card->undoButton());
      },
      [](WalkKeysBetween& f) {
+         // An earlier row's card may stay added: the card pressed is the one that stops being done.
+         const auto done = [&f] {
+             int count = 0;
+             if (auto* chat = f.shownScreen<ChatScreen>())
+                 for (QWidget* row : chat->thread()->rows())
+                     for (ActionCard* card : row->findChildren<ActionCard*>())
+                         count += card->isVisible() && card->state() == QStringLiteral("done");
+             return count;
+         };
+         const int before = done();
+         QWidget* keys = QApplication::focusWidget();
+         const std::string on =
+             keys ? keys->metaObject()->className() + (" " + keys->accessibleName().toStdString())
+                  : std::string("nothing");
          f.press(Qt::Key_Return);
-         ASSERT_TRUE(spinUntil(
-             [&] {
-                 return !WalkKeysBetween::threadCard(f.shownScreen<ChatScreen>(), QStringLiteral("done"));
-             },
-             10000));
+         ASSERT_TRUE(spinUntil([&] { return done() == before - 1; }, 10000))
+             << "Return pressed with the keys on " << on;
      },
      nullptr},
 };
