@@ -125,6 +125,16 @@ protected:
         return plan;
     }
 
+    // `other` stands for another program's window: shown, and active in the main window's place.
+    static void activateOther(QWidget& other) {
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.resize(300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+    }
+
     // Gives `control` the keys as Tab would, a key having been pressed since the pointer was used.
     static void tabInto(QWidget* control) {
         ASSERT_TRUE(control);

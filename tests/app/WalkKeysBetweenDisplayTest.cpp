@@ -141,12 +141,8 @@ public:
     // Another program's window takes the keys, then the main window has them again.
     void leaveAndComeBack(const std::function<void()>& meanwhile = {}) {
         QWidget other;
-        other.setWindowTitle(QStringLiteral("Another program"));
-        other.resize(300, 200);
-        other.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+        activateOther(other);
+        ASSERT_FALSE(HasFatalFailure());
         if (meanwhile)
             meanwhile();
         other.hide();

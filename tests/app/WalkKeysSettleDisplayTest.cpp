@@ -110,12 +110,8 @@ public:
         QPointer<ActionCard> card = threadCard();
         ASSERT_TRUE(card);
         tabInto(card->confirmButton());
-        other.setWindowTitle(QStringLiteral("Another program"));
-        other.resize(300, 200);
-        other.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
-        other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs)) << "the other window never became active";
+        activateOther(other);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(window->isActiveWindow());
         // Its reply comes while the user is away.
         card->act(QStringLiteral("confirm"));
