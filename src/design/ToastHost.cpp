@@ -14,8 +14,17 @@
 
 namespace nolvar {
 
+namespace {
+
+// Every host, first made first, and the host each toast that shows was given to.
+QList<ToastHost*> hosts;
+QHash<QUuid, QPointer<ToastHost>> givenTo;
+
+} // namespace
+
 ToastHost::ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler)
     : QWidget(window), m_scheduler(std::move(scheduler)) {
+    hosts.append(this);
     window->installEventFilter(this);
     setAccessibleName(tr("Notifications"));
     hide();
@@ -23,6 +32,33 @@ ToastHost::ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler)
         if (now && isAncestorOf(now) && old && !isAncestorOf(old))
             m_keysBefore = KeySpot::of(old);
     });
+}
+
+ToastHost::~ToastHost() {
+    hosts.removeOne(this);
+}
+
+ToastHost* ToastHost::hostFor(const QUuid& id) const {
+    if (!m_source)
+        return const_cast<ToastHost*>(this);
+    if (ToastHost* given = givenTo.value(id); given && given->m_source == m_source)
+        return given;
+    // Where the user is: the active window's host, else the first whose window shows.
+    ToastHost* chosen = nullptr;
+    for (ToastHost* host : std::as_const(hosts)) {
+        if (host->m_source != m_source || !host->window()->isVisible())
+            continue;
+        if (host->window() == QApplication::activeWindow()) {
+            chosen = host;
+            break;
+        }
+        if (!chosen)
+            chosen = host;
+    }
+    if (!chosen)
+        chosen = const_cast<ToastHost*>(this);
+    givenTo.insert(id, chosen);
+    return chosen;
 }
 
 ToastRow* ToastHost::row(const QUuid& id) const {
@@ -42,6 +78,7 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
         if (hadKeys)
             giveKeysBack(r->item().id);
         m_keysAtShow.remove(r->item().id);
+        givenTo.remove(r->item().id);
         QPointer<ToastRow> guard(r);
         m_scheduler->schedule(leaveMs, [this, guard] {
             if (guard)
@@ -51,7 +88,7 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
     // Toasts only ever join at the end, so the rows keep their order and new ones follow them.
     QList<ToastRow*> ordered = m_rows;
     for (const ToastItem& item : items) {
-        if (row(item.id))
+        if (row(item.id) || hostFor(item.id) != this)
             continue;
         if (QWidget* focus = QApplication::focusWidget();
             focus && focus->window() == window() && !isAncestorOf(focus))

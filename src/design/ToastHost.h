@@ -23,12 +23,15 @@ class ToastRow;
 // draws the list it is given (the rules of how many and for how long belong to the session's toast model) and
 // hands a used action back through `dismiss`. New rows rise in over 0.3 s; removed rows sink away over 0.15 s
 // and are then dropped. With no rows the host is hidden and clicks reach the window. It stays over all the
-// window's views but under the window's dialog host, so an open dialog's scrim covers the toasts.
+// window's views but under the window's dialog host, so an open dialog's scrim covers the toasts. Hosts of
+// several windows may draw the same toasts: each toast shows in one of them, the one whose window the user is
+// in as it comes (a floating panel over the main window), else the first shown.
 class ToastHost : public QWidget {
     Q_OBJECT
 public:
     // Installs the host over `window`. The scheduler times the removal of rows that leave.
     explicit ToastHost(QWidget* window, std::shared_ptr<Scheduler> scheduler = Scheduler::system());
+    ~ToastHost() override;
 
     static constexpr int maxRowWidth = 512;
     static constexpr int rowGap = Spacing::sm;
@@ -43,6 +46,8 @@ public:
     void setDismiss(std::function<void(const QUuid&)> dismiss) { m_dismiss = std::move(dismiss); }
     // Holds a toast past its time in the model, or lets it go.
     void setHold(std::function<void(const QUuid&, bool)> hold) { m_hold = std::move(hold); }
+    // The toasts come from `source`, which the hosts of other windows draw as well.
+    void setSource(const QObject* source) { m_source = source; }
 
     // The rows drawn now, top to bottom, including rows still leaving.
     QList<ToastRow*> rows() const { return m_rows; }
@@ -53,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The host that draws the toast `id`: chosen as it comes, among the shown hosts of the same source.
+    ToastHost* hostFor(const QUuid& id) const;
     void relayout();
     void stackOnTop();
     // The lowest bottom edge (window coordinates) at which a stack `height` tall over `columns` covers no
@@ -75,6 +82,7 @@ private:
     // The toast whose action was used last.
     QUuid m_used;
     QList<ToastRow*> m_rows;
+    const QObject* m_source = nullptr;
 };
 
 // Keeps a host showing a toast model's items: any QObject model with items() (values with id, text,
@@ -89,6 +97,7 @@ template <typename Model> void bindToasts(ToastHost* host, Model* model) {
             items.append(ToastItem{toast.id, toast.text, toast.danger, toast.action, toast.run});
         host->setItems(items);
     };
+    host->setSource(model);
     QObject::connect(model, &Model::itemsChanged, host, sync);
     host->setDismiss([guard](const QUuid& id) {
         if (guard)

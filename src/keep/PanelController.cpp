@@ -2,9 +2,11 @@
 
 #include "ask/model/Conversation.h"
 #include "client/Settings.h"
+#include "design/ToastHost.h"
 #include "keep/KeyPanel.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
+#include "session/AppModel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -76,6 +78,10 @@ void PanelController::makePanel() {
     m_view = new PanelView(m_quick, ceiling, m_panel);
     layout->addWidget(m_view, 0, Qt::AlignBottom);
     connect(m_view, &PanelView::heightChanged, this, [this](int height) { setHeight(height); });
+    // A toast that comes while the user is in the panel (a keep's "Kept") shows on it, not on the main
+    // window under it.
+    if (AppModel* app = m_quick.app())
+        bindToasts(new ToastHost(m_panel), &app->toasts());
     m_panel->onUserMove = [this] { userMoved(); };
     m_panel->onResign = [this] { resigned(); };
     qApp->installEventFilter(this);

@@ -13,10 +13,17 @@
 #include "ask/screens/ChatThread.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "brain/views/EntryVoices.h"
+#include "brain/views/PlainEditors.h"
+#include "brain/views/VoiceName.h"
 #include "design/DialogHost.h"
 #include "design/IconButton.h"
+#include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
+#include "design/ToastRow.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
@@ -24,8 +31,11 @@
 #include "people/views/TasksScreen.h"
 #include "service/RoutedServer.h"
 #include "service/routes/ChatStore.h"
+#include "settings/SettingsScreen.h"
 #include "shell/RootView.h"
 #include "shell/SearchPaletteLayer.h"
+#include "support/Xdotool.h"
+#include "workspace/DictionaryTab.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,6 +71,14 @@ public:
         // stand in the thread.
         storeCardChat(3);
         ASSERT_FALSE(HasFatalFailure());
+        // A séance kept with two voices, summarized.
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, "
+                            "summary_state, workspace_id) VALUES ('m-voices', 'Launch sync', '', 'seance', "
+                            "'2026-03-02', '', 'We set the launch plan.', 'ready', 'personal-local')"));
+        ASSERT_TRUE(db.exec("INSERT INTO brain_entries (memory_id, fields) VALUES ('m-voices', ?)",
+                            {std::string(R"({"kind":"seance","summary_state":"ready","transcript":)"
+                                         R"("Speaker 1: We set the plan.\nSpeaker 2: I will send the deck."})")}));
         // What the app asks of the service to change, as the service takes it; the log outlives the test for
         // replies still on their way.
         service->server().set_logger(
@@ -73,6 +91,16 @@ public:
         Start start;
         start.size = QSize(1280, 900);
         startApp(start);
+    }
+    // The shown settings tab, once it is a `Tab`.
+    template <typename Tab> Tab* shownTab() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        return screen ? qobject_cast<Tab*>(screen->tabView()) : nullptr;
+    }
+    // Types `text` where the keys are, a key at a time through the window.
+    void type(const char* text) {
+        for (const char letter : std::string(text))
+            QTest::keyClick(QApplication::focusWidget()->window()->windowHandle(), letter);
     }
     QStringList changes() {
         std::lock_guard guard(m_log->lock);
@@ -391,6 +419,62 @@ const Press presses[] = {
              << "Return pressed with the keys on " << on;
      },
      nullptr},
+    {"a word added to the dictionary",
+     [](WalkKeysBetween& f) {
+         f.model().setPlace(Place::settings(QStringLiteral("dictionary")));
+         DictionaryTab* tab = nullptr;
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 tab = f.shownTab<DictionaryTab>();
+                 return tab && tab->isVisible() && tab->wordField()->isVisible() &&
+                        tab->wordField()->isEnabled();
+             },
+             10000));
+         f.waitStill(f.window);
+         f.tabInto(tab->wordField()->editor());
+         f.type("Olvane");
+         ASSERT_TRUE(spinUntil([&] { return tab->addWordButton()->isEnabled(); }));
+         f.tabInto(tab->addWordButton());
+     },
+     [](WalkKeysBetween& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 DictionaryTab* tab = f.shownTab<DictionaryTab>();
+                 const QList<QAbstractButton*> removers = tab ? tab->wordRemovers() : QList<QAbstractButton*>();
+                 return std::any_of(removers.cbegin(), removers.cend(), [](QAbstractButton* remove) {
+                     return remove->accessibleName() == QLatin1String("Remove Olvane");
+                 });
+             },
+             10000));
+     },
+     "push button: Add the word"},
+    {"a voice named",
+     [](WalkKeysBetween& f) {
+         f.model().setPlace(Place::entry(QStringLiteral("m-voices")));
+         EntryPage* page = nullptr;
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 page = f.shownScreen<EntryPage>();
+                 return page && page->isVisible() && page->model()->loaded() && page->voices() &&
+                        !page->voices()->nameViews().isEmpty();
+             },
+             10000));
+         f.waitStill(f.window);
+         f.tabInto(page->voices()->nameViews().first()->field());
+         f.type("Ana Moreau");
+     },
+     [](WalkKeysBetween& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 EntryPage* page = f.shownScreen<EntryPage>();
+                 return page && page->voices() && !page->voices()->nameViews().isEmpty() &&
+                        page->voices()->nameViews().first()->name() == QLatin1String("Ana Moreau");
+             },
+             10000));
+     },
+     nullptr},
 };
 
 TEST_F(WalkKeysBetween, TheKeysStayWhereThePressLeftThemThroughWhatComesBetween) {
@@ -448,8 +532,18 @@ TEST_F(WalkKeysBetween, TheKeysStayWhereThePressLeftThemThroughWhatComesBetween)
     reader.finish();
 }
 
+// The shown toast that says `text`, in whichever window draws it.
+ToastRow* shownToast(const QString& text) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (ToastRow* row : window->findChildren<ToastRow*>())
+            if (row->isVisible() && !row->isLeaving() && row->item().text == text)
+                return row;
+    return nullptr;
+}
+
 // Quick ask's own Keep, pressed from the keys: they stay in its place in the panel, on "Kept in the Brain",
-// which a reader hears last; Return there asks nothing, Tab goes on and Shift+Tab comes back to it.
+// which a reader hears last; its toast shows on the panel, on top where the window system draws it; Return
+// there asks nothing, Tab goes on and Shift+Tab comes back to it.
 TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
     QuickAsk& quick = engines->quickAsk();
     PanelView* view = openQuickAsk();
@@ -475,7 +569,21 @@ TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
     press(Qt::Key_Return);
     ASSERT_TRUE(
         spinUntil([&] { return quick.conversation().messages().at(1).kept && !awaitingReply(); }, 10000))
-        << "never kept";
+        << "never kept";    // The toast is drawn where the user is: on the panel, and the window on top at its place is its own.
+    ToastRow* toast = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (toast = shownToast(QStringLiteral("Kept in the Brain"))); }))
+        << "no Kept toast";
+    ASSERT_TRUE(spinUntil([&] { return toast->presence() >= 1.0; }));
+    EXPECT_EQ(toast->window(), panel) << "the toast is drawn on " << toast->window()->metaObject()->className();
+    ASSERT_TRUE(hasXdotool());
+    const QPoint at = toast->mapToGlobal(toast->rect().center());
+    const std::optional<QString> pointer = readXTool(
+        QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    ASSERT_TRUE(pointer);
+    const QString onTop = pointer->section(QStringLiteral("WINDOW="), 1).section('\n', 0, 0);
+    EXPECT_EQ(onTop.toULongLong(), quint64(toast->window()->winId()))
+        << "another window covers the toast drawn on " << toast->window()->metaObject()->className();
     const auto onKept = [](QWidget* focus) {
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(focus);
         return read && read->text(QAccessible::Name) == QLatin1String("Kept in the Brain");
@@ -492,6 +600,7 @@ TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
         5000))
         << "a reader heard the keys go: " << SettleReader::said(reader.focusEvents(), before).toStdString();
     reader.finish();
+
     saveShot(panel, QStringLiteral("keys-between"), QStringLiteral("quick-ask-kept.png"));
 
     // Return there asks nothing and opens no menu.

@@ -27,7 +27,9 @@
 #include "design/DayPicker.h"
 #include "design/Dialog.h"
 #include "design/FocusRing.h"
+#include "design/ChipButton.h"
 #include "design/IconButton.h"
+#include "design/KeysLanding.h"
 #include "design/InfoTip.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -445,6 +447,93 @@ TEST(ScreenReader, AnActionCardsOutcomeIsSpokenAsItShows) {
                                QString::fromUtf8(c.undo));
         EXPECT_TRUE(spinUntil([&] { return reader.said(QString::fromUtf8(c.heard)); }))
             << c.heard << " not in: " << reader.spoken.join(" / ").toStdString();
+    }
+    reader.finish();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
+}
+
+// A control other than a button busy with its own press (a chip, a select, a switch) keeps the keys in its
+// place: a reader hears that place take the focus, read as the control and focused, right after the press and
+// again after another window had the keys meanwhile.
+TEST(ScreenReader, AControlBusyWithItsPressIsHeardFocused) {
+    KeysLanding::install();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new MButton(QStringLiteral("Before")));
+    auto* chip = new ChipButton(nullptr, QStringLiteral("Plan the week"));
+    auto* select = new SelectField({{QStringLiteral("a"), QStringLiteral("General")},
+                                    {QStringLiteral("b"), QStringLiteral("Launch")}},
+                                   QStringLiteral("a"));
+    select->setAccessibleName(QStringLiteral("Channel"));
+    auto* toggle = new MSwitch(QStringLiteral("Send it"));
+    // Each goes busy with what its press asked.
+    QObject::connect(chip, &QAbstractButton::clicked, chip, [chip] { chip->setEnabled(false); });
+    QObject::connect(select, &SelectField::picked, select, [select] { select->setEnabled(false); });
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [toggle] { toggle->setEnabled(false); });
+    for (QWidget* control : {static_cast<QWidget*>(chip), static_cast<QWidget*>(select),
+                             static_cast<QWidget*>(toggle)})
+        column->addWidget(control);
+    column->addWidget(new MButton(QStringLiteral("After")));
+    window.resize(480, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patientMs));
+
+    ShowingReader reader;
+    reader.hearFocus();
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+
+    struct Case {
+        const char* heard;
+        QWidget* control;
+        QList<Qt::Key> keys;
+    };
+    const Case cases[] = {
+        {"push button: Plan the week", chip, {Qt::Key_Space}},
+        {"combo box: Channel", select, {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}},
+        {"check box: Send it", toggle, {Qt::Key_Space}},
+    };
+    const auto expectHeardFocused = [&](const Case& c, const char* when) {
+        SCOPED_TRACE(when);
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && KeysLanding::standsFor(focus) == c.control;
+        })) << "the keys are on " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+        EXPECT_EQ((stop.role + QStringLiteral(": ") + stop.name).toStdString(), c.heard);
+        EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << "not read as focused";
+        EXPECT_TRUE(spinUntil([&] { return reader.lastFocus() && reader.lastFocus()->first == stop.path; }))
+            << "a reader last heard " << reader.lastFocus().value_or(std::pair<QString, QString>()).second.toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        QWidget* keys = c.control->focusProxy() ? c.control->focusProxy() : c.control;
+        QTest::keyClick(keys, Qt::Key_Shift);
+        keys->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return keys->hasFocus(); }));
+        for (const Qt::Key key : c.keys) {
+            QWidget* at = QApplication::focusWidget();
+            ASSERT_TRUE(at);
+            QTest::keyClick(at->window()->windowHandle(), key);
+        }
+        ASSERT_TRUE(spinUntil([&] { return !c.control->isEnabled(); })) << "the press never made it busy";
+        expectHeardFocused(c, "after the press");
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, patientMs));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, patientMs));
+        other.hide();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, patientMs));
+        expectHeardFocused(c, "after another window");
+        c.control->setEnabled(true);
     }
     reader.finish();
     EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
