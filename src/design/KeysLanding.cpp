@@ -621,14 +621,10 @@ void KeysLanding::standIn() {
     if (!control || !claimed(control) || control->isEnabled() || !control->isVisible() ||
         QApplication::activePopupWidget())
         return;
-    // Only keys with nothing in its window, or on no stop of it (the window itself, handed them as a popup
-    // closed on a disabled control): another control there has them from the user.
+    // Only keys with nothing in its window: another control there has them from the user.
     QWidget* window = control->window();
-    const auto onStop = [window](QWidget* widget) {
-        return widget && widget->window() == window && widget != window && widget->isEnabled() &&
-               (widget->focusPolicy() & Qt::TabFocus);
-    };
-    if (onStop(window->focusWidget()) || onStop(QApplication::focusWidget()))
+    QWidget* focus = QApplication::focusWidget();
+    if (window->focusWidget() || (focus && focus->window() == window))
         return;
     if (QWidget* stop = layStop(control))
         stop->setFocus(Qt::TabFocusReason);
@@ -679,16 +675,12 @@ void KeysLanding::takeBack(QWidget* from) {
     QWidget* control = m_lost.widget;
     FocusRing::shared().holdFor(control);
     // Qt told readers `from` took the keys, and tells it again as it lets go of them: they hear where the
-    // keys are kept instead. The stop in the place of a control that holds them takes them now, whatever
-    // the control is, and is heard taking them, focused.
-    standIn();
-    QWidget* focus = QApplication::focusWidget();
-    if (control && focus && standsFor(focus) == control)
-        return;
-    // Claimed with nothing focused (a button spinning, which reads as focused while it claims them).
-    if (control && QAccessible::isActive()) {
-        QAccessibleEvent heard(control, QAccessible::Focus);
-        QAccessible::updateAccessibility(&heard);
+    // keys are kept instead. A control held for its press, whatever it is, is heard as the stop in its
+    // place takes them, focused; one that claims them with nothing focused (a button spinning, read as
+    // focused meanwhile) is heard itself.
+    if (control && control != m_held && QAccessible::isActive()) {
+        QAccessibleEvent focus(control, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
     }
     standInLater();
 }
@@ -701,16 +693,8 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         notePress(watched, event);
         break;
     case QEvent::EnabledChange:
-        if (watched == m_held && m_held->isEnabled()) {
+        if (watched == m_held && m_held->isEnabled())
             endHold();
-        } else if (watched->isWidgetType() && QApplication::activePopupWidget()) {
-            // Disabled by a pick in the popup it opened (a select's list): it holds the keys, which go to
-            // the stop in its place as the popup closes, not to whatever Qt finds then.
-            auto* control = static_cast<QWidget*>(watched);
-            if (!control->isEnabled() && control->window()->focusWidget() == control && pressedFor(control) &&
-                !claimed(control))
-                hold(KeySpot::of(control));
-        }
         break;
     case QEvent::Hide:
         // Gone from the screen, it lets the keys land in its place.

@@ -76,9 +76,10 @@ public:
         ASSERT_TRUE(db.exec("INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, "
                             "summary_state, workspace_id) VALUES ('m-voices', 'Launch sync', '', 'seance', "
                             "'2026-03-02', '', 'We set the launch plan.', 'ready', 'personal-local')"));
-        ASSERT_TRUE(db.exec("INSERT INTO brain_entries (memory_id, fields) VALUES ('m-voices', ?)",
-                            {std::string(R"({"kind":"seance","summary_state":"ready","transcript":)"
-                                         R"("Speaker 1: We set the plan.\nSpeaker 2: I will send the deck."})")}));
+        ASSERT_TRUE(
+            db.exec("INSERT INTO brain_entries (memory_id, fields) VALUES ('m-voices', ?)",
+                    {std::string(R"({"kind":"seance","summary_state":"ready","transcript":)"
+                                 R"("Speaker 1: We set the plan.\nSpeaker 2: I will send the deck."})")}));
         // What the app asks of the service to change, as the service takes it; the log outlives the test for
         // replies still on their way.
         service->server().set_logger(
@@ -433,20 +434,28 @@ const Press presses[] = {
          f.waitStill(f.window);
          f.tabInto(tab->wordField()->editor());
          f.type("Olvane");
-         ASSERT_TRUE(spinUntil([&] { return tab->addWordButton()->isEnabled(); }));
+         // The window hands the keys on as it takes them: all typed before the keys move on.
+         ASSERT_TRUE(spinUntil([&] {
+             return tab->wordField()->editor()->text() == "Olvane" && tab->addWordButton()->isEnabled();
+         })) << "typed "
+             << tab->wordField()->editor()->text().toStdString();
          f.tabInto(tab->addWordButton());
      },
      [](WalkKeysBetween& f) {
+         const std::string on = FocusWalk::describe(QApplication::focusWidget()).toStdString();
+         const qsizetype asked = f.changes().size();
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil(
              [&] {
                  DictionaryTab* tab = f.shownTab<DictionaryTab>();
-                 const QList<QAbstractButton*> removers = tab ? tab->wordRemovers() : QList<QAbstractButton*>();
+                 const QList<QAbstractButton*> removers =
+                     tab ? tab->wordRemovers() : QList<QAbstractButton*>();
                  return std::any_of(removers.cbegin(), removers.cend(), [](QAbstractButton* remove) {
                      return remove->accessibleName() == QLatin1String("Remove Olvane");
                  });
              },
-             10000));
+             10000))
+             << "Return pressed on " << on << " asked " << f.changes().mid(asked).join(", ").toStdString();
      },
      "push button: Add the word"},
     {"a voice named",
@@ -569,17 +578,20 @@ TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
     press(Qt::Key_Return);
     ASSERT_TRUE(
         spinUntil([&] { return quick.conversation().messages().at(1).kept && !awaitingReply(); }, 10000))
-        << "never kept";    // The toast is drawn where the user is: on the panel, and the window on top at its place is its own.
+        << "never kept"; // The toast is drawn where the user is: on the panel, and the window on top at its
+                         // place is its own.
     ToastRow* toast = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (toast = shownToast(QStringLiteral("Kept in the Brain"))); }))
         << "no Kept toast";
     ASSERT_TRUE(spinUntil([&] { return toast->presence() >= 1.0; }));
-    EXPECT_EQ(toast->window(), panel) << "the toast is drawn on " << toast->window()->metaObject()->className();
+    EXPECT_EQ(toast->window(), panel)
+        << "the toast is drawn on " << toast->window()->metaObject()->className();
     ASSERT_TRUE(hasXdotool());
     const QPoint at = toast->mapToGlobal(toast->rect().center());
-    const std::optional<QString> pointer = readXTool(
-        QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    const std::optional<QString> pointer =
+        readXTool(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
     ASSERT_TRUE(pointer);
     const QString onTop = pointer->section(QStringLiteral("WINDOW="), 1).section('\n', 0, 0);
     EXPECT_EQ(onTop.toULongLong(), quint64(toast->window()->winId()))

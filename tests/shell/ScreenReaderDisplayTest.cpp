@@ -24,13 +24,13 @@
 #include "calendar/EventList.h"
 #include "client/API.h"
 #include "design/BrandText.h"
+#include "design/ChipButton.h"
 #include "design/DayPicker.h"
 #include "design/Dialog.h"
 #include "design/FocusRing.h"
-#include "design/ChipButton.h"
 #include "design/IconButton.h"
-#include "design/KeysLanding.h"
 #include "design/InfoTip.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
@@ -461,17 +461,17 @@ TEST(ScreenReader, AControlBusyWithItsPressIsHeardFocused) {
     auto* column = new QVBoxLayout(&window);
     column->addWidget(new MButton(QStringLiteral("Before")));
     auto* chip = new ChipButton(nullptr, QStringLiteral("Plan the week"));
-    auto* select = new SelectField({{QStringLiteral("a"), QStringLiteral("General")},
-                                    {QStringLiteral("b"), QStringLiteral("Launch")}},
-                                   QStringLiteral("a"));
+    auto* select = new SelectField(
+        {{QStringLiteral("a"), QStringLiteral("General")}, {QStringLiteral("b"), QStringLiteral("Launch")}},
+        QStringLiteral("a"));
     select->setAccessibleName(QStringLiteral("Channel"));
     auto* toggle = new MSwitch(QStringLiteral("Send it"));
     // Each goes busy with what its press asked.
     QObject::connect(chip, &QAbstractButton::clicked, chip, [chip] { chip->setEnabled(false); });
     QObject::connect(select, &SelectField::picked, select, [select] { select->setEnabled(false); });
     QObject::connect(toggle, &QAbstractButton::clicked, toggle, [toggle] { toggle->setEnabled(false); });
-    for (QWidget* control : {static_cast<QWidget*>(chip), static_cast<QWidget*>(select),
-                             static_cast<QWidget*>(toggle)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(chip), static_cast<QWidget*>(select), static_cast<QWidget*>(toggle)})
         column->addWidget(control);
     column->addWidget(new MButton(QStringLiteral("After")));
     window.resize(480, 360);
@@ -489,26 +489,50 @@ TEST(ScreenReader, AControlBusyWithItsPressIsHeardFocused) {
         const char* heard;
         QWidget* control;
         QList<Qt::Key> keys;
+        // Its list gives the keys back to it before its pick makes it busy.
+        bool backFromList = false;
+        // The focus events heard before its press.
+        mutable qsizetype heardFrom = 0;
     };
     const Case cases[] = {
         {"push button: Plan the week", chip, {Qt::Key_Space}},
-        {"combo box: Channel", select, {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}},
+        {"combo box: Channel", select, {Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}, true},
         {"check box: Send it", toggle, {Qt::Key_Space}},
+    };
+    const auto pathOf = [](QWidget* widget) {
+        return QStringLiteral("/org/a11y/atspi/accessible/") +
+               QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
     };
     const auto expectHeardFocused = [&](const Case& c, const char* when) {
         SCOPED_TRACE(when);
         FocusWalk walk;
         FocusStop stop;
         QString failure;
+        QWidget* keys = c.control->focusProxy() ? c.control->focusProxy() : c.control;
         ASSERT_TRUE(spinUntil([&] {
             QWidget* focus = QApplication::focusWidget();
-            return focus && KeysLanding::standsFor(focus) == c.control;
-        })) << "the keys are on " << FocusWalk::describe(QApplication::focusWidget()).toStdString();
+            return focus && KeysLanding::standsFor(focus) == keys;
+        })) << "the keys are on "
+            << FocusWalk::describe(QApplication::focusWidget()).toStdString();
         ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
         EXPECT_EQ((stop.role + QStringLiteral(": ") + stop.name).toStdString(), c.heard);
         EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << "not read as focused";
+        // Once the keys were heard leave it, the control itself is not heard taking them again: it does not
+        // have them. A select's list gives them back to it before its pick makes it busy: not counted.
+        if (!c.backFromList) {
+            std::lock_guard guard(reader.lock);
+            bool left = false;
+            QStringList heard;
+            for (qsizetype i = c.heardFrom; i < reader.focusSpoken.size(); ++i) {
+                const auto& [path, words] = reader.focusSpoken[i];
+                heard.append(words);
+                EXPECT_FALSE(left && path == pathOf(keys)) << "heard: " << heard.join(" / ").toStdString();
+                left = left || path != pathOf(keys);
+            }
+        }
         EXPECT_TRUE(spinUntil([&] { return reader.lastFocus() && reader.lastFocus()->first == stop.path; }))
-            << "a reader last heard " << reader.lastFocus().value_or(std::pair<QString, QString>()).second.toStdString();
+            << "a reader last heard "
+            << reader.lastFocus().value_or(std::pair<QString, QString>()).second.toStdString();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heard);
@@ -516,6 +540,13 @@ TEST(ScreenReader, AControlBusyWithItsPressIsHeardFocused) {
         QTest::keyClick(keys, Qt::Key_Shift);
         keys->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return keys->hasFocus(); }));
+        ASSERT_TRUE(spinUntil([&] {
+            return reader.lastFocus() && reader.lastFocus()->first == pathOf(keys);
+        })) << "the control was never heard taking the keys";
+        {
+            std::lock_guard guard(reader.lock);
+            c.heardFrom = reader.focusSpoken.size();
+        }
         for (const Qt::Key key : c.keys) {
             QWidget* at = QApplication::focusWidget();
             ASSERT_TRUE(at);
