@@ -232,7 +232,9 @@ void BrainScreen::orderTabsLater() {
 
 void BrainScreen::orderTabs() {
     // Controls made after the first ones (the chips, the composer, the gathered lines) would otherwise
-    // come last, after the list.
+    // come last, after the list. The order follows the geometry, so layouts still pending (what was just
+    // shown, the list and the gathered lines turned side by side) are done first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     orderTabsAsDrawn(this);
 }
 
@@ -523,8 +525,11 @@ void BrainScreen::refreshExtras() {
 void BrainScreen::arrange() {
     const bool wide = m_listArea->width() >= wideWidth;
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_areaLayout->direction() != direction)
+    if (m_areaLayout->direction() != direction) {
         m_areaLayout->setDirection(direction);
+        // Side by side, the gathered lines are read after the list, not under it.
+        orderTabsLater();
+    }
     if (wide)
         m_gathered->setFixedWidth(gatheredWidth);
     else {
