@@ -24,6 +24,8 @@
 #include "support/MainWindowFixture.h"
 #include "support/Xdotool.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -407,6 +409,9 @@ TEST_F(ApartQuestionDisplay, DeletingTheRecordingIsAskedOnceMore) {
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.how);
+        // The pointer may already rest where "Delete it" comes back: a click before the card is drawn again
+        // is no answer, so it waits for the screen to show it.
+        ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(window); }));
         clickThroughServer(engines->apartQuestion()->deleteButton());
         ASSERT_TRUE(spinUntil([&] { return confirmation() != nullptr; }))
             << "not asked; " << apartFiles().size() << " recording(s) kept apart";
