@@ -25,7 +25,8 @@ function(nolvar_add_library name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _nolvar_store_header_key [[${name}]])")
 endfunction()
 
-# What every test executable shares: the support library, GoogleTest and the suite's precompiled header.
+# What every test executable shares: the support library and GoogleTest. No precompiled header: the suite's
+# was a quarter of a gigabyte, and loading it into each batch cost more than parsing what the batch includes.
 function(nolvar_test_executable name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
@@ -33,13 +34,10 @@ function(nolvar_test_executable name)
   target_link_libraries(${name} PRIVATE nolvar_test_support GTest::gtest GTest::gmock)
   nolvar_warnings(${name})
   nolvar_test_code_options(${name})
-  if(NOLVAR_PRECOMPILE AND TARGET nolvar_test_pch AND NOT name STREQUAL "nolvar_test_pch")
-    target_precompile_headers(${name} REUSE_FROM nolvar_test_pch)
-  endif()
 endfunction()
 
-# Most test files declare no Qt objects: scanning them and compiling an empty moc file (with the large
-# precompiled header) cost as much as a third of the suite's compile time, so moc runs only where needed.
+# Most test files declare no Qt objects: scanning them and compiling an empty moc file cost as much as a third
+# of the suite's compile time, so moc runs only where needed.
 function(_nolvar_test_sources target)
   target_sources(${target} PRIVATE ${ARGN})
   foreach(source IN LISTS ARGN)
@@ -48,10 +46,6 @@ function(_nolvar_test_sources target)
       file(STRINGS ${source} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
       if(declares)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
-        # A test file includes its own moc output (File.moc), so the file that gathers the rest is empty;
-        # with the suite's precompiled header it still cost seconds to compile.
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endif()
   endforeach()

@@ -30,7 +30,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCUMENT = os.path.join(ROOT, "docs", "ARCHITECTURE.md")
-NOT_OURS = {"nolvar_test_support", "nolvar_test_pch"}
+NOT_OURS = {"nolvar_test_support"}
 # The shared precompiled headers' targets: a build's speed-up, not part of the design, and absent when they are off.
 PRECOMPILED = re.compile(r"^nolvar_precompiled_\d+$")
 WIDGETS = re.compile(r"^Qt[56]?::Widgets$")

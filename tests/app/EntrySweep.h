@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <gtest/gtest.h>
 
 namespace nolvar::test {
 

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <gtest/gtest.h>
 
 #include <httplib.h>
 

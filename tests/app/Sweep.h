@@ -24,10 +24,12 @@
 #include "shell/AccountRow.h"
 #include "support/MainWindowFixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <gtest/gtest.h>
 
 #include <iostream>
 

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

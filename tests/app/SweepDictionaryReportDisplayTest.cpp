@@ -2,6 +2,8 @@
 // tried again, answered late after the person left, and late at sign-out (see Sweep.h).
 #include "app/WorkspaceSweep.h"
 
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

@@ -7,7 +7,12 @@
 #include "ask/views/ReceiptView.h"
 #include "brain/screens/BrainScreen.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTextEdit>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -3,6 +3,10 @@
 // the person left, and late at sign-out (see Sweep.h).
 #include "app/EntrySweep.h"
 
+#include <QJsonDocument>
+#include <QTest>
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

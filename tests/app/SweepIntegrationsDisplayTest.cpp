@@ -3,6 +3,9 @@
 // Sweep.h).
 #include "app/IntegrationsSweep.h"
 
+#include <QTest>
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

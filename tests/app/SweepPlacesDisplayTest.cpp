@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -11,6 +11,9 @@
 #include "design/Popover.h"
 #include "design/TimeField.h"
 
+#include <QTest>
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

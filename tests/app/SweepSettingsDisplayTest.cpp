@@ -17,6 +17,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QUrl>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

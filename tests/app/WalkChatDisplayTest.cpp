@@ -19,6 +19,8 @@
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>

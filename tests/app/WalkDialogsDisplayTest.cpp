@@ -29,10 +29,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

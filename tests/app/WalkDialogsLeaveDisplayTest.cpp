@@ -22,9 +22,14 @@
 #include "settings/SettingsScreen.h"
 #include "support/MenuPick.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

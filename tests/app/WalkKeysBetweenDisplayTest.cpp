@@ -37,9 +37,12 @@
 #include "support/Xdotool.h"
 #include "workspace/DictionaryTab.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include <httplib.h>
 

@@ -48,14 +48,18 @@
 #include "workspace/NolvarTab.h"
 #include "workspace/TextCard.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <mutex>
 

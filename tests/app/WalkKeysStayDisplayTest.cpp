@@ -32,8 +32,12 @@
 #include "workspace/DictionaryTab.h"
 #include "workspace/ReportTab.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -36,10 +36,13 @@
 #include "workspace/MembersPart.h"
 #include "workspace/WorkspaceTab.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -14,6 +14,10 @@
 #include "shell/SearchPaletteLayer.h"
 #include "support/ReaderThread.h"
 
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

@@ -20,7 +20,10 @@
 #include "people/views/TasksScreen.h"
 #include "session/Toasts.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -6,6 +6,8 @@
 #include "session/SettingsTab.h"
 #include "settings/SettingsScreen.h"
 
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

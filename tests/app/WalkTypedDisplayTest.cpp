@@ -21,9 +21,12 @@
 #include "shell/WorkspaceSwitch.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextEdit>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 #include <iostream>
 
@@ -100,10 +103,12 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         keys = window->windowHandle();
         const auto reply = await(API().post(
-            "/api/brain", JSON::object({{"kind", "note"}, {"title", "Launch plan"}, {"summary", "Three lines."}})));
+            "/api/brain",
+            JSON::object({{"kind", "note"}, {"title", "Launch plan"}, {"summary", "Three lines."}})));
         ASSERT_TRUE(reply && reply->ok());
         note = (**reply)["memory"]["id"].text();
-        ASSERT_TRUE(spinUntil([&] { return model().recents().size() >= 2; })) << "two stored chats are needed";
+        ASSERT_TRUE(spinUntil([&] { return model().recents().size() >= 2; }))
+            << "two stored chats are needed";
         chats = {model().recents().at(0).id, model().recents().at(1).id};
         personal = model().me()->workspace.id;
     }
@@ -138,7 +143,8 @@ protected:
     }
     MButton* questionButton(const QString& text) const {
         for (MButton* button : window->findChildren<MButton*>())
-            if (button->isVisible() && button->text() == text && DialogHost::of(window->root())->isAncestorOf(button))
+            if (button->isVisible() && button->text() == text &&
+                DialogHost::of(window->root())->isAncestorOf(button))
                 return button;
         return nullptr;
     }
@@ -226,9 +232,9 @@ protected:
         EXPECT_EQ(window->holdsDialogChanges(), keeping == HeldInput::Keeping::asks)
             << "the hold does not know what the field holds; held: "
             << (held ? describe(held).toStdString() : std::string("nothing"));
-        const QList<Way> ways = spot.chat ? QList<Way>{Way::otherChat, Way::sidebar, Way::link, Way::workspace,
-                                                       Way::signOut}
-                                          : QList<Way>{Way::sidebar, Way::link, Way::workspace, Way::signOut};
+        const QList<Way> ways =
+            spot.chat ? QList<Way>{Way::otherChat, Way::sidebar, Way::link, Way::workspace, Way::signOut}
+                      : QList<Way>{Way::sidebar, Way::link, Way::workspace, Way::signOut};
         // What its owner keeps goes with a change of place that asks nothing; sign-out is not tried on it.
         const Way way = keeping == HeldInput::Keeping::asks ? ways.at(turn % ways.size())
                                                             : (spot.chat ? Way::otherChat : Way::sidebar);
@@ -240,15 +246,19 @@ protected:
         const QString expected = way == Way::signOut ? QStringLiteral("Sign out and lose what you typed?")
                                                      : QStringLiteral("Leave your edit?");
         if (keeping != HeldInput::Keeping::asks) {
-            EXPECT_TRUE(spinUntil([&] { return model().place() != shown; })) << "the way out waited for nothing";
-            EXPECT_TRUE(question().isEmpty()) << "asked about what its owner keeps: " << question().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return model().place() != shown; }))
+                << "the way out waited for nothing";
+            EXPECT_TRUE(question().isEmpty())
+                << "asked about what its owner keeps: " << question().toStdString();
             std::cout << "[kept] " << name.toStdString() << ", " << wayName(way) << std::endl;
             return true;
         }
         const bool asked = spinUntil([&] { return question() == expected; }, 5000);
         const bool kept = field && textOf(field).contains(marker);
-        std::cout << (asked ? "[asked] " : kept ? "[kept] " : "[LOST] ") << name.toStdString() << ", "
-                  << wayName(way) << std::endl;
+        std::cout << (asked  ? "[asked] "
+                      : kept ? "[kept] "
+                             : "[LOST] ")
+                  << name.toStdString() << ", " << wayName(way) << std::endl;
         if (way == Way::signOut && !asked) {
             ADD_FAILURE() << "signed out without a word: the marker is lost";
             return false;
@@ -273,17 +283,18 @@ protected:
         QList<Spot> all;
         all.append({QStringLiteral("a new chat"), [&] { click(rail()->newChatRow()); }, true});
         all.append({QStringLiteral("a stored chat"),
-                     [&] {
-                         model().setPlace(Place::chat(chats[0]));
-                         ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }));
-                     },
-                     true});
+                    [&] {
+                        model().setPlace(Place::chat(chats[0]));
+                        ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }));
+                    },
+                    true});
         for (RailRow* row : rail()->navigationRows()) {
             const QString label = row->label();
             all.append({label, [this, label] { openFromSidebar(label); }});
         }
         for (const SettingsTab& tab : SettingsTab::all())
-            all.append({QStringLiteral("Settings ") + tab.label, [this, tab] { openSettingsTab(model(), tab); }});
+            all.append(
+                {QStringLiteral("Settings ") + tab.label, [this, tab] { openSettingsTab(model(), tab); }});
         all.append({QStringLiteral("the Brain's Add a note"), [&] {
                         openFromSidebar(QStringLiteral("Brain"));
                         waitStill(window);
@@ -301,8 +312,8 @@ protected:
         waitStill(window);
         SelectField* craft = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            craft = shownChild<SelectField>(mainView()->placeView(),
-                                            [](SelectField* s) { return s->accessibleName() == "What you do"; });
+            craft = shownChild<SelectField>(
+                mainView()->placeView(), [](SelectField* s) { return s->accessibleName() == "What you do"; });
             return craft != nullptr;
         }));
         const QVariant before = craft->value();
@@ -342,7 +353,8 @@ protected:
         EXPECT_EQ(query("SELECT title FROM brain WHERE id = '" + note.toStdString() + "'"), "Launch plan Zq");
         QTest::qWait(300);
         for (const auto& toast : model().toasts().items())
-            EXPECT_FALSE(toast.danger || toast.text == APIError::signedOutSentence()) << toast.text.toStdString();
+            EXPECT_FALSE(toast.danger || toast.text == APIError::signedOutSentence())
+                << toast.text.toStdString();
     }
 
     QWindow* keys = nullptr;
@@ -353,8 +365,8 @@ protected:
 
 } // namespace
 
-// Every field of every place, each with a way out in turn; then a profile pick not saved, and an entry's title
-// typed and not left at sign-out, in the same app.
+// Every field of every place, each with a way out in turn; then a profile pick not saved, and an entry's
+// title typed and not left at sign-out, in the same app.
 TEST_F(WalkTyped, EveryTypedFieldIsKeptSavedOrAskedAboutOnEveryWayOut) {
     int turn = 0;
     int swept = 0;

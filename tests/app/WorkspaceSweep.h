@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <gtest/gtest.h>
 
 namespace nolvar::test {
 

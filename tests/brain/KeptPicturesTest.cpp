@@ -3,6 +3,7 @@
 #include "support/ServiceFixture.h"
 
 #include <QBuffer>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

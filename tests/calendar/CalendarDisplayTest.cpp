@@ -46,6 +46,7 @@
 #include "support/MemoryTokenStore.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>

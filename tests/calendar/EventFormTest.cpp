@@ -17,6 +17,7 @@
 #include "support/ReadControls.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>

@@ -4,9 +4,12 @@
 #include "client/Track.h"
 #include "support/ServiceFixture.h"
 
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QUrl>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,11 @@
-#include "client/EventLineReader.h"
 #include "client/EventStream.h"
+#include "client/EventLineReader.h"
 #include "client/Notices.h"
 #include "support/ServiceFixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -84,8 +86,8 @@ TEST(EventLineReader, DoneEndsTheRead) {
 TEST_F(EventStreamTest, RequestRecipeAndEventsInOrder) {
     store->items.insert(TokenStore::deviceTokenKey, "tok");
     service.on("POST", "/api/ask",
-               chunked({"data: {\"d\":\"Hel\"}\n", "data:{\"d\":\"lo \xC3", "\xA9t\xC3\xA9\"}\r", "\ndata: not json\n",
-                        "DATA: {}\n", "data: [DONE]\n", "data: {\"d\":\"never\"}\n"},
+               chunked({"data: {\"d\":\"Hel\"}\n", "data:{\"d\":\"lo \xC3", "\xA9t\xC3\xA9\"}\r",
+                        "\ndata: not json\n", "DATA: {}\n", "data: [DONE]\n", "data: {\"d\":\"never\"}\n"},
                        5));
     Read r = readAll(API().stream("/api/ask", JSON::object({{"q", "hi"}})));
     EXPECT_FALSE(r.error);

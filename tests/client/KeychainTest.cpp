@@ -1,6 +1,7 @@
 #include "client/Keychain.h"
 #include "support/Await.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 

@@ -8,6 +8,7 @@
 #include "support/ServiceFixture.h"
 #include "support/StallMeter.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using namespace nolvar;

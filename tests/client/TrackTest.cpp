@@ -2,8 +2,11 @@
 #include "client/AppInfo.h"
 #include "support/ServiceFixture.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -3,6 +3,7 @@
 #include "support/Await.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>

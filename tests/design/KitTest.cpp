@@ -16,6 +16,7 @@
 
 #include "support/Await.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>

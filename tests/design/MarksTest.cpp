@@ -1,3 +1,4 @@
+#include "client/PictureSource.h"
 #include "design/Avatar.h"
 #include "design/Badge.h"
 #include "design/IconButton.h"
@@ -5,7 +6,6 @@
 #include "design/OwnToggle.h"
 #include "design/Picture.h"
 #include "design/PictureCache.h"
-#include "client/PictureSource.h"
 #include "design/ProductLogo.h"
 #include "design/SpaceMark.h"
 
@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

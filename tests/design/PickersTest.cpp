@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "design/MButton.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>

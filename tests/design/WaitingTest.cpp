@@ -10,6 +10,7 @@
 
 #include "support/Await.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>

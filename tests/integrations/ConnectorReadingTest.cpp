@@ -9,6 +9,7 @@
 #include "integrations/model/ProjectWords.h"
 
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

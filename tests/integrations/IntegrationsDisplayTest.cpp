@@ -55,6 +55,7 @@
 #include <QNetworkReply>
 #include <QSet>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>

@@ -20,6 +20,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>

@@ -25,6 +25,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,7 +41,7 @@ using namespace nolvar::test;
 namespace {
 
 QJsonObject taskRow(const QString& id, const QString& title, const QString& due = {},
-                 const QString& doneAt = {}) {
+                    const QString& doneAt = {}) {
     return {{"id", id}, {"title", title}, {"due", due}, {"done_at", doneAt}, {"owner", "Ann"}};
 }
 

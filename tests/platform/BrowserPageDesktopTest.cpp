@@ -5,6 +5,7 @@
 #include "platform/BrowserPage.h"
 #include "support/Await.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "seance/Seance.h"
 #include "session/CalendarPort.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <memory>

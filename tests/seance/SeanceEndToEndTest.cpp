@@ -15,6 +15,7 @@
 #include "support/ServiceFixture.h"
 #include "support/SpokenAudio.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

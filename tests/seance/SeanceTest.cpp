@@ -6,6 +6,7 @@
 #include "seance/SeanceSnapshot.h"
 #include "support/ServiceFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>

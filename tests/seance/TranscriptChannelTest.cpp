@@ -3,6 +3,7 @@
 #include "platform/sound/SpeechEngine.h"
 #include "support/Await.h"
 
+#include <QApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>

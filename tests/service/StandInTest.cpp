@@ -2,6 +2,7 @@
 #include "tests/service/Http.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

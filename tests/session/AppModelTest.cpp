@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <functional>
 

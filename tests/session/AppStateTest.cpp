@@ -4,7 +4,9 @@
 #include "support/ManualScheduler.h"
 #include "tests/session/SessionFixture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <QUrlQuery>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

@@ -4,6 +4,8 @@
 #include "session/UrlSafeBase64.h"
 #include "tests/session/SessionFixture.h"
 
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;

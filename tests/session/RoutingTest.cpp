@@ -1,6 +1,9 @@
 #include "session/SettingsTab.h"
 #include "tests/session/SessionFixture.h"
 
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUrlQuery>
+#include <gtest/gtest.h>
 
 #include <httplib.h>
 

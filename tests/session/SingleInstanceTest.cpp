@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "support/Await.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocalServer>
 #include <QSignalSpy>

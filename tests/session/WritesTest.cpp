@@ -2,6 +2,7 @@
 #include "tests/session/SessionFixture.h"
 
 #include <QPointer>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

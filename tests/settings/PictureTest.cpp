@@ -8,6 +8,7 @@
 #include "shell/ShellFixture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>

@@ -9,6 +9,7 @@
 
 #include "ShellFixture.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "support/Xdotool.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyleHints>

@@ -42,6 +42,8 @@
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>

@@ -33,6 +33,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -16,6 +16,7 @@
 #include "support/AccessibilityBus.h"
 #include "support/Await.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QTest>

@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 #include "support/StallMeter.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>

@@ -1,16 +1,18 @@
 // Every page the shell shows in the browser goes through the app model's page opener, which the fixture's
 // player records; the update check still opens only a web page it accepts.
 #include "client/Settings.h"
+#include "session/Updater.h"
 #include "shell/MainWindow.h"
 #include "shell/PlaceScreens.h"
 #include "shell/SignInScreen.h"
-#include "session/Updater.h"
 
 #include "ShellFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QSettings>
+#include <QUrl>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>

@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>

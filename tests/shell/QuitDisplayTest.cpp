@@ -16,6 +16,8 @@
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>

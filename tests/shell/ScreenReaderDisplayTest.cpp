@@ -73,6 +73,7 @@
 #include "support/ReaderThread.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDBusMessage>
 #include <QFocusFrame>
@@ -84,6 +85,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

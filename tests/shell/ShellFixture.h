@@ -8,6 +8,7 @@
 #include "support/ShellProfile.h"
 
 #include <QSettings>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -32,7 +32,9 @@
 #include "support/MainWindowFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -29,6 +29,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -7,6 +7,7 @@
 #include "support/ManualScheduler.h"
 #include "support/MemoryTokenStore.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace nolvar::test {

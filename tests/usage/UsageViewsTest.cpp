@@ -20,6 +20,7 @@
 #include "usage/model/UsageModel.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 

@@ -20,6 +20,7 @@
 #include "widgets/host/PlacedWidget.h"
 #include "widgets/host/WidgetHost.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>

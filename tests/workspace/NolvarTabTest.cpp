@@ -11,6 +11,7 @@
 #include "shell/ShellFixture.h"
 #include "workspace/TextCard.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

@@ -42,6 +42,7 @@
 #include "workspace/model/SpaceDictionary.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>

@@ -20,6 +20,7 @@
 #include "workspace/model/SpaceDictionary.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>

@@ -3,6 +3,7 @@
 #include "ask/composer/RowHover.h"
 #include "support/ServiceFixture.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>

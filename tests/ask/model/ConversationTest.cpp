@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

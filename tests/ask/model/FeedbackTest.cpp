@@ -8,6 +8,7 @@
 #include "support/ServiceFixture.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
 using namespace nolvar;

@@ -4,6 +4,8 @@
 
 #include "support/ServiceFixture.h"
 
+#include <gtest/gtest.h>
+
 using namespace nolvar;
 using namespace nolvar::test;
 using standin::Reply;

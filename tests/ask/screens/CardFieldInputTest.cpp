@@ -16,6 +16,7 @@
 #include "design/wording/Format.h"
 #include "shell/ShellFixture.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>

@@ -5,7 +5,10 @@
 #include "design/ChipButton.h"
 #include "session/SessionFixture.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
 
 using namespace nolvar;
 using namespace nolvar::test;

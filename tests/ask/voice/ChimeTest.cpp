@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,15 @@
 #include "design/RunLabel.h"
 #include "service/Faults.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>

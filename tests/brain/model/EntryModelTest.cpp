@@ -6,6 +6,7 @@
 #include "shell/ShellFixture.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScopeGuard>
 

@@ -49,6 +49,7 @@
 #include "support/MenuPick.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>

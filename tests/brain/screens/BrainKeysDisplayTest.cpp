@@ -20,6 +20,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>

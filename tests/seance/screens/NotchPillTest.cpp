@@ -7,10 +7,12 @@
 #include "seance/screens/NotchPillView.h"
 #include "seance/screens/NotchShape.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QSet>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <cmath>
 

@@ -12,10 +12,12 @@
 #include "support/Await.h"
 #include "support/ServiceFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <memory>
 

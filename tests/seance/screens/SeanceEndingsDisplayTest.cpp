@@ -23,6 +23,8 @@
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
