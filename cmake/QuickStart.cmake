@@ -90,7 +90,9 @@ function(_nolvar_apply_object_links)
     _nolvar_reached_libraries(${target} libraries)
     get_property(ours GLOBAL PROPERTY NOLVAR_LIBRARIES)
     foreach(library IN LISTS libraries)
-      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
+      # Handed to the linker ahead of the program's own objects, as the loader ran the libraries ahead of the
+      # program; as sources, CMake's graph (scripts/check-graph.py) would take them for links.
+      target_link_options(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
       # What the library links privately, which its shared object brought along; the imported targets among
       # them are imported GLOBAL, for this folder to see.
       get_target_property(links ${library} LINK_LIBRARIES)
