@@ -1771,8 +1771,11 @@ TEST_F(ScreenReaderPlaces, ControlsAreReadAsTheyAreDrawn) {
         {"the Export dialog",
          [&]() -> QList<QObject*> {
              openEntry();
-             QAbstractButton* exportButton = named(shownScreen<EntryPage>(), QStringLiteral("Export"));
-             EXPECT_TRUE(exportButton);
+             // The page's actions come with its reply, which a loaded machine brings late.
+             QAbstractButton* exportButton = nullptr;
+             EXPECT_TRUE(spinUntil([&] {
+                 return (exportButton = named(shownScreen<EntryPage>(), QStringLiteral("Export"))) != nullptr;
+             }));
              if (!exportButton)
                  return {};
              click(exportButton);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <optional>
 
@@ -12,21 +13,47 @@ namespace nolvar::test {
 // many times slower than a quiet one, and a wait that is met returns at once.
 inline constexpr int patientMs = 20000;
 
-// Spins the event loop until the predicate holds or the limit passes; returns the predicate's last value.
-template <typename Pred>
-bool spinUntil(Pred pred, int limitMs = patientMs) {
+// Sleeps between events while it lives. processEvents with a time limit returns at once when nothing is
+// pending, so a loop of it spun a processor that the tests beside it needed; a turn of this one blocks until
+// an event comes. The tick wakes it for what a wait reads without an event of this thread's: another thread,
+// the X server, the clock.
+class EventWait {
+public:
+    EventWait() {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.start(5);
+    }
+    // Blocks until an event comes and handles it.
+    static void next() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    // Handles what is pending (what the event brought with it) without waiting, as a turn of the loop.
+    static void pending() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+    void turn() const {
+        next();
+        pending();
+    }
+
+private:
+    QTimer m_tick;
+};
+
+// Runs the event loop until the predicate holds or the limit passes; returns the predicate's last value.
+template <typename Pred> bool spinUntil(Pred pred, int limitMs = patientMs) {
     QElapsedTimer clock;
     clock.start();
+    const EventWait wait;
     while (!pred() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        wait.turn();
     return pred();
 }
 
 // Runs the event loop until the task finishes (or the time limit passes) and returns its value.
-template <typename T>
-std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
+template <typename T> std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
     std::optional<T> result;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(t));
+    };
     auto wrapped = runner(std::move(task), &result);
     spinUntil([&] { return result.has_value(); }, limitMs);
     return result;

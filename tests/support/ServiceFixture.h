@@ -23,6 +23,9 @@ protected:
         Track::shared().reset();
     }
     void TearDown() override {
+        // A failed call's report is queued when the call returns: it lands in this test's queue, never in the
+        // next test's.
+        QCoreApplication::sendPostedEvents();
         Track::shared().reset();
         qunsetenv("NOLVAR_ORIGIN");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "support/Await.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -19,11 +20,13 @@ struct StallMeter {
     template <typename Pred> bool spinUntil(Pred pred, int limitMs) {
         QElapsedTimer total;
         total.start();
-        while (!pred() && total.elapsed() < limitMs) {
-            const qint64 start = threadMs();
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-            longestMs = std::max(longestMs, threadMs() - start);
-        }
+        const EventWait wait;
+        while (!pred() && total.elapsed() < limitMs)
+            for (void (*step)() : {&EventWait::next, &EventWait::pending}) {
+                const qint64 start = threadMs();
+                step();
+                longestMs = std::max(longestMs, threadMs() - start);
+            }
         return pred();
     }
     // One piece of work done straight on the main thread, as an event handler would.

@@ -3,11 +3,10 @@
 #include "design/Appearance.h"
 #include "design/Palette.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,10 +38,7 @@ inline bool savePicture(const QString& name, const std::function<QWidget*()>& bu
     }
     window.show();
     window.resize(window.sizeHint());
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 600) // appear animations and eases settle
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(600); // appear animations and eases settle
     QDir().mkpath(QStringLiteral(NOLVAR_SCREENSHOTS_DIR));
     return window.grab().save(QStringLiteral(NOLVAR_SCREENSHOTS_DIR "/") + name + QStringLiteral(".png"));
 }
