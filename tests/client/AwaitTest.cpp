@@ -1,6 +1,8 @@
 #include "support/Await.h"
 #include "support/StallMeter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace nolvar::test {
@@ -50,13 +51,15 @@ template <typename Pred> bool spinUntil(Pred pred, int limitMs = patientMs) {
 
 // Runs the event loop until the task finishes (or the time limit passes) and returns its value.
 template <typename T> std::optional<T> await(QCoro::Task<T>&& task, int limitMs = patientMs) {
-    std::optional<T> result;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> {
+    // Shared with the task: one that outlives a wait that gave up writes where nobody reads any more, not
+    // into this frame.
+    const auto result = std::make_shared<std::optional<T>>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
         out->emplace(co_await std::move(t));
     };
-    auto wrapped = runner(std::move(task), &result);
-    spinUntil([&] { return result.has_value(); }, limitMs);
-    return result;
+    auto wrapped = runner(std::move(task), result);
+    spinUntil([&] { return result->has_value(); }, limitMs);
+    return *result;
 }
 
 // The same for a task without a value; true when it finished.
