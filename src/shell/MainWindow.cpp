@@ -331,6 +331,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         RootView* root = m_root;
         m_root = nullptr;
         takeCentralWidget();
+        // Still the window's child until its deletion: if the window goes first (the app quitting), the
+        // content goes with it, and no screen outlives the model it shows.
+        root->setParent(this);
+        root->hide();
         root->deleteLater();
         emit dialogsChanged();
     }
