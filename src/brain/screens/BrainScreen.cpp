@@ -232,9 +232,7 @@ void BrainScreen::orderTabsLater() {
 
 void BrainScreen::orderTabs() {
     // Controls made after the first ones (the chips, the composer, the gathered lines) would otherwise
-    // come last, after the list. The order follows the geometry, so layouts still pending (what was just
-    // shown, the list and the gathered lines turned side by side) are done first.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // come last, after the list.
     orderTabsAsDrawn(this);
 }
 
@@ -503,6 +501,9 @@ void BrainScreen::refreshList() {
     m_list->setSections(BrainModel::sections(rows, m_model.query()),
                         [me](const QString& spaceId) { return BrainModel::isOwn(me, spaceId); });
     m_list->setVisible(!rows.isEmpty());
+    // An empty list is no stop, and one that becomes one keeps the place it had: ordered again, it comes
+    // before the gathered lines whichever of the two arrived first.
+    orderTabsLater();
 }
 
 void BrainScreen::refreshExtras() {
@@ -525,11 +526,8 @@ void BrainScreen::refreshExtras() {
 void BrainScreen::arrange() {
     const bool wide = m_listArea->width() >= wideWidth;
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_areaLayout->direction() != direction) {
+    if (m_areaLayout->direction() != direction)
         m_areaLayout->setDirection(direction);
-        // Side by side, the gathered lines are read after the list, not under it.
-        orderTabsLater();
-    }
     if (wide)
         m_gathered->setFixedWidth(gatheredWidth);
     else {
