@@ -128,6 +128,10 @@ function(nolvar_share_precompiled_headers)
       target_precompile_headers(nolvar_precompiled_${index} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
     endif()
     target_precompile_headers(${library} REUSE_FROM nolvar_precompiled_${index})
+    # Each source includes its own moc output, so what moc gathers for the target is empty and needs no header.
+    get_target_property(binary_dir ${library} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${library}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${library}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endforeach()
 endfunction()
 

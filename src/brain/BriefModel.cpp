@@ -53,3 +53,5 @@ QCoro::Task<> BriefModel::load() {
 }
 
 } // namespace nolvar
+
+#include "moc_BriefModel.cpp"

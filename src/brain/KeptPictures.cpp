@@ -111,3 +111,5 @@ QCoro::Task<std::optional<QImage>> KeptPictures::load(QObject* owner, QString pa
 }
 
 } // namespace nolvar
+
+#include "moc_KeptPictures.cpp"

@@ -58,3 +58,5 @@ void VoiceNaming::again() {
 }
 
 } // namespace nolvar
+
+#include "moc_VoiceNaming.cpp"

@@ -139,3 +139,5 @@ void CalendarScreen::closeEditor() {
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarScreen.cpp"

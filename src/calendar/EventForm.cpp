@@ -217,3 +217,5 @@ void EventForm::remove() {
 }
 
 } // namespace nolvar
+
+#include "moc_EventForm.cpp"

@@ -175,3 +175,5 @@ QRectF EventList::rowRect(int day, int item) const {
 }
 
 } // namespace nolvar
+
+#include "moc_EventList.cpp"

@@ -75,3 +75,5 @@ void GuestChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_GuestChip.cpp"

@@ -328,3 +328,5 @@ QSize GuestField::minimumSizeHint() const {
 }
 
 } // namespace nolvar
+
+#include "moc_GuestField.cpp"

@@ -151,3 +151,5 @@ void GuestSuggestions::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_GuestSuggestions.cpp"

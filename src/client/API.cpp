@@ -391,3 +391,5 @@ QString API::safeFileName(const QString& proposed) {
 }
 
 } // namespace nolvar
+
+#include "moc_API.cpp"

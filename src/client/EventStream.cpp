@@ -223,3 +223,5 @@ void EventStream::fail(const APIError& error) {
 }
 
 } // namespace nolvar
+
+#include "moc_EventStream.cpp"

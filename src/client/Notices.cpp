@@ -20,3 +20,5 @@ void Notices::postLater(const QString& name) {
 }
 
 } // namespace nolvar
+
+#include "moc_Notices.cpp"

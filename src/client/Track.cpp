@@ -150,3 +150,5 @@ void Track::flushAtQuit() {
 }
 
 } // namespace nolvar
+
+#include "moc_Track.cpp"

@@ -29,3 +29,5 @@ void WidgetReloadWatcher::check() {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetReloadWatcher.cpp"

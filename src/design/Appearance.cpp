@@ -183,3 +183,5 @@ void Appearance::force(QWidget* widget, std::optional<ColorScheme> scheme) {
 }
 
 } // namespace nolvar
+
+#include "moc_Appearance.cpp"

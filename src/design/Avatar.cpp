@@ -74,3 +74,5 @@ Avatar::Avatar(const QString& src, const QString& name, int size, QWidget* paren
 }
 
 } // namespace nolvar
+
+#include "moc_Avatar.cpp"

@@ -101,3 +101,5 @@ void Badge::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Badge.cpp"

@@ -63,3 +63,5 @@ void Mark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_BrandMark.cpp"

@@ -163,3 +163,5 @@ void BrandLabel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_BrandText.cpp"

@@ -115,3 +115,5 @@ void BriefView::rebuild() {
 }
 
 } // namespace nolvar
+
+#include "moc_BriefView.cpp"

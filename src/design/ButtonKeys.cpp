@@ -49,3 +49,5 @@ bool ButtonKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_ButtonKeys.cpp"

@@ -71,3 +71,5 @@ void ChipButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ChipButton.cpp"

@@ -26,3 +26,5 @@ void ColourDot::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ColourDot.cpp"

@@ -226,3 +226,5 @@ void DateField::valueDidChange() {
 }
 
 } // namespace nolvar
+
+#include "moc_DayPicker.cpp"

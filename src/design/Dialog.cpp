@@ -78,3 +78,5 @@ void Dialog::setPresented(bool presented) {
 }
 
 } // namespace nolvar
+
+#include "moc_Dialog.cpp"

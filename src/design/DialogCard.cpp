@@ -56,3 +56,5 @@ DialogCard::DialogCard(const QString& title, const std::optional<QString>& descr
 }
 
 } // namespace nolvar
+
+#include "moc_DialogCard.cpp"

@@ -585,3 +585,5 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_DialogHost.cpp"

@@ -67,3 +67,5 @@ Empty::Empty(const Lucide* icon, const QString& title, const std::optional<QStri
 }
 
 } // namespace nolvar
+
+#include "moc_Empty.cpp"

@@ -28,3 +28,5 @@ void EmptyPage::setTitle(const QString& title) {
 }
 
 } // namespace nolvar
+
+#include "moc_EmptyPage.cpp"

@@ -63,3 +63,5 @@ void ErasingText::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ErasingText.cpp"

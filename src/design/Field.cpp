@@ -103,3 +103,5 @@ void Field::updateNote() {
 }
 
 } // namespace nolvar
+
+#include "moc_Field.cpp"

@@ -110,3 +110,5 @@ void FieldBox::updateOpacity() {
 }
 
 } // namespace nolvar
+
+#include "moc_FieldBox.cpp"

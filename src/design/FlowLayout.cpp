@@ -144,3 +144,5 @@ void FlowLayout::setGeometry(const QRect& rect) {
 }
 
 } // namespace nolvar
+
+#include "moc_FlowLayout.cpp"

@@ -77,3 +77,5 @@ bool FocusInView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_FocusInView.cpp"

@@ -140,3 +140,5 @@ void FocusRing::follow(QWidget* widget) {
 }
 
 } // namespace nolvar
+
+#include "moc_FocusRing.cpp"

@@ -216,3 +216,5 @@ bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_HeldInput.cpp"

@@ -58,3 +58,5 @@ void Icon::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Icon.cpp"

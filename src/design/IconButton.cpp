@@ -155,3 +155,5 @@ void IconButton::hideEvent(QHideEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_IconButton.cpp"

@@ -164,3 +164,5 @@ void InfoTip::leaveEvent(QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_InfoTip.cpp"

@@ -44,3 +44,5 @@ void InputField::setText(const QString& text) {
 }
 
 } // namespace nolvar
+
+#include "moc_InputField.cpp"

@@ -900,3 +900,5 @@ void KeysLanding::resume() {
 }
 
 } // namespace nolvar
+
+#include "moc_KeysLanding.cpp"

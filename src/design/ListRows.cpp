@@ -47,3 +47,5 @@ Qt::ItemFlags ListRows::flags(const QModelIndex& index) const {
 }
 
 } // namespace nolvar
+
+#include "moc_ListRows.cpp"

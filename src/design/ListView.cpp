@@ -628,3 +628,5 @@ void ListView::forgetRowInterfaces(bool keepTold) {
 }
 
 } // namespace nolvar
+
+#include "moc_ListView.cpp"

@@ -194,3 +194,5 @@ void MButton::hideEvent(QHideEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_MButton.cpp"

@@ -38,3 +38,5 @@ void MCard::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_MCard.cpp"

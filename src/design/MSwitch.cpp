@@ -96,3 +96,5 @@ void MSwitch::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_MSwitch.cpp"

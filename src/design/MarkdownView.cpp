@@ -399,3 +399,5 @@ void MarkdownView::wheelEvent(QWheelEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_MarkdownView.cpp"

@@ -72,3 +72,5 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_MenuKeys.cpp"

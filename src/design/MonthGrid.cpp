@@ -497,3 +497,5 @@ void MonthGrid::refresh(bool animateBody) {
 }
 
 } // namespace nolvar
+
+#include "moc_MonthGrid.cpp"

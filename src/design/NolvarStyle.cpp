@@ -346,3 +346,5 @@ void NolvarStyle::drawControl(ControlElement element, const QStyleOption* option
 }
 
 } // namespace nolvar
+
+#include "moc_NolvarStyle.cpp"

@@ -22,3 +22,5 @@ void NoticeLine::tell(const QString& text) {
 }
 
 } // namespace nolvar
+
+#include "moc_NoticeLine.cpp"

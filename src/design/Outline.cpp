@@ -61,3 +61,5 @@ void Outline::paint(QPainter& p, const QSizeF& size, const QColor& color, double
 }
 
 } // namespace nolvar
+
+#include "moc_Outline.cpp"

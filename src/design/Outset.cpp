@@ -182,3 +182,5 @@ void Outset::place() {
 }
 
 } // namespace nolvar
+
+#include "moc_Outset.cpp"

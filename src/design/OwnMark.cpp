@@ -30,3 +30,5 @@ void OwnMark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_OwnMark.cpp"

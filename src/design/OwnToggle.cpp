@@ -46,3 +46,5 @@ void OwnToggle::refresh() {
 }
 
 } // namespace nolvar
+
+#include "moc_OwnToggle.cpp"

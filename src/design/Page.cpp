@@ -295,3 +295,5 @@ void Page::updateTopPadding() {
 }
 
 } // namespace nolvar
+
+#include "moc_Page.cpp"

@@ -53,3 +53,5 @@ QString Part::countText(std::optional<int> count) {
 }
 
 } // namespace nolvar
+
+#include "moc_Part.cpp"

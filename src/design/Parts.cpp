@@ -19,3 +19,5 @@ void Parts::addPart(QWidget* part) {
 }
 
 } // namespace nolvar
+
+#include "moc_Parts.cpp"

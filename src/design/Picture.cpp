@@ -148,3 +148,5 @@ void Picture::start() {
 }
 
 } // namespace nolvar
+
+#include "moc_Picture.cpp"

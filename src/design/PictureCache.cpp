@@ -36,3 +36,5 @@ void PictureCache::clear() {
 }
 
 } // namespace nolvar
+
+#include "moc_PictureCache.cpp"

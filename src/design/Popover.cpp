@@ -156,3 +156,5 @@ bool Popover::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_Popover.cpp"

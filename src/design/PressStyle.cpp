@@ -14,3 +14,5 @@ PressStyle::PressStyle(QAbstractButton* button) : QObject(button), m_pressed(but
 }
 
 } // namespace nolvar
+
+#include "moc_PressStyle.cpp"

@@ -159,3 +159,5 @@ void RailRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_RailRow.cpp"

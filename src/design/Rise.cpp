@@ -86,3 +86,5 @@ void Rise::play() {
 }
 
 } // namespace nolvar
+
+#include "moc_Rise.cpp"

@@ -17,3 +17,5 @@ void RoundedFill::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_RoundedFill.cpp"

@@ -34,3 +34,5 @@ Row::Row(const QString& title, const std::optional<QString>& sub, QWidget* lead,
 }
 
 } // namespace nolvar
+
+#include "moc_Row.cpp"

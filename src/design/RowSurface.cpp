@@ -47,3 +47,5 @@ void RowSurface::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_RowSurface.cpp"

@@ -153,3 +153,5 @@ void RunLabel::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_RunLabel.cpp"

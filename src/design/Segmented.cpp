@@ -206,3 +206,5 @@ void Segmented::focusInEvent(QFocusEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_Segmented.cpp"

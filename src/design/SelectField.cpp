@@ -175,3 +175,5 @@ QList<SelectOption> expiryOptions(const QList<ShareExpiry>& choices) {
 }
 
 } // namespace nolvar
+
+#include "moc_SelectField.cpp"

@@ -105,3 +105,5 @@ void Settled::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Settled.cpp"

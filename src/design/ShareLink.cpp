@@ -56,3 +56,5 @@ void ShareButtons::setHasLink(bool hasLink) {
 }
 
 } // namespace nolvar
+
+#include "moc_ShareLink.cpp"

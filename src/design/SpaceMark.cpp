@@ -74,3 +74,5 @@ SpaceMark::SpaceMark(const Space& space, const std::optional<Me>& me, int size, 
 }
 
 } // namespace nolvar
+
+#include "moc_SpaceMark.cpp"

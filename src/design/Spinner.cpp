@@ -61,3 +61,5 @@ void Spinner::hideEvent(QHideEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Spinner.cpp"

@@ -253,3 +253,5 @@ bool StrayPress::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_StrayPress.cpp"

@@ -171,3 +171,5 @@ Summarizing::CaptionPlace Summarizing::captionPlace(double change, bool hasPrevi
 }
 
 } // namespace nolvar
+
+#include "moc_Summarizing.cpp"

@@ -64,3 +64,5 @@ QSize TextArea::minimumSizeHint() const {
 }
 
 } // namespace nolvar
+
+#include "moc_TextArea.cpp"

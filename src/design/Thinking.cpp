@@ -40,3 +40,5 @@ void Thinking::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Thinking.cpp"

@@ -53,3 +53,5 @@ void TickLeave::apply(const State& state) {
 }
 
 } // namespace nolvar
+
+#include "moc_TickLeave.cpp"

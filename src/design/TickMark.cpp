@@ -46,3 +46,5 @@ void TickMark::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_TickMark.cpp"

@@ -372,3 +372,5 @@ void TimeField::openList() {
 }
 
 } // namespace nolvar
+
+#include "moc_TimeField.cpp"

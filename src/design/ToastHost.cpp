@@ -212,3 +212,5 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_ToastHost.cpp"

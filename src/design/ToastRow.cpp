@@ -228,3 +228,5 @@ void ToastRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ToastRow.cpp"

@@ -39,3 +39,5 @@ void Today::arm() {
 }
 
 } // namespace nolvar
+
+#include "moc_Today.cpp"

@@ -106,3 +106,5 @@ void TokenLabel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_TokenLabel.cpp"

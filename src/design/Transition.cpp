@@ -37,3 +37,5 @@ void Transition::setTarget(double target, bool animate) {
 }
 
 } // namespace nolvar
+
+#include "moc_Transition.cpp"

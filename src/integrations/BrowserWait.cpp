@@ -39,3 +39,5 @@ void BrowserWait::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_BrowserWait.cpp"

@@ -33,3 +33,5 @@ CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWid
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarList.cpp"

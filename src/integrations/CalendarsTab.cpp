@@ -146,3 +146,5 @@ void CalendarsTab::connectConnector(const Connector& c) {
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarsTab.cpp"

@@ -242,3 +242,5 @@ void CliWindow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_CliWindow.cpp"

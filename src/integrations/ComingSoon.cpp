@@ -108,3 +108,5 @@ ComingSoon::ComingSoon(const JSONArray& groups, bool compact, QWidget* parent) :
 }
 
 } // namespace nolvar
+
+#include "moc_ComingSoon.cpp"

@@ -74,3 +74,5 @@ QCoro::Task<> ConnectForm::run(QPointer<ConnectForm> self, Save save, Connector 
 }
 
 } // namespace nolvar
+
+#include "moc_ConnectForm.cpp"

@@ -245,3 +245,5 @@ void ConnectorLogo::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ConnectorCard.cpp"

@@ -154,3 +154,5 @@ void FigmaOptions::rebuild() {
 }
 
 } // namespace nolvar
+
+#include "moc_FigmaOptions.cpp"

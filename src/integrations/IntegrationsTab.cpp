@@ -482,3 +482,5 @@ void IntegrationsTab::syncDialogs() {
 }
 
 } // namespace nolvar
+
+#include "moc_IntegrationsTab.cpp"

@@ -36,3 +36,5 @@ void LinkText::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_LinkText.cpp"

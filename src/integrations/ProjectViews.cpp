@@ -177,3 +177,5 @@ WhatShipped::WhatShipped(const JSONArray& shipped, const JSONArray& projects, QW
 }
 
 } // namespace nolvar
+
+#include "moc_ProjectViews.cpp"

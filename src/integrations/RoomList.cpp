@@ -35,3 +35,5 @@ RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, 
 }
 
 } // namespace nolvar
+
+#include "moc_RoomList.cpp"

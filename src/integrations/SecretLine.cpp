@@ -50,3 +50,5 @@ void SecretLine::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_SecretLine.cpp"

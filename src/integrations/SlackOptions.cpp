@@ -144,3 +144,5 @@ QCoro::Task<> SlackOptions::link(QPointer<SlackOptions> self, QPointer<Integrati
 }
 
 } // namespace nolvar
+
+#include "moc_SlackOptions.cpp"

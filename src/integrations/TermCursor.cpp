@@ -115,3 +115,5 @@ void GlassBead::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_TermCursor.cpp"

@@ -445,3 +445,5 @@ void KeepDock::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_KeepDock.cpp"

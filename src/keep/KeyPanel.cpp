@@ -61,3 +61,5 @@ bool KeyPanel::focusNextPrevChild(bool next) {
 }
 
 } // namespace nolvar
+
+#include "moc_KeyPanel.cpp"

@@ -88,3 +88,5 @@ void ListeningRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ListeningRow.cpp"

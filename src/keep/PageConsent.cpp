@@ -93,3 +93,5 @@ QCoro::Task<> PageConsent::switchOn(QDBusConnection session) {
 }
 
 } // namespace nolvar
+
+#include "moc_PageConsent.cpp"

@@ -183,3 +183,5 @@ bool PanelController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_PanelController.cpp"

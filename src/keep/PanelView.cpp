@@ -491,3 +491,5 @@ void PanelView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_PanelView.cpp"

@@ -179,3 +179,5 @@ void QuickAsk::bumpShown() {
 }
 
 } // namespace nolvar
+
+#include "moc_QuickAsk.cpp"

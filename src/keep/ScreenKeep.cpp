@@ -463,3 +463,5 @@ void ScreenKeep::setPicking(bool picking) {
 }
 
 } // namespace nolvar
+
+#include "moc_ScreenKeep.cpp"

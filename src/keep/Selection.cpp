@@ -136,3 +136,5 @@ QImage Selection::capture(const QRectF& rect) const {
 }
 
 } // namespace nolvar
+
+#include "moc_Selection.cpp"

@@ -124,3 +124,5 @@ void ShadeWindow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ShadeWindow.cpp"

@@ -73,3 +73,5 @@ QCoro::Task<bool> PeopleModel::removeUnderSession(QPointer<AppModel> app, QPoint
 }
 
 } // namespace nolvar
+
+#include "moc_PeopleModel.cpp"

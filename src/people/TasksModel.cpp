@@ -153,3 +153,5 @@ void TasksModel::remove(const TaskRow& row) {
 }
 
 } // namespace nolvar
+
+#include "moc_TasksModel.cpp"

@@ -128,3 +128,5 @@ void WidgetFeed::write(const Glance& glance, bool signedIn) {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetFeed.cpp"

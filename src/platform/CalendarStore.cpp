@@ -408,3 +408,5 @@ void CalendarStore::rewatch() {
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarStore.cpp"

@@ -480,3 +480,5 @@ QDateTime EdsCalendars::windowEnd() const {
 #endif
 
 } // namespace nolvar
+
+#include "moc_EdsCalendars.cpp"

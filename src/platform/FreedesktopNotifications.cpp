@@ -93,3 +93,5 @@ void FreedesktopNotifications::onClosed(uint id, uint reason) {
 }
 
 } // namespace nolvar
+
+#include "moc_FreedesktopNotifications.cpp"

@@ -168,3 +168,6 @@ QCoro::Task<> NotificationCenter::present(NotificationRequest request) {
 }
 
 } // namespace nolvar
+
+#include "moc_NotificationCenter.cpp"
+#include "moc_NotificationSink.cpp"

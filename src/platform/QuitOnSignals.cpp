@@ -63,3 +63,5 @@ void QuitOnSignals::received() {
 }
 
 } // namespace nolvar
+
+#include "moc_QuitOnSignals.cpp"

@@ -164,3 +164,5 @@ QCoro::Task<SingleInstance::HandOff> SingleInstance::handOffLink(QString path, Q
 }
 
 } // namespace nolvar
+
+#include "moc_SingleInstance.cpp"

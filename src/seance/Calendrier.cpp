@@ -441,3 +441,5 @@ QList<Calendrier::Invitee> Calendrier::eventInvitees(const QList<CalendarAttende
 }
 
 } // namespace nolvar
+
+#include "moc_Calendrier.cpp"

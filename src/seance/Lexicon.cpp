@@ -290,3 +290,5 @@ size_t qHash(const Lexicon::Wire& w, size_t seed) noexcept {
 }
 
 } // namespace nolvar
+
+#include "moc_Lexicon.cpp"

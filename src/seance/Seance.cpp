@@ -761,3 +761,5 @@ SeanceSnapshot::Kept Seance::keptNow() const {
 }
 
 } // namespace nolvar
+
+#include "moc_Seance.cpp"

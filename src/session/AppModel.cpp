@@ -270,3 +270,6 @@ void AppModel::setOpened(bool opened) {
 }
 
 } // namespace nolvar
+
+#include "moc_AppModel.cpp"
+#include "moc_Commands.cpp"

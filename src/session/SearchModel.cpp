@@ -113,3 +113,5 @@ QCoro::Task<> SearchModel::runList(QString tab, quint64 generation) {
 }
 
 } // namespace nolvar
+
+#include "moc_SearchModel.cpp"

@@ -69,3 +69,5 @@ size_t qHash(const Toasts::Toast& toast, size_t seed) noexcept {
 }
 
 } // namespace nolvar
+
+#include "moc_Toasts.cpp"

@@ -121,3 +121,5 @@ QCoro::Task<Updater::Outcome> Updater::checkForUpdates(PageOpener browser) {
 }
 
 } // namespace nolvar
+
+#include "moc_Updater.cpp"

@@ -67,3 +67,5 @@ void WebSheet::end(Ending ending) {
 }
 
 } // namespace nolvar
+
+#include "moc_WebSheet.cpp"

@@ -98,3 +98,5 @@ QCoro::Task<> Writes::undo(QString undoId, Reload reload) {
 }
 
 } // namespace nolvar
+
+#include "moc_Writes.cpp"

@@ -142,3 +142,5 @@ QCoro::Task<> AccountTab::signOutDevice(JSON device) {
 }
 
 } // namespace nolvar
+
+#include "moc_AccountTab.cpp"

@@ -47,3 +47,5 @@ QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved) {
 }
 
 } // namespace nolvar
+
+#include "moc_AnswersPart.cpp"

@@ -299,3 +299,5 @@ void DeviceTab::setOpenAtLogin(bool on) {
 }
 
 } // namespace nolvar
+
+#include "moc_DeviceTab.cpp"

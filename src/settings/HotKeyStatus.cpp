@@ -15,3 +15,5 @@ QString HotKeyStatus::subLine(State state) {
 }
 
 } // namespace nolvar
+
+#include "moc_HotKeyStatus.cpp"

@@ -99,3 +99,5 @@ void PrivacyPart::takeBack() {
 }
 
 } // namespace nolvar
+
+#include "moc_PrivacyPart.cpp"

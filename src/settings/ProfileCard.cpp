@@ -235,3 +235,5 @@ QCoro::Task<> ProfileCard::save(Me me, QString zone) {
 }
 
 } // namespace nolvar
+
+#include "moc_ProfileCard.cpp"

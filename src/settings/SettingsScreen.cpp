@@ -237,3 +237,5 @@ QWidget* SettingsScreen::makeView() {
 }
 
 } // namespace nolvar
+
+#include "moc_SettingsScreen.cpp"

@@ -76,3 +76,5 @@ void TabLink::leaveEvent(QEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_TabLink.cpp"

@@ -126,3 +126,5 @@ void AccountRow::openMenu() {
 }
 
 } // namespace nolvar
+
+#include "moc_AccountRow.cpp"

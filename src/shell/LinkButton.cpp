@@ -29,3 +29,5 @@ void LinkButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_LinkButton.cpp"

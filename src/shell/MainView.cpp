@@ -152,3 +152,5 @@ void MainView::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_MainView.cpp"

@@ -352,3 +352,5 @@ bool MainWindow::focusNextPrevChild(bool next) {
 }
 
 } // namespace nolvar
+
+#include "moc_MainWindow.cpp"

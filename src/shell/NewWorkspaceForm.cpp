@@ -113,3 +113,5 @@ void NewWorkspaceForm::create() {
 }
 
 } // namespace nolvar
+
+#include "moc_NewWorkspaceForm.cpp"

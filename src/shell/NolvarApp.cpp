@@ -105,3 +105,5 @@ void NolvarApp::startUp() {
 }
 
 } // namespace nolvar
+
+#include "moc_NolvarApp.cpp"

@@ -281,3 +281,5 @@ void PaletteTabs::focusInEvent(QFocusEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_PaletteList.cpp"

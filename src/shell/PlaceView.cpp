@@ -159,3 +159,5 @@ void PlaceView::route() {
 }
 
 } // namespace nolvar
+
+#include "moc_PlaceView.cpp"

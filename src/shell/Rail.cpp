@@ -281,3 +281,5 @@ void Rail::deleteRecent(const ChatSummary& chat) {
 }
 
 } // namespace nolvar
+
+#include "moc_Rail.cpp"

@@ -62,3 +62,5 @@ void RailMenuButton::leaveEvent(QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_RailMenuButton.cpp"

@@ -205,3 +205,5 @@ void RecentList::showOptions(const QString& chatId, const QPoint& at) {
 }
 
 } // namespace nolvar
+
+#include "moc_RecentList.cpp"

@@ -72,3 +72,5 @@ void RenameForm::submit() {
 }
 
 } // namespace nolvar
+
+#include "moc_RenameForm.cpp"

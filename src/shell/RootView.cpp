@@ -140,3 +140,5 @@ void RootView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_RootView.cpp"

@@ -379,3 +379,5 @@ void SearchPalette::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_SearchPalette.cpp"

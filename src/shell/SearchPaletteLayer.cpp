@@ -137,3 +137,5 @@ void SearchPaletteLayer::mousePressEvent(QMouseEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_SearchPaletteLayer.cpp"

@@ -186,3 +186,5 @@ void SignInScreen::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_SignInScreen.cpp"

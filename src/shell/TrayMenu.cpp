@@ -162,3 +162,5 @@ void TrayMenu::makeIcon() {
 }
 
 } // namespace nolvar
+
+#include "moc_TrayMenu.cpp"

@@ -101,3 +101,5 @@ void WorkspaceSwitch::pick(const QString& workspaceId) {
 }
 
 } // namespace nolvar
+
+#include "moc_WorkspaceSwitch.cpp"

@@ -419,3 +419,5 @@ void DaysChart::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_DaysChart.cpp"

@@ -58,3 +58,5 @@ void FloatingCard::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_FloatingCard.cpp"

@@ -47,3 +47,5 @@ std::optional<QString> Highlight::sub() const {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_Highlight.cpp"

@@ -61,3 +61,5 @@ void LimitRing::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_LimitRing.cpp"

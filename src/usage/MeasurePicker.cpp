@@ -181,3 +181,5 @@ void MeasurePicker::present(const JSON& reply, Measure measure, bool money, bool
 }
 
 } // namespace nolvar::usage
+
+#include "moc_MeasurePicker.cpp"

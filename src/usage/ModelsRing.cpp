@@ -330,3 +330,5 @@ void ModelsRing::applyDim() {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_ModelsRing.cpp"

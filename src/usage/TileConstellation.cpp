@@ -71,3 +71,5 @@ void TileConstellation::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_TileConstellation.cpp"

@@ -254,3 +254,5 @@ void UsageTab::arrangeGrids() {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_UsageTab.cpp"

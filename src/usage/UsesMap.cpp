@@ -250,3 +250,5 @@ void UsesMap::placeCard() {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_UsesMap.cpp"

@@ -154,3 +154,5 @@ void UsesTile::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_UsesTile.cpp"

@@ -218,3 +218,5 @@ QBoxLayout* stack(QWidget* on, Qt::Orientation orientation, int spacing) {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetPieces.cpp"

@@ -132,3 +132,5 @@ void WidgetText::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetText.cpp"

@@ -244,3 +244,5 @@ void DictionaryTab::showLists() {
 }
 
 } // namespace nolvar
+
+#include "moc_DictionaryTab.cpp"

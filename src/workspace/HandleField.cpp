@@ -76,3 +76,5 @@ void HandleField::normalise() {
 }
 
 } // namespace nolvar
+
+#include "moc_HandleField.cpp"

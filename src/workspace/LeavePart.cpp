@@ -72,3 +72,5 @@ void LeavePart::leave() {
 }
 
 } // namespace nolvar
+
+#include "moc_LeavePart.cpp"

@@ -174,3 +174,5 @@ void MembersPart::showRows() {
 }
 
 } // namespace nolvar
+
+#include "moc_MembersPart.cpp"

@@ -173,3 +173,5 @@ void NolvarTab::showAnswers() {
 }
 
 } // namespace nolvar
+
+#include "moc_NolvarTab.cpp"

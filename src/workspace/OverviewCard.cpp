@@ -223,3 +223,5 @@ void OverviewCard::save() {
 }
 
 } // namespace nolvar
+
+#include "moc_OverviewCard.cpp"

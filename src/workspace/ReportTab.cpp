@@ -228,3 +228,5 @@ void ReportTab::showPreview() {
 }
 
 } // namespace nolvar
+
+#include "moc_ReportTab.cpp"

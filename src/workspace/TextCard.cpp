@@ -72,3 +72,5 @@ void TextCard::save() {
 }
 
 } // namespace nolvar
+
+#include "moc_TextCard.cpp"

@@ -27,3 +27,5 @@ void WorkspaceTab::showEvent(QShowEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_WorkspaceTab.cpp"

@@ -878,3 +878,5 @@ TEST_F(WalkKeysSettle, ABusySignInIsHeardAfterTheDock) {
 }
 
 } // namespace
+
+#include "moc_SettleReader.cpp"

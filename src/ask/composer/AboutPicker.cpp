@@ -165,3 +165,5 @@ bool AboutPicker::showsNothingFound() const {
 }
 
 } // namespace nolvar
+
+#include "moc_AboutPicker.cpp"

@@ -170,3 +170,5 @@ void Blank::refresh() {
 }
 
 } // namespace nolvar
+
+#include "moc_Blank.cpp"

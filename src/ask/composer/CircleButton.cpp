@@ -52,3 +52,5 @@ void CircleButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_CircleButton.cpp"

@@ -613,3 +613,5 @@ bool Composer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_Composer.cpp"

@@ -213,3 +213,5 @@ void ComposerMenu::pickSubject(const JSON& entry, const QString& query) {
 }
 
 } // namespace nolvar
+
+#include "moc_ComposerMenu.cpp"

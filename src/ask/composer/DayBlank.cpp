@@ -92,3 +92,5 @@ void DayBlank::refresh() {
 }
 
 } // namespace nolvar
+
+#include "moc_DayBlank.cpp"

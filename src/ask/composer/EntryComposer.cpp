@@ -452,3 +452,5 @@ void EntryComposer::dropEvent(QDropEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryComposer.cpp"

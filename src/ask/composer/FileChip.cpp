@@ -54,3 +54,5 @@ void FileChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_FileChip.cpp"

@@ -98,3 +98,5 @@ void Hints::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_Hints.cpp"

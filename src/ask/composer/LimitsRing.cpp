@@ -293,3 +293,5 @@ void LimitsRing::openPopover() {
 }
 
 } // namespace nolvar
+
+#include "moc_LimitsRing.cpp"

@@ -173,3 +173,5 @@ void MenuPanel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_MenuPanel.cpp"

@@ -682,3 +682,5 @@ void MessageField::resizeEvent(QResizeEvent* event) {
 } // namespace nolvar
 
 #include "MessageField.moc"
+
+#include "moc_MessageField.cpp"

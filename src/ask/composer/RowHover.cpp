@@ -51,3 +51,5 @@ void RowHoverButton::leaveEvent(QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_RowHover.cpp"

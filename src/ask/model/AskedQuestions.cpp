@@ -135,3 +135,5 @@ void AskedQuestions::endAll() {
 }
 
 } // namespace nolvar
+
+#include "moc_AskedQuestions.cpp"

@@ -83,3 +83,5 @@ QCoro::Task<> CardDecisions::undoTask(QString cardId, QString path, JSON body) {
 }
 
 } // namespace nolvar
+
+#include "moc_CardDecisions.cpp"

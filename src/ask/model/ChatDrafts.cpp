@@ -42,3 +42,5 @@ void ChatDrafts::clear() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatDrafts.cpp"

@@ -110,3 +110,5 @@ void ChatShare::remove() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatShare.cpp"

@@ -61,3 +61,5 @@ void UsageLimits::load() {
 }
 
 } // namespace nolvar
+
+#include "moc_ComposerReads.cpp"

@@ -553,3 +553,5 @@ JSON Conversation::keepBody(qint64 index) const {
 }
 
 } // namespace nolvar
+
+#include "moc_Conversation.cpp"

@@ -19,3 +19,5 @@ void HomeModel::loadChips() {
 }
 
 } // namespace nolvar
+
+#include "moc_HomeModel.cpp"

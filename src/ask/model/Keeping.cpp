@@ -122,3 +122,5 @@ size_t qHash(const Keeping::Receipt& receipt, size_t seed) noexcept {
 }
 
 } // namespace nolvar
+
+#include "moc_Keeping.cpp"

@@ -87,3 +87,5 @@ QCoro::Task<> WelcomeModel::finish(QString personalSpace) {
 }
 
 } // namespace nolvar
+
+#include "moc_WelcomeModel.cpp"

@@ -233,3 +233,5 @@ void ChatHome::syncReceipts() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatHome.cpp"

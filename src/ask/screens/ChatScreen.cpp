@@ -503,3 +503,5 @@ void ChatScreen::setSharing(bool sharing) {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatScreen.cpp"

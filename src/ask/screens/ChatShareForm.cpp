@@ -118,3 +118,5 @@ void ChatShareForm::copyLink() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatShareForm.cpp"

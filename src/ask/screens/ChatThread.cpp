@@ -540,3 +540,5 @@ void ChatThread::easeToEnd() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChatThread.cpp"

@@ -285,3 +285,5 @@ QCoro::Task<> Welcome::finish() {
 }
 
 } // namespace nolvar
+
+#include "moc_Welcome.cpp"

@@ -477,3 +477,5 @@ void ActionCard::rebuild() {
 }
 
 } // namespace nolvar
+
+#include "moc_ActionCard.cpp"

@@ -444,3 +444,5 @@ void AnswerView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_AnswerView.cpp"

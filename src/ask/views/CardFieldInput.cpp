@@ -169,3 +169,5 @@ QWidget* CardFieldInput::withSuffix(QWidget* control, const QString& suffix) {
 }
 
 } // namespace nolvar
+
+#include "moc_CardFieldInput.cpp"

@@ -100,3 +100,5 @@ Choices::Choices(const QStringList& choices, std::function<void(const QString&)>
 }
 
 } // namespace nolvar
+
+#include "moc_Choices.cpp"

@@ -125,3 +125,5 @@ void Consent::answer(const QString& value) {
 }
 
 } // namespace nolvar
+
+#include "moc_Consent.cpp"

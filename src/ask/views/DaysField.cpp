@@ -145,3 +145,5 @@ void DaysField::sync() {
 }
 
 } // namespace nolvar
+
+#include "moc_DaysField.cpp"

@@ -75,3 +75,5 @@ void FollowUpDock::sync() {
 }
 
 } // namespace nolvar
+
+#include "moc_FollowUpDock.cpp"

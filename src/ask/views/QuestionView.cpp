@@ -512,3 +512,5 @@ void QuestionView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_QuestionView.cpp"

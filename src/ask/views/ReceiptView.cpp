@@ -88,3 +88,5 @@ void ReceiptView::rebuild() {
 }
 
 } // namespace nolvar
+
+#include "moc_ReceiptView.cpp"

@@ -125,3 +125,5 @@ void ShareAsk::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ShareAsk.cpp"

@@ -98,3 +98,5 @@ void SourcePill::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_SourcePill.cpp"

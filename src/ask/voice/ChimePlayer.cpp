@@ -92,3 +92,5 @@ void ChimePlayer::stopEngine() {
 }
 
 } // namespace nolvar
+
+#include "moc_ChimePlayer.cpp"

@@ -304,3 +304,5 @@ void Dictation::clearRefusal() {
 }
 
 } // namespace nolvar
+
+#include "moc_Dictation.cpp"

@@ -71,3 +71,5 @@ void EntryDialogs::follow() {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryDialogs.cpp"

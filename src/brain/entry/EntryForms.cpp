@@ -182,3 +182,5 @@ void ReplaceForm::reset() {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryForms.cpp"

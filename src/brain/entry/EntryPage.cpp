@@ -1121,3 +1121,5 @@ void EntryPage::offerExport() {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryPage.cpp"

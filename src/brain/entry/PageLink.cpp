@@ -85,3 +85,5 @@ void PageLink::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_PageLink.cpp"

@@ -148,3 +148,5 @@ void TranscriptLines::changeEvent(QEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_TranscriptLines.cpp"

@@ -252,3 +252,5 @@ QCoro::Task<> BrainModel::loadThenExtras() {
 }
 
 } // namespace nolvar
+
+#include "moc_BrainModel.cpp"

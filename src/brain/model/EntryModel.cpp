@@ -618,3 +618,5 @@ QString EntryModel::exportTitle() const {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryModel.cpp"

@@ -157,3 +157,5 @@ QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made) {
 }
 
 } // namespace nolvar
+
+#include "moc_EntrySaves.cpp"

@@ -307,3 +307,5 @@ void BrainList::tick() {
 }
 
 } // namespace nolvar
+
+#include "moc_BrainList.cpp"

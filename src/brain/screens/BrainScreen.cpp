@@ -537,3 +537,5 @@ void BrainScreen::arrange() {
 }
 
 } // namespace nolvar
+
+#include "moc_BrainScreen.cpp"

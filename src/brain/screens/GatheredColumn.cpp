@@ -170,3 +170,5 @@ QWidget* GatheredColumn::section(const QString& title, const QString& icon,
 }
 
 } // namespace nolvar
+
+#include "moc_GatheredColumn.cpp"

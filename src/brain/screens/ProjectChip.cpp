@@ -54,3 +54,5 @@ void ProjectChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ProjectChip.cpp"

@@ -154,3 +154,5 @@ void AnalysisView::rebuild() {
 }
 
 } // namespace nolvar
+
+#include "moc_AnalysisView.cpp"

@@ -89,3 +89,5 @@ void EntryVoices::refreshAgain() {
 }
 
 } // namespace nolvar
+
+#include "moc_EntryVoices.cpp"

@@ -272,3 +272,5 @@ void LinkLine::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_FlowView.cpp"

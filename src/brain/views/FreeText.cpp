@@ -186,3 +186,5 @@ void FreeText::commit() {
 }
 
 } // namespace nolvar
+
+#include "moc_FreeText.cpp"

@@ -137,3 +137,5 @@ void KeptPicture::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_KeptPicture.cpp"

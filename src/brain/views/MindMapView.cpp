@@ -274,3 +274,5 @@ void MindMapView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_MindMapView.cpp"

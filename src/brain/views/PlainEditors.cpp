@@ -177,3 +177,5 @@ void GrowingEdit::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_PlainEditors.cpp"

@@ -147,3 +147,5 @@ void QuoteButton::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_PointText.cpp"

@@ -473,3 +473,5 @@ void PointsEditor::finishEditing() {
 }
 
 } // namespace nolvar
+
+#include "moc_PointsEditor.cpp"

@@ -129,3 +129,5 @@ void ProjectBlank::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ProjectBlank.cpp"

@@ -64,3 +64,5 @@ void RowSurfaceFlat::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_RowSurfaceFlat.cpp"

@@ -29,3 +29,5 @@ Section::Section(const QString& title, QWidget* content, int overhang, QWidget* 
 }
 
 } // namespace nolvar
+
+#include "moc_Section.cpp"

@@ -129,3 +129,5 @@ void SummaryBarView::hideEvent(QHideEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_SummaryBar.cpp"

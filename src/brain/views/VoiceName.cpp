@@ -121,3 +121,5 @@ void VoiceName::commit() {
 }
 
 } // namespace nolvar
+
+#include "moc_VoiceName.cpp"

@@ -104,3 +104,5 @@ void CalendarModel::setCalendars(const JSON& calendars) {
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarModel.cpp"

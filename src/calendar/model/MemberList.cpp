@@ -43,3 +43,5 @@ void MemberList::setMembers(JSONArray members) {
 }
 
 } // namespace nolvar
+
+#include "moc_MemberList.cpp"

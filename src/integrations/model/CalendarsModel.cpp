@@ -117,3 +117,5 @@ QCoro::Task<> CalendarsModel::change(QPointer<CalendarsModel> self, QPointer<App
 }
 
 } // namespace nolvar
+
+#include "moc_CalendarsModel.cpp"

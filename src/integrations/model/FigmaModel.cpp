@@ -95,3 +95,5 @@ QCoro::Task<> FigmaModel::stop(QPointer<FigmaModel> self, QPointer<AppModel> app
 }
 
 } // namespace nolvar
+
+#include "moc_FigmaModel.cpp"

@@ -512,3 +512,5 @@ void IntegrationsModel::copyPrompt(const JSON& project) {
 }
 
 } // namespace nolvar
+
+#include "moc_IntegrationsModel.cpp"

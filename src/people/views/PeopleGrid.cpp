@@ -93,3 +93,5 @@ std::optional<PersonCard> PeopleGrid::card(const QString& id) const {
 }
 
 } // namespace nolvar
+
+#include "moc_PeopleGrid.cpp"

@@ -183,3 +183,5 @@ void PeopleScreen::closeDialog() {
 }
 
 } // namespace nolvar
+
+#include "moc_PeopleScreen.cpp"

@@ -146,3 +146,5 @@ QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool
 }
 
 } // namespace nolvar
+
+#include "moc_PersonForm.cpp"

@@ -204,3 +204,5 @@ void TaskAddRow::requestAdd() {
 }
 
 } // namespace nolvar
+
+#include "moc_TaskAddRow.cpp"

@@ -82,3 +82,5 @@ QCoro::Task<> TaskForm::run(JSON body) {
 }
 
 } // namespace nolvar
+
+#include "moc_TaskForm.cpp"

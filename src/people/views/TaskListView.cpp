@@ -333,3 +333,5 @@ void TaskListView::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_TaskListView.cpp"

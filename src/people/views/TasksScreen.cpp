@@ -188,3 +188,5 @@ void TasksScreen::openEntry(const TaskRow& row) {
 }
 
 } // namespace nolvar
+
+#include "moc_TasksScreen.cpp"

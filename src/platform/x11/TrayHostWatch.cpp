@@ -68,3 +68,5 @@ void TrayHostWatch::report() {
 }
 
 } // namespace nolvar
+
+#include "moc_TrayHostWatch.cpp"

@@ -99,3 +99,5 @@ void ApartQuestion::close() {
 }
 
 } // namespace nolvar
+
+#include "moc_ApartQuestion.cpp"

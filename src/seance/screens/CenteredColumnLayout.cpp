@@ -64,3 +64,5 @@ void CenteredColumnLayout::setGeometry(const QRect& rect) {
 }
 
 } // namespace nolvar
+
+#include "moc_CenteredColumnLayout.cpp"

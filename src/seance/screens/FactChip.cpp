@@ -96,3 +96,5 @@ void FactChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_FactChip.cpp"

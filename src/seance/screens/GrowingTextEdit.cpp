@@ -117,3 +117,5 @@ void GrowingTextEdit::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_GrowingTextEdit.cpp"

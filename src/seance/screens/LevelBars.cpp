@@ -113,3 +113,5 @@ void LevelBars::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_LevelBars.cpp"

@@ -101,3 +101,5 @@ void ListeningBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_ListeningBar.cpp"

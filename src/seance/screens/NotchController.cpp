@@ -212,3 +212,5 @@ void NotchController::openSeanceScreen() {
 }
 
 } // namespace nolvar
+
+#include "moc_NotchController.cpp"

@@ -61,3 +61,5 @@ QSizeF NotchModel::expandedSize() const {
 }
 
 } // namespace nolvar
+
+#include "moc_NotchModel.cpp"

@@ -61,3 +61,5 @@ void NotchPanel::resizeEvent(QResizeEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_NotchPanel.cpp"

@@ -295,3 +295,5 @@ QCoro::Task<> NotchPillView::runStop() {
 }
 
 } // namespace nolvar
+
+#include "moc_NotchPillView.cpp"

@@ -182,3 +182,5 @@ void SeanceBar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace nolvar
+
+#include "moc_SeanceBar.cpp"

@@ -103,3 +103,5 @@ void SeanceRailRow::tick() {
 }
 
 } // namespace nolvar
+
+#include "moc_SeanceRailRow.cpp"

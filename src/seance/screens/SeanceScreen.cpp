@@ -680,3 +680,5 @@ void SeanceScreen::refresh() {
 }
 
 } // namespace nolvar
+
+#include "moc_SeanceScreen.cpp"

@@ -625,3 +625,5 @@ bool TranscriptPanel::hasHeading() const {
 }
 
 } // namespace nolvar
+
+#include "moc_TranscriptPanel.cpp"

@@ -113,3 +113,5 @@ void CopyLine::updateShown() {
 }
 
 } // namespace nolvar
+
+#include "moc_CopyLine.cpp"

@@ -73,3 +73,5 @@ int FieldGrid::arrange(const QRect& rect, bool apply) const {
 }
 
 } // namespace nolvar
+
+#include "moc_FieldGrid.cpp"

@@ -29,3 +29,5 @@ FormCard::FormCard(const QString& title, QWidget* content, QWidget* parent)
     : MCard(20, column(title, content), parent) {}
 
 } // namespace nolvar
+
+#include "moc_FormCard.cpp"

@@ -162,3 +162,5 @@ void PictureField::remove() {
 }
 
 } // namespace nolvar
+
+#include "moc_PictureField.cpp"

@@ -14,3 +14,5 @@ Quiet::Quiet(const QString& text, QWidget* parent)
 }
 
 } // namespace nolvar
+
+#include "moc_Quiet.cpp"

@@ -111,3 +111,5 @@ void RoutinesPart::showRows() {
 }
 
 } // namespace nolvar
+
+#include "moc_RoutinesPart.cpp"

@@ -75,3 +75,5 @@ QString ZoneField::systemZone() {
 }
 
 } // namespace nolvar
+
+#include "moc_ZoneField.cpp"

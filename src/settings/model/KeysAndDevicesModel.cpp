@@ -109,3 +109,5 @@ QCoro::Task<> KeysAndDevicesModel::removeUnderSession(QPointer<AppModel> app,
 }
 
 } // namespace nolvar
+
+#include "moc_KeysAndDevicesModel.cpp"

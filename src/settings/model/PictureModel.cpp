@@ -91,3 +91,5 @@ QCoro::Task<> PictureModel::remove() {
 }
 
 } // namespace nolvar
+
+#include "moc_PictureModel.cpp"

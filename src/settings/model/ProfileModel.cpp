@@ -98,3 +98,5 @@ QCoro::Task<> ProfileModel::save(Me me, QString zone, Edit edit) {
 }
 
 } // namespace nolvar
+
+#include "moc_ProfileModel.cpp"

@@ -76,3 +76,5 @@ QCoro::Task<> RoutinesModel::change(QPointer<AppModel> app, QPointer<RoutinesMod
 }
 
 } // namespace nolvar
+
+#include "moc_RoutinesModel.cpp"

@@ -71,3 +71,5 @@ QCoro::Task<bool> SpaceSettings::saveUnderSession(QPointer<AppModel> app, QPoint
 }
 
 } // namespace nolvar
+
+#include "moc_SpaceSettings.cpp"

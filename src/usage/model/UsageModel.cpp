@@ -35,3 +35,5 @@ QCoro::Task<> UsageModel::load() {
 }
 
 } // namespace nolvar::usage
+
+#include "moc_UsageModel.cpp"

@@ -212,3 +212,5 @@ void PlacedWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 } // namespace nolvar
+
+#include "moc_PlacedWidget.cpp"

@@ -104,3 +104,5 @@ void WidgetGallery::refresh(const QDateTime& now) {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetGallery.cpp"

@@ -263,3 +263,5 @@ QPoint WidgetHost::freeSpot() const {
 }
 
 } // namespace nolvar
+
+#include "moc_WidgetHost.cpp"

@@ -90,3 +90,5 @@ bool ClockJumpWatch::check(qint64 wallMs, qint64 monotonicMs) {
 }
 
 } // namespace nolvar
+
+#include "moc_TimelineRunner.cpp"

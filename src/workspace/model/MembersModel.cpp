@@ -120,3 +120,5 @@ QCoro::Task<> MembersModel::remove(QString id) {
 }
 
 } // namespace nolvar
+
+#include "moc_MembersModel.cpp"

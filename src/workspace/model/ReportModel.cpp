@@ -169,3 +169,5 @@ QCoro::Task<> ReportModel::saveReportHour(QString hour) {
 }
 
 } // namespace nolvar
+
+#include "moc_ReportModel.cpp"

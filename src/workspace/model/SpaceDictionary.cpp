@@ -126,3 +126,5 @@ QCoro::Task<bool> SpaceDictionary::removeCorrection(QString heard) {
 }
 
 } // namespace nolvar
+
+#include "moc_SpaceDictionary.cpp"
