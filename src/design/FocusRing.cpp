@@ -111,6 +111,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
             follow(nullptr);
         break;
     default:
+        // Keys given back after a key (a dialog or the palette escaped, a toast gone) rest where the keyboard
+        // left them, whatever reason the giver names.
+        if (KeysLanding::givingBack() && m_keyLast) {
+            m_keyboardFocus = widget;
+            follow(wantsRing(widget) ? widget : nullptr);
+            break;
+        }
         m_keyboardFocus = nullptr;
         follow(nullptr);
         break;

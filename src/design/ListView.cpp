@@ -227,10 +227,10 @@ void ListView::tellRow(int row) {
     QAccessibleInterface* item = rowInterface(row);
     if (!item)
         return;
-    // The row is focused for screen readers while the list or the field that keeps its keys has the focus,
-    // as a completer's popup is: the desktop's bridge does not pass on a change of active descendant, and
-    // readers ignore a selection on an object without the focus.
-    if (hasKeys()) {
+    // The row is focused for screen readers while the list has the focus, or the field that keeps its keys
+    // moved it, as a completer's popup is: the desktop's bridge does not pass on a change of active
+    // descendant, and readers ignore a selection on an object without the focus.
+    if (hasFocus() || (hasKeys() && m_keysMoveRow)) {
         QAccessibleEvent focus(item, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
         m_toldId = QAccessible::uniqueId(item);
@@ -241,6 +241,34 @@ void ListView::tellRow(int row) {
     QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
     descendant.setChild(row);
     QAccessible::updateAccessibility(&descendant);
+}
+
+void ListView::setKeysFrom(QWidget* field) {
+    if (m_keysFrom)
+        m_keysFrom->removeEventFilter(this);
+    m_keysFrom = field;
+    m_keysMoveRow = false;
+    if (field)
+        field->installEventFilter(this);
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_keysFrom || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool moves = !(key->modifiers() & Qt::ControlModifier) &&
+                       (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                        key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
+    m_keysMoveRow = moves;
+    // Typed after the arrows: the reader goes back to the caret it types at.
+    const bool types = (!key->text().isEmpty() && key->text().front().isPrint()) ||
+                       key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+    if (types && m_toldId && m_keysFrom->hasFocus() && QAccessible::isActive()) {
+        m_toldId = 0;
+        QAccessibleEvent focus(m_keysFrom, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ListView::tellSelection(int row) {

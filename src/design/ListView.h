@@ -111,9 +111,11 @@ public:
     QSize minimumSizeHint() const override;
     QAccessibleInterface* rowInterface(int row);
     // The keyboard stays in `field` (a search field over the list), whose arrows move the current row:
-    // while the field has the focus, the current row is the focused one for assistive technologies, and
-    // each move is told as a focus on the row and a change of the list's active descendant.
-    void setKeysFrom(QWidget* field) { m_keysFrom = field; }
+    // while the field has the focus, a move by its arrows is told as a focus on the row and a change of the
+    // list's active descendant. A row made current as typing changes the rows is told as the list's
+    // selection only: a reader stays at the caret, and is brought back there by a key typed after the
+    // arrows.
+    void setKeysFrom(QWidget* field);
     // The list or the field it takes its keys from has the focus.
     bool hasKeys() const;
     // The controls drawn in a row, in reading order; none by default.
@@ -147,6 +149,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setHover(int row);
@@ -193,6 +196,8 @@ private:
     std::optional<Qt::CursorShape> m_rowCursor;
     QHash<int, unsigned> m_rowInterfaces;
     QPointer<QWidget> m_keysFrom;
+    // The last key the field took moved the current row (an arrow), rather than typed.
+    bool m_keysMoveRow = false;
     // The row item a reader was last told has the focus (0 when none, or when another object took it since),
     // its row and its words then.
     unsigned m_toldId = 0;

@@ -8,6 +8,7 @@
 #include "design/MenuKeys.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/TipDescription.h"
 #include "design/Shapes.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ void NolvarStyle::install() {
         KeysLanding::install();
         FocusInView::install();
         MenuKeys::install();
+        TipDescription::install();
         return true;
     }();
     (void)once;

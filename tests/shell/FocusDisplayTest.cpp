@@ -9,6 +9,7 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/RailRow.h"
 #include "shell/AccountRow.h"
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,38 @@ TEST_F(FocusDisplay, EscapeFromThePaletteGivesTheKeysBack) {
     }
     typeKeys(QStringLiteral("back"));
     EXPECT_EQ(box->field().text, QStringLiteral("back"));
+}
+
+// The palette opened and escaped by the keys gives them back to a control that shows its ring, as a dialog
+// does; closed by a click on its backdrop, it gives them back without one.
+TEST_F(FocusDisplay, ThePaletteGivesTheRingBackWithTheKeys) {
+    QWidget* toggle = nullptr;
+    for (auto* button : window->findChildren<IconButton*>())
+        if (button->isVisible() && button->accessibleName() == QLatin1String("Hide the sidebar"))
+            toggle = button;
+    ASSERT_TRUE(toggle);
+    QWindow* handle = window->windowHandle();
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "Escape" : "a click on the backdrop");
+        QTest::keyClick(handle, Qt::Key_Shift);
+        toggle->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return toggle->hasFocus(); }));
+        ASSERT_EQ(FocusRing::shared().target(), toggle);
+        QTest::keyClick(handle, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return window->root()->searching(); }));
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        ASSERT_TRUE(palette);
+        ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
+        if (byKeys)
+            QTest::keyClick(handle, Qt::Key_Escape);
+        else
+            QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(4, window->height() - 4));
+        ASSERT_TRUE(spinUntil([&] { return !window->root()->searching() && toggle->hasFocus(); }));
+        if (byKeys)
+            EXPECT_EQ(FocusRing::shared().target(), toggle) << "no ring where the keys came back";
+        else
+            expectNoRing("a click on the backdrop");
+    }
 }
 
 // Rename from a recent chat's menu: the field holds the title with the caret after it and nothing selected,

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -60,6 +61,14 @@ public slots:
         std::lock_guard guard(m_lock);
         m_heard.append(arguments[0].toString() + QLatin1Char('|') + QString::number(arguments[1].toInt()) +
                        QLatin1Char('|') + message.service() + QLatin1Char('|') + message.path());
+    }
+    // Only a description that changed is taken: "description|0|service|path".
+    void propertyChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.isEmpty() || arguments[0].toString() != QLatin1String("accessible-description"))
+            return;
+        std::lock_guard guard(m_lock);
+        m_heard.append(QStringLiteral("description|0|") + message.service() + QLatin1Char('|') + message.path());
     }
     void focus(const QDBusMessage& message) {
         std::lock_guard guard(m_lock);
@@ -137,11 +146,14 @@ private:
     QString listen(AccessibilityBus& bus, const AtspiNode& app) {
         if (!bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
                         &m_ears, SLOT(stateChanged(QDBusMessage))) ||
+            !bus.listen(QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"),
+                        &m_ears, SLOT(propertyChanged(QDBusMessage))) ||
             !bus.listen(QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus"), &m_ears,
                         SLOT(focus(QDBusMessage))))
             return QStringLiteral("cannot listen on the bus");
         if (!bus.registerEvent(QStringLiteral("object:state-changed:selected")) ||
             !bus.registerEvent(QStringLiteral("object:state-changed:showing")) ||
+            !bus.registerEvent(QStringLiteral("object:property-change:accessible-description")) ||
             !bus.registerEvent(QStringLiteral("focus:")))
             return QStringLiteral("the registry took no listener");
         // The application has read the new listeners once it answers a call that came after them.
@@ -155,7 +167,7 @@ private:
                 const QStringList parts = events[read].split(QLatin1Char('|'));
                 const QString kind = parts.value(0);
                 if (kind != QLatin1String("selected") && kind != QLatin1String("showing") &&
-                    kind != QLatin1String("focus"))
+                    kind != QLatin1String("focus") && kind != QLatin1String("description"))
                     continue;
                 // Only what starts showing is read of the showing events, as a reader does.
                 if (kind == QLatin1String("showing") && parts.value(1) != QLatin1String("1"))
@@ -165,8 +177,11 @@ private:
                 // changed.
                 if (!roles.contains(node.path))
                     roles.insert(node.path, bus.roleName(node));
+                // A description that changed is read as the reader reads it again: the new words.
                 Heard h{kind, parts.value(1).toInt(), node.path,
-                        roles.value(node.path) + QStringLiteral(": ") + bus.name(node)};
+                        kind == QLatin1String("description")
+                            ? bus.description(node)
+                            : roles.value(node.path) + QStringLiteral(": ") + bus.name(node)};
                 m_heard.append(h);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -230,6 +245,33 @@ TEST_F(ReaderHearsChanges, TheSidebarsSelectedRowFollowsThePlace) {
             EXPECT_TRUE(spinUntil([&] { return reader.selectedHeard(leftPath) == false; }, 10000))
                 << "heard: " << reader.said(QStringLiteral("selected")).join(" / ").toStdString();
         }
+    }
+    const QString failure = reader.finish();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
+// A button whose label changes tells readers its description changed with it: a reader that keeps what it
+// read hears "Show the sidebar" after the sidebar is hidden, not "Show the sidebar, Hide the sidebar".
+TEST_F(ReaderHearsChanges, AButtonsNewLabelIsHeardInItsDescription) {
+    ChangeReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    QWidget* toggle = controlNamed(window, QStringLiteral("Hide the sidebar"));
+    ASSERT_TRUE(toggle);
+    const QString path = pathOf(toggle);
+    const auto described = [&](const QString& words) {
+        const QList<Heard> all = reader.heard();
+        return std::any_of(all.cbegin(), all.cend(), [&](const Heard& h) {
+            return h.kind == QLatin1String("description") && h.path == path && h.value == 0 && h.words == words;
+        });
+    };
+    for (const char* now : {"Show the sidebar", "Hide the sidebar"}) {
+        SCOPED_TRACE(now);
+        tabInto(toggle);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return toggle->accessibleName() == QLatin1String(now); }));
+        EXPECT_TRUE(spinUntil([&] { return described(QLatin1String(now)); }, 10000))
+            << "heard: " << reader.said(QStringLiteral("description")).join(" / ").toStdString();
     }
     const QString failure = reader.finish();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();

@@ -87,6 +87,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -1165,8 +1166,9 @@ TEST_F(ScreenReaderPlaces, RecentChatsSelectTheChatShown) {
     EXPECT_TRUE(now.isEmpty()) << "no chat open; selected: " << now.join(" / ").toStdString();
 }
 
-// The palette says what changes while the keys stay in its field: the row Return runs as typing changes the
-// rows, the scope Ctrl+Tab and Ctrl+Page Up pick, and "Nothing matches.".
+// The palette says what changes while the keys stay in its field: the row the arrows reach, the scope
+// Ctrl+Tab and Ctrl+Page Up pick, and "Nothing matches."; typing keeps a reader at the caret, the rows it
+// changes told as the list's selection, and a key typed after the arrows brings the reader back there.
 TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
     SearchPalette* palette = openPalette();
     ASSERT_TRUE(palette);
@@ -1188,9 +1190,30 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
             << words.toStdString() << " not in: " << saidSince(from).join(" / ").toStdString();
     };
 
-    QTest::keyClicks(palette->field(), QStringLiteral("What"));
+    const QString fieldPath = QStringLiteral("/org/a11y/atspi/accessible/") +
+                              QString::number(QAccessible::uniqueId(
+                                  QAccessible::queryAccessibleInterface(palette->field())));
+    const auto expectReaderAtCaret = [&](const std::string& what) {
+        const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())); };
+        settled(last, 5000);
+        EXPECT_EQ(last().first, fieldPath) << what << ": a reader last heard " << last().second.toStdString();
+        EXPECT_TRUE(palette->field()->hasFocus()) << what;
+    };
+    for (const QString& typed : {QStringLiteral("W"), QStringLiteral("hat")}) {
+        QWindow* handle = palette->window()->windowHandle();
+        for (const QChar c : typed)
+            QTest::keyClick(handle, c.toLatin1());
+        answered(nullptr);
+        expectReaderAtCaret("typed " + typed.toStdString());
+    }
+    press(Qt::Key_Down);
+    expectRowLastSpoken(palette->list(), "Down from the field");
+    QTest::keyClick(palette->window()->windowHandle(), ' ');
+    expectReaderAtCaret("typed after Down");
+    press(Qt::Key_Backspace);
     answered(nullptr);
-    expectRowLastSpoken(palette->list(), "typed words");
+    press(Qt::Key_Down);
+    expectRowLastSpoken(palette->list(), "Down again");
 
     qsizetype from = saidSoFar();
     press(Qt::Key_Tab, Qt::ControlModifier);
