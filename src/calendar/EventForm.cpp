@@ -4,6 +4,7 @@
 #include "calendar/model/EventReading.h"
 #include "calendar/model/GuestRules.h"
 #include "client/Reading.h"
+#include "design/Spoken.h"
 #include "design/DayPicker.h"
 #include "design/Field.h"
 #include "design/InputField.h"
@@ -209,7 +210,14 @@ void EventForm::save() {
     }
     if (!isLocked() && m_draft.title.trimmed().isEmpty())
         return;
-    EventActions::save(m_callbacks, m_event, m_draft);
+    sayWhenSaved(this, EventActions::save(m_callbacks, m_event, m_draft),
+                 isNewEvent(m_event) ? addedWords(m_draft.title) : QString());
+}
+
+QCoro::Task<> EventForm::sayWhenSaved(QPointer<EventForm> self, QCoro::Task<bool> saving, QString said) {
+    const bool saved = co_await std::move(saving);
+    if (saved && self && !said.isEmpty())
+        speak(self, said);
 }
 
 void EventForm::remove() {

@@ -4,6 +4,7 @@
 #include "calendar/model/EventDraft.h"
 #include "client/JSON.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace nolvar {
@@ -55,6 +56,8 @@ public:
     MButton* saveButton() const { return m_save; }
 
 private:
+    // Says `said` once `saving` has saved, when there is something to say: a new event closes its form.
+    static QCoro::Task<> sayWhenSaved(QPointer<EventForm> self, QCoro::Task<bool> saving, QString said);
     void build();
     void refresh();
 

@@ -1,5 +1,6 @@
 #include "workspace/DictionaryTab.h"
 
+#include "design/Spoken.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -191,8 +192,14 @@ void DictionaryTab::addCorrection() {
 QCoro::Task<> DictionaryTab::giveBackIfRefused(QPointer<DictionaryTab> self, QCoro::Task<bool> adding,
                                                QList<std::pair<InputField*, QString>> typed) {
     const bool added = co_await std::move(adding);
-    if (added || !self)
+    if (!self)
         co_return;
+    if (added) {
+        speak(self, addedWords(typed.size() == 1 ? typed.constFirst().second
+                                                 : typed.constLast().second + QStringLiteral("\u201d for \u201c") +
+                                                       typed.constFirst().second));
+        co_return;
+    }
     // A field typed into again meanwhile keeps what it holds now.
     for (const auto& [field, text] : typed)
         if (field->text().isEmpty())

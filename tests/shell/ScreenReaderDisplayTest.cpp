@@ -1007,6 +1007,68 @@ protected:
 
 } // namespace
 
+// What a press adds shows without words: a task in its list, a person or an event as its form closes, a word
+// among the dictionary's chips. A reader hears each one added.
+TEST_F(ScreenReaderLists, WhatAPressAddsIsHeard) {
+    const auto typeKeys = [](const char* text) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at) << "nothing has the keys";
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(at->window()->windowHandle(), *c);
+    };
+    const auto heard = [&](qsizetype from, const QString& what) {
+        const QString words = QStringLiteral("notification: \u201c") + what + QStringLiteral("\u201d added");
+        EXPECT_TRUE(spinUntil([&] { return saidSince(from).contains(words); }, 10000))
+            << words.toStdString() << " not in: " << saidSince(from).join(" / ").toStdString();
+    };
+    {
+        SCOPED_TRACE("a task");
+        auto* tasks = openPlace<TasksScreen>(Place::tasks());
+        ASSERT_TRUE(tasks);
+        tabInto(tasks->addRow()->titleEdit());
+        typeKeys("Call Ana");
+        const qsizetype from = saidSoFar();
+        press(Qt::Key_Return);
+        heard(from, QStringLiteral("Call Ana"));
+    }
+    {
+        SCOPED_TRACE("a person");
+        auto* people = openPlace<PeopleScreen>(Place::people());
+        ASSERT_TRUE(people);
+        tabInto(people->addButton());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return people->form() && people->form()->isVisible(); }));
+        PersonForm* form = people->form();
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* at = QApplication::focusWidget();
+            return at && form->isAncestorOf(at);
+        }));
+        typeKeys("Ana Lima");
+        tabInto(form->saveButton());
+        const qsizetype from = saidSoFar();
+        press(Qt::Key_Return);
+        heard(from, QStringLiteral("Ana Lima"));
+    }
+    {
+        SCOPED_TRACE("an event");
+        auto* calendar = openPlace<CalendarScreen>(Place::calendar());
+        ASSERT_TRUE(calendar);
+        tabInto(calendar->newButton());
+        press(Qt::Key_Return);
+        EventForm* form = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            form = calendar->editorDialog() ? calendar->editorDialog()->findChild<EventForm*>() : nullptr;
+            QWidget* at = QApplication::focusWidget();
+            return form && form->isVisible() && at && form->isAncestorOf(at);
+        }));
+        typeKeys("Standup");
+        tabInto(form->saveButton());
+        const qsizetype from = saidSoFar();
+        press(Qt::Key_Return);
+        heard(from, QStringLiteral("Standup"));
+    }
+}
+
 // A list changed in place under the keys (a task deleted, its deletion undone, a person removed, a chat
 // deleted) tells a reader which row has the keys now: the row last spoken is the row with the keys.
 TEST_F(ScreenReaderLists, TheRowWithTheKeysIsTheRowLastSpoken) {

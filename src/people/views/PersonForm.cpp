@@ -1,6 +1,7 @@
 #include "people/views/PersonForm.h"
 
 #include "brain/BriefModel.h"
+#include "design/Spoken.h"
 #include "design/BriefView.h"
 #include "design/Field.h"
 #include "design/InputField.h"
@@ -130,7 +131,8 @@ void PersonForm::updateSave() {
 void PersonForm::save() {
     if (m_fields[0].second->text().trimmed().isEmpty() || !m_people)
         return;
-    closeAfter(this, m_people->save(m_person, payload(), edited().name));
+    const QString name = edited().name;
+    closeAfter(this, m_people->save(m_person, payload(), name), isAdding() ? addedWords(name) : QString());
 }
 
 void PersonForm::remove() {
@@ -139,9 +141,14 @@ void PersonForm::remove() {
     closeAfter(this, m_people->remove(m_person));
 }
 
-QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change) {
+QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said) {
     const bool done = co_await std::move(change);
-    if (done && self && self->m_close)
+    if (!done || !self)
+        co_return;
+    // Heard as the form goes: nothing on screen says it in words.
+    if (!said.isEmpty())
+        speak(self, said);
+    if (self->m_close)
         self->m_close();
 }
 

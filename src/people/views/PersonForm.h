@@ -50,7 +50,8 @@ public:
 
 private:
     // Closes the dialog once the change ended well, if the form is still there.
-    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change);
+    // Closes the form once `change` is done; `said`, when there is something to say, is heard then.
+    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said = {});
     void updateSave();
 
     QPointer<PeopleModel> m_people;

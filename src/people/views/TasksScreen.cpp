@@ -1,5 +1,6 @@
 #include "people/views/TasksScreen.h"
 
+#include "design/Spoken.h"
 #include "design/Dialog.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"
@@ -153,10 +154,13 @@ void TasksScreen::add() {
 
 QCoro::Task<> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
+    const QString title = body[QStringLiteral("title")].text();
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
-    if (self && added)
-        m_addRow->clear();
+    if (!self || !added)
+        co_return;
+    m_addRow->clear();
+    speak(this, addedWords(title));
 }
 
 void TasksScreen::toggle(const TaskRow& row) {
