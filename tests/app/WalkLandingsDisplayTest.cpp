@@ -401,6 +401,47 @@ TEST_F(WalkLandings, AnUndoneCardKeepsTheKeys) {
         "the undone card");
 }
 
+// An entry's follow-up card confirmed from the keyboard is the chat's card: the keys stay on its outcome,
+// Tab reaches its Undo and Shift+Tab comes back to the outcome.
+TEST_F(WalkLandings, AnEntrysFollowUpCardReachesItsUndoByTab) {
+    auto& db = service->database();
+    ASSERT_TRUE(
+        db.exec("INSERT INTO brain (id, title, text, kind, meeting_date, project, summary, workspace_id) "
+                "VALUES ('m-sync', 'Launch sync', '', 'meeting', '2026-03-02', '', "
+                "'We set the launch plan.', 'personal-local')"));
+    ASSERT_TRUE(db.exec("INSERT INTO brain_points (memory_id, position, kind, text, owner) VALUES "
+                        "('m-sync', 0, 'action', 'Send the deck', '')"));
+    begin();
+    model().setPlace(Place::entry(QStringLiteral("m-sync")));
+    EntryPage* page = nullptr;
+    MButton* turn = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            page = shownScreen<EntryPage>();
+            turn = nullptr;
+            if (page && page->model()->loaded())
+                for (MButton* button : page->findChildren<MButton*>())
+                    if (button->isVisible() && button->text() == "Turn into tasks and contacts")
+                        turn = button;
+            return turn != nullptr;
+        },
+        10000));
+    tabInto(turn);
+    press(Qt::Key_Return);
+    const auto card = [&] { return page->followUpCards().value(0); };
+    ASSERT_TRUE(spinUntil([&] { return card() && card()->confirmButton() && readyToClick(card()->confirmButton()); },
+                          10000));
+    waitStill(window);
+    tabInto(card()->confirmButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return card() && card()->state() == "done" && card()->undoButton(); }, 10000));
+    expectKeysOn([&](QWidget* focus) { return focus == card(); }, "the card's outcome");
+    press(Qt::Key_Tab);
+    expectKeysOn([&](QWidget* focus) { return focus == card()->undoButton(); }, "Undo");
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    expectKeysOn([&](QWidget* focus) { return focus == card(); }, "the card's outcome, back");
+}
+
 // A task deleted from the keyboard and brought back with the toast's Undo gets the keys back on its line,
 // whether it stood between others or last, and wherever the keys went on their way to Undo.
 TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {

@@ -15,6 +15,7 @@
 #include "design/Palette.h"
 #include "design/Rise.h"
 #include "design/Settled.h"
+#include "design/TabOrder.h"
 #include "design/TabularDigits.h"
 #include "design/TokenLabel.h"
 #include "design/wording/Format.h"
@@ -275,6 +276,16 @@ void ActionCard::setBusy(const QString& busy) {
     showBusy();
 }
 
+void ActionCard::chainStops() {
+    // Made anew after the rest of the window, the body's controls would come last in its Tab chain, after
+    // the sidebar: they follow the card in the order drawn, wherever the card stands (a chat, an entry).
+    QWidget* before = this;
+    for (QWidget* stop : drawnTabStops(m_body)) {
+        QWidget::setTabOrder(before, stop);
+        before = stop;
+    }
+}
+
 void ActionCard::showBusy() {
     if (m_confirm) {
         m_confirm->setLoading(m_busy == QLatin1String("confirm"));
@@ -365,6 +376,7 @@ void ActionCard::rebuild() {
             setAccessibleRole(m_body, QAccessible::StaticText);
         riseOnce(false);
         m_column->addWidget(m_body);
+        chainStops();
         showBusy();
         return;
     }
@@ -473,6 +485,7 @@ void ActionCard::rebuild() {
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
     m_column->addWidget(face);
+    chainStops();
     showBusy();
 }
 

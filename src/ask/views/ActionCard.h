@@ -72,6 +72,8 @@ private:
     void setBusy(const QString& busy);
     // The buttons as the running request, if any, wants them.
     void showBusy();
+    // Puts the body's Tab stops right after the card, in the order drawn.
+    void chainStops();
     void rebuild();
     void riseOnce(bool open);
     QString summary() const;
