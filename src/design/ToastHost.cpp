@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nolvar {
@@ -46,7 +48,7 @@ ToastHost* ToastHost::hostFor(const QUuid& id) const {
     // Where the user is: the active window's host, else the first whose window shows.
     ToastHost* chosen = nullptr;
     for (ToastHost* host : std::as_const(hosts)) {
-        if (host->m_source != m_source || !host->window()->isVisible())
+        if (host->m_source != m_source || !host->window()->isVisible() || host->m_handingOver)
             continue;
         if (host->window() == QApplication::activeWindow()) {
             chosen = host;
@@ -69,6 +71,7 @@ ToastRow* ToastHost::row(const QUuid& id) const {
 }
 
 void ToastHost::setItems(const QList<ToastItem>& items) {
+    m_items = items;
     // Rows whose toast is gone leave; new toasts get rows after the ones they follow.
     for (ToastRow* r : m_rows) {
         if (r->isLeaving() || items.contains(r->item()))
@@ -103,6 +106,32 @@ void ToastHost::setItems(const QList<ToastItem>& items) {
     }
     m_rows = ordered;
     relayout();
+}
+
+void ToastHost::handOver() {
+    QList<ToastRow*> due;
+    for (ToastRow* r : std::as_const(m_rows))
+        if (!r->isLeaving())
+            due.append(r);
+    // With no other window shown, they stay, to show again with this one.
+    const bool shown = std::any_of(hosts.cbegin(), hosts.cend(), [this](const ToastHost* host) {
+        return host != this && m_source && host->m_source == m_source && host->window()->isVisible();
+    });
+    if (due.isEmpty() || !shown)
+        return;
+    for (ToastRow* r : std::as_const(due)) {
+        givenTo.remove(r->item().id);
+        m_keysAtShow.remove(r->item().id);
+        m_rows.removeOne(r);
+        r->hide();
+        r->deleteLater();
+    }
+    relayout();
+    // Given again, each to the host whose window the user is in, else the first shown.
+    const QScopedValueRollback handing(m_handingOver, true);
+    for (ToastHost* host : QList<ToastHost*>(hosts))
+        if (host != this && host->m_source == m_source)
+            host->setItems(host->m_items);
 }
 
 void ToastHost::drop(ToastRow* row) {
@@ -204,7 +233,9 @@ void ToastHost::paintEvent(QPaintEvent*) {
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    if (watched == parent() && event->type() == QEvent::Hide && parentWidget()->isWindow())
+        handOver();
+    else if (watched == parent() && event->type() == QEvent::Resize)
         relayout();
     else if (watched == parent() && event->type() == QEvent::ChildAdded && isVisible())
         stackOnTop(); // over a view the window adds while toasts show

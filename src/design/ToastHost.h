@@ -25,7 +25,8 @@ class ToastRow;
 // and are then dropped. With no rows the host is hidden and clicks reach the window. It stays over all the
 // window's views but under the window's dialog host, so an open dialog's scrim covers the toasts. Hosts of
 // several windows may draw the same toasts: each toast shows in one of them, the one whose window the user is
-// in as it comes (a floating panel over the main window), else the first shown.
+// in as it comes (a floating panel over the main window), else the first shown; a window that hides hands the
+// toasts it shows to the host of a window still shown.
 class ToastHost : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +67,8 @@ private:
     // primary button.
     int clearBottom(QWidget* window, const QRect& columns, int height) const;
     void drop(ToastRow* row);
+    // The window hid: its toasts still due go to a host of the source whose window shows.
+    void handOver();
     void useAction(const QUuid& id);
     void holdRow(const QUuid& id, bool held);
     // Gives the keys back to where they were before a toast's button took them; after its action, to where
@@ -82,6 +85,10 @@ private:
     // The toast whose action was used last.
     QUuid m_used;
     QList<ToastRow*> m_rows;
+    // Handing its toasts over: no toast is given to it meanwhile.
+    bool m_handingOver = false;
+    // The toasts last given, drawn here or by another host.
+    QList<ToastItem> m_items;
     const QObject* m_source = nullptr;
 };
 
