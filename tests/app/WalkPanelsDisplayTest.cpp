@@ -4,6 +4,8 @@
 // leaves them.
 
 #include "app/Walk.h"
+#include "design/ToastHost.h"
+#include "design/ToastRow.h"
 #include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
@@ -12,6 +14,7 @@
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
+#include "session/Toasts.h"
 #include "support/ReaderThread.h"
 
 #include <QApplication>
@@ -160,6 +163,37 @@ TEST_F(WalkPanels, QuickAskWithAChat) {
     WalkPlan plan;
     plan.root = panel;
     expectSoundWalk(plan, start);
+}
+
+// A toast that comes while quick ask is in use shows on its panel; left there as Escape hides the panel, it
+// shows on the main window, which a reader hears as a notification there.
+TEST_F(WalkPanels, AToastLeftOnQuickAskShowsOnTheMainWindow) {
+    PanelView* view = openQuickAsk();
+    ASSERT_TRUE(view && !HasFatalFailure());
+    QWidget* panel = view->window();
+    const QString words = QStringLiteral("Kept in the Brain.");
+    model().toasts().present(words);
+    const auto shownOn = [&](QWidget* on) -> ToastRow* {
+        for (ToastHost* host : on->findChildren<ToastHost*>())
+            for (ToastRow* row : host->rows())
+                if (host->window() == on && row->isVisible() && !row->isLeaving() && row->item().text == words)
+                    return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return shownOn(panel); })) << "the toast is not on the panel";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    ToastRow* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (row = shownOn(window)); })) << "the toast is seen nowhere";
+    EXPECT_TRUE(window->rect().contains(QRect(row->mapTo(window, QPoint()), row->size())))
+        << "the toast is cut by the window's edge";
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") +
+                         QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(row)));
+    const QString heard = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        const AtspiNode node{app.service, path};
+        return bus.roleName(node);
+    });
+    EXPECT_EQ(heard.toStdString(), "notification");
 }
 
 } // namespace
