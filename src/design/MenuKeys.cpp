@@ -14,6 +14,26 @@
 
 namespace nolvar {
 
+namespace {
+
+// The items a user can pick in `menu`, when every one is a choice (a select's list); else none.
+QList<QAction*> choicesOf(const QMenu* menu) {
+    QList<QAction*> items;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            items.append(action);
+    const bool choices =
+        std::all_of(items.begin(), items.end(), [](const QAction* action) { return action->isCheckable(); });
+    return choices ? items : QList<QAction*>();
+}
+
+// An item's words as shown: a menu's "&&" is a plain "&".
+QString shownText(const QAction* action) {
+    return QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+} // namespace
+
 MenuKeys::MenuKeys(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -54,6 +74,10 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (auto* menu = qobject_cast<QMenu*>(watched);
+        menu && !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && key->text().size() == 1 &&
+        key->text().front().isPrint() && !key->text().front().isSpace())
+        return typeAhead(menu, key->text());
     if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -67,6 +91,32 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (QWindow* window = widget->window()->windowHandle()) {
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos(), Qt::NoModifier);
         QCoreApplication::sendEvent(window, &menu);
+    }
+    return true;
+}
+
+bool MenuKeys::typeAhead(QMenu* menu, const QString& text) {
+    const QList<QAction*> items = choicesOf(menu);
+    if (items.isEmpty())
+        return false;
+    const bool going = m_typedIn == menu && m_sinceTyped.isValid() && m_sinceTyped.elapsed() < 1000;
+    m_typed = going ? m_typed + text : text;
+    m_typedIn = menu;
+    m_sinceTyped.start();
+    // The same letter again steps through the choices that start with it.
+    const bool stepping = m_typed.size() > 1 && m_typed.count(m_typed.front()) == m_typed.size();
+    const QString wanted = stepping ? m_typed.left(1) : m_typed;
+    const qsizetype at = items.indexOf(menu->activeAction());
+    const qsizetype n = items.size();
+    // From the current choice (the next one when stepping or starting again), round the list.
+    const qsizetype from = at < 0 ? 0 : (going && !stepping ? at : at + 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        QAction* action = items.at((from + i) % n);
+        if (shownText(action).startsWith(wanted, Qt::CaseInsensitive)) {
+            if (action != menu->activeAction())
+                menu->setActiveAction(action);
+            break;
+        }
     }
     return true;
 }

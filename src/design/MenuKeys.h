@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 class QMenu;
 
@@ -10,7 +13,9 @@ namespace nolvar {
 // the control first sees a Menu key press, and when it takes none, its window is asked for a context menu
 // from the keyboard, which goes to the focus (a list's keyboard row, a field's caret). A popup menu opened
 // from the keyboard puts the keys on its first item (on the chosen one of a list of choices), so a reader
-// hears where they are and Return works it at once.
+// hears where they are and Return works it at once. In a list of choices (a select's), letters typed
+// within a second of each other move the keys to the first choice that starts with them, scrolled into
+// view; the same letter again goes on to the next that starts with it.
 class MenuKeys : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +28,12 @@ protected:
 private:
     explicit MenuKeys(QObject* parent);
     static void landOnFirst(QMenu* menu);
+    // A letter typed in `menu`; true when it is a list of choices, which takes it.
+    bool typeAhead(QMenu* menu, const QString& text);
+
+    QPointer<QMenu> m_typedIn;
+    QString m_typed;
+    QElapsedTimer m_sinceTyped;
 };
 
 } // namespace nolvar

@@ -85,6 +85,10 @@ int NolvarStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
         return 1;
     case SH_FocusFrame_AboveWidget:
         return 1;
+    case SH_Menu_Scrollable:
+        // A menu taller than the screen (every time zone) scrolls in one column, its items all in reach,
+        // rather than spreading into columns wider than the screen.
+        return 1;
     case SH_Menu_Mask:
         if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData); mask && option) {
             mask->region = QRegion(roundedPath(QRectF(option->rect), menuRadius).toFillPolygon().toPolygon());

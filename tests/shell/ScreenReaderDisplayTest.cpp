@@ -59,7 +59,10 @@
 #include "seance/screens/SeanceScreen.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
+#include "settings/AccountTab.h"
+#include "settings/ProfileCard.h"
 #include "settings/SettingsScreen.h"
+#include "settings/kit/ZoneField.h"
 #include "shell/MainView.h"
 #include "shell/PaletteList.h"
 #include "shell/Rail.h"
@@ -86,6 +89,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -1394,6 +1398,69 @@ TEST_F(ScreenReaderPlaces, ASelectSaysItsValueByTheKeys) {
         lastIsTheField(QStringLiteral("Anyone with the link"));
     }
 
+    reader.finish();
+    EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
+}
+
+// The account's time zone select opens as one column within the screen that scrolls, the current zone in
+// view; letters typed move the keys to the first zone that starts with them, scrolled into view and heard,
+// and the same letter again to the next.
+TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
+    model().setPlace(Place::settings(QStringLiteral("account")));
+    AccountTab* tab = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* screen = shownScreen<SettingsScreen>();
+            tab = screen ? qobject_cast<AccountTab*>(screen->tabView()) : nullptr;
+            return tab && tab->isVisible() && tab->profileCard()->zoneField()->isVisible();
+        },
+        10000));
+    QTest::qWait(400);
+    QWidget* face = tab->profileCard()->zoneField()->select()->focusProxy();
+    ASSERT_TRUE(face);
+
+    ShowingReader reader;
+    reader.hearFocus();
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+    keysInto(face);
+    pressWhereKeysAre(Qt::Key_Space);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = MenuAnchor::openMenu(face)) && menu->activeAction(); }));
+    const QRect screen = menu->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(menu->geometry()))
+        << "the list reaches " << menu->geometry().width() << "x" << menu->geometry().height()
+        << " past a screen of " << screen.width() << "x" << screen.height();
+    const auto inView = [&] {
+        QAction* active = menu->activeAction();
+        return active && menu->rect().contains(menu->actionGeometry(active));
+    };
+    EXPECT_TRUE(inView()) << "the current zone is out of view";
+    struct Case {
+        const char* typed;
+        const char* lands;
+    };
+    for (const Case& c : {Case{"eu", "Europe/"}, Case{"p", "Pacific/"}, Case{"pp", "Pacific/"}}) {
+        SCOPED_TRACE(c.typed);
+        QAction* before = menu->activeAction();
+        for (const char* k = c.typed; *k; ++k)
+            QTest::keyClick(menu->windowHandle(), *k);
+        const auto active = [&] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
+        ASSERT_TRUE(spinUntil([&] { return active().startsWith(QLatin1String(c.lands)); }))
+            << "the keys are on " << active().toStdString();
+        if (std::string(c.typed) == "pp")
+            EXPECT_NE(menu->activeAction(), before) << "the same letter again stays on its zone";
+        EXPECT_TRUE(inView()) << active().toStdString() << " is out of view";
+        const QString label = active();
+        EXPECT_TRUE(spinUntil([&] {
+            const QStringList heard = reader.heard();
+            return !heard.isEmpty() && heard.constLast().contains(QStringLiteral("menu item: ") + label);
+        })) << "heard: " << reader.heard().join(" / ").toStdString();
+        // Apart from the next letters.
+        QTest::qWait(1100);
+    }
+    pressWhereKeysAre(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(face); }));
     reader.finish();
     EXPECT_TRUE(reader.failure().isEmpty()) << reader.failure().toStdString();
 }
