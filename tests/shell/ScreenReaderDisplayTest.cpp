@@ -1440,7 +1440,7 @@ TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
         const char* typed;
         const char* lands;
     };
-    for (const Case& c : {Case{"eu", "Europe/"}, Case{"p", "Pacific/"}, Case{"pp", "Pacific/"}}) {
+    for (const Case& c : {Case{"eu", "Europe/"}, Case{"pac", "Pacific/"}, Case{"pp", "Pacific/"}}) {
         SCOPED_TRACE(c.typed);
         QAction* before = menu->activeAction();
         for (const char* k = c.typed; *k; ++k)
