@@ -1,6 +1,7 @@
 #include "design/ButtonAccessible.h"
 
 #include "design/KeysLanding.h"
+#include "design/MenuAnchor.h"
 
 #include <QAbstractButton>
 
@@ -36,7 +37,23 @@ QAccessible::State ButtonAccessible::state() const {
         state.pressed = true;
     if (KeysLanding::claimant() == widget())
         state.focused = true;
+    MenuAnchor::addState(widget(), state);
     return state;
+}
+
+int ButtonAccessible::childCount() const {
+    return MenuAnchor::childCount(widget(), QAccessibleWidget::childCount());
+}
+
+QAccessibleInterface* ButtonAccessible::child(int index) const {
+    const int own = QAccessibleWidget::childCount();
+    return index < own ? QAccessibleWidget::child(index) : MenuAnchor::child(widget(), own, index);
+}
+
+int ButtonAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    const int own = QAccessibleWidget::childCount();
+    const int index = MenuAnchor::indexOfChild(widget(), own, child);
+    return index >= 0 ? index : QAccessibleWidget::indexOfChild(child);
 }
 
 QStringList ButtonAccessible::actionNames() const {

@@ -18,6 +18,10 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString& name) const override;
+    // A menu it opened (MenuAnchor::popup) is its last child while it is open.
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
 
 protected:
     QAbstractButton* button() const;

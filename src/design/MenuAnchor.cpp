@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char anchorRole[] = "nolvarMenuAnchorRole";
 constexpr char anchorMenu[] = "nolvarMenuAnchorMenu";
+constexpr char anchorOpens[] = "nolvarMenuAnchorOpens";
 
 class AnchorAccessible : public QAccessibleWidget {
 public:
@@ -30,22 +32,20 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.hasPopup = true;
-        s.expandable = true;
-        s.expanded = menu() != nullptr;
-        s.collapsed = !s.expanded;
+        MenuAnchor::addState(widget(), s);
         return s;
     }
-    int childCount() const override { return QAccessibleWidget::childCount() + (menu() ? 1 : 0); }
+    int childCount() const override {
+        return MenuAnchor::childCount(widget(), QAccessibleWidget::childCount());
+    }
     QAccessibleInterface* child(int index) const override {
-        if (QMenu* open = menu(); open && index == QAccessibleWidget::childCount())
-            return QAccessible::queryAccessibleInterface(open);
-        return QAccessibleWidget::child(index);
+        const int own = QAccessibleWidget::childCount();
+        return index < own ? QAccessibleWidget::child(index) : MenuAnchor::child(widget(), own, index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (QMenu* open = menu(); open && child && child->object() == open)
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
+        const int own = QAccessibleWidget::childCount();
+        const int index = MenuAnchor::indexOfChild(widget(), own, child);
+        return index >= 0 ? index : QAccessibleWidget::indexOfChild(child);
     }
     QStringList actionNames() const override {
         return QStringList(pressAction()) << QAccessibleWidget::actionNames();
@@ -58,9 +58,40 @@ public:
         }
         QAccessibleWidget::doAction(action);
     }
+};
+
+// The button's tree says it is expanded, or no longer, and holds the popup, or no longer.
+void expandedChanged(QWidget* button) {
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+    QAccessibleEvent reorder(button, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
+// Takes a popup out of its button's tree as it hides.
+class PopupWatch : public QObject {
+public:
+    PopupWatch(QWidget* button, QWidget* popup) : QObject(popup), m_button(button) {
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide || watched != parent())
+            return false;
+        if (m_button && m_button->property(anchorMenu).value<QPointer<QWidget>>() == watched) {
+            m_button->setProperty(anchorMenu, QVariant());
+            expandedChanged(m_button);
+        }
+        deleteLater();
+        return false;
+    }
 
 private:
-    QMenu* menu() const { return MenuAnchor::openMenu(widget()); }
+    QPointer<QWidget> m_button;
 };
 
 QAccessibleInterface* anchorFactory(const QString&, QObject* object) {
@@ -77,34 +108,60 @@ void MenuAnchor::make(QWidget* button, QAccessible::Role role) {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(anchorFactory); });
     button->setProperty(anchorRole, int(role));
+    button->setProperty(anchorOpens, true);
 }
 
 void MenuAnchor::popup(QWidget* button, QMenu* menu, const QPoint& at) {
-    button->setProperty(anchorMenu, QVariant::fromValue(QPointer<QMenu>(menu)));
-    const auto expanded = [button] {
-        QAccessible::State changed;
-        changed.expanded = true;
-        changed.collapsed = true;
-        QAccessibleStateChangeEvent event(button, changed);
-        QAccessible::updateAccessibility(&event);
-        QAccessibleEvent reorder(button, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
-    };
-    QObject::connect(menu, &QMenu::aboutToHide, button, [button, menu, expanded] {
-        if (openMenu(button) == menu) {
-            button->setProperty(anchorMenu, QVariant());
-            expanded();
-        }
-    });
+    anchor(button, menu);
     menu->popup(at);
-    expanded();
+    expandedChanged(button);
+}
+
+void MenuAnchor::anchor(QWidget* button, QWidget* popup) {
+    button->setProperty(anchorOpens, true);
+    button->setProperty(anchorMenu, QVariant::fromValue(QPointer<QWidget>(popup)));
+    // Gone from the tree as it hides.
+    new PopupWatch(button, popup);
+    if (popup->isVisible())
+        expandedChanged(button);
+}
+
+bool MenuAnchor::opensMenu(const QWidget* button) {
+    return button && button->property(anchorOpens).toBool();
+}
+
+void MenuAnchor::addState(const QWidget* button, QAccessible::State& state) {
+    if (!opensMenu(button))
+        return;
+    state.hasPopup = true;
+    state.expandable = true;
+    state.expanded = openPopup(button) != nullptr;
+    state.collapsed = !state.expanded;
+}
+
+int MenuAnchor::childCount(const QWidget* button, int own) {
+    return own + (openPopup(button) ? 1 : 0);
+}
+
+QAccessibleInterface* MenuAnchor::child(const QWidget* button, int own, int index) {
+    QWidget* open = openPopup(button);
+    return open && index == own ? QAccessible::queryAccessibleInterface(open) : nullptr;
+}
+
+int MenuAnchor::indexOfChild(const QWidget* button, int own, const QAccessibleInterface* child) {
+    QWidget* open = openPopup(button);
+    return open && child && child->object() == open ? own : -1;
 }
 
 QMenu* MenuAnchor::openMenu(const QWidget* button) {
+    return qobject_cast<QMenu*>(openPopup(button));
+}
+
+QWidget* MenuAnchor::openPopup(const QWidget* button) {
     if (!button)
         return nullptr;
-    const QPointer<QMenu> menu = button->property(anchorMenu).value<QPointer<QMenu>>();
-    return menu && menu->isVisible() ? menu.data() : nullptr;
+    const QPointer<QWidget> popup = button->property(anchorMenu).value<QPointer<QWidget>>();
+    return popup && popup->isVisible() ? popup.data() : nullptr;
 }
 
 } // namespace nolvar

@@ -1,11 +1,13 @@
 #include "design/TimeField.h"
 
+#include "design/AccessibleRole.h"
 #include "design/Appearance.h"
 #include "design/FocusRing.h"
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
+#include "design/MenuAnchor.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Popover.h"
@@ -14,6 +16,7 @@
 #include "design/wording/Format.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +29,8 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace nolvar {
 
 namespace {
@@ -35,6 +40,8 @@ class TimeRow : public QAbstractButton {
 public:
     TimeRow(const TimeOption& option, bool current, QWidget* parent)
         : QAbstractButton(parent), m_option(option), m_current(current) {
+        static std::once_flag once;
+        std::call_once(once, [] { QAccessible::installFactory(rowFactory); });
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(option.label);
@@ -43,6 +50,7 @@ public:
         setFocusPolicy(Qt::ClickFocus);
     }
     const TimeOption& option() const { return m_option; }
+    bool isCurrent() const { return m_current; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -114,9 +122,38 @@ private:
         next->setFocus(Qt::TabFocusReason);
     }
 
+    static QAccessibleInterface* rowFactory(const QString&, QObject* object);
+
     TimeOption m_option;
     bool m_current;
 };
+
+// A row reads as an item of the list, the time the field holds selected; pressing it picks it.
+class TimeRowAccessible : public QAccessibleWidget {
+public:
+    explicit TimeRowAccessible(TimeRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<TimeRow*>(widget())->isCurrent();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            static_cast<TimeRow*>(widget())->animateClick();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* TimeRow::rowFactory(const QString&, QObject* object) {
+    auto* row = dynamic_cast<TimeRow*>(object);
+    return row ? new TimeRowAccessible(row) : nullptr;
+}
 
 // The typed time. Outside typing its digits take equal widths, so times line up from field to field and
 // row to row; while the user types, the editor lays the text out itself (its caret follows that layout).
@@ -336,6 +373,8 @@ void TimeField::openList() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
+    setAccessibleRole(list, QAccessible::List);
+    list->setAccessibleName(m_label);
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     column->setSpacing(0);
@@ -357,6 +396,8 @@ void TimeField::openList() {
         giveKeysBack();
     });
     m_popover->present();
+    // In the reader's tree as the clock's list while it shows.
+    MenuAnchor::anchor(m_clock, m_popover);
     syncLook();
     // Centre the nearest row, without animation, once the list is laid out.
     list->adjustSize();

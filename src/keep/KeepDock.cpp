@@ -6,6 +6,7 @@
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/MenuAnchor.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/Rise.h"
@@ -156,6 +157,7 @@ private:
 class SpacePickerFace : public QAbstractButton {
 public:
     explicit SpacePickerFace(QWidget* parent) : QAbstractButton(parent), m_row(new QHBoxLayout(this)) {
+        MenuAnchor::make(this);
         m_row->setContentsMargins(Spacing::smPlus, 0, Spacing::smPlus, 0);
         m_row->setSpacing(0);
         setFixedHeight(32);
@@ -164,7 +166,7 @@ public:
         m_chevron = new Icon(Lucide::named(u"chevron-down"), 14, 1.75, Palette::textMuted, this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_menu)
-                m_menu->popup(mapToGlobal(QPoint(0, height())));
+                MenuAnchor::popup(this, m_menu, mapToGlobal(QPoint(0, height())));
         });
     }
 

@@ -14,6 +14,7 @@
 #include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/Lucide.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
 #include "design/NoticeLine.h"
@@ -213,7 +214,7 @@ void Composer::buildRow() {
             MenuItem::add(menu, label, &Lucide::named(icon), MenuItem::Role::plain,
                           [this, label] { runAddItem(label); });
         }
-        menu->popup(m_add->mapToGlobal(QPoint(0, -menu->sizeHint().height())));
+        MenuAnchor::popup(m_add, menu, m_add->mapToGlobal(QPoint(0, -menu->sizeHint().height())));
     });
     m_rowLayout->addWidget(m_add);
     m_rowLayout->addStretch(1);

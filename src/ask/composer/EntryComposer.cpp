@@ -1,4 +1,5 @@
 #include "ask/composer/EntryComposer.h"
+#include "design/MenuAnchor.h"
 #include "design/PlainTip.h"
 
 #include "ask/composer/Blank.h"
@@ -226,7 +227,7 @@ QWidget* EntryComposer::makeFooter() {
                                         : QStringLiteral("Import its summary"),
                           &Lucide::named(u"scroll-text"), MenuItem::Role::plain,
                           [this] { openImporter(QStringLiteral("summary")); });
-            menu->popup(m_import->mapToGlobal(QPoint(0, m_import->height())));
+            MenuAnchor::popup(m_import, menu, m_import->mapToGlobal(QPoint(0, m_import->height())));
         });
         row->addWidget(m_import);
     }

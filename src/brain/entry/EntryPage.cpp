@@ -2,6 +2,7 @@
 #include "brain/views/SourceMark.h"
 #include "brain/views/SummaryBar.h"
 #include "brain/views/TranscriptToggle.h"
+#include "design/MenuAnchor.h"
 #include "design/RunLabel.h"
 
 #include "ask/views/ActionCard.h"
@@ -660,7 +661,8 @@ void EntryPage::openMoreMenu() {
                       if (model)
                           model->setDialog(QStringLiteral("delete"));
                   });
-    m_menu->popup(
+    MenuAnchor::popup(
+        m_more, m_menu,
         m_more->mapToGlobal(QPoint(m_more->width() - m_menu->sizeHint().width(), m_more->height() + 4)));
 }
 

@@ -17,6 +17,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
 #include "design/Page.h"
@@ -95,7 +96,8 @@ BrainScreen::BrainScreen(AppModel& app, QWidget* parent) : QWidget(parent), m_ap
                   MenuItem::Role::plain, [this] { showComposer(QStringLiteral("note")); });
     // The button ends the header: its menu opens leftwards from the button's right edge, inside the window.
     connect(m_add, &QAbstractButton::clicked, this, [this] {
-        m_menu->popup(
+        MenuAnchor::popup(
+            m_add, m_menu,
             m_add->mapToGlobal(QPoint(m_add->width() - m_menu->sizeHint().width(), m_add->height() + 4)));
     });
 

@@ -6,6 +6,7 @@
 #include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
+#include "design/MenuAnchor.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
@@ -72,13 +73,15 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
     });
     if (!names.isEmpty()) {
         m_menu = new ChevronButton;
-        m_menu->setPopupMode(QToolButton::InstantPopup);
+        MenuAnchor::make(m_menu);
         m_menu->setAccessibleName(QStringLiteral("Pick who ") + label + QStringLiteral(" is"));
         m_menu->setCursor(Qt::PointingHandCursor);
         auto* menu = new QMenu(m_menu);
         for (const QString& option : names)
             menu->addAction(option, this, [this, option] { pick(option); });
-        m_menu->setMenu(menu);
+        connect(m_menu, &QAbstractButton::clicked, menu, [button = m_menu, menu] {
+            MenuAnchor::popup(button, menu, button->mapToGlobal(QPoint(0, button->height())));
+        });
         row->addWidget(m_menu, 0, Qt::AlignVCenter);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/MenuAnchor.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -14,6 +15,9 @@ namespace nolvar {
 
 FactChip::FactChip(const Lucide& icon, const QString& text, bool interactive, QWidget* parent)
     : QAbstractButton(parent), m_icon(&icon), m_press(this) {
+    // A chip that can be pressed opens the menu of its choices.
+    if (interactive)
+        MenuAnchor::make(this);
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (interactive) {

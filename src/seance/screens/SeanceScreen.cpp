@@ -12,6 +12,7 @@
 #include "design/IconButton.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
+#include "design/MenuAnchor.h"
 #include "design/MenuItem.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -316,7 +317,10 @@ void SeanceScreen::makeHeaderButtons() {
     QWidget::setTabOrder(m_transcriptButton, m_moreButton);
     connect(m_transcriptButton, &QAbstractButton::clicked, this, &SeanceScreen::toggleTranscript);
     connect(m_moreButton, &QAbstractButton::clicked, this,
-            [this] { m_moreMenu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height()))); });
+            [this] {
+                MenuAnchor::popup(m_moreButton, m_moreMenu,
+                                  m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+            });
 }
 
 void SeanceScreen::buildMenus() {
@@ -337,7 +341,8 @@ void SeanceScreen::buildMenus() {
         connect(action, &QAction::triggered, this, [this, language] { m_seance.setLanguage(language); });
     }
     connect(m_languageChip, &QAbstractButton::clicked, this, [this] {
-        m_languageMenu->popup(m_languageChip->mapToGlobal(QPoint(0, m_languageChip->height())));
+        MenuAnchor::popup(m_languageChip, m_languageMenu,
+                          m_languageChip->mapToGlobal(QPoint(0, m_languageChip->height())));
     });
 
     m_whereMenu = new QMenu(this);
@@ -353,7 +358,10 @@ void SeanceScreen::buildMenus() {
                 [this, call = call] { m_seance.setCaptureSystemAudio(call); });
     }
     connect(m_whereChip, &QAbstractButton::clicked, this,
-            [this] { m_whereMenu->popup(m_whereChip->mapToGlobal(QPoint(0, m_whereChip->height()))); });
+            [this] {
+                MenuAnchor::popup(m_whereChip, m_whereMenu,
+                                  m_whereChip->mapToGlobal(QPoint(0, m_whereChip->height())));
+            });
 }
 
 void SeanceScreen::buildDialogs() {
