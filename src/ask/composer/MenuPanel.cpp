@@ -11,10 +11,16 @@
 #include "design/Shapes.h"
 #include "design/SpaceMark.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <mutex>
+#include <utility>
 
 namespace nolvar {
 
@@ -24,9 +30,112 @@ constexpr int outer = 12; // room for the shadow on each side
 constexpr int pad = 4;
 constexpr int panelGap = 8;
 
+// A row as readers find it: an item of the list, named by its label, described by what trails it.
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowAccessible(MenuPanel* panel, int row) : m_panel(panel), m_row(row) {}
+
+    bool isValid() const override { return m_panel && m_row < m_panel->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_panel ? m_panel->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_panel ? QAccessible::queryAccessibleInterface(m_panel) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        const MenuRow& row = m_panel->rows().at(m_row);
+        if (t == QAccessible::Name)
+            return row.label;
+        if (t == QAccessible::Description)
+            return row.trailing;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = m_panel->rowRect(m_row);
+        return QRect(m_panel->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        if (!isValid() || !m_panel->isVisible()) {
+            state.invisible = true;
+            return state;
+        }
+        const bool lit = m_row == m_panel->lit();
+        state.selected = lit;
+        // The field keeps the keys; the highlighted row is where they act.
+        QWidget* focus = QApplication::focusWidget();
+        state.focused = lit && focus && focus->window() == m_panel->window();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && m_panel)
+            QMetaObject::invokeMethod(
+                m_panel, [panel = m_panel, row = m_row] { panel->pick(row); }, Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<MenuPanel> m_panel;
+    int m_row;
+};
+
+// The panel as readers find it: a list of its rows.
+class PanelAccessible : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(MenuPanel* panel) : QAccessibleWidget(panel, QAccessible::List) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QStringLiteral("Suggestions");
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return panel()->rowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < panel()->rowCount() ? panel()->rowInterface(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < panel()->rowCount(); ++i)
+            if (panel()->rowInterface(i) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < panel()->rowCount(); ++i)
+            if (QAccessibleInterface* row = panel()->rowInterface(i); row->rect().contains(x, y))
+                return row;
+        return nullptr;
+    }
+
+private:
+    MenuPanel* panel() const { return static_cast<MenuPanel*>(widget()); }
+};
+
+QAccessibleInterface* panelFactory(const QString&, QObject* object) {
+    auto* panel = qobject_cast<MenuPanel*>(object);
+    return panel ? new PanelAccessible(panel) : nullptr;
+}
+
 } // namespace
 
 MenuPanel::MenuPanel(ComposerMenu& menu, QWidget* window) : QWidget(window), m_menu(menu) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(panelFactory); });
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
@@ -40,6 +149,10 @@ MenuPanel::MenuPanel(ComposerMenu& menu, QWidget* window) : QWidget(window), m_m
     });
     connect(&m_fade, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     hide();
+}
+
+MenuPanel::~MenuPanel() {
+    forgetRows();
 }
 
 void MenuPanel::showEvent(QShowEvent* event) {
@@ -87,8 +200,17 @@ void MenuPanel::refresh() {
     m_leads.clear();
     // The panel draws the rows it was last placed with, so that its last picture can fade out whole after
     // the menu has emptied.
-    m_rows = m_menu.rows();
-    m_lit = m_menu.highlighted();
+    const QList<MenuRow> before = std::exchange(m_rows, m_menu.rows());
+    const int litBefore = std::exchange(m_lit, m_menu.highlighted());
+    const auto ids = [](const QList<MenuRow>& rows) {
+        QStringList out;
+        for (const MenuRow& row : rows)
+            out.append(row.id + QLatin1Char('|') + row.label);
+        return out;
+    };
+    const bool same = ids(before) == ids(m_rows);
+    if (!same)
+        forgetRows();
     const QList<MenuRow>& rows = m_rows;
     const int inner = std::min(int(rows.size()) * rowHeight + 2 * pad, maxHeight);
     const int height = inner + 2 * outer;
@@ -111,6 +233,45 @@ void MenuPanel::refresh() {
         m_leads.append(lead);
     }
     update();
+    if (!QAccessible::isActive() || !isVisible())
+        return;
+    if (!same) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+    if (m_lit < 0 || m_lit >= rowCount() || (same && m_lit == litBefore))
+        return;
+    QAccessibleInterface* item = rowInterface(m_lit);
+    // Moved along the same rows (the arrows): a reader follows the keys to it. Rows made anew as the user
+    // types are told as the list's selection only: the reader stays at the caret.
+    if (same) {
+        QAccessibleEvent focus(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(item, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+}
+
+QAccessibleInterface* MenuPanel::rowInterface(int index) {
+    if (const unsigned id = m_rowIds.value(index))
+        if (QAccessibleInterface* made = QAccessible::accessibleInterface(id))
+            return made;
+    auto* made = new RowAccessible(this, index);
+    m_rowIds.insert(index, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+void MenuPanel::forgetRows() {
+    for (const unsigned id : std::as_const(m_rowIds))
+        QAccessible::deleteAccessibleInterface(id);
+    m_rowIds.clear();
+}
+
+void MenuPanel::pick(int index) {
+    // A copy: the pick changes the menu, which places the panel again.
+    const QList<MenuRow> rows = m_rows;
+    if (index >= 0 && index < rows.size() && rows[index].pick)
+        rows[index].pick();
 }
 
 int MenuPanel::rowAt(const QPoint& point) const {
@@ -130,10 +291,7 @@ void MenuPanel::mousePressEvent(QMouseEvent* event) {
     const int row = rowAt(event->position().toPoint());
     if (row < 0)
         return;
-    // A copy: the pick changes the menu, which places the panel again.
-    const QList<MenuRow> rows = m_rows;
-    if (row < rows.size() && rows[row].pick)
-        rows[row].pick();
+    pick(row);
     event->accept();
 }
 
