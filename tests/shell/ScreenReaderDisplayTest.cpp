@@ -8,6 +8,7 @@
 #include "app/Walk.h"
 #include "ask/composer/Composer.h"
 #include "ask/composer/EntryComposer.h"
+#include "ask/composer/MenuPanel.h"
 #include "ask/model/CardDecisions.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
@@ -1010,6 +1011,52 @@ protected:
 };
 
 } // namespace
+
+// The ask box's "/" scopes read as a list of suggestions: Down moves a reader to the highlighted row while the
+// caret stays in the field. A menu opened from a button (the entry page's "More") is in the tree as the
+// button's child, which reads expanded.
+TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
+    model().setPlace(Place::chat());
+    ChatScreen* chat = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (chat = shownScreen<ChatScreen>()) && chat->composer() &&
+                                       chat->composer()->messageField()->isVisible(); }));
+    QWidget* field = chat->composer()->messageField();
+    tabInto(field);
+    QTest::keyClick(window->windowHandle(), '/');
+    MenuPanel* panel = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        panel = window->findChild<MenuPanel*>();
+        return panel && panel->isVisible() && panel->rowCount() > 1;
+    }));
+    const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())).second; };
+    press(Qt::Key_Down);
+    ASSERT_TRUE(spinUntil([&] { return panel->lit() == 1; }));
+    const QString label = panel->rows().at(1).label;
+    EXPECT_TRUE(spinUntil([&] { return last() == QStringLiteral("list item: ") + label; }, 10000))
+        << "a reader last heard " << last().toStdString();
+    EXPECT_TRUE(field->hasFocus());
+    press(Qt::Key_Escape);
+
+    openEntry();
+    auto* page = shownScreen<EntryPage>();
+    ASSERT_TRUE(page && page->moreButton());
+    IconButton* more = page->moreButton();
+    tabInto(more);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return MenuAnchor::openMenu(more) != nullptr; }));
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") +
+                         QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(more)));
+    const QString seen = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+        const AtspiNode button{app.service, path};
+        const QList<AtspiNode> children = bus.children(button);
+        const QString lastRole = children.isEmpty() ? QStringLiteral("nothing") : bus.roleName(children.constLast());
+        const bool expanded = AccessibilityBus::holds(bus.states(button), 10);
+        return lastRole + (expanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
+    });
+    EXPECT_EQ(seen.toStdString(), "menu, expanded");
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(more); }));
+}
 
 // What a press adds shows without words: a task in its list, a person or an event as its form closes, a word
 // among the dictionary's chips. A reader hears each one added.
