@@ -19,6 +19,7 @@
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
 #include "design/MenuItem.h"
+#include "design/MenuAnchor.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
@@ -260,25 +261,26 @@ void AnswerView::rebuild() {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
             m_waitWhileBusy << harder;
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
-                QMenu menu(this);
-                menu.setObjectName(QStringLiteral("thinkHarder"));
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->setObjectName(QStringLiteral("thinkHarder"));
                 for (const auto& level : m_message.up) {
                     // Two lines each: the level, then its cost or when it returns.
                     if (level.times) {
                         QAction* action =
-                            menu.addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
+                            menu->addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
                                            QString::number(*level.times) + QStringLiteral("× usage"));
                         if (level.level == QLatin1String("deep"))
                             action->setIcon(menuIcon(Lucide::named(u"triangle-alert"), 16));
                         const QString name = level.level;
                         connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
                     } else {
-                        menu.addAction(menuText(level.label) + QLatin1Char('\n') +
+                        menu->addAction(menuText(level.label) + QLatin1Char('\n') +
                                        backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
                             ->setEnabled(false);
                     }
                 }
-                menu.exec(harder->mapToGlobal(QPoint(0, harder->height())));
+                MenuAnchor::popup(harder, menu, harder->mapToGlobal(QPoint(0, harder->height())));
             });
         }
         IconButton* keepButton =

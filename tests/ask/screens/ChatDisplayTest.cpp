@@ -341,7 +341,7 @@ TEST_F(ChatDisplay, AsksPicksConfirmsRatesKeepsEditsAndShares) {
         saveShot(menu, "chat", "think-harder-menu-light.png", 350);
     });
     QTest::mouseClick(fresh->button("Think harder"), Qt::LeftButton);
-    EXPECT_TRUE(pickDeep.picked());
+    EXPECT_TRUE(spinUntil([&] { return pickDeep.picked(); }));
     EXPECT_EQ(levels, QStringList{"Deep\nAbout 3× usage"});
     ASSERT_TRUE(spinUntil([&] { return service.count("POST", "/api/ask") == 4; }));
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body))["level"],
