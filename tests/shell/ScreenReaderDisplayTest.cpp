@@ -1495,8 +1495,9 @@ TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
         const auto active = [&] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
         ASSERT_TRUE(spinUntil([&] { return active().startsWith(QLatin1String(c.lands)); }))
             << "the keys are on " << active().toStdString();
-        if (std::string(c.typed) == "pp")
+        if (std::string(c.typed) == "pp") {
             EXPECT_NE(menu->activeAction(), before) << "the same letter again stays on its zone";
+        }
         EXPECT_TRUE(inView()) << active().toStdString() << " is out of view";
         const QString label = active();
         EXPECT_TRUE(spinUntil([&] {
