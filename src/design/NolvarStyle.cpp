@@ -8,8 +8,8 @@
 #include "design/MenuKeys.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
-#include "design/TipDescription.h"
 #include "design/Shapes.h"
+#include "design/TipDescription.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,6 +1,5 @@
 #include "workspace/DictionaryTab.h"
 
-#include "design/Spoken.h"
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
@@ -13,6 +12,7 @@
 #include "design/Part.h"
 #include "design/Parts.h"
 #include "design/PressStyle.h"
+#include "design/Spoken.h"
 #include "design/TokenLabel.h"
 #include "settings/kit/Quiet.h"
 #include "workspace/model/SpaceDictionary.h"
@@ -195,9 +195,10 @@ QCoro::Task<> DictionaryTab::giveBackIfRefused(QPointer<DictionaryTab> self, QCo
     if (!self)
         co_return;
     if (added) {
-        speak(self, addedWords(typed.size() == 1 ? typed.constFirst().second
-                                                 : typed.constLast().second + QStringLiteral("\u201d for \u201c") +
-                                                       typed.constFirst().second));
+        speak(self,
+              addedWords(typed.size() == 1 ? typed.constFirst().second
+                                           : typed.constLast().second + QStringLiteral("\u201d for \u201c") +
+                                                 typed.constFirst().second));
         co_return;
     }
     // A field typed into again meanwhile keeps what it holds now.

@@ -429,12 +429,13 @@ TEST_F(WalkLandings, AnEntrysFollowUpCardReachesItsUndoByTab) {
     tabInto(turn);
     press(Qt::Key_Return);
     const auto card = [&] { return page->followUpCards().value(0); };
-    ASSERT_TRUE(spinUntil([&] { return card() && card()->confirmButton() && readyToClick(card()->confirmButton()); },
-                          10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return card() && card()->confirmButton() && readyToClick(card()->confirmButton()); }, 10000));
     waitStill(window);
     tabInto(card()->confirmButton());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return card() && card()->state() == "done" && card()->undoButton(); }, 10000));
+    ASSERT_TRUE(
+        spinUntil([&] { return card() && card()->state() == "done" && card()->undoButton(); }, 10000));
     expectKeysOn([&](QWidget* focus) { return focus == card(); }, "the card's outcome");
     press(Qt::Key_Tab);
     expectKeysOn([&](QWidget* focus) { return focus == card()->undoButton(); }, "Undo");

@@ -4,17 +4,17 @@
 // leaves them.
 
 #include "app/Walk.h"
+#include "ask/model/Conversation.h"
 #include "design/ToastHost.h"
 #include "design/ToastRow.h"
-#include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
 #include "seance/screens/TranscriptPanel.h"
+#include "session/Toasts.h"
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
-#include "session/Toasts.h"
 #include "support/ReaderThread.h"
 
 #include <QApplication>
@@ -176,7 +176,8 @@ TEST_F(WalkPanels, AToastLeftOnQuickAskShowsOnTheMainWindow) {
     const auto shownOn = [&](QWidget* on) -> ToastRow* {
         for (ToastHost* host : on->findChildren<ToastHost*>())
             for (ToastRow* row : host->rows())
-                if (host->window() == on && row->isVisible() && !row->isLeaving() && row->item().text == words)
+                if (host->window() == on && row->isVisible() && !row->isLeaving() &&
+                    row->item().text == words)
                     return row;
         return nullptr;
     };

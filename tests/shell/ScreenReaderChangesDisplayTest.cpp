@@ -68,7 +68,8 @@ public slots:
         if (arguments.isEmpty() || arguments[0].toString() != QLatin1String("accessible-description"))
             return;
         std::lock_guard guard(m_lock);
-        m_heard.append(QStringLiteral("description|0|") + message.service() + QLatin1Char('|') + message.path());
+        m_heard.append(QStringLiteral("description|0|") + message.service() + QLatin1Char('|') +
+                       message.path());
     }
     void focus(const QDBusMessage& message) {
         std::lock_guard guard(m_lock);
@@ -262,7 +263,8 @@ TEST_F(ReaderHearsChanges, AButtonsNewLabelIsHeardInItsDescription) {
     const auto described = [&](const QString& words) {
         const QList<Heard> all = reader.heard();
         return std::any_of(all.cbegin(), all.cend(), [&](const Heard& h) {
-            return h.kind == QLatin1String("description") && h.path == path && h.value == 0 && h.words == words;
+            return h.kind == QLatin1String("description") && h.path == path && h.value == 0 &&
+                   h.words == words;
         });
     };
     for (const char* now : {"Show the sidebar", "Hide the sidebar"}) {

@@ -88,9 +88,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -1012,14 +1012,16 @@ protected:
 
 } // namespace
 
-// The ask box's "/" scopes read as a list of suggestions: Down moves a reader to the highlighted row while the
-// caret stays in the field. A menu opened from a button (the entry page's "More") is in the tree as the
+// The ask box's "/" scopes read as a list of suggestions: Down moves a reader to the highlighted row while
+// the caret stays in the field. A menu opened from a button (the entry page's "More") is in the tree as the
 // button's child, which reads expanded.
 TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
     model().setPlace(Place::chat());
     ChatScreen* chat = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (chat = shownScreen<ChatScreen>()) && chat->composer() &&
-                                       chat->composer()->messageField()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return (chat = shownScreen<ChatScreen>()) && chat->composer() &&
+               chat->composer()->messageField()->isVisible();
+    }));
     QWidget* field = chat->composer()->messageField();
     tabInto(field);
     QTest::keyClick(window->windowHandle(), '/');
@@ -1049,7 +1051,8 @@ TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
     const QString seen = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
         const AtspiNode button{app.service, path};
         const QList<AtspiNode> children = bus.children(button);
-        const QString lastRole = children.isEmpty() ? QStringLiteral("nothing") : bus.roleName(children.constLast());
+        const QString lastRole =
+            children.isEmpty() ? QStringLiteral("nothing") : bus.roleName(children.constLast());
         const bool expanded = AccessibilityBus::holds(bus.states(button), 10);
         return lastRole + (expanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
     });
@@ -1303,9 +1306,9 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
             << words.toStdString() << " not in: " << saidSince(from).join(" / ").toStdString();
     };
 
-    const QString fieldPath = QStringLiteral("/org/a11y/atspi/accessible/") +
-                              QString::number(QAccessible::uniqueId(
-                                  QAccessible::queryAccessibleInterface(palette->field())));
+    const QString fieldPath =
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+        QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(palette->field())));
     const auto expectReaderAtCaret = [&](const std::string& what) {
         const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())); };
         settled(last, 5000);
@@ -1503,7 +1506,8 @@ TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
         EXPECT_TRUE(spinUntil([&] {
             const QStringList heard = reader.heard();
             return !heard.isEmpty() && heard.constLast().contains(QStringLiteral("menu item: ") + label);
-        })) << "heard: " << reader.heard().join(" / ").toStdString();
+        })) << "heard: "
+            << reader.heard().join(" / ").toStdString();
         // Apart from the next letters.
         QTest::qWait(1100);
     }

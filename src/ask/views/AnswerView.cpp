@@ -18,8 +18,8 @@
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
-#include "design/MenuItem.h"
 #include "design/MenuAnchor.h"
+#include "design/MenuItem.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
@@ -269,14 +269,14 @@ void AnswerView::rebuild() {
                     if (level.times) {
                         QAction* action =
                             menu->addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
-                                           QString::number(*level.times) + QStringLiteral("× usage"));
+                                            QString::number(*level.times) + QStringLiteral("× usage"));
                         if (level.level == QLatin1String("deep"))
                             action->setIcon(menuIcon(Lucide::named(u"triangle-alert"), 16));
                         const QString name = level.level;
                         connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
                     } else {
                         menu->addAction(menuText(level.label) + QLatin1Char('\n') +
-                                       backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
+                                        backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
                             ->setEnabled(false);
                     }
                 }

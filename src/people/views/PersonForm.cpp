@@ -1,7 +1,6 @@
 #include "people/views/PersonForm.h"
 
 #include "brain/BriefModel.h"
-#include "design/Spoken.h"
 #include "design/BriefView.h"
 #include "design/Field.h"
 #include "design/InputField.h"
@@ -9,6 +8,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/OwnToggle.h"
+#include "design/Spoken.h"
 #include "design/TextArea.h"
 #include "people/PeopleModel.h"
 #include "session/AppModel.h"

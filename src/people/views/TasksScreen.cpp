@@ -1,6 +1,5 @@
 #include "people/views/TasksScreen.h"
 
-#include "design/Spoken.h"
 #include "design/Dialog.h"
 #include "design/Empty.h"
 #include "design/Fonts.h"
@@ -11,6 +10,7 @@
 #include "design/Page.h"
 #include "design/Palette.h"
 #include "design/Segmented.h"
+#include "design/Spoken.h"
 #include "design/TokenLabel.h"
 #include "design/wording/Format.h"
 #include "people/views/TaskAddRow.h"

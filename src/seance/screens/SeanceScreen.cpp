@@ -316,11 +316,10 @@ void SeanceScreen::makeHeaderButtons() {
     QWidget::setTabOrder(m_scroll, m_transcriptButton);
     QWidget::setTabOrder(m_transcriptButton, m_moreButton);
     connect(m_transcriptButton, &QAbstractButton::clicked, this, &SeanceScreen::toggleTranscript);
-    connect(m_moreButton, &QAbstractButton::clicked, this,
-            [this] {
-                MenuAnchor::popup(m_moreButton, m_moreMenu,
-                                  m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
-            });
+    connect(m_moreButton, &QAbstractButton::clicked, this, [this] {
+        MenuAnchor::popup(m_moreButton, m_moreMenu,
+                          m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+    });
 }
 
 void SeanceScreen::buildMenus() {
@@ -357,11 +356,10 @@ void SeanceScreen::buildMenus() {
         connect(action, &QAction::triggered, this,
                 [this, call = call] { m_seance.setCaptureSystemAudio(call); });
     }
-    connect(m_whereChip, &QAbstractButton::clicked, this,
-            [this] {
-                MenuAnchor::popup(m_whereChip, m_whereMenu,
-                                  m_whereChip->mapToGlobal(QPoint(0, m_whereChip->height())));
-            });
+    connect(m_whereChip, &QAbstractButton::clicked, this, [this] {
+        MenuAnchor::popup(m_whereChip, m_whereMenu,
+                          m_whereChip->mapToGlobal(QPoint(0, m_whereChip->height())));
+    });
 }
 
 void SeanceScreen::buildDialogs() {
