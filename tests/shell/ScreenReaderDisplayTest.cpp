@@ -31,6 +31,7 @@
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/InfoTip.h"
+#include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
@@ -75,6 +76,7 @@
 #include "support/FocusWalk.h"
 #include "support/MainWindowFixture.h"
 #include "support/ReaderThread.h"
+#include "workspace/DictionaryTab.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -1120,6 +1122,24 @@ TEST_F(ScreenReaderLists, WhatAPressAddsIsHeard) {
         const qsizetype from = saidSoFar();
         press(Qt::Key_Return);
         heard(from, QStringLiteral("Standup"));
+    }
+    {
+        SCOPED_TRACE("a dictionary word");
+        model().setPlace(Place::settings(QStringLiteral("dictionary")));
+        DictionaryTab* tab = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* screen = shownScreen<SettingsScreen>();
+                tab = screen ? qobject_cast<DictionaryTab*>(screen->tabView()) : nullptr;
+                return tab && tab->isVisible() && tab->wordField()->isVisible();
+            },
+            10000));
+        QTest::qWait(300);
+        tabInto(tab->wordField()->editor());
+        typeKeys("Olvane");
+        const qsizetype from = saidSoFar();
+        press(Qt::Key_Return);
+        heard(from, QStringLiteral("Olvane"));
     }
 }
 
