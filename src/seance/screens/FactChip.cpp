@@ -2,7 +2,6 @@
 
 #include "design/Fonts.h"
 #include "design/Icon.h"
-#include "design/MenuAnchor.h"
 #include "design/Palette.h"
 #include "design/Shapes.h"
 
@@ -15,9 +14,6 @@ namespace nolvar {
 
 FactChip::FactChip(const Lucide& icon, const QString& text, bool interactive, QWidget* parent)
     : QAbstractButton(parent), m_icon(&icon), m_press(this) {
-    // A chip that can be pressed opens the menu of its choices.
-    if (interactive)
-        MenuAnchor::make(this);
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (interactive) {

@@ -242,9 +242,12 @@ void SeanceScreen::build() {
     m_dateChip = new FactChip(Lucide::named(u"calendar-days"), QString(), false, facts);
     m_whoChip = new FactChip(Lucide::named(u"users"), QString(), true, facts);
     m_whoChip->setAccessibleName(QStringLiteral("Who is here"));
+    // The language and where chips open the menu of their choices.
     m_languageChip = new FactChip(Lucide::named(u"languages"), QString(), true, facts);
+    MenuAnchor::make(m_languageChip);
     m_languageChip->setAccessibleName(QStringLiteral("Language"));
     m_whereChip = new FactChip(Lucide::named(u"mic"), QString(), true, facts);
+    MenuAnchor::make(m_whereChip);
     m_whereChip->setAccessibleName(QStringLiteral("A call or a room"));
     m_spaceChip = new FactChip(Lucide::named(u"lock"), QString(), true, facts);
     for (FactChip* chip : {m_dateChip, m_whoChip, m_languageChip, m_whereChip, m_spaceChip})
