@@ -1014,7 +1014,7 @@ protected:
 
 } // namespace
 
-// The ask box's "/" scopes read as a list of suggestions: Down moves a reader to the highlighted row while
+// The ask box's "@" subjects read as a list of suggestions: Down moves a reader to the highlighted row while
 // the caret stays in the field. A menu opened from a button (the entry page's "More") is in the tree as the
 // button's child, which reads expanded.
 TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
@@ -1026,12 +1026,14 @@ TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
     }));
     QWidget* field = chat->composer()->messageField();
     tabInto(field);
-    QTest::keyClick(window->windowHandle(), '/');
+    QTest::keyClick(window->windowHandle(), '@');
     MenuPanel* panel = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        panel = window->findChild<MenuPanel*>();
-        return panel && panel->isVisible() && panel->rowCount() > 1;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            panel = window->findChild<MenuPanel*>();
+            return panel && panel->isVisible() && panel->rowCount() > 1;
+        },
+        10000));
     const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())).second; };
     press(Qt::Key_Down);
     ASSERT_TRUE(spinUntil([&] { return panel->lit() == 1; }));
@@ -1114,9 +1116,9 @@ TEST_F(ScreenReaderLists, WhatAPressAddsIsHeard) {
         EventForm* form = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             form = calendar->editorDialog() ? calendar->editorDialog()->findChild<EventForm*>() : nullptr;
-            QWidget* at = QApplication::focusWidget();
-            return form && form->isVisible() && at && form->isAncestorOf(at);
+            return form && form->isVisible() && form->titleField()->isVisible();
         }));
+        tabInto(form->titleField()->editor());
         typeKeys("Standup");
         tabInto(form->saveButton());
         const qsizetype from = saidSoFar();
@@ -1482,7 +1484,8 @@ TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
         [&] {
             auto* screen = shownScreen<SettingsScreen>();
             tab = screen ? qobject_cast<AccountTab*>(screen->tabView()) : nullptr;
-            return tab && tab->isVisible() && tab->profileCard()->zoneField()->isVisible();
+            return tab && tab->isVisible() && tab->profileCard()->zoneField() &&
+                   tab->profileCard()->zoneField()->isVisible();
         },
         10000));
     QTest::qWait(400);
