@@ -236,6 +236,10 @@ void ListView::tellRow(int row) {
         m_toldId = QAccessible::uniqueId(item);
         m_toldRow = row;
         m_toldWords = wordsOf(item);
+        m_readerOnRow = !hasFocus();
+    } else if (hasKeys()) {
+        // Rows changed under a reader the arrows took to one: it goes back to the caret.
+        readerToField();
     }
     tellSelection(row);
     QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
@@ -263,12 +267,17 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
     // Typed after the arrows: the reader goes back to the caret it types at.
     const bool types = (!key->text().isEmpty() && key->text().front().isPrint()) ||
                        key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
-    if (types && m_toldId && m_keysFrom->hasFocus() && QAccessible::isActive()) {
-        m_toldId = 0;
-        QAccessibleEvent focus(m_keysFrom, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    if (types && m_keysFrom->hasFocus())
+        readerToField();
     return QWidget::eventFilter(watched, event);
+}
+
+void ListView::readerToField() {
+    if (!std::exchange(m_readerOnRow, false) || !m_keysFrom || !QAccessible::isActive())
+        return;
+    m_toldId = 0;
+    QAccessibleEvent focus(m_keysFrom, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ListView::tellSelection(int row) {

@@ -168,6 +168,8 @@ private:
     bool toldRowStands() const;
     // Tells assistive technologies that the keyboard is on a row: focused while the list has the keys.
     void tellRow(int row);
+    // A reader taken to a row while the field keeps the keys goes back to the field.
+    void readerToField();
     // Once what changes the rows is done, tells a reader which row has the keys if it was told another.
     void tellKeysLater();
     // An empty list is no stop: Tab passes it by, and keys it still has once the rows have settled empty
@@ -198,6 +200,8 @@ private:
     QPointer<QWidget> m_keysFrom;
     // The last key the field took moved the current row (an arrow), rather than typed.
     bool m_keysMoveRow = false;
+    // A reader was taken to a row while the field kept the keys, and is there still.
+    bool m_readerOnRow = false;
     // The row item a reader was last told has the focus (0 when none, or when another object took it since),
     // its row and its words then.
     unsigned m_toldId = 0;

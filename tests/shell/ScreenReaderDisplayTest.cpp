@@ -1060,7 +1060,7 @@ TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
         const bool expanded = AccessibilityBus::holds(bus.states(button), 10);
         return lastRole + (expanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed"));
     });
-    EXPECT_EQ(seen.toStdString(), "menu, expanded");
+    EXPECT_EQ(seen.toStdString(), "popup menu, expanded");
     press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(more); }));
 }
@@ -1101,11 +1101,13 @@ TEST_F(ScreenReaderLists, WhatAPressAddsIsHeard) {
             QWidget* at = QApplication::focusWidget();
             return at && form->isAncestorOf(at);
         }));
-        typeKeys("Ana Lima");
+        typeKeys("Zed Quorn");
+        ASSERT_TRUE(spinUntil([&] { return form->edited().name == QLatin1String("Zed Quorn"); }))
+            << "the name reads " << form->edited().name.toStdString();
         tabInto(form->saveButton());
         const qsizetype from = saidSoFar();
         press(Qt::Key_Return);
-        heard(from, QStringLiteral("Ana Lima"));
+        heard(from, QStringLiteral("Zed Quorn"));
     }
     {
         SCOPED_TRACE("an event");
@@ -1115,11 +1117,13 @@ TEST_F(ScreenReaderLists, WhatAPressAddsIsHeard) {
         press(Qt::Key_Return);
         EventForm* form = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            form = calendar->editorDialog() ? calendar->editorDialog()->findChild<EventForm*>() : nullptr;
+            form = calendar->editorDialog() ? window->findChild<EventForm*>() : nullptr;
             return form && form->isVisible() && form->titleField()->isVisible();
         }));
         tabInto(form->titleField()->editor());
         typeKeys("Standup");
+        ASSERT_TRUE(spinUntil([&] { return form->draft().title == QLatin1String("Standup"); }))
+            << "the title reads " << form->draft().title.toStdString();
         tabInto(form->saveButton());
         const qsizetype from = saidSoFar();
         press(Qt::Key_Return);
@@ -1357,7 +1361,7 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
     press(Qt::Key_Tab, Qt::ControlModifier);
     heardSince(from, QStringLiteral("notification: Chats"));
     answered("chat");
-    expectRowLastSpoken(palette->list(), "a scope picked");
+    expectReaderAtCaret("a scope picked");
 
     from = saidSoFar();
     press(Qt::Key_PageUp, Qt::ControlModifier);
