@@ -210,14 +210,14 @@ void EventForm::save() {
     }
     if (!isLocked() && m_draft.title.trimmed().isEmpty())
         return;
-    sayWhenSaved(this, EventActions::save(m_callbacks, m_event, m_draft),
+    sayWhenSaved(window(), EventActions::save(m_callbacks, m_event, m_draft),
                  isNewEvent(m_event) ? addedWords(m_draft.title) : QString());
 }
 
-QCoro::Task<> EventForm::sayWhenSaved(QPointer<EventForm> self, QCoro::Task<bool> saving, QString said) {
+QCoro::Task<> EventForm::sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said) {
     const bool saved = co_await std::move(saving);
-    if (saved && self && !said.isEmpty())
-        speak(self, said);
+    if (saved && window && !said.isEmpty())
+        speak(window, said);
 }
 
 void EventForm::remove() {

@@ -56,8 +56,9 @@ public:
     MButton* saveButton() const { return m_save; }
 
 private:
-    // Says `said` once `saving` has saved, when there is something to say: a new event closes its form.
-    static QCoro::Task<> sayWhenSaved(QPointer<EventForm> self, QCoro::Task<bool> saving, QString said);
+    // Says `said` in `window` once `saving` has saved, when there is something to say: the form of a new
+    // event is gone by then.
+    static QCoro::Task<> sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said);
     void build();
     void refresh();
 
