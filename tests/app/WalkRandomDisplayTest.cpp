@@ -259,11 +259,12 @@ protected:
     void checkSettled() {
         checkStored();
         const QString shown = shownPick();
-        if (lastPick.startsWith(QStringLiteral("chat:")) || lastPick.startsWith(QStringLiteral("new:"))) {
+        if (lastPick.startsWith(QStringLiteral("chat:")) || lastPick.startsWith(QStringLiteral("new:")) ||
+            lastPick.startsWith(QStringLiteral("quick:"))) {
             const bool same =
                 sameThing(shown, lastPick) ||
                 // A New chat whose question made its chat shows that chat.
-                (lastPick.startsWith(QStringLiteral("new:")) && shown.startsWith(QStringLiteral("chat:")) &&
+                (!lastPick.startsWith(QStringLiteral("chat:")) && shown.startsWith(QStringLiteral("chat:")) &&
                  !bound.contains(lastPick) && !knownAtPick.contains(shown.mid(5)));
             if (!same)
                 breakFound("last pick overridden", "picked " + lastPick + ", shown " + shown);
@@ -605,6 +606,8 @@ protected:
         checkStored();
         // The user looks at the window it opened.
         settle();
+        std::cout << "  the window shows " << shownPick().toStdString() << ", its box \""
+                  << boxText().toStdString() << "\"" << std::endl;
         checkSettled();
         std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
                   << " opened in the window" << std::endl;
