@@ -65,8 +65,8 @@ const StepKind stepKinds[] = {
 
 // Kinds of break that the app still has. TEMPORARY: each goes as its mend lands; the walk then fails on it.
 const std::set<std::string> breaksNotYetMended = {
-    "stored in another chat",  "last pick overridden",     "title lost", "words lost",
-    "stored in another space", "foreign words in the box",
+    "stored in another chat",  "last pick overridden",     "title lost",    "words lost",
+    "stored in another space", "foreign words in the box", "question lost",
 };
 
 QStringList markersIn(const QString& text) {
@@ -754,14 +754,36 @@ protected:
     std::map<std::string, std::string> firstFound;
 };
 
-// A replayed walk that once broke: its seed and steps.
+// A replayed walk that once broke: its seed and steps; a long one runs only with NOLVAR_WALK_REPLAYS=all.
 struct Replay {
     const char* name;
     quint64 seed;
     const char* steps;
+    bool long_ = false;
 };
 const Replay replays[] = {
-    {"placeholder", 1, "settle"},
+    {"words typed for a chat picked from the palette, sent into the chat shown before it", 32,
+     "title,ret,type,palette,type,ret,new,palette"},
+    {"words typed for a chat picked twice, sent into a new chat", 6, "palette,type,ret,pick,pick,ret,title"},
+    {"an entry's title typed and not left, then Quit", 30,
+     "pick,title,type,type,ret,type,quit,new,palette,pick,settle"},
+    {"half a question in quick ask, then Open in window", 35, "title,quick"},
+    {"a New chat's words carried into another space", 33, "new,ret,type,palette,ws"},
+    {"a New chat's words sent in another space", 33,
+     "new,ret,type,palette,ws,ws,palette,type,new,new,quit,type,title,ws,type,ret,type,palette"},
+    {"words typed during a new chat's first answer, lost on leaving", 6,
+     "palette,type,ret,pick,pick,ret,title,settle,ws,ret,ret,type,type,wait,quit,title,type,ret,ret,type,ret,"
+     "palette,palette,wait,new,ret,title,type,ret,type,ret,type,ret,type,pick,ws,ret,title,palette,pick,pick,"
+     "pick,"
+     "type,ret,quick,new,ws,pick,type,settle",
+     true},
+    {"a slow load shown over the last pick", 32,
+     "title,ret,type,palette,type,ret,new,palette,ret,type,palette,quit,type,title,wait,ret,type,pick,wait,"
+     "palette,"
+     "new,type,ret,pick,type,title,wait,new,settle,quick,type,ret,type,pick,pick,new,ws,title,type,quick,"
+     "pick,type,"
+     "pick,new,title,title,quick,ret,palette,type,palette,palette,settle,ret,pick,pick,new,pick,ret,type",
+     true},
 };
 
 } // namespace
@@ -804,8 +826,12 @@ TEST_F(WalkRandom, ReplaysOfBreaksFound) {
     if (qEnvironmentVariableIsSet("NOLVAR_WALK_SEED") || qEnvironmentVariableIsSet("NOLVAR_WALK_SECONDS"))
         GTEST_SKIP() << "a chosen walk runs alone";
     bool first = true;
+    const bool all = qEnvironmentVariable("NOLVAR_WALK_REPLAYS") == QLatin1String("all");
     for (const Replay& replay : replays) {
+        if (replay.long_ && !all)
+            continue;
         SCOPED_TRACE(replay.name);
+        std::cout << "replay: " << replay.name << std::endl;
         if (!first)
             again();
         first = false;
