@@ -42,9 +42,20 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
     const bool refuse = object.contains("status");
     const bool late = object.contains("delay");
     const bool drop = object.value("drop").toBool();
-    if (int(refuse) + int(late) + int(drop) != 1) {
-        error = "a fault for " + fault.path + " needs one of \"status\", \"delay\" or \"drop\"";
+    if (refuse && drop) {
+        error = "a fault for " + fault.path + " has both a \"status\" and \"drop\"";
         return std::nullopt;
+    }
+    if (!refuse && !late && !drop) {
+        error = "a fault for " + fault.path + " needs a \"status\", a \"delay\" or \"drop\"";
+        return std::nullopt;
+    }
+    if (late) {
+        fault.delayMs = object.value("delay").toInt(-1);
+        if (fault.delayMs < 0) {
+            error = "the delay of a fault for " + fault.path + " is not a number of milliseconds";
+            return std::nullopt;
+        }
     }
     if (refuse) {
         fault.kind = Fault::Kind::refuse;
@@ -54,15 +65,8 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
             return std::nullopt;
         }
         fault.message = object.value("error").toString(QString::fromStdString(fault.message)).toStdString();
-    } else if (late) {
-        fault.kind = Fault::Kind::late;
-        fault.delayMs = object.value("delay").toInt(-1);
-        if (fault.delayMs < 0) {
-            error = "the delay of a fault for " + fault.path + " is not a number of milliseconds";
-            return std::nullopt;
-        }
     } else {
-        fault.kind = Fault::Kind::drop;
+        fault.kind = drop ? Fault::Kind::drop : Fault::Kind::late;
     }
     fault.times = object.value("times").toInt(1);
     if (fault.times < 1) {
@@ -72,9 +76,90 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
     return fault;
 }
 
+std::optional<RandomFaults> readRandom(const QJsonObject& object, std::string& error) {
+    RandomFaults random;
+    const double seed = object.value("seed").toDouble(-1);
+    if (seed < 0 || seed != double(std::uint64_t(seed))) {
+        error = "the \"seed\" of random faults is not a whole number";
+        return std::nullopt;
+    }
+    random.seed = std::uint64_t(seed);
+    random.maxDelayMs = object.value("delay").toInt(random.maxDelayMs);
+    random.refuseRate = object.value("rate").toDouble(random.refuseRate);
+    random.dropShare = object.value("drop").toDouble(random.dropShare);
+    random.lateShare = object.value("late").toDouble(random.lateShare);
+    random.pathPrefix =
+        object.value("path").toString(QString::fromStdString(random.pathPrefix)).toStdString();
+    const auto share = [](double value) { return value >= 0 && value <= 1; };
+    if (random.maxDelayMs < 0 || !share(random.refuseRate) || !share(random.dropShare) ||
+        !share(random.lateShare) || random.pathPrefix.empty() || random.pathPrefix.front() != '/') {
+        error = "random faults need a \"delay\" of 0 or more milliseconds, \"rate\", \"drop\" and \"late\" "
+                "from 0 to 1, and a \"path\" that starts with /";
+        return std::nullopt;
+    }
+    return random;
+}
+
+// One 64-bit word from a text and a seed (FNV-1a, then SplitMix64's finaliser).
+std::uint64_t mix(std::uint64_t seed, const std::string& text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull ^ seed;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    hash ^= hash >> 30;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 27;
+    hash *= 0x94d049bb133111ebull;
+    hash ^= hash >> 31;
+    return hash;
+}
+
 } // namespace
 
-std::optional<std::vector<Fault>> Fault::parseList(const std::string& json, std::string& error) {
+std::string RandomFaults::shape(const std::string& path) {
+    std::string shaped;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, end - start);
+        const bool made = std::any_of(segment.begin(), segment.end(),
+                                      [](unsigned char c) { return std::isdigit(c) || std::isupper(c); });
+        shaped += made ? std::string(":") : segment;
+        if (end == path.size())
+            break;
+        shaped += '/';
+        start = end + 1;
+    }
+    return shaped;
+}
+
+std::optional<Fault> RandomFaults::draw(const std::string& method, const std::string& path, int count) const {
+    const std::string key = method + ' ' + shape(path) + ' ' + std::to_string(count);
+    // Four uniform numbers in [0, 1) from one draw each.
+    const auto uniform = [&](char which) { return double(mix(seed, key + which) >> 11) * 0x1.0p-53; };
+    // Cubed: most delays are short, a few come near the longest.
+    const double spread = uniform('d');
+    const int delay = int(maxDelayMs * spread * spread * spread);
+    Fault fault;
+    fault.method = method;
+    fault.path = path;
+    if (uniform('r') < refuseRate) {
+        fault.kind = uniform('k') < dropShare ? Fault::Kind::drop : Fault::Kind::refuse;
+        fault.status = status;
+        fault.message = message;
+        fault.delayMs = uniform('l') < lateShare ? std::max(delay, 1) : 0;
+        return fault;
+    }
+    if (delay == 0)
+        return std::nullopt;
+    fault.kind = Fault::Kind::late;
+    fault.delayMs = delay;
+    return fault;
+}
+
+std::optional<std::vector<Fault>> Fault::parseList(const std::string& json, std::string& error,
+                                                   std::optional<RandomFaults>* random) {
     QJsonParseError parseError;
     const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
@@ -86,6 +171,16 @@ std::optional<std::vector<Fault>> Fault::parseList(const std::string& json, std:
         if (!value.isObject()) {
             error = "a fault is not a JSON object";
             return std::nullopt;
+        }
+        if (value.toObject().contains("seed")) {
+            if (!random) {
+                error = "random faults are not taken here";
+                return std::nullopt;
+            }
+            *random = readRandom(value.toObject(), error);
+            if (!*random)
+                return std::nullopt;
+            continue;
         }
         auto fault = readFault(value.toObject(), error);
         if (!fault)
@@ -105,6 +200,18 @@ void Faults::add(Fault fault) {
 void Faults::clear() {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_random.reset();
+}
+
+void Faults::setRandom(std::optional<RandomFaults> random) {
+    std::lock_guard lock(m_mutex);
+    m_random = std::move(random);
+    m_drawCounts.clear();
+}
+
+std::vector<DrawnRefusal> Faults::drawnRefusals() const {
+    std::lock_guard lock(m_mutex);
+    return m_drawnRefusals;
 }
 
 std::optional<Fault> Faults::take(const std::string& method, const std::string& path) {
@@ -112,10 +219,22 @@ std::optional<Fault> Faults::take(const std::string& method, const std::string& 
     const auto found = std::find_if(m_faults.begin(), m_faults.end(),
                                     [&](const Fault& fault) { return matches(fault, method, path); });
     if (found == m_faults.end())
-        return std::nullopt;
+        return drawRandom(method, path);
     Fault fault = *found;
     if (--found->times == 0)
         m_faults.erase(found);
+    ++m_taken;
+    return fault;
+}
+
+std::optional<Fault> Faults::drawRandom(const std::string& method, const std::string& path) {
+    if (!m_random || path.rfind(m_random->pathPrefix, 0) != 0)
+        return std::nullopt;
+    auto fault = m_random->draw(method, path, m_drawCounts[method + ' ' + RandomFaults::shape(path)]++);
+    if (!fault)
+        return std::nullopt;
+    if (fault->kind != Fault::Kind::late)
+        m_drawnRefusals.push_back({method, path, fault->kind == Fault::Kind::drop, fault->delayMs});
     ++m_taken;
     return fault;
 }

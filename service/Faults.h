@@ -1,13 +1,17 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nolvar::service {
+
+struct RandomFaults;
 
 // A request the service is told to fail on purpose, for tests of how the app takes a refusal, a late
 // reply or a dropped connection. No fault is set unless a test adds one.
@@ -28,9 +32,43 @@ struct Fault {
     // How many matching requests it takes before it is spent.
     int times = 1;
 
-    // Reads a JSON array of faults, each {"method", "path", and one of "status" (with "error"), "delay"
-    // (milliseconds) or "drop": true; "times" defaults to 1}; nothing with a reason in `error`.
-    static std::optional<std::vector<Fault>> parseList(const std::string& json, std::string& error);
+    // Reads a JSON array of faults, each {"method", "path", and "status" (with "error"), "delay"
+    // (milliseconds) or "drop": true, or a "status" or "drop" with a "delay" (a late refusal); "times"
+    // defaults to 1}; nothing with a reason in `error`. An element with a "seed" is a random mix (see
+    // RandomFaults), read into `random` when given, else refused.
+    static std::optional<std::vector<Fault>> parseList(const std::string& json, std::string& error,
+                                                       std::optional<RandomFaults>* random = nullptr);
+};
+
+// Faults drawn at random for every request under a path prefix that no listed fault takes: a delay from 0 to
+// `maxDelayMs` (most of them short) and, at `refuseRate`, a refusal or a dropped connection, at once or after
+// the delay. The draw is keyed on the seed, the method, the path (ids made by the service read alike) and how
+// many requests of that method and path came before, so the same seed fails the same requests the same way
+// whatever else runs meanwhile.
+struct RandomFaults {
+    std::uint64_t seed = 1;
+    int maxDelayMs = 3000;
+    double refuseRate = 0.1;
+    // Of the refusals, those that drop the connection, and those that come after the delay.
+    double dropShare = 0.25;
+    double lateShare = 0.5;
+    int status = 503;
+    std::string message = "The service is busy. Try again in a moment.";
+    std::string pathPrefix = "/api/";
+
+    // The fault drawn for the `count`th request (from 0) of this method and path; none when it is to be
+    // answered at once.
+    std::optional<Fault> draw(const std::string& method, const std::string& path, int count) const;
+    // The path with every segment that holds a digit or a capital (an id the service made) as ":".
+    static std::string shape(const std::string& path);
+};
+
+// A request the random mix failed: what the app was refused.
+struct DrawnRefusal {
+    std::string method;
+    std::string path;
+    bool dropped = false;
+    int delayMs = 0;
 };
 
 // The faults a service holds, safe to use from any thread. A late request waits on its worker thread and
@@ -38,7 +76,12 @@ struct Fault {
 class Faults {
 public:
     void add(Fault fault);
+    // Also clears the random mix.
     void clear();
+    // Draws a fault for every request the listed ones leave (none: stops drawing).
+    void setRandom(std::optional<RandomFaults> random);
+    // The refusals the random mix has drawn so far, oldest first.
+    std::vector<DrawnRefusal> drawnRefusals() const;
 
     // The fault that takes this request, with one of its times spent; none when no fault matches.
     std::optional<Fault> take(const std::string& method, const std::string& path);
@@ -58,9 +101,15 @@ public:
     int abandoned() const;
 
 private:
+    // Under the lock.
+    std::optional<Fault> drawRandom(const std::string& method, const std::string& path);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Fault> m_faults;
+    std::optional<RandomFaults> m_random;
+    std::map<std::string, int> m_drawCounts;
+    std::vector<DrawnRefusal> m_drawnRefusals;
     int m_held = 0;
     int m_taken = 0;
     int m_abandoned = 0;

@@ -89,6 +89,14 @@ std::optional<ServiceOptions> ServiceOptions::parse(const std::vector<std::strin
         return std::nullopt;
     }
     options.dataFile = *dataFile;
+    if (const auto faults = environment("NOLVAR_SERVICE_FAULTS"); faults && !faults->empty()) {
+        auto list = Fault::parseList(*faults, error, &options.randomFaults);
+        if (!list) {
+            error = "NOLVAR_SERVICE_FAULTS: " + error;
+            return std::nullopt;
+        }
+        options.faults = std::move(*list);
+    }
     return options;
 }
 
@@ -100,7 +108,14 @@ const char* ServiceOptions::usage() {
            "For tests, $NOLVAR_SERVICE_FAULTS may list requests to fail on purpose, as JSON:\n"
            "  [{\"method\": \"PATCH\", \"path\": \"/api/tasks/:id\", \"status\": 409, \"error\": \"No.\"},\n"
            "   {\"method\": \"GET\", \"path\": \"/api/me\", \"delay\": 3000, \"times\": 2},\n"
-           "   {\"method\": \"*\", \"path\": \"/api/brain\", \"drop\": true}]\n";
+           "   {\"method\": \"POST\", \"path\": \"/api/chats\", \"status\": 503, \"delay\": 2000},\n"
+           "   {\"method\": \"*\", \"path\": \"/api/brain\", \"drop\": true}]\n"
+           "and one element {\"seed\": 7, \"delay\": 3000, \"rate\": 0.1, \"drop\": 0.25, \"late\": 0.5,\n"
+           "\"path\": \"/api/\"} fails every other request under the path at random, the same way for the "
+           "same\n"
+           "seed: a delay up to \"delay\" ms, most short, and at \"rate\" a refusal (503) or, at \"drop\" "
+           "of\n"
+           "those, a dropped connection, after the delay at \"late\" of them.\n";
 }
 
 } // namespace nolvar::service

@@ -65,15 +65,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     // For tests of the app: requests to refuse, answer late or drop on purpose.
-    if (const auto text = environmentValue("NOLVAR_SERVICE_FAULTS"); text && !text->empty()) {
-        const auto faults = nolvar::service::Fault::parseList(*text, error);
-        if (!faults) {
-            std::cerr << "nolvar-service: NOLVAR_SERVICE_FAULTS: " << error << "\n";
-            return 2;
-        }
-        for (const auto& fault : *faults)
-            app->faults().add(fault);
-        std::cerr << "nolvar-service: " << faults->size() << " fault(s) set by NOLVAR_SERVICE_FAULTS\n";
+    for (const auto& fault : options->faults)
+        app->faults().add(fault);
+    if (!options->faults.empty())
+        std::cerr << "nolvar-service: " << options->faults.size()
+                  << " fault(s) set by NOLVAR_SERVICE_FAULTS\n";
+    if (options->randomFaults) {
+        app->faults().setRandom(options->randomFaults);
+        std::cerr << "nolvar-service: random faults of seed " << options->randomFaults->seed
+                  << " set by NOLVAR_SERVICE_FAULTS\n";
     }
     if (!app->start(options->port, error)) {
         std::cerr << "nolvar-service: " << error << "\n";

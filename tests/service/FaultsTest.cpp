@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 using nolvar::service::Database;
 using nolvar::service::Fault;
+using nolvar::service::RandomFaults;
 using nolvar::service::ServiceApp;
 using nolvar::test::fetch;
 using nolvar::test::receive;
@@ -65,6 +67,37 @@ TEST(Faults, ReadsAListOfFaults) {
     EXPECT_EQ((*faults)[1].delayMs, 3000);
     EXPECT_EQ((*faults)[1].times, 1);
     EXPECT_EQ((*faults)[2].kind, Fault::Kind::drop);
+
+    // A delay with a status or a drop: a refusal after a while.
+    const auto lateRefusals = Fault::parseList(
+        R"([{"method":"POST","path":"/api/chats","status":503,"error":"Busy.","delay":2000},)"
+        R"( {"method":"GET","path":"/api/me","drop":true,"delay":500}])",
+        error);
+    ASSERT_TRUE(lateRefusals) << error;
+    EXPECT_EQ((*lateRefusals)[0].kind, Fault::Kind::refuse);
+    EXPECT_EQ((*lateRefusals)[0].status, 503);
+    EXPECT_EQ((*lateRefusals)[0].delayMs, 2000);
+    EXPECT_EQ((*lateRefusals)[1].kind, Fault::Kind::drop);
+    EXPECT_EQ((*lateRefusals)[1].delayMs, 500);
+
+    // A random mix is read only where it is asked for.
+    std::optional<RandomFaults> random;
+    ASSERT_TRUE(Fault::parseList(
+        R"([{"seed":42,"delay":800,"rate":0.3,"drop":0,"late":1,"path":"/api/chats"}])", error, &random))
+        << error;
+    ASSERT_TRUE(random);
+    EXPECT_EQ(random->seed, 42u);
+    EXPECT_EQ(random->maxDelayMs, 800);
+    EXPECT_DOUBLE_EQ(random->refuseRate, 0.3);
+    EXPECT_DOUBLE_EQ(random->dropShare, 0);
+    EXPECT_DOUBLE_EQ(random->lateShare, 1);
+    EXPECT_EQ(random->pathPrefix, "/api/chats");
+    EXPECT_FALSE(Fault::parseList(R"([{"seed":42}])", error));
+    for (const char* bad : {R"([{"seed":-1}])", R"([{"seed":1.5}])", R"([{"seed":1,"rate":1.5}])",
+                            R"([{"seed":1,"delay":-1}])", R"([{"seed":1,"path":"api"}])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Fault::parseList(bad, error, &random));
+    }
 
     for (const char* bad :
          {"", "{}", "[1]", R"([{"path":"/api/me","status":500}])", R"([{"method":"GET","status":500}])",
@@ -186,6 +219,114 @@ TEST_F(FaultsTest, DropsTheConnectionWithoutHandlingTheRequest) {
         fetch(manager, "POST", url("/api/tasks"), R"({"title":"Call Ada"})", 5000, authorization).status,
         200);
     EXPECT_EQ(taskCount(), 1);
+}
+
+// What a mix draws for a run of requests, as text.
+std::string draws(const RandomFaults& random,
+                  const std::vector<std::pair<std::string, std::string>>& requests) {
+    std::string said;
+    std::map<std::string, int> counts;
+    for (const auto& [method, path] : requests) {
+        const auto fault = random.draw(method, path, counts[method + RandomFaults::shape(path)]++);
+        said += !fault                             ? "-"
+                : fault->kind == Fault::Kind::late ? "L" + std::to_string(fault->delayMs)
+                : fault->kind == Fault::Kind::drop ? "D" + std::to_string(fault->delayMs)
+                                                   : "R" + std::to_string(fault->delayMs);
+        said += ' ';
+    }
+    return said;
+}
+
+TEST(RandomFaults, TheSameSeedFailsTheSameRequestsTheSameWay) {
+    RandomFaults random;
+    random.seed = 11;
+    random.maxDelayMs = 3000;
+    random.refuseRate = 0.2;
+    std::vector<std::pair<std::string, std::string>> requests;
+    for (int i = 0; i < 200; ++i)
+        requests.push_back({i % 3 ? "GET" : "PATCH", "/api/chats/c" + std::to_string(i % 7)});
+    const std::string first = draws(random, requests);
+    EXPECT_EQ(draws(random, requests), first);
+    // Ids the service made read alike: another run's ids fail the same way.
+    auto renamed = requests;
+    for (auto& request : renamed)
+        request.second += "x9Q";
+    EXPECT_EQ(draws(random, renamed), first);
+    EXPECT_EQ(RandomFaults::shape("/api/chats/5f3a9c/msgs/team-studio"), "/api/chats/:/msgs/team-studio");
+    random.seed = 12;
+    EXPECT_NE(draws(random, requests), first);
+
+    // Delays run from 0 to the longest, most of them short; about a fifth are refused, some dropped, some
+    // late.
+    random.seed = 11;
+    int delayed = 0, short_ = 0, refused = 0, dropped = 0, lateRefusals = 0, longest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const auto fault = random.draw("GET", "/api/brain", i);
+        if (!fault)
+            continue;
+        longest = std::max(longest, fault->delayMs);
+        if (fault->kind == Fault::Kind::late) {
+            ++delayed;
+            short_ += fault->delayMs < 1000 ? 1 : 0;
+        } else {
+            ++refused;
+            dropped += fault->kind == Fault::Kind::drop ? 1 : 0;
+            lateRefusals += fault->delayMs > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(short_, delayed / 2);
+    EXPECT_GT(longest, 2000);
+    EXPECT_LE(longest, 3000);
+    EXPECT_NEAR(refused, 400, 80);
+    EXPECT_GT(dropped, 0);
+    EXPECT_LT(dropped, refused / 2);
+    EXPECT_GT(lateRefusals, refused / 4);
+    EXPECT_LT(lateRefusals, refused * 3 / 4);
+}
+
+TEST_F(FaultsTest, ARandomMixFailsRequestsAsItDrewThem) {
+    RandomFaults random;
+    random.seed = 5;
+    random.maxDelayMs = 300;
+    random.refuseRate = 0.5;
+    random.dropShare = 0;
+    random.pathPrefix = "/api/me";
+    m_app->faults().setRandom(random);
+    // A listed fault comes first; paths outside the mix go through.
+    m_app->faults().add(Fault{"PATCH", "/api/me", Fault::Kind::refuse, 409, "Listed.", 0, 1});
+    EXPECT_EQ(rename("First").status, 409);
+    EXPECT_EQ(receive(m_app->port(), "GET", "/api/chats", {}, bearer()).status, 200);
+    int refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        const auto expected = random.draw("PATCH", "/api/me", i);
+        const bool refuses = expected && expected->kind == Fault::Kind::refuse;
+        const std::string name = "Name" + std::to_string(i);
+        const auto reply = rename(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(reply.status, refuses ? 503 : 200);
+        if (refuses) {
+            ++refused;
+            EXPECT_NE(storedName(), name);
+        } else {
+            EXPECT_EQ(storedName(), name);
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(int(m_app->faults().drawnRefusals().size()), refused);
+}
+
+TEST_F(FaultsTest, ARefusalGivenADelayComesLate) {
+    std::string error;
+    const auto faults = Fault::parseList(
+        R"([{"method":"PATCH","path":"/api/me","status":503,"error":"Busy.","delay":400}])", error);
+    ASSERT_TRUE(faults) << error;
+    m_app->faults().add(faults->front());
+    QElapsedTimer clock;
+    clock.start();
+    const auto refused = rename("Late");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(storedName().find("Late"), std::string::npos);
 }
 
 TEST_F(FaultsTest, StoppingEndsAHeldRequest) {

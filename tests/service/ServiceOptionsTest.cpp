@@ -56,4 +56,29 @@ TEST(ServiceOptions, ReadsPortAndDataFile) {
     }
 }
 
+TEST(ServiceOptions, ReadsTheFaultsFromTheEnvironment) {
+    const auto parse = [](const std::string& faults, std::string& error) {
+        return ServiceOptions::parse(
+            {"--data", "s.db"},
+            [&](const std::string& name) -> std::optional<std::string> {
+                return name == "NOLVAR_SERVICE_FAULTS" ? std::optional(faults) : std::nullopt;
+            },
+            error);
+    };
+    std::string error;
+    const auto options = parse(R"([{"method":"POST","path":"/api/chats","status":503,"delay":2000},)"
+                               R"( {"seed":7,"delay":1500,"rate":0.2}])",
+                               error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->faults.size(), 1u);
+    EXPECT_EQ(options->faults[0].delayMs, 2000);
+    ASSERT_TRUE(options->randomFaults);
+    EXPECT_EQ(options->randomFaults->seed, 7u);
+    EXPECT_EQ(options->randomFaults->maxDelayMs, 1500);
+    EXPECT_DOUBLE_EQ(options->randomFaults->refuseRate, 0.2);
+
+    EXPECT_FALSE(parse(R"([{"seed":7,"rate":2}])", error));
+    EXPECT_NE(error.find("NOLVAR_SERVICE_FAULTS"), std::string::npos) << error;
+}
+
 } // namespace

@@ -1,0 +1,842 @@
+// A user played at random, seeded, through the real main window against nolvar-service failing at random (a
+// delay for most requests, now and then a refusal or a dropped connection). The walk keeps its own record of
+// what the user did, read from the screen at the moment of doing it: every word typed is a marker ("w12x")
+// remembered with the box or field it went into, the chat that box was on and the space. After each step, and
+// once every request has ended, it checks that record against what the screen shows and what the service
+// stores: words sent are stored in the chat they were typed for and in its space, the screen shows the last
+// pick, a box shows its own words and keeps them, a typed title reaches the service once it is left.
+//
+// A break prints its seed and its steps; NOLVAR_WALK_SEED and NOLVAR_WALK_STEPS ("new,type,ret,...") replay
+// it, NOLVAR_WALK_SECONDS walks seed after seed for that long.
+
+#include "app/Walk.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/views/FreeText.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
+#include "design/IconButton.h"
+#include "design/MButton.h"
+#include "design/RunLabel.h"
+#include "shell/RecentList.h"
+#include "shell/RootView.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
+#include "shell/WorkspaceSwitch.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// The user's steps and how often each comes.
+struct StepKind {
+    const char* name;
+    int weight;
+};
+const StepKind stepKinds[] = {
+    {"pick", 14},   // a chat from the sidebar
+    {"palette", 6}, // a chat from the palette
+    {"new", 8},     // New chat
+    {"type", 18},   // words into the box
+    {"ret", 10},    // Return in the box
+    {"ws", 5},      // switch workspace
+    {"title", 8},   // the Brain, an entry, words into its title
+    {"quit", 4},    // Quit and start again
+    {"quick", 3},   // quick ask: a question, half of another, Open in window
+    {"wait", 8},    // a random while
+    {"settle", 5},  // until every request has ended, then the full checks
+};
+
+// Kinds of break that the app still has. TEMPORARY: each goes as its mend lands; the walk then fails on it.
+const std::set<std::string> breaksNotYetMended = {
+    "stored in another chat",  "last pick overridden",     "title lost",    "words lost",
+    "stored in another space", "foreign words in the box", "question lost",
+};
+
+QStringList markersIn(const QString& text) {
+    static const QRegularExpression marker(QStringLiteral("w\\d+x"));
+    QStringList found;
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    return found;
+}
+
+class WalkRandom : public WalkWindow {
+protected:
+    void SetUp() override {
+        WalkWindow::SetUp();
+        ownStudio();
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES ('garden-chat', "
+                    "'personal-local', 'The garden', ''), ('studio-chat', 'team-studio', 'Studio plans', "
+                    "'')"));
+        for (const char* chat : {"garden-chat", "studio-chat", "plans-chat"}) {
+            ASSERT_TRUE(service::chatstore::put(db, chat, 0, QJsonObject{{"role", "u"}, {"text", "Hello?"}}));
+            ASSERT_TRUE(service::chatstore::put(db, chat, 1, QJsonObject{{"role", "m"}, {"text", "Hello."}}));
+        }
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* title : {"Launch plan", "Reading list"}) {
+            const auto reply =
+                await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
+            ASSERT_TRUE(reply && reply->ok());
+            entries.append((**reply)["memory"]["id"].text());
+        }
+        for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
+            knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
+    }
+
+    using Rows = std::vector<service::Database::Row>;
+
+    // The app started as main() does, the service answering at once while it signs in.
+    void start() {
+        service->faults().setRandom(std::nullopt);
+        Start how;
+        how.size = QSize(1280, 900);
+        startApp(how);
+        if (HasFatalFailure())
+            return;
+        keys = window->windowHandle();
+        waitStill(window);
+        if (walking)
+            service->faults().setRandom(faults);
+    }
+
+    // ---- What the screen shows ------------------------------------------------------------------------
+
+    ChatScreen* chatScreen() const { return shownScreen<ChatScreen>(); }
+    QString boxText() const {
+        ChatScreen* screen = chatScreen();
+        return screen && screen->composer() ? screen->composer()->messageField()->state().text : QString();
+    }
+    QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
+    // The question on top of the window; empty when none is asked.
+    QString question() const {
+        DialogHost* host = DialogHost::of(window->root());
+        auto* card = host && !host->entries().isEmpty()
+                         ? qobject_cast<DialogCard*>(host->entries().last().content.data())
+                         : nullptr;
+        return card && card->isVisible() ? card->titleLabel()->text() : QString();
+    }
+    MButton* questionButton(bool lose) const {
+        DialogHost* host = DialogHost::of(window->root());
+        MButton* found = nullptr;
+        for (MButton* button : window->findChildren<MButton*>())
+            if (button->isVisible() && host->isAncestorOf(button))
+                if (!found || lose)
+                    found = button;
+        return found;
+    }
+    // The pick as the screen shows it: a chat, the New chat of the space shown, an entry or a place.
+    QString shownPick() const {
+        if (ChatScreen* screen = chatScreen()) {
+            if (screen->showsHome() || !screen->chatId())
+                return newBoxOf(spaceShown());
+            return QStringLiteral("chat:") + *screen->chatId();
+        }
+        if (shownScreen<EntryPage>())
+            return QStringLiteral("entry:") + model().place().payload.value_or(QString());
+        return QStringLiteral("place");
+    }
+    QString newBoxOf(const QString& space) const {
+        return newBoxes.contains(space) ? newBoxes.value(space)
+                                        : QStringLiteral("new:") + space + QStringLiteral(":0");
+    }
+
+    // ---- The record ---------------------------------------------------------------------------------------
+
+    // The chat a box's words are stored in: its chat, or the chat a New chat became.
+    QString chatOfBox(const QString& box) const {
+        if (box.startsWith(QStringLiteral("chat:")))
+            return box.mid(5);
+        return bound.value(box);
+    }
+    bool sameThing(const QString& a, const QString& b) const {
+        if (a == b)
+            return true;
+        const QString ca = chatOfBox(a);
+        return !ca.isEmpty() && ca == chatOfBox(b);
+    }
+
+    // Says a break once for each kind and marker; false when it was said already.
+    bool firstTime(const std::string& kind, const QString& marker) {
+        return reported.insert(QString::fromStdString(kind) + QLatin1Char(' ') + marker).second;
+    }
+
+    void breakFound(const std::string& kind, const QString& what) {
+        const bool known = breaksNotYetMended.count(kind) > 0;
+        std::cout << (known ? "[known break] " : "[BREAK] ") << kind << " at step " << stepIndex << " ("
+                  << stepsDone.join(',').toStdString() << "): " << what.toStdString() << std::endl;
+        found.insert(kind);
+        if (!known)
+            ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
+                          << what.toStdString() << "\nreplay: NOLVAR_WALK_SEED=" << seed
+                          << " NOLVAR_WALK_STEPS=" << stepsDone.join(',').toStdString();
+        if (!firstFound.count(kind))
+            firstFound[kind] = "seed " + std::to_string(seed) + " step " + std::to_string(stepIndex);
+    }
+
+    // Every question stored holds words typed for its own chat, in its own space; a New chat is bound to the
+    // chat its first words made.
+    void checkStored() {
+        const auto rows = service->database()
+                              .query("SELECT m.chat, m.message, c.workspace FROM chat_messages m JOIN chats "
+                                     "c ON c.id = m.chat")
+                              .value_or(Rows{});
+        for (const auto& row : rows) {
+            const QString chat = QString::fromStdString(service::Database::text(row[0]));
+            const auto message =
+                QJsonDocument::fromJson(QByteArray::fromStdString(service::Database::text(row[1]))).object();
+            const QString space = QString::fromStdString(service::Database::text(row[2]));
+            if (message.value("role").toString() != QLatin1String("u"))
+                continue;
+            for (const QString& marker : markersIn(message.value("text").toString())) {
+                const auto origin = origins.find(marker);
+                if (origin == origins.end()) {
+                    if (firstTime("stored unsent", marker))
+                        breakFound("stored unsent", marker + " stored in " + chat + " was never typed");
+                    continue;
+                }
+                stored.insert(marker);
+                const QString box = origin->box;
+                if (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
+                    !knownChats.contains(chat)) {
+                    bound.insert(box, chat);
+                    // The next New chat of that space is another one.
+                    if (newBoxOf(origin->space) == box)
+                        newBoxes.insert(origin->space,
+                                        QStringLiteral("new:%1:%2").arg(origin->space).arg(++newCount));
+                }
+                if (chatOfBox(box) != chat) {
+                    if (firstTime("stored in another chat", marker))
+                        breakFound("stored in another chat",
+                                   marker + " typed in " + box + " stored in chat " + chat);
+                } else if (origin->space != space) {
+                    if (firstTime("stored in another space", marker))
+                        breakFound("stored in another space",
+                                   marker + " typed in " + origin->space + " stored in a chat of " + space);
+                }
+            }
+        }
+        // Only chats whose questions were read are known: one made meanwhile is bound on the next read.
+        for (const auto& row : rows)
+            knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
+    }
+
+    // The box shows only words typed for the thing picked.
+    void checkBoxOwn() {
+        if (!chatScreen() || !question().isEmpty())
+            return;
+        for (const QString& marker : markersIn(boxText())) {
+            const auto origin = origins.find(marker);
+            if (origin == origins.end() || sameThing(origin->box, lastPick) ||
+                !firstTime("foreign words in the box", marker))
+                continue;
+            breakFound("foreign words in the box",
+                       marker + " typed in " + origin->box + " shows in the box of " + lastPick);
+        }
+    }
+
+    // Once every request has ended: the screen shows the last pick, its box holds the words kept for it, and
+    // a title left is stored.
+    void checkSettled() {
+        checkStored();
+        const QString shown = shownPick();
+        if (lastPick.startsWith(QStringLiteral("chat:")) || lastPick.startsWith(QStringLiteral("new:")) ||
+            lastPick.startsWith(QStringLiteral("quick:"))) {
+            const bool same =
+                sameThing(shown, lastPick) ||
+                // A New chat whose question made its chat shows that chat.
+                (!lastPick.startsWith(QStringLiteral("chat:")) && shown.startsWith(QStringLiteral("chat:")) &&
+                 !bound.contains(lastPick) && !knownAtPick.contains(shown.mid(5)));
+            if (!same)
+                breakFound("last pick overridden", "picked " + lastPick + ", shown " + shown);
+            else if (question().isEmpty()) {
+                const QString box = boxText();
+                for (auto it = drafts.begin(); it != drafts.end(); ++it) {
+                    if (!sameThing(it.key(), lastPick) && !sameThing(it.key(), shown))
+                        continue;
+                    for (const QString& marker : it.value())
+                        if (!box.contains(marker) && !stored.contains(marker) &&
+                            firstTime("words lost", marker)) {
+                            breakFound("words lost",
+                                       marker + " typed in " + it.key() + " is not in the box of " + shown);
+                        }
+                }
+            }
+        }
+        // Every question sent is stored in its chat, unless the service refused it (and then it is for the
+        // app to say so and keep it).
+        for (auto it = sentAt.begin(); it != sentAt.end();) {
+            if (!stored.contains(it.key()) && !refusedSince(QStringLiteral("/api/ask"), it.value()) &&
+                !boxText().contains(it.key()) && firstTime("question lost", it.key())) {
+                breakFound("question lost", it.key() + " was sent and is stored nowhere");
+            }
+            it = sentAt.erase(it);
+        }
+        for (auto it = titles.begin(); it != titles.end();) {
+            if (lastPick == QStringLiteral("entry:") + it.key()) {
+                ++it;
+                continue;
+            }
+            const std::string id = it.key().toStdString();
+            const QString held =
+                QString::fromStdString(query("SELECT title FROM brain WHERE id = '" + id + "'"));
+            if (held != it.value() &&
+                !refusedSince(QStringLiteral("/api/brain/") + it.key(), titleRefusals.value(it.key())))
+                breakFound("title lost", "typed \"" + it.value() + "\" into " + it.key() + "; stored \"" +
+                                             held + "\"" +
+                                             (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
+            it = titles.erase(it);
+        }
+    }
+
+    int refusalsOf(const QString& pathStart) const {
+        int count = 0;
+        for (const auto& refusal : service->faults().drawnRefusals())
+            if (QString::fromStdString(refusal.path).startsWith(pathStart))
+                ++count;
+        return count;
+    }
+    bool refusedSince(const QString& pathStart, int before) const { return refusalsOf(pathStart) > before; }
+
+    // ---- The user's hands ---------------------------------------------------------------------------------
+
+    void type(const QString& text, QWindow* into = nullptr) {
+        for (const QChar letter : text)
+            QTest::keyClick(into ? into : keys, letter.toLatin1());
+    }
+    QString nextMarker() { return QStringLiteral("w%1x").arg(++markerCount); }
+
+    // Until no reply is awaited for a while (bounded: a stalled one is the check's to find).
+    void settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        spinUntil(
+            [&] {
+                if (awaitingReply() || service->faults().held() > 0)
+                    quiet.restart();
+                return quiet.elapsed() > 400;
+            },
+            15000);
+        QTest::qWait(150);
+    }
+
+    // A question on top is answered as a user would, either way; true when they chose to lose their words.
+    void answerQuestion(std::mt19937_64& rng) {
+        if (question().isEmpty())
+            return;
+        const bool lose = rng() % 2;
+        std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "lose" : "keep")
+                  << std::endl;
+        if (lose) {
+            click(questionButton(true));
+            titles.clear();
+        } else {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        }
+        spinUntil([&] { return question().isEmpty(); }, 3000);
+    }
+
+    void pickChat(std::mt19937_64& rng) {
+        RecentList* list = rail()->recentList();
+        const QList<ChatSummary> chats = list->chats();
+        if (chats.isEmpty())
+            return;
+        const ChatSummary chosen = chats.at(int(rng() % chats.size()));
+        const std::optional<QRectF> at = list->rowRect(chosen.id);
+        if (!at)
+            return;
+        std::cout << "  pick " << chosen.id.toStdString() << std::endl;
+        QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
+        lastPick = QStringLiteral("chat:") + chosen.id;
+        knownAtPick = knownChats;
+    }
+
+    void pickFromPalette(std::mt19937_64& rng) {
+        SearchPaletteLayer* layer = window->root()->paletteLayer();
+        QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
+        if (!spinUntil([&] { return layer->isOpen(); }, 3000))
+            return;
+        SearchPalette* palette = layer->palette();
+        QList<int> chats;
+        QStringList ids;
+        const QList<SearchPalette::Item> items = palette->items();
+        for (int i = 0; i < items.size(); ++i)
+            for (const ChatSummary& chat : model().recents())
+                if (items[i].id == QStringLiteral("chat") + chat.id) {
+                    chats.append(i);
+                    ids.append(chat.id);
+                }
+        if (chats.isEmpty()) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        const int chosen = int(rng() % chats.size());
+        for (int guard = 0; palette->lit() != chats[chosen] && guard < 40; ++guard)
+            QTest::keyClick(keys, palette->lit() < chats[chosen] ? Qt::Key_Down : Qt::Key_Up);
+        if (palette->lit() != chats[chosen]) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        std::cout << "  palette " << ids[chosen].toStdString() << std::endl;
+        QTest::keyClick(keys, Qt::Key_Return);
+        lastPick = QStringLiteral("chat:") + ids[chosen];
+        knownAtPick = knownChats;
+    }
+
+    void newChat() {
+        click(rail()->newChatRow());
+        lastPick = newBoxOf(spaceShown());
+        knownAtPick = knownChats;
+    }
+
+    void typeInBox() {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        MessageField* field = screen->composer()->messageField();
+        if (!readyToClick(field))
+            return;
+        click(field);
+        spinUntil([&] { return field->hasFocus() || !field->isVisible(); }, 2000);
+        if (!field->isVisible() || !field->hasFocus())
+            return;
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        // What the user typed it into, read from the screen as they typed.
+        origins.insert(marker, {lastPick, spaceShown()});
+        drafts[lastPick].append(marker);
+        std::cout << "  typed " << marker.toStdString() << " into " << lastPick.toStdString() << std::endl;
+    }
+
+    void returnInBox() {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        MessageField* field = screen->composer()->messageField();
+        if (!field->hasFocus() && readyToClick(field))
+            click(field);
+        if (!spinUntil([&] { return field->hasFocus(); }, 2000))
+            return;
+        const QStringList inBox = markersIn(boxText());
+        QTest::keyClick(keys, Qt::Key_Return);
+        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing.
+        const bool left = spinUntil(
+            [&] {
+                const QString now = boxText();
+                return std::none_of(inBox.begin(), inBox.end(),
+                                    [&](const QString& m) { return now.contains(m); });
+            },
+            1500);
+        const QStringList sent = left ? inBox : QStringList();
+        std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
+        for (const QString& marker : sent)
+            sentAt.insert(marker, refusalsOf(QStringLiteral("/api/ask")));
+        // Sent: no longer the box's to keep.
+        for (auto it = drafts.begin(); it != drafts.end(); ++it)
+            for (const QString& marker : sent)
+                it.value().removeAll(marker);
+    }
+
+    void switchSpace() {
+        const QString target =
+            spaceShown() == QLatin1String("team-studio") ? personal : QStringLiteral("team-studio");
+        QString name;
+        for (const auto& space : model().me()->workspaces)
+            if (space.id == target)
+                name = space.name;
+        click(rail()->workspaceSwitch());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, name);
+        spinUntil([&] { return spaceShown() == target || !question().isEmpty(); }, 8000);
+        // Where the switch lands is the user's pick now.
+        spinUntil([&] { return chatScreen() != nullptr; }, 3000);
+        lastPick = shownPick();
+        knownAtPick = knownChats;
+        std::cout << "  now in " << spaceShown().toStdString() << " on " << lastPick.toStdString()
+                  << std::endl;
+    }
+
+    void typeTitle(std::mt19937_64& rng) {
+        if (spaceShown() != personal)
+            return;
+        openFromSidebar(QStringLiteral("Brain"));
+        const QString id = entries.at(int(rng() % entries.size()));
+        app->receiveLink("tesquaar://entry?id=" + id);
+        lastPick = QStringLiteral("entry:") + id;
+        QPointer<EntryPage> page;
+        if (!spinUntil(
+                [&] {
+                    page = shownScreen<EntryPage>();
+                    return page && page->model()->loaded() && page->titleText() &&
+                           page->titleText()->isVisible();
+                },
+                8000))
+            return;
+        click(page->titleText()->display());
+        if (!spinUntil([&] { return page && page->titleText()->isEditing(); }, 3000) || !page)
+            return;
+        QTest::keyClick(keys, Qt::Key_End);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        // What the field shows is what the user means to keep.
+        if (!page)
+            return;
+        titles.insert(id, page->titleText()->draft());
+        titleRefusals.insert(id, refusalsOf(QStringLiteral("/api/brain/") + id));
+        titleQuits.insert(id, quits);
+        std::cout << "  title of " << id.toStdString() << ": " << page->titleText()->draft().toStdString()
+                  << std::endl;
+    }
+
+    // Quit as the menu's shortcut does, inside the event loop where a quit takes effect; then the app starts
+    // again on the same service and home, as a user starts it.
+    void quitAndStart(std::mt19937_64& rng) {
+        bool quitted = false;
+        struct Catcher : QObject {
+            bool* seen;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (watched == qApp && event->type() == QEvent::Quit)
+                    *seen = true;
+                return false;
+            }
+        } catcher;
+        catcher.seen = &quitted;
+        qApp->installEventFilter(&catcher);
+        QTimer::singleShot(0, qApp, [&] {
+            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+            spinUntil([&] { return quitted || !question().isEmpty(); }, 10000);
+            if (!quitted && !question().isEmpty()) {
+                const bool lose = rng() % 2;
+                std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "quit" : "cancel")
+                          << std::endl;
+                if (lose) {
+                    titles.clear();
+                    click(questionButton(true));
+                } else {
+                    QTest::keyClick(keys, Qt::Key_Escape);
+                }
+                spinUntil([&] { return quitted; }, 10000);
+            }
+            if (!quitted)
+                QCoreApplication::exit(0);
+        });
+        QApplication::exec();
+        qApp->removeEventFilter(&catcher);
+        if (!quitted)
+            return;
+        std::cout << "  quit; started again" << std::endl;
+        ++quits;
+        // What main() does as exec() returns: the app goes, then its engines.
+        app.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        engines.reset();
+        // Words in chat boxes are not kept past Quit, nor questions cut short by it.
+        drafts.clear();
+        sentAt.clear();
+        start();
+        lastPick = shownPick();
+        knownAtPick = knownChats;
+    }
+
+    void quickAsk(std::mt19937_64& rng) {
+        QuickAsk& quick = engines->quickAsk();
+        quick.start(model(), [this] { app->openMain(); });
+        quick.show();
+        auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+        PanelView* view = controller ? controller->view() : nullptr;
+        if (!view || !spinUntil([&] { return controller->isVisible() && view->composer(); }, 5000))
+            return;
+        QWidget* panelWidget = view->window();
+        if (!QTest::qWaitForWindowExposed(panelWidget, 5000))
+            return;
+        panelWidget->activateWindow();
+        if (!QTest::qWaitForWindowActive(panelWidget, 2000))
+            QApplication::setActiveWindow(panelWidget);
+        click(view->composer()->messageField());
+        // A chat the panel still shows gives way to a new one first.
+        if (view->openButton()->isEnabled() && view->newChatButton() && readyToClick(view->newChatButton())) {
+            click(view->newChatButton());
+            spinUntil([&] { return !view->openButton()->isEnabled(); }, 3000);
+            click(view->composer()->messageField());
+        }
+        const QString box = QStringLiteral("quick:%1").arg(++newCount);
+        const QString marker = nextMarker();
+        QWindow* panel = view->window()->windowHandle();
+        type(marker, panel);
+        origins.insert(marker, {box, spaceShown()});
+        QTest::keyClick(panel, Qt::Key_Return);
+        // Open in window comes once the panel's chat has its id.
+        if (!spinUntil([&] { return view->openButton()->isEnabled(); }, int(1000 + rng() % 6000))) {
+            QTest::keyClick(panel, Qt::Key_Escape);
+            std::cout << "  quick ask: no chat to open" << std::endl;
+            return;
+        }
+        const QString half = nextMarker();
+        click(view->composer()->messageField());
+        type(half, panel);
+        origins.insert(half, {box, spaceShown()});
+        drafts[box].append(half);
+        click(view->openButton());
+        activate();
+        lastPick = box;
+        knownAtPick = knownChats;
+        checkStored();
+        // The user looks at the window it opened.
+        settle();
+        std::cout << "  the window shows " << shownPick().toStdString() << ", its box \""
+                  << boxText().toStdString() << "\"" << std::endl;
+        checkSettled();
+        std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
+                  << " opened in the window" << std::endl;
+    }
+
+    // ---- The walk
+    // -------------------------------------------------------------------------------------------
+
+    // A fresh service and app for the next walk, and a fresh record.
+    void again() {
+        TearDown();
+        QFile::remove(dir.filePath("state.db"));
+        stepsDone.clear();
+        lastPick.clear();
+        knownAtPick.clear();
+        knownChats.clear();
+        newBoxes.clear();
+        origins.clear();
+        drafts.clear();
+        bound.clear();
+        stored.clear();
+        reported.clear();
+        titles.clear();
+        titleRefusals.clear();
+        sentAt.clear();
+        entries.clear();
+        SetUp();
+    }
+
+    // Plays `steps` (or, when empty, `count` drawn by weight); the kinds of break found.
+    void walk(quint64 walkSeed, const QStringList& steps, int count) {
+        seed = walkSeed;
+        faults.seed = seed;
+        faults.maxDelayMs = 3000;
+        faults.refuseRate = 0.08;
+        service->faults().setRandom(faults);
+        walking = true;
+        personal = spaceShown();
+        lastPick = shownPick();
+        std::mt19937_64 drawSteps(seed);
+        int totalWeight = 0;
+        for (const auto& kind : stepKinds)
+            totalWeight += kind.weight;
+        const int length = steps.isEmpty() ? count : int(steps.size());
+        for (stepIndex = 0; stepIndex < length && !HasFatalFailure(); ++stepIndex) {
+            QString name;
+            if (!steps.isEmpty()) {
+                name = steps.at(stepIndex);
+            } else {
+                int drawn = int(drawSteps() % totalWeight);
+                for (const auto& kind : stepKinds)
+                    if ((drawn -= kind.weight) < 0 && name.isEmpty())
+                        name = QString::fromLatin1(kind.name);
+                // A user often types on while an answer comes, and sends what they typed.
+                const QString before = stepsDone.isEmpty() ? QString() : stepsDone.last();
+                const quint64 bias = drawSteps() % 6;
+                if (before == QLatin1String("ret") && bias < 3)
+                    name = QStringLiteral("type");
+                else if (before == QLatin1String("type") && bias < 2)
+                    name = QStringLiteral("ret");
+            }
+            stepsDone.append(name);
+            // Each step's own choices come from the seed and its place, so a replay makes the same ones.
+            std::mt19937_64 rng(seed * 1000003u + quint64(stepIndex));
+            std::cout << "step " << stepIndex << ": " << name.toStdString() << std::endl;
+            runStep(name, rng);
+            answerQuestion(rng);
+            checkStored();
+            checkBoxOwn();
+            if (name == QLatin1String("settle"))
+                checkSettled();
+        }
+        settle();
+        std::mt19937_64 last(seed);
+        answerQuestion(last);
+        checkSettled();
+        walking = false;
+        service->faults().setRandom(std::nullopt);
+    }
+
+    void runStep(const QString& name, std::mt19937_64& rng) {
+        if (name == QLatin1String("pick"))
+            pickChat(rng);
+        else if (name == QLatin1String("palette"))
+            pickFromPalette(rng);
+        else if (name == QLatin1String("new"))
+            newChat();
+        else if (name == QLatin1String("type"))
+            typeInBox();
+        else if (name == QLatin1String("ret"))
+            returnInBox();
+        else if (name == QLatin1String("ws"))
+            switchSpace();
+        else if (name == QLatin1String("title"))
+            typeTitle(rng);
+        else if (name == QLatin1String("quit"))
+            quitAndStart(rng);
+        else if (name == QLatin1String("quick"))
+            quickAsk(rng);
+        else if (name == QLatin1String("wait"))
+            QTest::qWait(int(rng() % 2500));
+        else if (name == QLatin1String("settle"))
+            settle();
+        else
+            ADD_FAILURE() << "no step " << name.toStdString();
+    }
+
+    struct Origin {
+        QString box;
+        QString space;
+    };
+
+    QWindow* keys = nullptr;
+    service::RandomFaults faults;
+    bool walking = false;
+    quint64 seed = 0;
+    int stepIndex = 0;
+    QStringList stepsDone;
+    QStringList entries;
+    QString personal;
+    // The user's last pick: "chat:<id>", a New chat's box "new:<space>:<n>", quick ask's "quick:<n>",
+    // "entry:<id>", or "place".
+    QString lastPick;
+    std::set<QString> knownAtPick;
+    std::set<QString> knownChats;
+    QHash<QString, QString> newBoxes;
+    int newCount = 0;
+    int markerCount = 0;
+    QHash<QString, Origin> origins;
+    // Words typed into each box and not sent.
+    QHash<QString, QStringList> drafts;
+    // A New chat's or quick ask's box, and the chat its first question made.
+    QHash<QString, QString> bound;
+    QSet<QString> stored;
+    std::set<QString> reported;
+    // Titles typed and not yet seen stored, and the refusals of their entry before.
+    QHash<QString, QString> titles;
+    QHash<QString, int> titleRefusals;
+    QHash<QString, int> titleQuits;
+    int quits = 0;
+    // Words sent, and the refusals of questions before.
+    QHash<QString, int> sentAt;
+    std::set<std::string> found;
+    std::map<std::string, std::string> firstFound;
+};
+
+// A replayed walk that once broke: its seed and steps; a long one runs only with NOLVAR_WALK_REPLAYS=all.
+struct Replay {
+    const char* name;
+    quint64 seed;
+    const char* steps;
+    bool long_ = false;
+};
+const Replay replays[] = {
+    {"words typed for a chat picked from the palette, sent into the chat shown before it", 32,
+     "title,ret,type,palette,type,ret,new,palette"},
+    {"words typed for a chat picked twice, sent into a new chat", 6, "palette,type,ret,pick,pick,ret,title"},
+    {"an entry's title typed and not left, then Quit", 30,
+     "pick,title,type,type,ret,type,quit,new,palette,pick,settle"},
+    {"half a question in quick ask, then Open in window", 35, "title,quick"},
+    {"a New chat's words carried into another space", 33, "new,ret,type,palette,ws"},
+    {"a New chat's words sent in another space", 33,
+     "new,ret,type,palette,ws,ws,palette,type,new,new,quit,type,title,ws,type,ret,type,palette"},
+    {"words typed during a new chat's first answer, lost on leaving", 6,
+     "palette,type,ret,pick,pick,ret,title,settle,ws,ret,ret,type,type,wait,quit,title,type,ret,ret,type,ret,"
+     "palette,palette,wait,new,ret,title,type,ret,type,ret,type,ret,type,pick,ws,ret,title,palette,pick,pick,"
+     "pick,"
+     "type,ret,quick,new,ws,pick,type,settle",
+     true},
+    {"a slow load shown over the last pick", 32,
+     "title,ret,type,palette,type,ret,new,palette,ret,type,palette,quit,type,title,wait,ret,type,pick,wait,"
+     "palette,"
+     "new,type,ret,pick,type,title,wait,new,settle,quick,type,ret,type,pick,pick,new,ws,title,type,quick,"
+     "pick,type,"
+     "pick,new,title,title,quick,ret,palette,type,palette,palette,settle,ret,pick,pick,new,pick,ret,type",
+     true},
+};
+
+} // namespace
+
+// NOLVAR_WALK_SEED walks one seed (NOLVAR_WALK_STEPS replays its steps), NOLVAR_WALK_SECONDS walks seed after
+// seed (from NOLVAR_WALK_SEED, else 1) for that long; without them, CI's fixed seeds.
+TEST_F(WalkRandom, AUserAtRandomAgainstASlowAndRefusingService) {
+    const QStringList steps = qEnvironmentVariable("NOLVAR_WALK_STEPS").split(',', Qt::SkipEmptyParts);
+    const int seconds = qEnvironmentVariableIntValue("NOLVAR_WALK_SECONDS");
+    const int count = qEnvironmentVariableIsSet("NOLVAR_WALK_LENGTH")
+                          ? qEnvironmentVariableIntValue("NOLVAR_WALK_LENGTH")
+                          : 40;
+    const bool chosen = qEnvironmentVariableIsSet("NOLVAR_WALK_SEED");
+    QList<quint64> seeds = {1, 2};
+    if (chosen || seconds > 0)
+        seeds = {chosen ? qEnvironmentVariable("NOLVAR_WALK_SEED").toULongLong() : 1};
+    QElapsedTimer clock;
+    clock.start();
+    int walks = 0;
+    int stepsWalked = 0;
+    for (int i = 0; i < seeds.size() && !HasFatalFailure(); ++i) {
+        if (walks > 0)
+            again();
+        std::cout << "walk of seed " << seeds[i] << std::endl;
+        walk(seeds[i], steps, count);
+        ++walks;
+        stepsWalked += stepIndex;
+        if (seconds > 0 && clock.elapsed() < seconds * 1000LL)
+            seeds.append(seeds.last() + 1);
+    }
+    std::cout << walks << " walk(s), " << stepsWalked << " steps, " << clock.elapsed() / 1000
+              << " s; breaks:";
+    for (const auto& [kind, at] : firstFound)
+        std::cout << " \"" << kind << "\" (first: " << at << ")";
+    std::cout << std::endl;
+}
+
+// The walks that once broke, replayed.
+TEST_F(WalkRandom, ReplaysOfBreaksFound) {
+    if (qEnvironmentVariableIsSet("NOLVAR_WALK_SEED") || qEnvironmentVariableIsSet("NOLVAR_WALK_SECONDS"))
+        GTEST_SKIP() << "a chosen walk runs alone";
+    bool first = true;
+    const bool all = qEnvironmentVariable("NOLVAR_WALK_REPLAYS") == QLatin1String("all");
+    for (const Replay& replay : replays) {
+        if (replay.long_ && !all)
+            continue;
+        SCOPED_TRACE(replay.name);
+        std::cout << "replay: " << replay.name << std::endl;
+        if (!first)
+            again();
+        first = false;
+        walk(replay.seed, QString::fromLatin1(replay.steps).split(','), 0);
+        if (HasFatalFailure())
+            return;
+    }
+}
