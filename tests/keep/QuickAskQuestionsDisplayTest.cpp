@@ -19,6 +19,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/Xdotool.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -96,14 +97,25 @@ TEST_F(QuickAskQuestionsDisplay, OpenInWindowTakesTheChatWithItsWordsAndItsQuest
     auto* panel = dynamic_cast<PanelController*>(&quick.panel());
     ASSERT_TRUE(panel);
     Conversation& chat = quick.conversation();
-    const auto typeInPanel = [&](const QString& words) {
+    // The panel shown anew, with an empty chat, and a question answered in it.
+    const auto askInPanel = [&](const QString& question) {
         quick.show();
-        ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+        ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && chat.messages().isEmpty(); }));
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel->panel(), patientMs));
-        Composer* box = panel->view()->composer();
-        ASSERT_TRUE(box);
-        clickThroughServer(box->messageField());
-        ASSERT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }));
+        chat.send(question);
+        ASSERT_TRUE(spinUntil([&] { return !chat.busy() && chat.id(); }, 20000));
+    };
+    const auto typeInPanel = [&](const QString& words) {
+        Composer* box = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            box = panel->view()->composer();
+            return panel->isVisible() && box && box->messageField()->isVisible();
+        })) << "the panel is "
+            << (panel->isVisible() ? "shown" : "hidden");
+        // The panel gives its box the keys as it shows.
+        ASSERT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
         ASSERT_TRUE(runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                                          QStringLiteral("5"), words}));
         ASSERT_TRUE(spinUntil([&] { return box->field().text == words; })) << box->field().text.toStdString();
@@ -111,8 +123,7 @@ TEST_F(QuickAskQuestionsDisplay, OpenInWindowTakesTheChatWithItsWordsAndItsQuest
     const auto window = [&] { return shownScreen<ChatScreen>(); };
 
     // Half a question.
-    chat.send(QStringLiteral("What is on for Friday?"));
-    ASSERT_TRUE(spinUntil([&] { return !chat.busy() && chat.id(); }, 20000));
+    askInPanel(QStringLiteral("What is on for Friday?"));
     const QString first = *chat.id();
     typeInPanel(QStringLiteral("And on Satur"));
     clickThroughServer(panel->view()->openButton());
@@ -125,10 +136,7 @@ TEST_F(QuickAskQuestionsDisplay, OpenInWindowTakesTheChatWithItsWordsAndItsQuest
     // A question still running.
     app->model().setPlace(Place::tasks());
     ASSERT_TRUE(spinUntil([&] { return !window(); }));
-    quick.show();
-    ASSERT_TRUE(spinUntil([&] { return panel->isVisible() && chat.messages().isEmpty(); }));
-    chat.send(QStringLiteral("Who sends the deck?"));
-    ASSERT_TRUE(spinUntil([&] { return !chat.busy() && chat.id(); }, 20000));
+    askInPanel(QStringLiteral("Who sends the deck?"));
     const std::string second = chat.id()->toStdString();
     service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
     typeInPanel(QStringLiteral("And the slides?"));
