@@ -4,6 +4,7 @@
 #include "design/Transition.h"
 
 #include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/FollowUpDock.h"
@@ -84,7 +85,8 @@ PanelView::PanelView(QuickAsk& quick, int ceiling, QWidget* parent)
     bar->addWidget(m_open);
     bar->addWidget(m_newChat);
     card->addWidget(m_titleBar);
-    connect(m_open, &QAbstractButton::clicked, this, [this] { m_quick.openInWindow(); });
+    connect(m_open, &QAbstractButton::clicked, this,
+            [this] { m_quick.openInWindow(m_composer ? m_composer->messageField()->draft() : AskDraft{}); });
     connect(m_newChat, &QAbstractButton::clicked, this, [this] { m_quick.conversation().reset(); });
 
     m_scroll = new QScrollArea(m_card);

@@ -1,5 +1,6 @@
 #include "keep/QuickAsk.h"
 
+#include "ask/model/AskedQuestions.h"
 #include "ask/model/Conversation.h"
 #include "keep/PanelController.h"
 #include "keep/PanelPort.h"
@@ -28,6 +29,8 @@ void QuickAsk::start(AppModel& app, std::function<void()> openMain) {
     m_openMain = std::move(openMain);
     m_conversation->setRoomTail([model = &app] { return model->seance().liveTail(); });
     m_conversation->useWrites(app.writes());
+    // Its questions are the session's, as the window's are: either window shows them, sign-out ends them.
+    m_conversation->useQuestions(AskedQuestions::of(app));
     m_dictation->useVocabulary([model = &app] { return model->seance().vocabulary(); });
     // Chats begun in the panel join the recent chats.
     m_conversation->storeOnChanged([model = QPointer<AppModel>(&app)] {
@@ -97,12 +100,22 @@ void QuickAsk::show() {
     shown.show();
 }
 
-void QuickAsk::openInWindow() {
-    const std::optional<QString> id = m_conversation->id();
+void QuickAsk::openInWindow(const AskDraft& words) {
+    // A new chat asked in is found by its own key until the service names it.
+    const QString key = m_conversation->id().value_or(m_conversation->key());
+    const std::optional<QString> chat = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
     if (m_panel || m_ownPanel)
         panel().hide();
-    if (m_app)
-        m_app->setPlace(id ? Place::chat(*id) : Place::chat());
+    if (!m_app) {
+        openMain();
+        return;
+    }
+    if (!words.isEmpty())
+        ChatDrafts::of(*m_app).give(chat, words);
+    // The chat is the window's now: the panel lets go of it, and of a question running in it, which the
+    // window shows and ends.
+    m_conversation->reset();
+    m_app->setPlace(chat ? Place::chat(*chat) : Place::chat());
     openMain();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ask/model/ChatDrafts.h"
 #include "ask/voice/Dictation.h"
 #include "platform/x11/HotKey.h"
 #include "session/AppModel.h"
@@ -36,7 +37,8 @@ public:
     // Stores the app model and registers the hot key; only the first call acts.
     void start(AppModel& app, std::function<void()> openMain);
     void show();
-    void openInWindow();
+    // The panel's chat goes on in the main window, with the words typed for it and its running question.
+    void openInWindow(const AskDraft& words = {});
     // An answer's Brain entry, in the main window; the panel steps aside.
     void openEntry(const QString& id);
     void press();

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace nolvar {
 
@@ -142,6 +143,13 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
         if (m_conversation)
             m_ring->setBusy(m_conversation->busy());
         refreshRow();
+    });
+    connect(&conversation, &Conversation::openingChanged, this, [this] {
+        if (!m_conversation || m_conversation->opening() || !m_sendOnLoad)
+            return;
+        const std::optional<QString> waited = std::exchange(m_sendOnLoad, std::nullopt);
+        if (waited && m_conversation->id() == waited)
+            send();
     });
     // The seed goes into the composer on screen; a hidden one takes it when it shows.
     connect(&conversation, &Conversation::seedChanged, this, [this] {
@@ -362,6 +370,13 @@ void Composer::send() {
     }
     if (!m_conversation || m_conversation->busy())
         return;
+    // The words are for the chat picked, whose thread is not here yet: they go once it is, and stay in the
+    // box (its own) should it not load or another chat be picked.
+    if (m_conversation->opening()) {
+        m_sendOnLoad = m_conversation->id();
+        return;
+    }
+    m_sendOnLoad.reset();
     if (m_dictation->isActive())
         m_dictation->cancel();
     std::optional<About> subject = m_field.about;

@@ -49,6 +49,7 @@ public:
              QWidget* parent = nullptr, Dictation::Dependencies dictation = {});
     ~Composer() override;
 
+    // Sends the words to the conversation; while the chat picked loads, once it has loaded.
     void send();
     // The home's big form, or the thread's; what is typed stays.
     void setBig(bool big);
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<Dictation> m_dictation;
     ComposerMenu* m_menu;
     QString m_entry;
+    // A Return pressed while the chat picked loads: the chat it was pressed for, whose load it waits for.
+    std::optional<QString> m_sendOnLoad;
     bool m_picking = false;
     bool m_focused = false;
     bool m_compact = false;

@@ -25,6 +25,7 @@ AskedQuestions& AskedQuestions::of(AppModel& app) {
         if (notice == Notices::sessionEnded)
             asked->endAll();
     });
+    connect(&app, &AppModel::chatDeleted, asked, &AskedQuestions::forget);
     return *asked;
 }
 
@@ -64,12 +65,19 @@ void AskedQuestions::name(quint64 serial, const QString& id) {
     for (auto it = m_questions.begin(); it != m_questions.end(); ++it) {
         if (it->serial != serial || it.key() == id)
             continue;
-        Question question = std::move(*it);
         const QString key = it.key();
-        m_questions.erase(it);
-        question.id = id;
+        it->id = id;
         m_named.insert(key, id);
+        // The chat opened by its id meanwhile asks a question of its own there: that one is the chat's now,
+        // and this one ends under its own key.
+        if (const auto asked = m_questions.constFind(id); asked != m_questions.cend() && asked->running) {
+            emit named(key, id);
+            return;
+        }
+        Question question = std::move(*it);
+        m_questions.erase(it);
         m_questions.insert(id, std::move(question));
+        emit named(key, id);
         return;
     }
 }
@@ -88,6 +96,9 @@ std::optional<AskedQuestions::Question> AskedQuestions::take(quint64 serial, QSt
 }
 
 void AskedQuestions::keepFailed(const QString& key, Question question) {
+    // A question asked since in the same chat stands in its place.
+    if (const auto asked = m_questions.constFind(key); asked != m_questions.cend() && asked->running)
+        return;
     question.running = false;
     question.live.reset();
     question.stream = nullptr;
@@ -117,6 +128,20 @@ void AskedQuestions::release(const Conversation* conversation) {
     for (Question& question : m_questions)
         if (question.shownBy == conversation)
             question.shownBy = nullptr;
+}
+
+void AskedQuestions::forget(const QString& id) {
+    auto it = m_questions.find(resolve(id));
+    if (it == m_questions.end())
+        return;
+    if (!it->running) {
+        m_questions.erase(it);
+        return;
+    }
+    // Its answer has no chat to go to: it ends as stopped, said nowhere.
+    it->cancelled = true;
+    if (it->stream)
+        it->stream->cancel();
 }
 
 void AskedQuestions::endAll() {

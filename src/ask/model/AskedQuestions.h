@@ -65,8 +65,14 @@ public:
     // The conversation leaves the chat it showed.
     void release(const Conversation* conversation);
     quint64 nextSerial() { return ++m_serial; }
+    // The chat is deleted: what is kept for it goes, and a question running in it ends unsaid.
+    void forget(const QString& id);
     // Ends every question and forgets them all: a running one still ends in the conversation showing it.
     void endAll();
+
+signals:
+    // The service named the new chat kept under `key`: it is the chat `id` from now on.
+    void named(const QString& key, const QString& id);
 
 private:
     QPointer<AppModel> m_app;

@@ -1,5 +1,6 @@
 #include "ask/model/ChatDrafts.h"
 
+#include "ask/model/AskedQuestions.h"
 #include "session/AppModel.h"
 
 namespace nolvar {
@@ -11,25 +12,56 @@ ChatDrafts& ChatDrafts::of(AppModel& app) {
 }
 
 ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app) {
+    const auto spaceOf = [](const AppModel& model) {
+        return model.me() ? model.me()->workspace.id : QString();
+    };
+    m_space = spaceOf(app);
     // Whatever ends the session (the user, a refused token), the words typed in it go with it.
     connect(&app, &AppModel::phaseChanged, this, [this, model = &app] {
         if (model->phase() != AppModel::Phase::signedIn)
             clear();
     });
+    connect(&app, &AppModel::meChanged, this, [this, model = &app, spaceOf] {
+        const QString space = spaceOf(*model);
+        if (space == m_space)
+            return;
+        // Words typed before the profile came were typed in the space it names.
+        if (m_space.isEmpty() && m_homes.contains(m_space) && !m_homes.contains(space))
+            m_homes.insert(space, m_homes.take(m_space));
+        m_space = space;
+        emit spaceChanged();
+    });
     connect(&app, &AppModel::chatDeleted, this, [this](const QString& id) { forget(id); });
+    // A new chat's words go on with it under the name the service gave it.
+    connect(&AskedQuestions::of(app), &AskedQuestions::named, this,
+            [this](const QString& key, const QString& id) {
+                m_named.insert(key, id);
+                const AskDraft words = m_chats.take(key);
+                if (!words.isEmpty() && !m_chats.contains(id))
+                    m_chats.insert(id, words);
+            });
 }
 
 AskDraft ChatDrafts::draft(const std::optional<QString>& chat) const {
-    return chat ? m_chats.value(*chat) : m_home;
+    return chat ? m_chats.value(resolve(*chat)) : m_homes.value(m_space);
 }
 
 void ChatDrafts::keep(const std::optional<QString>& chat, const AskDraft& draft) {
-    if (!chat)
-        m_home = draft;
-    else if (draft.isEmpty())
-        m_chats.remove(*chat);
-    else
-        m_chats.insert(*chat, draft);
+    if (!chat) {
+        if (draft.isEmpty())
+            m_homes.remove(m_space);
+        else
+            m_homes.insert(m_space, draft);
+    } else if (draft.isEmpty()) {
+        m_chats.remove(resolve(*chat));
+    } else {
+        m_chats.insert(resolve(*chat), draft);
+    }
+}
+
+void ChatDrafts::give(const std::optional<QString>& chat, const AskDraft& draft) {
+    keep(chat, draft);
+    emit given();
 }
 
 void ChatDrafts::forget(const std::optional<QString>& chat) {
@@ -38,7 +70,12 @@ void ChatDrafts::forget(const std::optional<QString>& chat) {
 
 void ChatDrafts::clear() {
     m_chats.clear();
-    m_home = AskDraft{};
+    m_named.clear();
+    m_homes.clear();
+}
+
+qsizetype ChatDrafts::count() const {
+    return m_chats.size() + m_homes.size();
 }
 
 } // namespace nolvar

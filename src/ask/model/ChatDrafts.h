@@ -25,27 +25,42 @@ struct AskDraft {
 };
 
 // The words typed in the chat's ask boxes and not sent, each kept with the chat it was typed for: a chat's
-// by its id, the new chat's home box by a place of its own (no id). They last as long as the session: all
-// go at sign-out, and a chat's when that chat is deleted. Being no view's, they are found again by a chat
-// screen made anew. One per app model, made on first use; main thread only.
+// by its id (a new chat's by its own key until the service names it, then by the name), the new chat's home
+// box by the space it was typed in (no id), one per space. They last as long as the session: all go at
+// sign-out, and a chat's when that chat is deleted. Being no view's, they are found again by a chat screen
+// made anew. One per app model, made on first use; main thread only.
 class ChatDrafts : public QObject {
     Q_OBJECT
 public:
     static ChatDrafts& of(AppModel& app);
 
-    // The words kept for a chat (none: the new chat's home); empty when none are.
+    // The words kept for a chat (none: the new chat's home in the space shown); empty when none are.
     AskDraft draft(const std::optional<QString>& chat) const;
     // An empty draft keeps nothing.
     void keep(const std::optional<QString>& chat, const AskDraft& draft);
+    // Words for a chat from outside its boxes (another window's box going with its chat): a box that stands
+    // for that chat shows them.
+    void give(const std::optional<QString>& chat, const AskDraft& draft);
     void forget(const std::optional<QString>& chat);
     void clear();
-    qsizetype count() const { return m_chats.size() + (m_home.isEmpty() ? 0 : 1); }
+    qsizetype count() const;
+
+signals:
+    // Another space is shown: the home box shows that space's words.
+    void spaceChanged();
+    // Words were given for a chat from outside its boxes.
+    void given();
 
 private:
     explicit ChatDrafts(AppModel& app);
+    QString resolve(const QString& chat) const { return m_named.value(chat, chat); }
 
     QHash<QString, AskDraft> m_chats;
-    AskDraft m_home;
+    // A new chat's own key and the id the service named it by.
+    QHash<QString, QString> m_named;
+    // The home's words by space.
+    QHash<QString, AskDraft> m_homes;
+    QString m_space;
 };
 
 } // namespace nolvar

@@ -107,7 +107,8 @@ void Conversation::runChanged() {
 void Conversation::send(const QString& text, std::optional<qint64> retry, const QString& level,
                         const std::optional<About>& about) {
     const QString question = API::firstCharacters(text.trimmed(), questionLimit);
-    if (question.isEmpty() || m_busy)
+    // While a picked chat loads, its thread is not here to ask in: the question waits for it.
+    if (question.isEmpty() || m_busy || m_opening)
         return;
 
     QList<Message> base = m_messages;
@@ -117,11 +118,12 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
             base.removeLast();
         newThread();
     }
-    // A question asked while another chat loads is asked in the thread on screen: the load gives way.
-    if (m_opening) {
-        newThread();
-        setOpening(false);
-    }
+    // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
+    // The key comes first: those who hear the question start find the chat by it.
+    if (!m_asked)
+        m_asked = m_ownQuestions;
+    letGo();
+    m_key = m_asked->keyOf(m_id, m_key);
     Message asked;
     asked.index = base.size();
     asked.role = QStringLiteral("u");
@@ -147,11 +149,6 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
         if (const std::optional<QString> room = m_roomTail(); room && !room->isEmpty())
             body.set(QStringLiteral("room"), *room);
 
-    // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
-    if (!m_asked)
-        m_asked = m_ownQuestions;
-    letGo();
-    m_key = m_asked->keyOf(m_id, m_key);
     AskedQuestions::Question running;
     running.serial = m_asked->nextSerial();
     running.id = m_id;
@@ -209,9 +206,9 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
     std::optional<AskedQuestions::Question> question = asked ? asked->take(serial, &key) : std::nullopt;
     const bool cancelled = question && question->cancelled;
     std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, stream->error(), cancelled});
-    // A question that failed stays in its chat, which the service may not hold it in: said at once when
-    // nobody is there.
-    if (question && answer && answer->error && !cancelled) {
+    // A question that failed while nobody was in its chat stays there, which the service may not hold it
+    // in, and is said at once; one the user saw fail is theirs to ask again, not kept.
+    if (question && !question->shownBy && answer && answer->error && !cancelled) {
         AskedQuestions::Question failed = *question;
         Message told = *answer;
         told.index = failed.thread.size();
@@ -338,14 +335,22 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
         if (const AskedQuestions::Question* kept = m_asked->find(id)) {
             const AskedQuestions::Question question = *kept;
             follow(id, question);
+            setOpening(false);
             co_return Opened::loaded;
         }
     }
     m_key.clear();
-    setOpening(true);
     // A new chat's key (a toast's way back) names the chat the service made of it, once it did.
     if (m_asked)
         id = m_asked->resolve(id);
+    // From the pick on, the conversation is the picked chat, loading: the last chat's thread, its title and
+    // its id go, so that nothing asked or shown meanwhile is taken for the last chat's.
+    setOpening(true);
+    setId(id);
+    setTitle(QString());
+    setMessages({});
+    if (!self || m_thread != thread)
+        co_return Opened::replaced;
     // A chat with its messages is a page, not a list.
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
     const API api(this);
@@ -353,10 +358,14 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     Result<JSON> reply = co_await std::move(call);
     if (!self || m_thread != thread)
         co_return Opened::replaced;
-    setOpening(false);
-    if (!reply)
+    if (!reply) {
+        // It stands for no chat it could show.
+        setId(std::nullopt);
+        setOpening(false);
         co_return Opened::failed;
+    }
     applyChat((*reply)["chat"]);
+    setOpening(false);
     co_return Opened::loaded;
 }
 

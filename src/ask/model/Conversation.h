@@ -62,8 +62,8 @@ public:
     // Whether a request runs that stop() would cancel.
     bool hasTask() const;
 
-    // Sends a question unless it is blank or a request runs. `retry` r rebuilds the thread from its first
-    // r messages (a trailing question among them dropped) before the question joins it.
+    // Sends a question unless it is blank, a request runs or a chat loads. `retry` r rebuilds the thread from
+    // its first r messages (a trailing question among them dropped) before the question joins it.
     void send(const QString& text, std::optional<qint64> retry = std::nullopt, const QString& level = {},
               const std::optional<About>& about = std::nullopt);
     void editAndResend(qint64 index, const QString& text);
@@ -73,14 +73,19 @@ public:
     qsizetype laterQuestions(qint64 index) const;
     // Cancels the running request (the composer's Stop); its end still folds what arrived.
     void stop();
-    // How an open ended: the chat shown, the service refusing it or out of reach, or a newer open, reset or
-    // question taking the thread's place meanwhile.
+    // How an open ended: the chat shown, the service refusing it or out of reach, or a newer open or reset
+    // taking the thread's place meanwhile.
     enum class Opened { loaded, failed, replaced };
-    // Loads a stored chat; `loaded` also when it is already shown. Never throws; the thread stays as it was
-    // on failure. A question sent while it loads replaces it. A chat with a question the service may not hold
-    // yet (running, or failed while the user was away) shows that question's thread without a load; a new
-    // chat's own key (which the toast of its failure leads to) finds it too.
+    // Loads a stored chat; `loaded` also when it is already shown. Never throws. From the call on it is the
+    // picked chat: its id, no thread and `opening` until the load lands, so that nothing of the chat shown
+    // before stays under the new one; no question is sent meanwhile. On failure it is an empty chat. A chat
+    // with a question the service may not hold yet (running, or failed while the user was away) shows that
+    // question's thread without a load; a new chat's own key (which the toast of its failure leads to) finds
+    // it too.
     QCoro::Task<Opened> open(QString id);
+    // The key its chat's questions are kept under with the session's asked questions: the id, or a new
+    // chat's own key from its first question on; empty before.
+    const QString& key() const { return m_key; }
     void reset();
     std::optional<FollowUp> followUp() const;
     void setSeed(const std::optional<QString>& seed);

@@ -26,8 +26,8 @@ public:
     void show(const std::optional<QString>& chat);
     // The box stands for a new chat that has no id yet: its words are kept nowhere, and it shows none.
     void showUnnamed();
-    // The unnamed chat the box stands for took the id the service gave it: the same chat, so the words
-    // stay in the box and are kept under that id from now on.
+    // The chat the box stands for took a name (a new chat its own key at its first question, then the id
+    // the service gave it): the same chat, so the words stay in the box and are kept under that name.
     void name(const QString& id);
 
 private:
@@ -41,6 +41,8 @@ private:
     std::optional<std::optional<QString>> m_chat;
     QMetaObject::Connection m_typed;
     QMetaObject::Connection m_moved;
+    QMetaObject::Connection m_space;
+    QMetaObject::Connection m_given;
 };
 
 } // namespace nolvar

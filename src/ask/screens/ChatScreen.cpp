@@ -64,6 +64,22 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
         arrange();
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
+    // A new chat's first question gives it a key of its own: the words typed in its reply box while the
+    // answer comes are kept under it, and go on under the id the service names it by.
+    connect(m_conversation, &Conversation::busyChanged, this, [this] {
+        if (!m_chatId && !m_conversation->id() && !m_conversation->key().isEmpty())
+            m_threadDraft->name(m_conversation->key());
+    });
+    // A new chat belongs to the space it was begun in: another space shows its own.
+    connect(&drafts, &ChatDrafts::spaceChanged, this, [this] {
+        if (m_chatId || (!m_conversation->id() && m_conversation->messages().isEmpty()))
+            return;
+        ++m_run;
+        m_conversation->reset();
+        m_threadDraft->showUnnamed();
+        greet();
+        loadChips();
+    });
     // Rows come and go with the messages and the dock: the chain follows once they are laid out.
     connect(m_conversation, &Conversation::messagesChanged, this,
             [this] { QTimer::singleShot(0, this, [this] { orderTabs(); }); });
@@ -362,8 +378,10 @@ void ChatScreen::resizeEvent(QResizeEvent* event) {
 void ChatScreen::setChatId(const std::optional<QString>& chatId) {
     if (chatId == m_chatId)
         return;
-    // A new chat that took the id the service gave it is the same chat under its name.
-    const bool named = !m_chatId && chatId && m_conversation->id() == chatId;
+    // A new chat that took the id the service gave it is the same chat under its name, whether the place
+    // named it as new or by its own key.
+    const bool named = chatId && m_conversation->id() == chatId &&
+                       (!m_chatId || AskedQuestions::of(m_app).resolve(*m_chatId) == *chatId);
     m_chatId = chatId;
     if (named)
         m_threadDraft->name(*chatId);
@@ -389,15 +407,10 @@ void ChatScreen::lifecycle() {
         auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
             auto opening = self->m_conversation->open(id);
             const Conversation::Opened opened = co_await std::move(opening);
-            // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere.
-            if (!self || self->m_run != run || opened == Conversation::Opened::loaded)
+            // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere; a
+            // newer pick's load took its place.
+            if (!self || self->m_run != run || opened != Conversation::Opened::failed)
                 co_return;
-            if (opened == Conversation::Opened::replaced) {
-                // A question asked in the chat on screen took the load's place: the place names that chat.
-                if (const auto& shown = self->m_conversation->id())
-                    self->m_app.renameShown(Place{Place::Kind::chat, self->m_chatId}, Place::chat(*shown));
-                co_return;
-            }
             self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
             self->m_app.followUp(Place::chat());
         };

@@ -1,6 +1,7 @@
 // The conversation against the stand-in service: the stream read and the answer fold, thread surgery, the
 // bodies it posts, and the ends of requests that a reset or an open left behind.
 #include "ask/model/Conversation.h"
+#include "ask/model/AskedQuestions.h"
 #include "client/RequestRecipe.h"
 
 #include "support/ServiceFixture.h"
@@ -464,16 +465,54 @@ TEST_F(ConversationTest, OpenReadsTheStoredChat) {
     EXPECT_EQ(await(conversation.open(QString())), std::optional(Conversation::Opened::failed));
     EXPECT_EQ(service.requests().size(), 0u);
 
-    // A failed load leaves the thread; a reply without "chat" empties it.
+    // A failed load leaves an empty chat, none of the last one's; so does a reply without "chat".
     service.on("GET", "/api/chats/:id", Reply::json(404, R"({"error":"Not found"})"));
     EXPECT_EQ(await(conversation.open(QStringLiteral("gone"))), std::optional(Conversation::Opened::failed));
     EXPECT_FALSE(conversation.opening());
-    EXPECT_EQ(conversation.messages().size(), 1);
+    EXPECT_FALSE(conversation.id());
+    EXPECT_TRUE(conversation.messages().isEmpty());
     service.on("GET", "/api/chats/:id", Reply::json(200, "{}"));
     EXPECT_EQ(await(conversation.open(QStringLiteral("bare"))), std::optional(Conversation::Opened::loaded));
     EXPECT_FALSE(conversation.id());
     EXPECT_EQ(conversation.title(), "");
     EXPECT_TRUE(conversation.messages().isEmpty());
+}
+
+// A failed question is kept with its chat only when nobody saw it fail there, and a deleted chat keeps none:
+// its question running ends unsaid.
+TEST_F(ConversationTest, OnlyAFailureNobodySawIsKeptAndADeletedChatKeepsNone) {
+    AskedQuestions asked;
+    conversation.useQuestions(asked);
+    load(QStringLiteral("c1"), JSON::array({msg("u", "q"), msg("m", "a")}));
+    const auto failing = [] {
+        return chunked({"data: {\"d\":\"x\"}\n", "data: {\"d\":\"y\"}\n"}, 200, true);
+    };
+
+    service.on("POST", "/api/ask", failing());
+    conversation.send(QStringLiteral("Seen?"));
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(conversation.messages().size(), 4);
+    EXPECT_TRUE(conversation.messages().last().error);
+    EXPECT_FALSE(asked.find(QStringLiteral("c1"))) << "a failure seen on screen is kept for the session";
+
+    // Left before it fails: kept, the way back to it.
+    conversation.send(QStringLiteral("Away?"));
+    conversation.reset();
+    ASSERT_TRUE(spinUntil([&] {
+        const AskedQuestions::Question* kept = asked.find(QStringLiteral("c1"));
+        return kept && !kept->running;
+    }));
+    asked.forget(QStringLiteral("c1"));
+    EXPECT_FALSE(asked.find(QStringLiteral("c1")));
+
+    // Deleted while it runs: it ends, and nothing of it stays.
+    load(QStringLiteral("c1"), JSON::array({msg("u", "q"), msg("m", "a")}));
+    conversation.send(QStringLiteral("Deleted?"));
+    conversation.reset();
+    ASSERT_TRUE(asked.find(QStringLiteral("c1")));
+    asked.forget(QStringLiteral("c1"));
+    ASSERT_TRUE(spinUntil([&] { return !asked.find(QStringLiteral("c1")); }));
+    EXPECT_FALSE(spinUntil([&] { return asked.find(QStringLiteral("c1")) != nullptr; }, 600));
 }
 
 TEST_F(ConversationTest, FollowUpAndSettledCards) {

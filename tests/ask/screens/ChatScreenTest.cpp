@@ -583,67 +583,46 @@ TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
     EXPECT_EQ(model->place(), Place::chat());
 }
 
-// Ask again, Think harder, an edited question or a new one while another chat is still loading: the load
-// gives way, the question is answered in the chat on screen, which the place names again, and nothing says
-// that chat is gone.
-TEST_F(ChatScreenTest, AQuestionSentWhileAnotherChatLoadsIsKeptAndAnswered) {
-    service.on(
-        "POST", "/api/ask",
-        standin::Reply::events({R"({"done":1,"text":"Three things.","chat":{"id":"a","title":"A"}})"}));
-    struct Case {
-        const char* what;
-        std::function<void(ChatScreen&)> ask;
-        QString question;
-    };
-    const std::vector<Case> cases = {
-        {"ask again", [](ChatScreen& s) { s.conversation().regenerate(1, QString()); }, "What is due?"},
-        {"think harder", [](ChatScreen& s) { s.conversation().regenerate(1, QStringLiteral("deep")); },
-         "What is due?"},
-        {"edited", [](ChatScreen& s) { s.conversation().editAndResend(0, QStringLiteral("What is late?")); },
-         "What is late?"},
-        {"asked", [](ChatScreen& s) { s.conversation().send(QStringLiteral("And tomorrow?")); },
-         "And tomorrow?"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HeldReply slow(standin::Reply::json(
-            200, R"({"chat":{"id":"slow","title":"Slow","msgs":[{"role":"u","text":"Other"}]}})"));
-        auto replied = std::make_shared<std::atomic<bool>>(false);
-        service.on(
-            "GET", "/api/chats/:id", [hold = slow.handler(), replied](const standin::Recorded& request) {
-                if (request.path != "/api/chats/slow")
-                    return standin::Reply::json(
-                        200, R"({"chat":{"id":"a","title":"A","msgs":[{"role":"u","text":"What is due?"},)"
-                             R"({"role":"m","text":"Two things."}]}})");
-                standin::Reply reply = hold(request);
-                *replied = true;
-                return reply;
-            });
-        model->setPlace(Place::chat("a"));
-        QWidget window;
-        ChatScreen* screen = showChat(window, QStringLiteral("a"));
-        Conversation& chat = screen->conversation();
-        ASSERT_TRUE(spinUntil([&] { return chat.messages().size() == 2; }));
+// While a picked chat loads, the screen is that chat's: none of the last chat's thread shows, nothing is
+// asked in it, and the question sent from the box goes to the picked chat once it has loaded.
+TEST_F(ChatScreenTest, AQuestionSentWhileAChatLoadsGoesToThatChat) {
+    service.on("POST", "/api/ask",
+               standin::Reply::events({R"({"done":1,"text":"Three things.","chat":{"id":"slow"}})"}));
+    HeldReply slow(standin::Reply::json(
+        200, R"({"chat":{"id":"slow","title":"Slow","msgs":[{"role":"u","text":"Other"}]}})"));
+    service.on("GET", "/api/chats/:id", [hold = slow.handler()](const standin::Recorded& request) {
+        if (request.path != "/api/chats/slow")
+            return standin::Reply::json(
+                200, R"({"chat":{"id":"a","title":"A","msgs":[{"role":"u","text":"What is due?"},)"
+                     R"({"role":"m","text":"Two things."}]}})");
+        return hold(request);
+    });
+    model->setPlace(Place::chat("a"));
+    QWidget window;
+    ChatScreen* screen = showChat(window, QStringLiteral("a"));
+    Conversation& chat = screen->conversation();
+    ASSERT_TRUE(spinUntil([&] { return chat.messages().size() == 2; }));
 
-        model->setPlace(Place::chat("slow"));
-        screen->setChatId(QStringLiteral("slow"));
-        ASSERT_TRUE(spinUntil([&] { return chat.opening(); }));
-        c.ask(*screen);
-        ASSERT_TRUE(spinUntil([&] {
-            return !chat.busy() && !chat.messages().isEmpty() &&
-                   chat.messages().last().text == "Three things.";
-        }));
-        const int count = c.question == "And tomorrow?" ? 4 : 2;
-        ASSERT_EQ(chat.messages().size(), count);
-        EXPECT_EQ(chat.messages().at(count - 2).text, c.question);
-        slow.release();
-        ASSERT_TRUE(spinUntil([&] { return replied->load(); }));
-        // The held load's reply reaches the app and is let go.
-        EXPECT_FALSE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }, 1500));
-        EXPECT_EQ(model->place(), Place::chat("a"));
-        EXPECT_EQ(chat.id(), std::optional<QString>("a"));
-        EXPECT_EQ(chat.messages().size(), count);
-    }
+    model->setPlace(Place::chat("slow"));
+    screen->setChatId(QStringLiteral("slow"));
+    ASSERT_TRUE(spinUntil([&] { return chat.opening(); }));
+    EXPECT_EQ(chat.id(), std::optional<QString>("slow"));
+    EXPECT_TRUE(chat.messages().isEmpty()) << "the last chat's thread shows under the picked one";
+    chat.regenerate(1, QString());
+    screen->composer()->control().setText(QStringLiteral("And tomorrow?"));
+    screen->composer()->send();
+    EXPECT_EQ(service.count("POST", "/api/ask"), 0);
+    EXPECT_EQ(screen->composer()->field().text, "And tomorrow?");
+    slow.release();
+    ASSERT_TRUE(spinUntil([&] {
+        return !chat.busy() && chat.messages().size() == 3 && chat.messages().last().text == "Three things.";
+    }));
+    EXPECT_EQ(chat.messages().at(1).text, "And tomorrow?");
+    EXPECT_EQ(service.count("POST", "/api/ask"), 1);
+    const JSON body = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask")->body));
+    EXPECT_EQ(body["chat"].text(), "slow");
+    EXPECT_EQ(model->place(), Place::chat("slow"));
+    EXPECT_FALSE(hasToast(*model, "That chat is gone."));
 }
 
 // The layout switch rebuilds the home: the new one keeps what was typed, the open note with its text and

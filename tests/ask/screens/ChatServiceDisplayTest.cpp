@@ -1,9 +1,9 @@
 // The chat in the app's real main window on a real X server, against nolvar-service: questions of one to
 // twelve lines drawn whole at several window widths; what is typed, the open note, the focus and Share
-// staying while the window goes from wide to its minimum and back; a question asked while another chat is
-// still loading; a question left for another chat or place before its answer came, followed to its end;
-// Return on each of an action card's buttons; and the words typed for a chat staying with that chat.
-// Screenshots land in <build>/screenshots/chat.
+// staying while the window goes from wide to its minimum and back; the chat picked while another loads; a
+// question left for another chat or place before its answer came, followed to its end; Return on each of an
+// action card's buttons; the words typed for a chat staying with that chat; and a new chat's words staying
+// in their space. Screenshots land in <build>/screenshots/chat.
 
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -95,6 +95,13 @@ protected:
             return screen() && screen()->conversation().id() == id && !screen()->conversation().opening() &&
                    screen()->thread()->isVisible();
         })) << id.toStdString();
+    }
+    // A click on a recent chat's row, its load not waited for; the place names it.
+    void pickFromRecents(const QString& id) {
+        RecentList* recents = rail()->recentList();
+        ASSERT_TRUE(spinUntil([&] { return recents->rowRect(id).has_value(); })) << id.toStdString();
+        clickThroughServer(recents, [&] { return recents->rowRect(id).value_or(QRectF()).toRect(); });
+        ASSERT_TRUE(spinUntil([&] { return model().place() == Place::chat(id); })) << id.toStdString();
     }
     // Words typed through the X server into the box with the keys, once they are in it.
     void type(const QString& words) {
@@ -213,64 +220,66 @@ TEST_F(ChatServiceDisplay, WhatIsTypedStaysAsTheWindowNarrowsAndWidens) {
 
 // Ask again and an edited question while another chat's load is held by the service: the question is
 // answered in the chat on screen, which the place names, and nothing says that chat is gone.
-TEST_F(ChatServiceDisplay, AQuestionAskedWhileAnotherChatLoadsIsAnswered) {
-    openStored(QStringLiteral("welcome-chat"));
-    ChatThread* thread = screen()->thread();
-    Conversation& chat = screen()->conversation();
-    ASSERT_TRUE(spinUntil([&] { return thread->lastAnswer() && chat.messages().size() == 2; }));
+// From the press on a chat's row, the screen and Return belong to that chat: while its load is slow, the
+// thread shown is none of the last chat's, the box holds the picked chat's words, and Return sends them to
+// the picked chat once it has loaded. A later pick stands over an earlier one still loading. The presses
+// come through the window system; the service's rows say where the words went.
+TEST_F(ChatServiceDisplay, ThePickedChatIsTheOneShownAndAskedIn) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString a = QStringLiteral("welcome-chat");
+    const QString b = QStringLiteral("plans-chat");
+    Conversation* chat = nullptr;
+    const auto slowLoad = [&](const QString& id) {
+        service->faults().add(service::Fault{
+            "GET", "/api/chats/" + id.toStdString(), service::Fault::Kind::late, 500, {}, -1, 1});
+    };
+    const auto loadHeld = [&] { return spinUntil([&] { return service->faults().held() == 1; }, 10000); };
 
-    struct Case {
-        const char* what;
-        std::function<void()> ask;
-        QString question;
-    };
-    const std::vector<Case> cases = {
-        {"ask again", [&] { click(thread->lastAnswer()->button(QStringLiteral("Ask again"))); },
-         QStringLiteral("What can you do?")},
-        {"an edited question",
-         [&] {
-             QuestionView* question = thread->question(0);
-             ASSERT_TRUE(question);
-             question->startEditing();
-             question->editor()->selectAll();
-             QTest::keyClicks(question->editor(), "What can you do for me?");
-             click(question->sendButton());
-         },
-         QStringLiteral("What can you do for me?")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        service->faults().add(
-            service::Fault{"GET", "/api/chats/plans-chat", service::Fault::Kind::late, 500, {}, -1, 1});
-        const int taken = service->faults().taken();
-        model().setPlace(Place::chat(QStringLiteral("plans-chat")));
-        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
-        ASSERT_TRUE(chat.opening());
-        c.ask();
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                return !chat.busy() && chat.messages().size() == 2 &&
-                       chat.messages().at(0).text == c.question &&
-                       chat.messages().at(1).text.contains(c.question);
-            },
-            20000));
-        service->faults().release();
-        ASSERT_TRUE(
-            spinUntil([&] { return service->faults().taken() > taken && service->faults().held() == 0; }));
-        // The held load's reply comes back and is let go.
-        EXPECT_FALSE(spinUntil([&] { return hasGoneToast(); }, 2000)) << toastTexts().toStdString();
-        EXPECT_EQ(model().place(), Place::chat(QStringLiteral("welcome-chat")));
-        EXPECT_EQ(chat.id(), std::optional<QString>("welcome-chat"));
-        ASSERT_EQ(chat.messages().size(), 2);
-        EXPECT_EQ(chat.messages().at(0).text, c.question);
-        EXPECT_EQ(screen()->thread(), thread);
-        ASSERT_TRUE(spinUntil([&] { return thread->lastAnswer() && thread->question(0); }));
-    }
-    // What the service keeps is the question answered last.
-    EXPECT_NE(query("SELECT message FROM chat_messages WHERE chat = 'welcome-chat' AND position = 0")
-                  .find("What can you do for me?"),
-              std::string::npos);
-    shootBoth("chat", "asked-while-loading", 300);
+    // Words left in B's box; A shown; B picked again while its load is held.
+    openFromRecents(b);
+    const qsizetype inB = screen()->conversation().messages().size();
+    keysIntoBox();
+    type(QStringLiteral("Who books the venue?"));
+    openFromRecents(a);
+    const std::string storedInA = storedQuestions(a.toStdString());
+    slowLoad(b);
+    pickFromRecents(b);
+    ASSERT_TRUE(loadHeld());
+    chat = &screen()->conversation();
+    EXPECT_EQ(boxText().toStdString(), "Who books the venue?");
+    EXPECT_TRUE(chat->opening());
+    EXPECT_TRUE(chat->messages().isEmpty()) << "chat A's thread stays under chat B's words";
+    keysIntoBox();
+    press(QStringLiteral("Return"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == inB + 2 && answered(); }, 20000))
+        << chat->messages().size();
+    EXPECT_EQ(chat->id(), std::optional<QString>(b));
+    EXPECT_EQ(model().place(), Place::chat(b));
+    EXPECT_EQ(boxText().toStdString(), "");
+    EXPECT_NE(storedQuestions(b.toStdString()).find("Who books the venue?"), std::string::npos);
+    EXPECT_EQ(storedQuestions(a.toStdString()), storedInA) << "chat B's words were stored in chat A";
+
+    // A shown, B picked (its load held), A picked again: A stands when B's load lands.
+    openFromRecents(a);
+    slowLoad(b);
+    const int taken = service->faults().taken();
+    pickFromRecents(b);
+    ASSERT_TRUE(loadHeld());
+    pickFromRecents(a);
+    ASSERT_TRUE(spinUntil([&] {
+        return screen()->conversation().id() == a && !screen()->conversation().opening() &&
+               !screen()->conversation().messages().isEmpty();
+    })) << "chat A picked again does not show";
+    service->faults().release();
+    ASSERT_TRUE(
+        spinUntil([&] { return service->faults().taken() > taken && service->faults().held() == 0; }));
+    EXPECT_FALSE(spinUntil([&] { return screen()->conversation().id() != a; }, 1500))
+        << "chat B's late load took the place of the chat picked after it";
+    EXPECT_EQ(model().place(), Place::chat(a));
+    EXPECT_FALSE(hasGoneToast());
+    shootBoth("chat", "picked-while-loading", 300);
 }
 
 // A question asked, then another chat or another place, then back before its answer came. The service
@@ -781,6 +790,35 @@ TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     openFromRecents(b);
     EXPECT_EQ(boxText().toStdString(), "Plans words");
 
+    // Left before the service names it, the new chat keeps those words, and finds them back once named.
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    keysIntoBox();
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    type(QStringLiteral("Plan my month"));
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen()->thread()->isVisible() && box() == screen()->thread()->composer(); }));
+    ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
+    type(QStringLiteral("and the one after"));
+    openFromRecents(a);
+    EXPECT_EQ(boxText().toStdString(), "");
+    service->faults().release();
+    std::string month;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            month = query("SELECT chat FROM chat_messages WHERE message LIKE '%Plan my month%'");
+            return month != "<none>";
+        },
+        20000));
+    openFromRecents(QString::fromStdString(month));
+    ASSERT_TRUE(spinUntil([&] { return boxText() == "and the one after"; })) << boxText().toStdString();
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(
+        spinUntil([&] { return screen()->conversation().messages().size() == 4 && answered(); }, 20000));
+    EXPECT_NE(storedQuestions(month).find("and the one after"), std::string::npos);
+
     // The new chat's home box keeps its own words.
     clickThroughServer(rail()->newChatRow());
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
@@ -801,4 +839,46 @@ TEST_F(ChatServiceDisplay, WordsTypedForAChatStayWithThatChat) {
     EXPECT_EQ(drafts.count(), 1);
     ASSERT_TRUE(awaitVoid(model().signOut()));
     EXPECT_EQ(drafts.count(), 0);
+}
+
+// The new chat's words and subject belong to the space they were typed in: another space's new chat shows
+// its own box, and a question asked there carries none of them; back in the first space they are there.
+TEST_F(ChatServiceDisplay, ANewChatsWordsStayInTheirSpace) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    ownStudio();
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    keysIntoBox();
+    type(QStringLiteral("What did Ana say about "));
+    box()->control().insertAbout(QStringLiteral("welcome"), QStringLiteral("Welcome to Nolvar"), 0, true);
+    const AskDraft personal = box()->messageField()->draft();
+    ASSERT_TRUE(personal.about);
+
+    const auto inSpace = [&](const QString& id) {
+        ASSERT_TRUE(awaitVoid(model().switchWorkspace(id)));
+        ASSERT_TRUE(spinUntil([&] {
+            return model().me() && model().me()->workspace.id == id && screen() && screen()->showsHome() &&
+                   box()->isVisible();
+        }));
+    };
+    inSpace(QStringLiteral("team-studio"));
+    EXPECT_TRUE(spinUntil([&] { return boxText().isEmpty(); })) << "Personal's words followed into Studio";
+    keysIntoBox();
+    type(QStringLiteral("Studio words"));
+    press(QStringLiteral("Return"));
+    std::string team;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            team = query("SELECT id FROM chats WHERE workspace = 'team-studio'");
+            return team != "<none>" && answered();
+        },
+        20000));
+    const std::string asked = storedQuestions(team);
+    EXPECT_EQ(asked.find("Ana"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("\"welcome\""), std::string::npos) << "a Studio chat's subject is a personal entry";
+
+    inSpace(QStringLiteral("personal-local"));
+    EXPECT_TRUE(spinUntil([&] { return box()->messageField()->draft() == personal; }))
+        << boxText().toStdString();
 }
