@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QWidget>
 
@@ -593,7 +594,13 @@ bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
 
 void KeysLanding::giveBack(QWidget* control, Qt::FocusReason reason) {
     const bool outer = std::exchange(givingKeysBack, true);
+    // A line keeps its caret: given the keys by the keyboard, Qt would select all of it, and the next letter
+    // would replace what the user typed.
+    auto* line = qobject_cast<QLineEdit*>(control);
+    const int caret = line ? line->cursorPosition() : 0;
     control->setFocus(reason);
+    if (line && line->hasFocus() && line->hasSelectedText())
+        line->setCursorPosition(caret);
     givingKeysBack = outer;
 }
 

@@ -425,11 +425,13 @@ public:
     }
     // The welcome card's closing button while it can be pressed.
     QWidget* welcomeClose() const {
-        auto* welcome = window->root()->findChild<Welcome*>();
-        if (!welcome || !welcome->isVisible() || welcome->chips().isEmpty())
-            return nullptr;
-        QWidget* close = welcome->chips().last();
-        return close->isVisible() && close->isEnabled() ? close : nullptr;
+        for (Welcome* welcome : window->root()->findChildren<Welcome*>()) {
+            QWidget* close =
+                welcome->isVisible() && !welcome->chips().isEmpty() ? welcome->chips().last() : nullptr;
+            if (close && close->isVisible() && close->isEnabled())
+                return close;
+        }
+        return nullptr;
     }
 
     QPointer<ChatShareForm> form;
@@ -654,7 +656,8 @@ const SettleCase settleCases[] = {
              service::Fault{"DELETE", "/api/members/:id", service::Fault::Kind::late, 500, {}, -1, 2});
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
-         f.press(Qt::Key_Return);
+         // Where the keys are held, as the window hands it on.
+         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
          EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
              << "a second Return sent a second removal";
          f.service->faults().release();
@@ -668,6 +671,7 @@ const SettleCase settleCases[] = {
     {"TheWelcomeSkippedWhileTheServiceIsSlow",
      [](WalkKeysSettle& f) {
          f.begin();
+         f.model().setPlace(Place::chat());
          ASSERT_TRUE(spinUntil([&] { return f.welcomeClose(); }, 10000));
          f.waitStill(f.window);
          f.tabInto(f.welcomeClose());
@@ -679,7 +683,12 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
          f.service->faults().release();
          ASSERT_TRUE(spinUntil([&] { return f.model().me() && !f.model().me()->welcome; }, 10000));
-         ASSERT_TRUE(spinUntil([&] { return !f.window->root()->findChild<Welcome*>(); }, 10000));
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 const QList<Welcome*> shown = f.window->root()->findChildren<Welcome*>();
+                 return std::none_of(shown.cbegin(), shown.cend(), [](Welcome* w) { return w->isVisible(); });
+             },
+             10000));
      },
      "text", "Message", "Add", nullptr, "push button: Usage limits"},
     {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },

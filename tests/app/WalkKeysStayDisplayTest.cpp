@@ -89,6 +89,7 @@ public:
     using MainWindowFixture::rail;
     using MainWindowFixture::shownScreen;
     using MainWindowFixture::window;
+    using ServiceWindowFixture::query;
     using ServiceWindowFixture::service;
     using WalkWindow::awaitingReply;
     using WalkWindow::press;
@@ -313,8 +314,9 @@ public:
         pressAll({{Qt::Key_Return}});
         ASSERT_TRUE(spinUntil([&] { return members->emailField()->editor()->hasFocus(); }));
         pressAll({typing("fay@studio.example")});
-        service->faults().add(
-            service::Fault{"POST", "/api/members", service::Fault::Kind::late, 500, {}, -1, 2});
+        // Held until released, then refused; a second request would go through at once.
+        service->faults().add(service::Fault{"POST", "/api/members", service::Fault::Kind::refuse, 422,
+                                             "Adding is resting.", -1, 1});
     }
     // The assistant's tab of "Studio", the service slow to save: the keys on "General knowledge".
     void assistantSwitchSlow() {
@@ -700,28 +702,29 @@ const KeysCase keysCases[] = {
              return keep && keep->isVisible() && keep->isEnabled();
          }));
      }},
-    // Return in the address twice while the service is slow: Add spins and holds the keys, one request goes,
-    // and the dialog closes once it is answered.
+    // Return in the address twice while the service is slow: Add spins and holds the keys, and one request
+    // goes; refused, the dialog keeps the address and the keys come back to Add.
     {"AddSomeoneWhileTheServiceIsSlow",
      [](WalkKeysStay& s) { s.addSomeoneTyped(); },
      {{Qt::Key_Return}, {Qt::Key_Return}},
      [](WalkKeysStay& s) {
          ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
-         EXPECT_FALSE(spinUntil([&] { return s.service->faults().held() > 1; }, 1000))
-             << "a second Return sent a second request";
          MembersPart* members = s.membersPart();
          ASSERT_TRUE(members);
          EXPECT_TRUE(members->addButton()->isLoading()) << "Add shows nothing busy";
          WalkKeysStay::expectHeldBy(members->addButton(), "Add");
          s.service->faults().release();
-         ASSERT_TRUE(spinUntil([&] { return !members->addDialog()->isPresented(); }, 10000));
+         ASSERT_TRUE(spinUntil([&] { return !members->addButton()->isLoading(); }, 10000));
+         EXPECT_EQ(s.service->faults().taken(), 1) << "a second Return sent a second request";
+         EXPECT_TRUE(members->addDialog()->isPresented());
+         EXPECT_EQ(members->emailField()->text(), "fay@studio.example");
      },
-     {"Add someone", "push button"},
-     {"Bea Moreau", "list item"},
+     {"Add", "push button"},
+     {"Close", "push button"},
      [](WalkKeysStay& s) {
          EXPECT_EQ(s.service->faults().taken(), 1);
-         for (const auto& toast : s.model().toasts().items())
-             EXPECT_NE(toast.text, "They are already in the workspace.");
+         EXPECT_EQ(s.query("SELECT COUNT(*) FROM accounts WHERE email = 'fay@studio.example'"), "0")
+             << "a second Return added the person";
      }},
     // A switch pressed twice while the service is slow: busy, it keeps the keys and sends one change.
     {"AnAssistantSwitchWhileTheServiceIsSlow",
