@@ -423,9 +423,25 @@ public:
         Row* row = memberRow(name);
         return row ? controlNamed(row, "Remove " + name + " from the workspace") : nullptr;
     }
+    // What the welcome cards show, for a failure.
+    QString welcomeSays() const {
+        QStringList said;
+        for (Welcome* welcome : window->findChildren<Welcome*>()) {
+            said.append(QStringLiteral("card shown %1, busy '%2', chips %3")
+                            .arg(welcome->isVisible())
+                            .arg(welcome->busy())
+                            .arg(welcome->chips().size()));
+            for (QWidget* chip : welcome->chips())
+                said.append(chip->accessibleName() + (chip->isEnabled() ? "" : " (off)"));
+        }
+        return QStringLiteral("place %1, profile welcome %2: ")
+                   .arg(model().place().route())
+                   .arg(model().me() && model().me()->welcome) +
+               said.join(", ");
+    }
     // The welcome card's closing button while it can be pressed.
     QWidget* welcomeClose() const {
-        for (Welcome* welcome : window->root()->findChildren<Welcome*>()) {
+        for (Welcome* welcome : window->findChildren<Welcome*>()) {
             QWidget* close =
                 welcome->isVisible() && !welcome->chips().isEmpty() ? welcome->chips().last() : nullptr;
             if (close && close->isVisible() && close->isEnabled())
@@ -670,9 +686,11 @@ const SettleCase settleCases[] = {
     // invited the user to write in, never by the box's other controls.
     {"TheWelcomeSkippedWhileTheServiceIsSlow",
      [](WalkKeysSettle& f) {
+         // Cookies answered: the welcome is the home's card.
+         ASSERT_TRUE(f.service->database().exec("UPDATE accounts SET analytics = 'no' WHERE id = 'local'"));
          f.begin();
          f.model().setPlace(Place::chat());
-         ASSERT_TRUE(spinUntil([&] { return f.welcomeClose(); }, 10000));
+         ASSERT_TRUE(spinUntil([&] { return f.welcomeClose(); }, 10000)) << f.welcomeSays().toStdString();
          f.waitStill(f.window);
          f.tabInto(f.welcomeClose());
      },
@@ -685,7 +703,7 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return f.model().me() && !f.model().me()->welcome; }, 10000));
          ASSERT_TRUE(spinUntil(
              [&] {
-                 const QList<Welcome*> shown = f.window->root()->findChildren<Welcome*>();
+                 const QList<Welcome*> shown = f.window->findChildren<Welcome*>();
                  return std::none_of(shown.cbegin(), shown.cend(), [](Welcome* w) { return w->isVisible(); });
              },
              10000));
