@@ -88,7 +88,9 @@ private:
 DialogHost::DialogHost(QWidget* window) : QWidget(window) {
     window->setProperty(hostProperty, QVariant::fromValue<QObject*>(this));
     window->installEventFilter(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // Given the keys only when its card has no control; a click on the scrim (a double click's second press
+    // as the card leaves, or one on a card that holds typed text) leaves them where they are.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleRole(this, QAccessible::Dialog);
     setGeometry(window->rect());
     hide();

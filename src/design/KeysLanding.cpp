@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QWidget>
 
@@ -54,6 +55,26 @@ bool acts(QWidget* widget) {
 }
 
 const char* const claimProperty = "nolvarKeysClaimed";
+const char* const thingProperty = "nolvarThing";
+const char* const landsForProperty = "nolvarLandsFor";
+
+// The thing `widget` is or acts on: itself or its nearest part marked as one; null when none.
+QWidget* thingOf(QWidget* widget) {
+    for (QWidget* at = widget; at; at = at->isWindow() ? nullptr : at->parentWidget())
+        if (!at->property(thingProperty).toString().isEmpty())
+            return at;
+    return nullptr;
+}
+
+// The shown widget of `window` marked with `property` = `key`; null when none.
+QWidget* markedIn(QWidget* window, const char* property, const QString& key) {
+    if (!window)
+        return nullptr;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (widget->isVisible() && widget->property(property).toString() == key)
+            return widget;
+    return nullptr;
+}
 
 KeysLanding* s_landing = nullptr;
 
@@ -259,10 +280,49 @@ KeySpot KeySpot::of(QWidget* control) {
         spot.partKinds.append(part->metaObject()->className());
         spot.within.append(control->mapTo(part, control->rect().center()));
     }
+    if (QWidget* thing = thingOf(control)) {
+        spot.thing = thing->property(thingProperty).toString();
+        // Its list: the things beside it under the same parent, in the order they are laid out.
+        QList<QWidget*> list;
+        if (QWidget* parent = thing->parentWidget())
+            for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!other->property(thingProperty).toString().isEmpty() && !other->isHidden())
+                    list.append(other);
+        std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) {
+            return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        const qsizetype at = list.indexOf(thing);
+        for (qsizetype i = at + 1; at >= 0 && i < list.size(); ++i)
+            spot.thingsAfter.append(list.at(i)->property(thingProperty).toString());
+        for (qsizetype i = at - 1; i >= 0; --i)
+            spot.thingsBefore.append(list.at(i)->property(thingProperty).toString());
+    }
     return spot;
 }
 
+QWidget* KeySpot::byThing() const {
+    if (thing.isEmpty() || !window)
+        return nullptr;
+    if (QWidget* stands = markedIn(window, thingProperty, thing)) {
+        // The same control built again in it, else the thing's own stop.
+        for (QWidget* control : stands->findChildren<QWidget*>())
+            if (control != widget && canLand(control, window) && control->metaObject()->className() == kind &&
+                nameOf(control) == name)
+                return control;
+        return canLand(stands, window) ? stands : nullptr;
+    }
+    // Gone: the thing after it takes the keys on its own stop, which a Return does not press.
+    for (const QStringList& side : {thingsAfter, thingsBefore})
+        for (const QString& key : side)
+            if (QWidget* other = markedIn(window, thingProperty, key); other && canLand(other, window))
+                return other;
+    QWidget* stand = markedIn(window, landsForProperty, thing);
+    return stand && canLand(stand, window) ? stand : nullptr;
+}
+
 QWidget* KeySpot::landing() const {
+    if (QWidget* found = byThing())
+        return found;
     // The kinds of the parts around the control that went with it.
     QList<QByteArray> gone;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -444,6 +504,18 @@ void KeysLanding::install() {
     s_landing = landing;
 }
 
+void KeysLanding::markThing(QWidget* widget, const QString& key) {
+    widget->setProperty(thingProperty, key);
+}
+
+void KeysLanding::landsFor(QWidget* widget, const QString& key) {
+    widget->setProperty(landsForProperty, key);
+}
+
+QWidget* KeysLanding::lastPressed() {
+    return s_landing ? s_landing->m_pressed.data() : nullptr;
+}
+
 void KeysLanding::claim(QWidget* control, bool claim) {
     if (!control || claimed(control) == claim)
         return;
@@ -522,7 +594,13 @@ bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
 
 void KeysLanding::giveBack(QWidget* control, Qt::FocusReason reason) {
     const bool outer = std::exchange(givingKeysBack, true);
+    // A line keeps its caret: given the keys by the keyboard, Qt would select all of it, and the next letter
+    // would replace what the user typed.
+    auto* line = qobject_cast<QLineEdit*>(control);
+    const int caret = line ? line->cursorPosition() : 0;
     control->setFocus(reason);
+    if (line && line->hasFocus() && line->hasSelectedText())
+        line->setCursorPosition(caret);
     givingKeysBack = outer;
 }
 
@@ -816,6 +894,10 @@ void KeysLanding::lost() {
         hold(m_lost);
         return;
     }
+    // Gone with the user's press (its part built again for it): the keys go back to it as it is built
+    // again, still busy with that press, as they would had it stayed; a neighbour would take the next key
+    // meant for it.
+    m_back = control && pressedFor(control);
     landLater();
 }
 

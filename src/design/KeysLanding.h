@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QKeyEvent;
 class QWidget;
@@ -28,11 +29,19 @@ struct KeySpot {
     // The keys stood on the stop in the place of a control its own press left done: the spot is that
     // control's, and the keys come back to its place while it stays done.
     bool done = false;
+    // The thing the control acts on (a record in a list, a card; see KeysLanding::markThing) and the things
+    // beside it in the same list, the nearest first: where the keys go once the thing is gone.
+    QString thing;
+    QStringList thingsAfter;
+    QStringList thingsBefore;
 
     // The spot of `control`; of the control a stop stands for, done, when it is one.
     static KeySpot of(QWidget* control);
     // The control to take the keys in the spot's place: the same control built again there (same kind,
     // same name), else the nearest shown control in the nearest part that stays; none when no part stays.
+    // A control that acts on a thing finds its place by the thing first: the same control built again in
+    // it, else the thing's own stop; once the thing is gone, the stop of the thing after it (else before
+    // it) in its list, never a control that acts on that one, else what stands in for the thing gone.
     QWidget* landing() const;
     // The same control built again in a part that stays, shown but still disabled: busy with the same press.
     QWidget* heir() const;
@@ -41,6 +50,8 @@ struct KeySpot {
     QWidget* successor() const;
     // The control itself while it stands and can take the keys, else its landing.
     QWidget* back() const;
+    // Where the keys go by the thing the control acts on; null when that says nothing.
+    QWidget* byThing() const;
 };
 
 // Where the keys go when the control that has them goes away: hidden, taken out, deleted or disabled, often
@@ -65,6 +76,15 @@ class KeysLanding : public QObject {
 public:
     // Starts watching the application's focus (once).
     static void install();
+    // Marks `widget` as the thing `key` (a record's row, a card), unique in its window: a control inside
+    // it acts on it. Things that share a parent are a list, in the order they are laid out. When `widget`
+    // takes Tab, it is the thing's own stop, which reads as the thing and acts on nothing.
+    static void markThing(QWidget* widget, const QString& key);
+    // `widget` takes the keys of a control of the thing `key` once that thing is gone with no thing beside
+    // it (a card closed by its own button hands them to the field it stood over).
+    static void landsFor(QWidget* widget, const QString& key);
+    // The control the user pressed last, by key or by pointer, while the keys stay with it; null when none.
+    static QWidget* lastPressed();
     // A control that lets go of the keys for a while (a button busy with its answer) keeps its claim on
     // them: meanwhile they land nowhere else, Tab goes on from its place and the other keys go to what holds
     // it. Once the claim ends, keys still with nothing go back to it, or land in its place when it cannot

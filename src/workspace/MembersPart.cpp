@@ -1,17 +1,23 @@
 #include "workspace/MembersPart.h"
 
 #include "client/Reading.h"
+#include "design/AccessibleRole.h"
 #include "design/Avatar.h"
 #include "design/Badge.h"
 #include "design/BrandText.h"
 #include "design/Dialog.h"
 #include "design/Field.h"
+#include "design/Fonts.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/NoticeLine.h"
 #include "design/Outset.h"
+#include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -81,6 +87,8 @@ MembersPart::MembersPart(AppModel& app, const Space& space, QWidget* parent)
     m_add = new MButton(QStringLiteral("Add"), nullptr, ButtonVariant::primary, ControlSize::md);
     m_add->setEnabled(false);
     m_dialog = new Dialog(this, QStringLiteral("Add someone"), std::nullopt, false, body, {cancel, m_add});
+    m_spoken = new NoticeLine(systemFont(13), Palette::textMuted, this);
+    m_spoken->setFixedSize(0, 0);
 
     // The address never keeps white space at its ends.
     connect(m_email, &InputField::textChanged, this, [this](const QString& text) {
@@ -117,7 +125,21 @@ void MembersPart::add() {
         part->m_email->setText(QString());
         part->m_name->setText(QString());
     };
-    run(self, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
+    auto adding =
+        PressBusy::during(m_add, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
+    run(self, std::move(adding));
+}
+
+void MembersPart::removeMember(QWidget* remove, const QString& id, const QString& title) {
+    auto run = [](QPointer<MembersPart> part, QString title, QCoro::Task<bool> removing) -> QCoro::Task<> {
+        const bool removed = co_await std::move(removing);
+        if (!part || !removed)
+            co_return;
+        part->m_spoken->tell(QString());
+        part->m_spoken->tell(QStringLiteral("Removed ") + title + QStringLiteral(" from the workspace"));
+    };
+    auto removing = PressBusy::during(remove, m_model->remove(id));
+    run(QPointer<MembersPart>(this), title, std::move(removing));
 }
 
 void MembersPart::showRows() {
@@ -155,10 +177,8 @@ void MembersPart::showRows() {
                                           ControlSize::md, false, ButtonVariant::ghost);
             remove->setAccessibleName(QStringLiteral("Remove ") + title +
                                       QStringLiteral(" from the workspace"));
-            connect(remove, &QAbstractButton::clicked, this, [model, id] {
-                if (model)
-                    model->remove(id);
-            });
+            connect(remove, &QAbstractButton::clicked, this,
+                    [this, remove, id, title] { removeMember(remove, id, title); });
             row->addWidget(remove);
         } else {
             const bool owner = role == QLatin1String("owner");
@@ -168,6 +188,10 @@ void MembersPart::showRows() {
         auto* avatar = new Avatar(readText(member.member(QStringLiteral("avatar"))), title, 32);
         auto* line = new Row(title, MembersModel::subLine(member, now), avatar, trailing);
         line->setAccessibleName(title);
+        line->setAccessibleDescription(MembersModel::subLine(member, now));
+        setAccessibleRole(line, QAccessible::ListItem);
+        line->setFocusPolicy(Qt::TabFocus);
+        KeysLanding::markThing(line, QStringLiteral("member:") + id);
         m_list->layout()->addWidget(line);
         m_rows.append(line);
     }

@@ -13,12 +13,14 @@ class Dialog;
 class InputField;
 class MButton;
 class MembersModel;
+class NoticeLine;
 class Row;
 class SelectField;
 
 // "Members": the workspace's members with their local time and when they were last seen; a user allowed to
 // manage them adds someone by e-mail, changes roles and removes members (at once). Rows follow the reply;
-// the tab that holds the part loads it when it comes on screen.
+// the tab that holds the part loads it when it comes on screen. Each row is a stop that reads as its member
+// and acts on nothing: the keys of a removed member land on the next one's, where Return removes no one.
 class MembersPart : public Part {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
 private:
     void showRows();
     void add();
+    // Removes the member `id`, `remove` busy meanwhile; a reader hears it done.
+    void removeMember(QWidget* remove, const QString& id, const QString& title);
 
     AppModel& m_app;
     MembersModel* m_model;
@@ -48,6 +52,8 @@ private:
     InputField* m_name;
     SelectField* m_role;
     MButton* m_add;
+    // Says a removal to a reader, which sees no toast for it.
+    NoticeLine* m_spoken;
 };
 
 } // namespace nolvar

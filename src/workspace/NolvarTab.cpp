@@ -6,6 +6,7 @@
 #include "design/Metrics.h"
 #include "design/Part.h"
 #include "design/Parts.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "settings/kit/RoutinesPart.h"
@@ -120,8 +121,8 @@ void NolvarTab::build() {
     for (const auto& [key, title] : toggles()) {
         auto* toggle = new MSwitch(title);
         const QString written = assistant::writtenKeyOf(key);
-        connect(toggle, &QAbstractButton::clicked, this, [this, written](bool on) {
-            m_settings->save(assistant::switchChange(written, on), m_app, false);
+        connect(toggle, &QAbstractButton::clicked, this, [this, toggle, written](bool on) {
+            PressBusy::during(toggle, m_settings->save(assistant::switchChange(written, on), m_app, false));
             showAnswers();
         });
         rows->addWidget(new Row(title, std::nullopt, nullptr, toggle));

@@ -9,6 +9,7 @@
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
@@ -116,7 +117,7 @@ void ReportTab::rebuild() {
             new MSwitch(QStringLiteral("Send it"), readFlag(settings.member(QStringLiteral("reportOn"))));
         connect(m_send, &QAbstractButton::clicked, this, [this, model](bool on) {
             if (model)
-                model->saveReportOn(on);
+                PressBusy::during(m_send, model->saveReportOn(on));
             // The switch moves once the reloaded settings say so.
             const QSignalBlocker quiet(m_send);
             m_send->setChecked(!on);

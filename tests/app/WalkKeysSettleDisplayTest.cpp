@@ -13,6 +13,7 @@
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatShareForm.h"
 #include "ask/screens/ChatThread.h"
+#include "ask/screens/Welcome.h"
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/Consent.h"
@@ -29,6 +30,7 @@
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
+#include "design/Row.h"
 #include "design/Settled.h"
 #include "design/TextArea.h"
 #include "design/ToastHost.h"
@@ -45,8 +47,10 @@
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
 #include "workspace/DictionaryTab.h"
+#include "workspace/MembersPart.h"
 #include "workspace/NolvarTab.h"
 #include "workspace/TextCard.h"
+#include "workspace/WorkspaceTab.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -390,6 +394,62 @@ public:
 
     QPointer<ChatScreen> chat;
     QPointer<EntryPage> page;
+    // The workspace tab of "Studio", whose members Cy and Dee the user may remove.
+    void openMembers() {
+        workInStudio();
+        auto& db = service->database();
+        ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES "
+                            "('cy', 'cy@studio.example', 'Cy Park', 'team-studio'), "
+                            "('dee', 'dee@studio.example', 'Dee Ito', 'team-studio')"));
+        ASSERT_TRUE(db.exec("INSERT INTO members (workspace, account, role) VALUES "
+                            "('team-studio', 'cy', 'member'), ('team-studio', 'dee', 'member')"));
+        begin();
+        EXPECT_TRUE(model().openLink("tesquaar://settings?tab=workspace"));
+        ASSERT_TRUE(spinUntil([&] { return removeButton("Cy Park") && removeButton("Dee Ito"); }, 10000));
+        waitStill(window);
+    }
+    MembersPart* members() const {
+        WorkspaceTab* tab = studioTab<WorkspaceTab>();
+        return tab ? tab->members() : nullptr;
+    }
+    Row* memberRow(const QString& name) const {
+        if (MembersPart* part = members())
+            for (Row* row : part->rows())
+                if (row->accessibleName() == name && row->isVisible())
+                    return row;
+        return nullptr;
+    }
+    QWidget* removeButton(const QString& name) const {
+        Row* row = memberRow(name);
+        return row ? controlNamed(row, "Remove " + name + " from the workspace") : nullptr;
+    }
+    // What the welcome cards show, for a failure.
+    QString welcomeSays() const {
+        QStringList said;
+        for (Welcome* welcome : window->findChildren<Welcome*>()) {
+            said.append(QStringLiteral("card shown %1, busy '%2', chips %3")
+                            .arg(welcome->isVisible())
+                            .arg(welcome->busy())
+                            .arg(welcome->chips().size()));
+            for (QWidget* chip : welcome->chips())
+                said.append(chip->accessibleName() + (chip->isEnabled() ? "" : " (off)"));
+        }
+        return QStringLiteral("place %1, profile welcome %2: ")
+                   .arg(model().place().route())
+                   .arg(model().me() && model().me()->welcome) +
+               said.join(", ");
+    }
+    // The welcome card's closing button while it can be pressed.
+    QWidget* welcomeClose() const {
+        for (Welcome* welcome : window->findChildren<Welcome*>()) {
+            QWidget* close =
+                welcome->isVisible() && !welcome->chips().isEmpty() ? welcome->chips().last() : nullptr;
+            if (close && close->isVisible() && close->isEnabled())
+                return close;
+        }
+        return nullptr;
+    }
+
     QPointer<ChatShareForm> form;
 };
 
@@ -599,6 +659,56 @@ const SettleCase settleCases[] = {
              10000));
      },
      "push button", "Good answer", "Not right", nullptr, nullptr, true},
+    // Removed at once by the keys while the service is slow: busy meanwhile, a second Return removes no one;
+    // then the removal is heard and the keys land on the next member's row, where Return acts on nothing.
+    {"AMemberRemovedWhileTheServiceIsSlow",
+     [](WalkKeysSettle& f) {
+         f.openMembers();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.removeButton("Cy Park"));
+     },
+     [](WalkKeysSettle& f) {
+         f.service->faults().add(
+             service::Fault{"DELETE", "/api/members/:id", service::Fault::Kind::late, 500, {}, -1, 2});
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
+         // Where the keys are held, as the window hands it on.
+         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+         EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
+             << "a second Return sent a second removal";
+         f.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return !f.memberRow("Cy Park") && f.memberRow("Dee Ito"); }, 10000));
+         EXPECT_EQ(f.service->faults().taken(), 1);
+     },
+     "list item", "Dee Ito", "Role of Dee Ito", "notification: Removed Cy Park from the workspace",
+     "push button: Remove Dee Ito from the workspace"},
+    // "Skip for now" by Return while the service is slow: the card goes, and the keys go to the box it
+    // invited the user to write in, never by the box's other controls.
+    {"TheWelcomeSkippedWhileTheServiceIsSlow",
+     [](WalkKeysSettle& f) {
+         // Cookies answered: the welcome is the home's card.
+         ASSERT_TRUE(f.service->database().exec("UPDATE accounts SET analytics = 'no' WHERE id = 'local'"));
+         f.begin();
+         f.model().setPlace(Place::chat());
+         ASSERT_TRUE(spinUntil([&] { return f.welcomeClose(); }, 10000)) << f.welcomeSays().toStdString();
+         f.waitStill(f.window);
+         f.tabInto(f.welcomeClose());
+     },
+     [](WalkKeysSettle& f) {
+         f.service->faults().add(
+             service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 1});
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
+         f.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return f.model().me() && !f.model().me()->welcome; }, 10000));
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 const QList<Welcome*> shown = f.window->findChildren<Welcome*>();
+                 return std::none_of(shown.cbegin(), shown.cend(), [](Welcome* w) { return w->isVisible(); });
+             },
+             10000));
+     },
+     "text", "Message", "Add", nullptr, "push button: Usage limits"},
     {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },
      [](WalkKeysSettle& f) {
          // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.

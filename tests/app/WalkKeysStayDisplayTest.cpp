@@ -15,12 +15,14 @@
 #include "brain/views/PointsEditor.h"
 #include "client/API.h"
 #include "design/ChipButton.h"
+#include "design/Dialog.h"
 #include "design/DialogHost.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
+#include "design/MSwitch.h"
 #include "design/RailRow.h"
 #include "design/SelectField.h"
 #include "session/WebSheet.h"
@@ -30,7 +32,10 @@
 #include "shell/SignInScreen.h"
 #include "shell/WorkspaceSwitch.h"
 #include "workspace/DictionaryTab.h"
+#include "workspace/MembersPart.h"
+#include "workspace/NolvarTab.h"
 #include "workspace/ReportTab.h"
+#include "workspace/WorkspaceTab.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,7 +89,9 @@ public:
     using MainWindowFixture::rail;
     using MainWindowFixture::shownScreen;
     using MainWindowFixture::window;
+    using ServiceWindowFixture::query;
     using ServiceWindowFixture::service;
+    using WalkWindow::awaitingReply;
     using WalkWindow::press;
     using WalkWindow::tabInto;
     using WalkWindow::waitStill;
@@ -287,6 +294,54 @@ public:
         service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, -1, 1});
         tabInto(consent->refuseButton());
         return consent;
+    }
+
+    // The workspace tab of "Studio", its "Add someone" opened from the keys and an address typed there, the
+    // service slow to add anyone: the keys in the address.
+    void addSomeoneTyped() {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=workspace")));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                MembersPart* members = membersPart();
+                return members && controlNamed(members, QStringLiteral("Add someone"));
+            },
+            10000));
+        waitStill(window);
+        MembersPart* members = membersPart();
+        tabInto(controlNamed(members, QStringLiteral("Add someone")));
+        pressAll({{Qt::Key_Return}});
+        ASSERT_TRUE(spinUntil([&] { return members->emailField()->editor()->hasFocus(); }));
+        pressAll({typing("fay@studio.example")});
+        // Held until released, then refused; a second request would go through at once.
+        service->faults().add(service::Fault{"POST", "/api/members", service::Fault::Kind::refuse, 422,
+                                             "Adding is resting.", -1, 1});
+    }
+    // The assistant's tab of "Studio", the service slow to save: the keys on "General knowledge".
+    void assistantSwitchSlow() {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=nolvar")));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                NolvarTab* tab = assistantTab();
+                return tab && tab->switches().size() == 3 && tab->switches().first()->isEnabled();
+            },
+            10000));
+        waitStill(window);
+        service->faults().add(
+            service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 2});
+        tabInto(assistantTab()->switches().first());
+    }
+    NolvarTab* assistantTab() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        return screen ? qobject_cast<NolvarTab*>(screen->tabView()) : nullptr;
+    }
+    MembersPart* membersPart() const {
+        auto* screen = shownScreen<SettingsScreen>();
+        auto* tab = screen ? qobject_cast<WorkspaceTab*>(screen->tabView()) : nullptr;
+        return tab ? tab->members() : nullptr;
     }
 
     // The keys are on the stop in the place of `control`, which keeps them while disabled, and the ring is
@@ -647,6 +702,46 @@ const KeysCase keysCases[] = {
              return keep && keep->isVisible() && keep->isEnabled();
          }));
      }},
+    // Return in the address twice while the service is slow: Add spins and holds the keys, and one request
+    // goes; refused, the dialog keeps the address and the keys come back to Add.
+    {"AddSomeoneWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.addSomeoneTyped(); },
+     {{Qt::Key_Return}, {Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         MembersPart* members = s.membersPart();
+         ASSERT_TRUE(members);
+         EXPECT_TRUE(members->addButton()->isLoading()) << "Add shows nothing busy";
+         WalkKeysStay::expectHeldBy(members->addButton(), "Add");
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return !members->addButton()->isLoading(); }, 10000));
+         EXPECT_EQ(s.service->faults().taken(), 1) << "a second Return sent a second request";
+         EXPECT_TRUE(members->addDialog()->isPresented());
+         EXPECT_EQ(members->emailField()->text(), "fay@studio.example");
+     },
+     {"Add", "push button"},
+     {"Close", "push button"},
+     [](WalkKeysStay& s) {
+         EXPECT_EQ(s.service->faults().taken(), 1);
+         EXPECT_EQ(s.query("SELECT COUNT(*) FROM accounts WHERE email = 'fay@studio.example'"), "0")
+             << "a second Return added the person";
+     }},
+    // A switch pressed twice while the service is slow: busy, it keeps the keys and sends one change.
+    {"AnAssistantSwitchWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.assistantSwitchSlow(); },
+     {{Qt::Key_Space}, {Qt::Key_Space}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         EXPECT_FALSE(spinUntil([&] { return s.service->faults().held() > 1; }, 1000))
+             << "a second press sent a second change";
+         WalkKeysStay::expectKeptFor(s.assistantTab()->switches().first(), "General knowledge");
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil(
+             [&] { return !s.awaitingReply() && s.assistantTab()->switches().first()->isEnabled(); }, 10000));
+     },
+     {"General knowledge", "check box"},
+     {"OpenAI", "check box"},
+     [](WalkKeysStay& s) { EXPECT_EQ(s.service->faults().taken(), 1); }},
     {"AConsentAnswerSentLate",
      [](WalkKeysStay& s) { ASSERT_TRUE(s.consentHeldBack()); },
      {{Qt::Key_Return}},

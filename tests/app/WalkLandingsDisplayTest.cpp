@@ -15,8 +15,12 @@
 #include "brain/model/EntryModel.h"
 #include "brain/screens/BrainScreen.h"
 #include "brain/screens/ProjectChip.h"
+#include "design/BrandText.h"
 #include "design/ChipButton.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/IconButton.h"
+#include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
@@ -34,6 +38,7 @@
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
 #include "workspace/MembersPart.h"
+#include "workspace/OverviewCard.h"
 #include "workspace/WorkspaceTab.h"
 
 #include <QCoreApplication>
@@ -257,6 +262,39 @@ TEST_F(WalkLandings, AnEntrysMoreMenuGivesTheKeysBackToMore) {
         ASSERT_TRUE(spinUntil([&] { return DialogHost::of(window->root())->topId().isEmpty(); }));
         expectKeysOn([&](QWidget* focus) { return focus == page->moreButton(); }, "More");
     }
+}
+
+// A double click on the scrim of "Leave your edit?" keeps editing: the keys go back to the field the question
+// was about, where typed letters go on, not to the scrim the second press lands on as the card leaves.
+TEST_F(WalkLandings, ADoubleClickOnTheScrimKeepsTheKeysInTheEdit) {
+    openSettings("workspace");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* tab = qobject_cast<WorkspaceTab*>(screen->tabView());
+    ASSERT_TRUE(tab);
+    QWidget* editor = tab->overview()->nameField()->editor();
+    tabInto(editor);
+    press(Qt::Key_End);
+    for (const char letter : std::string(" Zq"))
+        QTest::keyClick(window->windowHandle(), letter);
+    ASSERT_TRUE(tab->overview()->nameField()->text().endsWith(" Zq"));
+    DialogHost* host = DialogHost::of(window->root());
+    const auto question = [&] {
+        auto* card = host->entries().isEmpty()
+                         ? nullptr
+                         : qobject_cast<DialogCard*>(host->entries().last().content.data());
+        return card && card->isVisible() ? card->titleLabel()->text() : QString();
+    };
+    app->receiveLink(QStringLiteral("tesquaar://tasks"));
+    ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000));
+    waitStill(host);
+    // Far from the card, on the scrim, through the window system.
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(window->width() - 24, window->height() - 24));
+    ASSERT_TRUE(spinUntil([&] { return question().isEmpty(); }));
+    expectKeysOn([&](QWidget* focus) { return focus == editor; }, "the workspace's name");
+    QTest::keyClick(window->windowHandle(), 'x');
+    EXPECT_TRUE(tab->overview()->nameField()->text().endsWith(" Zqx"))
+        << "typed into nothing: " << tab->overview()->nameField()->text().toStdString();
 }
 
 // Sign in is the sign-in screen's default action: the keys are on it after a sign-out, after Cancel and

@@ -331,7 +331,7 @@ TEST_F(WorkspaceFlow, MemberIdsAreOneSegmentAndAnEmptyIdSendsNothing) {
     service.on("DELETE", "/api/members/:id", standin::Reply::json(500, R"({"error":"Down."})"));
     MembersModel members(*model, space("w2", "Studio Team"));
     ASSERT_TRUE(awaitVoid(members.setRole("", "owner")));
-    ASSERT_TRUE(awaitVoid(members.remove("")));
+    ASSERT_EQ(await(members.remove("")), std::optional<bool>(false));
     EXPECT_TRUE(calls(service).empty());
 
     // A failed role change reloads so the picker shows the service's role; a failed removal does not.
@@ -341,7 +341,7 @@ TEST_F(WorkspaceFlow, MemberIdsAreOneSegmentAndAnEmptyIdSendsNothing) {
     EXPECT_EQ(service.last("PATCH", "/api/members/:id")->header("x-nolvar-space"), "w2");
     EXPECT_EQ(service.last("PATCH", "/api/members/:id")->body, R"({"role":"owner"})");
     service.clearLog();
-    ASSERT_TRUE(awaitVoid(members.remove("a/../b")));
+    ASSERT_EQ(await(members.remove("a/../b")), std::optional<bool>(false));
     EXPECT_EQ(calls(service), (std::vector<std::string>{"DELETE /api/members/a%2F..%2Fb"}));
     EXPECT_EQ(toastTexts(*model).last(), "Down.");
 }

@@ -11,6 +11,7 @@
 #include "design/FlowLayout.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -106,6 +107,9 @@ ChatHome::ChatHome(AppModel& app, Conversation& conversation, bool compact, Hook
                           : new Composer(app, conversation, !compact, QStringLiteral("Ask anything"), true,
                                          m_hooks.onRecord);
     m_composer->setBig(!compact);
+    // The welcome closed by its own button hands the keys to the box it invites the user to write in.
+    if (QWidget* field = m_composer->messageField())
+        KeysLanding::landsFor(field, Welcome::thingKey());
 
     if (compact) {
         rows->addStretch(1);
@@ -208,6 +212,7 @@ void ChatHome::syncBanner() {
             m_banner = new Consent(&m_app);
         } else if (kind == QLatin1String("welcome")) {
             auto* welcome = new Welcome(m_app);
+            KeysLanding::markThing(welcome, Welcome::thingKey());
             connect(welcome, &Welcome::asked, this, [this](const QString& text) {
                 if (m_hooks.onAsk)
                     m_hooks.onAsk(text);

@@ -19,7 +19,6 @@
 #include "design/Thinking.h"
 #include "design/TokenLabel.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -173,7 +172,9 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
     m_dock->setSpacing(0);
     m_followUp = new FollowUpDock(conversation, dockColumn);
     m_dock->addWidget(m_followUp);
-    connect(m_followUp, &FollowUpDock::cardLeftWithKeys, this, &ChatThread::keysToSettledCard);
+    // The answer's row shows the card that settled in the dock from now on, made before the keys it had land
+    // on it, as the same card where it now stands.
+    connect(m_followUp, &FollowUpDock::cardLeftWithKeys, this, &ChatThread::syncRows);
     m_composer = new Composer(app, conversation, false, QStringLiteral("Reply to Nolvar"), false,
                               m_hooks.onRecord, {}, dockColumn);
     m_dock->addWidget(m_composer);
@@ -353,27 +354,6 @@ qsizetype ChatThread::syncRows() {
         m_items << row;
     }
     return keep;
-}
-
-void ChatThread::keysToSettledCard(qint64 index) {
-    // The answer's row shows the card from now on: made now, it is shown by an event posted as it is laid
-    // in, and the keys follow after it.
-    syncRows();
-    QTimer::singleShot(0, this, [this, index] {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && !m_followUp->isAncestorOf(focus))
-            return;
-        for (const Row& row : std::as_const(m_items)) {
-            auto* answer = qobject_cast<AnswerView*>(row.view);
-            ActionCard* card = answer && answer->message().index == index ? answer->card() : nullptr;
-            if (!card)
-                continue;
-            // The settled card itself, which reads its outcome: its Undo would act on the next Return.
-            if (card->isVisible() && card->isEnabled())
-                card->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    });
 }
 
 void ChatThread::growUp() {

@@ -87,8 +87,6 @@ private:
     void refreshReceipts();
     void scrollToEnd();
     void easeToEnd();
-    // The keys of an open card that settled in the dock go to the card where it now stands.
-    void keysToSettledCard(qint64 index);
 
     AppModel& m_app;
     QPointer<Conversation> m_conversation;

@@ -31,6 +31,8 @@ public:
     };
     static const QList<Example>& examples();
     static const QStringList& defaultKinds();
+    // The card as a thing the keys find their place by (see KeysLanding::markThing).
+    static QString thingKey() { return QStringLiteral("welcome"); }
 
     explicit Welcome(AppModel& app, QWidget* parent = nullptr);
 

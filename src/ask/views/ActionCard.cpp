@@ -9,6 +9,7 @@
 #include "design/FadeIn.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -154,6 +155,8 @@ ActionCard::ActionCard(AppModel& app, const Card& card, const QString& chatId, O
 
 void ActionCard::start(CardDecisions& decisions) {
     m_decisions = &decisions;
+    // One card wherever it stands (the dock, its answer's row): the keys of one that goes find the other.
+    KeysLanding::markThing(this, QStringLiteral("card:") + m_chatId + QLatin1Char('/') + m_card.id);
     for (const auto& field : m_card.fields)
         if (!m_values.contains(field.key))
             m_values.insert(field.key, field.value);

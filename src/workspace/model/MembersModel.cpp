@@ -110,13 +110,14 @@ QCoro::Task<> MembersModel::setRole(QString id, QString role) {
     co_await std::move(sent);
 }
 
-QCoro::Task<> MembersModel::remove(QString id) {
+QCoro::Task<bool> MembersModel::remove(QString id) {
     if (id.isEmpty())
-        co_return;
+        co_return false;
     QPointer<AppModel> app(&m_app);
     auto call = m_app.writes().api().del(QStringLiteral("/api/members/") + API::segment(id), m_space.id);
     auto sent = send(app, this, std::move(call), false);
-    co_await std::move(sent);
+    const Result<JSON> reply = co_await std::move(sent);
+    co_return bool(reply);
 }
 
 } // namespace nolvar

@@ -34,8 +34,8 @@ public:
     QCoro::Task<bool> add(QString email, QString name, QString role);
     // PATCH of the role, then a reload whatever came of it; nothing for an empty id.
     QCoro::Task<> setRole(QString id, QString role);
-    // DELETE, then a reload on success; nothing for an empty id.
-    QCoro::Task<> remove(QString id);
+    // DELETE, then a reload on success; nothing for an empty id. True once removed.
+    QCoro::Task<bool> remove(QString id);
 
     // "members" (an array, or one held as JSON text) and "can_edit" of a list reply.
     static std::pair<JSONArray, bool> read(const JSON& reply);
