@@ -69,8 +69,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The session's end quits as Ctrl+Q does, saving what quitting saves.
-    nolvar::QuitOnSignals quitOnSignals;
     nolvar::Appearance::shared().start();
     nolvar::registerFonts();
 
@@ -86,6 +84,9 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app(nolvar::Scheduler::system(), engines.screens());
     app.model().setWidgetFeedPort(&widgetFeed);
     engines.install(app);
+    // The session's end quits as Ctrl+Q does, saving what quitting saves within its bound; nobody is there
+    // to answer a question.
+    nolvar::QuitOnSignals quitOnSignals([&app] { app.model().quit(); });
     engines.start(app);
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);

@@ -125,7 +125,7 @@ void AppModel::renameShown(const Place& shown, const Place& place) {
     // A screen left meanwhile names nothing: the place is the user's.
     if (shown != m_place)
         return;
-    go(place, {});
+    go(place, {}, false);
 }
 
 void AppModel::dropWaitingPlace() {
@@ -181,8 +181,11 @@ std::optional<Place> AppModel::waitingPlace() const {
     return m_waiting ? std::optional<Place>(m_waiting->place) : std::nullopt;
 }
 
-void AppModel::go(const Place& place, const QList<PlaceRequest>& requests) {
+void AppModel::go(const Place& place, const QList<PlaceRequest>& requests, bool leaving) {
     if (m_place != place) {
+        // The screen shown goes: what saves as it is left saves now, before the next screen takes its place.
+        if (leaving)
+            leaveInput();
         m_place = place;
         emit placeChanged();
     }

@@ -134,8 +134,21 @@ public:
     QCoro::Task<> loadRecents();
     // The web sign-in, then the profile and the recent chats. Nothing when signed in, else why not.
     QCoro::Task<std::optional<Door::Error>> signIn();
-    // Sends the queued usage events and the sign-out request, deletes the token, signs out locally.
+    // Signs out as the user asked (the account menu, the palette, the tray): says at once that it saves and
+    // signs out, leaves what saves as it is left and waits for every change of the session, then sends the
+    // queued usage events and the sign-out request, deletes the token and signs out locally. One at a time: a
+    // sign-out asked for while one is under way does nothing.
     QCoro::Task<> signOut();
+    bool signingOut() const { return m_signingOut > 0; }
+    // Ends the app, as the user asked (Quit by any path) or as the desktop session ends: what saves as it is
+    // left is left, and every change of the session is waited for, `quitBoundMs` at most, said while it
+    // waits; a sign-out under way then takes the token with it, so that the next launch is signed out.
+    // Nothing is asked here: what would be lost is the caller's to ask about first. Once only.
+    QCoro::Task<> quit();
+    static constexpr int quitBoundMs = 5000;
+    // The part of every way out that happens at once (a change of place, a switch, sign-out, quit, the
+    // window's close): each field that saves as it is left is left, so that its save goes out now.
+    void leaveInput();
     // Forgets the cached profile and resets the state to signed out; the token is left to the caller. Ends
     // every request of the session and a connector's authorisation still under way, then posts the notice
     // "nolvar.session-ended" for what the session left in memory.
@@ -151,6 +164,10 @@ public:
     // The user's switch: while something holds the user's input, it waits as a change of place does and
     // the holder comes forward; it ends then, the switch made later or never. Failures show as danger toasts.
     QCoro::Task<> switchWorkspace(QString id);
+    // The app follows the service to the space `id` (the space shown was left): the switch is posted
+    // whatever holds the user's input, and the account is read again whatever came of it, so that the app
+    // shows the space and the chats the service keeps. True when the switch went through.
+    QCoro::Task<bool> followWorkspace(QString id);
     QCoro::Task<std::optional<Failure>> createWorkspace(QString name, QString handle);
     // True once the service took the title (a refusal shows as a danger toast and changes nothing).
     QCoro::Task<bool> renameChat(QString id, QString title);
@@ -199,10 +216,16 @@ private:
     // After a change of what holds: the change that waited happens once nothing holds, and one the user
     // asked for is asked about again while something still does.
     void settleWaiting();
-    // Goes to the place at once and hands its requests over.
-    void go(const Place& place, const QList<PlaceRequest>& requests);
-    // Posts the switch, then reloads the account.
-    QCoro::Task<> postSwitch(QString id);
+    // Goes to the place at once and hands its requests over; a new place is a way out of the one shown,
+    // left first unless `leaving` is false (the same screen named anew, the session gone).
+    void go(const Place& place, const QList<PlaceRequest>& requests, bool leaving = true);
+    // Posts the switch, then reloads the account. True when the switch went through.
+    QCoro::Task<bool> postSwitch(QString id);
+    // Leaves what saves as it is left and waits for every change of the session, `boundMs` at most when not
+    // negative; while it waits, a toast says `saying` (unless empty). False when the bound passed first.
+    QCoro::Task<bool> saveBeforeLeaving(QString saying, int boundMs);
+    // Shows a toast that stays until it is dismissed by the id given: what a way out waits for.
+    QUuid say(const QString& waiting);
     void setNewChatToken(qint64 token);
     void setPhase(Phase phase);
     void setMe(std::optional<Me> me);
@@ -231,8 +254,9 @@ private:
     quint64 m_sessionSerial = 0;
     // Connector authorisations under way; sign-out ends their wait for the browser.
     int m_authorizing = 0;
-    // Sign-outs on request under way; the refusal notices they cause are theirs.
+    // Sign-outs on request under way (one at most); the refusal notices they cause are theirs.
     int m_signingOut = 0;
+    bool m_quitting = false;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;

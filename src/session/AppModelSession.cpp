@@ -170,31 +170,6 @@ QCoro::Task<std::optional<Door::Error>> AppModel::signIn() {
     co_return std::nullopt;
 }
 
-QCoro::Task<> AppModel::signOut() {
-    QPointer<AppModel> self(this);
-    // A refusal of the request below is this sign-out's own: the client's notice of it, which may arrive
-    // while the keyring is still deleting the token, brings no toast.
-    ++m_signingOut;
-    // What saves as it is left is left first, and saved while the token is still stored.
-    const quint64 before = m_writes.begun();
-    if (m_hold.leave)
-        m_hold.leave();
-    auto saved = m_writes.ended(before, m_writes.begun());
-    co_await std::move(saved);
-    if (!self)
-        co_return;
-    Track::flush();
-    // The client has already reported a failure of this request; every failure is then ignored.
-    const JSON empty = JSON::object({});
-    const QString path = QStringLiteral("/api/auth/signout");
-    co_await m_api.post(path, empty);
-    co_await API::tokenStore().remove(TokenStore::deviceTokenKey);
-    if (!self)
-        co_return;
-    signOutLocally();
-    --m_signingOut;
-}
-
 void AppModel::signOutLocally() {
     // Every request of the session ends here; a reply past its cancellation finds a new session.
     ++m_sessionSerial;
@@ -207,9 +182,11 @@ void AppModel::signOutLocally() {
     m_feed->stopWidgetFeed();
     setMe(std::nullopt);
     setRecents({});
-    // The session's screens go with it: nothing waits for what they held.
-    m_waiting.reset();
-    go(Place::chat(), {});
+    // The session's screens go with it: nothing waits for what they held, and a question about a change
+    // that waited goes with its reason.
+    m_aside.reset();
+    setWaiting(std::nullopt);
+    go(Place::chat(), {}, false);
     setPhase(Phase::signedOut);
     afterProfile();
     Notices::shared().post(Notices::sessionEnded);

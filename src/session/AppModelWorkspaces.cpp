@@ -58,22 +58,40 @@ QCoro::Task<> AppModel::switchWorkspace(QString id) {
     co_await std::move(switching);
 }
 
-QCoro::Task<> AppModel::postSwitch(QString id) {
+QCoro::Task<bool> AppModel::postSwitch(QString id) {
     QPointer<AppModel> self(this);
     if (!m_me || id == m_me->workspace.id)
-        co_return;
+        co_return false;
     const quint64 session = m_sessionSerial;
+    // The space's screens go: what they save as they are left lands in the space it was typed in.
+    auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes…"), -1);
+    co_await std::move(saved);
+    if (!self || !sameSession(session))
+        co_return false;
     const JSON body = JSON::object({{QStringLiteral("id"), id}});
     const QString path = QStringLiteral("/api/workspaces/switch");
     auto call = m_writes.api().post(path, body);
     const Result<JSON> reply = co_await std::move(call);
     if (!self || !sameSession(session))
-        co_return;
+        co_return false;
     if (!reply) {
         m_toasts.showError(reply.failure());
-        co_return;
+        co_return false;
     }
     co_await reloadAccount();
+    co_return true;
+}
+
+QCoro::Task<bool> AppModel::followWorkspace(QString id) {
+    QPointer<AppModel> self(this);
+    const quint64 session = m_sessionSerial;
+    auto switching = postSwitch(id);
+    const bool switched = co_await std::move(switching);
+    if (!self || !sameSession(session) || switched)
+        co_return switched;
+    // Refused, or already there as the service moved the account itself: the app shows what it keeps.
+    co_await reloadAccount();
+    co_return false;
 }
 
 QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QString handle) {

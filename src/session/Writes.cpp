@@ -4,6 +4,7 @@
 #include "session/Toasts.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -35,14 +36,23 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
     co_return reply;
 }
 
-QCoro::Task<> Writes::ended(quint64 from, quint64 to) {
+QCoro::Task<bool> Writes::settled(int boundMs) {
     QPointer<Writes> self(this);
-    const auto running = [&] {
-        return std::any_of(m_running.begin(), m_running.end(),
-                           [&](quint64 count) { return count > from && count <= to; });
-    };
-    while (self && running())
-        co_await qCoro(this, &Writes::changeEnded);
+    QElapsedTimer clock;
+    clock.start();
+    while (self && !m_running.isEmpty()) {
+        std::chrono::milliseconds left(-1);
+        if (boundMs >= 0) {
+            left = std::chrono::milliseconds(boundMs - clock.elapsed());
+            if (left.count() <= 0)
+                co_return false;
+        }
+        auto ended = qCoro(this, &Writes::changeEnded, left);
+        const auto landed = co_await std::move(ended);
+        if (!landed)
+            co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {

@@ -61,10 +61,11 @@ public:
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
     QCoro::Task<> undo(QString undoId, Reload reload);
 
-    // How many changes have begun so far; with a later count, names the changes begun between the two.
-    quint64 begun() const { return m_begun; }
-    // Waits until every change begun after the count `from` and up to `to` has ended, however it ended.
-    QCoro::Task<> ended(quint64 from, quint64 to);
+    // Whether a change is under way (or waiting its turn inside its run).
+    bool busy() const { return !m_running.isEmpty(); }
+    // Waits until no change is under way, those begun meanwhile included, however each ended; `boundMs` at
+    // most when it is not negative. False when the bound passed first.
+    QCoro::Task<bool> settled(int boundMs = -1);
 
 signals:
     // A change has ended.

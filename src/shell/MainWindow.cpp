@@ -184,15 +184,18 @@ void MainWindow::withdrawLeaveQuestion() {
 
 void MainWindow::quit() {
     if (!holdsDialogChanges()) {
-        QApplication::quit();
+        m_app.quit();
         return;
     }
     open();
     ask(m_quitQuestion, QStringLiteral("Quit and lose what you typed?"), QStringLiteral("Cancel"),
-        QStringLiteral("Quit"), [] { QApplication::quit(); });
+        QStringLiteral("Quit"), [this] { m_app.quit(); });
 }
 
 void MainWindow::signOut() {
+    // The sign-out under way says so already; a second press asks nothing and starts nothing.
+    if (m_app.signingOut())
+        return;
     if (!holdsDialogChanges()) {
         m_app.signOut();
         return;
@@ -328,6 +331,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // what the user typed: then the window only hides, and comes back with it.
     event->accept();
     if (m_root && !holdsDialogChanges()) {
+        // The screens go as on every way out: what saves as it is left saves first.
+        m_app.leaveInput();
         RootView* root = m_root;
         m_root = nullptr;
         takeCentralWidget();

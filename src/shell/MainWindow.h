@@ -44,12 +44,13 @@ public:
     // Whether something in the window holds the user's input: a dialog holding what the user typed, picked
     // or switched in it (or guarding what was typed or asked), or a field edited in place.
     bool holdsDialogChanges() const;
-    // Ends the app: at once, unless something holds what the user typed; then the window comes forward and
-    // asks "Quit and lose what you typed?", with the keys on Cancel.
+    // Ends the app through the app model's quit (which saves what saves as it is left first): at once,
+    // unless something holds what the user typed; then the window comes forward and asks "Quit and lose
+    // what you typed?", with the keys on Cancel.
     void quit();
     // Signs out, as every sign-out the user asks for does: at once, unless something holds what the user
     // typed; then the window comes forward and asks "Sign out and lose what you typed?", with the keys on
-    // Cancel.
+    // Cancel. Nothing while a sign-out is under way.
     void signOut();
     // Brings the window forward where the user's input is held, as a change of place waits for it. A
     // question guarding the input settles the change by its answer; a dialog holding what was typed or

@@ -8,6 +8,7 @@
 
 #include "app/Walk.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
 #include "brain/views/FreeText.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
@@ -18,7 +19,9 @@
 #include "session/SettingsTab.h"
 #include "shell/AccountRow.h"
 #include "shell/RecentList.h"
+#include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
+#include "support/QuitCatcher.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -35,7 +38,7 @@ using namespace nolvar::test;
 
 namespace {
 
-enum class Way { otherChat, sidebar, link, workspace, signOut };
+enum class Way { otherChat, sidebar, link, workspace, signOut, quit, trayQuit, trayNewChat, close };
 
 const char* wayName(Way way) {
     switch (way) {
@@ -49,6 +52,14 @@ const char* wayName(Way way) {
         return "a workspace switch";
     case Way::signOut:
         return "sign-out";
+    case Way::quit:
+        return "Ctrl+Q";
+    case Way::trayQuit:
+        return "the tray's Quit";
+    case Way::trayNewChat:
+        return "the tray's New chat";
+    case Way::close:
+        return "the window's close";
     }
     return "";
 }
@@ -135,7 +146,7 @@ protected:
 
     // The title of the question on top of the window; empty when none is asked.
     QString question() const {
-        DialogHost* host = DialogHost::of(window->root());
+        DialogHost* host = window->root() ? DialogHost::of(window->root()) : nullptr;
         auto* card = host && !host->entries().isEmpty()
                          ? qobject_cast<DialogCard*>(host->entries().last().content.data())
                          : nullptr;
@@ -185,7 +196,44 @@ protected:
             click(rail()->accountRow());
             pick("Sign out");
             break;
+        case Way::quit:
+            QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q")));
+            break;
+        case Way::trayQuit:
+        case Way::trayNewChat: {
+            QMenu* tray = app->tray().menu();
+            tray->popup(QPoint(200, 200));
+            pick(tray, way == Way::trayQuit ? QStringLiteral("Quit Nolvar") : QStringLiteral("New chat"));
+            break;
         }
+        case Way::close:
+            keys->close();
+            break;
+        }
+    }
+
+    // Whether any row the service stores holds `marker` in one of its values.
+    bool storedAtService(const QString& marker) {
+        auto& db = service->database();
+        const auto tables = db.query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        for (const auto& table : tables.value_or(std::vector<service::Database::Row>{})) {
+            const auto rows = db.query("SELECT * FROM \"" + service::Database::text(table[0]) + "\"");
+            for (const auto& row : rows.value_or(std::vector<service::Database::Row>{}))
+                for (const auto& value : row)
+                    if (QString::fromStdString(service::Database::text(value)).contains(marker))
+                        return true;
+        }
+        return false;
+    }
+
+    // After the window's close, which only hides it while something holds: it comes back as a second
+    // launch brings it, with what it held.
+    void reopenIfClosed() {
+        if (window->isVisible())
+            return;
+        app->openMain();
+        ASSERT_TRUE(spinUntil([&] { return window->isVisible() && window->root() && mainView(); }));
+        activate();
     }
 
     // Lets what holds on the place go, the way the user does it: another place, and Leave when asked.
@@ -232,26 +280,56 @@ protected:
         EXPECT_EQ(window->holdsDialogChanges(), keeping == HeldInput::Keeping::asks)
             << "the hold does not know what the field holds; held: "
             << (held ? describe(held).toStdString() : std::string("nothing"));
-        const QList<Way> ways =
-            spot.chat ? QList<Way>{Way::otherChat, Way::sidebar, Way::link, Way::workspace, Way::signOut}
-                      : QList<Way>{Way::sidebar, Way::link, Way::workspace, Way::signOut};
-        // What its owner keeps goes with a change of place that asks nothing; sign-out is not tried on it.
+        QList<Way> ways = spot.chat ? QList<Way>{Way::otherChat} : QList<Way>{};
+        ways << Way::sidebar << Way::link << Way::workspace << Way::signOut << Way::quit << Way::trayQuit
+             << Way::trayNewChat << Way::close;
+        // What its owner keeps goes with a change of place that asks nothing; what saves as it is left goes
+        // with the window's close too, and is then at the service. Sign-out is not tried on either.
+        const bool saves = keeping == HeldInput::Keeping::whenLeft;
         const Way way = keeping == HeldInput::Keeping::asks ? ways.at(turn % ways.size())
-                                                            : (spot.chat ? Way::otherChat : Way::sidebar);
+                        : saves && turn % 2 == 1            ? Way::close
+                        : spot.chat                         ? Way::otherChat
+                                                            : Way::sidebar;
         ++turn;
         const Place shown = model().place();
         takeWay(way);
         if (HasFatalFailure())
             return false;
         const QString expected = way == Way::signOut ? QStringLiteral("Sign out and lose what you typed?")
-                                                     : QStringLiteral("Leave your edit?");
+                                 : way == Way::quit || way == Way::trayQuit
+                                     ? QStringLiteral("Quit and lose what you typed?")
+                                     : QStringLiteral("Leave your edit?");
         if (keeping != HeldInput::Keeping::asks) {
-            EXPECT_TRUE(spinUntil([&] { return model().place() != shown; }))
-                << "the way out waited for nothing";
+            if (way == Way::close) {
+                EXPECT_TRUE(spinUntil([&] { return !window->root(); })) << "the window kept its content";
+            } else {
+                EXPECT_TRUE(spinUntil([&] { return model().place() != shown; }))
+                    << "the way out waited for nothing";
+            }
             EXPECT_TRUE(question().isEmpty())
                 << "asked about what its owner keeps: " << question().toStdString();
-            std::cout << "[kept] " << name.toStdString() << ", " << wayName(way) << std::endl;
-            return true;
+            if (saves) {
+                EXPECT_TRUE(spinUntil([&] { return storedAtService(marker); }, 10000))
+                    << "left by " << wayName(way) << ", yet the service never held it";
+            }
+            std::cout << "[" << (saves ? "saved" : "kept") << "] " << name.toStdString() << ", "
+                      << wayName(way) << std::endl;
+            reopenIfClosed();
+            return !HasFatalFailure();
+        }
+        if (way == Way::close) {
+            // Closed, the window only hides what holds: it comes back with the marker in its field.
+            EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+            reopenIfClosed();
+            if (HasFatalFailure())
+                return false;
+            const bool kept = field && textOf(field).contains(marker);
+            EXPECT_TRUE(kept) << "the window's close took the marker";
+            EXPECT_EQ(model().place(), shown);
+            std::cout << (kept ? "[kept] " : "[LOST] ") << name.toStdString() << ", " << wayName(way)
+                      << std::endl;
+            leaveForGood();
+            return !HasFatalFailure();
         }
         const bool asked = spinUntil([&] { return question() == expected; }, 5000);
         const bool kept = field && textOf(field).contains(marker);
@@ -295,6 +373,18 @@ protected:
         for (const SettingsTab& tab : SettingsTab::all())
             all.append(
                 {QStringLiteral("Settings ") + tab.label, [this, tab] { openSettingsTab(model(), tab); }});
+        all.append({QStringLiteral("a Brain entry's title"), [&] {
+                        ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + note));
+                        EntryPage* page = nullptr;
+                        ASSERT_TRUE(spinUntil([&] {
+                            page = shownScreen<EntryPage>();
+                            return page && page->model()->loaded() && page->titleText() &&
+                                   page->titleText()->isVisible();
+                        }));
+                        waitStill(window);
+                        click(page->titleText()->display());
+                        ASSERT_TRUE(spinUntil([&] { return page->titleText()->isEditing(); }));
+                    }});
         all.append({QStringLiteral("the Brain's Add a note"), [&] {
                         openFromSidebar(QStringLiteral("Brain"));
                         waitStill(window);
@@ -331,26 +421,40 @@ protected:
             << "the pick went without a word";
     }
 
-    // An entry's title typed and not left, then Sign out from the account menu: the title is saved before the
-    // token goes, and the sign-out says no error.
-    void expectTitleSavedAtSignOut() {
+    // The note's entry page, opened as a link does, with `typed` typed at the end of its title through the
+    // window and the title not left.
+    void typeIntoTitle(const QString& typed) {
         ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + note));
         EntryPage* page = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             page = shownScreen<EntryPage>();
-            return page && page->model()->loaded() && page->titleText() && page->titleText()->isVisible();
+            return page && page->model()->loaded() && page->titleText() && page->titleText()->isVisible() &&
+                   page->titleText()->draft() == storedTitle();
         }));
         waitStill(window);
+        const QString before = page->titleText()->draft();
         click(page->titleText()->display());
         ASSERT_TRUE(spinUntil([&] { return page->titleText()->isEditing(); }));
         QTest::keyClick(keys, Qt::Key_End);
-        type(QStringLiteral(" Zq"));
-        ASSERT_EQ(page->titleText()->draft(), "Launch plan Zq");
+        type(typed);
+        ASSERT_EQ(page->titleText()->draft(), before + typed);
+    }
+    QString storedTitle() {
+        return QString::fromStdString(
+            query("SELECT title FROM brain WHERE id = '" + note.toStdString() + "'"));
+    }
+
+    // An entry's title typed and not left, then Sign out from the account menu: the title is saved before the
+    // token goes, and the sign-out says no error.
+    void expectTitleSavedAtSignOut() {
+        const QString expected = storedTitle() + QStringLiteral(" Zq");
+        typeIntoTitle(QStringLiteral(" Zq"));
+        ASSERT_FALSE(HasFatalFailure());
         click(rail()->accountRow());
         pick("Sign out");
         EXPECT_TRUE(question().isEmpty()) << "asked about what saves as it is left";
         ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000));
-        EXPECT_EQ(query("SELECT title FROM brain WHERE id = '" + note.toStdString() + "'"), "Launch plan Zq");
+        EXPECT_EQ(storedTitle(), expected);
         QTest::qWait(300);
         for (const auto& toast : model().toasts().items())
             EXPECT_FALSE(toast.danger || toast.text == APIError::signedOutSentence())
@@ -386,4 +490,104 @@ TEST_F(WalkTyped, EveryTypedFieldIsKeptSavedOrAskedAboutOnEveryWayOut) {
     }
     SCOPED_TRACE("an entry's title at sign-out");
     expectTitleSavedAtSignOut();
+}
+
+// An entry's title typed and not left, then each way out the app or its window ends by: Ctrl+Q, File > Quit,
+// the tray's Quit, the window's close and the tray's New chat. The service holds the title before the way
+// out ends: a quit happens only once it is stored.
+TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
+    QMenu* tray = app->tray().menu();
+    struct Case {
+        const char* what;
+        bool quits;
+        std::function<void()> take;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q", true, [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q"))); }},
+        {"File, Quit Nolvar", true, [&] { pick(fileMenu(), QStringLiteral("Quit Nolvar")); }},
+        {"the tray's Quit", true,
+         [&] {
+             tray->popup(QPoint(200, 200));
+             pick(tray, QStringLiteral("Quit Nolvar"));
+         }},
+        {"the window's close", false, [&] { keys->close(); }},
+        {"the tray's New chat", false,
+         [&] {
+             tray->popup(QPoint(200, 200));
+             pick(tray, QStringLiteral("New chat"));
+         }},
+    };
+    QuitCatcher catcher;
+    QString atQuit;
+    catcher.atQuit = [&] { atQuit = storedTitle(); };
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString typed = QStringLiteral(" Zq%1").arg(++turn);
+        const QString expected = storedTitle() + typed;
+        typeIntoTitle(typed);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.quits) {
+            const int before = catcher.quits;
+            inEventLoop([&] {
+                c.take();
+                spinUntil([&] { return catcher.quits > before; }, 10000);
+            });
+            ASSERT_EQ(catcher.quits, before + 1) << "the app did not quit";
+            EXPECT_EQ(atQuit, expected) << "the app ended before the title was stored";
+        } else {
+            c.take();
+        }
+        EXPECT_TRUE(spinUntil([&] { return storedTitle() == expected; }, 10000))
+            << "the service holds " << storedTitle().toStdString();
+        if (!window->isVisible()) {
+            app->openMain();
+            ASSERT_TRUE(spinUntil([&] { return window->root() && mainView() && mainView()->isVisible(); }));
+            activate();
+        }
+        EXPECT_TRUE(question().isEmpty())
+            << "asked about what saves as it is left: " << question().toStdString();
+        for (const auto& toast : model().toasts().items())
+            EXPECT_FALSE(toast.danger) << toast.text.toStdString();
+    }
+}
+
+// With the service slow, an entry's title left by Tab (its save under way), then Sign out: the window says at
+// once that it saves and signs out, a second press starts nothing, and the sign-out waits for the save, which
+// the service then holds. Quitting meanwhile ends the app signed out: the token goes before the app ends.
+// A sign-in made after that keeps its token.
+TEST_F(WalkTyped, ASignOutWaitsForTheSavesUnderWayAndSaysSo) {
+    typeIntoTitle(QStringLiteral(" Zq"));
+    ASSERT_FALSE(HasFatalFailure());
+    service->faults().add(
+        service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, -1, 1});
+    QTest::keyClick(keys, Qt::Key_Tab);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the title was not sent";
+    const QString saying = QStringLiteral("Saving your changes and signing out…");
+    for (int press = 0; press < 2; ++press) {
+        click(rail()->accountRow());
+        pick("Sign out");
+        EXPECT_TRUE(spinUntil([&] { return hasToast(saying); }, 2000)) << "nothing says it signs out";
+        EXPECT_TRUE(question().isEmpty()) << question().toStdString();
+        EXPECT_EQ(model().phase(), AppModel::Phase::signedIn) << "signed out under a save under way";
+    }
+    QuitCatcher catcher;
+    bool tokenAtQuit = true;
+    catcher.atQuit = [&] { tokenAtQuit = store->items.contains(TokenStore::deviceTokenKey); };
+    inEventLoop([&] {
+        QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q")));
+        service->faults().release();
+        spinUntil([&] { return catcher.quits > 0; }, 10000);
+    });
+    ASSERT_EQ(catcher.quits, 1) << "the app did not quit";
+    EXPECT_FALSE(tokenAtQuit) << "the next launch would be signed in";
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000));
+    EXPECT_EQ(storedTitle(), "Launch plan Zq");
+    EXPECT_TRUE(spinUntil([&] { return !hasToast(saying); })) << "still said after the sign-out";
+    for (const auto& toast : model().toasts().items())
+        EXPECT_FALSE(toast.danger) << toast.text.toStdString();
+    // A sign-in made now keeps its token: no sign-out of before takes it.
+    store->items.insert(TokenStore::deviceTokenKey, QStringLiteral("newer"));
+    QTest::qWait(300);
+    EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey), "newer");
 }

@@ -222,6 +222,33 @@ TEST_F(AppModelTest, SignOutFlushesFirstAndResetsEvenOffline) {
     }
 }
 
+// A sign-out says at once that it saves and signs out, waits for a change under way (begun before it was
+// asked for) and lets it land, and takes no second press: one sign-out request goes out.
+TEST_F(AppModelTest, ASignOutWaitsForTheChangesUnderWayAndTakesNoSecondPress) {
+    bootSignedIn();
+    Reply slow = Reply::json(200, profileJSON());
+    slow.delayMs = 600;
+    service.on("PATCH", "/api/me", slow);
+    service.on("POST", "/api/auth/signout", Reply::json(200, R"({"ok":true})"));
+    service.clearLog();
+    Writes& writes = model->writes();
+    auto change = writes.run(writes.api().patch("/api/me", JSON::object({{"name", "Kept"}})));
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/me") == 1; }, 3000));
+    auto first = model->signOut();
+    auto second = model->signOut();
+    EXPECT_TRUE(awaitVoid(std::move(second), 50)) << "the second press waits as a sign-out of its own";
+    EXPECT_EQ(toastTexts(), QStringList{"Saving your changes and signing out…"});
+    EXPECT_EQ(model->phase(), AppModel::Phase::signedIn);
+    ASSERT_TRUE(awaitVoid(std::move(first), 5000));
+    const auto landed = await(std::move(change), 100);
+    ASSERT_TRUE(landed);
+    EXPECT_TRUE(landed->ok()) << "the sign-out ended the change";
+    EXPECT_EQ(model->phase(), AppModel::Phase::signedOut);
+    EXPECT_EQ(service.count("POST", "/api/auth/signout"), 1);
+    EXPECT_FALSE(tokenStored());
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+}
+
 // The toast tells of a sign-out the user did not ask for: a refused sign-out request brings none, however
 // long the keyring takes to read and delete the token, while any other refused request still brings it.
 TEST_F(AppModelTest, RefusedSignOutRequestSignsOutWithoutTheToast) {

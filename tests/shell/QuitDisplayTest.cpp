@@ -15,6 +15,7 @@
 #include "shell/RootView.h"
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
+#include "support/QuitCatcher.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,37 +31,6 @@
 
 using namespace nolvar;
 using namespace nolvar::test;
-
-namespace {
-
-// Counts the application's quits and holds them back, so that the test goes on after one.
-class QuitCatcher : public QObject {
-public:
-    QuitCatcher() { qApp->installEventFilter(this); }
-    ~QuitCatcher() override { qApp->removeEventFilter(this); }
-    int quits = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::Quit) {
-            ++quits;
-            return true;
-        }
-        return false;
-    }
-};
-
-// Runs `steps` inside the application's event loop, where a quit takes effect (outside it quitting does
-// nothing).
-void inEventLoop(const std::function<void()>& steps) {
-    QTimer::singleShot(0, qApp, [steps] {
-        steps();
-        QCoreApplication::exit(0);
-    });
-    QApplication::exec();
-}
-
-} // namespace
 
 class QuitDisplay : public StandInWindowFixture {
 protected:

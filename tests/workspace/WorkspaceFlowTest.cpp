@@ -346,27 +346,70 @@ TEST_F(WorkspaceFlow, MemberIdsAreOneSegmentAndAnEmptyIdSendsNothing) {
     EXPECT_EQ(toastTexts(*model).last(), "Down.");
 }
 
+// A failed switch after the leave says so, and the app follows the service either way: it reads the profile
+// and the chats again, and says the personal space did not open only while the service still keeps the
+// account in the space it left.
 TEST_F(WorkspaceFlow, LeavingTheActiveWorkspaceWhenTheSwitchFailsSaysSoAndFollowsTheService) {
+    struct Case {
+        const char* what;
+        std::string profile;
+        const char* active;
+        bool didNotOpen;
+    };
+    const Case cases[] = {
+        {"the service moved the account to its personal space", shellProfile("owner"), "w1", false},
+        {"the service keeps the account in the space it left", teamActive(), "w2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signInAs(teamActive());
+        service.clearLog();
+        service.on("POST", "/api/workspaces/leave", standin::Reply::json(200, R"({"ok":true})"));
+        service.on("POST", "/api/workspaces/switch",
+                   standin::Reply::json(500, R"({"error":"The switch failed."})"));
+        service.on("GET", "/api/me", standin::Reply::json(200, c.profile));
+        const auto left = await(leaveWorkspace(model.get(), space("w2", "Studio Team")));
+        ASSERT_TRUE(left && *left);
+        const auto leave = service.last("POST", "/api/workspaces/leave");
+        EXPECT_EQ(leave->body, R"({"id":"w2"})");
+        EXPECT_FALSE(leave->header("x-nolvar-space").has_value());
+        EXPECT_EQ(calls(service),
+                  (std::vector<std::string>{"POST /api/workspaces/leave", "POST /api/workspaces/switch",
+                                            "GET /api/me", "GET /api/chats"}));
+        ASSERT_TRUE(model->me());
+        EXPECT_EQ(s(model->me()->workspace.id), c.active);
+        EXPECT_EQ(model->place(), Place::settings("account"));
+        const QStringList toasts = toastTexts(*model);
+        EXPECT_TRUE(toasts.contains("The switch failed.")) << s(toasts.join(" | "));
+        EXPECT_EQ(toasts.last().startsWith("You left Studio Team. Your personal space did not open"),
+                  c.didNotOpen)
+            << s(toasts.join(" | "));
+        EXPECT_TRUE(toasts.last().startsWith("You left Studio Team")) << s(toasts.join(" | "));
+        EXPECT_EQ(model->toasts().items().last().danger, c.didNotOpen);
+    }
+}
+
+// Leaving the space shown while a field holds typed text: the app follows the service at once (the switch
+// does not wait for the field), the left space's chats go, and no toast says something failed.
+TEST_F(WorkspaceFlow, LeavingTheActiveWorkspaceWhileAFieldHoldsTextFollowsTheServiceAtOnce) {
+    model->setInputHold({[] { return true; }, [] {}, [] {}});
     service.on("POST", "/api/workspaces/leave", standin::Reply::json(200, R"({"ok":true})"));
-    service.on("POST", "/api/workspaces/switch",
-               standin::Reply::json(500, R"({"error":"The switch failed."})"));
-    // The service has moved the account to its personal space.
+    service.on("POST", "/api/workspaces/switch", standin::Reply::json(200, R"({"ok":true})"));
     service.on("GET", "/api/me", standin::Reply::json(200, shellProfile("owner")));
+    service.on("GET", "/api/chats", standin::Reply::json(200, R"({"chats":[{"id":"p-c1","title":"Mine"}]})"));
     const auto left = await(leaveWorkspace(model.get(), space("w2", "Studio Team")));
     ASSERT_TRUE(left && *left);
-    const auto leave = service.last("POST", "/api/workspaces/leave");
-    EXPECT_EQ(leave->body, R"({"id":"w2"})");
-    EXPECT_FALSE(leave->header("x-nolvar-space").has_value());
-    EXPECT_EQ(calls(service), (std::vector<std::string>{"POST /api/workspaces/leave",
-                                                        "POST /api/workspaces/switch", "GET /api/me"}));
+    EXPECT_EQ(calls(service),
+              (std::vector<std::string>{"POST /api/workspaces/leave", "POST /api/workspaces/switch",
+                                        "GET /api/me", "GET /api/chats"}));
     ASSERT_TRUE(model->me());
     EXPECT_EQ(s(model->me()->workspace.id), "w1");
-    EXPECT_EQ(model->place(), Place::settings("account"));
-    const QStringList toasts = toastTexts(*model);
-    EXPECT_TRUE(toasts.contains("The switch failed.")) << s(toasts.join(" | "));
-    EXPECT_TRUE(toasts.last().startsWith("You left Studio Team. Your personal space did not open"))
-        << s(toasts.join(" | "));
-    EXPECT_TRUE(model->toasts().items().last().danger);
+    ASSERT_EQ(model->recents().size(), 1);
+    EXPECT_EQ(s(model->recents().first().id), "p-c1");
+    for (const auto& toast : model->toasts().items())
+        EXPECT_FALSE(toast.danger) << s(toast.text);
+    EXPECT_EQ(toastTexts(*model).last(), "You left Studio Team");
+    model->setInputHold({});
 }
 
 TEST_F(WorkspaceFlow, LeavingAnotherWorkspaceRefreshesAndKeepsThePlace) {

@@ -38,6 +38,8 @@ bool EntrySaves::busy() const {
 }
 
 void EntrySaves::letGo() {
+    // Every value waiting its turn ends with its session: woken now, it finds its session gone.
+    ++m_session;
     QStringList ids;
     for (const Part& part : std::as_const(m_parts))
         ids << part.id;
@@ -46,6 +48,7 @@ void EntrySaves::letGo() {
     ids.removeDuplicates();
     for (const QString& id : std::as_const(ids))
         emit changed(id);
+    emit ended();
 }
 
 void EntrySaves::apply(JSON& reply, const JSON& body) {
@@ -138,12 +141,13 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
 
 QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made) {
     QPointer<EntrySaves> self(this);
+    const quint64 session = m_session;
     // One at a time for each part: what was made later is sent later.
-    while (self && m_parts.value(name).sending) {
+    while (self && session == m_session && m_parts.value(name).sending) {
         auto end = qCoro(this, &EntrySaves::ended);
         co_await std::move(end);
     }
-    if (!self)
+    if (!self || session != m_session)
         co_return Cancelled{};
     auto found = m_parts.find(name);
     // A newer value of the part goes in its place; after sign-out nothing goes.

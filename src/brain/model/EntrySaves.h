@@ -67,6 +67,8 @@ private:
     AppModel& m_app;
     QHash<QString, Part> m_parts; // by entry id and part
     QHash<QString, quint64> m_landed;
+    // Bumped as the session ends, so that nothing of it is sent in the next.
+    quint64 m_session = 0;
 };
 
 } // namespace nolvar

@@ -32,19 +32,13 @@ QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
             app->toasts().present(left);
         co_return true;
     }
-    auto switching = app->switchWorkspace(app->me()->personal);
-    co_await std::move(switching);
+    // The space is left already: the app follows the service whatever holds the user's input, and reads the
+    // account again so that it shows the space and the chats the service keeps for the user now.
+    auto following = app->followWorkspace(app->me()->personal);
+    co_await std::move(following);
     if (!app)
         co_return true;
     const bool stillThere = activeId(*app) == space.id;
-    if (stillThere) {
-        // The switch showed its own error; the profile is read again so that the app follows the space the
-        // service keeps for the user now, not the one they have left.
-        auto refresh = app->refresh();
-        co_await std::move(refresh);
-        if (!app)
-            co_return true;
-    }
     app->followUp(Place::settings(QStringLiteral("account")));
     if (stillThere)
         app->toasts().present(

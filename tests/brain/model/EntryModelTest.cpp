@@ -2,6 +2,7 @@
 // toasts and undo, the share link, replace, export and delete, read from the stand-in's request log.
 
 #include "brain/model/EntryModel.h"
+#include "brain/model/EntrySaves.h"
 #include "session/SeancePort.h"
 #include "shell/ShellFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,33 @@ TEST_F(EntryModelTest, ChangesOutliveTheModelWhileReadsEndWithIt) {
     EXPECT_TRUE(toastTexts().contains("Archived"));
     EXPECT_EQ(service.count("GET", "/api/brain/:id/cards"), 0);
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), 1);
+}
+
+// A title waiting its turn behind another when the session ends ends with that session: in the next one,
+// two titles saved one after the other go out once each, and nothing of before goes with them.
+TEST_F(EntryModelTest, ASaveWaitingItsTurnEndsWithItsSession) {
+    Reply slow = Reply::json(200, R"({"ok":true})");
+    slow.delayMs = 400;
+    service.on("PATCH", "/api/brain/:id", slow);
+    EntryModel& page = open();
+    page.saveTitle("First");
+    ASSERT_TRUE(seen("PATCH", "/api/brain/:id"));
+    page.saveTitle("Waiting");
+    store->items.remove(TokenStore::deviceTokenKey);
+    model->signOutLocally();
+    signInAs();
+    service.clearLog();
+    page.saveTitle("Third");
+    ASSERT_TRUE(seen("PATCH", "/api/brain/:id"));
+    page.saveTitle("Fourth");
+    EntrySaves& saves = EntrySaves::of(*model);
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/brain/:id") >= 2 && !saves.busy(); }));
+    QTest::qWait(200);
+    std::vector<std::string> bodies;
+    for (const auto& request : service.requests())
+        if (request.method == "PATCH")
+            bodies.push_back(request.body);
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"title":"Third"})", R"({"title":"Fourth"})"}));
 }
 
 TEST_F(EntryModelTest, ShareSavesCopyOnlyARealLink) {
