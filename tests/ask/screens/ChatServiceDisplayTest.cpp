@@ -438,6 +438,14 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         EXPECT_EQ(error->message().text, "The assistant is resting.");
         EXPECT_EQ(c.chat.empty() ? "0" : stored(c.chat), storedBefore);
         shootBoth("chat", "left-question-failed-back", 300);
+        // Words typed there stay in its box when Try again gets the chat its name.
+        MessageField* field = screen()->thread()->composer()->messageField();
+        press(field);
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(
+            runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                 QStringLiteral("5"), QStringLiteral("And the rest")}));
+        ASSERT_TRUE(spinUntil([&] { return boxText() == "And the rest"; })) << boxText().toStdString();
         press(error->tryAgainButton());
         ASSERT_TRUE(spinUntil(
             [&] {
@@ -450,6 +458,10 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
         const std::optional<QString> id = screen()->conversation().id();
         ASSERT_TRUE(id);
         EXPECT_EQ(model().place(), Place::chat(*id));
+        EXPECT_EQ(boxText().toStdString(), "And the rest") << "the words typed went when the chat was named";
+        // Out of the next case's way.
+        screen()->composer()->control().clear();
+        ASSERT_TRUE(spinUntil([&] { return boxText().isEmpty(); }));
         EXPECT_EQ(stored(id->toStdString()), std::to_string(before + 2));
         EXPECT_EQ(storedText(id->toStdString(), int(before)), c.question.toStdString());
     };
