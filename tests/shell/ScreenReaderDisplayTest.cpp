@@ -1523,11 +1523,10 @@ TEST_F(ScreenReaderPlaces, TheTimeZoneSelectScrollsAndTypesAhead) {
         for (const char* k = c.typed; *k; ++k)
             QTest::keyClick(menu->windowHandle(), *k);
         const auto active = [&] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
-        ASSERT_TRUE(spinUntil([&] { return active().startsWith(QLatin1String(c.lands)); }))
-            << "the keys are on " << active().toStdString();
-        if (std::string(c.typed) == "pp") {
-            EXPECT_NE(menu->activeAction(), before) << "the same letter again stays on its zone";
-        }
+        ASSERT_TRUE(spinUntil([&] {
+            return menu->activeAction() != before && active().startsWith(QLatin1String(c.lands));
+        })) << "the keys are on "
+            << active().toStdString();
         EXPECT_TRUE(inView()) << active().toStdString() << " is out of view";
         const QString label = active();
         EXPECT_TRUE(spinUntil([&] {
