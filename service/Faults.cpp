@@ -247,6 +247,7 @@ bool Faults::wait(const Fault& fault, const std::function<bool()>& hungUp) {
     const unsigned releases = m_releases;
     if (untilReleased)
         ++m_held;
+    ++m_waiting;
     bool goOn = true;
     while (true) {
         if (m_stopping) {
@@ -267,6 +268,7 @@ bool Faults::wait(const Fault& fault, const std::function<bool()>& hungUp) {
     }
     if (untilReleased)
         --m_held;
+    --m_waiting;
     return goOn;
 }
 
@@ -289,6 +291,11 @@ void Faults::stop() {
 int Faults::held() const {
     std::lock_guard lock(m_mutex);
     return m_held;
+}
+
+int Faults::waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 int Faults::taken() const {

@@ -96,6 +96,8 @@ public:
 
     // Requests held until released that are waiting now.
     int held() const;
+    // Requests a fault holds back now, for a delay or until released.
+    int waiting() const;
     // Requests a fault has taken, and late ones abandoned because their client hung up.
     int taken() const;
     int abandoned() const;
@@ -111,6 +113,7 @@ private:
     std::map<std::string, int> m_drawCounts;
     std::vector<DrawnRefusal> m_drawnRefusals;
     int m_held = 0;
+    int m_waiting = 0;
     int m_taken = 0;
     int m_abandoned = 0;
     unsigned m_releases = 0;

@@ -331,7 +331,9 @@ protected:
         quiet.start();
         spinUntil(
             [&] {
-                if (awaitingReply() || service->faults().held() > 0)
+                ChatScreen* screen = chatScreen();
+                if (awaitingReply() || service->faults().waiting() > 0 ||
+                    (screen && screen->conversation().busy()))
                     quiet.restart();
                 return quiet.elapsed() > 400;
             },
@@ -769,6 +771,7 @@ const Replay replays[] = {
      "pick,title,type,type,ret,type,quit,new,palette,pick,settle"},
     {"half a question in quick ask, then Open in window", 35, "title,quick"},
     {"a New chat's words carried into another space", 33, "new,ret,type,palette,ws"},
+    {"a question sent while a picked chat loads, stored nowhere", 100, "type,pick,palette,type,ret"},
     {"a New chat's words sent in another space", 33,
      "new,ret,type,palette,ws,ws,palette,type,new,new,quit,type,title,ws,type,ret,type,palette"},
     {"words typed during a new chat's first answer, lost on leaving", 6,
@@ -797,7 +800,7 @@ TEST_F(WalkRandom, AUserAtRandomAgainstASlowAndRefusingService) {
                           ? qEnvironmentVariableIntValue("NOLVAR_WALK_LENGTH")
                           : 40;
     const bool chosen = qEnvironmentVariableIsSet("NOLVAR_WALK_SEED");
-    QList<quint64> seeds = {1, 2};
+    QList<quint64> seeds = {1, 2, 3};
     if (chosen || seconds > 0)
         seeds = {chosen ? qEnvironmentVariable("NOLVAR_WALK_SEED").toULongLong() : 1};
     QElapsedTimer clock;
