@@ -36,13 +36,14 @@ signals:
     void saved(const QString& name);
 
 private:
+    // Saves what was typed, when it differs from what the field was given.
     void commit();
+    // Hands the field's name to the holder.
+    void send();
 
     QString m_label;
     QString m_name;
     bool m_can;
-    // Typed in since the last commit.
-    bool m_typed = false;
     TokenLabel* m_text = nullptr;
     PlainLineEdit* m_field = nullptr;
     QToolButton* m_menu = nullptr;

@@ -40,6 +40,8 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_addRow);
+    // Its picks wait for the add as its title does: a way out asks for them too.
+    HeldInput::shared().watchForm(m_addRow);
     column->addSpacing(Spacing::xxl);
     column->addWidget(m_empty);
     column->addWidget(m_list);
@@ -142,21 +144,24 @@ void TasksScreen::rebuild() {
 void TasksScreen::add() {
     if (m_addRow->title().trimmed().isEmpty())
         return;
-    runAdd(JSON::object(
-        {{QStringLiteral("title"), m_addRow->title()},
-         {QStringLiteral("owner"), m_addRow->owner()},
-         {QStringLiteral("due"), m_addRow->due()},
-         {QStringLiteral("space"), m_addRow->personal() ? QStringLiteral("personal") : QString()}}));
-    // The change outlives the screen: what was typed is on its way to the service.
-    HeldInput::shared().stored(m_addRow);
+    // The add outlives the screen; refused, what was typed and picked holds again.
+    HeldInput::shared().savingIn(
+        m_addRow, runAdd(JSON::object({{QStringLiteral("title"), m_addRow->title()},
+                                       {QStringLiteral("owner"), m_addRow->owner()},
+                                       {QStringLiteral("due"), m_addRow->due()},
+                                       {QStringLiteral("space"),
+                                        m_addRow->personal() ? QStringLiteral("personal") : QString()}})));
 }
 
-QCoro::Task<> TasksScreen::runAdd(JSON body) {
+QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
-    if (self && added)
+    if (self && added) {
         m_addRow->clear();
+        HeldInput::shared().stored(m_addRow);
+    }
+    co_return added;
 }
 
 void TasksScreen::toggle(const TaskRow& row) {
