@@ -184,9 +184,12 @@ void TypedInput::forget(const QWidget* root) {
 }
 
 QString TypedInput::nameOf(const QWidget* control) {
-    for (const QWidget* w = control; w && w != control->window(); w = w->parentWidget())
-        if (!w->accessibleName().isEmpty())
-            return w->accessibleName();
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
+    // A field drawn in a box of its own is named on the box.
+    const QWidget* box = control->parentWidget();
+    if (box && box->focusProxy() == control && !box->accessibleName().isEmpty())
+        return box->accessibleName();
     if (const auto* line = qobject_cast<const QLineEdit*>(control))
         return line->placeholderText();
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control))

@@ -178,8 +178,7 @@ void FreeText::commit() {
     if (m_options.single)
         typed.replace(QLatin1Char('\n'), QLatin1Char(' '));
     typed = typed.trimmed();
-    // Only what was typed saves: an editor focused and left as it was given keeps the newest value.
-    if (TypedInput::differs(m_editor) && typed != m_value.trimmed()) {
+    if (typed != m_value.trimmed()) {
         // The holder's queue has the edit from now on; the draft stays as typed until the new value comes in.
         TypedInput::forget(m_editor);
         emit saved(typed);

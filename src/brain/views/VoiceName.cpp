@@ -97,26 +97,18 @@ void VoiceName::pick(const QString& name) {
     if (!m_field)
         return;
     m_field->setText(name);
-    send();
+    commit();
 }
 
 void VoiceName::finishEditing() {
-    // A field that lost the focus has committed already.
-    commit();
+    // A field that lost the focus has committed already; one that reads as it was given has nothing to save.
+    if (TypedInput::differs(m_field))
+        commit();
 }
 
 void VoiceName::commit() {
     if (!m_field)
         return;
-    // Only a name typed there saves: one focused and left as it was given keeps the newest name.
-    if (!TypedInput::differs(m_field)) {
-        m_field->setText(m_name);
-        return;
-    }
-    send();
-}
-
-void VoiceName::send() {
     const std::optional<QString> name = committedName(m_field->text(), m_name);
     if (!name) {
         m_field->setText(m_name);

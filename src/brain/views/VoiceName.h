@@ -36,10 +36,7 @@ signals:
     void saved(const QString& name);
 
 private:
-    // Saves what was typed, when it differs from what the field was given.
     void commit();
-    // Hands the field's name to the holder.
-    void send();
 
     QString m_label;
     QString m_name;
