@@ -578,9 +578,15 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
                 button->setDown(false);
         return true;
     }
-    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
-        m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
-        TypedInput::touchPicks(static_cast<QWidget*>(watched), m_entries.last().content);
+    // Input in the shown card: the controls it reaches keep their values from before it.
+    const bool input = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                       type == QEvent::TouchBegin || type == QEvent::InputMethod || type == QEvent::Drop ||
+                       type == QEvent::ContextMenu;
+    if (input && m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
+        auto* receiver = static_cast<QWidget*>(watched);
+        if (m_entries.last().content && m_entries.last().content->isAncestorOf(receiver))
+            TypedInput::touchText(receiver);
+        TypedInput::touchPicks(receiver, m_entries.last().content);
         return false;
     }
     if (watched == m_frame && event->type() == QEvent::LayoutRequest) {

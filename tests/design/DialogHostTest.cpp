@@ -525,6 +525,8 @@ TEST_F(DialogHostTest, aFieldHoldsWhileItsValueDiffersFromWhatItWasGivenOrSaved)
     dialog.dismiss();
 
     // On a screen: a save lets go of what it sends as it goes, and what it sent holds again when refused.
+    // The app watches its fields from the start.
+    HeldInput::shared();
     auto* form = new QWidget(screen);
     auto* column = new QVBoxLayout(form);
     InputField* field = handleField();
