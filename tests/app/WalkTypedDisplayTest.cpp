@@ -14,6 +14,7 @@
 #include "design/HeldInput.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "design/TokenLabel.h"
 #include "design/SelectField.h"
 #include "session/SettingsTab.h"
 #include "settings/kit/ZoneField.h"
