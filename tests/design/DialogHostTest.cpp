@@ -15,6 +15,7 @@
 
 #include "support/Await.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -532,10 +532,10 @@ TEST_F(DialogHostTest, aFieldHoldsWhileItsValueDiffersFromWhatItWasGivenOrSaved)
     InputField* field = handleField();
     column->addWidget(field);
     form->show();
-    QTimer answer;
-    answer.setSingleShot(true);
+    // The service answers when the test says so.
+    QAction answer;
     const auto saving = [&answer](bool saved) -> QCoro::Task<bool> {
-        auto answered = qCoro(&answer, &QTimer::timeout);
+        auto answered = qCoro(&answer, &QAction::triggered);
         co_await std::move(answered);
         co_return saved;
     };
@@ -546,8 +546,7 @@ TEST_F(DialogHostTest, aFieldHoldsWhileItsValueDiffersFromWhatItWasGivenOrSaved)
         ASSERT_EQ(HeldInput::shared().allHeldIn(screen), QList<QWidget*>{field->editor()});
         HeldInput::shared().savingIn(form, saving(saved));
         EXPECT_TRUE(HeldInput::shared().allHeldIn(screen).isEmpty()) << "a save on its way holds";
-        answer.start(0);
-        ASSERT_TRUE(spinUntil([&] { return !answer.isActive(); }));
+        answer.trigger();
         QCoreApplication::processEvents();
         EXPECT_EQ(HeldInput::shared().allHeldIn(screen).isEmpty(), saved);
     }
