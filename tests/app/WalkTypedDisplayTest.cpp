@@ -421,7 +421,10 @@ TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
         EXPECT_EQ(model().place(), settings);
     };
 
-    click(card->handleField());
+    auto* handle = card->handleField()->findChild<QLineEdit*>();
+    ASSERT_TRUE(handle);
+    click(handle);
+    ASSERT_TRUE(spinUntil([&] { return handle->hasFocus(); }));
     QTest::keyClick(keys, Qt::Key_End);
     type(QStringLiteral("Zq"));
     ASSERT_EQ(card->handleField()->text(), "studiozq");
