@@ -27,7 +27,7 @@ struct Fault {
     std::string path;   // as sent: exact, or with ":name" segments that take any one segment
     Kind kind = Kind::refuse;
     int status = 500;
-    std::string message = "Something went wrong";
+    std::string message = "Something went wrong on the service's side. Try again.";
     int delayMs = 0;
     // How many matching requests it takes before it is spent.
     int times = 1;

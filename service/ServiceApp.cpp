@@ -46,13 +46,15 @@ ServiceApp::ServiceApp(std::unique_ptr<Database> database)
                                                               httplib::Response& response) {
         if (!response.body.empty() || response.content_provider_)
             return httplib::Server::HandlerResponse::Unhandled;
-        sendError(response, response.status, response.status == 404 ? "Not found" : "Request failed");
+        sendError(response, response.status,
+                  response.status == 404 ? "Not found"
+                                         : "The service could not do this just now. Try again.");
         return httplib::Server::HandlerResponse::Handled;
     };
     m_server->set_error_handler(errorBody);
     m_server->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            sendError(response, 500, "Something went wrong");
+            sendError(response, 500, "Something went wrong on the service's side. Try again.");
         });
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return answerFault(request, response) ? httplib::Server::HandlerResponse::Handled
@@ -70,7 +72,7 @@ bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response&
     const bool waits = fault->kind == Fault::Kind::late || fault->delayMs != 0;
     const int socket = waits ? connectionSocket(request.local_port, request.remote_port) : -1;
     if (waits && !m_faults.wait(*fault, [socket] { return socket >= 0 && peerClosed(socket); })) {
-        sendError(response, 503, "Request abandoned");
+        sendError(response, 503, "The service stopped before it finished this. Try again.");
     } else if (fault->kind == Fault::Kind::late) {
         return false;
     } else if (fault->kind == Fault::Kind::refuse) {

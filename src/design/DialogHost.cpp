@@ -163,7 +163,6 @@ void DialogHost::present(const DialogEntry& entry) {
         QWidget* focused = QApplication::focusWidget();
         m_openers.insert(entry.id,
                          Opener{focused, FocusRing::showsKeyboardFocus(focused), KeySpot::of(focused)});
-        m_opened.insert(entry.id, TypedInput(entry.content));
     }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
@@ -180,7 +179,6 @@ void DialogHost::remove(const QString& id, bool taken) {
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
     const Opener opener = m_openers.take(id);
-    m_opened.remove(id);
     const bool wasShown = id == m_shownId;
     if (!wasShown)
         release(content);
@@ -237,7 +235,7 @@ void DialogHost::giveUpChanges() {
         if (i >= m_entries.size())
             continue;
         const DialogEntry entry = m_entries[i];
-        if (!entry.holdsInput && m_opened.value(entry.id).heldIn(entry.content)) {
+        if (!entry.holdsInput && holdsTyped(entry)) {
             if (entry.dismiss)
                 entry.dismiss();
             else
@@ -458,17 +456,31 @@ void DialogHost::pressMainAction() {
         main->click();
 }
 
+bool DialogHost::holdsTyped(const DialogEntry& entry) {
+    return !TypedInput::heldIn(entry.content).isEmpty();
+}
+
 bool DialogHost::holdsTypedInput() const {
-    if (m_entries.isEmpty())
-        return false;
-    const DialogEntry& top = m_entries.last();
-    return m_opened.value(top.id).heldIn(top.content);
+    return !m_entries.isEmpty() && holdsTyped(m_entries.last());
 }
 
 bool DialogHost::holdsChanges() const {
-    return std::any_of(m_entries.begin(), m_entries.end(), [this](const DialogEntry& e) {
-        return e.holdsInput || m_opened.value(e.id).heldIn(e.content);
-    });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [](const DialogEntry& e) { return e.holdsInput || holdsTyped(e); });
+}
+
+QStringList DialogHost::heldNames() const {
+    QStringList names;
+    for (const DialogEntry& entry : m_entries) {
+        if (entry.holdsInput)
+            continue;
+        for (const QWidget* control : TypedInput::heldIn(entry.content)) {
+            const QString name = TypedInput::nameOf(control);
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
 }
 
 void DialogHost::place() {
@@ -568,12 +580,15 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
                 button->setDown(false);
         return true;
     }
-    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) &&
-        m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
-        const DialogEntry& top = m_entries.last();
-        const auto opened = m_opened.find(top.id);
-        if (opened != m_opened.end())
-            opened->touch(static_cast<QWidget*>(watched), top.content);
+    // Input in the shown card: the controls it reaches keep their values from before it.
+    const bool input = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                       type == QEvent::TouchBegin || type == QEvent::InputMethod || type == QEvent::Drop ||
+                       type == QEvent::ContextMenu;
+    if (input && m_frame && watched->isWidgetType() && !m_entries.isEmpty()) {
+        auto* receiver = static_cast<QWidget*>(watched);
+        if (m_entries.last().content && m_entries.last().content->isAncestorOf(receiver))
+            TypedInput::touchText(receiver);
+        TypedInput::touchPicks(receiver, m_entries.last().content);
         return false;
     }
     if (watched == m_frame && event->type() == QEvent::LayoutRequest) {

@@ -24,8 +24,8 @@ namespace nolvar {
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
 // and the card's close button close the top dialog only; a click on the card does nothing, and neither does
 // one on the scrim while the dialog holds changes: what was typed, picked or switched in it since it opened
-// (TypedInput). A click or key that began before the card was drawn (made as it came, or waiting while the
-// app was busy) does nothing in the dialog. With no dialog the host is hidden and every click reaches the
+// (TypedInput's rule). A click or key that began before the card was drawn (made as it came, or waiting while
+// the app was busy) does nothing in the dialog. With no dialog the host is hidden and every click reaches the
 // window. Cards and scrim come and go with the standard ease.
 //
 // The top dialog holds the keys: it opens with the focus on its first field (else its first control),
@@ -74,6 +74,8 @@ public:
     // Whether a presented dialog holds what the user typed, picked or switched in it since it opened, or
     // is a question that guards what the user typed or asked.
     bool holdsChanges() const;
+    // What a person calls each control that holds what was typed, picked or switched in a presented dialog.
+    QStringList heldNames() const;
 
 signals:
     // A dialog was presented or taken away.
@@ -110,8 +112,9 @@ private:
     bool covers(const QWidget* widget) const;
     void focusFirst();
     void pressMainAction();
-    // Whether the top dialog's controls read otherwise than when it opened.
+    // Whether the top dialog's controls read otherwise than the user found them.
     bool holdsTypedInput() const;
+    static bool holdsTyped(const DialogEntry& entry);
     void showTop();
     void place();
     void release(QWidget* content);
@@ -133,8 +136,6 @@ private:
     // When the top card was first drawn, on the clock the window system stamps input with; none till then.
     std::optional<quint32> m_shownAt;
     QHash<QString, Opener> m_openers;
-    // Each presented dialog's fields as they read when it opened.
-    QHash<QString, TypedInput> m_opened;
     std::function<void()> m_home;
 };
 

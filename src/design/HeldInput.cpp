@@ -4,79 +4,22 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHash>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextEdit>
 
-#include <optional>
+#include <algorithm>
 
 namespace nolvar {
 
 namespace {
 
 constexpr const char* keepingProperty = "nolvar.keeping";
-// The text a field read before the user's first change to it since it was set or saved.
-constexpr const char* typedFromProperty = "nolvar.typedFrom";
-
-// The document of a text field the user can type into; none for anything else.
-QTextDocument* documentOf(const QObject* object) {
-    if (const auto* text = qobject_cast<const QTextEdit*>(object); text && !text->isReadOnly())
-        return text->document();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(object); plain && !plain->isReadOnly())
-        return plain->document();
-    return nullptr;
-}
-
-QLineEdit* lineOf(QObject* object) {
-    auto* line = qobject_cast<QLineEdit*>(object);
-    return line && !line->isReadOnly() ? line : nullptr;
-}
-
-// The text of a field the user can type into; none for anything else.
-std::optional<QString> typedText(QObject* object) {
-    if (const QLineEdit* line = lineOf(object))
-        return line->text();
-    if (const QTextDocument* document = documentOf(object))
-        return document->toPlainText();
-    return std::nullopt;
-}
-
-// Whether the user changed the field's text since its owner last set or saved it (Qt's own mark).
-bool modified(QObject* object) {
-    if (const QLineEdit* line = lineOf(object))
-        return line->isModified();
-    if (const QTextDocument* document = documentOf(object))
-        return document->isModified();
-    return false;
-}
-
-void setUnmodified(QObject* object) {
-    if (QLineEdit* line = lineOf(object))
-        line->setModified(false);
-    else if (QTextDocument* document = documentOf(object))
-        document->setModified(false);
-    object->setProperty(typedFromProperty, QVariant());
-}
-
-// A text field holds what the user typed there and its owner has neither saved nor keeps. Text an owner put
-// there by hand (a draft restored) is the owner's.
-bool typedHolds(QWidget* field) {
-    if (HeldInput::keeping(field) != HeldInput::Keeping::asks || !modified(field))
-        return false;
-    const QVariant from = field->property(typedFromProperty);
-    return from.isValid() && typedText(field) != from.toString();
-}
 
 bool shownUnder(const QWidget* root, const QWidget* widget) {
     return root->isAncestorOf(widget) && widget->isVisibleTo(root);
 }
 
-// The typed input of each watched form, taken when it was last stored.
-QHash<const QWidget*, TypedInput>& formInputs() {
-    static QHash<const QWidget*, TypedInput> inputs;
-    return inputs;
+// A text field the user can type into whose owner asks before its text is lost.
+bool asksForText(const QWidget* widget) {
+    return TypedInput::textOf(widget) && HeldInput::keeping(widget) == HeldInput::Keeping::asks;
 }
 
 } // namespace
@@ -124,27 +67,21 @@ void HeldInput::watchForm(QWidget* form) {
     if (!form || m_forms.contains(form))
         return;
     m_forms.append(form);
-    formInputs().insert(form, TypedInput(form));
-    connect(form, &QObject::destroyed, this, [this, form] {
-        formInputs().remove(form);
-        m_forms.removeAll(nullptr);
-    });
 }
 
 void HeldInput::stored(QWidget* root) {
-    if (!root)
-        return;
-    for (QWidget* widget : root->findChildren<QWidget*>())
-        if (typedText(widget))
-            setUnmodified(widget);
-    for (const QPointer<QWidget>& form : m_forms)
-        if (form && (form == root || root->isAncestorOf(form)))
-            formInputs().insert(form, TypedInput(form));
+    TypedInput::forget(root);
 }
 
-bool HeldInput::formHolds(QWidget* form) const {
-    const auto input = formInputs().constFind(form);
-    return input != formInputs().constEnd() && input->heldIn(form);
+void HeldInput::savingIn(const QWidget* root, QCoro::Task<bool> save) {
+    [](TypedInput::Reading reading, QCoro::Task<bool> saving) -> QCoro::Task<> {
+        const bool saved = co_await std::move(saving);
+        if (!saved) {
+            TypedInput::refused(reading);
+            emit shared().changed();
+        }
+    }(TypedInput::sending(root), std::move(save));
+    emit changed();
 }
 
 QList<QWidget*> HeldInput::allHeldIn(const QWidget* root) const {
@@ -154,12 +91,15 @@ QList<QWidget*> HeldInput::allHeldIn(const QWidget* root) const {
     for (const QPointer<QWidget>& field : m_fields)
         if (field && shownUnder(root, field))
             held.append(field);
-    for (const QPointer<QWidget>& form : m_forms)
-        if (form && shownUnder(root, form) && formHolds(form))
-            held.append(form);
-    for (QWidget* widget : root->findChildren<QWidget*>())
-        if (!held.contains(widget) && typedHolds(widget) && widget->isVisibleTo(root))
+    for (QWidget* widget : TypedInput::heldIn(root)) {
+        if (held.contains(widget) || !widget->isVisibleTo(root))
+            continue;
+        // A text field that saves as it is left is left, not asked about; a pick holds only in a form
+        // whose picks wait for its Save.
+        const bool text = TypedInput::textOf(widget).has_value();
+        if (text ? asksForText(widget) : inForm(widget))
             held.append(widget);
+    }
     return held;
 }
 
@@ -168,15 +108,18 @@ QWidget* HeldInput::heldIn(const QWidget* root) const {
     return held.isEmpty() ? nullptr : held.first();
 }
 
+bool HeldInput::inForm(const QWidget* widget) const {
+    return std::any_of(m_forms.begin(), m_forms.end(), [widget](const QPointer<QWidget>& form) {
+        return form && form->isAncestorOf(widget);
+    });
+}
+
 void HeldInput::giveUp(QWidget* field) {
     if (!field)
         return;
     emit giveUpAsked(field);
     // What the user chose to lose holds nothing from now on, whoever owns it.
-    if (typedText(field))
-        setUnmodified(field);
-    if (m_forms.contains(field))
-        formInputs().insert(field, TypedInput(field));
+    TypedInput::forget(field);
     emit changed();
 }
 
@@ -188,30 +131,27 @@ void HeldInput::giveUpIn(QWidget* root) {
 void HeldInput::leaveIn(const QWidget* root) {
     if (!root)
         return;
+    // Only a field whose text differs from what it was given or saved has anything to save.
     for (QWidget* widget : root->findChildren<QWidget*>())
-        if (keeping(widget) == Keeping::whenLeft && typedText(widget) && widget->isVisibleTo(root))
+        if (keeping(widget) == Keeping::whenLeft && TypedInput::differs(widget) && widget->isVisibleTo(root))
             emit leaveAsked(widget);
 }
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    // A key, a composed character, a paste from the context menu or a drop may change a field's text.
-    const bool typing = type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::ContextMenu ||
-                        type == QEvent::Drop;
-    if (!typing && type != QEvent::MouseButtonPress && type != QEvent::TouchBegin)
+    // A key, a composed character, a press (a middle-click paste), a paste from the context menu or a drop
+    // may change a field's text.
+    const bool input = type == QEvent::KeyPress || type == QEvent::InputMethod ||
+                       type == QEvent::ContextMenu || type == QEvent::Drop ||
+                       type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
+    if (!input || !watched->isWidgetType())
         return false;
-    if (!watched->isWidgetType())
-        return false;
-    // Before the key lands: the text it may change is what the field read before the user's first change.
-    // A text edit's menu and drops reach its viewport.
-    QObject* field = typedText(watched) || !watched->parent() ? watched : watched->parent();
-    if (typing && (!modified(field) || !field->property(typedFromProperty).isValid()))
-        if (const std::optional<QString> text = typedText(field))
-            field->setProperty(typedFromProperty, *text);
+    // Before the input lands: the value it may change is the one the control read before.
     auto* receiver = static_cast<QWidget*>(watched);
+    TypedInput::touchText(receiver);
     for (const QPointer<QWidget>& form : m_forms)
         if (form && form->isAncestorOf(receiver))
-            formInputs()[form].touch(receiver, form);
+            TypedInput::touchPicks(receiver, form);
     return false;
 }
 

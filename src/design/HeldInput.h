@@ -1,5 +1,8 @@
 #pragma once
 
+#include "design/TypedInput.h"
+
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,14 +13,13 @@ namespace nolvar {
 // What holds the user's input outside a dialog: while something under the window holds, what would replace
 // its screen waits for it, as for a dialog holding typed text. Main thread only.
 //
-// Every text field the user can type into holds, with no registration, while it keeps text typed there and
-// not saved: one filter over the app sees the user's first key (or paste, or drop) into it, Qt marks it
-// modified from that change until its owner sets its text or marks it unmodified (a save), and a text typed
-// back to what the field read before that first key holds nothing. A
-// form whose picks wait for a Save (a select, a day) holds the same way once it is watched. A field says,
-// once where it is made, when its owner keeps the text itself across a way out (a chat's unsent words) or
+// Every text field the user can type into holds, with no registration, while its text differs from what it
+// was last given or saved with (TypedInput's rule, which the dialog host follows too). A form whose picks
+// wait for a Save (a select, a day) holds the same way once it is watched. A field says, once where it is
+// made, when its owner keeps the text itself across a way out (a chat's unsent words, a search query) or
 // saves it as the field is left (an entry's blocks); fields asked for by hand (a question edited in place)
-// hold while they are set.
+// hold while they are set. A save lets go of what it sent when it lands, not when it goes out: a refused
+// save leaves the field holding.
 class HeldInput : public QObject {
     Q_OBJECT
 public:
@@ -38,11 +40,14 @@ public:
     // What the owner of `field` (a text field) does with its text on a way out; `asks` unless said.
     static void setKeeping(QWidget* field, Keeping keeping);
     static Keeping keeping(const QWidget* field);
-    // The picks under `form` (a select, a day, a switch) hold from the user's first touch until they read as
-    // before it again or the form is stored; its text fields hold as every text field does.
+    // The picks under `form` (a select, a day, a switch) hold from the user's first touch while they read
+    // otherwise than before it; its text fields hold as every text field does.
     void watchForm(QWidget* form);
-    // What is under `root` now reads as its owner holds it (loaded afresh, saved): nothing there holds.
+    // What is under `root` now reads as its owner holds it (loaded afresh): nothing there holds.
     void stored(QWidget* root);
+    // What `root` reads now is on its way in `save`, which finishes whatever the user does next: it holds
+    // nothing from now on, and holds again when the save is refused.
+    void savingIn(const QWidget* root, QCoro::Task<bool> save);
 
     // A field under `root` that holds the user's input (shown there or hidden with `root` alone); none
     // when none does.
@@ -71,7 +76,7 @@ protected:
 
 private:
     HeldInput();
-    bool formHolds(QWidget* form) const;
+    bool inForm(const QWidget* widget) const;
 
     QList<QPointer<QWidget>> m_fields;
     QList<QPointer<QWidget>> m_forms;

@@ -23,6 +23,10 @@ QString Writes::undoIdOf(const JSON& reply) {
 }
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
+    return runFor(QString(), std::move(change));
+}
+
+QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
     const quint64 count = ++m_begun;
     m_running.insert(count);
@@ -31,8 +35,10 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
         co_return reply;
     m_running.remove(count);
     emit changeEnded();
-    if (!reply)
+    if (!reply && (failed.isEmpty() || reply.cancelled()))
         m_toasts.showError(reply.failure());
+    else if (!reply)
+        m_toasts.present(failed + QLatin1Char(' ') + reply.failure().error().description(), true);
     co_return reply;
 }
 

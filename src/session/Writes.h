@@ -36,6 +36,8 @@ public:
 
     // Awaits a change and shows its failure as a danger toast (nothing for a cancellation).
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change);
+    // The same, the toast naming what was not done first ("The summary of “Plan” wasn't saved.").
+    QCoro::Task<Result<JSON>> runFor(QString failed, QCoro::Task<Result<JSON>> change);
     // The same, and after a success awaits `reload` before handing back the reply.
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change, Reload reload);
     // A reload that calls `load` on `model` only while the model is still there, and awaits what it

@@ -156,9 +156,8 @@ void ProfileCard::build() {
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (!m_app.me() || !m_model->zone())
             return;
-        save(*m_app.me(), *m_model->zone());
-        // The change outlives the card: what was typed and picked is on its way to the service.
-        HeldInput::shared().stored(m_card);
+        // The change outlives the card; what was typed and picked holds until the service has it.
+        HeldInput::shared().savingIn(m_card, save(*m_app.me(), *m_model->zone()));
     });
 }
 
@@ -228,7 +227,7 @@ void ProfileCard::updateSave() {
         m_save->setEnabled(hasChanges());
 }
 
-QCoro::Task<> ProfileCard::save(Me me, QString zone) {
+QCoro::Task<bool> ProfileCard::save(Me me, QString zone) {
     ProfileModel::Edit edit{m_name->text(), m_pronouns->text(), m_craft->value().toString(),
                             m_timezone->value()};
     return m_model->save(std::move(me), std::move(zone), std::move(edit));

@@ -30,7 +30,7 @@ public:
     // Reads the personal space's time zone and resets the form from the profile. Never fails.
     QCoro::Task<> load();
     bool hasChanges() const;
-    QCoro::Task<> save(Me me, QString zone);
+    QCoro::Task<bool> save(Me me, QString zone);
 
     bool isLoaded() const;
     ProfileModel* model() const { return m_model; }

@@ -214,7 +214,7 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
     // The button that keeps comes first, so the question opens with the keys on it and Return keeps.
     auto* keepButton = new MButton(keep, nullptr, ButtonVariant::ghost, ControlSize::md);
     auto* loseButton = new MButton(lose, nullptr, ButtonVariant::danger, ControlSize::md);
-    question = new Dialog(m_root, title, std::nullopt, false, nullptr, {keepButton, loseButton});
+    question = new Dialog(m_root, title, heldInputLost(), false, nullptr, {keepButton, loseButton});
     Dialog* shown = question;
     auto chosen = std::make_shared<bool>(false);
     connect(keepButton, &QAbstractButton::clicked, shown, &Dialog::dismiss);
@@ -245,6 +245,26 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
                 keysToHeldField();
             });
     shown->present();
+}
+
+QString MainWindow::heldInputLost() const {
+    QStringList names;
+    if (const DialogHost* host = dialogHost())
+        names = host->heldNames();
+    for (const QWidget* field : HeldInput::shared().allHeldIn(m_root)) {
+        const QString name = TypedInput::nameOf(field);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return QStringLiteral("What you typed here is not saved and will be lost.");
+    for (QString& name : names)
+        name = QStringLiteral("“") + name + QStringLiteral("”");
+    const QString last = names.takeLast();
+    const QString listed =
+        names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("What you changed in ") + listed +
+           QStringLiteral(" is not saved and will be lost.");
 }
 
 void MainWindow::keysToHeldField() {

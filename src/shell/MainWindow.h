@@ -77,12 +77,14 @@ private:
     void checkForUpdates();
     void showAbout();
     DialogHost* dialogHost() const;
-    // Asks `title` before what the user typed is lost, once at a time in `question`: `keep` first, with the
-    // keys (Return, Escape, the scrim and the close button keep too), then `lose`, which runs `lost`. Keeping
-    // runs `kept` and gives the keys back to a field edited in place.
+    // Asks `title` before what the user typed is lost, once at a time in `question`, saying what would be
+    // lost: `keep` first, with the keys (Return, Escape, the scrim and the close button keep too), then
+    // `lose`, which runs `lost`. Keeping runs `kept` and gives the keys back to a field edited in place.
     void ask(QPointer<Dialog>& question, const QString& title, const QString& keep, const QString& lose,
              std::function<void()> lost, std::function<void()> kept = {});
     void keysToHeldField();
+    // What would be lost of what holds the user's input, in a sentence.
+    QString heldInputLost() const;
     void withdrawLeaveQuestion();
 
     AppModel& m_app;

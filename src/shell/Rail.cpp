@@ -238,21 +238,12 @@ void Rail::renameRecent(const ChatSummary& chat) {
 }
 
 void Rail::saveRename(const QString& title) {
-    // One rename at a time from a form: a second Save while the first is on its way sends nothing.
-    if (!m_renaming || !m_renameForm || m_savingForm == m_renameForm)
+    if (!m_renaming)
         return;
-    m_savingForm = m_renameForm;
-    finishRename(this, m_renameForm, m_app.renameChat(m_renaming->id, title));
-}
-
-QCoro::Task<> Rail::finishRename(QPointer<Rail> self, QPointer<RenameForm> form, QCoro::Task<bool> rename) {
-    const bool renamed = co_await std::move(rename);
-    if (!self || !form || form != self->m_renameForm)
-        co_return;
-    self->m_savingForm.clear();
-    // A refusal leaves the form open with what was typed: the toast says why, and Save again retries.
-    if (renamed)
-        self->cancelRename();
+    // The rename goes on without the dialog, which closes at once: nothing is left in it to ask about, and
+    // a refusal says why in its toast while the list keeps the title the service holds.
+    m_app.renameChat(m_renaming->id, title);
+    cancelRename();
 }
 
 void Rail::cancelRename() {

@@ -95,9 +95,6 @@ protected:
 
 private:
     void follow();
-    // Closes the rename dialog once the service took the title; a refusal keeps the form as it is.
-    static QCoro::Task<> finishRename(QPointer<Rail> self, QPointer<RenameForm> form,
-                                      QCoro::Task<bool> rename);
     // Declares and presents a dialog; it is dropped when it closes, after `closed` ran.
     Dialog* present(const QString& title, QWidget* body, std::function<void()> closed);
 
@@ -118,8 +115,6 @@ private:
     QPointer<Dialog> m_renameDialog;
     QPointer<Dialog> m_shareDialog;
     QPointer<RenameForm> m_renameForm;
-    // The rename form whose title is on its way to the service.
-    QPointer<RenameForm> m_savingForm;
     std::optional<ChatSummary> m_renaming;
     std::optional<ChatSummary> m_sharing;
     QString m_renameText;

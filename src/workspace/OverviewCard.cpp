@@ -147,6 +147,8 @@ void OverviewCard::build() {
     }
     m_card = new FormCard(QStringLiteral("Overview"), column);
     layout()->addWidget(m_card);
+    // Its time zone waits for Save as its typed fields do: a way out asks for it too.
+    HeldInput::shared().watchForm(m_card);
 
     connect(m_name, &InputField::textChanged, this, &OverviewCard::updateSave);
     connect(m_handle, &HandleField::textChanged, this, &OverviewCard::updateSave);
@@ -217,9 +219,8 @@ void OverviewCard::save() {
     const JSON changes = JSON::object({{QStringLiteral("name"), m_name->text()},
                                        {QStringLiteral("handle"), m_handle->text()},
                                        {QStringLiteral("timezone"), m_zone->value()}});
-    m_settings.save(changes, m_app, false);
-    // The change outlives the card: what was typed is on its way to the service.
-    HeldInput::shared().stored(this);
+    // The change outlives the card; what was typed holds until the service has it.
+    HeldInput::shared().savingIn(this, m_settings.save(changes, m_app, false));
 }
 
 } // namespace nolvar

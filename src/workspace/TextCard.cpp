@@ -66,9 +66,8 @@ void TextCard::updateSave() {
 void TextCard::save() {
     JSON change = JSON(JSONObject());
     change.set(m_key, m_area->text());
-    m_settings.save(std::move(change), m_app, false);
-    // The change outlives the card: what was typed is on its way to the service.
-    HeldInput::shared().stored(m_area);
+    // The change outlives the card; what was typed holds until the service has it.
+    HeldInput::shared().savingIn(m_area, m_settings.save(std::move(change), m_app, false));
 }
 
 } // namespace nolvar

@@ -127,7 +127,8 @@ public:
 
     bool hasDangerToast(const QString& text) const {
         for (const auto& toast : model().toasts().items())
-            if (toast.danger && toast.text == text)
+            // A toast may name what failed before it says why.
+            if (toast.danger && (toast.text == text || toast.text.endsWith(QLatin1Char(' ') + text)))
                 return true;
         return false;
     }

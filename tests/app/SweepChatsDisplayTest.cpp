@@ -161,12 +161,8 @@ std::vector<SweepCase> chatCases() {
         };
         c.shown = shownRecents;
         c.held = heldRecents;
-        // A refused title stays in the open form, and Save again is the retry.
-        c.typed = [](Sweep& s) {
-            RenameForm* form = s.rail()->renameForm();
-            return form && form->isVisible() ? form->text() : QString();
-        };
-        c.typedText = QStringLiteral("Week plans");
+        // The dialog closes at once on Save; a refused title is said in its toast, and renaming again
+        // retries.
         all.push_back(c);
     }
     {

@@ -16,12 +16,16 @@
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "design/SelectField.h"
+#include "design/TokenLabel.h"
 #include "session/SettingsTab.h"
+#include "settings/kit/ZoneField.h"
 #include "shell/AccountRow.h"
 #include "shell/RecentList.h"
 #include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/QuitCatcher.h"
+#include "workspace/HandleField.h"
+#include "workspace/OverviewCard.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -590,4 +594,80 @@ TEST_F(WalkTyped, ASignOutWaitsForTheSavesUnderWayAndSaysSo) {
     store->items.insert(TokenStore::deviceTokenKey, QStringLiteral("newer"));
     QTest::qWait(300);
     EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey), "newer");
+
+// A team's overview holds what differs from what was saved, checked at the service: a handle the app makes
+// lower case as it is typed holds, and so does an HQ time zone picked; the question names what would be lost;
+// a refused save holds again, and a save that landed lets go.
+TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
+    switchTo(QStringLiteral("team-studio"));
+    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.id == "team-studio"; }, 10000));
+    ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=workspace")));
+    OverviewCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        card = shownChild<OverviewCard>(mainView()->placeView());
+        return card && card->saveButton() && card->handleField()->isVisible();
+    }));
+    waitStill(window);
+    const Place settings = model().place();
+    // Leaving asks, naming what would be lost (each of `names`), and Escape keeps it all.
+    const auto expectAsked = [&](const QStringList& names) {
+        openFromSidebar(QStringLiteral("Tasks"));
+        ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000)) << "nothing asked";
+        const auto* shown =
+            qobject_cast<DialogCard*>(DialogHost::of(window->root())->entries().last().content);
+        ASSERT_TRUE(shown && shown->descriptionLabel());
+        for (const QString& name : names)
+            EXPECT_TRUE(shown->descriptionLabel()->text().contains(QStringLiteral("\u201C") + name))
+                << shown->descriptionLabel()->text().toStdString();
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return question().isEmpty(); }));
+        EXPECT_EQ(model().place(), settings);
+    };
+
+    auto* handle = card->handleField()->findChild<QLineEdit*>();
+    ASSERT_TRUE(handle);
+    click(handle);
+    ASSERT_TRUE(spinUntil([&] { return handle->hasFocus(); }));
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral("Zq"));
+    ASSERT_EQ(card->handleField()->text(), "studiozq");
+    expectAsked({QStringLiteral("Handle")});
+    ASSERT_FALSE(HasFatalFailure());
+
+    SelectField* zone = card->zoneField()->select();
+    const QVariant before = zone->value();
+    QMenu* menu = openMenuOf(zone);
+    ASSERT_TRUE(menu);
+    QAction* other = nullptr;
+    for (QAction* action : menu->actions())
+        if (!other && !action->isSeparator() && action->text() != zone->currentLabel() &&
+            menu->rect().contains(menu->actionGeometry(action)))
+            other = action;
+    ASSERT_TRUE(other) << "no other zone in sight";
+    pick(menu, other->text());
+    ASSERT_TRUE(spinUntil([&] { return zone->value() != before; })) << "the pick did not take";
+    expectAsked({QStringLiteral("Handle"), QStringLiteral("HQ time zone")});
+    ASSERT_FALSE(HasFatalFailure());
+
+    service->faults().add(
+        service::Fault{"PUT", "/api/settings", service::Fault::Kind::refuse, 422, "That handle is taken."});
+    click(card->saveButton());
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& toast : model().toasts().items())
+            if (toast.danger)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(query("SELECT handle FROM workspaces WHERE id = 'team-studio'"), "studio");
+    expectAsked({QStringLiteral("Handle"), QStringLiteral("HQ time zone")});
+    ASSERT_FALSE(HasFatalFailure());
+
+    click(card->saveButton());
+    ASSERT_TRUE(spinUntil(
+        [&] { return query("SELECT handle FROM workspaces WHERE id = 'team-studio'") == "studiozq"; },
+        10000));
+    openFromSidebar(QStringLiteral("Tasks"));
+    EXPECT_TRUE(spinUntil([&] { return model().place() != settings; }, 10000))
+        << "asked after the save landed: " << question().toStdString();
+    EXPECT_TRUE(question().isEmpty()) << question().toStdString();
 }

@@ -270,6 +270,29 @@ TEST(VoiceNameEditing, CommitsCollapsedNamesAndEscapeRestores) {
     EXPECT_EQ(bare.menuButton(), nullptr);
 }
 
+// A name field that took the keys but was not typed in shows a newer name that arrives meanwhile and saves
+// nothing as it is left; one typed in keeps what was typed and saves it.
+TEST(VoiceNameEditing, AFieldFocusedButNotTypedInTakesTheNewerNameAndSavesNothing) {
+    auto* name = new VoiceName("Voice 1", "Ana", {}, true);
+    Host host(name);
+    QSignalSpy saved(name, &VoiceName::saved);
+    QTest::mouseClick(name->field(), Qt::LeftButton);
+    ASSERT_TRUE(name->field()->hasFocus());
+    name->setName("Ben"); // named from another window
+    EXPECT_EQ(name->field()->text(), "Ben");
+    host.leave();
+    EXPECT_EQ(saved.count(), 0) << "the old name was saved over the newer one";
+
+    QTest::mouseClick(name->field(), Qt::LeftButton);
+    QTest::keyClick(name->field(), Qt::Key_End);
+    QTest::keyClicks(name->field(), "ny");
+    name->setName("Cy");
+    EXPECT_EQ(name->field()->text(), "Benny");
+    host.leave();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved[0][0].toString(), "Benny");
+}
+
 TEST(EntryVoicesView, SummarizeAgainFollowsASavedName) {
     const JSON voices =
         JSON::parse(QByteArray(R"([{"label":"V","name":"","said":["one"]},{"label":"V","said":["two"]}])"));

@@ -3,6 +3,7 @@
 #include "design/DayPicker.h"
 #include "design/Dialog.h"
 #include "design/DialogCard.h"
+#include "design/HeldInput.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -14,8 +15,11 @@
 
 #include "support/Await.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCoroTask>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -483,6 +487,70 @@ TEST_F(DialogHostTest, aClickBesideKeepsWhatWasTyped) {
             EXPECT_FALSE(dialog.isPresented());
         }
     }
+}
+
+// One rule for what holds, in a dialog and out of one: a control holds while its value differs from what it
+// was given or last saved. Text the app writes while the user types holds with the typing, a value its owner
+// gives holds nothing, a query never holds, and a save lets go as it goes and holds again when refused.
+TEST_F(DialogHostTest, aFieldHoldsWhileItsValueDiffersFromWhatItWasGivenOrSaved) {
+    const auto handleField = [] {
+        auto* handle = new InputField(QStringLiteral("Handle"));
+        handle->setAccessibleName(QStringLiteral("Handle"));
+        // Made lower case as it is typed, as a workspace's handle is.
+        QObject::connect(handle->editor(), &QLineEdit::textEdited, handle, [handle](const QString& text) {
+            if (text != text.toLower())
+                handle->editor()->setText(text.toLower());
+        });
+        return handle;
+    };
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    auto* query = new InputField(QStringLiteral("Search"));
+    HeldInput::setKeeping(query->editor(), HeldInput::Keeping::byOwner);
+    InputField* handle = handleField();
+    rows->addWidget(query);
+    rows->addWidget(handle);
+    Dialog dialog(screen, QStringLiteral("Find"), std::nullopt, false, body);
+    dialog.present();
+    QTest::keyClicks(query->editor(), "plan");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host->holdsChanges()) << "a search query holds";
+    QTest::keyClicks(handle->editor(), "AB");
+    ASSERT_EQ(handle->text(), "ab");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->holdsChanges()) << "the handle rewritten as it was typed let go";
+    EXPECT_EQ(host->heldNames(), QStringList{QStringLiteral("Handle")});
+    handle->setText(QStringLiteral("given"));
+    EXPECT_TRUE(spinUntil([&] { return !host->holdsChanges(); })) << "a value its owner gave holds";
+    dialog.dismiss();
+
+    // On a screen: a save lets go of what it sends as it goes, and what it sent holds again when refused.
+    // The app watches its fields from the start.
+    HeldInput::shared();
+    auto* form = new QWidget(screen);
+    auto* column = new QVBoxLayout(form);
+    InputField* field = handleField();
+    column->addWidget(field);
+    form->show();
+    // The service answers when the test says so.
+    QAction answer;
+    const auto saving = [&answer](bool saved) -> QCoro::Task<bool> {
+        auto answered = qCoro(&answer, &QAction::triggered);
+        co_await std::move(answered);
+        co_return saved;
+    };
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "refused");
+        QTest::keyClicks(field->editor(), "X");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(HeldInput::shared().allHeldIn(screen), QList<QWidget*>{field->editor()});
+        HeldInput::shared().savingIn(form, saving(saved));
+        EXPECT_TRUE(HeldInput::shared().allHeldIn(screen).isEmpty()) << "a save on its way holds";
+        answer.trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(HeldInput::shared().allHeldIn(screen).isEmpty(), saved);
+    }
+    delete form;
 }
 
 // A test's clicks are stamped on QTest's own clock, which the window system's stamps (milliseconds since

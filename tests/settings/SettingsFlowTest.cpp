@@ -154,7 +154,7 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     card.nameField()->setText("Ada L.");
     card.zoneField()->setValue("Asia/Kolkata");
     service.clearLog();
-    ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Europe/Paris")));
+    ASSERT_TRUE(await(card.save(*model->me(), "Europe/Paris")).has_value());
     EXPECT_EQ(calls(service), (std::vector<std::string>{"PATCH /api/me", "PUT /api/settings", "GET /api/me",
                                                         "GET /api/settings"}));
     EXPECT_EQ(service.last("PATCH", "/api/me")->body,
@@ -167,7 +167,7 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     // Only the zone, set back to automatic: no profile change, this computer's zone with an empty mark.
     service.clearLog();
     card.zoneField()->setValue("");
-    ASSERT_TRUE(awaitVoid(card.save(*model->me(), "Asia/Kolkata")));
+    ASSERT_TRUE(await(card.save(*model->me(), "Asia/Kolkata")).has_value());
     EXPECT_EQ(service.count("PATCH", "/api/me"), 0);
     EXPECT_EQ(
         service.last("PUT", "/api/settings")->body,
@@ -178,7 +178,7 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     service.on("PATCH", "/api/me", standin::Reply::json(500, R"({"error":"Down."})"));
     card.nameField()->setText("Someone");
     card.zoneField()->setValue("Asia/Kolkata");
-    ASSERT_TRUE(awaitVoid(card.save(*model->me(), "")));
+    ASSERT_TRUE(await(card.save(*model->me(), "")).has_value());
     EXPECT_EQ(calls(service), std::vector<std::string>{"PATCH /api/me"});
     EXPECT_EQ(toastTexts(*model).last(), "Down.");
 }

@@ -267,8 +267,8 @@ TEST_F(RailTest, RowsFollowThePlaceAndTheProfile) {
     EXPECT_EQ(rail->recentList()->activeId(), "c2");
     EXPECT_FALSE(rail->newChatRow()->isActive());
 
-    // Rename: the dialog opens with the title. A refusal keeps the form open with what was typed, and Save
-    // again is the retry; the title the service took closes it.
+    // Rename: the dialog opens with the title and closes at once on Save while the rename goes on; a
+    // refusal says why in a toast and the list keeps the title the service holds. Renaming again retries.
     service.on("PATCH", "/api/chats/:id", standin::Reply::json(400, R"({"error":"Too long."})"));
     rail->renameRecent(rail->recentList()->chats()[0]);
     Dialog* dialog = rail->openDialog();
@@ -281,24 +281,25 @@ TEST_F(RailTest, RowsFollowThePlaceAndTheProfile) {
     EXPECT_FALSE(form->saveButton()->isEnabled());
     form->setText("  Plan B ");
     form->submit();
-    form->submit(); // a second press while the first is on its way sends nothing more
+    EXPECT_FALSE(rail->renaming());
+    EXPECT_FALSE(rail->openDialog());
     ASSERT_TRUE(spinUntil([&] {
         const auto& toasts = model->toasts().items();
         return !toasts.isEmpty() && toasts.last().text == "Too long.";
     }));
     EXPECT_EQ(service.count("PATCH", "/api/chats/:id"), 1);
     EXPECT_EQ(model->recents()[0].title, "Quarterly plan");
-    ASSERT_TRUE(form);
-    EXPECT_EQ(rail->renameForm(), form);
-    EXPECT_EQ(rail->openDialog(), dialog);
-    EXPECT_EQ(form->text(), "  Plan B ");
 
     service.on("PATCH", "/api/chats/:id", standin::Reply::json(200, R"({"ok":true})"));
+    rail->renameRecent(rail->recentList()->chats()[0]);
+    form = rail->renameForm();
+    ASSERT_TRUE(form);
+    form->setText("  Plan B ");
     form->submit();
+    EXPECT_FALSE(rail->openDialog());
     ASSERT_TRUE(spinUntil([&] { return model->recents()[0].title == "Plan B"; }));
     EXPECT_EQ(service.count("PATCH", "/api/chats/:id"), 2);
     EXPECT_FALSE(rail->renaming());
-    EXPECT_FALSE(rail->openDialog());
     EXPECT_EQ(JSON::parse(QByteArray::fromStdString(service.last("PATCH", "/api/chats/:id")->body)),
               JSON::object({{"title", "Plan B"}}));
 

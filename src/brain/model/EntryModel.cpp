@@ -241,7 +241,7 @@ void EntryModel::saveKey(const QString& key, const JSON& value) {
     if (m_id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         return;
     // They finish, and a failure is told, even when the page is gone by the time they are sent.
-    EntrySaves::of(m_app).save(m_id, key, value);
+    EntrySaves::of(m_app).save(m_id, key, value, memory().title);
 }
 
 void EntryModel::saveTitle(const QString& title) {
@@ -264,11 +264,13 @@ void EntryModel::summarize() {
 
 QCoro::Task<> EntryModel::summarizeTask() {
     QPointer<EntryModel> self(this);
-    Writes& writes = m_app.writes();
     setSummarizing(true);
-    auto call =
-        writes.api().post(path(QString::fromUtf8("/summarize")), JSON(JSON::Object{}), {}, summarizeTimeout);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    // It rewrites the summary on the service's side: in its turn among the entry's other writes.
+    const QString where = path(QString::fromUtf8("/summarize"));
+    auto call = EntrySaves::of(m_app).rewrite(
+        m_id, [where](const API& api) { return api.post(where, JSON(JSON::Object{}), {}, summarizeTimeout); },
+        failedAbout(QString::fromUtf8("The summary of \u201C%1\u201D wasn't made again.")));
+    const Result<JSON> reply = co_await std::move(call);
     if (!self)
         co_return;
     if (reply) {
@@ -411,7 +413,7 @@ QCoro::Task<bool> EntryModel::nameVoice(QString voice, QString name) {
         co_return false;
     JSON voices(JSON::Object{});
     voices.set(voice, name);
-    auto saving = EntrySaves::of(m_app).save(m_id, QString::fromUtf8("voices"), voices);
+    auto saving = EntrySaves::of(m_app).save(m_id, QString::fromUtf8("voices"), voices, memory().title);
     const bool saved = co_await std::move(saving);
     co_return saved;
 }
@@ -509,10 +511,13 @@ void EntryModel::replaceWord(const QString& find, const QString& by, bool dictio
 
 QCoro::Task<> EntryModel::replaceTask(JSON body, bool dictionary) {
     QPointer<EntryModel> self(this);
-    Writes& writes = m_app.writes();
     QPointer<AppModel> app(&m_app);
-    auto call = writes.api().post(path(QString::fromUtf8("/replace")), body);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    // It rewrites the entry's text on the service's side: in its turn among the entry's other writes.
+    const QString where = path(QString::fromUtf8("/replace"));
+    auto call = EntrySaves::of(m_app).rewrite(
+        m_id, [where, body](const API& api) { return api.post(where, body); },
+        failedAbout(QString::fromUtf8("The word in \u201C%1\u201D wasn't replaced.")));
+    const Result<JSON> reply = co_await std::move(call);
     if (!reply) {
         if (self)
             emit replaced(false);
@@ -526,6 +531,11 @@ QCoro::Task<> EntryModel::replaceTask(JSON body, bool dictionary) {
         co_return;
     emit replaced(true);
     loadTask();
+}
+
+QString EntryModel::failedAbout(const QString& sentence) const {
+    const QString title = memory().title;
+    return sentence.arg(title.isEmpty() ? QString::fromUtf8("Untitled") : title);
 }
 
 void EntryModel::deleteEntry() {

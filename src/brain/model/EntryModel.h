@@ -143,6 +143,8 @@ private:
     QCoro::Task<> shareTask(JSON body);
     QCoro::Task<> removeLinkTask();
     QCoro::Task<> replaceTask(JSON body, bool dictionary);
+    // `sentence` with the entry's title in place of %1, for a failure's toast.
+    QString failedAbout(const QString& sentence) const;
     QCoro::Task<> deleteTask();
     QCoro::Task<> exportTask(QString request);
     QString path(const QString& tail = {}) const;

@@ -45,6 +45,7 @@ void EntrySaves::letGo() {
         ids << part.id;
     m_parts.clear();
     m_landed.clear();
+    m_turns.clear();
     ids.removeDuplicates();
     for (const QString& id : std::as_const(ids))
         emit changed(id);
@@ -96,11 +97,74 @@ JSON EntrySaves::shown(const QString& id, const JSON& reply, quint64 readAt) con
     return shown;
 }
 
-QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
+QString EntrySaves::failedText(const QString& key, const JSON& value, const QString& entry) {
+    QString part = key;
+    part.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (key == QLatin1String("voices") && value.isObject() && !value.objectValue().empty())
+        part = QStringLiteral("name of ") + value.objectValue().begin()->first;
+    const QString title = entry.isEmpty() ? QStringLiteral("Untitled") : entry;
+    return QStringLiteral("The %1 of \u201C%2\u201D wasn't saved.").arg(part, title);
+}
+
+bool EntrySaves::waitsBefore(const QString& id, quint64 turn, bool onlyRewrites) const {
+    const Turns turns = m_turns.value(id);
+    for (auto it = turns.cbegin(); it != turns.cend() && it.key() < turn; ++it)
+        if (!onlyRewrites || it.value())
+            return true;
+    return false;
+}
+
+void EntrySaves::endTurn(const QString& id, quint64 turn) {
+    auto turns = m_turns.find(id);
+    if (turns == m_turns.end())
+        return;
+    turns->remove(turn);
+    if (turns->isEmpty())
+        m_turns.erase(turns);
+}
+
+QCoro::Task<Result<JSON>> EntrySaves::rewrite(QString id,
+                                              std::function<QCoro::Task<Result<JSON>>(const API&)> request,
+                                              QString failed) {
+    QPointer<EntrySaves> self(this);
+    const quint64 turn = ++m_turn;
+    m_turns[id].insert(turn, true);
+    Writes& writes = m_app.writes();
+    // The wait for its turn is part of the change, as a part's is.
+    auto run = writes.runFor(
+        std::move(failed),
+        [](QPointer<EntrySaves> saves, QString entry, quint64 mine,
+           std::function<QCoro::Task<Result<JSON>>(const API&)> call) -> QCoro::Task<Result<JSON>> {
+            const quint64 session = saves->m_session;
+            // Every earlier write to the entry ends first, whatever comes of it.
+            while (saves && session == saves->m_session && saves->waitsBefore(entry, mine, false)) {
+                auto end = qCoro(saves.data(), &EntrySaves::ended);
+                co_await std::move(end);
+            }
+            if (!saves || session != saves->m_session)
+                co_return Cancelled{};
+            auto sent = call(saves->m_app.writes().api());
+            Result<JSON> reply = co_await std::move(sent);
+            co_return reply;
+        }(this, id, turn, std::move(request)));
+    Result<JSON> reply = co_await std::move(run);
+    if (!self)
+        co_return reply;
+    endTurn(id, turn);
+    if (reply)
+        ++m_landed[id];
+    emit ended();
+    co_return reply;
+}
+
+QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value, QString entry) {
     QPointer<EntrySaves> self(this);
     if (id.isEmpty() || m_app.phase() != AppModel::Phase::signedIn)
         co_return false;
     const QString name = id + QLatin1Char('\n') + partOf(key, value);
+    const QString failed = failedText(key, value, entry);
+    const quint64 turn = ++m_turn;
+    m_turns[id].insert(turn, false);
     JSON body(JSON::Object{});
     body.set(key, value);
     Part& part = m_parts[name];
@@ -111,14 +175,17 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
     emit changed(id);
     // The wait for its turn is part of the change: a sign-out that waits for the session's changes waits for
     // this one too, not only for the one ahead of it.
-    auto turn = send(name, mine);
-    auto run = m_app.writes().run(std::move(turn));
+    auto sending = send(name, mine, turn);
+    auto run = m_app.writes().runFor(failed, std::move(sending));
     const Result<JSON> reply = co_await std::move(run);
     if (!self)
         co_return reply.ok();
+    endTurn(id, turn);
     // A newer value of the part went in its place, or the session ended first: nothing of it was sent.
-    if (reply.cancelled())
+    if (reply.cancelled()) {
+        emit ended();
         co_return false;
+    }
     if (reply)
         ++m_landed[id];
     auto found = m_parts.find(name);
@@ -139,11 +206,13 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value) {
     co_return reply.ok();
 }
 
-QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made) {
+QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made, quint64 turn) {
     QPointer<EntrySaves> self(this);
     const quint64 session = m_session;
-    // One at a time for each part: what was made later is sent later.
-    while (self && session == m_session && m_parts.value(name).sending) {
+    const QString id = name.section(QLatin1Char('\n'), 0, 0);
+    // One at a time for each part, after every rewrite of the entry taken before it: what was made later
+    // is sent later.
+    while (self && session == m_session && (m_parts.value(name).sending || waitsBefore(id, turn, true))) {
         auto end = qCoro(this, &EntrySaves::ended);
         co_await std::move(end);
     }

@@ -68,7 +68,8 @@ void FreeText::setValue(const QString& value) {
     if (value == m_value)
         return;
     m_value = value;
-    if (!m_editor->hasFocus())
+    // What the user typed stays; an editor that reads as it was given shows the newest value, focused or not.
+    if (!TypedInput::differs(m_editor))
         m_editor->setText(value);
     refresh();
 }
@@ -177,10 +178,13 @@ void FreeText::commit() {
     if (m_options.single)
         typed.replace(QLatin1Char('\n'), QLatin1Char(' '));
     typed = typed.trimmed();
-    if (typed != m_value.trimmed())
-        emit saved(typed); // the draft stays as typed until the new value comes in
-    else
+    if (typed != m_value.trimmed()) {
+        // The holder's queue has the edit from now on; the draft stays as typed until the new value comes in.
+        TypedInput::forget(m_editor);
+        emit saved(typed);
+    } else {
         m_editor->setText(m_value);
+    }
     refresh();
     emit done();
 }

@@ -4,6 +4,7 @@
 #include "brain/views/PlainEditors.h"
 #include "design/Badge.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/Lucide.h"
 #include "design/Palette.h"
@@ -36,6 +37,12 @@ ProjectBlank::ProjectBlank(const QString& value, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, &ProjectBlank::open);
     m_field->installEventFilter(this);
     connect(m_field, &PlainLineEdit::focusLost, this, &ProjectBlank::commit);
+    // A project saves as it is left, so a way out leaves it first.
+    HeldInput::setKeeping(m_field, HeldInput::Keeping::whenLeft);
+    connect(&HeldInput::shared(), &HeldInput::leaveAsked, this, [this](QWidget* field) {
+        if (field == m_field)
+            commit();
+    });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         updateGeometry();
         resize(sizeHint());
@@ -78,8 +85,11 @@ void ProjectBlank::commit() {
     m_on = false;
     const QString typed = m_field->text().trimmed();
     // Compared with the value as stored, so outer spaces of a stored project are cleaned on a visit.
-    if (typed != m_value)
+    if (typed != m_value) {
+        // The holder's queue has the project from now on.
+        TypedInput::forget(m_field);
         emit saved(typed);
+    }
     refresh();
 }
 

@@ -64,7 +64,6 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
         m_field->clearFocus();
     });
     connect(m_field, &PlainLineEdit::focusLost, this, &VoiceName::commit);
-    connect(m_field, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     // A name saves as it is left, so a way out leaves it first (another entry opened from another window).
     HeldInput::setKeeping(m_field, HeldInput::Keeping::whenLeft);
     connect(&HeldInput::shared(), &HeldInput::leaveAsked, this, [this](QWidget* field) {
@@ -92,9 +91,8 @@ void VoiceName::setName(const QString& name) {
     m_name = name;
     if (m_text)
         m_text->setText(name.isEmpty() ? m_label : name);
-    // While the user types an arriving name leaves the draft alone, also when another window has the keys
-    // meanwhile (the field then keeps its window's focus without having the application's).
-    if (m_field && !m_typed && !m_field->hasFocus() && m_field->window()->focusWidget() != m_field)
+    // What the user typed stays; a field that reads as it was given shows the newest name, focused or not.
+    if (m_field && !TypedInput::differs(m_field))
         m_field->setText(name);
 }
 
@@ -106,21 +104,23 @@ void VoiceName::pick(const QString& name) {
 }
 
 void VoiceName::finishEditing() {
-    // A field that lost the focus has committed already.
-    if (m_typed)
+    // A field that lost the focus has committed already; one that reads as it was given has nothing to save.
+    if (TypedInput::differs(m_field))
         commit();
 }
 
 void VoiceName::commit() {
     if (!m_field)
         return;
-    m_typed = false;
     const std::optional<QString> name = committedName(m_field->text(), m_name);
     if (!name) {
         m_field->setText(m_name);
         return;
     }
-    emit saved(*name); // the field keeps what was typed until the holder's new name arrives
+    // The holder's queue has the name from now on; the field keeps what was typed until its new name
+    // arrives.
+    TypedInput::forget(m_field);
+    emit saved(*name);
 }
 
 } // namespace nolvar

@@ -41,8 +41,6 @@ private:
     QString m_label;
     QString m_name;
     bool m_can;
-    // Typed in since the last commit.
-    bool m_typed = false;
     TokenLabel* m_text = nullptr;
     PlainLineEdit* m_field = nullptr;
     QToolButton* m_menu = nullptr;

@@ -41,6 +41,8 @@ TasksScreen::TasksScreen(AppModel& app, std::shared_ptr<Scheduler> clock, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_addRow);
+    // Its picks wait for the add as its title does: a way out asks for them too.
+    HeldInput::shared().watchForm(m_addRow);
     column->addSpacing(Spacing::xxl);
     column->addWidget(m_empty);
     column->addWidget(m_list);
@@ -143,24 +145,26 @@ void TasksScreen::rebuild() {
 void TasksScreen::add() {
     if (m_addRow->title().trimmed().isEmpty())
         return;
-    runAdd(JSON::object(
-        {{QStringLiteral("title"), m_addRow->title()},
-         {QStringLiteral("owner"), m_addRow->owner()},
-         {QStringLiteral("due"), m_addRow->due()},
-         {QStringLiteral("space"), m_addRow->personal() ? QStringLiteral("personal") : QString()}}));
-    // The change outlives the screen: what was typed is on its way to the service.
-    HeldInput::shared().stored(m_addRow);
+    // The add outlives the screen; refused, what was typed and picked holds again.
+    HeldInput::shared().savingIn(
+        m_addRow, runAdd(JSON::object({{QStringLiteral("title"), m_addRow->title()},
+                                       {QStringLiteral("owner"), m_addRow->owner()},
+                                       {QStringLiteral("due"), m_addRow->due()},
+                                       {QStringLiteral("space"),
+                                        m_addRow->personal() ? QStringLiteral("personal") : QString()}})));
 }
 
-QCoro::Task<> TasksScreen::runAdd(JSON body) {
+QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
     const QString title = body[QStringLiteral("title")].text();
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
-    if (!self || !added)
-        co_return;
-    m_addRow->clear();
-    speak(this, addedWords(title));
+    if (self && added) {
+        m_addRow->clear();
+        HeldInput::shared().stored(m_addRow);
+        speak(this, addedWords(title));
+    }
+    co_return added;
 }
 
 void TasksScreen::toggle(const TaskRow& row) {

@@ -80,7 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> runAdd(JSON body);
+    QCoro::Task<bool> runAdd(JSON body);
     void rebuild();
     // At the next midnight on the clock the lists are sorted into days again.
     void armMidnight();

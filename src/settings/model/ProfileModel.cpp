@@ -12,18 +12,18 @@ namespace nolvar {
 namespace {
 
 // The steps hold the app, never the card's model, except to reload it.
-QCoro::Task<> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel> model, QString personal,
-                               JSON patch, std::optional<JSON> zone) {
+QCoro::Task<bool> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel> model, QString personal,
+                                   JSON patch, std::optional<JSON> zone) {
     if (!app)
-        co_return;
+        co_return false;
     if (!patch.objectValue().empty()) {
         auto change = app->updateMe(std::move(patch));
         const std::optional<Failure> failure = co_await std::move(change);
         if (!app)
-            co_return;
+            co_return false;
         if (failure) {
             app->toasts().showError(*failure);
-            co_return;
+            co_return false;
         }
     }
     if (zone) {
@@ -32,19 +32,20 @@ QCoro::Task<> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel> mo
         auto run = writes.run(std::move(put));
         const Result<JSON> reply = co_await std::move(run);
         if (!app || !reply)
-            co_return;
+            co_return false;
     }
     auto refresh = app->refresh();
     co_await std::move(refresh);
     if (!app)
-        co_return;
+        co_return true;
     if (model) {
         auto reload = model->load();
         co_await std::move(reload);
         if (!app)
-            co_return;
+            co_return true;
     }
     app->toasts().present(QStringLiteral("Saved"));
+    co_return true;
 }
 
 } // namespace
@@ -83,7 +84,7 @@ QCoro::Task<> ProfileModel::load() {
     emit loaded();
 }
 
-QCoro::Task<> ProfileModel::save(Me me, QString zone, Edit edit) {
+QCoro::Task<bool> ProfileModel::save(Me me, QString zone, Edit edit) {
     JSON patch = JSON(JSONObject());
     if (edit.name != me.account.name)
         patch.set(QStringLiteral("name"), edit.name);

@@ -37,8 +37,8 @@ public:
     QCoro::Task<> load();
     // Sends the profile keys that differ from `me`, then the zone when it differs from `zone`, then refreshes
     // the profile, reloads this model when it is still there and says "Saved". A failure shows its toast and
-    // ends the sequence.
-    QCoro::Task<> save(Me me, QString zone, Edit edit);
+    // ends the sequence. True once the service has the change.
+    QCoro::Task<bool> save(Me me, QString zone, Edit edit);
 
     // This computer's zone; "UTC" when it has none.
     static QString systemZone();

@@ -5,6 +5,7 @@
 #include "brain/model/EntrySaves.h"
 #include "session/SeancePort.h"
 #include "shell/ShellFixture.h"
+#include "support/HeldReply.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -108,7 +109,9 @@ TEST_F(EntryModelTest, AFailedSaveIsAToastAndNoReload) {
     page.saveKey("summary", JSON("x"));
     ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
     EXPECT_TRUE(model->toasts().items().first().danger);
-    EXPECT_EQ(model->toasts().items().first().text, "Send one change at a time.");
+    // It names what was not saved, then says why.
+    EXPECT_EQ(model->toasts().items().first().text,
+              "The summary of \u201CQ3 plan\u201D wasn't saved. Send one change at a time.");
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), loads);
 }
 
@@ -374,6 +377,59 @@ TEST_F(EntryModelTest, ReplaceSendsTheWordAsTypedAndRereadsTheVocabularyForTheDi
     page.replaceWord("tess", "Tess", true);
     ASSERT_TRUE(seen("POST", "/api/brain/:id/replace", 2));
     ASSERT_TRUE(spinUntil([&] { return seance.refreshes == 1; }));
+}
+
+// Replace a word and Summarize again rewrite parts on the service's side, so they take their turn among the
+// entry's other writes: one waits for a part's save made before it, and a part's save made after it waits for
+// it; otherwise a slow save puts back the text from before the rewrite.
+TEST_F(EntryModelTest, RewritesTakeTheirTurnAmongTheEntrysSaves) {
+    EntryModel& page = open();
+    const auto sentIn = [&](const std::string& method, const std::string& path) {
+        int at = 0;
+        for (const standin::Recorded& request : service.requests()) {
+            ++at;
+            if (request.method == method && request.path.find(path) != std::string::npos)
+                return at;
+        }
+        return 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> rewrite;
+        std::string path;
+    } cases[] = {
+        {"replace", [&] { page.replaceWord("Old", "New", false); }, "/replace"},
+        {"summarize", [&] { page.summarize(); }, "/summarize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearLog();
+        // A part's save under way, then the rewrite: it waits.
+        HeldReply patch(Reply::json(200, R"({"ok":true})"));
+        service.on("PATCH", "/api/brain/:id", patch.handler());
+        service.on("POST", "/api/brain/:id" + c.path, Reply::json(200, R"({"ok":true,"count":"1"})"));
+        page.saveKey("summary", JSON("Old words"));
+        ASSERT_TRUE(seen("PATCH", "/api/brain/:id"));
+        c.rewrite();
+        EXPECT_FALSE(spinUntil([&] { return sentIn("POST", c.path) != 0; }, 300));
+        patch.release();
+        ASSERT_TRUE(spinUntil([&] { return sentIn("POST", c.path) != 0; }));
+        ASSERT_TRUE(spinUntil([&] { return !page.summarizing(); }));
+
+        // The rewrite under way, then a part's save: it waits.
+        service.clearLog();
+        HeldReply rewrite(Reply::json(200, R"({"ok":true,"count":"1"})"));
+        service.on("POST", "/api/brain/:id" + c.path, rewrite.handler());
+        service.on("PATCH", "/api/brain/:id", Reply::json(200, R"({"ok":true})"));
+        c.rewrite();
+        ASSERT_TRUE(spinUntil([&] { return sentIn("POST", c.path) != 0; }));
+        page.saveKey("summary", JSON("Later words"));
+        EXPECT_FALSE(spinUntil([&] { return sentIn("PATCH", "/api/brain/") != 0; }, 300));
+        rewrite.release();
+        ASSERT_TRUE(spinUntil([&] { return sentIn("PATCH", "/api/brain/") != 0; }));
+        EXPECT_LT(sentIn("POST", c.path), sentIn("PATCH", "/api/brain/"));
+        ASSERT_TRUE(spinUntil([&] { return !page.summarizing(); }));
+    }
 }
 
 TEST_F(EntryModelTest, ExportAsksForTheChosenPartsAndNamesTheFileSafely) {
