@@ -594,6 +594,7 @@ TEST_F(WalkTyped, ASignOutWaitsForTheSavesUnderWayAndSaysSo) {
     store->items.insert(TokenStore::deviceTokenKey, QStringLiteral("newer"));
     QTest::qWait(300);
     EXPECT_EQ(store->items.value(TokenStore::deviceTokenKey), "newer");
+}
 
 // A team's overview holds what differs from what was saved, checked at the service: a handle the app makes
 // lower case as it is typed holds, and so does an HQ time zone picked; the question names what would be lost;
