@@ -780,13 +780,9 @@ const Replay replays[] = {
      "pick,"
      "type,ret,quick,new,ws,pick,type,settle",
      true},
-    {"a slow load shown over the last pick", 32,
-     "title,ret,type,palette,type,ret,new,palette,ret,type,palette,quit,type,title,wait,ret,type,pick,wait,"
-     "palette,"
-     "new,type,ret,pick,type,title,wait,new,settle,quick,type,ret,type,pick,pick,new,ws,title,type,quick,"
-     "pick,type,"
-     "pick,new,title,title,quick,ret,palette,type,palette,palette,settle,ret,pick,pick,new,pick,ret,type",
-     true},
+    {"a slow load shown over the last pick", 203,
+     "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
+     "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
 };
 
 } // namespace
