@@ -532,6 +532,9 @@ TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
         typeIntoTitle(typed);
         ASSERT_FALSE(HasFatalFailure());
         if (c.quits) {
+            // The service is slow, so that a quit that does not wait for the save comes before it lands.
+            service->faults().add(
+                service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, 400, 1});
             const int before = catcher.quits;
             inEventLoop([&] {
                 c.take();
