@@ -126,7 +126,7 @@ protected:
     }
 
     template <typename T> T* openPlace(const Place& place, const std::function<bool(T*)>& ready = {}) {
-        model().setPlace(place);
+        goLeavingEdits(place);
         T* screen = nullptr;
         EXPECT_TRUE(spinUntil(
             [&] {

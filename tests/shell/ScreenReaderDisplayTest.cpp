@@ -657,7 +657,7 @@ protected:
             10000));
     }
     template <typename Screen> Screen* openPlace(const Place& place) {
-        model().setPlace(place);
+        goLeavingEdits(place);
         Screen* screen = nullptr;
         EXPECT_TRUE(
             spinUntil([&] { return (screen = shownScreen<Screen>()) && screen->isVisible(); }, 10000));

@@ -406,6 +406,25 @@ protected:
     AppModel& model() const { return app->model(); }
     MainView* mainView() const { return window->root()->mainView(); }
 
+    // Goes to `place` as the user asks; where an earlier case left a pick or typed words held, the user
+    // answers "Leave your edit?" with Leave.
+    void goLeavingEdits(const Place& place) {
+        model().setPlace(place);
+        if (!model().waitingPlace())
+            return;
+        QAbstractButton* leave = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            DialogHost* host = DialogHost::of(window->root());
+            for (auto* button : window->findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->text() == QStringLiteral("Leave") && host &&
+                    host->isAncestorOf(button))
+                    leave = button;
+            return leave != nullptr;
+        })) << "asked nothing while the change waits";
+        click(leave);
+        ASSERT_TRUE(spinUntil([&] { return !model().waitingPlace(); }));
+    }
+
     // The File menu of the main window, opened where a click on the menu bar would.
     QMenu* fileMenu() const {
         QMenu* file = nullptr;

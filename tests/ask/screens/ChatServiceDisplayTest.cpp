@@ -556,7 +556,7 @@ TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
             levels.append(action->text());
     });
     click(answer->button(QStringLiteral("Think harder")));
-    EXPECT_TRUE(pickDeep.picked());
+    EXPECT_TRUE(spinUntil([&] { return pickDeep.picked(); }));
     EXPECT_EQ(levels, (QStringList{"Think it through\nAbout 3× usage", "Deep\nAbout 8× usage"}));
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -609,7 +609,7 @@ TEST_F(ChatServiceDisplay, AskingAnEarlierQuestionAgainAsksBeforeDroppingWhatFol
     const auto thinkHarder = [&](qint64 index) {
         PickInNextMenu pickDeep(QStringLiteral("Deep\nAbout 8× usage"));
         clickFound(answerButton(index, QStringLiteral("Think harder")));
-        EXPECT_TRUE(pickDeep.picked());
+        EXPECT_TRUE(spinUntil([&] { return pickDeep.picked(); }));
     };
     QuestionView* edited = nullptr;
 
