@@ -382,13 +382,16 @@ namespace {
 // The nearest control of the spot's kind that `fits`, shown and able to take Tab, in the nearest part of the
 // spot that stays; none when no part has one.
 QWidget* nearestOfKind(const KeySpot& spot, const std::function<bool(QWidget*)>& fits) {
+    const auto leaving = [&spot](QWidget* widget) {
+        return spot.leaving && (widget == spot.leaving || spot.leaving->isAncestorOf(widget));
+    };
     for (const QPointer<QWidget>& part : spot.parts) {
-        if (!part || !part->isVisible() || part->window() != spot.window)
+        if (!part || !part->isVisible() || part->window() != spot.window || leaving(part))
             continue;
         QWidget* best = nullptr;
         int bestDistance = std::numeric_limits<int>::max();
         for (QWidget* control : part->findChildren<QWidget*>()) {
-            if (control == spot.widget || control->window() != spot.window ||
+            if (control == spot.widget || leaving(control) || control->window() != spot.window ||
                 !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy() || !control->isVisible() ||
                 control->size().isEmpty() || control->metaObject()->className() != spot.kind ||
                 !fits(control))
@@ -410,6 +413,28 @@ QWidget* nearestOfKind(const KeySpot& spot, const std::function<bool(QWidget*)>&
 QWidget* KeySpot::heir() const {
     return nearestOfKind(
         *this, [this](QWidget* control) { return !control->isEnabled() && nameOf(control) == name; });
+}
+
+QWidget* KeySpot::rebuilt() const {
+    const auto gone = [this](QWidget* widget) {
+        return leaving && (widget == leaving || leaving->isAncestorOf(widget));
+    };
+    // Built just now, it may wait for its first show: hidden by nobody up to the part is enough.
+    const auto shows = [](QWidget* control, QWidget* part) {
+        for (QWidget* at = control; at && at != part; at = at->parentWidget())
+            if (at->isHidden() && at->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        return true;
+    };
+    for (const QPointer<QWidget>& part : parts) {
+        if (!part || !part->isVisible() || part->window() != window || gone(part))
+            continue;
+        for (QWidget* control : part->findChildren<QWidget*>())
+            if (control != widget && !gone(control) && (control->focusPolicy() & Qt::TabFocus) &&
+                control->metaObject()->className() == kind && nameOf(control) == name && shows(control, part))
+                return control;
+    }
+    return nullptr;
 }
 
 QWidget* KeySpot::successor() const {

@@ -34,6 +34,9 @@ struct KeySpot {
     QString thing;
     QStringList thingsAfter;
     QStringList thingsBefore;
+    // A part around the control on its way out, still shown while its successor is built beside it: it
+    // counts as gone, and nothing in it takes the keys.
+    QPointer<QWidget> leaving;
 
     // The spot of `control`; of the control a stop stands for, done, when it is one.
     static KeySpot of(QWidget* control);
@@ -45,6 +48,9 @@ struct KeySpot {
     QWidget* landing() const;
     // The same control built again in a part that stays, shown but still disabled: busy with the same press.
     QWidget* heir() const;
+    // The same control built again in a part that stays (same kind, same name), enabled or not, not hidden
+    // (it may wait for its first show).
+    QWidget* rebuilt() const;
     // A control of the same kind built in the spot's very place, shown and disabled: the control in the state
     // its press left it in for good ("Kept").
     QWidget* successor() const;

@@ -1,6 +1,7 @@
 #include "settings/AnswersPart.h"
 
 #include "design/MSwitch.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "session/AppModel.h"
 #include "settings/kit/PlainToast.h"
@@ -32,7 +33,8 @@ void AnswersPart::follow() {
 }
 
 void AnswersPart::setShowModel(bool on) {
-    saveProfileFlag(&m_app, JSON::object({{QStringLiteral("show_model"), on}}), QStringLiteral("Saved"));
+    PressBusy::during(m_switch, saveProfileFlag(&m_app, JSON::object({{QStringLiteral("show_model"), on}}),
+                                                QStringLiteral("Saved")));
 }
 
 QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved) {

@@ -2,6 +2,7 @@
 
 #include "design/MButton.h"
 #include "design/MSwitch.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -86,12 +87,13 @@ void PrivacyPart::follow() {
 }
 
 void PrivacyPart::setCookies(bool on) {
-    saveConsent(&m_app, on);
+    PressBusy::during(m_cookies, saveConsent(&m_app, on));
 }
 
 void PrivacyPart::setImprove(bool on, std::optional<QString> toast) {
     const QString saved = toast.value_or(on ? QStringLiteral("Thank you") : QStringLiteral("Saved"));
-    saveProfileFlag(&m_app, JSON::object({{QStringLiteral("improve"), on}}), saved);
+    PressBusy::during(m_improve,
+                      saveProfileFlag(&m_app, JSON::object({{QStringLiteral("improve"), on}}), saved));
 }
 
 void PrivacyPart::takeBack() {

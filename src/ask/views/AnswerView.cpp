@@ -15,6 +15,7 @@
 #include "design/Fonts.h"
 #include "design/HoverFade.h"
 #include "design/IconButton.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/MarkdownView.h"
@@ -134,13 +135,14 @@ void AnswerView::rebuild() {
     struct FocusBack {
         AnswerView* view;
         const DropOld& old;
-        QString label;
+        KeySpot spot;
         bool byKeyboard = false;
         ~FocusBack() {
-            if (label.isEmpty())
+            if (!spot.widget)
                 return;
-            if (IconButton* button = view->button(label))
-                button->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            spot.leaving = old.body;
+            if (QWidget* again = spot.rebuilt())
+                again->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
             else if (old.body && old.body->isAncestorOf(QApplication::focusWidget()))
                 // Not made again under its name: the keys wait here for where they land.
                 view->setFocus(Qt::OtherFocusReason);
@@ -148,7 +150,7 @@ void AnswerView::rebuild() {
     } focusBack{this, dropOld, {}};
     if (QWidget* focus = QApplication::focusWidget(); m_body && focus && m_body->isAncestorOf(focus)) {
         if (auto* pressed = qobject_cast<IconButton*>(focus)) {
-            focusBack.label = pressed->label();
+            focusBack.spot = KeySpot::of(pressed);
             focusBack.byKeyboard = FocusRing::showsKeyboardFocus(pressed);
         } else if (m_text && (focus == m_text || m_text->isAncestorOf(focus))) {
             // The text view moves to the new body: the keys wait here, as its ring cannot follow the move.
