@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,7 +160,8 @@ protected:
 
     // Picks `text` in the menu just opened, from the keyboard.
     static void pickByKeys(const QString& text) {
-        QMenu* menu = openedMenu();
+        // A menu opened through its anchor is deleted once it closes.
+        QPointer<QMenu> menu = openedMenu();
         ASSERT_TRUE(menu) << "no menu for " << text.toStdString();
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions())
@@ -168,7 +170,7 @@ protected:
         ASSERT_TRUE(chosen) << text.toStdString();
         menu->setActiveAction(chosen);
         QTest::keyClick(menu, Qt::Key_Return);
-        ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
+        ASSERT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }));
     }
 
     // Presses `key` where the keys are, as the window hands it on.
