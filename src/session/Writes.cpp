@@ -1,5 +1,6 @@
 #include "session/Writes.h"
 
+#include "client/NextEmission.h"
 #include "client/Reading.h"
 #include "session/Toasts.h"
 
@@ -53,8 +54,8 @@ QCoro::Task<bool> Writes::settled(int boundMs) {
             if (left.count() <= 0)
                 co_return false;
         }
-        auto ended = qCoro(this, &Writes::changeEnded, left);
-        const auto landed = co_await std::move(ended);
+        NextEmission ended(this, &Writes::changeEnded, left);
+        const bool landed = co_await ended;
         if (!landed)
             co_return false;
     }

@@ -2,6 +2,7 @@
 
 #include "brain/model/EntryRules.h"
 #include "client/API.h"
+#include "client/NextEmission.h"
 #include "session/AppModel.h"
 #include "session/Writes.h"
 
@@ -138,8 +139,8 @@ QCoro::Task<Result<JSON>> EntrySaves::rewrite(QString id,
             const quint64 session = saves->m_session;
             // Every earlier write to the entry ends first, whatever comes of it.
             while (saves && session == saves->m_session && saves->waitsBefore(entry, mine, false)) {
-                auto end = qCoro(saves.data(), &EntrySaves::ended);
-                co_await std::move(end);
+                NextEmission end(saves.data(), &EntrySaves::ended);
+                co_await end;
             }
             if (!saves || session != saves->m_session)
                 co_return Cancelled{};
@@ -213,8 +214,8 @@ QCoro::Task<Result<JSON>> EntrySaves::send(QString name, quint64 made, quint64 t
     // One at a time for each part, after every rewrite of the entry taken before it: what was made later
     // is sent later.
     while (self && session == m_session && (m_parts.value(name).sending || waitsBefore(id, turn, true))) {
-        auto end = qCoro(this, &EntrySaves::ended);
-        co_await std::move(end);
+        NextEmission end(this, &EntrySaves::ended);
+        co_await end;
     }
     if (!self || session != m_session)
         co_return Cancelled{};
