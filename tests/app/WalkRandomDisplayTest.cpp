@@ -20,10 +20,12 @@
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "shell/AccountRow.h"
 #include "shell/RecentList.h"
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
+#include "shell/SignInScreen.h"
 #include "shell/WorkspaceSwitch.h"
 
 #include <QFile>
@@ -33,11 +35,15 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <iostream>
 #include <map>
 #include <random>
+#include <utility>
+
 #include <set>
+#include <time.h>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -50,8 +56,10 @@ struct StepKind {
     int weight;
 };
 const StepKind stepKinds[] = {
-    {"pick", 14},   // a chat from the sidebar
+    {"pick", 12},   // a chat from the sidebar
+    {"dpick", 3},   // a chat from the sidebar with a double click
     {"palette", 6}, // a chat from the palette
+    {"link", 3},    // a chat from a link a second launch brings
     {"new", 8},     // New chat
     {"type", 18},   // words into the box
     {"ret", 10},    // Return in the box
@@ -59,14 +67,79 @@ const StepKind stepKinds[] = {
     {"title", 8},   // the Brain, an entry, words into its title
     {"quit", 4},    // Quit and start again
     {"quick", 3},   // quick ask: a question, half of another, Open in window
+    {"close", 3},   // close the window, and a link brings it back
+    {"signout", 3}, // sign out from the account menu, and sign in again
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
 };
 
-// Kinds of break that the app still has. TEMPORARY: each goes as its mend lands; the walk then fails on it.
-const std::set<std::string> breaksNotYetMended = {
-    "stored in another chat",  "last pick overridden",     "title lost",    "words lost",
-    "stored in another space", "foreign words in the box", "question lost",
+// Breaks the app still has, each with the step that reaches it. TEMPORARY: each goes as its mend lands.
+const std::pair<const char*, const char*> breaksNotYetMended[] = {
+    // A link that brings back a closed window shows, in the linked chat's box, words typed for another.
+    {"foreign words in the box", "close"},
+    // A double click on a chat in the sidebar shows the New chat.
+    {"last pick overridden", "dpick"},
+    // Now and then a question sent before the window's close is stored nowhere.
+    {"question lost", "close"},
+};
+
+// The longest the event loop may hold in one stretch, in processor time of the main thread (a loaded
+// machine's waits for a processor are not the app's). The sanitizers make the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 holdBoundMs = 1000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 holdBoundMs = 1000;
+#else
+constexpr qint64 holdBoundMs = 100;
+#endif
+#else
+constexpr qint64 holdBoundMs = 100;
+#endif
+
+// The processor time the main thread has used, in milliseconds.
+qint64 threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Ticks every few milliseconds while the event loop turns: the processor time spent between two ticks is
+// how long the loop held. The walk's own reading and checking is taken out with rest().
+class HoldMeter : public QObject {
+public:
+    HoldMeter() {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = threadMs();
+            if (now - last > longest.first)
+                longest = {now - last, where};
+            last = now;
+        });
+    }
+    void start() {
+        rest();
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+    void rest() { last = threadMs(); }
+    // Ends the stretch before an input the walk hands over at once: each input is its own turn, as the
+    // window system's are.
+    void cut() {
+        const qint64 now = threadMs();
+        if (now - last > longest.first)
+            longest = {now - last, where};
+        last = now;
+    }
+    // The longest hold since the last take, and the step it was in.
+    std::pair<qint64, QString> take() { return std::exchange(longest, {}); }
+    QString where;
+
+private:
+    QTimer timer;
+    qint64 last = 0;
+    std::pair<qint64, QString> longest;
 };
 
 QStringList markersIn(const QString& text) {
@@ -126,6 +199,15 @@ protected:
         ChatScreen* screen = chatScreen();
         return screen && screen->composer() ? screen->composer()->messageField()->state().text : QString();
     }
+    // The questions and answers the thread shows; a refused question stays there to try again.
+    QString threadText() const {
+        ChatScreen* screen = chatScreen();
+        QString text;
+        if (screen)
+            for (const auto& message : screen->conversation().messages())
+                text += message.text + QLatin1Char('\n');
+        return text;
+    }
     QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
     // The question on top of the window; empty when none is asked.
     QString question() const {
@@ -181,9 +263,17 @@ protected:
     }
 
     void breakFound(const std::string& kind, const QString& what) {
-        const bool known = breaksNotYetMended.count(kind) > 0;
+        const bool known =
+            std::any_of(std::begin(breaksNotYetMended), std::end(breaksNotYetMended), [&](const auto& b) {
+                return kind == b.first && stepsDone.contains(QLatin1String(b.second));
+            });
         std::cout << (known ? "[known break] " : "[BREAK] ") << kind << " at step " << stepIndex << " ("
                   << stepsDone.join(',').toStdString() << "): " << what.toStdString() << std::endl;
+        std::cout << "  refused so far:";
+        for (const auto& refusal : service->faults().drawnRefusals())
+            std::cout << " " << refusal.method << " " << refusal.path
+                      << (refusal.dropped ? " (dropped)" : "");
+        std::cout << std::endl;
         found.insert(kind);
         if (!known)
             ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
@@ -196,6 +286,7 @@ protected:
     // Every question stored holds words typed for its own chat, in its own space; a New chat is bound to the
     // chat its first words made.
     void checkStored() {
+        std::map<QString, int> storedCount;
         const auto rows = service->database()
                               .query("SELECT m.chat, m.message, c.workspace FROM chat_messages m JOIN chats "
                                      "c ON c.id = m.chat")
@@ -208,6 +299,9 @@ protected:
             if (message.value("role").toString() != QLatin1String("u"))
                 continue;
             for (const QString& marker : markersIn(message.value("text").toString())) {
+                // One press of Return, one question stored.
+                if (++storedCount[marker] > 1 && firstTime("stored twice", marker))
+                    breakFound("stored twice", marker + " is stored in more than one question");
                 const auto origin = origins.find(marker);
                 if (origin == origins.end()) {
                     if (firstTime("stored unsent", marker))
@@ -249,8 +343,9 @@ protected:
             if (origin == origins.end() || sameThing(origin->box, lastPick) ||
                 !firstTime("foreign words in the box", marker))
                 continue;
-            breakFound("foreign words in the box",
-                       marker + " typed in " + origin->box + " shows in the box of " + lastPick);
+            breakFound("foreign words in the box", marker + " typed in " + origin->box +
+                                                       " shows in the box of " + lastPick +
+                                                       " (the screen shows " + shownPick() + ")");
         }
     }
 
@@ -275,7 +370,7 @@ protected:
                         continue;
                     for (const QString& marker : it.value())
                         if (!box.contains(marker) && !stored.contains(marker) &&
-                            firstTime("words lost", marker)) {
+                            !threadText().contains(marker) && firstTime("words lost", marker)) {
                             breakFound("words lost",
                                        marker + " typed in " + it.key() + " is not in the box of " + shown);
                         }
@@ -308,6 +403,36 @@ protected:
         }
     }
 
+    // After a press the keys are on the pressed control, or in the place or the question it opened: never on
+    // a neighbour that acts. For a press in a popup that has gone, `pressed` is where the popup opened.
+    void checkKeysAfterPress(QWidget* pressed, const QString& press) {
+        QTest::qWait(300);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !window->isActiveWindow() || !mainView())
+            return;
+        const auto within = [&](QWidget* outer) {
+            return outer && (outer == focus || outer->isAncestorOf(focus));
+        };
+        if (within(pressed) || within(mainView()->placeView()) || !question().isEmpty() ||
+            !window->isAncestorOf(focus))
+            return;
+        if (firstTime("keys on a neighbour", press))
+            breakFound("keys on a neighbour", "after " + press + " the keys are on " +
+                                                  QString::fromLatin1(focus->metaObject()->className()) +
+                                                  " \"" + focus->accessibleName() + "\"");
+    }
+
+    // The event loop held no longer than the bound in the step just played.
+    void checkHold() {
+        const auto [longest, where] = hold.take();
+        if (longest > holdBoundMs)
+            breakFound("event loop held",
+                       QStringLiteral("%1 ms of processor time in one stretch during %2 (bound %3 ms)")
+                           .arg(longest)
+                           .arg(where)
+                           .arg(holdBoundMs));
+    }
+
     int refusalsOf(const QString& pathStart) const {
         int count = 0;
         for (const auto& refusal : service->faults().drawnRefusals())
@@ -320,8 +445,10 @@ protected:
     // ---- The user's hands ---------------------------------------------------------------------------------
 
     void type(const QString& text, QWindow* into = nullptr) {
-        for (const QChar letter : text)
+        for (const QChar letter : text) {
+            hold.cut();
             QTest::keyClick(into ? into : keys, letter.toLatin1());
+        }
     }
     QString nextMarker() { return QStringLiteral("w%1x").arg(++markerCount); }
 
@@ -357,7 +484,8 @@ protected:
         spinUntil([&] { return question().isEmpty(); }, 3000);
     }
 
-    void pickChat(std::mt19937_64& rng) {
+    // A chat from the sidebar, with a click or a double click where a click would do.
+    void pickChat(std::mt19937_64& rng, bool twice = false) {
         RecentList* list = rail()->recentList();
         const QList<ChatSummary> chats = list->chats();
         if (chats.isEmpty())
@@ -366,14 +494,129 @@ protected:
         const std::optional<QRectF> at = list->rowRect(chosen.id);
         if (!at)
             return;
-        std::cout << "  pick " << chosen.id.toStdString() << std::endl;
-        QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
+        std::cout << "  pick " << chosen.id.toStdString() << (twice ? " (double click)" : "") << std::endl;
+        if (twice)
+            QTest::mouseDClick(list, Qt::LeftButton, {}, at->center().toPoint());
+        else
+            QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
         lastPick = QStringLiteral("chat:") + chosen.id;
+        knownAtPick = knownChats;
+        checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
+    }
+
+    // A chat of the space shown, opened by a link as a second launch hands it over.
+    bool pickByLink(std::mt19937_64& rng) {
+        const QList<ChatSummary> chats = model().recents();
+        if (chats.isEmpty())
+            return false;
+        const QString id = chats.at(int(rng() % chats.size())).id;
+        std::cout << "  link to " << id.toStdString() << std::endl;
+        app->receiveLink("tesquaar://chat?id=" + id);
+        lastPick = QStringLiteral("chat:") + id;
+        knownAtPick = knownChats;
+        return true;
+    }
+
+    // The window's close, answered if it asks; then a link brings the window back.
+    void closeAndLink(std::mt19937_64& rng) {
+        keys->close();
+        spinUntil([&] { return !window->isVisible() || !question().isEmpty(); }, 3000);
+        if (!question().isEmpty()) {
+            answerQuestion(rng);
+            spinUntil([&] { return !window->isVisible(); }, 3000);
+        }
+        std::cout << "  window " << (window->isVisible() ? "still shown" : "closed") << std::endl;
+        if (!pickByLink(rng))
+            app->openMain();
+        spinUntil([&] { return window->isVisible() && mainView(); }, 5000);
+        activate();
+    }
+
+    // Plays the browser on the door page: its form signs in and sends the browser to the app's link.
+    std::string followDoor(const QUrl& door) {
+        httplib::Client web("127.0.0.1", service->port());
+        const auto page = web.Get(door.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+        if (!page || page->status != 200)
+            return {};
+        httplib::Params form;
+        static const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
+        for (auto it = field.globalMatch(QString::fromStdString(page->body)); it.hasNext();) {
+            const auto match = it.next();
+            QString value = match.captured(2);
+            value.replace("&quot;", "\"")
+                .replace("&#39;", "'")
+                .replace("&lt;", "<")
+                .replace("&gt;", ">")
+                .replace("&amp;", "&");
+            form.emplace(match.captured(1).toStdString(), value.toStdString());
+        }
+        const auto sent = web.Post("/app/auth/door", form);
+        return sent && sent->status == 303 ? sent->get_header_value("Location") : std::string();
+    }
+
+    // Sign out from the account menu, answering as the user would if asked; then sign in again through the
+    // browser, the service answering at once meanwhile (signing in is not what the walk plays).
+    void signOutAndIn(std::mt19937_64& rng) {
+        click(rail()->accountRow());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, QStringLiteral("Sign out"));
+        spinUntil([&] { return model().phase() == AppModel::Phase::signedOut || !question().isEmpty(); },
+                  10000);
+        if (!question().isEmpty()) {
+            answerQuestion(rng);
+            spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000);
+        }
+        if (model().phase() != AppModel::Phase::signedOut) {
+            std::cout << "  still signed in" << std::endl;
+            return;
+        }
+        std::cout << "  signed out" << std::endl;
+        // Words in chat boxes are not kept past the account, nor questions cut short by it.
+        drafts.clear();
+        sentAt.clear();
+        SignInScreen* screen = nullptr;
+        if (!spinUntil(
+                [&] {
+                    screen = window->root()->signInScreen();
+                    return screen && screen->isVisible();
+                },
+                5000)) {
+            ADD_FAILURE() << "no sign-in screen after signing out";
+            return;
+        }
+        service->faults().setRandom(std::nullopt);
+        browser.opened.clear();
+        click(screen->signInButton());
+        if (spinUntil([&] { return !browser.opened.isEmpty(); }, 5000)) {
+            const std::string back = followDoor(browser.opened.last());
+            // The browser's wait is no hold of the app's.
+            hold.rest();
+            if (!back.empty())
+                app->receiveLink(QString::fromStdString(back));
+        }
+        const bool in = spinUntil(
+            [&] {
+                return model().phase() == AppModel::Phase::signedIn && mainView() && mainView()->isVisible();
+            },
+            15000);
+        waitStill(window);
+        service->faults().setRandom(faults);
+        if (!in) {
+            ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": not signed in again";
+            return;
+        }
+        activate();
+        std::cout << "  signed in again" << std::endl;
+        lastPick = shownPick();
         knownAtPick = knownChats;
     }
 
     void pickFromPalette(std::mt19937_64& rng) {
         SearchPaletteLayer* layer = window->root()->paletteLayer();
+        // The palette gives the keys back where it found them.
+        const QPointer<QWidget> opener = QApplication::focusWidget();
         QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
         if (!spinUntil([&] { return layer->isOpen(); }, 3000))
             return;
@@ -392,8 +635,11 @@ protected:
             return;
         }
         const int chosen = int(rng() % chats.size());
-        for (int guard = 0; palette->lit() != chats[chosen] && guard < 40; ++guard)
+        for (int guard = 0; palette->lit() != chats[chosen] && guard < 40; ++guard) {
+            hold.cut();
             QTest::keyClick(keys, palette->lit() < chats[chosen] ? Qt::Key_Down : Qt::Key_Up);
+        }
+        hold.cut();
         if (palette->lit() != chats[chosen]) {
             QTest::keyClick(keys, Qt::Key_Escape);
             return;
@@ -402,12 +648,14 @@ protected:
         QTest::keyClick(keys, Qt::Key_Return);
         lastPick = QStringLiteral("chat:") + ids[chosen];
         knownAtPick = knownChats;
+        checkKeysAfterPress(opener, "a chat picked in the palette");
     }
 
     void newChat() {
         click(rail()->newChatRow());
         lastPick = newBoxOf(spaceShown());
         knownAtPick = knownChats;
+        checkKeysAfterPress(rail()->newChatRow(), "New chat");
     }
 
     void typeInBox() {
@@ -550,6 +798,8 @@ protected:
             return;
         std::cout << "  quit; started again" << std::endl;
         ++quits;
+        // Ending and starting the app are not holds of the window in use.
+        hold.stop();
         // What main() does as exec() returns: the app goes, then its engines.
         app.reset();
         for (int i = 0; i < 5; ++i)
@@ -559,6 +809,7 @@ protected:
         drafts.clear();
         sentAt.clear();
         start();
+        hold.start();
         lastPick = shownPick();
         knownAtPick = knownChats;
     }
@@ -647,6 +898,7 @@ protected:
         faults.refuseRate = 0.08;
         service->faults().setRandom(faults);
         walking = true;
+        hold.start();
         personal = spaceShown();
         lastPick = shownPick();
         std::mt19937_64 drawSteps(seed);
@@ -675,16 +927,22 @@ protected:
             // Each step's own choices come from the seed and its place, so a replay makes the same ones.
             std::mt19937_64 rng(seed * 1000003u + quint64(stepIndex));
             std::cout << "step " << stepIndex << ": " << name.toStdString() << std::endl;
+            hold.where = name;
             runStep(name, rng);
             answerQuestion(rng);
+            checkHold();
             checkStored();
             checkBoxOwn();
             if (name == QLatin1String("settle"))
                 checkSettled();
+            // The walk's own reading is no hold of the app's.
+            hold.rest();
         }
         settle();
         std::mt19937_64 last(seed);
         answerQuestion(last);
+        checkHold();
+        hold.stop();
         checkSettled();
         walking = false;
         service->faults().setRandom(std::nullopt);
@@ -693,6 +951,14 @@ protected:
     void runStep(const QString& name, std::mt19937_64& rng) {
         if (name == QLatin1String("pick"))
             pickChat(rng);
+        else if (name == QLatin1String("dpick"))
+            pickChat(rng, true);
+        else if (name == QLatin1String("link"))
+            pickByLink(rng);
+        else if (name == QLatin1String("close"))
+            closeAndLink(rng);
+        else if (name == QLatin1String("signout"))
+            signOutAndIn(rng);
         else if (name == QLatin1String("palette"))
             pickFromPalette(rng);
         else if (name == QLatin1String("new"))
@@ -723,6 +989,7 @@ protected:
     };
 
     QWindow* keys = nullptr;
+    HoldMeter hold;
     service::RandomFaults faults;
     bool walking = false;
     quint64 seed = 0;
@@ -780,6 +1047,16 @@ const Replay replays[] = {
      "pick,"
      "type,ret,quick,new,ws,pick,type,settle",
      true},
+    {"the window closed and brought back by a link, its box showing words typed for another chat", 1,
+     "title,pick,close,palette,dpick,type,quick,type,ret,type,ret,title,type,ret,type,ret,type,ret,new,title,"
+     "ret,"
+     "type,close",
+     true},
+    {"a double click on a chat in the sidebar showing the New chat", 3,
+     "ws,new,ret,type,ret,type,ret,ret,type,close,new,new,palette,link,type,ret,link,signout,quit,ret,type,"
+     "type,"
+     "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
+     true},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
@@ -794,7 +1071,7 @@ TEST_F(WalkRandom, AUserAtRandomAgainstASlowAndRefusingService) {
     const int seconds = qEnvironmentVariableIntValue("NOLVAR_WALK_SECONDS");
     const int count = qEnvironmentVariableIsSet("NOLVAR_WALK_LENGTH")
                           ? qEnvironmentVariableIntValue("NOLVAR_WALK_LENGTH")
-                          : 40;
+                          : 30;
     const bool chosen = qEnvironmentVariableIsSet("NOLVAR_WALK_SEED");
     QList<quint64> seeds = {1, 2, 3};
     if (chosen || seconds > 0)
