@@ -19,10 +19,13 @@
 #include "brain/views/PlainEditors.h"
 #include "brain/views/VoiceName.h"
 #include "design/DialogHost.h"
+#include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
+#include "design/NolvarStyle.h"
+#include "design/Palette.h"
 #include "design/ToastRow.h"
 #include "keep/PanelController.h"
 #include "keep/PanelView.h"
@@ -46,6 +49,7 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -616,7 +620,33 @@ TEST_F(WalkKeysBetween, QuickAsksKeepKeepsTheKeysInThePanel) {
         << "a reader heard the keys go: " << SettleReader::said(reader.focusEvents(), before).toStdString();
     reader.finish();
 
-    saveShot(panel, QStringLiteral("keys-between"), QStringLiteral("quick-ask-kept.png"));
+    // The ring is drawn around the unavailable stop, clearly, light and dark: a line of the ring's own blue
+    // around the button, not one faded with it.
+    QWidget* keptButton = QApplication::focusWidget();
+    ASSERT_TRUE(onKept(keptButton));
+    EXPECT_EQ(FocusRing::shared().target(), keptButton) << "no ring around Kept in the Brain";
+    for (const char* theme : {"dark", "light"}) {
+        storeTheme(theme);
+        QTest::qWait(120);
+        saveShot(panel, QStringLiteral("keys-between"), QStringLiteral("quick-ask-kept-%1.png").arg(theme));
+        const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = drawn.devicePixelRatio();
+        const QRect around = QRect(keptButton->mapTo(panel, QPoint(0, 0)), keptButton->size())
+                                 .adjusted(-NolvarStyle::focusMargin, -NolvarStyle::focusMargin,
+                                           NolvarStyle::focusMargin, NolvarStyle::focusMargin);
+        const QColor ring = Palette::brand.on(keptButton);
+        int clear = 0;
+        for (int y = int(around.top() * scale); y <= int(around.bottom() * scale); ++y)
+            for (int x = int(around.left() * scale); x <= int(around.right() * scale); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green()) +
+                        std::abs(pixel.blue() - ring.blue()) <
+                    60)
+                    ++clear;
+            }
+        // The button's side, at least, on each of its four sides.
+        EXPECT_GE(clear, int(2 * keptButton->height() * scale)) << theme << ": the ring is faint";
+    }
 
     // Return there asks nothing and opens no menu.
     const qsizetype asked = changes().size();
