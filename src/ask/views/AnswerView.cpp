@@ -263,26 +263,30 @@ void AnswerView::rebuild() {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
             m_waitWhileBusy << harder;
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
-                auto* menu = new QMenu(this);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->setObjectName(QStringLiteral("thinkHarder"));
+                QMenu menu(this);
+                QMenu* levels = &menu;
+                levels->setObjectName(QStringLiteral("thinkHarder"));
                 for (const auto& level : m_message.up) {
                     // Two lines each: the level, then its cost or when it returns.
                     if (level.times) {
                         QAction* action =
-                            menu->addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
-                                            QString::number(*level.times) + QStringLiteral("× usage"));
+                            levels->addAction(menuText(level.label) + QStringLiteral("\nAbout ") +
+                                              QString::number(*level.times) + QStringLiteral("× usage"));
                         if (level.level == QLatin1String("deep"))
                             action->setIcon(menuIcon(Lucide::named(u"triangle-alert"), 16));
                         const QString name = level.level;
                         connect(action, &QAction::triggered, this, [this, name] { thinkHarder(name); });
                     } else {
-                        menu->addAction(menuText(level.label) + QLatin1Char('\n') +
+                        levels
+                            ->addAction(menuText(level.label) + QLatin1Char('\n') +
                                         backText(level.resetsAt, QDateTime::currentDateTimeUtc()))
                             ->setEnabled(false);
                     }
                 }
-                MenuAnchor::popup(harder, menu, harder->mapToGlobal(QPoint(0, harder->height())));
+                // In a loop of its own: a level that asks first (quick ask's question box) takes the keys
+                // only once the menu is gone.
+                MenuAnchor::anchor(harder, levels);
+                levels->exec(harder->mapToGlobal(QPoint(0, harder->height())));
             });
         }
         IconButton* keepButton =
