@@ -320,7 +320,7 @@ void Conversation::regenerate(qint64 index, const QString& level) {
 
 QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
     if (id.isEmpty())
-        co_return Opened::failed;
+        co_return Opened::gone;
     if (m_id == id && !m_messages.isEmpty())
         co_return Opened::loaded;
     QPointer<Conversation> self(this);
@@ -362,6 +362,12 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
         // It stands for no chat it could show.
         setId(std::nullopt);
         setOpening(false);
+        // A cancelled load is the session ending: nothing to say.
+        if (reply.cancelled())
+            co_return Opened::replaced;
+        if (reply.error().status() == 404)
+            co_return Opened::gone;
+        m_openError = reply.error();
         co_return Opened::failed;
     }
     applyChat((*reply)["chat"]);

@@ -45,6 +45,8 @@ public:
     bool busy() const { return m_busy; }
     const std::optional<QString>& live() const { return m_live; }
     bool opening() const { return m_opening; }
+    // Why the last open that ended `failed` did.
+    const std::optional<APIError>& openError() const { return m_openError; }
     const std::optional<QString>& seed() const { return m_seed; }
     // The index of the answer that the change being reported brings in as a request ends, so that views
     // built for it can tell it as news; none outside that report.
@@ -73,9 +75,9 @@ public:
     qsizetype laterQuestions(qint64 index) const;
     // Cancels the running request (the composer's Stop); its end still folds what arrived.
     void stop();
-    // How an open ended: the chat shown, the service refusing it or out of reach, or a newer open or reset
-    // taking the thread's place meanwhile.
-    enum class Opened { loaded, failed, replaced };
+    // How an open ended: the chat shown, no such chat, the service refusing it or out of reach (why in
+    // openError()), or a newer open or reset taking the thread's place meanwhile.
+    enum class Opened { loaded, gone, failed, replaced };
     // Loads a stored chat; `loaded` also when it is already shown. Never throws. From the call on it is the
     // picked chat: its id, no thread and `opening` until the load lands, so that nothing of the chat shown
     // before stays under the new one; no question is sent meanwhile. On failure it is an empty chat. A chat
@@ -163,6 +165,7 @@ private:
     bool m_busy = false;
     std::optional<QString> m_live;
     bool m_opening = false;
+    std::optional<APIError> m_openError;
     std::optional<QString> m_seed;
     std::optional<qint64> m_arriving;
     QPointer<Writes> m_writes;

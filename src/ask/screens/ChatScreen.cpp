@@ -409,9 +409,22 @@ void ChatScreen::lifecycle() {
             const Conversation::Opened opened = co_await std::move(opening);
             // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere; a
             // newer pick's load took its place.
-            if (!self || self->m_run != run || opened != Conversation::Opened::failed)
+            if (!self || self->m_run != run)
                 co_return;
-            self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
+            if (opened == Conversation::Opened::gone) {
+                self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
+            } else if (opened == Conversation::Opened::failed) {
+                // A busy or unreachable service: the chat is still there, so say why and offer it again.
+                Toasts::Toast toast;
+                toast.text = QStringLiteral("That chat did not open. ") +
+                             self->m_conversation->openError()->description();
+                toast.danger = true;
+                toast.action = QStringLiteral("Try again");
+                toast.run = [app = &self->m_app, id] { app->followUp(Place::chat(id)); };
+                self->m_app.toasts().present(toast);
+            } else {
+                co_return;
+            }
             self->m_app.followUp(Place::chat());
         };
         open(QPointer<ChatScreen>(this), run, *m_chatId);

@@ -124,7 +124,7 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
 
     // Another account's chat, or none, is gone.
     EXPECT_EQ(await(reopened.open(QStringLiteral("no-such-chat"))),
-              std::optional(Conversation::Opened::failed));
+              std::optional(Conversation::Opened::gone));
 }
 
 // An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then

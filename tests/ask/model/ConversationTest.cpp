@@ -462,15 +462,22 @@ TEST_F(ConversationTest, OpenReadsTheStoredChat) {
     service.clearLog();
     EXPECT_EQ(await(conversation.open(QStringLiteral("a/b?c"))), std::optional(Conversation::Opened::loaded));
     // An empty id sends nothing.
-    EXPECT_EQ(await(conversation.open(QString())), std::optional(Conversation::Opened::failed));
+    EXPECT_EQ(await(conversation.open(QString())), std::optional(Conversation::Opened::gone));
     EXPECT_EQ(service.requests().size(), 0u);
 
     // A failed load leaves an empty chat, none of the last one's; so does a reply without "chat".
     service.on("GET", "/api/chats/:id", Reply::json(404, R"({"error":"Not found"})"));
-    EXPECT_EQ(await(conversation.open(QStringLiteral("gone"))), std::optional(Conversation::Opened::failed));
+    EXPECT_EQ(await(conversation.open(QStringLiteral("gone"))), std::optional(Conversation::Opened::gone));
     EXPECT_FALSE(conversation.opening());
     EXPECT_FALSE(conversation.id());
     EXPECT_TRUE(conversation.messages().isEmpty());
+    // A busy service is not a missing chat: the open fails with the service's reason.
+    service.on("GET", "/api/chats/:id",
+               Reply::json(503, R"({"error":"The service is busy. Try again soon."})"));
+    EXPECT_EQ(await(conversation.open(QStringLiteral("busy"))), std::optional(Conversation::Opened::failed));
+    ASSERT_TRUE(conversation.openError());
+    EXPECT_EQ(conversation.openError()->status(), 503);
+    EXPECT_FALSE(conversation.id());
     service.on("GET", "/api/chats/:id", Reply::json(200, "{}"));
     EXPECT_EQ(await(conversation.open(QStringLiteral("bare"))), std::optional(Conversation::Opened::loaded));
     EXPECT_FALSE(conversation.id());

@@ -581,6 +581,22 @@ TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
     screen.setChatId(QString("slow"));
     ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }));
     EXPECT_EQ(model->place(), Place::chat());
+
+    // A busy service does not make the chat gone: the toast gives the reason and takes the user back to it.
+    service.on("GET", "/api/chats/:id", standin::Reply::json(503, R"({"error":"The service is busy."})"));
+    model->setPlace(Place::chat("b2"));
+    screen.setChatId(QString("b2"));
+    const auto busySaid = [&]() -> const Toasts::Toast* {
+        for (const auto& toast : model->toasts().items())
+            if (toast.text.startsWith("That chat did not open.") && toast.text.contains("busy"))
+                return &toast;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return busySaid() != nullptr; }));
+    EXPECT_EQ(model->place(), Place::chat());
+    ASSERT_EQ(busySaid()->action, std::optional<QString>("Try again"));
+    busySaid()->run();
+    EXPECT_EQ(model->place(), Place::chat("b2"));
 }
 
 // While a picked chat loads, the screen is that chat's: none of the last chat's thread shows, nothing is
