@@ -25,6 +25,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "session/Toasts.h"
 #include "settings/AccountTab.h"
 #include "settings/ProfileCard.h"
 #include "settings/SettingsScreen.h"
@@ -40,6 +41,7 @@
 #include "shell/WorkspaceSwitch.h"
 #include "support/DoorBrowser.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,6 +211,16 @@ protected:
         if (HasFatalFailure())
             return;
         keys = window->windowHandle();
+        // Every danger toast the app says, as it says it.
+        Toasts* toasts = &model().toasts();
+        QObject::connect(toasts, &Toasts::itemsChanged, toasts, [this, toasts] {
+            for (const Toasts::Toast& toast : toasts->items())
+                if (toast.danger && !saidIds.contains(toast.id)) {
+                    saidIds.insert(toast.id);
+                    said.append({clock.elapsed(), toast.text});
+                    ++saidCount;
+                }
+        });
         waitStill(window);
         if (walking)
             service->faults().setRandom(faults);
@@ -431,11 +443,17 @@ protected:
             const std::string id = it.key().toStdString();
             const QString held =
                 QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + id + "'"));
-            if (held != it->first && !refusedSince(QStringLiteral("/api/chats/") + it.key(), it->second))
+            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            if (held != it->title && !refused)
                 breakFound("rename lost",
-                           "renamed " + it.key() + " to \"" + it->first + "\"; stored \"" + held + "\"");
+                           "renamed " + it.key() + " to \"" + it->title + "\"; stored \"" + held + "\"");
+            // A refused rename is said, in its toast.
+            if (held != it->title && refused && saidCount == it->said &&
+                firstTime("refusal unsaid", it->title))
+                breakFound("refusal unsaid", "renaming " + it.key() + " to \"" + it->title +
+                                                 "\" was refused and nothing said so");
             for (const ChatSummary& chat : rail()->recentList()->chats())
-                if (chat.id == it.key() && chat.title != held && firstTime("sidebar title", it->first))
+                if (chat.id == it.key() && chat.title != held && firstTime("sidebar title", it->title))
                     breakFound("sidebar title", "the sidebar shows " + it.key() + " as \"" + chat.title +
                                                     "\"; the service holds \"" + held + "\"");
         }
@@ -476,6 +494,21 @@ protected:
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
                                                   QString::fromLatin1(focus->metaObject()->className()) +
                                                   " \"" + focus->accessibleName() + "\"");
+    }
+
+    // Every danger toast follows a refusal the service drew a moment before: nothing that did not fail is
+    // said to have failed.
+    void checkSaid() {
+        for (const auto& [at, text] : said) {
+            bool refused = false;
+            for (const auto& sample : refusalTimes)
+                if (sample.first <= at && sample.first >= at - saidWithinMs)
+                    refused = true;
+            if (!refused && firstTime("said falsely", text))
+                breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
+                                               QString::number(saidWithinMs / 1000) + " s before");
+        }
+        said.clear();
     }
 
     // The event loop held no longer than the bound in the step just played.
@@ -559,10 +592,13 @@ protected:
         if (!at)
             return;
         std::cout << "  pick " << chosen.id.toStdString() << (twice ? " (double click)" : "") << std::endl;
+        // Through the window, as the window system hands clicks on: press and release, and for a double
+        // click the second press made a double click by Qt.
+        const QPoint point = keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint()));
         if (twice)
-            QTest::mouseDClick(list, Qt::LeftButton, {}, at->center().toPoint());
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
-            QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
         checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
@@ -765,14 +801,16 @@ protected:
         const QStringList inBox = markersIn(boxText());
         const QString box = shownPick();
         QTest::keyClick(keys, Qt::Key_Return);
-        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing.
+        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing, nor did
+        // one the screen went away from meanwhile (a pick that failed to load keeps them as its draft).
         const bool left = spinUntil(
-            [&] {
-                const QString now = boxText();
-                return std::none_of(inBox.begin(), inBox.end(),
-                                    [&](const QString& m) { return now.contains(m); });
-            },
-            1500);
+                              [&] {
+                                  const QString now = boxText();
+                                  return std::none_of(inBox.begin(), inBox.end(),
+                                                      [&](const QString& m) { return now.contains(m); });
+                              },
+                              1500) &&
+                          belongsTo(box, shownPick());
         const QStringList sent = left ? inBox : QStringList();
         std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
         for (const QString& marker : sent)
@@ -923,7 +961,8 @@ protected:
             breakFound("dialog stays", "the Rename chat dialog is still open after " +
                                            QString::fromLatin1(how == 2 ? "Escape" : "Save"));
         if (how != 2)
-            renames.insert(chosen.id, {title, refusalsOf(QStringLiteral("/api/chats/") + chosen.id)});
+            renames.insert(chosen.id,
+                           {title, refusalsOf(QStringLiteral("/api/chats/") + chosen.id), saidCount});
     }
 
     // Ask again, or Think harder and its first level, on the newest answer of the chat shown.
@@ -975,12 +1014,16 @@ protected:
             return;
         // Its Edit shows while the pointer is over the question.
         QTest::mouseMove(view->bubble(), view->bubble()->rect().center());
-        if (!spinUntil([&] { return !view || readyToClick(view->editButton()); }, 2000) || !view)
+        if (!spinUntil([&] { return !view || readyToClick(view->editButton()); }, 2000) || !view) {
+            std::cout << "  no Edit on the question" << std::endl;
             return;
+        }
         click(view->editButton());
         if (!spinUntil([&] { return !view || (view->isEditing() && view->editor()->hasFocus()); }, 3000) ||
-            !view)
+            !view) {
+            std::cout << "  the question's edit did not open" << std::endl;
             return;
+        }
         QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
         const QString marker = nextMarker();
         type(QStringLiteral(" ") + marker);
@@ -1133,10 +1176,16 @@ protected:
             QApplication::setActiveWindow(panelWidget);
         click(view->composer()->messageField());
         // A chat the panel still shows gives way to a new one first.
-        if (view->openButton()->isEnabled() && view->newChatButton() && readyToClick(view->newChatButton())) {
+        if (view->hasContent() && view->newChatButton() && readyToClick(view->newChatButton())) {
             click(view->newChatButton());
-            spinUntil([&] { return !view->openButton()->isEnabled(); }, 3000);
+            spinUntil([&] { return !view->hasContent(); }, 3000);
             click(view->composer()->messageField());
+        }
+        // Words typed now would be the shown chat's, whose box the walk does not follow.
+        if (view->hasContent()) {
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+            std::cout << "  quick ask: the panel keeps its chat" << std::endl;
+            return;
         }
         const QString box = QStringLiteral("quick:%1").arg(++newCount);
         const QString marker = nextMarker();
@@ -1202,6 +1251,16 @@ protected:
     // Plays `steps` (or, when empty, `count` drawn by weight); the kinds of break found.
     void walk(quint64 walkSeed, const QStringList& steps, int count) {
         seed = walkSeed;
+        clock.start();
+        refusalTimes.clear();
+        said.clear();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [this] {
+            const int now = int(service->faults().drawnRefusals().size());
+            if (refusalTimes.isEmpty() || refusalTimes.last().second != now)
+                refusalTimes.append({clock.elapsed(), now});
+        });
+        sampler.start(100);
         faults.seed = seed;
         faults.maxDelayMs = 3000;
         faults.refuseRate = 0.08;
@@ -1243,6 +1302,7 @@ protected:
             checkStored();
             checkBoxOwn();
             checkEditHeld();
+            checkSaid();
             if (name == QLatin1String("settle"))
                 checkSettled();
             // The walk's own reading is no hold of the app's.
@@ -1254,6 +1314,7 @@ protected:
         checkHold();
         hold.stop();
         checkSettled();
+        checkSaid();
         walking = false;
         service->faults().setRandom(std::nullopt);
     }
@@ -1344,10 +1405,24 @@ protected:
     // profile's changes before.
     QString typedName;
     int nameRefusals = 0;
+    // The danger toasts said since the last check, when (on `clock`) and what; and when the count of
+    // refusals drawn changed, and to what.
+    QElapsedTimer clock;
+    QSet<QUuid> saidIds;
+    QList<std::pair<qint64, QString>> said;
+    QList<std::pair<qint64, int>> refusalTimes;
+    int saidCount = 0;
+    // How long after a refusal is drawn its toast may come: the longest delay, the app's own retry, a load.
+    static constexpr qint64 saidWithinMs = 10000;
     // The words added to a question whose edit was left open.
     QString heldEdit;
-    // Chats renamed: the title saved, and the refusals of that chat's changes before.
-    QHash<QString, std::pair<QString, int>> renames;
+    // Chats renamed: the title saved, the refusals of that chat's changes and the toasts said before.
+    struct Rename {
+        QString title;
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, Rename> renames;
     // Entries whose typed title the user left (Tab) while the page stays.
     QSet<QString> titlesLeft;
     // Words of questions the user stopped.
