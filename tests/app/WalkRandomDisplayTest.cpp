@@ -79,6 +79,7 @@ const StepKind stepKinds[] = {
     {"ret", 10},    // Return in the box
     {"ws", 5},      // switch workspace
     {"title", 8},   // the Brain, an entry, words into its title
+    {"summary", 3}, // the Brain, an entry, words into its summary
     {"quit", 4},    // Quit and start again
     {"quick", 3},   // quick ask: a question, half of another, Open in window
     {"close", 3},   // close the window, and a link brings it back
@@ -89,6 +90,7 @@ const StepKind stepKinds[] = {
     {"name", 4},    // Settings: a new name typed into the profile, saved or not
     {"again", 4},   // Ask again or Think harder on the newest answer
     {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
+    {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
 };
@@ -195,6 +197,10 @@ protected:
                 await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
             ASSERT_TRUE(reply && reply->ok());
             entries.append((**reply)["memory"]["id"].text());
+            // Each with a summary to type into.
+            ASSERT_TRUE(
+                db.exec("UPDATE brain SET summary = 'What it holds.', summary_state = 'ready' WHERE id = ?",
+                        {entries.last().toStdString()}));
         }
         for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
@@ -437,6 +443,12 @@ protected:
             }
             it = sentAt.erase(it);
         }
+        // One press of Keep, one entry at most.
+        const int entriesMade = entryCount() - entriesAtStart;
+        if (entriesMade > keepPresses && firstTime("kept twice", QString::number(entriesMade)))
+            breakFound("kept twice", QStringLiteral("%1 presses of Keep in the Brain made %2 entries")
+                                         .arg(keepPresses)
+                                         .arg(entriesMade));
         // A chat renamed holds its new title at the service, unless refused, and the sidebar shows what the
         // service holds.
         for (auto it = renames.begin(); it != renames.end(); it = renames.erase(it)) {
@@ -457,22 +469,24 @@ protected:
                     breakFound("sidebar title", "the sidebar shows " + it.key() + " as \"" + chat.title +
                                                     "\"; the service holds \"" + held + "\"");
         }
+        // A title or summary typed and left is stored, unless refused. Keyed "<field> <entry>".
         for (auto it = titles.begin(); it != titles.end();) {
-            if (lastPick == QStringLiteral("entry:") + it.key() && !titlesLeft.contains(it.key())) {
+            const QString field = it.key().section(QLatin1Char(' '), 0, 0);
+            const QString id = it.key().section(QLatin1Char(' '), 1);
+            if (lastPick == QStringLiteral("entry:") + id && !titlesLeft.contains(id)) {
                 ++it;
                 continue;
             }
-            const std::string id = it.key().toStdString();
-            const QString held =
-                QString::fromStdString(query("SELECT title FROM brain WHERE id = '" + id + "'"));
+            const QString held = QString::fromStdString(
+                query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
             if (held != it.value() &&
-                !refusedSince(QStringLiteral("/api/brain/") + it.key(), titleRefusals.value(it.key())))
-                breakFound("title lost", "typed \"" + it.value() + "\" into " + it.key() + "; stored \"" +
-                                             held + "\"" +
-                                             (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
-            titlesLeft.remove(it.key());
+                !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())))
+                breakFound(field.toStdString() + " lost",
+                           "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
+                               held + "\"" + (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
             it = titles.erase(it);
         }
+        titlesLeft.clear();
     }
 
     // After a press the keys are on the pressed control, or in the place or the question it opened: never on
@@ -500,9 +514,11 @@ protected:
     // said to have failed.
     void checkSaid() {
         for (const auto& [at, text] : said) {
+            // Within a while, or since the step before this one began (signing in again is long).
+            const qint64 from = std::min(at - saidWithinMs, previousStepAt);
             bool refused = false;
             for (const auto& sample : refusalTimes)
-                if (sample.first <= at && sample.first >= at - saidWithinMs)
+                if (sample.first <= at && sample.first >= from)
                     refused = true;
             if (!refused && firstTime("said falsely", text))
                 breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
@@ -557,10 +573,10 @@ protected:
         QTest::qWait(150);
     }
 
-    // A question on top is answered as a user would, either way; true when they chose to lose their words.
-    void answerQuestion(std::mt19937_64& rng) {
+    // A question on top is answered as a user would, either way; true when they chose to keep editing.
+    bool answerQuestion(std::mt19937_64& rng) {
         if (question().isEmpty())
-            return;
+            return false;
         const bool lose = rng() % 2;
         std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "lose" : "keep")
                   << std::endl;
@@ -573,6 +589,7 @@ protected:
             QTest::keyClick(keys, Qt::Key_Escape);
         }
         spinUntil([&] { return question().isEmpty(); }, 3000);
+        return !lose;
     }
 
     // A chat of the sidebar drawn at random, and where its row is; no place when there is none.
@@ -844,7 +861,8 @@ protected:
                   << std::endl;
     }
 
-    void typeTitle(std::mt19937_64& rng) {
+    // The Brain, an entry, and words typed at the end of its title or its summary.
+    void typeInEntry(std::mt19937_64& rng, const QString& field) {
         if (spaceShown() != personal)
             return;
         openFromSidebar(QStringLiteral("Brain"));
@@ -852,29 +870,33 @@ protected:
         app->receiveLink("tesquaar://entry?id=" + id);
         lastPick = QStringLiteral("entry:") + id;
         QPointer<EntryPage> page;
+        const auto text = [&]() -> FreeText* {
+            return !page                             ? nullptr
+                   : field == QLatin1String("title") ? page->titleText()
+                                                     : page->summaryText();
+        };
         if (!spinUntil(
                 [&] {
                     page = shownScreen<EntryPage>();
-                    return page && page->model()->loaded() && page->titleText() &&
-                           page->titleText()->isVisible();
+                    return page && page->model()->loaded() && text() && text()->isVisible();
                 },
                 8000))
             return;
-        click(page->titleText()->display());
-        if (!spinUntil([&] { return page && page->titleText()->isEditing(); }, 3000) || !page)
+        click(text()->display());
+        if (!spinUntil([&] { return text() && text()->isEditing(); }, 3000) || !page)
             return;
-        QTest::keyClick(keys, Qt::Key_End);
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
         const QString marker = nextMarker();
         type(QStringLiteral(" ") + marker);
         // What the field shows is what the user means to keep.
-        if (!page)
+        if (!text())
             return;
-        titles.insert(id, page->titleText()->draft());
+        const QString key = field + QLatin1Char(' ') + id;
+        titles.insert(key, text()->draft());
         titlesLeft.remove(id);
-        titleRefusals.insert(id, refusalsOf(QStringLiteral("/api/brain/") + id));
-        titleQuits.insert(id, quits);
-        std::cout << "  title of " << id.toStdString() << ": " << page->titleText()->draft().toStdString()
-                  << std::endl;
+        titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
+        titleQuits.insert(key, quits);
+        std::cout << "  " << key.toStdString() << ": " << text()->draft().toStdString() << std::endl;
     }
 
     // Settings' account tab: the name typed there before is still in its field, stored, or was let go when
@@ -944,6 +966,9 @@ protected:
         if (!form)
             return;
         const QString title = form->text().trimmed();
+        // Refusals from here on are this rename's (or a later change's).
+        const int refusals = refusalsOf(QStringLiteral("/api/chats/") + chosen.id);
+        const int saidBefore = saidCount;
         const int how = int(rng() % 3);
         std::cout << "  rename " << chosen.id.toStdString() << " to \"" << title.toStdString() << "\": "
                   << (how == 0   ? "Return"
@@ -956,13 +981,54 @@ protected:
         } else {
             QTest::keyClick(keys, how == 0 ? Qt::Key_Return : Qt::Key_Escape);
         }
-        spinUntil([&] { return !form || !form->isVisible(); }, 3000);
+        // The dialog's scrim goes with it.
+        spinUntil(
+            [&] {
+                DialogHost* host = DialogHost::of(window->root());
+                return (!form || !form->isVisible()) && (!host || host->entries().isEmpty());
+            },
+            3000);
         if (form && form->isVisible() && firstTime("dialog stays", marker))
             breakFound("dialog stays", "the Rename chat dialog is still open after " +
                                            QString::fromLatin1(how == 2 ? "Escape" : "Save"));
         if (how != 2)
-            renames.insert(chosen.id,
-                           {title, refusalsOf(QStringLiteral("/api/chats/") + chosen.id), saidCount});
+            renames.insert(chosen.id, {title, refusals, saidBefore});
+    }
+
+    // The button `label` of the newest answer of the chat shown that offers it, ready to press.
+    IconButton* newestAnswerButton(const QString& label) const {
+        ChatScreen* screen = chatScreen();
+        IconButton* found = nullptr;
+        int lowest = -1;
+        for (AnswerView* answer : screen ? screen->findChildren<AnswerView*>() : QList<AnswerView*>()) {
+            IconButton* each = answer->isVisible() ? answer->button(label) : nullptr;
+            if (each && readyToClick(each) && each->mapTo(screen, QPoint()).y() > lowest) {
+                found = each;
+                lowest = each->mapTo(screen, QPoint()).y();
+            }
+        }
+        return found;
+    }
+
+    int entryCount() {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM brain");
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // Keep in the Brain, with a click or now and then a double click where a click would do: one entry.
+    void keepAnswer(std::mt19937_64& rng) {
+        const QPointer<IconButton> button = newestAnswerButton(QStringLiteral("Keep in the Brain"));
+        if (!button || !question().isEmpty())
+            return;
+        const bool twice = rng() % 3 == 0;
+        std::cout << "  Keep in the Brain" << (twice ? " (double click)" : "") << std::endl;
+        const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        ++keepPresses;
+        checkKeysAfterPress(button, QStringLiteral("Keep in the Brain"));
     }
 
     // Ask again, or Think harder and its first level, on the newest answer of the chat shown.
@@ -972,15 +1038,7 @@ protected:
             return;
         const bool harder = rng() % 2;
         const QString label = harder ? QStringLiteral("Think harder") : QStringLiteral("Ask again");
-        QPointer<IconButton> button;
-        int lowest = -1;
-        for (AnswerView* answer : screen->findChildren<AnswerView*>()) {
-            IconButton* each = answer->isVisible() ? answer->button(label) : nullptr;
-            if (each && readyToClick(each) && each->mapTo(screen, QPoint()).y() > lowest) {
-                button = each;
-                lowest = each->mapTo(screen, QPoint()).y();
-            }
-        }
+        const QPointer<IconButton> button = newestAnswerButton(label);
         if (!button)
             return;
         std::cout << "  " << label.toStdString() << std::endl;
@@ -1089,15 +1147,17 @@ protected:
         }
     }
 
-    // Tab or Shift+Tab away from where the keys are; an entry's title left so is the service's to keep.
+    // Tab or Shift+Tab away from where the keys are; an entry's title or summary left so is the service's to
+    // keep.
     void tabAway(std::mt19937_64& rng) {
         if (!question().isEmpty() || !QApplication::focusWidget())
             return;
         EntryPage* page = shownScreen<EntryPage>();
-        const bool title = page && page->titleText() && page->titleText()->isEditing();
+        const bool title = page && ((page->titleText() && page->titleText()->isEditing()) ||
+                                    (page->summaryText() && page->summaryText()->isEditing()));
         const bool back = rng() % 2;
         std::cout << "  " << (back ? "Shift+Tab" : "Tab") << " away from "
-                  << (title ? "the title" : QApplication::focusWidget()->metaObject()->className())
+                  << (title ? "the entry's text" : QApplication::focusWidget()->metaObject()->className())
                   << std::endl;
         QTest::keyClick(keys, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
         if (title)
@@ -1251,6 +1311,9 @@ protected:
     // Plays `steps` (or, when empty, `count` drawn by weight); the kinds of break found.
     void walk(quint64 walkSeed, const QStringList& steps, int count) {
         seed = walkSeed;
+        stepAt = previousStepAt = 0;
+        keepPresses = 0;
+        entriesAtStart = entryCount();
         clock.start();
         refusalTimes.clear();
         said.clear();
@@ -1292,12 +1355,19 @@ protected:
                     name = QStringLiteral("ret");
             }
             stepsDone.append(name);
+            previousStepAt = std::exchange(stepAt, clock.elapsed());
             // Each step's own choices come from the seed and its place, so a replay makes the same ones.
             std::mt19937_64 rng(seed * 1000003u + quint64(stepIndex));
             std::cout << "step " << stepIndex << ": " << name.toStdString() << std::endl;
             hold.where = name;
+            const QString pickBefore = lastPick;
+            const std::set<QString> knownBefore = knownAtPick;
             runStep(name, rng);
-            answerQuestion(rng);
+            // Kept editing: the pick the question stopped did not happen.
+            if (answerQuestion(rng)) {
+                lastPick = pickBefore;
+                knownAtPick = knownBefore;
+            }
             checkHold();
             checkStored();
             checkBoxOwn();
@@ -1341,7 +1411,9 @@ protected:
         else if (name == QLatin1String("ws"))
             switchSpace();
         else if (name == QLatin1String("title"))
-            typeTitle(rng);
+            typeInEntry(rng, QStringLiteral("title"));
+        else if (name == QLatin1String("summary"))
+            typeInEntry(rng, QStringLiteral("summary"));
         else if (name == QLatin1String("quit"))
             quitAndStart(rng);
         else if (name == QLatin1String("quick"))
@@ -1358,6 +1430,8 @@ protected:
             askAgain(rng);
         else if (name == QLatin1String("edit"))
             editQuestion(rng);
+        else if (name == QLatin1String("keep"))
+            keepAnswer(rng);
         else if (name == QLatin1String("wait"))
             QTest::qWait(int(rng() % 2500));
         else if (name == QLatin1String("settle"))
@@ -1412,8 +1486,14 @@ protected:
     QList<std::pair<qint64, QString>> said;
     QList<std::pair<qint64, int>> refusalTimes;
     int saidCount = 0;
+    // When the step under way and the one before it began, on `clock`.
+    qint64 stepAt = 0;
+    qint64 previousStepAt = 0;
     // How long after a refusal is drawn its toast may come: the longest delay, the app's own retry, a load.
     static constexpr qint64 saidWithinMs = 10000;
+    // The presses of Keep in the Brain, and the Brain's entries before the walk.
+    int keepPresses = 0;
+    int entriesAtStart = 0;
     // The words added to a question whose edit was left open.
     QString heldEdit;
     // Chats renamed: the title saved, the refusals of that chat's changes and the toasts said before.
