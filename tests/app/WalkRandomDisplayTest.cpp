@@ -223,7 +223,7 @@ protected:
             for (const Toasts::Toast& toast : toasts->items())
                 if (toast.danger && !saidIds.contains(toast.id)) {
                     saidIds.insert(toast.id);
-                    said.append({clock.elapsed(), toast.text});
+                    said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
                     ++saidCount;
                 }
         });
@@ -513,14 +513,16 @@ protected:
     // Every danger toast follows a refusal the service drew a moment before: nothing that did not fail is
     // said to have failed.
     void checkSaid() {
-        for (const auto& [at, text] : said) {
-            // Within a while, or since the step before this one began (signing in again is long).
-            const qint64 from = std::min(at - saidWithinMs, previousStepAt);
-            bool refused = false;
+        for (const Said& toast : said) {
+            // Within a while, or since the step before this one began (signing in again is long): the
+            // refusals drawn by the toast's time outnumber those drawn before then.
+            const qint64 from = std::min(toast.at - saidWithinMs, previousStepAt);
+            int before = 0;
             for (const auto& sample : refusalTimes)
-                if (sample.first <= at && sample.first >= from)
-                    refused = true;
-            if (!refused && firstTime("said falsely", text))
+                if (sample.first < from)
+                    before = sample.second;
+            const QString& text = toast.text;
+            if (toast.refusals <= before && firstTime("said falsely", text))
                 breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
                                                QString::number(saidWithinMs / 1000) + " s before");
         }
@@ -785,6 +787,16 @@ protected:
         checkKeysAfterPress(rail()->newChatRow(), "New chat");
     }
 
+    // Words typed at the end of the field that has the keys, remembered with the box the screen shows as
+    // they are typed.
+    QString typeMarkerAtEnd() {
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        origins.insert(marker, {shownPick(), spaceShown()});
+        return marker;
+    }
+
     void typeInBox() {
         ChatScreen* screen = chatScreen();
         if (!screen || !screen->composer() || !question().isEmpty())
@@ -796,12 +808,8 @@ protected:
         spinUntil([&] { return field->hasFocus() || !field->isVisible(); }, 2000);
         if (!field->isVisible() || !field->hasFocus())
             return;
-        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-        const QString marker = nextMarker();
-        type(QStringLiteral(" ") + marker);
-        // What the user typed it into, read from the screen as they typed.
-        const QString box = shownPick();
-        origins.insert(marker, {box, spaceShown()});
+        const QString marker = typeMarkerAtEnd();
+        const QString box = origins.value(marker).box;
         drafts[box].append(marker);
         std::cout << "  typed " << marker.toStdString() << " into " << box.toStdString() << std::endl;
     }
@@ -1082,11 +1090,8 @@ protected:
             std::cout << "  the question's edit did not open" << std::endl;
             return;
         }
-        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-        const QString marker = nextMarker();
-        type(QStringLiteral(" ") + marker);
-        const QString box = shownPick();
-        origins.insert(marker, {box, spaceShown()});
+        const QString marker = typeMarkerAtEnd();
+        const QString box = origins.value(marker).box;
         const int how = int(rng() % 3);
         std::cout << "  edit a question in " << box.toStdString() << ": " << marker.toStdString() << ", "
                   << (how == 0   ? "Send"
@@ -1479,11 +1484,16 @@ protected:
     // profile's changes before.
     QString typedName;
     int nameRefusals = 0;
-    // The danger toasts said since the last check, when (on `clock`) and what; and when the count of
-    // refusals drawn changed, and to what.
+    // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
+    // and when the count of refusals drawn changed, and to what.
     QElapsedTimer clock;
     QSet<QUuid> saidIds;
-    QList<std::pair<qint64, QString>> said;
+    struct Said {
+        qint64 at = 0;
+        int refusals = 0;
+        QString text;
+    };
+    QList<Said> said;
     QList<std::pair<qint64, int>> refusalTimes;
     int saidCount = 0;
     // When the step under way and the one before it began, on `clock`.
