@@ -10,32 +10,46 @@
 // it, NOLVAR_WALK_SECONDS walks seed after seed for that long.
 
 #include "app/Walk.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/QuestionView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/views/FreeText.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/IconButton.h"
+#include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "session/Toasts.h"
+#include "settings/AccountTab.h"
+#include "settings/ProfileCard.h"
+#include "settings/SettingsScreen.h"
 #include "shell/AccountRow.h"
+#include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "shell/RenameForm.h"
 #include "shell/RootView.h"
 #include "shell/SearchPalette.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
+#include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
+#include "support/DoorBrowser.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <iostream>
 #include <map>
@@ -65,10 +79,18 @@ const StepKind stepKinds[] = {
     {"ret", 10},    // Return in the box
     {"ws", 5},      // switch workspace
     {"title", 8},   // the Brain, an entry, words into its title
+    {"summary", 3}, // the Brain, an entry, words into its summary
     {"quit", 4},    // Quit and start again
     {"quick", 3},   // quick ask: a question, half of another, Open in window
     {"close", 3},   // close the window, and a link brings it back
-    {"signout", 3}, // sign out from the account menu, and sign in again
+    {"signout", 3}, // sign out (account menu, palette or tray), and sign in again
+    {"stop", 4},    // Stop, from its button or its keys, while an answer comes
+    {"tab", 5},     // Tab or Shift+Tab away from the field being typed in
+    {"rename", 4},  // rename a chat of the sidebar: words typed in its dialog, then Save or Cancel
+    {"name", 4},    // Settings: a new name typed into the profile, saved or not
+    {"again", 4},   // Ask again or Think harder on the newest answer
+    {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
+    {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
 };
@@ -162,7 +184,11 @@ protected:
                     "'')"));
         for (const char* chat : {"garden-chat", "studio-chat", "plans-chat"}) {
             ASSERT_TRUE(service::chatstore::put(db, chat, 0, QJsonObject{{"role", "u"}, {"text", "Hello?"}}));
-            ASSERT_TRUE(service::chatstore::put(db, chat, 1, QJsonObject{{"role", "m"}, {"text", "Hello."}}));
+            // An answer that offers to think harder.
+            const QJsonArray up{QJsonObject{{"level", "deep"}, {"label", "Think it through"}, {"times", 3}}};
+            ASSERT_TRUE(service::chatstore::put(
+                db, chat, 1,
+                QJsonObject{{"role", "m"}, {"text", "Hello."}, {"level", "standard"}, {"up", up}}));
         }
         start();
         ASSERT_FALSE(HasFatalFailure());
@@ -171,6 +197,10 @@ protected:
                 await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
             ASSERT_TRUE(reply && reply->ok());
             entries.append((**reply)["memory"]["id"].text());
+            // Each with a summary to type into.
+            ASSERT_TRUE(
+                db.exec("UPDATE brain SET summary = 'What it holds.', summary_state = 'ready' WHERE id = ?",
+                        {entries.last().toStdString()}));
         }
         for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
@@ -187,6 +217,16 @@ protected:
         if (HasFatalFailure())
             return;
         keys = window->windowHandle();
+        // Every danger toast the app says, as it says it.
+        Toasts* toasts = &model().toasts();
+        QObject::connect(toasts, &Toasts::itemsChanged, toasts, [this, toasts] {
+            for (const Toasts::Toast& toast : toasts->items())
+                if (toast.danger && !saidIds.contains(toast.id)) {
+                    saidIds.insert(toast.id);
+                    said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
+                    ++saidCount;
+                }
+        });
         waitStill(window);
         if (walking)
             service->faults().setRandom(faults);
@@ -237,9 +277,19 @@ protected:
             return QStringLiteral("entry:") + model().place().payload.value_or(QString());
         return QStringLiteral("place");
     }
+    // The New chat of a space as the screen shows it: once a question left its box, the next empty New chat
+    // the screen shows is another one.
     QString newBoxOf(const QString& space) const {
-        return newBoxes.contains(space) ? newBoxes.value(space)
-                                        : QStringLiteral("new:") + space + QStringLiteral(":0");
+        const QString box = newBoxes.contains(space) ? newBoxes.value(space)
+                                                     : QStringLiteral("new:") + space + QStringLiteral(":0");
+        if (!sentFrom.contains(box))
+            return box;
+        ChatScreen* screen = chatScreen();
+        if (screen && !screen->showsHome())
+            return box;
+        const QString next = QStringLiteral("new:%1:%2").arg(space).arg(++newCount);
+        newBoxes.insert(space, next);
+        return next;
     }
 
     // ---- The record ---------------------------------------------------------------------------------------
@@ -311,13 +361,8 @@ protected:
                 stored.insert(marker);
                 const QString box = origin->box;
                 if (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
-                    !knownChats.contains(chat)) {
+                    !knownChats.contains(chat))
                     bound.insert(box, chat);
-                    // The next New chat of that space is another one.
-                    if (newBoxOf(origin->space) == box)
-                        newBoxes.insert(origin->space,
-                                        QStringLiteral("new:%1:%2").arg(origin->space).arg(++newCount));
-                }
                 if (chatOfBox(box) != chat) {
                     if (firstTime("stored in another chat", marker))
                         breakFound("stored in another chat",
@@ -334,18 +379,28 @@ protected:
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
     }
 
-    // The box shows only words typed for the thing picked.
+    // Whether words typed into `box` belong on the screen showing `shown`: the same thing, or a New chat's
+    // box whose first question made the chat shown (not yet read back from the service).
+    bool belongsTo(const QString& box, const QString& shown) const {
+        return sameThing(box, shown) ||
+               (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
+                shown.startsWith(QStringLiteral("chat:")) && !knownChats.contains(shown.mid(5)));
+    }
+
+    // The box shows only words typed for the thing the screen shows (a pick still loading shows its own
+    // box; that the last pick is what is shown is checked once replies have landed).
     void checkBoxOwn() {
         if (!chatScreen() || !question().isEmpty())
             return;
+        const QString shown = shownPick();
         for (const QString& marker : markersIn(boxText())) {
             const auto origin = origins.find(marker);
-            if (origin == origins.end() || sameThing(origin->box, lastPick) ||
+            if (origin == origins.end() || belongsTo(origin->box, shown) ||
                 !firstTime("foreign words in the box", marker))
                 continue;
             breakFound("foreign words in the box", marker + " typed in " + origin->box +
-                                                       " shows in the box of " + lastPick +
-                                                       " (the screen shows " + shownPick() + ")");
+                                                       " shows in the box of " + shown + " (last pick " +
+                                                       lastPick + ")");
         }
     }
 
@@ -380,32 +435,65 @@ protected:
         // Every question sent is stored in its chat, unless the service refused it (and then it is for the
         // app to say so and keep it).
         for (auto it = sentAt.begin(); it != sentAt.end();) {
+            // A question the user stopped is theirs to have cut short, stored or not.
+            const bool kept = stopped.contains(it.key());
             if (!stored.contains(it.key()) && !refusedSince(QStringLiteral("/api/ask"), it.value()) &&
-                !boxText().contains(it.key()) && firstTime("question lost", it.key())) {
+                !boxText().contains(it.key()) && !kept && firstTime("question lost", it.key())) {
                 breakFound("question lost", it.key() + " was sent and is stored nowhere");
             }
             it = sentAt.erase(it);
         }
+        // One press of Keep, one entry at most.
+        const int entriesMade = entryCount() - entriesAtStart;
+        if (entriesMade > keepPresses && firstTime("kept twice", QString::number(entriesMade)))
+            breakFound("kept twice", QStringLiteral("%1 presses of Keep in the Brain made %2 entries")
+                                         .arg(keepPresses)
+                                         .arg(entriesMade));
+        // A chat renamed holds its new title at the service, unless refused, and the sidebar shows what the
+        // service holds.
+        for (auto it = renames.begin(); it != renames.end(); it = renames.erase(it)) {
+            const std::string id = it.key().toStdString();
+            const QString held =
+                QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + id + "'"));
+            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            if (held != it->title && !refused)
+                breakFound("rename lost",
+                           "renamed " + it.key() + " to \"" + it->title + "\"; stored \"" + held + "\"");
+            // A refused rename is said, in its toast.
+            if (held != it->title && refused && saidCount == it->said &&
+                firstTime("refusal unsaid", it->title))
+                breakFound("refusal unsaid", "renaming " + it.key() + " to \"" + it->title +
+                                                 "\" was refused and nothing said so");
+            for (const ChatSummary& chat : rail()->recentList()->chats())
+                if (chat.id == it.key() && chat.title != held && firstTime("sidebar title", it->title))
+                    breakFound("sidebar title", "the sidebar shows " + it.key() + " as \"" + chat.title +
+                                                    "\"; the service holds \"" + held + "\"");
+        }
+        // A title or summary typed and left is stored, unless refused. Keyed "<field> <entry>".
         for (auto it = titles.begin(); it != titles.end();) {
-            if (lastPick == QStringLiteral("entry:") + it.key()) {
+            const QString field = it.key().section(QLatin1Char(' '), 0, 0);
+            const QString id = it.key().section(QLatin1Char(' '), 1);
+            if (lastPick == QStringLiteral("entry:") + id && !titlesLeft.contains(id)) {
                 ++it;
                 continue;
             }
-            const std::string id = it.key().toStdString();
-            const QString held =
-                QString::fromStdString(query("SELECT title FROM brain WHERE id = '" + id + "'"));
+            const QString held = QString::fromStdString(
+                query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
             if (held != it.value() &&
-                !refusedSince(QStringLiteral("/api/brain/") + it.key(), titleRefusals.value(it.key())))
-                breakFound("title lost", "typed \"" + it.value() + "\" into " + it.key() + "; stored \"" +
-                                             held + "\"" +
-                                             (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
+                !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())))
+                breakFound(field.toStdString() + " lost",
+                           "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
+                               held + "\"" + (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
             it = titles.erase(it);
         }
+        titlesLeft.clear();
     }
 
     // After a press the keys are on the pressed control, or in the place or the question it opened: never on
     // a neighbour that acts. For a press in a popup that has gone, `pressed` is where the popup opened.
-    void checkKeysAfterPress(QWidget* pressed, const QString& press) {
+    void checkKeysAfterPress(QWidget* shown, const QString& press) {
+        // A press may take its control away (an answer rebuilt).
+        const QPointer<QWidget> pressed(shown);
         QTest::qWait(300);
         QWidget* focus = QApplication::focusWidget();
         if (!focus || !window->isActiveWindow() || !mainView())
@@ -420,6 +508,25 @@ protected:
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
                                                   QString::fromLatin1(focus->metaObject()->className()) +
                                                   " \"" + focus->accessibleName() + "\"");
+    }
+
+    // Every danger toast follows a refusal the service drew a moment before: nothing that did not fail is
+    // said to have failed.
+    void checkSaid() {
+        for (const Said& toast : said) {
+            // Within a while, or since the step before this one began (signing in again is long): the
+            // refusals drawn by the toast's time outnumber those drawn before then.
+            const qint64 from = std::min(toast.at - saidWithinMs, previousStepAt);
+            int before = 0;
+            for (const auto& sample : refusalTimes)
+                if (sample.first < from)
+                    before = sample.second;
+            const QString& text = toast.text;
+            if (toast.refusals <= before && firstTime("said falsely", text))
+                breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
+                                               QString::number(saidWithinMs / 1000) + " s before");
+        }
+        said.clear();
     }
 
     // The event loop held no longer than the bound in the step just played.
@@ -468,37 +575,49 @@ protected:
         QTest::qWait(150);
     }
 
-    // A question on top is answered as a user would, either way; true when they chose to lose their words.
-    void answerQuestion(std::mt19937_64& rng) {
+    // A question on top is answered as a user would, either way; true when they chose to keep editing.
+    bool answerQuestion(std::mt19937_64& rng) {
         if (question().isEmpty())
-            return;
+            return false;
         const bool lose = rng() % 2;
         std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "lose" : "keep")
                   << std::endl;
         if (lose) {
             click(questionButton(true));
             titles.clear();
+            typedName.clear();
+            heldEdit.clear();
         } else {
             QTest::keyClick(keys, Qt::Key_Escape);
         }
         spinUntil([&] { return question().isEmpty(); }, 3000);
+        return !lose;
+    }
+
+    // A chat of the sidebar drawn at random, and where its row is; no place when there is none.
+    std::pair<ChatSummary, std::optional<QRectF>> sidebarChat(std::mt19937_64& rng) const {
+        RecentList* list = rail()->recentList();
+        const QList<ChatSummary> chats = list->chats();
+        if (chats.isEmpty())
+            return {};
+        const ChatSummary chosen = chats.at(int(rng() % chats.size()));
+        return {chosen, list->rowRect(chosen.id)};
     }
 
     // A chat from the sidebar, with a click or a double click where a click would do.
     void pickChat(std::mt19937_64& rng, bool twice = false) {
         RecentList* list = rail()->recentList();
-        const QList<ChatSummary> chats = list->chats();
-        if (chats.isEmpty())
-            return;
-        const ChatSummary chosen = chats.at(int(rng() % chats.size()));
-        const std::optional<QRectF> at = list->rowRect(chosen.id);
+        const auto [chosen, at] = sidebarChat(rng);
         if (!at)
             return;
         std::cout << "  pick " << chosen.id.toStdString() << (twice ? " (double click)" : "") << std::endl;
+        // Through the window, as the window system hands clicks on: press and release, and for a double
+        // click the second press made a double click by Qt.
+        const QPoint point = keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint()));
         if (twice)
-            QTest::mouseDClick(list, Qt::LeftButton, {}, at->center().toPoint());
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
-            QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
         checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
@@ -532,36 +651,35 @@ protected:
         activate();
     }
 
-    // Plays the browser on the door page: its form signs in and sends the browser to the app's link.
-    std::string followDoor(const QUrl& door) {
-        httplib::Client web("127.0.0.1", service->port());
-        const auto page = web.Get(door.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
-        if (!page || page->status != 200)
-            return {};
-        httplib::Params form;
-        static const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-        for (auto it = field.globalMatch(QString::fromStdString(page->body)); it.hasNext();) {
-            const auto match = it.next();
-            QString value = match.captured(2);
-            value.replace("&quot;", "\"")
-                .replace("&#39;", "'")
-                .replace("&lt;", "<")
-                .replace("&gt;", ">")
-                .replace("&amp;", "&");
-            form.emplace(match.captured(1).toStdString(), value.toStdString());
-        }
-        const auto sent = web.Post("/app/auth/door", form);
-        return sent && sent->status == 303 ? sent->get_header_value("Location") : std::string();
-    }
-
     // Sign out from the account menu, answering as the user would if asked; then sign in again through the
     // browser, the service answering at once meanwhile (signing in is not what the walk plays).
     void signOutAndIn(std::mt19937_64& rng) {
-        click(rail()->accountRow());
-        QMenu* menu = openedMenu(3000);
-        if (!menu)
-            return;
-        nolvar::test::pick(menu, QStringLiteral("Sign out"));
+        // The account menu, the palette's row or the tray's.
+        const int way = int(rng() % 3);
+        const char* from = way == 0 ? "the account menu" : way == 1 ? "the palette" : "the tray";
+        std::cout << "  sign out from " << from << std::endl;
+        if (way == 0) {
+            click(rail()->accountRow());
+            QMenu* menu = openedMenu(3000);
+            if (!menu)
+                return;
+            nolvar::test::pick(menu, QStringLiteral("Sign out"));
+        } else if (way == 1) {
+            if (!openPalette())
+                return;
+            const QList<SearchPalette::Item> items = window->root()->paletteLayer()->palette()->items();
+            int row = -1;
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].label == QLatin1String("Sign out"))
+                    row = i;
+            if (!litInPalette(row))
+                return;
+            QTest::keyClick(keys, Qt::Key_Return);
+        } else {
+            QMenu* tray = app->tray().menu();
+            tray->popup(QPoint(200, 200));
+            nolvar::test::pick(tray, QStringLiteral("Sign out"));
+        }
         spinUntil([&] { return model().phase() == AppModel::Phase::signedOut || !question().isEmpty(); },
                   10000);
         if (!question().isEmpty()) {
@@ -590,7 +708,7 @@ protected:
         browser.opened.clear();
         click(screen->signInButton());
         if (spinUntil([&] { return !browser.opened.isEmpty(); }, 5000)) {
-            const std::string back = followDoor(browser.opened.last());
+            const std::string back = followDoor(service->port(), browser.opened.last());
             // The browser's wait is no hold of the app's.
             hold.rest();
             if (!back.empty())
@@ -613,14 +731,32 @@ protected:
         knownAtPick = knownChats;
     }
 
-    void pickFromPalette(std::mt19937_64& rng) {
+    // Opens the palette with its shortcut; false when it did not open.
+    bool openPalette() {
         SearchPaletteLayer* layer = window->root()->paletteLayer();
+        QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
+        return spinUntil([&] { return layer->isOpen(); }, 3000);
+    }
+    // Lights the palette's row `row` with the arrow keys; false (the palette closed) when it cannot.
+    bool litInPalette(int row) {
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        for (int guard = 0; row >= 0 && palette->lit() != row && guard < 60; ++guard) {
+            hold.cut();
+            QTest::keyClick(keys, palette->lit() < row ? Qt::Key_Down : Qt::Key_Up);
+        }
+        hold.cut();
+        if (row >= 0 && palette->lit() == row)
+            return true;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        return false;
+    }
+
+    void pickFromPalette(std::mt19937_64& rng) {
         // The palette gives the keys back where it found them.
         const QPointer<QWidget> opener = QApplication::focusWidget();
-        QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
-        if (!spinUntil([&] { return layer->isOpen(); }, 3000))
+        if (!openPalette())
             return;
-        SearchPalette* palette = layer->palette();
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
         QList<int> chats;
         QStringList ids;
         const QList<SearchPalette::Item> items = palette->items();
@@ -635,15 +771,8 @@ protected:
             return;
         }
         const int chosen = int(rng() % chats.size());
-        for (int guard = 0; palette->lit() != chats[chosen] && guard < 40; ++guard) {
-            hold.cut();
-            QTest::keyClick(keys, palette->lit() < chats[chosen] ? Qt::Key_Down : Qt::Key_Up);
-        }
-        hold.cut();
-        if (palette->lit() != chats[chosen]) {
-            QTest::keyClick(keys, Qt::Key_Escape);
+        if (!litInPalette(chats[chosen]))
             return;
-        }
         std::cout << "  palette " << ids[chosen].toStdString() << std::endl;
         QTest::keyClick(keys, Qt::Key_Return);
         lastPick = QStringLiteral("chat:") + ids[chosen];
@@ -658,6 +787,16 @@ protected:
         checkKeysAfterPress(rail()->newChatRow(), "New chat");
     }
 
+    // Words typed at the end of the field that has the keys, remembered with the box the screen shows as
+    // they are typed.
+    QString typeMarkerAtEnd() {
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        origins.insert(marker, {shownPick(), spaceShown()});
+        return marker;
+    }
+
     void typeInBox() {
         ChatScreen* screen = chatScreen();
         if (!screen || !screen->composer() || !question().isEmpty())
@@ -669,13 +808,10 @@ protected:
         spinUntil([&] { return field->hasFocus() || !field->isVisible(); }, 2000);
         if (!field->isVisible() || !field->hasFocus())
             return;
-        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-        const QString marker = nextMarker();
-        type(QStringLiteral(" ") + marker);
-        // What the user typed it into, read from the screen as they typed.
-        origins.insert(marker, {lastPick, spaceShown()});
-        drafts[lastPick].append(marker);
-        std::cout << "  typed " << marker.toStdString() << " into " << lastPick.toStdString() << std::endl;
+        const QString marker = typeMarkerAtEnd();
+        const QString box = origins.value(marker).box;
+        drafts[box].append(marker);
+        std::cout << "  typed " << marker.toStdString() << " into " << box.toStdString() << std::endl;
     }
 
     void returnInBox() {
@@ -688,19 +824,24 @@ protected:
         if (!spinUntil([&] { return field->hasFocus(); }, 2000))
             return;
         const QStringList inBox = markersIn(boxText());
+        const QString box = shownPick();
         QTest::keyClick(keys, Qt::Key_Return);
-        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing.
+        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing, nor did
+        // one the screen went away from meanwhile (a pick that failed to load keeps them as its draft).
         const bool left = spinUntil(
-            [&] {
-                const QString now = boxText();
-                return std::none_of(inBox.begin(), inBox.end(),
-                                    [&](const QString& m) { return now.contains(m); });
-            },
-            1500);
+                              [&] {
+                                  const QString now = boxText();
+                                  return std::none_of(inBox.begin(), inBox.end(),
+                                                      [&](const QString& m) { return now.contains(m); });
+                              },
+                              1500) &&
+                          belongsTo(box, shownPick());
         const QStringList sent = left ? inBox : QStringList();
         std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
         for (const QString& marker : sent)
             sentAt.insert(marker, refusalsOf(QStringLiteral("/api/ask")));
+        if (!sent.isEmpty() && box.startsWith(QStringLiteral("new:")))
+            sentFrom.insert(box);
         // Sent: no longer the box's to keep.
         for (auto it = drafts.begin(); it != drafts.end(); ++it)
             for (const QString& marker : sent)
@@ -728,7 +869,8 @@ protected:
                   << std::endl;
     }
 
-    void typeTitle(std::mt19937_64& rng) {
+    // The Brain, an entry, and words typed at the end of its title or its summary.
+    void typeInEntry(std::mt19937_64& rng, const QString& field) {
         if (spaceShown() != personal)
             return;
         openFromSidebar(QStringLiteral("Brain"));
@@ -736,28 +878,295 @@ protected:
         app->receiveLink("tesquaar://entry?id=" + id);
         lastPick = QStringLiteral("entry:") + id;
         QPointer<EntryPage> page;
+        const auto text = [&]() -> FreeText* {
+            return !page                             ? nullptr
+                   : field == QLatin1String("title") ? page->titleText()
+                                                     : page->summaryText();
+        };
         if (!spinUntil(
                 [&] {
                     page = shownScreen<EntryPage>();
-                    return page && page->model()->loaded() && page->titleText() &&
-                           page->titleText()->isVisible();
+                    return page && page->model()->loaded() && text() && text()->isVisible();
                 },
                 8000))
             return;
-        click(page->titleText()->display());
-        if (!spinUntil([&] { return page && page->titleText()->isEditing(); }, 3000) || !page)
+        click(text()->display());
+        if (!spinUntil([&] { return text() && text()->isEditing(); }, 3000) || !page)
             return;
-        QTest::keyClick(keys, Qt::Key_End);
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
         const QString marker = nextMarker();
         type(QStringLiteral(" ") + marker);
         // What the field shows is what the user means to keep.
-        if (!page)
+        if (!text())
             return;
-        titles.insert(id, page->titleText()->draft());
-        titleRefusals.insert(id, refusalsOf(QStringLiteral("/api/brain/") + id));
-        titleQuits.insert(id, quits);
-        std::cout << "  title of " << id.toStdString() << ": " << page->titleText()->draft().toStdString()
+        const QString key = field + QLatin1Char(' ') + id;
+        titles.insert(key, text()->draft());
+        titlesLeft.remove(id);
+        titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
+        titleQuits.insert(key, quits);
+        std::cout << "  " << key.toStdString() << ": " << text()->draft().toStdString() << std::endl;
+    }
+
+    // Settings' account tab: the name typed there before is still in its field, stored, or was let go when
+    // asked; then a new name typed over it, and Save pressed or not.
+    void typeName(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        app->receiveLink(QStringLiteral("tesquaar://settings?tab=account"));
+        QPointer<ProfileCard> card;
+        if (!spinUntil(
+                [&] {
+                    auto* screen = shownScreen<SettingsScreen>();
+                    auto* tab = screen ? qobject_cast<AccountTab*>(screen->tabView()) : nullptr;
+                    card = tab ? tab->profileCard() : nullptr;
+                    return (card && card->isVisible() && card->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        lastPick = QStringLiteral("place");
+        QLineEdit* field = card->nameField()->editor();
+        const QString held = storedName();
+        if (!typedName.isEmpty() && field->text() != typedName && held != typedName &&
+            !refusedSince(QStringLiteral("/api/me"), nameRefusals) && firstTime("name lost", typedName))
+            breakFound("name lost", "typed \"" + typedName + "\" as the name; the field shows \"" +
+                                        field->text() + "\", the service holds \"" + held + "\"");
+        click(field);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Ada ") + nextMarker());
+        if (!card)
+            return;
+        typedName = field->text();
+        nameRefusals = refusalsOf(QStringLiteral("/api/me"));
+        const bool save = rng() % 2;
+        std::cout << "  name \"" << typedName.toStdString() << "\"" << (save ? ", saved" : "") << std::endl;
+        if (save) {
+            MButton* button = card->saveButton();
+            click(button);
+            checkKeysAfterPress(button, "Save");
+        }
+    }
+    QString storedName() {
+        return QString::fromStdString(query("SELECT name FROM accounts WHERE id = 'local'"));
+    }
+
+    // A chat of the sidebar renamed in its dialog: words typed after its title, then Save (Return or the
+    // button) or Cancel (Escape).
+    void renameChat(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        RecentList* list = rail()->recentList();
+        const auto [chosen, at] = sidebarChat(rng);
+        if (!at)
+            return;
+        list->showOptions(chosen.id, at->center().toPoint());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, QStringLiteral("Rename"));
+        QPointer<RenameForm> form;
+        if (!spinUntil([&] { return (form = rail()->renameForm()) && form->isVisible(); }, 3000))
+            return;
+        click(form->field()->editor());
+        QTest::keyClick(keys, Qt::Key_End);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        if (!form)
+            return;
+        const QString title = form->text().trimmed();
+        // Refusals from here on are this rename's (or a later change's).
+        const int refusals = refusalsOf(QStringLiteral("/api/chats/") + chosen.id);
+        const int saidBefore = saidCount;
+        const int how = int(rng() % 3);
+        std::cout << "  rename " << chosen.id.toStdString() << " to \"" << title.toStdString() << "\": "
+                  << (how == 0   ? "Return"
+                      : how == 1 ? "Save"
+                                 : "Escape")
                   << std::endl;
+        if (how == 1) {
+            MButton* save = form->saveButton();
+            click(save);
+        } else {
+            QTest::keyClick(keys, how == 0 ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        // The dialog's scrim goes with it.
+        spinUntil(
+            [&] {
+                DialogHost* host = DialogHost::of(window->root());
+                return (!form || !form->isVisible()) && (!host || host->entries().isEmpty());
+            },
+            3000);
+        if (form && form->isVisible() && firstTime("dialog stays", marker))
+            breakFound("dialog stays", "the Rename chat dialog is still open after " +
+                                           QString::fromLatin1(how == 2 ? "Escape" : "Save"));
+        if (how != 2)
+            renames.insert(chosen.id, {title, refusals, saidBefore});
+    }
+
+    // The button `label` of the newest answer of the chat shown that offers it, ready to press.
+    IconButton* newestAnswerButton(const QString& label) const {
+        ChatScreen* screen = chatScreen();
+        IconButton* found = nullptr;
+        int lowest = -1;
+        for (AnswerView* answer : screen ? screen->findChildren<AnswerView*>() : QList<AnswerView*>()) {
+            IconButton* each = answer->isVisible() ? answer->button(label) : nullptr;
+            if (each && readyToClick(each) && each->mapTo(screen, QPoint()).y() > lowest) {
+                found = each;
+                lowest = each->mapTo(screen, QPoint()).y();
+            }
+        }
+        return found;
+    }
+
+    int entryCount() {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM brain");
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // Keep in the Brain, with a click or now and then a double click where a click would do: one entry.
+    void keepAnswer(std::mt19937_64& rng) {
+        const QPointer<IconButton> button = newestAnswerButton(QStringLiteral("Keep in the Brain"));
+        if (!button || !question().isEmpty())
+            return;
+        const bool twice = rng() % 3 == 0;
+        std::cout << "  Keep in the Brain" << (twice ? " (double click)" : "") << std::endl;
+        const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        ++keepPresses;
+        checkKeysAfterPress(button, QStringLiteral("Keep in the Brain"));
+    }
+
+    // Ask again, or Think harder and its first level, on the newest answer of the chat shown.
+    void askAgain(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !question().isEmpty())
+            return;
+        const bool harder = rng() % 2;
+        const QString label = harder ? QStringLiteral("Think harder") : QStringLiteral("Ask again");
+        const QPointer<IconButton> button = newestAnswerButton(label);
+        if (!button)
+            return;
+        std::cout << "  " << label.toStdString() << std::endl;
+        // The levels open in a loop of their own: the first is picked from the keyboard there.
+        if (harder)
+            QTimer::singleShot(300, qApp, [] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+            });
+        click(button);
+        if (question().isEmpty())
+            checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label);
+    }
+
+    // The newest question of the chat shown edited in place: words added at its end, then Send, Cancel, or
+    // the edit left open (it is then held: still open, or asked about before it goes).
+    void editQuestion(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !question().isEmpty() || !heldEdit.isEmpty())
+            return;
+        QPointer<QuestionView> view;
+        int lowest = -1;
+        for (QuestionView* each : screen->findChildren<QuestionView*>())
+            if (each->isVisible() && !each->isEditing() && each->mapTo(screen, QPoint()).y() > lowest) {
+                view = each;
+                lowest = each->mapTo(screen, QPoint()).y();
+            }
+        if (!view)
+            return;
+        // Its Edit shows while the pointer is over the question.
+        QTest::mouseMove(view->bubble(), view->bubble()->rect().center());
+        if (!spinUntil([&] { return !view || readyToClick(view->editButton()); }, 2000) || !view) {
+            std::cout << "  no Edit on the question" << std::endl;
+            return;
+        }
+        click(view->editButton());
+        if (!spinUntil([&] { return !view || (view->isEditing() && view->editor()->hasFocus()); }, 3000) ||
+            !view) {
+            std::cout << "  the question's edit did not open" << std::endl;
+            return;
+        }
+        const QString marker = typeMarkerAtEnd();
+        const QString box = origins.value(marker).box;
+        const int how = int(rng() % 3);
+        std::cout << "  edit a question in " << box.toStdString() << ": " << marker.toStdString() << ", "
+                  << (how == 0   ? "Send"
+                      : how == 1 ? "Cancel"
+                                 : "left open")
+                  << std::endl;
+        if (how == 0 && view) {
+            const int refusals = refusalsOf(QStringLiteral("/api/ask"));
+            click(view->sendButton());
+            answerQuestion(rng);
+            if (view && view->isEditing())
+                heldEdit = marker;
+            else
+                sentAt.insert(marker, refusals);
+        } else if (how == 1 && view) {
+            for (MButton* button : view->findChildren<MButton*>())
+                if (button->text() == QLatin1String("Cancel") && readyToClick(button)) {
+                    click(button);
+                    break;
+                }
+            if (view && view->isEditing())
+                heldEdit = marker;
+        } else {
+            heldEdit = marker;
+        }
+    }
+
+    // An edit left open is still open somewhere, or a question asks about it.
+    void checkEditHeld() {
+        if (heldEdit.isEmpty() || !question().isEmpty())
+            return;
+        for (QuestionView* view : window->findChildren<QuestionView*>())
+            if (view->isEditing() && view->editor()->toPlainText().contains(heldEdit))
+                return;
+        breakFound("edit lost", heldEdit + ", typed into a question being edited, went without a word");
+        heldEdit.clear();
+    }
+
+    // Stop while an answer comes: its button, or its keys from the box.
+    void stopAnswer(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !screen->conversation().busy() || !question().isEmpty())
+            return;
+        Composer* composer = screen->composer();
+        CircleButton* button = composer->sendButton();
+        if (button->accessibleName() != QLatin1String("Stop") || !readyToClick(button))
+            return;
+        // The question the Stop cuts short.
+        for (const QString& marker : markersIn(threadText()))
+            stopped.insert(marker);
+        if (rng() % 2) {
+            std::cout << "  Stop" << std::endl;
+            click(button);
+            checkKeysAfterPress(button, "Stop");
+        } else {
+            std::cout << "  Ctrl+. in the box" << std::endl;
+            QTest::keyClick(keys, Qt::Key_Period, Qt::ControlModifier);
+        }
+    }
+
+    // Tab or Shift+Tab away from where the keys are; an entry's title or summary left so is the service's to
+    // keep.
+    void tabAway(std::mt19937_64& rng) {
+        if (!question().isEmpty() || !QApplication::focusWidget())
+            return;
+        EntryPage* page = shownScreen<EntryPage>();
+        const bool title = page && ((page->titleText() && page->titleText()->isEditing()) ||
+                                    (page->summaryText() && page->summaryText()->isEditing()));
+        const bool back = rng() % 2;
+        std::cout << "  " << (back ? "Shift+Tab" : "Tab") << " away from "
+                  << (title ? "the entry's text" : QApplication::focusWidget()->metaObject()->className())
+                  << std::endl;
+        QTest::keyClick(keys, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        if (title)
+            titlesLeft.insert(model().place().payload.value_or(QString()));
     }
 
     // Quit as the menu's shortcut does, inside the event loop where a quit takes effect; then the app starts
@@ -783,6 +1192,8 @@ protected:
                           << std::endl;
                 if (lose) {
                     titles.clear();
+                    typedName.clear();
+                    heldEdit.clear();
                     click(questionButton(true));
                 } else {
                     QTest::keyClick(keys, Qt::Key_Escape);
@@ -830,10 +1241,16 @@ protected:
             QApplication::setActiveWindow(panelWidget);
         click(view->composer()->messageField());
         // A chat the panel still shows gives way to a new one first.
-        if (view->openButton()->isEnabled() && view->newChatButton() && readyToClick(view->newChatButton())) {
+        if (view->hasContent() && view->newChatButton() && readyToClick(view->newChatButton())) {
             click(view->newChatButton());
-            spinUntil([&] { return !view->openButton()->isEnabled(); }, 3000);
+            spinUntil([&] { return !view->hasContent(); }, 3000);
             click(view->composer()->messageField());
+        }
+        // Words typed now would be the shown chat's, whose box the walk does not follow.
+        if (view->hasContent()) {
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+            std::cout << "  quick ask: the panel keeps its chat" << std::endl;
+            return;
         }
         const QString box = QStringLiteral("quick:%1").arg(++newCount);
         const QString marker = nextMarker();
@@ -878,12 +1295,18 @@ protected:
         knownAtPick.clear();
         knownChats.clear();
         newBoxes.clear();
+        sentFrom.clear();
         origins.clear();
         drafts.clear();
         bound.clear();
         stored.clear();
         reported.clear();
         titles.clear();
+        titlesLeft.clear();
+        renames.clear();
+        typedName.clear();
+        heldEdit.clear();
+        stopped.clear();
         titleRefusals.clear();
         sentAt.clear();
         entries.clear();
@@ -893,6 +1316,19 @@ protected:
     // Plays `steps` (or, when empty, `count` drawn by weight); the kinds of break found.
     void walk(quint64 walkSeed, const QStringList& steps, int count) {
         seed = walkSeed;
+        stepAt = previousStepAt = 0;
+        keepPresses = 0;
+        entriesAtStart = entryCount();
+        clock.start();
+        refusalTimes.clear();
+        said.clear();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [this] {
+            const int now = int(service->faults().drawnRefusals().size());
+            if (refusalTimes.isEmpty() || refusalTimes.last().second != now)
+                refusalTimes.append({clock.elapsed(), now});
+        });
+        sampler.start(100);
         faults.seed = seed;
         faults.maxDelayMs = 3000;
         faults.refuseRate = 0.08;
@@ -924,15 +1360,24 @@ protected:
                     name = QStringLiteral("ret");
             }
             stepsDone.append(name);
+            previousStepAt = std::exchange(stepAt, clock.elapsed());
             // Each step's own choices come from the seed and its place, so a replay makes the same ones.
             std::mt19937_64 rng(seed * 1000003u + quint64(stepIndex));
             std::cout << "step " << stepIndex << ": " << name.toStdString() << std::endl;
             hold.where = name;
+            const QString pickBefore = lastPick;
+            const std::set<QString> knownBefore = knownAtPick;
             runStep(name, rng);
-            answerQuestion(rng);
+            // Kept editing: the pick the question stopped did not happen.
+            if (answerQuestion(rng)) {
+                lastPick = pickBefore;
+                knownAtPick = knownBefore;
+            }
             checkHold();
             checkStored();
             checkBoxOwn();
+            checkEditHeld();
+            checkSaid();
             if (name == QLatin1String("settle"))
                 checkSettled();
             // The walk's own reading is no hold of the app's.
@@ -944,6 +1389,7 @@ protected:
         checkHold();
         hold.stop();
         checkSettled();
+        checkSaid();
         walking = false;
         service->faults().setRandom(std::nullopt);
     }
@@ -970,11 +1416,27 @@ protected:
         else if (name == QLatin1String("ws"))
             switchSpace();
         else if (name == QLatin1String("title"))
-            typeTitle(rng);
+            typeInEntry(rng, QStringLiteral("title"));
+        else if (name == QLatin1String("summary"))
+            typeInEntry(rng, QStringLiteral("summary"));
         else if (name == QLatin1String("quit"))
             quitAndStart(rng);
         else if (name == QLatin1String("quick"))
             quickAsk(rng);
+        else if (name == QLatin1String("stop"))
+            stopAnswer(rng);
+        else if (name == QLatin1String("tab"))
+            tabAway(rng);
+        else if (name == QLatin1String("rename"))
+            renameChat(rng);
+        else if (name == QLatin1String("name"))
+            typeName(rng);
+        else if (name == QLatin1String("again"))
+            askAgain(rng);
+        else if (name == QLatin1String("edit"))
+            editQuestion(rng);
+        else if (name == QLatin1String("keep"))
+            keepAnswer(rng);
         else if (name == QLatin1String("wait"))
             QTest::qWait(int(rng() % 2500));
         else if (name == QLatin1String("settle"))
@@ -1002,8 +1464,10 @@ protected:
     QString lastPick;
     std::set<QString> knownAtPick;
     std::set<QString> knownChats;
-    QHash<QString, QString> newBoxes;
-    int newCount = 0;
+    // The New chat each space shows now, and the boxes a question left (whose chat is made or refused).
+    mutable QHash<QString, QString> newBoxes;
+    mutable int newCount = 0;
+    QSet<QString> sentFrom;
     int markerCount = 0;
     QHash<QString, Origin> origins;
     // Words typed into each box and not sent.
@@ -1016,6 +1480,43 @@ protected:
     QHash<QString, QString> titles;
     QHash<QString, int> titleRefusals;
     QHash<QString, int> titleQuits;
+    // The name last typed in Settings, until it is seen kept, stored or let go, and the refusals of the
+    // profile's changes before.
+    QString typedName;
+    int nameRefusals = 0;
+    // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
+    // and when the count of refusals drawn changed, and to what.
+    QElapsedTimer clock;
+    QSet<QUuid> saidIds;
+    struct Said {
+        qint64 at = 0;
+        int refusals = 0;
+        QString text;
+    };
+    QList<Said> said;
+    QList<std::pair<qint64, int>> refusalTimes;
+    int saidCount = 0;
+    // When the step under way and the one before it began, on `clock`.
+    qint64 stepAt = 0;
+    qint64 previousStepAt = 0;
+    // How long after a refusal is drawn its toast may come: the longest delay, the app's own retry, a load.
+    static constexpr qint64 saidWithinMs = 10000;
+    // The presses of Keep in the Brain, and the Brain's entries before the walk.
+    int keepPresses = 0;
+    int entriesAtStart = 0;
+    // The words added to a question whose edit was left open.
+    QString heldEdit;
+    // Chats renamed: the title saved, the refusals of that chat's changes and the toasts said before.
+    struct Rename {
+        QString title;
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, Rename> renames;
+    // Entries whose typed title the user left (Tab) while the page stays.
+    QSet<QString> titlesLeft;
+    // Words of questions the user stopped.
+    QSet<QString> stopped;
     int quits = 0;
     // Words sent, and the refusals of questions before.
     QHash<QString, int> sentAt;

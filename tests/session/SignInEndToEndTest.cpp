@@ -4,10 +4,10 @@
 #include "service/Database.h"
 #include "service/ServiceApp.h"
 #include "session/Door.h"
+#include "support/DoorBrowser.h"
 #include "tests/session/SessionFixture.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -49,28 +49,11 @@ protected:
 
     httplib::Client web() const { return httplib::Client("127.0.0.1", app->port()); }
 
-    // Plays the browser on the door page: its form signs in at once and sends the browser to the callback.
+    // The browser on the door page: the link it is sent to, which a failed door leaves empty.
     std::string followDoor(const QUrl& door) {
-        auto client = web();
-        const auto page = client.Get(door.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
-        EXPECT_TRUE(page && page->status == 200);
-        if (!page)
-            return {};
-        httplib::Params form;
-        const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-        for (auto it = field.globalMatch(QString::fromStdString(page->body)); it.hasNext();) {
-            const auto match = it.next();
-            QString value = match.captured(2);
-            value.replace("&quot;", "\"")
-                .replace("&#39;", "'")
-                .replace("&lt;", "<")
-                .replace("&gt;", ">")
-                .replace("&amp;", "&");
-            form.emplace(match.captured(1).toStdString(), value.toStdString());
-        }
-        const auto sent = client.Post("/app/auth/door", form);
-        EXPECT_TRUE(sent && sent->status == 303);
-        return sent ? sent->get_header_value("Location") : std::string();
+        std::string link = test::followDoor(app->port(), door);
+        EXPECT_FALSE(link.empty()) << door.toString().toStdString();
+        return link;
     }
 
     int storedTokens() {

@@ -39,6 +39,7 @@
 #include "shell/SignInScreen.h"
 #include "shell/Theme.h"
 #include "support/Await.h"
+#include "support/DoorBrowser.h"
 #include "support/MainWindowFixture.h"
 #include "support/MemoryTokenStore.h"
 #include "support/SpokenAudio.h"
@@ -47,30 +48,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 using namespace nolvar;
 using namespace nolvar::test;
 using C = SeanceState::Case;
-
-namespace {
-
-QString unescaped(QString value) {
-    return value.replace("&quot;", "\"")
-        .replace("&#39;", "'")
-        .replace("&lt;", "<")
-        .replace("&gt;", ">")
-        .replace("&amp;", "&");
-}
-
-} // namespace
 
 class FirstRunDisplay : public ::testing::Test {
 protected:
@@ -147,20 +134,7 @@ protected:
     // The browser: it loads the door page, submits its form as the page's script does, and hands the link it
     // is sent to the desktop. Gives the link, empty when the door failed.
     QString followDoor(const QUrl& door) {
-        httplib::Client web("127.0.0.1", service->port());
-        const auto page = web.Get(door.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
-        if (!page || page->status != 200)
-            return {};
-        httplib::Params form;
-        static const QRegularExpression field(R"re(name="(\w+)" value="([^"]*)")re");
-        for (auto it = field.globalMatch(QString::fromStdString(page->body)); it.hasNext();) {
-            const auto match = it.next();
-            form.emplace(match.captured(1).toStdString(), unescaped(match.captured(2)).toStdString());
-        }
-        const auto sent = web.Post("/app/auth/door", form);
-        if (!sent || sent->status != 303)
-            return {};
-        return QString::fromStdString(sent->get_header_value("Location"));
+        return QString::fromStdString(test::followDoor(service->port(), door));
     }
 
     // xdg-open on a desktop without GNOME or KDE, a plain window manager: its generic path reads the
