@@ -77,8 +77,6 @@ const StepKind stepKinds[] = {
 const std::pair<const char*, const char*> breaksNotYetMended[] = {
     // A link that brings back a closed window shows, in the linked chat's box, words typed for another.
     {"foreign words in the box", "close"},
-    // A double click on a chat in the sidebar shows the New chat.
-    {"last pick overridden", "dpick"},
     // Now and then a question sent before the window's close is stored nowhere.
     {"question lost", "close"},
 };
@@ -495,8 +493,11 @@ protected:
         if (!at)
             return;
         std::cout << "  pick " << chosen.id.toStdString() << (twice ? " (double click)" : "") << std::endl;
+        // Through the window, as the window system hands a double click over: press, release, and the second
+        // press as the double click.
         if (twice)
-            QTest::mouseDClick(list, Qt::LeftButton, {}, at->center().toPoint());
+            QTest::mouseDClick(keys, Qt::LeftButton, {},
+                               keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint())));
         else
             QTest::mouseClick(list, Qt::LeftButton, {}, at->center().toPoint());
         lastPick = QStringLiteral("chat:") + chosen.id;
@@ -1057,6 +1058,8 @@ const Replay replays[] = {
      "type,"
      "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
      true},
+    {"a double click on a chat in the sidebar, the screen left where it was", 2003,
+     "new,title,dpick,type,dpick,type,settle"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
