@@ -449,6 +449,7 @@ void ListView::mousePressEvent(QMouseEvent* event) {
         return QWidget::mousePressEvent(event);
     // A click moves the keyboard's row without its ring.
     m_keyboard = false;
+    m_secondPress = false;
     const int row = rowAt(event->position());
     m_pressed = isEnabledRow(row) ? row : -1;
     if (m_pressed >= 0) {
@@ -460,10 +461,20 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 
 void ListView::mouseReleaseEvent(QMouseEvent* event) {
     const int pressed = std::exchange(m_pressed, -1);
+    const bool second = std::exchange(m_secondPress, false);
     updateRow(pressed);
-    if (event->button() != Qt::LeftButton || pressed < 0 || rowAt(event->position()) != pressed)
+    if (event->button() != Qt::LeftButton || pressed < 0 || second || rowAt(event->position()) != pressed)
         return;
     clickRow(pressed, event->position());
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt hands the second press of a double click over as the double click. The first click already picked
+    // (a chat, an entry): picking again would start its load over, or pick the row that moved under the
+    // pointer meanwhile. The press still shows.
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_secondPress = true;
 }
 
 void ListView::wheelEvent(QWheelEvent* event) {

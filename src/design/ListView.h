@@ -122,7 +122,8 @@ public:
     virtual QList<RowControl> rowControls(int row) const;
 
 signals:
-    // A click released on the row it pressed, or Return, Enter or Space on the keyboard's row.
+    // A click released on the row it pressed, or Return, Enter or Space on the keyboard's row. A double click
+    // is one click: its second press activates nothing.
     void activated(int row);
     void currentRowChanged(int row);
     void hoveredRowChanged(int row);
@@ -143,6 +144,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -190,6 +192,8 @@ private:
     int m_laidWidth = -1;
     int m_hover = -1;
     int m_pressed = -1;
+    // The press under way is the second of a double click: the first click acted for both.
+    bool m_secondPress = false;
     int m_current = -1;
     // The keyboard's row of a list emptied while it had the keys, found again once rows come back.
     int m_lostRow = -1;

@@ -99,8 +99,6 @@ const StepKind stepKinds[] = {
 const std::pair<const char*, const char*> breaksNotYetMended[] = {
     // A link that brings back a closed window shows, in the linked chat's box, words typed for another.
     {"foreign words in the box", "close"},
-    // A double click on a chat in the sidebar shows the New chat.
-    {"last pick overridden", "dpick"},
     // Now and then a question sent before the window's close is stored nowhere.
     {"question lost", "close"},
 };
@@ -1558,6 +1556,8 @@ const Replay replays[] = {
      "type,"
      "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
      true},
+    {"a double click on a chat in the sidebar, the screen left where it was", 2003,
+     "new,title,dpick,type,dpick,type,settle"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,37 @@ TEST(ListView, activatesTheKeyboardRowWithReturnEnterSpaceOrAClick) {
     // A press that leaves its row does not activate.
     QTest::mousePress(f.view, Qt::LeftButton, {}, f.view->itemRect(1).center().toPoint());
     QTest::mouseRelease(f.view, Qt::LeftButton, {}, f.view->itemRect(2).center().toPoint());
+    EXPECT_EQ(activated.size(), 4);
+}
+
+// A double click, through the window as the window system hands it over, activates its row once: also
+// when the first click made another row come under the pointer.
+TEST(ListView, activatesOnceForADoubleClick) {
+    Fixture f;
+    f.rows.reset(lines({"a", "b", "c"}));
+    f.show();
+    QWindow* window = f.window.windowHandle();
+    ASSERT_TRUE(window);
+    const auto at = [&](int row) {
+        return f.view->mapTo(&f.window, f.view->itemRect(row).center().toPoint());
+    };
+    QSignalSpy activated(f.view, &ListView::activated);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(1));
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.last().at(0).toInt(), 1);
+    // The row picked goes to the top as the first click picks it.
+    QObject::connect(
+        f.view, &ListView::activated, &f.rows,
+        [&] {
+            f.rows.reset(lines({"c", "a", "b"}));
+        },
+        Qt::SingleShotConnection);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at(2));
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated.last().at(0).toInt(), 2);
+    // Two clicks far enough apart are two.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(0));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(0));
     EXPECT_EQ(activated.size(), 4);
 }
 
