@@ -1057,6 +1057,8 @@ const Replay replays[] = {
      "type,"
      "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
      true},
+    {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,
+     "new,ws,new,title,dpick,ws,type,ret,palette"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
