@@ -140,6 +140,9 @@ public:
     // sign-out asked for while one is under way does nothing.
     QCoro::Task<> signOut();
     bool signingOut() const { return m_signingOut > 0; }
+    // A workspace switch is on its way to the service: until it lands or is refused, which space a new chat
+    // would be made in is not known.
+    bool switchingSpace() const { return m_switching > 0; }
     // Ends the app, as the user asked (Quit by any path) or as the desktop session ends: what saves as it is
     // left is left, and every change of the session is waited for, `quitBoundMs` at most, said while it
     // waits; a sign-out under way then takes the token with it, so that the next launch is signed out.
@@ -187,6 +190,7 @@ signals:
     void seanceChanged();
     void phaseChanged();
     void meChanged();
+    void switchingSpaceChanged();
     void recentsChanged();
     // The service deleted this chat: what was kept for it goes too.
     void chatDeleted(const QString& id);
@@ -236,6 +240,10 @@ private:
     void tellSeanceAccount();
     // Stores a profile reply: the profile, the cache and the after-profile step.
     void takeProfile(const Me& me, const JSON& reply);
+    // The service acts in `space` (a workspace object) from now on: the profile names it at once, so that
+    // what is shown, the words kept per space and where a new chat goes all follow it, whether or not the
+    // profile's reload comes through.
+    void enterSpace(const JSON& space);
     // Starts the séance once this call has returned, if it is still free then.
     void startSeanceSoon();
     // Resets the account's view after a workspace switch or creation.
@@ -256,6 +264,7 @@ private:
     int m_authorizing = 0;
     // Sign-outs on request under way (one at most); the refusal notices they cause are theirs.
     int m_signingOut = 0;
+    int m_switching = 0;
     bool m_quitting = false;
     SeancePort* m_seance;
     CalendarPort* m_calendar;

@@ -6,12 +6,32 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace nolvar {
 
 void AppModel::takeProfile(const Me& me, const JSON& reply) {
     setMe(me);
     ProfileCache::write(reply.encoded());
     afterProfile();
+}
+
+void AppModel::enterSpace(const JSON& space) {
+    const QString id = space.member(QStringLiteral("id")).text();
+    if (!m_me || id.isEmpty() || id == m_me->workspace.id)
+        return;
+    JSON raw = m_me->raw;
+    JSON listed = raw.member(QStringLiteral("workspaces"));
+    const JSON::Array& known = listed.arrayValue();
+    if ((listed.isArray() || listed.isNull()) &&
+        std::none_of(known.begin(), known.end(),
+                     [&](const JSON& one) { return one.member(QStringLiteral("id")).text() == id; })) {
+        listed.append(space);
+        raw.set(QStringLiteral("workspaces"), listed);
+    }
+    raw.set(QStringLiteral("workspace"), space);
+    if (const std::optional<Me> me = Me::from(raw))
+        takeProfile(*me, raw);
 }
 
 QCoro::Task<std::optional<Failure>> AppModel::updateMe(JSON patch) {
@@ -63,21 +83,43 @@ QCoro::Task<bool> AppModel::postSwitch(QString id) {
     if (!m_me || id == m_me->workspace.id)
         co_return false;
     const quint64 session = m_sessionSerial;
+    ++m_switching;
+    emit switchingSpaceChanged();
+    // Ends the switch's wait, after the space it leaves the account in is shown.
+    const auto landed = [&] {
+        if (!self)
+            return;
+        --m_switching;
+        emit switchingSpaceChanged();
+    };
     // The space's screens go: what they save as they are left lands in the space it was typed in.
     auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes…"), -1);
     co_await std::move(saved);
-    if (!self || !sameSession(session))
+    if (!self || !sameSession(session)) {
+        landed();
         co_return false;
+    }
     const JSON body = JSON::object({{QStringLiteral("id"), id}});
     const QString path = QStringLiteral("/api/workspaces/switch");
     auto call = m_writes.api().post(path, body);
     const Result<JSON> reply = co_await std::move(call);
-    if (!self || !sameSession(session))
-        co_return false;
-    if (!reply) {
-        m_toasts.showError(reply.failure());
+    if (!self || !sameSession(session)) {
+        landed();
         co_return false;
     }
+    if (!reply) {
+        m_toasts.showError(reply.failure());
+        landed();
+        co_return false;
+    }
+    // The account is in that space now, whatever becomes of the profile's reload.
+    const JSON listed = m_me ? m_me->raw.member(QStringLiteral("workspaces")) : JSON();
+    const auto space =
+        std::find_if(listed.arrayValue().begin(), listed.arrayValue().end(),
+                     [&](const JSON& one) { return one.member(QStringLiteral("id")).text() == id; });
+    if (space != listed.arrayValue().end())
+        enterSpace(*space);
+    landed();
     co_await reloadAccount();
     co_return true;
 }
@@ -106,10 +148,13 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
         co_return reply.failure();
     if (!self || !sameSession(session))
         co_return std::nullopt;
+    // The new workspace is the account's current one.
+    const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
+    if (workspace.isObject())
+        enterSpace(workspace);
     co_await reloadAccount();
     if (!self || !sameSession(session))
         co_return std::nullopt;
-    const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
     m_toasts.present((workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +
                      QStringLiteral(" is ready"));
     co_return std::nullopt;

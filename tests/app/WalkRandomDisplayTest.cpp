@@ -1558,6 +1558,8 @@ const Replay replays[] = {
      true},
     {"a double click on a chat in the sidebar, the screen left where it was", 2003,
      "new,title,dpick,type,dpick,type,settle"},
+    {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,
+     "new,ws,new,title,dpick,ws,type,ret,palette"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},

@@ -549,6 +549,35 @@ TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     EXPECT_EQ(toastTexts().last(), " is ready");
 }
 
+// The service acts in the space it switched to or made: the profile names that space even when its reload
+// is refused, so that what is shown, the words kept per space and where a new chat goes agree with it; a
+// window built again from the cached profile shows it too.
+TEST_F(AppModelTest, ASpaceTheServiceEnteredIsShownThoughTheProfileIsNotReloaded) {
+    bootSignedIn();
+    service.on("POST", "/api/workspaces/switch", Reply::json(200, R"({"ok":true})"));
+    service.on("GET", "/api/me", Reply::json(503, R"({"error":"Try again later."})"));
+    ASSERT_TRUE(awaitVoid(model->switchWorkspace("w2")));
+    ASSERT_TRUE(model->me());
+    EXPECT_EQ(model->me()->workspace.id, "w2");
+    EXPECT_EQ(model->me()->workspace.name, "Team");
+    const std::optional<QByteArray> cached = ProfileCache::read();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(JSON::parse(*cached)["workspace"]["id"].text(), "w2");
+
+    service.on("POST", "/api/workspaces", Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
+    ASSERT_TRUE(await(model->createWorkspace("Studio", "")));
+    EXPECT_EQ(model->me()->workspace.id, "w3");
+    QStringList listed;
+    for (const Space& space : model->me()->workspaces)
+        listed << space.id;
+    EXPECT_EQ(listed, QStringList({"w1", "w2", "w3"}));
+
+    // A refused switch leaves the space as it was.
+    service.on("POST", "/api/workspaces/switch", Reply::json(404, R"({"error":"Not yours."})"));
+    ASSERT_TRUE(awaitVoid(model->switchWorkspace("w1")));
+    EXPECT_EQ(model->me()->workspace.id, "w3");
+}
+
 TEST_F(AppModelTest, RenameAndDeleteChats) {
     bootSignedIn();
     struct Rename {

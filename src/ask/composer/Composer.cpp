@@ -151,6 +151,13 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
         if (waited && m_conversation->id() == waited)
             send();
     });
+    connect(&app, &AppModel::switchingSpaceChanged, this, [this] {
+        if (m_app.switchingSpace() || !m_sendInSpace)
+            return;
+        const QString space = *std::exchange(m_sendInSpace, std::nullopt);
+        if (m_conversation && !m_conversation->id() && m_app.me() && m_app.me()->workspace.id == space)
+            send();
+    });
     // The seed goes into the composer on screen; a hidden one takes it when it shows.
     connect(&conversation, &Conversation::seedChanged, this, [this] {
         if (isVisible())
@@ -377,6 +384,13 @@ void Composer::send() {
         return;
     }
     m_sendOnLoad.reset();
+    // A new chat is made in the space the service has the account in: while a switch is on its way, the
+    // words wait for it and stay with the space they were typed in.
+    if (!m_conversation->id() && m_app.switchingSpace()) {
+        m_sendInSpace = m_app.me() ? m_app.me()->workspace.id : QString();
+        return;
+    }
+    m_sendInSpace.reset();
     if (m_dictation->isActive())
         m_dictation->cancel();
     std::optional<About> subject = m_field.about;

@@ -128,6 +128,9 @@ private:
     QString m_entry;
     // A Return pressed while the chat picked loads: the chat it was pressed for, whose load it waits for.
     std::optional<QString> m_sendOnLoad;
+    // A Return pressed in a new chat while a workspace switch is on its way: the space it was pressed in,
+    // where the chat is made should the switch be refused.
+    std::optional<QString> m_sendInSpace;
     bool m_picking = false;
     bool m_focused = false;
     bool m_compact = false;
