@@ -140,6 +140,8 @@ public:
     // sign-out asked for while one is under way does nothing.
     QCoro::Task<> signOut();
     bool signingOut() const { return m_signingOut > 0; }
+    // Whether a way out (sign-out, quit) waits for the changes under way, as it says on screen meanwhile.
+    bool waitsForChanges() const { return m_waitsForChanges > 0; }
     // Ends the app, as the user asked (Quit by any path) or as the desktop session ends: what saves as it is
     // left is left, and every change of the session is waited for, `quitBoundMs` at most, said while it
     // waits; a sign-out under way then takes the token with it, so that the next launch is signed out.
@@ -257,6 +259,8 @@ private:
     // Sign-outs on request under way (one at most); the refusal notices they cause are theirs.
     int m_signingOut = 0;
     bool m_quitting = false;
+    // Ways out waiting for the changes under way.
+    int m_waitsForChanges = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;
