@@ -6,7 +6,6 @@
 #include "platform/CommandLine.h"
 #include "platform/DisplayOpening.h"
 #include "platform/NotificationCenter.h"
-#include "platform/QuitOnSignals.h"
 #include "platform/SingleInstance.h"
 #include "seance/Lexicon.h"
 #include "seance/SeanceAudioEngine.h"
@@ -84,9 +83,6 @@ int main(int argc, char** argv) {
     nolvar::NolvarApp app(nolvar::Scheduler::system(), engines.screens());
     app.model().setWidgetFeedPort(&widgetFeed);
     engines.install(app);
-    // The session's end quits as Ctrl+Q does, saving what quitting saves within its bound; nobody is there
-    // to answer a question.
-    nolvar::QuitOnSignals quitOnSignals([&app] { app.model().quit(); });
     engines.start(app);
     QObject::connect(&instance, &nolvar::SingleInstance::linkReceived, &app, &nolvar::NolvarApp::receiveLink);
     QObject::connect(&instance, &nolvar::SingleInstance::activated, &app, &nolvar::NolvarApp::openMain);

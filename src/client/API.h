@@ -28,8 +28,20 @@ class CallScope : public QObject {
 public:
     using QObject::QObject;
     void cancel() { emit cancelled(); }
+    // The changes (every request but a GET) made through an API of this scope that have not ended yet: each
+    // counts from its call until it ends, however it ends. The client's requests count themselves.
+    int changesUnderWay() const { return m_changes; }
+    void changeBegan() { ++m_changes; }
+    void changeFinished() {
+        --m_changes;
+        emit changeEnded();
+    }
 signals:
     void cancelled();
+    void changeEnded();
+
+private:
+    int m_changes = 0;
 };
 
 // A downloaded file: its bytes and the file name the service proposes, reduced to a safe base name.

@@ -127,7 +127,27 @@ std::optional<QString> sentToken(const QNetworkRequest& request) {
 
 namespace {
 
+// Counts a change on its scope for as long as it is under way.
+class ChangeUnderWay {
+public:
+    ChangeUnderWay(QObject* owner, const QByteArray& method)
+        : m_scope(method == "GET" ? nullptr : qobject_cast<CallScope*>(owner)) {
+        if (m_scope)
+            m_scope->changeBegan();
+    }
+    ~ChangeUnderWay() {
+        if (m_scope)
+            m_scope->changeFinished();
+    }
+    ChangeUnderWay(const ChangeUnderWay&) = delete;
+    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+
+private:
+    QPointer<CallScope> m_scope;
+};
+
 QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, Request request) {
+    const ChangeUnderWay underWay(owner.data(), request.method);
     if (ownerGone(owner, hasOwner))
         co_return Cancelled{};
     std::optional<QNetworkRequest> req = co_await prepare(request);

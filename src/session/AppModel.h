@@ -143,6 +143,8 @@ public:
     // A workspace switch is on its way to the service: until it lands or is refused, which space a new chat
     // would be made in is not known.
     bool switchingSpace() const { return m_switching > 0; }
+    // Whether a way out (sign-out, quit) waits for the changes under way, as it says on screen meanwhile.
+    bool waitsForChanges() const { return m_waitsForChanges > 0; }
     // Ends the app, as the user asked (Quit by any path) or as the desktop session ends: what saves as it is
     // left is left, and every change of the session is waited for, `quitBoundMs` at most, said while it
     // waits; a sign-out under way then takes the token with it, so that the next launch is signed out.
@@ -266,6 +268,8 @@ private:
     int m_signingOut = 0;
     int m_switching = 0;
     bool m_quitting = false;
+    // Ways out waiting for the changes under way.
+    int m_waitsForChanges = 0;
     SeancePort* m_seance;
     CalendarPort* m_calendar;
     WidgetFeedPort* m_feed;

@@ -24,9 +24,13 @@ QCoro::Task<bool> AppModel::saveBeforeLeaving(QString saying, int boundMs) {
         co_return true;
     // Said for as long as it waits: a toast of its own that goes when the wait ends.
     const std::optional<QUuid> said = saying.isEmpty() ? std::nullopt : std::optional<QUuid>(say(saying));
+    ++m_waitsForChanges;
     auto settled = m_writes.settled(boundMs);
     const bool saved = co_await std::move(settled);
-    if (self && said)
+    if (!self)
+        co_return saved;
+    --m_waitsForChanges;
+    if (said)
         m_toasts.dismiss(*said);
     co_return saved;
 }

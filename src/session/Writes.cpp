@@ -13,7 +13,10 @@
 namespace nolvar {
 
 Writes::Writes(Toasts& toasts, QObject* parent)
-    : QObject(parent), m_toasts(toasts), m_scope(new CallScope(this)) {}
+    : QObject(parent), m_toasts(toasts), m_scope(new CallScope(this)) {
+    // A request of `api()` that ended is a change that ended, whether or not `run` awaited it.
+    connect(m_scope, &CallScope::changeEnded, this, &Writes::changeEnded);
+}
 
 void Writes::cancel() {
     m_scope->cancel();
@@ -47,7 +50,7 @@ QCoro::Task<bool> Writes::settled(int boundMs) {
     QPointer<Writes> self(this);
     QElapsedTimer clock;
     clock.start();
-    while (self && !m_running.isEmpty()) {
+    while (self && busy()) {
         std::chrono::milliseconds left(-1);
         if (boundMs >= 0) {
             left = std::chrono::milliseconds(boundMs - clock.elapsed());

@@ -18,8 +18,10 @@ class Toasts;
 
 // The owner of the user's changes. A change (PATCH, PUT, POST, DELETE) made through `api()` finishes even
 // when the page, dialog or tab that asked for it is gone, and its failure reaches the user as a danger toast
-// wherever they are. Signing out cancels what is still running. Reads stay with their views: they go through
-// an API owned by the model that shows them. One per app model, on the main thread.
+// wherever they are. Every change made through `api()` is under way from its call until it ends, whether or
+// not `run` awaits it, so that every way out waits for it; `cancel` ends what is still running. Reads stay
+// with their views: they go through an API owned by the model that shows them. One per app model, on the
+// main thread.
 class Writes : public QObject {
     Q_OBJECT
 public:
@@ -63,8 +65,9 @@ public:
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
     QCoro::Task<> undo(QString undoId, Reload reload);
 
-    // Whether a change is under way (or waiting its turn inside its run).
-    bool busy() const { return !m_running.isEmpty(); }
+    // Whether a change is under way: a request of `api()` that is not a read, or a run (which may wait its
+    // turn before it sends).
+    bool busy() const { return !m_running.isEmpty() || m_scope->changesUnderWay() > 0; }
     // Waits until no change is under way, those begun meanwhile included, however each ended; `boundMs` at
     // most when it is not negative. False when the bound passed first.
     QCoro::Task<bool> settled(int boundMs = -1);

@@ -4,6 +4,7 @@
 #include "design/HeldInput.h"
 #include "design/NolvarStyle.h"
 #include "platform/BrowserOpener.h"
+#include "platform/QuitOnSignals.h"
 #include "session/AppModel.h"
 #include "shell/AppLinks.h"
 #include "shell/AppPictures.h"
@@ -43,10 +44,13 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     m_hooks.showQuickAsk = [this] { openMain(); };
     connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
     m_tray->showInTray();
+    // What quitting saves is saved within its bound; nothing is asked.
+    m_sessionEnd = std::make_unique<QuitOnSignals>([this] { m_model->quit(); });
 }
 
 NolvarApp::~NolvarApp() {
     // The window's fields going with it let go of nothing that would still move the place.
+    m_sessionEnd.reset();
     disconnect(&HeldInput::shared(), nullptr, m_model.get(), nullptr);
     m_model->setInputHold({});
     LinkInbox::shared().reset();

@@ -14,12 +14,13 @@ namespace nolvar {
 
 class AppModel;
 class MainWindow;
+class QuitOnSignals;
 class TrayMenu;
 
-// The application: one app model for the process, the main window, the tray menu, and the hand-off of app
-// links and notification taps to the app model. Each time the main window shows its content anew it runs
-// the start-up: the tap and link handlers are installed and what waited is replayed (the tap first, then
-// the links in arrival order) and the app model boots.
+// The application: one app model for the process, the main window, the tray menu, the hand-off of app
+// links and notification taps to the app model, and the desktop session's end as a quit. Each time the main
+// window shows its content anew it runs the start-up: the tap and link handlers are installed and what waited
+// is replayed (the tap first, then the links in arrival order) and the app model boots.
 class NolvarApp : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<PlaceScreens> m_screens;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<TrayMenu> m_tray;
+    // The desktop session's end (SIGTERM) quits as Quit does, with nobody there to answer a question.
+    std::unique_ptr<QuitOnSignals> m_sessionEnd;
     ShellHooks m_hooks;
     int m_boots = 0;
 };

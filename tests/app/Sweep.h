@@ -10,7 +10,8 @@
 //   3. Late: the reply is held until the person has left the place; the change still lands, and nothing
 //      of it shows on the screen they went to.
 //   4. Late at sign-out: the reply is held while the person signs out; the sign-out waits for the change,
-//      which lands, and then signs out.
+//      and so does Quit pressed meanwhile; it lands, the app quits, and the sign-out ends. A read that
+//      belongs to its place (an export) ends with the session instead.
 //
 // A case fills in what differs: how to reach the place, how to make the change (given its try, 0 to 3, so
 // each try can pick a new value or a new row), what the screen shows of it and what the service holds of
@@ -22,10 +23,13 @@
 #include "design/TokenLabel.h"
 #include "service/Faults.h"
 #include "shell/AccountRow.h"
+#include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
+#include "support/QuitCatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -112,6 +116,8 @@ public:
     using ServiceWindowFixture::query;
     using ServiceWindowFixture::service;
 
+    // What Quit says while it waits for the changes under way.
+    static inline const QString quitSaying = QStringLiteral("Saving your changes before Nolvar quits…");
     // The refusal's text, as a person reads it in the toast.
     static inline const QString refusal = QStringLiteral("The service could not take this change just now.");
 
@@ -349,7 +355,7 @@ public:
         clearToasts();
 
         // 4. Late, and the person signs out before the reply: the sign-out waits for it, it lands, and the
-        // session ends after it.
+        // session ends after it. A read that belongs to its place goes with the session instead.
         if (!c.knownFaultAtSignOut.empty())
             GTEST_SKIP() << "at sign-out: " << c.knownFaultAtSignOut;
         ASSERT_TRUE(openFor(3));
@@ -363,20 +369,42 @@ public:
         ASSERT_FALSE(HasFatalFailure());
         signOut();
         ASSERT_FALSE(HasFatalFailure());
-        // A change made through the session's writes is waited for; one that is not still ends with the
-        // sign-out, and is named here.
-        const bool waits =
-            spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 300) == false;
-        faults().release();
-        ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000));
-        settle();
-        if (waits) {
+        const auto signedOut = [&] { return model().phase() == AppModel::Phase::signedOut; };
+        if (c.goesWithPlace) {
+            ASSERT_TRUE(spinUntil(signedOut, 10000)) << "the sign-out waited for a read";
+            EXPECT_TRUE(spinUntil([&] { return faults().abandoned() > abandoned; }, 10000))
+                << "the read went on after the session ended";
+            faults().release();
+            settle();
+            EXPECT_EQ(c.held(*this).toStdString(), beforeOut.toStdString());
+        } else {
+            // Released only while the sign-out waits for it: one that does not wait ends it unsaid.
+            ASSERT_TRUE(spinUntil([&] { return model().waitsForChanges() || signedOut(); }, 10000));
+            EXPECT_TRUE(model().waitsForChanges()) << "the sign-out did not wait for the change under way";
+            // Quit (the tray's, wherever the keys are) meanwhile waits for it too, and says so: the app ends
+            // once the change has landed.
+            QuitCatcher catcher;
+            QString atQuit = beforeOut;
+            catcher.atQuit = [&] { atQuit = c.held(*this); };
+            inEventLoop([&] {
+                QMenu* tray = app->tray().menu();
+                tray->popup(QPoint(200, 200));
+                pick(tray, QStringLiteral("Quit Nolvar"));
+                EXPECT_TRUE(spinUntil([&] { return catcher.quits > 0 || hasToast(quitSaying); }, 10000))
+                    << "Quit did nothing";
+                EXPECT_EQ(catcher.quits, 0) << "Quit did not wait for the change under way";
+                faults().release();
+                spinUntil([&] { return catcher.quits > 0; }, 10000);
+            });
+            EXPECT_EQ(catcher.quits, 1) << "the app did not quit";
+            EXPECT_NE(atQuit.toStdString(), beforeOut.toStdString())
+                << "the app ended before the change landed";
+            ASSERT_TRUE(spinUntil(signedOut, 10000));
+            settle();
             EXPECT_EQ(faults().abandoned(), abandoned) << "the sign-out ended the change unsaid";
             EXPECT_NE(c.held(*this).toStdString(), beforeOut.toStdString()) << "the change never landed";
-        } else {
-            std::cout << "[unsaid at sign-out] " << c.name << std::endl;
         }
-        EXPECT_EQ(model().phase(), AppModel::Phase::signedOut);
+        EXPECT_FALSE(model().waitsForChanges());
         EXPECT_FALSE(model().me().has_value());
         EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
     }

@@ -35,7 +35,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
+
+#include <unistd.h>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -497,8 +500,8 @@ TEST_F(WalkTyped, EveryTypedFieldIsKeptSavedOrAskedAboutOnEveryWayOut) {
 }
 
 // An entry's title typed and not left, then each way out the app or its window ends by: Ctrl+Q, File > Quit,
-// the tray's Quit, the window's close and the tray's New chat. The service holds the title before the way
-// out ends: a quit happens only once it is stored.
+// the tray's Quit, the desktop session's end (SIGTERM), the window's close and the tray's New chat. The
+// service holds the title before the way out ends: a quit happens only once it is stored.
 TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
     QMenu* tray = app->tray().menu();
     struct Case {
@@ -514,6 +517,7 @@ TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
              tray->popup(QPoint(200, 200));
              pick(tray, QStringLiteral("Quit Nolvar"));
          }},
+        {"the session's end", true, [] { ::kill(::getpid(), SIGTERM); }},
         {"the window's close", false, [&] { keys->close(); }},
         {"the tray's New chat", false,
          [&] {

@@ -155,3 +155,37 @@ TEST_F(WritesTest, SigningOutCancelsRunningChangesSilently) {
     EXPECT_EQ(reloads, 0);
     EXPECT_TRUE(toastTexts().isEmpty());
 }
+
+// Every change made through the session's client is under way from its call until it ends, whether or not
+// a run awaits it, and settling waits for it; a read is never a change, and one cancelled at sign-out ends.
+TEST_F(WritesTest, EveryChangeOfTheSessionIsUnderWayUntilItEndsRunOrNot) {
+    bootSignedIn();
+    Reply slow = Reply::json(200, "{}");
+    slow.delayMs = 300;
+    service.on("PATCH", "/api/tasks/t1", slow);
+    Reply slowList = Reply::json(200, R"({"tasks":[]})");
+    slowList.delayMs = 300;
+    service.on("GET", "/api/tasks", slowList);
+    Writes& writes = model->writes();
+
+    auto read = writes.api().get("/api/tasks");
+    EXPECT_FALSE(writes.busy()) << "a read counted as a change";
+    auto change = writes.api().patch("/api/tasks/t1", JSON::object({{"done", true}}));
+    EXPECT_TRUE(writes.busy()) << "a change not run is not under way";
+    const std::optional<bool> settled = await(writes.settled(5000), 6000);
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_TRUE(*settled);
+    EXPECT_FALSE(writes.busy());
+    EXPECT_EQ(service.count("PATCH", "/api/tasks/t1"), 1);
+    const auto landed = await(std::move(change));
+    ASSERT_TRUE(landed && *landed);
+    ASSERT_TRUE(await(std::move(read)));
+
+    auto cancelled = writes.api().patch("/api/tasks/t1", JSON::object({{"done", false}}));
+    EXPECT_TRUE(writes.busy());
+    model->signOutLocally();
+    EXPECT_TRUE(spinUntil([&] { return !writes.busy(); }, 3000)) << "a cancelled change is still under way";
+    const auto ended = await(std::move(cancelled), 3000);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->cancelled());
+}

@@ -6,7 +6,6 @@
 #include "design/IconButton.h"
 #include "design/MButton.h"
 #include "platform/NotificationCenter.h"
-#include "platform/QuitOnSignals.h"
 #include "seance/FakeSeanceAudio.h"
 #include "seance/QuietSeance.h"
 #include "seance/Seance.h"
@@ -278,8 +277,6 @@ class SeanceQuitDisplay : public SeanceEndingsDisplay, public ::testing::WithPar
 // Quitting while a séance records writes at once every final line and every note, also those of its last
 // two seconds, and the next launch brings the séance back with them.
 TEST_P(SeanceQuitDisplay, QuittingWhileRecordingKeepsEveryLineAndNoteForTheNextLaunch) {
-    // As main() has it: the session's end quits like the rest.
-    QuitOnSignals session;
     SeanceScreen* shown = startListening();
     ASSERT_TRUE(shown);
     audio->channel("Me")->handler("the budget is approved", true, 1, 3);
