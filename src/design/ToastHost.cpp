@@ -164,6 +164,7 @@ void ToastHost::giveKeysBack(const QUuid& left) {
 void ToastHost::relayout() {
     QWidget* window = parentWidget();
     if (m_rows.isEmpty() || !window) {
+        setRoom(0);
         hide();
         return;
     }
@@ -175,7 +176,11 @@ void ToastHost::relayout() {
     total += rowGap * int(m_rows.size() - 1);
     const int hostWidth = rowWidth + 2 * reach;
     const int left = (window->width() - hostWidth) / 2;
-    const int bottom = clearBottom(window, QRect(left, 0, hostWidth, 0), total);
+    const int clear = clearBottom(window, QRect(left, 0, hostWidth, 0), total);
+    // The window grows upwards, its content staying at the bottom: the room it needs keeps the stack's
+    // distance from the bottom edge.
+    setRoom(window->height() - clear + total + reach);
+    const int bottom = std::max(clear, total);
     const int hostHeight = total + reach + bottomGap;
     setGeometry(left, bottom + bottomGap - hostHeight, hostWidth, hostHeight);
     int y = reach;
@@ -219,7 +224,14 @@ int ToastHost::clearBottom(QWidget* window, const QRect& columns, int height) co
             }
         }
     }
-    return std::max(bottom, height);
+    return bottom;
+}
+
+void ToastHost::setRoom(int room) {
+    if (room == m_room)
+        return;
+    m_room = room;
+    emit roomChanged(room);
 }
 
 void ToastHost::paintEvent(QPaintEvent*) {

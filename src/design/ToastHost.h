@@ -26,7 +26,8 @@ class ToastRow;
 // window's views but under the window's dialog host, so an open dialog's scrim covers the toasts. Hosts of
 // several windows may draw the same toasts: each toast shows in one of them, the one whose window the user is
 // in as it comes (a floating panel over the main window), else the first shown; a window that hides hands the
-// toasts it shows to the host of a window still shown.
+// toasts it shows to the host of a window still shown. A window shorter than its stack (a floating panel) is
+// told the height it needs to show every toast whole, and may grow to it.
 class ToastHost : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,11 @@ public:
     // The rows drawn now, top to bottom, including rows still leaving.
     QList<ToastRow*> rows() const { return m_rows; }
     ToastRow* row(const QUuid& id) const;
+    // The window height at which the stack shows whole where it stands; 0 with no toasts.
+    int room() const { return m_room; }
+
+signals:
+    void roomChanged(int room);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,9 +68,10 @@ private:
     // The host that draws the toast `id`: chosen as it comes, among the shown hosts of the same source.
     ToastHost* hostFor(const QUuid& id) const;
     void relayout();
+    void setRoom(int room);
     void stackOnTop();
     // The lowest bottom edge (window coordinates) at which a stack `height` tall over `columns` covers no
-    // primary button.
+    // primary button; above the window's top when the window is too short for it.
     int clearBottom(QWidget* window, const QRect& columns, int height) const;
     void drop(ToastRow* row);
     // The window hid: its toasts still due go to a host of the source whose window shows.
@@ -85,6 +92,7 @@ private:
     // The toast whose action was used last.
     QUuid m_used;
     QList<ToastRow*> m_rows;
+    int m_room = 0;
     // Handing its toasts over: no toast is given to it meanwhile.
     bool m_handingOver = false;
     // The toasts last given, drawn here or by another host.

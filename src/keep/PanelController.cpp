@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nolvar {
@@ -80,8 +81,11 @@ void PanelController::makePanel() {
     connect(m_view, &PanelView::heightChanged, this, [this](int height) { setHeight(height); });
     // A toast that comes while the user is in the panel (a keep's "Kept") shows on it, not on the main
     // window under it.
-    if (AppModel* app = m_quick.app())
-        bindToasts(new ToastHost(m_panel), &app->toasts());
+    if (AppModel* app = m_quick.app()) {
+        m_toasts = new ToastHost(m_panel);
+        connect(m_toasts, &ToastHost::roomChanged, this, &PanelController::fitHeight);
+        bindToasts(m_toasts.data(), &app->toasts());
+    }
     m_panel->onUserMove = [this] { userMoved(); };
     m_panel->onResign = [this] { resigned(); };
     qApp->installEventFilter(this);
@@ -99,9 +103,15 @@ void PanelController::place() {
 }
 
 void PanelController::setHeight(double height) {
-    QTimer::singleShot(0, this, [self = QPointer<PanelController>(this), height] {
+    m_contentHeight = height;
+    fitHeight();
+}
+
+void PanelController::fitHeight() {
+    QTimer::singleShot(0, this, [self = QPointer<PanelController>(this)] {
         if (self)
-            self->applyHeight(height);
+            self->applyHeight(
+                std::max(self->m_contentHeight, self->m_toasts ? double(self->m_toasts->room()) : 0.0));
     });
 }
 

@@ -12,13 +12,15 @@ namespace nolvar {
 
 class PanelView;
 class QuickAsk;
+class ToastHost;
 
 // The floating quick-ask panel: made on first show, placed where the user last dragged it (or centred
 // near the bottom of the screen), following its content's height with the bottom edge fixed, hidden on Esc
 // and when it loses the focus while nothing goes on in it. Its own question boxes (Ask again, Think harder,
 // an edited question) keep it: the focus moving into one is not leaving, the focus comes back to the panel
-// when one closes, and the panel hides once the focus leaves both. The corner the user dragged it to is
-// kept under "panel-origin-bottom". Main thread.
+// when one closes, and the panel hides once the focus leaves both. A toast taller than the content makes the
+// panel as tall as the toast needs while it shows, upwards like the content. The corner the user dragged it
+// to is kept under "panel-origin-bottom". Main thread.
 class PanelController : public QObject, public PanelPort {
     Q_OBJECT
 public:
@@ -46,6 +48,8 @@ protected:
 private:
     void makePanel();
     void place();
+    // The taller of the content and the toasts' room, on the next turn of the event loop.
+    void fitHeight();
     void applyHeight(double height);
     void userMoved();
     void resigned();
@@ -55,6 +59,8 @@ private:
     QuickAsk& m_quick;
     QPointer<KeyPanel> m_panel;
     PanelView* m_view = nullptr;
+    QPointer<ToastHost> m_toasts;
+    double m_contentHeight = PanelPlacement::initialHeight;
     QPointF m_anchor;
     bool m_placing = false;
     QSizeF m_lastSize;

@@ -197,4 +197,41 @@ TEST_F(WalkPanels, AToastLeftOnQuickAskShowsOnTheMainWindow) {
     EXPECT_EQ(heard.toStdString(), "notification");
 }
 
+// A failure told while quick ask is in use is longer than the panel is tall: the panel grows upwards to
+// show it whole, and takes its own height back once the toast has gone.
+TEST_F(WalkPanels, ALongToastOnQuickAskShowsWhole) {
+    PanelView* view = openQuickAsk();
+    ASSERT_TRUE(view && !HasFatalFailure());
+    QWidget* panel = view->window();
+    waitStill(panel);
+    const int before = panel->height();
+    const QRect bottomBefore(panel->geometry().bottomLeft(), QSize(panel->width(), 1));
+    QString words = QStringLiteral("The question could not be sent: ");
+    while (words.size() < 900)
+        words += QStringLiteral("the service took too long to answer and closed the connection. ");
+    model().toasts().present(words, true);
+    ToastRow* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (ToastHost* host : panel->findChildren<ToastHost*>())
+            if (host->window() == panel && (row = host->row(model().toasts().items().constLast().id)))
+                return row->isVisible() && row->presence() >= 1.0;
+        return false;
+    })) << "the toast is not on the panel";
+    ASSERT_GT(row->height(), before) << "the toast fits the panel as it was: nothing is tested";
+    EXPECT_TRUE(spinUntil([&] {
+        return panel->rect().contains(QRect(row->mapTo(panel, QPoint()), row->size()));
+    })) << "the toast is cut by the panel's edge";
+    EXPECT_EQ(QRect(panel->geometry().bottomLeft(), QSize(panel->width(), 1)), bottomBefore)
+        << "the panel's bottom moved";
+    for (const bool dark : {false, true}) {
+        storeTheme(dark ? "dark" : "light");
+        saveShotOnDesktop(
+            panel, QStringLiteral("quick-ask"),
+            dark ? QStringLiteral("long-toast-dark.png") : QStringLiteral("long-toast-light.png"), dark);
+    }
+    storeTheme("light");
+    model().toasts().dismiss(model().toasts().items().constLast().id);
+    EXPECT_TRUE(spinUntil([&] { return panel->height() == before; })) << "the panel stays grown";
+}
+
 } // namespace

@@ -7,9 +7,14 @@
 // goes, and keeping it keeps the marker in its field.
 
 #include "app/Walk.h"
+#include "ask/composer/AboutPicker.h"
+#include "ask/composer/Composer.h"
+#include "ask/screens/ChatScreen.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/EntryModel.h"
 #include "brain/views/FreeText.h"
+#include "brain/views/PlainEditors.h"
+#include "brain/views/ProjectBlank.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/HeldInput.h"
@@ -678,4 +683,93 @@ TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
     EXPECT_TRUE(spinUntil([&] { return model().place() != settings; }, 10000))
         << "asked after the save landed: " << question().toStdString();
     EXPECT_TRUE(question().isEmpty()) << question().toStdString();
+}
+
+// A value that landed holds nothing, checked at the service: an entry's project saved with Return lets go, so
+// leaving asks nothing and saves nothing again (the service's copy, changed meanwhile, stays).
+TEST_F(WalkTyped, AProjectSavedWithReturnHoldsNothing) {
+    ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + note));
+    EntryPage* page = nullptr;
+    ProjectBlank* project = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        page = shownScreen<EntryPage>();
+        project = page && page->model()->loaded() ? shownChild<ProjectBlank>(page) : nullptr;
+        return project != nullptr;
+    }));
+    waitStill(window);
+    const std::string stored = "SELECT project FROM brain WHERE id = '" + note.toStdString() + "'";
+    click(project);
+    ASSERT_TRUE(spinUntil([&] { return project->field()->hasFocus(); }));
+    type(QStringLiteral("Zqlaunch"));
+    ASSERT_EQ(project->field()->text(), "Zqlaunch");
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return query(stored) == "Zqlaunch"; }, 10000))
+        << "the service holds " << query(stored);
+    ASSERT_TRUE(service->database().exec("UPDATE brain SET project = 'Elsewhere' WHERE id = ?",
+                                         {note.toStdString()}));
+    const Place entry = model().place();
+    openFromSidebar(QStringLiteral("Tasks"));
+    EXPECT_TRUE(spinUntil([&] { return model().place() != entry || !question().isEmpty(); }, 10000));
+    EXPECT_TRUE(question().isEmpty()) << "asked about a project saved: " << question().toStdString();
+    EXPECT_NE(model().place(), entry);
+    // A second save would come at once, as the leave is taken.
+    QTest::qWait(500);
+    EXPECT_EQ(query(stored), "Elsewhere") << "the project was saved again on leaving";
+}
+
+// The "Ask about" picker's search is a query: with words in it, and after it made a link, the tray's New
+// chat and Quit ask nothing about it.
+TEST_F(WalkTyped, TheAskAboutSearchHoldsNothing) {
+    QMenu* tray = app->tray().menu();
+    const auto openPicker = [&]() -> AboutPicker* {
+        model().setPlace(Place::chat(chats[0]));
+        ChatScreen* chat = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            return (chat = shownScreen<ChatScreen>()) && chat->composer() &&
+                   chat->composer()->addButton()->isVisible();
+        }));
+        if (!chat)
+            return nullptr;
+        waitStill(window);
+        tabInto(chat->composer()->addButton());
+        press(Qt::Key_Return);
+        pickByKeys(QStringLiteral("Ask about a séance or note"));
+        AboutPicker* picker = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            picker = shownChild<AboutPicker>(window);
+            return picker && picker->field()->editor()->hasFocus() && picker->isLoaded();
+        })) << "the picker does not take the keys";
+        return picker;
+    };
+
+    AboutPicker* picker = openPicker();
+    ASSERT_TRUE(picker && !HasFatalFailure());
+    type(QStringLiteral("Launch"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return picker->query() == "Launch" && picker->rowTitles().contains("Launch plan"); }, 10000))
+        << "found " << picker->rowTitles().join(", ").toStdString();
+    tray->popup(QPoint(200, 200));
+    pick(tray, QStringLiteral("New chat"));
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat() || !question().isEmpty(); }, 10000));
+    EXPECT_TRUE(question().isEmpty()) << "asked about a search: " << question().toStdString();
+    ASSERT_FALSE(HasFatalFailure());
+
+    picker = openPicker();
+    ASSERT_TRUE(picker && !HasFatalFailure());
+    type(QStringLiteral("Launch"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return picker->query() == "Launch" && picker->rowTitles().contains("Launch plan"); }, 10000));
+    QTest::keyClick(keys, Qt::Key_Tab);
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !shownChild<AboutPicker>(window); })) << "nothing picked";
+    QuitCatcher catcher;
+    QString asked;
+    inEventLoop([&] {
+        tray->popup(QPoint(200, 200));
+        pick(tray, QStringLiteral("Quit Nolvar"));
+        spinUntil([&] { return catcher.quits > 0 || !question().isEmpty(); }, 10000);
+        asked = question();
+    });
+    EXPECT_TRUE(asked.isEmpty()) << "asked about a search: " << asked.toStdString();
+    EXPECT_EQ(catcher.quits, 1) << "the app did not quit";
 }
