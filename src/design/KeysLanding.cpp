@@ -880,8 +880,10 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
         else if (m_waiting && event->type() == QEvent::Hide && widget->windowType() == Qt::Popup)
             QMetaObject::invokeMethod(this, &KeysLanding::land, Qt::QueuedConnection);
         // The control the inactive window keeps for the keys, disabled: Qt has handed its place along the
-        // window's chain, wherever that goes; its nearest neighbour takes it instead.
+        // window's chain, wherever that goes; its nearest neighbour takes it instead. One taken out of that
+        // window meanwhile (a closed dialog's button, back with its owner) keeps no place there.
         else if (event->type() == QEvent::EnabledChange && widget == m_lost.widget && !widget->isEnabled() &&
+                 widget->window() == m_lost.window.data() &&
                  widget->window() != QApplication::activeWindow() &&
                  widget->window()->focusWidget() != widget) {
             // Unless the user's press disabled it: it holds them.

@@ -4,6 +4,7 @@
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
 #include "design/Outset.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ CalendarList::CalendarList(JSON connection, SetOn setOn, QWidget* parent) : QWid
         connect(toggle, &QAbstractButton::clicked, this, [toggle, connection, calendar, setOn](bool on) {
             toggle->setChecked(!on);
             if (setOn)
-                setOn(connection, calendar, on);
+                PressBusy::during(toggle, setOn(connection, calendar, on));
         });
         column->addWidget(new Row(name, std::nullopt, nullptr, toggle));
     }

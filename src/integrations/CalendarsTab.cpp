@@ -109,8 +109,7 @@ void CalendarsTab::rebuild() {
             const JSON connection = connectionOf(*m_model->cals(), c.kind);
             if (!connection.isNull()) {
                 list = new CalendarList(connection, [model](const JSON& conn, const JSON& calendar, bool on) {
-                    if (model)
-                        model->setOn(conn, calendar, on);
+                    return CalendarsModel::setOn(model, conn, calendar, on);
                 });
             }
         }

@@ -193,8 +193,7 @@ void IntegrationsTab::rebuild() {
     if (!others.empty()) {
         QPointer<IntegrationsModel> model(m_model);
         auto* list = new RoomList(others, m_model->canEditRooms(), [model](const JSON& room, bool allowed) {
-            if (model)
-                model->setRoomAllowed(room, allowed);
+            return IntegrationsModel::setRoomAllowed(model, room, allowed);
         });
         parts->addPart(new Part(QStringLiteral("Rooms"), std::nullopt, nullptr, list));
     }

@@ -4,6 +4,7 @@
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
 #include "design/Outset.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "integrations/model/ProjectWords.h"
 
@@ -24,7 +25,7 @@ RoomList::RoomList(const JSONArray& rooms, bool canEdit, SetAllowed setAllowed, 
         connect(toggle, &QAbstractButton::clicked, this, [toggle, room, setAllowed](bool on) {
             toggle->setChecked(!on);
             if (setAllowed)
-                setAllowed(room, on);
+                PressBusy::during(toggle, setAllowed(room, on));
         });
         column->addWidget(new Row(title, messageCount(room), nullptr, toggle));
     }

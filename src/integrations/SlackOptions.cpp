@@ -95,8 +95,7 @@ void SlackOptions::rebuild() {
         QPointer<IntegrationsModel> owner(m_model);
         stack->addWidget(
             new RoomList(rooms, m_model->canEditRooms(), [owner](const JSON& room, bool allowed) {
-                if (owner)
-                    owner->setRoomAllowed(room, allowed);
+                return IntegrationsModel::setRoomAllowed(owner, room, allowed);
             }));
         column->addWidget(part);
     }

@@ -7,6 +7,7 @@
 #include "design/MSwitch.h"
 #include "design/Metrics.h"
 #include "design/Part.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
@@ -202,7 +203,8 @@ void DeviceTab::followCalendar() {
         auto* again =
             new MButton(QStringLiteral("Try again"), nullptr, ButtonVariant::secondary, ControlSize::sm);
         QPointer<Calendrier> calendar(&m_calendar);
-        connect(again, &QAbstractButton::clicked, this, [calendar] { requestCalendar(calendar); });
+        connect(again, &QAbstractButton::clicked, this,
+                [again, calendar] { PressBusy::during(again, requestCalendar(calendar)); });
         rows->addWidget(new Row(QStringLiteral("Calendar access"),
                                 QStringLiteral("Nolvar can't read the calendar folder."), nullptr, again));
         break;

@@ -297,8 +297,8 @@ public:
     }
 
     // The workspace tab of "Studio", its "Add someone" opened from the keys and an address typed there, the
-    // service slow to add anyone: the keys in the address.
-    void addSomeoneTyped() {
+    // service slow to add anyone (it refuses once it answers, unless `added`): the keys in the address.
+    void addSomeoneTyped(bool added = false) {
         workInStudio();
         begin();
         ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=workspace")));
@@ -314,9 +314,51 @@ public:
         pressAll({{Qt::Key_Return}});
         ASSERT_TRUE(spinUntil([&] { return members->emailField()->editor()->hasFocus(); }));
         pressAll({typing("fay@studio.example")});
-        // Held until released, then refused; a second request would go through at once.
-        service->faults().add(service::Fault{"POST", "/api/members", service::Fault::Kind::refuse, 422,
-                                             "Adding is resting.", -1, 1});
+        // Held until released, then refused or taken; a second request would go through at once.
+        if (added)
+            service->faults().add(
+                service::Fault{"POST", "/api/members", service::Fault::Kind::late, 500, {}, -1, 1});
+        else
+            service->faults().add(service::Fault{"POST", "/api/members", service::Fault::Kind::refuse, 422,
+                                                 "Adding is resting.", -1, 1});
+    }
+    // The settings tab `tab` of "Studio", the service slow to take `method` on `path`: the keys on the switch
+    // `name`.
+    void switchSlow(const char* tab, const QString& name, const char* method, const char* path) {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=") + QLatin1String(tab)));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                MSwitch* toggle = shownSwitch(name);
+                return toggle && toggle->isEnabled();
+            },
+            10000));
+        waitStill(window);
+        service->faults().add(service::Fault{method, path, service::Fault::Kind::late, 500, {}, -1, 2});
+        tabInto(shownSwitch(name));
+    }
+    MSwitch* shownSwitch(const QString& name) const {
+        for (MSwitch* toggle : window->findChildren<MSwitch*>())
+            if (toggle->isVisible() && toggle->accessibleName() == name)
+                return toggle;
+        return nullptr;
+    }
+    // Two presses of the switch `name` sent one change, held meanwhile, while the switch kept the keys; the
+    // change then lands.
+    void expectOneChangeFrom(const QString& name) {
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+        EXPECT_FALSE(spinUntil([&] { return service->faults().held() > 1; }, 1000))
+            << "a second press sent a second change";
+        expectKeptFor(shownSwitch(name), name.toStdString());
+        service->faults().release();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                MSwitch* toggle = shownSwitch(name);
+                return !awaitingReply() && toggle && toggle->isEnabled();
+            },
+            10000));
+        EXPECT_EQ(service->faults().taken(), 1);
     }
     // The assistant's tab of "Studio", the service slow to save: the keys on "General knowledge".
     void assistantSwitchSlow() {
@@ -726,6 +768,31 @@ const KeysCase keysCases[] = {
          EXPECT_EQ(s.query("SELECT COUNT(*) FROM accounts WHERE email = 'fay@studio.example'"), "0")
              << "a second Return added the person";
      }},
+    // Added while the service is slow: the dialog closes as the press's outcome and the keys go back to
+    // what opened it, where one more Return adds no one.
+    {"AddSomeoneAddedWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.addSomeoneTyped(true); },
+     {{Qt::Key_Return}, {Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         MembersPart* members = s.membersPart();
+         ASSERT_TRUE(members);
+         WalkKeysStay::expectHeldBy(members->addButton(), "Add");
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 MembersPart* shown = s.membersPart();
+                 return shown && !shown->addDialog()->isPresented() && shown->rows().size() == 3 &&
+                        !s.awaitingReply();
+             },
+             10000));
+     },
+     {"Add someone", "push button"},
+     {"Bea Moreau", "list item"},
+     [](WalkKeysStay& s) {
+         EXPECT_EQ(s.service->faults().taken(), 1) << "a second Return sent a second request";
+         EXPECT_EQ(s.query("SELECT COUNT(*) FROM accounts WHERE email = 'fay@studio.example'"), "1");
+     }},
     // A switch pressed twice while the service is slow: busy, it keeps the keys and sends one change.
     {"AnAssistantSwitchWhileTheServiceIsSlow",
      [](WalkKeysStay& s) { s.assistantSwitchSlow(); },
@@ -742,6 +809,20 @@ const KeysCase keysCases[] = {
      {"General knowledge", "check box"},
      {"OpenAI", "check box"},
      [](WalkKeysStay& s) { EXPECT_EQ(s.service->faults().taken(), 1); }},
+    {"ARoomSwitchWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.switchSlow("integrations", "Tidwelt lobby", "PATCH", "/api/rooms/:id"); },
+     {{Qt::Key_Space}, {Qt::Key_Space}},
+     [](WalkKeysStay& s) { s.expectOneChangeFrom("Tidwelt lobby"); },
+     {"Tidwelt lobby", "check box"},
+     {"Studio", "push button"},
+     nullptr},
+    {"ACalendarSwitchWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.switchSlow("calendars", "Family", "PATCH", "/api/calendars"); },
+     {{Qt::Key_Space}, {Qt::Key_Space}},
+     [](WalkKeysStay& s) { s.expectOneChangeFrom("Family"); },
+     {"Family", "check box"},
+     {"Holidays", "check box"},
+     nullptr},
     {"AConsentAnswerSentLate",
      [](WalkKeysStay& s) { ASSERT_TRUE(s.consentHeldBack()); },
      {{Qt::Key_Return}},

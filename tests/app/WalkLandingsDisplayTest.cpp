@@ -503,6 +503,44 @@ TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
     }
 }
 
+// The last task deleted from the keys leaves its list empty: the keys go on to what the place offers next,
+// the add row among the open tasks, the switch between open and done among the done ones.
+TEST_F(WalkLandings, TheLastTaskGoneHandsTheKeysOn) {
+    // One open task and one done.
+    ASSERT_TRUE(service->database().exec("DELETE FROM tasks WHERE id NOT IN ('seed-task-1', 'seed-task-2')"));
+    ASSERT_TRUE(service->database().exec(
+        "UPDATE tasks SET done_at = '2026-01-05T10:00:00Z' WHERE id = 'seed-task-2'"));
+    begin();
+    model().setPlace(Place::tasks());
+    TasksScreen* tasks = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return (tasks = shownScreen<TasksScreen>()) && tasks->isLoaded() &&
+                   tasks->list()->rows().size() == 1;
+        },
+        10000));
+    waitStill(window);
+    for (const bool done : {false, true}) {
+        SCOPED_TRACE(done ? "done" : "open");
+        if (done) {
+            tasks->setShowsDone(true);
+            ASSERT_TRUE(
+                spinUntil([&] { return tasks->isLoaded() && tasks->list()->rows().size() == 1; }, 10000));
+            waitStill(window);
+        }
+        keysOnLine(tasks->list(), 0);
+        ASSERT_FALSE(HasFatalFailure());
+        press(Qt::Key_Delete);
+        ASSERT_TRUE(spinUntil([&] { return tasks->list()->rows().isEmpty(); }, 10000));
+        if (done)
+            expectKeysOn([&](QWidget* focus) { return focus->accessibleName() == "Which tasks"; },
+                         "the switch between open and done");
+        else
+            expectKeysOn([&](QWidget* focus) { return tasks->addRow()->isAncestorOf(focus); },
+                         "a control of the add row");
+    }
+}
+
 // An Undo toast stays past its time while its Undo has the keys or the pointer is on it, and goes once let
 // go; one that goes while its Undo has the keys gives them back to the line they came from.
 TEST_F(WalkLandings, AnUndoToastWaitsForTheUserAndGivesTheKeysBack) {

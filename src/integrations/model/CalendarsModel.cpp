@@ -94,11 +94,14 @@ void CalendarsModel::setAuthorizing(const QString& kind) {
     emit authorizingChanged();
 }
 
-void CalendarsModel::setOn(const JSON& connection, const JSON& calendar, bool on) {
-    change(this, &m_app, true,
-           JSON::object({{QStringLiteral("kind"), connection[QStringLiteral("kind")]},
-                         {QStringLiteral("id"), calendar[QStringLiteral("id")]},
-                         {QStringLiteral("on"), JSON(on)}}));
+QCoro::Task<> CalendarsModel::setOn(QPointer<CalendarsModel> model, JSON connection, JSON calendar, bool on) {
+    if (!model)
+        co_return;
+    auto changing = change(model, &model->m_app, true,
+                           JSON::object({{QStringLiteral("kind"), connection[QStringLiteral("kind")]},
+                                         {QStringLiteral("id"), calendar[QStringLiteral("id")]},
+                                         {QStringLiteral("on"), JSON(on)}}));
+    co_await std::move(changing);
 }
 
 void CalendarsModel::setTarget(const QString& value) {

@@ -33,7 +33,8 @@ public:
     void authorize(const Connector& c);
     void cancelWaiting();
     // PATCH /api/calendars {kind, id, on} with the kind and id exactly as the reply gave them.
-    void setOn(const JSON& connection, const JSON& calendar, bool on);
+    // Nothing is sent once `model` is gone.
+    static QCoro::Task<> setOn(QPointer<CalendarsModel> model, JSON connection, JSON calendar, bool on);
     // PUT /api/calendars {target}.
     void setTarget(const QString& value);
 

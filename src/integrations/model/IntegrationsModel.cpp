@@ -205,11 +205,12 @@ void IntegrationsModel::setAuthorizing(const QString& kind) {
     emit authorizingChanged();
 }
 
-void IntegrationsModel::setRoomAllowed(const JSON& room, bool allowed) {
+QCoro::Task<> IntegrationsModel::setRoomAllowed(QPointer<IntegrationsModel> model, JSON room, bool allowed) {
     const QString id = readText(room[QStringLiteral("id")]);
-    if (id.isEmpty())
-        return;
-    allowRoom(this, &m_app, id, allowed, m_space.id);
+    if (!model || id.isEmpty())
+        co_return;
+    auto allowing = allowRoom(model, &model->m_app, id, allowed, model->m_space.id);
+    co_await std::move(allowing);
 }
 
 QCoro::Task<> IntegrationsModel::allowRoom(QPointer<IntegrationsModel> self, QPointer<AppModel> app,

@@ -81,7 +81,8 @@ public:
     // Ends the wait for the browser without a toast.
     void cancelWaiting();
 
-    void setRoomAllowed(const JSON& room, bool allowed);
+    // PATCH /api/rooms/<id> {allowed}, then the rooms again; nothing is sent once `model` is gone.
+    static QCoro::Task<> setRoomAllowed(QPointer<IntegrationsModel> model, JSON room, bool allowed);
     // POST /api/link/slack; true when linked.
     QCoro::Task<bool> linkSlack();
 

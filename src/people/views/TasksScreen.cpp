@@ -135,11 +135,6 @@ void TasksScreen::rebuild() {
     m_list->setGroups(
         shown, [this](const TaskRow& row) { return ownRow(row); }, todayKey(m_clock->now()));
     m_list->setTicking(ticking());
-    // The keys were on the last task, now gone: they go on to the next action, not an empty list.
-    if (m_list->hasFocus() && isLoaded() && tasks().isEmpty()) {
-        QWidget* next = m_addRow->isVisibleTo(this) ? m_addRow->titleEdit() : static_cast<QWidget*>(m_switch);
-        next->setFocus(Qt::TabFocusReason);
-    }
 }
 
 void TasksScreen::add() {

@@ -213,7 +213,7 @@ TEST_F(IntegrationsModelTest, AFailedRenameOnlyTouchesTheProjectItWasFor) {
 TEST_F(IntegrationsModelTest, AnEmptyIdOrKindSendsNothing) {
     model->disconnect(Connector{});
     model->authorize(Connector{});
-    model->setRoomAllowed(JSON::parse(QByteArray(R"({"title":"No id"})")), true);
+    IntegrationsModel::setRoomAllowed(model.get(), JSON::parse(QByteArray(R"({"title":"No id"})")), true);
     model->askConfirm(JSON::parse(QByteArray(R"({"name":"No id"})")), false);
     model->runConfirm();
     FigmaModel figma(app, "s1");
@@ -230,7 +230,7 @@ TEST_F(IntegrationsModelTest, IdsAndKindsGoIntoPathsAsOneSegment) {
     c.kind = "../members/x";
     c.label = "Odd";
     model->disconnect(c);
-    model->setRoomAllowed(JSON::parse(QByteArray(R"({"id":"a/b"})")), false);
+    IntegrationsModel::setRoomAllowed(model.get(), JSON::parse(QByteArray(R"({"id":"a/b"})")), false);
     ASSERT_TRUE(spinUntil([&] {
         return service.count("PATCH", "/api/rooms/:id") == 1 && hasToast("Odd disconnected", false);
     }));
@@ -261,8 +261,8 @@ TEST_F(IntegrationsModelTest, CalendarChangesEchoTheRawIdsAndSendNoSpace) {
     service.on("PUT", "/api/calendars", Reply::json(200, "{}"));
     service.on("GET", "/api/calendars", Reply::json(200, R"({"connections":[]})"));
     CalendarsModel calendars(app);
-    calendars.setOn(JSON::parse(QByteArray(R"({"kind":"google"})")), JSON::parse(QByteArray(R"({"id":12})")),
-                    false);
+    CalendarsModel::setOn(&calendars, JSON::parse(QByteArray(R"({"kind":"google"})")),
+                          JSON::parse(QByteArray(R"({"id":12})")), false);
     calendars.setTarget("");
     ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/calendars") >= 2; }));
     const auto patch = service.last("PATCH", "/api/calendars");
