@@ -1269,6 +1269,13 @@ protected:
         drafts[box].append(half);
         click(view->openButton());
         activate();
+        // The window may first ask about an edit of its own; kept, the window stays where it was.
+        spinUntil([&] { return !question().isEmpty(); }, 500);
+        if (answerQuestion(rng)) {
+            std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
+                      << " not opened: the window kept its edit" << std::endl;
+            return;
+        }
         lastPick = box;
         knownAtPick = knownChats;
         checkStored();
