@@ -223,6 +223,11 @@ protected:
                     saidIds.insert(toast.id);
                     said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
                     ++saidCount;
+                    // A picked chat that did not load: the app says so and goes to a New chat, which is then
+                    // where the user is.
+                    if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
+                        toast.text == QStringLiteral("That chat is gone."))
+                        lastPick = newBoxOf(spaceShown());
                 }
         });
         waitStill(window);
