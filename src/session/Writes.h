@@ -63,6 +63,11 @@ public:
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
     QCoro::Task<> undo(QString undoId, Reload reload);
 
+    // A request that is no change of its own but must reach the service before a way out goes on (a new
+    // chat's question, until the service has made its chat): under way from `hold` until `release`.
+    quint64 hold();
+    void release(quint64 held);
+
     // Whether a change is under way (or waiting its turn inside its run).
     bool busy() const { return !m_running.isEmpty(); }
     // Waits until no change is under way, those begun meanwhile included, however each ended; `boundMs` at

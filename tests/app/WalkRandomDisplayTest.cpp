@@ -1059,6 +1059,12 @@ const Replay replays[] = {
      true},
     {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,
      "new,ws,new,title,dpick,ws,type,ret,palette"},
+    {"a New chat's question sent just before a workspace switch, its chat made in the space switched to",
+     2016,
+     "type,palette,settle,pick,title,quit,new,palette,pick,type,new,ws,quit,wait,wait,type,type,type,type,"
+     "close,"
+     "palette,wait,type,new,ret,wait,title,type,pick,pick,wait,type,new,ws,title",
+     true},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
