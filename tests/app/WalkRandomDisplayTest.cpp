@@ -1065,6 +1065,8 @@ const Replay replays[] = {
      "close,"
      "palette,wait,type,new,ret,wait,title,type,pick,pick,wait,type,new,ws,title",
      true},
+    {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
+     "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
