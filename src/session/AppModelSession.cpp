@@ -116,9 +116,13 @@ void AppModel::afterProfile() {
 QCoro::Task<> AppModel::loadRecents() {
     QPointer<AppModel> self(this);
     const quint64 session = m_sessionSerial;
+    // The chats of the space shown when they were asked for: a list that comes after a switch to another
+    // space is not that space's.
+    const QString space = m_me ? m_me->workspace.id : QString();
+    const auto sameSpace = [&] { return (m_me ? m_me->workspace.id : QString()) == space; };
     const QString path = QStringLiteral("/api/chats");
     Result<JSON> reply = co_await m_api.get(path);
-    if (!self || !sameSession(session) || !reply)
+    if (!self || !sameSession(session) || !reply || !sameSpace())
         co_return;
     auto read = [](JSON json) {
         QList<ChatSummary> recents;
@@ -137,7 +141,7 @@ QCoro::Task<> AppModel::loadRecents() {
         auto reading = offThread(
             [read, json = std::move(*reply)]() mutable { return read(std::exchange(json, JSON())); });
         recents = co_await reading;
-        if (!self || !sameSession(session))
+        if (!self || !sameSession(session) || !sameSpace())
             co_return;
     } else {
         recents = read(*reply);

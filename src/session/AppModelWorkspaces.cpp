@@ -58,11 +58,13 @@ QCoro::Task<std::optional<Failure>> AppModel::setAnalytics(QString consent, QStr
 QCoro::Task<> AppModel::reloadAccount() {
     QPointer<AppModel> self(this);
     const quint64 session = m_sessionSerial;
+    // The space the profile names is shown from now on with a new chat: a pick the user makes while the
+    // profile and the chats are read again stands.
+    setRecents({});
+    followUp(Place::chat());
     co_await refresh();
     if (!self || !sameSession(session))
         co_return;
-    setRecents({});
-    followUp(Place::chat());
     co_await loadRecents();
 }
 

@@ -46,6 +46,17 @@ QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON
     co_return reply;
 }
 
+quint64 Writes::hold() {
+    const quint64 count = ++m_begun;
+    m_running.insert(count);
+    return count;
+}
+
+void Writes::release(quint64 held) {
+    if (m_running.remove(held))
+        emit changeEnded();
+}
+
 QCoro::Task<bool> Writes::settled(int boundMs) {
     QPointer<Writes> self(this);
     QElapsedTimer clock;

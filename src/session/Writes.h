@@ -65,6 +65,11 @@ public:
     // POST /api/undo/<id> under the session, then `reload`; nothing is sent for an empty id.
     QCoro::Task<> undo(QString undoId, Reload reload);
 
+    // A request that is no change of its own but must reach the service before a way out goes on (a new
+    // chat's question, until the service has made its chat): under way from `hold` until `release`.
+    quint64 hold();
+    void release(quint64 held);
+
     // Whether a change is under way: a request of `api()` that is not a read, or a run (which may wait its
     // turn before it sends).
     bool busy() const { return !m_running.isEmpty() || m_scope->changesUnderWay() > 0; }

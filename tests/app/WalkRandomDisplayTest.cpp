@@ -1572,6 +1572,14 @@ const Replay replays[] = {
      "new,title,dpick,type,dpick,type,settle"},
     {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,
      "new,ws,new,title,dpick,ws,type,ret,palette"},
+    {"a New chat's question sent just before a workspace switch, its chat made in the space switched to",
+     2016,
+     "type,palette,settle,pick,title,quit,new,palette,pick,type,new,ws,quit,wait,wait,type,type,type,type,"
+     "close,"
+     "palette,wait,type,new,ret,wait,title,type,pick,pick,wait,type,new,ws,title",
+     true},
+    {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
+     "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},

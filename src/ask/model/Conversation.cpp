@@ -171,10 +171,20 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
         question->stream = stream.get();
     // Who lists the chats, for a request that ends with nobody in its chat.
     const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
+    // Until the service has it, a new chat's question is under way as a change is: a workspace switch or a
+    // sign-out waits for it, so that its chat is made in the space it was asked in.
+    QPointer<Writes> writes(m_writes);
+    quint64 placing = isNew && writes ? writes->hold() : 0;
+    const auto placed = [&] {
+        if (placing && writes)
+            writes->release(placing);
+        placing = 0;
+    };
     QString streamed;
     JSON last;
     for (;;) {
         std::optional<JSON> event = co_await stream->next();
+        placed();
         if (!event)
             break;
         AskedQuestions::Question* question = asked ? asked->running(serial) : nullptr;

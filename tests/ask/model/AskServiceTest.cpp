@@ -129,6 +129,30 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
 
 // An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then
 // list; the chat reopens with the card settled; a second decision is refused; its undo takes the thing back.
+// A new chat is made in the space the account is in when its question reaches the service: until then the
+// question is under way among the session's changes, which a workspace switch waits for. Once the service
+// answers, it is not: an answer may stream for long.
+TEST_F(AskService, ANewChatsQuestionIsUnderWayUntilTheServiceHasIt) {
+    Conversation chat;
+    chat.useWrites(writes);
+    app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    chat.send(QStringLiteral("Where is the plan?"));
+    ASSERT_TRUE(spinUntil([&] { return app->faults().held() == 1; }));
+    EXPECT_TRUE(writes.busy());
+    app->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return !writes.busy(); }));
+    ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
+    ASSERT_TRUE(chat.id());
+
+    // A question in a chat the service holds is no change of the session's.
+    app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    chat.send(QStringLiteral("And the budget?"));
+    ASSERT_TRUE(spinUntil([&] { return app->faults().held() == 1; }));
+    EXPECT_FALSE(writes.busy());
+    app->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
+}
+
 TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     httplib::Client web("127.0.0.1", app->port());
     const httplib::Headers bearer{
