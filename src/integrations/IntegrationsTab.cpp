@@ -15,6 +15,7 @@
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "integrations/BrowserWait.h"
@@ -138,7 +139,8 @@ void IntegrationsTab::rebuild() {
                 c.connected && (c.kind == QLatin1String("slack") || c.kind == QLatin1String("figma"));
             auto* card = new ConnectorCard(c, nullptr, opens);
             connect(card, &ConnectorCard::connectRequested, this, &IntegrationsTab::connectConnector);
-            connect(card, &ConnectorCard::disconnectRequested, this, &IntegrationsTab::disconnectConnector);
+            connect(card, &ConnectorCard::disconnectRequested, this,
+                    [this, card](const Connector& c) { disconnectConnector(c, card->disconnectButton()); });
             connect(card, &ConnectorCard::openRequested, this,
                     [this](const Connector& c) { openOptions(c.kind); });
             cells->addWidget(card, index / columns, index % columns);
@@ -214,10 +216,10 @@ void IntegrationsTab::connectConnector(const Connector& c) {
         openForm(c);
 }
 
-void IntegrationsTab::disconnectConnector(const Connector& c) {
+void IntegrationsTab::disconnectConnector(const Connector& c, QWidget* pressed) {
     m_opened.clear();
     m_optionsDialog.close();
-    m_model->disconnect(c);
+    PressBusy::during(pressed, m_model->disconnect(c));
 }
 
 void IntegrationsTab::openForm(const Connector& c) {
@@ -249,9 +251,9 @@ void IntegrationsTab::openOptions(const QString& kind) {
     auto* off = new MButton(QStringLiteral("Disconnect"), nullptr, ButtonVariant::ghost, ControlSize::md);
     auto* again =
         new MButton(QStringLiteral("Connect again"), nullptr, ButtonVariant::outline, ControlSize::md);
-    connect(off, &QAbstractButton::clicked, this, [this, kind] {
+    connect(off, &QAbstractButton::clicked, this, [this, kind, off] {
         if (const auto now = m_model->connectedOf(kind))
-            disconnectConnector(*now);
+            disconnectConnector(*now, off);
     });
     connect(again, &QAbstractButton::clicked, this, [this, kind] {
         if (const auto now = m_model->connectedOf(kind))

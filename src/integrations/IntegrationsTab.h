@@ -31,7 +31,8 @@ public:
 
     // The card actions, as the cards and the options' footers call them.
     void connectConnector(const Connector& c);
-    void disconnectConnector(const Connector& c);
+    // `pressed` (the button that asked) is busy until the connector is off and the tab loaded again.
+    void disconnectConnector(const Connector& c, QWidget* pressed);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -92,6 +92,7 @@ public:
     using ServiceWindowFixture::query;
     using ServiceWindowFixture::service;
     using WalkWindow::awaitingReply;
+    using WalkWindow::controlNamed;
     using WalkWindow::press;
     using WalkWindow::tabInto;
     using WalkWindow::waitStill;
@@ -338,6 +339,21 @@ public:
         service->faults().add(service::Fault{method, path, service::Fault::Kind::late, 500, {}, -1, 2});
         tabInto(shownSwitch(name));
     }
+    // The integrations tab of "Studio", the service slow to disconnect anything: the keys on "Disconnect"
+    // of the connector `label`.
+    void disconnectSlow(const QString& label) {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=integrations")));
+        ASSERT_TRUE(spinUntil(
+            [&] { return controlNamed(window, QStringLiteral("Disconnect ") + label) != nullptr; }, 10000));
+        waitStill(window);
+        service->faults().add(
+            service::Fault{"DELETE", "/api/connectors/:kind", service::Fault::Kind::late, 500, {}, -1, 2});
+        disconnecting = controlNamed(window, QStringLiteral("Disconnect ") + label);
+        tabInto(disconnecting);
+    }
+    QPointer<QWidget> disconnecting;
     MSwitch* shownSwitch(const QString& name) const {
         for (MSwitch* toggle : window->findChildren<MSwitch*>())
             if (toggle->isVisible() && toggle->accessibleName() == name)
@@ -823,6 +839,26 @@ const KeysCase keysCases[] = {
      {"Family", "check box"},
      {"Holidays", "check box"},
      nullptr},
+    // Disconnect pressed twice while the service is slow: busy, it holds the keys and sends one request.
+    {"ADisconnectWhileTheServiceIsSlow",
+     [](WalkKeysStay& s) { s.disconnectSlow(QStringLiteral("Veskan")); },
+     {{Qt::Key_Return}, {Qt::Key_Return}},
+     [](WalkKeysStay& s) {
+         ASSERT_TRUE(spinUntil([&] { return s.service->faults().held() == 1; }, 10000));
+         EXPECT_FALSE(spinUntil([&] { return s.service->faults().held() > 1; }, 1000))
+             << "a second press sent a second request";
+         WalkKeysStay::expectHeldBy(s.disconnecting, "Disconnect");
+         s.service->faults().release();
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 return !s.awaitingReply() &&
+                        !WalkKeysStay::controlNamed(s.window, QStringLiteral("Disconnect Veskan"));
+             },
+             10000));
+     },
+     {"What Veskan can do", "push button"},
+     {"Veskan: Off", "label"},
+     [](WalkKeysStay& s) { EXPECT_EQ(s.service->faults().taken(), 1); }},
     {"AConsentAnswerSentLate",
      [](WalkKeysStay& s) { ASSERT_TRUE(s.consentHeldBack()); },
      {{Qt::Key_Return}},

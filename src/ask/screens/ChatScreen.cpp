@@ -12,6 +12,7 @@
 #include "client/Track.h"
 #include "design/Compact.h"
 #include "design/Dialog.h"
+#include "design/KeysHandOver.h"
 #include "design/KeysLanding.h"
 #include "design/Metrics.h"
 #include "design/wording/Format.h"
@@ -315,33 +316,21 @@ Composer* ChatScreen::composer() const {
 
 void ChatScreen::arrange() {
     QWidget* page = showsHome() ? static_cast<QWidget*>(m_home) : m_thread;
-    // The keys in the ask box of the page that goes stay in an ask box, the shown page's: the stack would
-    // hand them to the first control of the page's chain (a question's Copy), so they are let go first.
-    QWidget* focus = QApplication::focusWidget();
-    const Composer* leaving = page == m_thread ? m_home->composer() : m_thread->composer();
-    const bool asking = page != m_stack->currentWidget() && focus && leaving->isAncestorOf(focus);
-    if (asking)
-        focus->clearFocus();
+    // The keys on the page that goes land on the shown one (the ask box's in its ask box): the stack would
+    // hand them to the first control of the page's chain (a question's Copy).
+    const KeysHandOver handOver(page != m_stack->currentWidget() ? m_stack->currentWidget() : nullptr);
     m_stack->setCurrentWidget(page);
     m_thread->setCompact(m_compact);
     // The focus given to the screen goes on to the shown ask box.
     setFocusProxy(composer()->messageField());
-    if (asking)
-        composer()->control().focus();
 }
 
 void ChatScreen::buildHome() {
-    // The new home takes over the old one's ask box, with what is typed in it and its open entry form, and
-    // the focus where it stood.
+    // The new home takes over the old one's ask box, with what is typed in it and its open entry form; the
+    // keys on the old home land on the new one (a chip's on the same chip).
+    const KeysHandOver handOver(m_home);
     Composer* kept = nullptr;
-    QPointer<QWidget> focus;
-    qsizetype chip = -1;
     if (m_home) {
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && m_home->isAncestorOf(focused)) {
-            focus = focused;
-            chip = m_home->chipButtons().indexOf(qobject_cast<QAbstractButton*>(focused));
-        }
         kept = m_home->composer();
         m_stack->removeWidget(m_home);
         m_home->hide();
@@ -357,12 +346,6 @@ void ChatScreen::buildHome() {
     m_home->setChips(chips());
     m_stack->addWidget(m_home);
     arrange();
-    if (chip >= 0 && chip < m_home->chipButtons().size())
-        m_home->chipButtons().at(chip)->setFocus(Qt::OtherFocusReason);
-    else if (focus && m_home->isAncestorOf(focus))
-        focus->setFocus(Qt::OtherFocusReason);
-    else if (focus)
-        m_home->composer()->control().focus();
 }
 
 void ChatScreen::resizeEvent(QResizeEvent* event) {

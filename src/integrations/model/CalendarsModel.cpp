@@ -48,8 +48,8 @@ QCoro::Task<bool> CalendarsModel::save(Connector c, QMap<QString, QString> typed
     co_return saved;
 }
 
-void CalendarsModel::disconnect(const Connector& c) {
-    disconnectThenLoad(this, &m_app, c);
+QCoro::Task<> CalendarsModel::disconnect(const Connector& c) {
+    return disconnectThenLoad(this, &m_app, c);
 }
 
 QCoro::Task<> CalendarsModel::disconnectThenLoad(QPointer<CalendarsModel> self, QPointer<AppModel> app,

@@ -29,7 +29,7 @@ public:
     QCoro::Task<> load();
 
     QCoro::Task<bool> save(Connector c, QMap<QString, QString> typed);
-    void disconnect(const Connector& c);
+    QCoro::Task<> disconnect(const Connector& c);
     void authorize(const Connector& c);
     void cancelWaiting();
     // PATCH /api/calendars {kind, id, on} with the kind and id exactly as the reply gave them.

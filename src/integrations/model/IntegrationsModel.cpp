@@ -157,8 +157,8 @@ QCoro::Task<bool> IntegrationsModel::save(Connector c, QMap<QString, QString> ty
     co_return saved;
 }
 
-void IntegrationsModel::disconnect(const Connector& c) {
-    disconnectThenLoad(this, &m_app, c, m_space.id);
+QCoro::Task<> IntegrationsModel::disconnect(const Connector& c) {
+    return disconnectThenLoad(this, &m_app, c, m_space.id);
 }
 
 QCoro::Task<> IntegrationsModel::disconnectThenLoad(QPointer<IntegrationsModel> self, QPointer<AppModel> app,

@@ -75,7 +75,7 @@ public:
 
     // The connect form's save; true when it saved (the connectors are then reloaded).
     QCoro::Task<bool> save(Connector c, QMap<QString, QString> typed);
-    void disconnect(const Connector& c);
+    QCoro::Task<> disconnect(const Connector& c);
     // The web authorisation; the tab shows the wait while `authorizing` names the kind.
     void authorize(const Connector& c);
     // Ends the wait for the browser without a toast.
