@@ -95,14 +95,6 @@ const StepKind stepKinds[] = {
     {"settle", 5},  // until every request has ended, then the full checks
 };
 
-// Breaks the app still has, each with the step that reaches it. TEMPORARY: each goes as its mend lands.
-const std::pair<const char*, const char*> breaksNotYetMended[] = {
-    // A link that brings back a closed window shows, in the linked chat's box, words typed for another.
-    {"foreign words in the box", "close"},
-    // Now and then a question sent before the window's close is stored nowhere.
-    {"question lost", "close"},
-};
-
 // The longest the event loop may hold in one stretch, in processor time of the main thread (a loaded
 // machine's waits for a processor are not the app's). The sanitizers make the same work several times slower.
 #if defined(__SANITIZE_ADDRESS__)
@@ -316,11 +308,7 @@ protected:
     }
 
     void breakFound(const std::string& kind, const QString& what) {
-        const bool known =
-            std::any_of(std::begin(breaksNotYetMended), std::end(breaksNotYetMended), [&](const auto& b) {
-                return kind == b.first && stepsDone.contains(QLatin1String(b.second));
-            });
-        std::cout << (known ? "[known break] " : "[BREAK] ") << kind << " at step " << stepIndex << " ("
+        std::cout << "[BREAK] " << kind << " at step " << stepIndex << " ("
                   << stepsDone.join(',').toStdString() << "): " << what.toStdString() << std::endl;
         std::cout << "  refused so far:";
         for (const auto& refusal : service->faults().drawnRefusals())
@@ -328,10 +316,9 @@ protected:
                       << (refusal.dropped ? " (dropped)" : "");
         std::cout << std::endl;
         found.insert(kind);
-        if (!known)
-            ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
-                          << what.toStdString() << "\nreplay: NOLVAR_WALK_SEED=" << seed
-                          << " NOLVAR_WALK_STEPS=" << stepsDone.join(',').toStdString();
+        ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
+                      << what.toStdString() << "\nreplay: NOLVAR_WALK_SEED=" << seed
+                      << " NOLVAR_WALK_STEPS=" << stepsDone.join(',').toStdString();
         if (!firstFound.count(kind))
             firstFound[kind] = "seed " + std::to_string(seed) + " step " + std::to_string(stepIndex);
     }
@@ -828,6 +815,9 @@ protected:
             return;
         const QStringList inBox = markersIn(boxText());
         const QString box = shownPick();
+        // Counted before the press: the stand-in draws a refusal as the request arrives, which may be before
+        // the box empties.
+        const int refusedBefore = refusalsOf(QStringLiteral("/api/ask"));
         QTest::keyClick(keys, Qt::Key_Return);
         // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing, nor did
         // one the screen went away from meanwhile (a pick that failed to load keeps them as its draft).
@@ -842,7 +832,7 @@ protected:
         const QStringList sent = left ? inBox : QStringList();
         std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
         for (const QString& marker : sent)
-            sentAt.insert(marker, refusalsOf(QStringLiteral("/api/ask")));
+            sentAt.insert(marker, refusedBefore);
         if (!sent.isEmpty() && box.startsWith(QStringLiteral("new:")))
             sentFrom.insert(box);
         // Sent: no longer the box's to keep.
