@@ -18,6 +18,7 @@
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "session/SettingsTab.h"
+#include "settings/ProfileCard.h"
 #include "settings/kit/ZoneField.h"
 #include "shell/AccountRow.h"
 #include "shell/RecentList.h"
@@ -674,4 +675,43 @@ TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
     EXPECT_TRUE(spinUntil([&] { return model().place() != settings; }, 10000))
         << "asked after the save landed: " << question().toStdString();
     EXPECT_TRUE(question().isEmpty()) << question().toStdString();
+}
+
+// A chat picked while a profile field holds typed words, kept, then picked again: the second pick asks
+// again, and Leave then goes to it.
+TEST_F(WalkTyped, APickKeptFromIsAskedAgainWhenMadeAgain) {
+    openSettingsTab(model(), SettingsTab::all().first());
+    waitStill(window);
+    const Place settings = model().place();
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const ProfileCard* card = shownChild<ProfileCard>(mainView()->placeView());
+        name = card ? card->nameField()->findChild<QLineEdit*>() : nullptr;
+        return name && name->isVisible();
+    }));
+    click(name);
+    ASSERT_TRUE(spinUntil([&] { return name->hasFocus(); }));
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral("Zq"));
+    RecentList* list = rail()->recentList();
+    const auto pickChat = [&] {
+        const std::optional<QRectF> at = list->rowRect(chats[0]);
+        ASSERT_TRUE(at) << "the chat is not listed";
+        QTest::mouseClick(keys, Qt::LeftButton, {},
+                          keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint())));
+    };
+    for (int round = 0; round < 2; ++round) {
+        pickChat();
+        ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
+            << "pick " << round + 1 << " asked nothing";
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return question().isEmpty(); }));
+        EXPECT_EQ(model().place(), settings);
+        EXPECT_FALSE(list->row(chats[0])->active) << "the list marks the chat the screen does not show";
+    }
+    pickChat();
+    ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
+        << "the third pick asked nothing";
+    click(questionButton(QStringLiteral("Leave")));
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }, 5000));
 }
