@@ -28,6 +28,7 @@
 #include "workspace/HandleField.h"
 #include "workspace/OverviewCard.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -714,4 +715,35 @@ TEST_F(WalkTyped, APickKeptFromIsAskedAgainWhenMadeAgain) {
         << "the third pick asked nothing";
     click(questionButton(QStringLiteral("Leave")));
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }, 5000));
+}
+
+// Words sent in a team's New chat while its question is slow, then a switch to another space at once: the
+// question ends stored in the team's chat, or its failure is said. Off for now: the switch does not wait for
+// the question to make its chat at the service, which then makes it in the space switched to.
+TEST_F(WalkTyped, DISABLED_AQuestionSentJustBeforeASwitchEndsInItsOwnSpace) {
+    switchTo(QStringLiteral("team-studio"));
+    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.id == "team-studio"; }, 10000));
+    click(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return model().place() == Place::chat() && focused &&
+               (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused));
+    })) << "the keys are not in the chat's box";
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, 1500, 1});
+    type(QStringLiteral("Wq7z"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    switchTo(personal);
+    const auto stored = [&] {
+        return query("SELECT c.workspace FROM chat_messages m JOIN chats c ON c.id = m.chat WHERE m.message "
+                     "LIKE '%Wq7z%'");
+    };
+    const auto failureSaid = [&] {
+        for (const auto& toast : model().toasts().items())
+            if (toast.danger)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil([&] { return stored() != "<none>" || failureSaid(); }, 15000))
+        << "the question ended nowhere, and nothing said so; asked: " << question().toStdString();
+    EXPECT_TRUE(stored() == "team-studio" || failureSaid()) << "stored in " << stored();
 }
