@@ -294,6 +294,8 @@ void DialogHost::showTop() {
     const auto* card = next.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content.data());
     setAccessibleName(card ? card->titleLabel()->text() : QString());
     setAccessibleDescription(card ? card->explanation() : QString());
+    // Fading out, the scrim is only a picture: a click lands on what lies under it, as the user sees it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, next.isEmpty());
     if (next.isEmpty()) {
         m_scroll->hide();
         if (hadDialog) {

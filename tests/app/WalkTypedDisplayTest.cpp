@@ -23,6 +23,7 @@
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "session/SettingsTab.h"
+#include "settings/ProfileCard.h"
 #include "settings/kit/ZoneField.h"
 #include "shell/AccountRow.h"
 #include "shell/RecentList.h"
@@ -32,6 +33,7 @@
 #include "workspace/HandleField.h"
 #include "workspace/OverviewCard.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -772,4 +774,74 @@ TEST_F(WalkTyped, TheAskAboutSearchHoldsNothing) {
     });
     EXPECT_TRUE(asked.isEmpty()) << "asked about a search: " << asked.toStdString();
     EXPECT_EQ(catcher.quits, 1) << "the app did not quit";
+}
+
+// A chat picked while a profile field holds typed words, kept, then picked again: the second pick asks
+// again, and Leave then goes to it.
+TEST_F(WalkTyped, APickKeptFromIsAskedAgainWhenMadeAgain) {
+    openSettingsTab(model(), SettingsTab::all().first());
+    waitStill(window);
+    const Place settings = model().place();
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const ProfileCard* card = shownChild<ProfileCard>(mainView()->placeView());
+        name = card ? card->nameField()->findChild<QLineEdit*>() : nullptr;
+        return name && name->isVisible();
+    }));
+    click(name);
+    ASSERT_TRUE(spinUntil([&] { return name->hasFocus(); }));
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral("Zq"));
+    RecentList* list = rail()->recentList();
+    const auto pickChat = [&] {
+        const std::optional<QRectF> at = list->rowRect(chats[0]);
+        ASSERT_TRUE(at) << "the chat is not listed";
+        QTest::mouseClick(keys, Qt::LeftButton, {},
+                          keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint())));
+    };
+    for (int round = 0; round < 2; ++round) {
+        pickChat();
+        ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
+            << "pick " << round + 1 << " asked nothing";
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return question().isEmpty(); }));
+        EXPECT_EQ(model().place(), settings);
+        EXPECT_FALSE(list->row(chats[0])->active) << "the list marks the chat the screen does not show";
+    }
+    pickChat();
+    ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
+        << "the third pick asked nothing";
+    click(questionButton(QStringLiteral("Leave")));
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }, 5000));
+}
+
+// Words sent in a team's New chat while its question is slow, then a switch to another space at once: the
+// question ends stored in the team's chat, or its failure is said: the switch waits for the service to make
+// its chat.
+TEST_F(WalkTyped, AQuestionSentJustBeforeASwitchEndsInItsOwnSpace) {
+    switchTo(QStringLiteral("team-studio"));
+    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.id == "team-studio"; }, 10000));
+    click(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return model().place() == Place::chat() && focused &&
+               (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused));
+    })) << "the keys are not in the chat's box";
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, 1500, 1});
+    type(QStringLiteral("Wq7z"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    switchTo(personal);
+    const auto stored = [&] {
+        return query("SELECT c.workspace FROM chat_messages m JOIN chats c ON c.id = m.chat WHERE m.message "
+                     "LIKE '%Wq7z%'");
+    };
+    const auto failureSaid = [&] {
+        for (const auto& toast : model().toasts().items())
+            if (toast.danger)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil([&] { return stored() != "<none>" || failureSaid(); }, 15000))
+        << "the question ended nowhere, and nothing said so; asked: " << question().toStdString();
+    EXPECT_TRUE(stored() == "team-studio" || failureSaid()) << "stored in " << stored();
 }
