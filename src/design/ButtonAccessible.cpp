@@ -7,8 +7,7 @@
 
 namespace nolvar {
 
-ButtonAccessible::ButtonAccessible(QAbstractButton* button)
-    : QAccessibleWidget(button, QAccessible::Button) {}
+ButtonAccessible::ButtonAccessible(QAbstractButton* button) : HoldsPopup(button, QAccessible::Button) {}
 
 QAbstractButton* ButtonAccessible::button() const {
     return static_cast<QAbstractButton*>(widget());
@@ -39,21 +38,6 @@ QAccessible::State ButtonAccessible::state() const {
         state.focused = true;
     MenuAnchor::addState(widget(), state);
     return state;
-}
-
-int ButtonAccessible::childCount() const {
-    return MenuAnchor::childCount(widget(), QAccessibleWidget::childCount());
-}
-
-QAccessibleInterface* ButtonAccessible::child(int index) const {
-    const int own = QAccessibleWidget::childCount();
-    return index < own ? QAccessibleWidget::child(index) : MenuAnchor::child(widget(), own, index);
-}
-
-int ButtonAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    const int own = QAccessibleWidget::childCount();
-    const int index = MenuAnchor::indexOfChild(widget(), own, child);
-    return index >= 0 ? index : QAccessibleWidget::indexOfChild(child);
 }
 
 QStringList ButtonAccessible::actionNames() const {

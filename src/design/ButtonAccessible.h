@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/MenuAnchor.h"
+
 #include <QAccessibleWidget>
 
 class QAbstractButton;
@@ -8,8 +10,9 @@ namespace nolvar {
 
 // What assistive technologies read of the app's own buttons: a push button named by its accessible name, else
 // its text, with its press action and its shortcut. While it keeps the keys, busy with the user's press, it
-// reads as focused: no widget has them then, which Qt's own interface cannot say.
-class ButtonAccessible : public QAccessibleWidget {
+// reads as focused: no widget has them then, which Qt's own interface cannot say. A menu it opened
+// (MenuAnchor::popup) is its last child while it is open.
+class ButtonAccessible : public HoldsPopup<QAccessibleWidget> {
 public:
     explicit ButtonAccessible(QAbstractButton* button);
 
@@ -18,10 +21,6 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString& name) const override;
-    // A menu it opened (MenuAnchor::popup) is its last child while it is open.
-    int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
 
 protected:
     QAbstractButton* button() const;

@@ -2,6 +2,7 @@
 
 #include "design/DrawnAccessible.h"
 #include "design/ListView.h"
+#include "design/MenuAnchor.h"
 
 #include <QAbstractItemModel>
 #include <QAccessibleWidget>
@@ -179,12 +180,16 @@ public:
 
     ListView* view() const { return static_cast<ListView*>(widget()); }
 
-    int childCount() const override { return view()->rowCount(); }
-    QAccessibleInterface* child(int index) const override { return view()->rowInterface(index); }
+    // The rows, then a row's menu while it is open.
+    int childCount() const override { return MenuAnchor::childCount(view(), view()->rowCount()); }
+    QAccessibleInterface* child(int index) const override {
+        const int rows = view()->rowCount();
+        return index < rows ? view()->rowInterface(index) : MenuAnchor::child(view(), rows, index);
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (const auto* item = dynamic_cast<const ListItemAccessible*>(child))
             return item->parent() == this ? item->row() : -1;
-        return -1;
+        return MenuAnchor::indexOfChild(view(), view()->rowCount(), child);
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         return view()->rowInterface(view()->rowAt(view()->mapFromGlobal(QPoint(x, y))));

@@ -4,9 +4,11 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 
 namespace nolvar {
@@ -16,10 +18,12 @@ namespace {
 constexpr char anchorRole[] = "nolvarMenuAnchorRole";
 constexpr char anchorMenu[] = "nolvarMenuAnchorMenu";
 constexpr char anchorOpens[] = "nolvarMenuAnchorOpens";
+// On a popup: it has its place in a tree.
+constexpr char anchored[] = "nolvarMenuAnchored";
 
-class AnchorAccessible : public QAccessibleWidget {
+class AnchorAccessible : public HoldsPopup<QAccessibleWidget> {
 public:
-    AnchorAccessible(QWidget* button, QAccessible::Role role) : QAccessibleWidget(button, role) {
+    AnchorAccessible(QWidget* button, QAccessible::Role role) : HoldsPopup(button, role) {
         addControllingSignal(QStringLiteral("clicked(bool)"));
     }
 
@@ -35,18 +39,6 @@ public:
         MenuAnchor::addState(widget(), s);
         return s;
     }
-    int childCount() const override {
-        return MenuAnchor::childCount(widget(), QAccessibleWidget::childCount());
-    }
-    QAccessibleInterface* child(int index) const override {
-        const int own = QAccessibleWidget::childCount();
-        return index < own ? QAccessibleWidget::child(index) : MenuAnchor::child(widget(), own, index);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const int own = QAccessibleWidget::childCount();
-        const int index = MenuAnchor::indexOfChild(widget(), own, child);
-        return index >= 0 ? index : QAccessibleWidget::indexOfChild(child);
-    }
     QStringList actionNames() const override {
         return QStringList(pressAction()) << QAccessibleWidget::actionNames();
     }
@@ -60,15 +52,32 @@ public:
     }
 };
 
-// The button's tree says it is expanded, or no longer, and holds the popup, or no longer.
+// The button's tree holds the popup, or no longer, and a button that opens it says it is expanded, or no
+// longer.
 void expandedChanged(QWidget* button) {
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
+    if (MenuAnchor::opensMenu(button)) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     QAccessibleEvent reorder(button, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
+}
+
+// A widget of the app's own that no factory reads otherwise (Qt would read it as a plain widget), read as
+// Qt does, with the popup opened from it as its last child.
+using HolderAccessible = HoldsPopup<QAccessibleWidget>;
+
+// Asked last, for a class no factory read: the app's own widgets that are not windows. A widget being
+// destroyed reads as a plain QWidget by then and is left to Qt, which makes nothing for it.
+QAccessibleInterface* holderFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget") || !object || !object->isWidgetType() ||
+        !QLatin1String(object->metaObject()->className()).startsWith(QLatin1String("nolvar::")))
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget->isWindow() ? nullptr : new HolderAccessible(widget);
 }
 
 // Takes a popup out of its button's tree as it hides.
@@ -104,6 +113,11 @@ QAccessibleInterface* anchorFactory(const QString&, QObject* object) {
 
 } // namespace
 
+void MenuAnchor::install() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(holderFactory); });
+}
+
 void MenuAnchor::make(QWidget* button, QAccessible::Role role) {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(anchorFactory); });
@@ -119,11 +133,44 @@ void MenuAnchor::popup(QWidget* button, QMenu* menu, const QPoint& at) {
 
 void MenuAnchor::anchor(QWidget* button, QWidget* popup) {
     button->setProperty(anchorOpens, true);
-    button->setProperty(anchorMenu, QVariant::fromValue(QPointer<QWidget>(popup)));
+    hold(button, popup);
+}
+
+void MenuAnchor::hold(QWidget* holder, QWidget* popup) {
+    holder->setProperty(anchorMenu, QVariant::fromValue(QPointer<QWidget>(popup)));
+    popup->setProperty(anchored, true);
     // Gone from the tree as it hides.
-    new PopupWatch(button, popup);
+    new PopupWatch(holder, popup);
     if (popup->isVisible())
-        expandedChanged(button);
+        expandedChanged(holder);
+}
+
+void MenuAnchor::adopt(QMenu* menu) {
+    if (!menu || !menu->isWindow() || menu->property(anchored).toBool())
+        return;
+    const QList<QObject*> holders = menu->menuAction()->associatedObjects();
+    if (std::any_of(holders.begin(), holders.end(),
+                    [](const QObject* o) {
+                        return qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o);
+                    }) ||
+        qobject_cast<QMenu*>(menu->parentWidget()) || qobject_cast<QMenuBar*>(menu->parentWidget()))
+        return;
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu);
+    if (!item)
+        return;
+    // Its place is the first widget up from where it was opened whose tree lists it (Qt's own text fields
+    // and item views list no popups: the widget around one does).
+    for (QWidget* up = menu->parentWidget(); up; up = up->parentWidget()) {
+        const QVariant before = up->property(anchorMenu);
+        up->setProperty(anchorMenu, QVariant::fromValue(QPointer<QWidget>(menu)));
+        QAccessibleInterface* place = QAccessible::queryAccessibleInterface(up);
+        const int count = place ? place->childCount() : 0;
+        if (count > 0 && place->child(count - 1) == item) {
+            hold(up, menu);
+            return;
+        }
+        up->setProperty(anchorMenu, before);
+    }
 }
 
 bool MenuAnchor::opensMenu(const QWidget* button) {

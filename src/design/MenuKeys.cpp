@@ -1,6 +1,7 @@
 #include "design/MenuKeys.h"
 
 #include "design/FocusRing.h"
+#include "design/MenuAnchor.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -35,6 +36,7 @@ QString shownText(const QAction* action) {
 } // namespace
 
 MenuKeys::MenuKeys(QObject* parent) : QObject(parent) {
+    MenuAnchor::install();
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -65,10 +67,13 @@ void MenuKeys::landOnFirst(QMenu* menu) {
 
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
-        if (auto* menu = qobject_cast<QMenu*>(watched))
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            // In the tree before a reader hears of it.
+            MenuAnchor::adopt(menu);
             // After the popup is placed and shown: it clears its active item on the way.
             QMetaObject::invokeMethod(
                 menu, [menu] { landOnFirst(menu); }, Qt::QueuedConnection);
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress)

@@ -15,7 +15,8 @@ namespace nolvar {
 // from the keyboard puts the keys on its first item (on the chosen one of a list of choices), so a reader
 // hears where they are and Return works it at once. In a list of choices (a select's), letters typed
 // within a second of each other move the keys to the first choice that starts with them, scrolled into
-// view; the same letter again goes on to the next that starts with it.
+// view; the same letter again goes on to the next that starts with it. A menu that shows and that no button
+// opened (a context menu) takes its place in the reader's tree as it shows (MenuAnchor::adopt).
 class MenuKeys : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "design/SelectableText.h"
 
+#include "design/MenuAnchor.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
@@ -19,10 +21,11 @@ QHash<QString, Namer>& namers() {
     return all;
 }
 
-class StaticTextAccessible : public QAccessibleWidget {
+// Its copy menu is its child while it is open.
+class StaticTextAccessible : public HoldsPopup<QAccessibleWidget> {
 public:
     StaticTextAccessible(QWidget* widget, const Namer& name)
-        : QAccessibleWidget(widget, QAccessible::StaticText), m_name(name) {}
+        : HoldsPopup(widget, QAccessible::StaticText), m_name(name) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)

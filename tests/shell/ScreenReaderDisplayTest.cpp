@@ -90,9 +90,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -1063,6 +1065,65 @@ TEST_F(ScreenReaderLists, SuggestionsAndAButtonsMenuAreInTheTree) {
     EXPECT_EQ(seen.toStdString(), "popup menu, expanded");
     press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !MenuAnchor::openMenu(more); }));
+}
+
+// A context menu opened by the keys (Shift+F10, as the Menu key and a right click open it) on a chat in the
+// sidebar and on the ask box is in the reader's tree while it is open, as a child of the
+// widget it was opened from or of the nearest one above it, read as a popup menu with its current item
+// focused.
+TEST_F(ScreenReaderLists, AContextMenuIsInTheTreeWithItsCurrentItem) {
+    openChat(QStringLiteral("welcome-chat"));
+    auto* chat = shownScreen<ChatScreen>();
+    ASSERT_TRUE(chat && chat->composer());
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> keysOn;
+    };
+    const Case cases[] = {
+        {"a chat in the sidebar", [&]() -> QWidget* { return rail()->recentList(); }},
+        {"the ask box", [&]() -> QWidget* { return chat->composer()->messageField(); }},
+    };
+    const auto pathOf = [](QObject* object) {
+        return QStringLiteral("/org/a11y/atspi/accessible/") +
+               QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* from = c.keysOn();
+        ASSERT_TRUE(from);
+        WalkKeys::tabInto(from);
+        QTest::keyClick(window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        QPointer<QMenu> menu = openedMenu();
+        ASSERT_TRUE(menu) << "no menu";
+        // A text field's own menu may start on no item (its first ones unavailable).
+        spinUntil([&] { return menu->activeAction() != nullptr; }, 2000);
+        const int current = int(menu->actions().indexOf(menu->activeAction()));
+        const QString currentName =
+            current < 0
+                ? QStringLiteral("no item focused")
+                : QStringLiteral("menu item: ") +
+                      QAccessible::queryAccessibleInterface(menu)->child(current)->text(QAccessible::Name);
+        QStringList places;
+        for (QWidget* up = menu->parentWidget(); up; up = up->parentWidget())
+            places.append(pathOf(up));
+        const QString menuPath = pathOf(menu);
+        const QString seen = onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+            QString where = QStringLiteral("in no tree");
+            for (const QString& place : places)
+                for (const AtspiNode& child : bus.children(AtspiNode{app.service, place}))
+                    if (child.path == menuPath)
+                        where = QStringLiteral("in the tree");
+            const AtspiNode node{app.service, menuPath};
+            QString focused = QStringLiteral("no item focused");
+            for (const AtspiNode& item : bus.children(node))
+                if (bus.hasState(item, 12))
+                    focused = bus.roleName(item) + QStringLiteral(": ") + bus.name(item);
+            return where + QStringLiteral(", ") + bus.roleName(node) + QStringLiteral(", ") + focused;
+        });
+        EXPECT_EQ(seen.toStdString(), "in the tree, popup menu, " + currentName.toStdString());
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }));
+    }
 }
 
 // What a press adds shows without words: a task in its list, a person or an event as its form closes, a word
