@@ -1368,10 +1368,16 @@ protected:
             const QString pickBefore = lastPick;
             const std::set<QString> knownBefore = knownAtPick;
             runStep(name, rng);
+            const bool asked = !question().isEmpty();
             // Kept editing: the pick the question stopped did not happen.
             if (answerQuestion(rng)) {
                 lastPick = pickBefore;
                 knownAtPick = knownBefore;
+            } else if (asked && lastPick.startsWith(QStringLiteral("new:"))) {
+                // Left: the New chat comes only now, and after a question sent from the last one it is
+                // another.
+                spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
+                lastPick = newBoxOf(spaceShown());
             }
             checkHold();
             checkStored();
