@@ -763,7 +763,9 @@ protected:
         const int chosen = int(rng() % chats.size());
         if (!litInPalette(chats[chosen]))
             return;
-        std::cout << "  palette " << ids[chosen].toStdString() << std::endl;
+        std::cout << "  palette " << ids[chosen].toStdString() << ", from "
+                  << (opener ? opener->metaObject()->className() : "nowhere") << " \""
+                  << (opener ? opener->accessibleName().toStdString() : std::string()) << "\"" << std::endl;
         QTest::keyClick(keys, Qt::Key_Return);
         lastPick = QStringLiteral("chat:") + ids[chosen];
         knownAtPick = knownChats;
