@@ -9,6 +9,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/SelectField.h"
+#include "design/TypedInput.h"
 #include "session/AppModel.h"
 #include "settings/kit/FieldGrid.h"
 #include "settings/kit/FormCard.h"
@@ -22,6 +23,8 @@
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace nolvar {
 
@@ -162,15 +165,27 @@ void ProfileCard::build() {
 }
 
 void ProfileCard::fill(const Me& me, const QString& zone) {
+    // A reload (the one after a save among them) never replaces what the user typed or picked since: a field
+    // that holds keeps its value and its hold; the others show what the service holds.
+    const QList<QWidget*> held = TypedInput::heldIn(m_card);
+    const auto holds = [&held](const QWidget* field) {
+        return std::any_of(held.begin(), held.end(),
+                           [field](const QWidget* one) { return one == field || field->isAncestorOf(one); });
+    };
+    const auto given = [&holds](QWidget* field, const auto& give) {
+        if (holds(field))
+            return;
+        give();
+        TypedInput::forget(field);
+    };
     m_email->setText(me.account.email);
     updateCrafts();
-    m_name->setText(me.account.name);
-    m_pronouns->setText(me.account.pronouns);
-    m_craft->setValue(me.account.craft);
-    m_timezone->setValue(zone);
+    given(m_name, [&] { m_name->setText(me.account.name); });
+    given(m_pronouns, [&] { m_pronouns->setText(me.account.pronouns); });
+    given(m_craft, [&] { m_craft->setValue(me.account.craft); });
+    given(m_timezone, [&] { m_timezone->setValue(zone); });
     rebuildPicture();
     updateSave();
-    HeldInput::shared().stored(m_card);
 }
 
 void ProfileCard::rebuildPicture() {

@@ -1566,6 +1566,10 @@ const Replay replays[] = {
      "type,"
      "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
      true},
+    {"a name typed while its last save ran, replaced as the save landed and lost on the next pick", 5003,
+     "name,ws,pick,pick,palette,signout,new,ws,ret,type,ret,type,pick,summary,type,ret,link,rename,name,name,"
+     "stop,ws,pick,close,name",
+     true},
     {"a double click on a chat in the sidebar, the screen left where it was", 2003,
      "new,title,dpick,type,dpick,type,settle"},
     {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,

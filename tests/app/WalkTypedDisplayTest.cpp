@@ -815,6 +815,42 @@ TEST_F(WalkTyped, APickKeptFromIsAskedAgainWhenMadeAgain) {
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }, 5000));
 }
 
+// A name typed on after Save, while the save is slow: the save's landing and the reload after it leave the
+// later words in the field, and leaving still asks about them.
+TEST_F(WalkTyped, WordsTypedWhileAProfileSaveRunsOutlastItsLanding) {
+    openSettingsTab(model(), SettingsTab::all().first());
+    waitStill(window);
+    const Place settings = model().place();
+    const ProfileCard* card = nullptr;
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        card = shownChild<ProfileCard>(mainView()->placeView());
+        name = card && card->isLoaded() ? card->nameField()->findChild<QLineEdit*>() : nullptr;
+        return name && name->isVisible();
+    }));
+    service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, -1, 1});
+    click(name);
+    ASSERT_TRUE(spinUntil([&] { return name->hasFocus(); }));
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral(" Zq"));
+    click(card->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the name was not sent";
+    const QString sent = name->text();
+    click(name);
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral("Zv"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil(
+        [&] { return query("SELECT name FROM accounts WHERE id = 'local'") == sent.toStdString(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return hasToast(QStringLiteral("Saved")); }, 10000))
+        << "the save ended unsaid";
+    EXPECT_EQ(name->text(), sent + "Zv") << "the reload after the save replaced the words typed since";
+    openFromSidebar(QStringLiteral("Tasks"));
+    EXPECT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
+        << "the words typed since the save hold nothing";
+    EXPECT_EQ(model().place(), settings);
+}
+
 // Words sent in a team's New chat while its question is slow, then a switch to another space at once: the
 // question ends stored in the team's chat, or its failure is said: the switch waits for the service to make
 // its chat.
