@@ -533,6 +533,13 @@ void DialogHost::paintEvent(QPaintEvent*) {
 }
 
 void DialogHost::mousePressEvent(QMouseEvent* event) {
+    // The second press of a double click whose first press opened the dialog (a double click on a chat while
+    // an edit holds) is no answer to it: the dialog came under the pointer between the two.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        m_pressOnScrim = false;
+        event->accept();
+        return;
+    }
     m_pressOnScrim = event->button() == Qt::LeftButton && !cardRect().contains(event->position().toPoint());
     event->accept();
 }

@@ -218,8 +218,10 @@ protected:
                     // A picked chat that did not load: the app says so and goes to a New chat, which is then
                     // where the user is.
                     if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
-                        toast.text == QStringLiteral("That chat is gone."))
+                        toast.text == QStringLiteral("That chat is gone.")) {
                         lastPick = newBoxOf(spaceShown());
+                        ++chatsNotOpened;
+                    }
                 }
         });
         waitStill(window);
@@ -1369,7 +1371,14 @@ protected:
             hold.where = name;
             const QString pickBefore = lastPick;
             const std::set<QString> knownBefore = knownAtPick;
+            const int notOpenedBefore = chatsNotOpened;
             runStep(name, rng);
+            // A chat the step picked that did not load, said while the step still ran: the New chat the app
+            // went to is where the user is.
+            if (chatsNotOpened != notOpenedBefore && question().isEmpty()) {
+                spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
+                lastPick = newBoxOf(spaceShown());
+            }
             const bool asked = !question().isEmpty();
             // Kept editing: the pick the question stopped did not happen.
             if (answerQuestion(rng)) {
@@ -1504,6 +1513,8 @@ protected:
     QList<Said> said;
     QList<std::pair<qint64, int>> refusalTimes;
     int saidCount = 0;
+    // Picked chats that did not load, as the app said.
+    int chatsNotOpened = 0;
     // When the step under way and the one before it began, on `clock`.
     qint64 stepAt = 0;
     qint64 previousStepAt = 0;

@@ -808,9 +808,16 @@ TEST_F(WalkTyped, APickKeptFromIsAskedAgainWhenMadeAgain) {
         EXPECT_EQ(model().place(), settings);
         EXPECT_FALSE(list->row(chats[0])->active) << "the list marks the chat the screen does not show";
     }
-    pickChat();
+    // The third a double click where a click would do: its second press lands on the question the first
+    // opened, and is no answer to it.
+    const std::optional<QRectF> at = list->rowRect(chats[0]);
+    ASSERT_TRUE(at);
+    QTest::mouseDClick(keys, Qt::LeftButton, {},
+                       keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint())));
     ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000))
         << "the third pick asked nothing";
+    QTest::qWait(QApplication::doubleClickInterval());
+    ASSERT_EQ(question(), "Leave your edit?") << "the double click's second press answered the question";
     click(questionButton(QStringLiteral("Leave")));
     EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chats[0]); }, 5000));
 }
