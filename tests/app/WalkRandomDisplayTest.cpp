@@ -1266,6 +1266,7 @@ protected:
         type(half, panel);
         origins.insert(half, {box, spaceShown()});
         drafts[box].append(half);
+        const int notOpenedBefore = chatsNotOpened;
         click(view->openButton());
         activate();
         // The window may first ask about an edit of its own; kept, the window stays where it was.
@@ -1280,6 +1281,9 @@ protected:
         checkStored();
         // The user looks at the window it opened.
         settle();
+        // The window could not load the chat: it said so and went to a New chat.
+        if (chatsNotOpened != notOpenedBefore)
+            lastPick = newBoxOf(spaceShown());
         std::cout << "  the window shows " << shownPick().toStdString() << ", its box \""
                   << boxText().toStdString() << "\"" << std::endl;
         checkSettled();
