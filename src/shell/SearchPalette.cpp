@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
@@ -107,10 +109,7 @@ SearchPalette::SearchPalette(AppModel& app, QWidget* parent)
     m_list->setKeysFrom(m_field);
     connect(m_list, &PaletteList::activated, this, &SearchPalette::runItem);
     connect(&app, &AppModel::recentsChanged, this, &SearchPalette::refresh);
-    connect(m_search, &SearchModel::resultsChanged, this, [this] {
-        m_lit = 0;
-        refresh();
-    });
+    connect(m_search, &SearchModel::resultsChanged, this, &SearchPalette::refreshFromTop);
     connect(m_search, &SearchModel::searchFailed, this, &SearchPalette::refresh);
     connect(m_search, &SearchModel::listsChanged, this, &SearchPalette::refresh);
     // The current chat's rows come first.
@@ -170,7 +169,6 @@ void SearchPalette::setQuery(const QString& q) {
 }
 
 void SearchPalette::setTab(const QString& tab) {
-    m_lit = 0;
     const bool changed = tab != m_tab;
     m_tab = tab;
     m_tabs->setSelected(tab);
@@ -183,7 +181,7 @@ void SearchPalette::setTab(const QString& tab) {
         loadTabList();
         startSearch();
     }
-    refresh();
+    refreshFromTop();
 }
 
 void SearchPalette::setLit(int lit) {
@@ -193,9 +191,21 @@ void SearchPalette::setLit(int lit) {
     m_list->setLit(lit, true);
 }
 
+void SearchPalette::refreshFromTop() {
+    m_lit = 0;
+    m_rows.clear();
+    refresh();
+}
+
 void SearchPalette::refresh() {
     const QString trimmed = m_q.trimmed();
+    // A chat named or a list arriving moves the rows under the lit one.
+    const QString litId = m_lit >= 0 && m_lit < m_rows.size() ? m_rows[m_lit].id : QString();
     m_rows = items();
+    const auto lit =
+        std::find_if(m_rows.cbegin(), m_rows.cend(), [&](const Item& row) { return row.id == litId; });
+    if (!litId.isEmpty() && lit != m_rows.cend())
+        m_lit = int(lit - m_rows.cbegin());
     const QString empty =
         trimmed.isEmpty() ? QStringLiteral("Nothing here yet.") : QStringLiteral("Nothing matches.");
     m_list->setRows(m_rows, queryWords(m_q), empty);

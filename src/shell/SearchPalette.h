@@ -128,7 +128,10 @@ private:
     void stepTab(int step);
     // The controls Tab goes round, in the order drawn: the field, "Close", the scopes.
     QList<QWidget*> stops() const;
+    // Rebuilds the rows; the lit one stays lit wherever it moved, as Return acts on it.
     void refresh();
+    // Rebuilds the rows for new words or a new scope, lighting the first.
+    void refreshFromTop();
     void buildMarks();
     void startSearch();
     void runSearch();

@@ -25,6 +25,8 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "session/Toasts.h"
 #include "settings/AccountTab.h"
 #include "settings/ProfileCard.h"
@@ -88,6 +90,7 @@ const StepKind stepKinds[] = {
     {"tab", 5},     // Tab or Shift+Tab away from the field being typed in
     {"rename", 4},  // rename a chat of the sidebar: words typed in its dialog, then Save or Cancel
     {"name", 4},    // Settings: a new name typed into the profile, saved or not
+    {"task", 4},    // Tasks: a title typed into the add row, added or not
     {"again", 4},   // Ask again or Think harder on the newest answer
     {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
     {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
@@ -435,6 +438,17 @@ protected:
             }
             it = sentAt.erase(it);
         }
+        // One Return in the add row, one task at most.
+        for (auto it = addedTasks.cbegin(); it != addedTasks.cend(); ++it) {
+            const int count = tasksTitled(it.key());
+            if (count > 1 && firstTime("added twice", it.key()))
+                breakFound("added twice",
+                           "the task \"" + it.key() + "\" is stored " + QString::number(count) + " times");
+            if (count == 0 && !refusedSince(QStringLiteral("/api/tasks"), it.value()) &&
+                firstTime("task lost", it.key()))
+                breakFound("task lost",
+                           "added \"" + it.key() + "\" as a task; the service holds no such task");
+        }
         // One press of Keep, one entry at most.
         const int entriesMade = entryCount() - entriesAtStart;
         if (entriesMade > keepPresses && firstTime("kept twice", QString::number(entriesMade)))
@@ -567,6 +581,14 @@ protected:
         QTest::qWait(150);
     }
 
+    // Leave answered: what was typed and not saved is the user's to lose.
+    void forgetTyped() {
+        titles.clear();
+        typedName.clear();
+        typedTask.clear();
+        heldEdit.clear();
+    }
+
     // A question on top is answered as a user would, either way; true when they chose to keep editing.
     bool answerQuestion(std::mt19937_64& rng) {
         if (question().isEmpty())
@@ -576,9 +598,7 @@ protected:
                   << std::endl;
         if (lose) {
             click(questionButton(true));
-            titles.clear();
-            typedName.clear();
-            heldEdit.clear();
+            forgetTyped();
         } else {
             QTest::keyClick(keys, Qt::Key_Escape);
         }
@@ -947,6 +967,48 @@ protected:
         return QString::fromStdString(query("SELECT name FROM accounts WHERE id = 'local'"));
     }
 
+    // Tasks: the title typed into the add row before is still there, stored, or was let go when asked; then
+    // a new one typed over it, and added with Return or not.
+    void typeTask(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        app->receiveLink(QStringLiteral("tesquaar://tasks"));
+        QPointer<TasksScreen> screen;
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<TasksScreen>();
+                    return (screen && screen->isVisible() && screen->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        lastPick = QStringLiteral("place");
+        QLineEdit* field = screen->addRow()->titleEdit();
+        if (!typedTask.isEmpty() && field->text() != typedTask && tasksTitled(typedTask) == 0 &&
+            !refusedSince(QStringLiteral("/api/tasks"), taskRefusals) && firstTime("task lost", typedTask))
+            breakFound("task lost", "typed \"" + typedTask + "\" as a task; the add row shows \"" +
+                                        field->text() + "\", the service holds no such task");
+        click(field);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Call ") + nextMarker());
+        if (!screen)
+            return;
+        typedTask = field->text();
+        taskRefusals = refusalsOf(QStringLiteral("/api/tasks"));
+        const bool add = rng() % 2;
+        std::cout << "  task \"" << typedTask.toStdString() << "\"" << (add ? ", added" : "") << std::endl;
+        if (add) {
+            QTest::keyClick(keys, Qt::Key_Return);
+            // Its add may still be under way when the user comes back: it is checked once all have ended.
+            addedTasks.insert(std::exchange(typedTask, QString()), taskRefusals);
+        }
+    }
+    int tasksTitled(const QString& title) {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM tasks WHERE title = ?",
+                                                    {service::Database::Value(title.toStdString())});
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
     // A chat of the sidebar renamed in its dialog: words typed after its title, then Save (Return or the
     // button) or Cancel (Escape).
     void renameChat(std::mt19937_64& rng) {
@@ -1188,9 +1250,7 @@ protected:
                 std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "quit" : "cancel")
                           << std::endl;
                 if (lose) {
-                    titles.clear();
-                    typedName.clear();
-                    heldEdit.clear();
+                    forgetTyped();
                     click(questionButton(true));
                 } else {
                     QTest::keyClick(keys, Qt::Key_Escape);
@@ -1313,6 +1373,8 @@ protected:
         titlesLeft.clear();
         renames.clear();
         typedName.clear();
+        typedTask.clear();
+        addedTasks.clear();
         heldEdit.clear();
         stopped.clear();
         titleRefusals.clear();
@@ -1452,6 +1514,8 @@ protected:
             renameChat(rng);
         else if (name == QLatin1String("name"))
             typeName(rng);
+        else if (name == QLatin1String("task"))
+            typeTask(rng);
         else if (name == QLatin1String("again"))
             askAgain(rng);
         else if (name == QLatin1String("edit"))
@@ -1505,6 +1569,10 @@ protected:
     // profile's changes before.
     QString typedName;
     int nameRefusals = 0;
+    // The title typed last into the Tasks add row, the refusals of tasks before, and the titles added.
+    QString typedTask;
+    int taskRefusals = 0;
+    QHash<QString, int> addedTasks;
     // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
     // and when the count of refusals drawn changed, and to what.
     QElapsedTimer clock;
@@ -1600,6 +1668,7 @@ const Replay replays[] = {
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
+    {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "design/DayPicker.h"
 #include "design/DialogHost.h"
 #include "design/Empty.h"
+#include "design/HeldInput.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -324,6 +325,22 @@ TEST_F(TasksScreenTest, AddSendsWhatWasTypedAndClearsTheRow) {
     EXPECT_EQ(row->title(), "");
     EXPECT_EQ(row->owner(), "");
     EXPECT_TRUE(model.toasts().items().isEmpty());
+}
+
+// The next task, typed while the last one was on its way, stays in the row and holds when that one lands.
+TEST_F(TasksScreenTest, ATaskTypedWhileTheLastOneIsAddedStays) {
+    open();
+    service.on("POST", "/api/tasks", delayed(200, R"({"id":"t9","title":"Buy paper"})", 300));
+    TaskAddRow* row = screen->addRow();
+    QTest::keyClicks(row->titleEdit(), "Buy paper");
+    QSignalSpy loads(screen, &TasksScreen::loadFinished);
+    QTest::keyClick(row->titleEdit(), Qt::Key_Return);
+    row->titleEdit()->selectAll();
+    QTest::keyClicks(row->titleEdit(), "Call Bo");
+    ASSERT_TRUE(spinUntil([&] { return loads.size() > 0; }));
+    EXPECT_EQ(service.count("POST", "/api/tasks"), 1);
+    EXPECT_EQ(row->title(), "Call Bo");
+    EXPECT_EQ(HeldInput::shared().heldIn(screen), row->titleEdit());
 }
 
 TEST_F(TasksScreenTest, EditSavesTheFourTextsThenCloses) {

@@ -210,6 +210,26 @@ TEST_F(PaletteTest, Keys) {
     EXPECT_EQ(palette.asking(), "workspace");
 }
 
+// A chat named while the palette is open moves the rows: Return still opens the chat the user arrowed to.
+TEST_F(PaletteTest, TheLitRowStaysLitWhenTheListMovesUnderIt) {
+    signInAs();
+    SearchPalette palette(*model);
+    palette.handleKey(Qt::Key_Up, {});
+    ASSERT_EQ(palette.items()[palette.lit()].id, "chatc2");
+    service.on("GET", "/api/chats",
+               standin::Reply::json(
+                   200, R"({"chats":[{"id":"c9","title":"Named just now"},)"
+                        R"({"id":"c1","title":"Quarterly plan"},{"id":"c2","title":"Launch notes"}]})"));
+    ASSERT_TRUE(awaitVoid(model->loadRecents()));
+    EXPECT_EQ(palette.items()[palette.lit()].id, "chatc2");
+    palette.runItem(palette.lit());
+    EXPECT_EQ(model->place(), Place::chat("c2"));
+    // New words light the first row again.
+    palette.setQuery("named");
+    palette.setTab("chats");
+    EXPECT_EQ(palette.lit(), 0);
+}
+
 TEST_F(PaletteTest, SearchWaitsForAPause) {
     signInAs();
     service.on("GET", "/api/search",

@@ -152,11 +152,19 @@ void TasksScreen::add() {
 QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
     const QString title = body[QStringLiteral("title")].text();
+    const QString owner = body[QStringLiteral("owner")].text();
+    const QString due = body[QStringLiteral("due")].text();
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
+    // A task typed into the row while this one went out is the user's next one: it stays.
+    const auto unchanged = [&] {
+        return m_addRow->title() == title && m_addRow->owner() == owner && m_addRow->due() == due;
+    };
     if (self && added) {
-        m_addRow->clear();
-        HeldInput::shared().stored(m_addRow);
+        if (unchanged()) {
+            m_addRow->clear();
+            HeldInput::shared().stored(m_addRow);
+        }
         speak(this, addedWords(title));
     }
     co_return added;
