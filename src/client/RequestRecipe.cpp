@@ -3,11 +3,16 @@
 #include "client/TokenStore.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
 
 namespace nolvar::recipe {
 
@@ -24,7 +29,9 @@ struct DeleteLater {
     void operator()(QObject* o) const { o->deleteLater(); }
 };
 
-bool ownerGone(const QPointer<QObject>& owner, bool hasOwner) { return hasOwner && owner.isNull(); }
+bool ownerGone(const QPointer<QObject>& owner, bool hasOwner) {
+    return hasOwner && owner.isNull();
+}
 
 // The body as it arrives, taken out of the reply's buffer at each read so that only one copy grows; a
 // reply that announces or sends more than the bound is aborted there.
@@ -75,7 +82,9 @@ void abortByUs(QNetworkReply* reply) {
     reply->abort();
 }
 
-bool abortedByUs(const QNetworkReply* reply) { return reply->property(kOursProperty).toBool(); }
+bool abortedByUs(const QNetworkReply* reply) {
+    return reply->property(kOursProperty).toBool();
+}
 
 void bindToOwner(QNetworkReply* reply, QObject* owner) {
     if (!owner)
@@ -111,7 +120,8 @@ QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
     }
     // The token never follows a redirect to another host; tokenless loads may follow safe redirects.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     toService ? QNetworkRequest::SameOriginRedirectPolicy : QNetworkRequest::NoLessSafeRedirectPolicy);
+                     toService ? QNetworkRequest::SameOriginRedirectPolicy
+                               : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!request.contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     co_return req;
@@ -146,9 +156,51 @@ private:
     QPointer<CallScope> m_scope;
 };
 
+// Changes that set one thing (a PATCH or a PUT of one path) go out one after another, in the order they
+// were made: a slow earlier one answered after a later one would leave the earlier value stored.
+class InTurn {
+public:
+    explicit InTurn(const Request& request)
+        : m_path(request.method == "PATCH" || request.method == "PUT" ? request.path : QString()),
+          m_ticket(++s_tickets) {
+        if (!m_path.isEmpty())
+            s_lines[m_path].push_back(m_ticket);
+    }
+    ~InTurn() {
+        if (m_path.isEmpty())
+            return;
+        std::deque<quint64>& line = s_lines[m_path];
+        line.erase(std::remove(line.begin(), line.end(), m_ticket), line.end());
+        if (line.empty())
+            s_lines.remove(m_path);
+    }
+    InTurn(const InTurn&) = delete;
+    InTurn& operator=(const InTurn&) = delete;
+
+    // Whether an earlier change of the same thing has not ended yet.
+    bool waits() const { return !m_path.isEmpty() && s_lines.value(m_path).front() != m_ticket; }
+
+private:
+    QString m_path;
+    quint64 m_ticket;
+    static inline quint64 s_tickets = 0;
+    static inline QHash<QString, std::deque<quint64>> s_lines;
+};
+
 QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, Request request) {
     const ChangeUnderWay underWay(owner.data(), request.method);
-    if (ownerGone(owner, hasOwner))
+    const InTurn turn(request);
+    // A change waiting its turn ends with its scope (a sign-out) like one under way.
+    const auto cancelled = std::make_shared<bool>(false);
+    QMetaObject::Connection onCancel;
+    if (auto* scope = qobject_cast<CallScope*>(owner.data()); scope && turn.waits())
+        onCancel = QObject::connect(scope, &CallScope::cancelled, scope, [cancelled] { *cancelled = true; });
+    while (turn.waits() && !ownerGone(owner, hasOwner) && !*cancelled) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await std::move(pause);
+    }
+    QObject::disconnect(onCancel);
+    if (ownerGone(owner, hasOwner) || *cancelled)
         co_return Cancelled{};
     std::optional<QNetworkRequest> req = co_await prepare(request);
     if (ownerGone(owner, hasOwner))
@@ -158,8 +210,9 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
 
     QNetworkAccessManager& session = API::sharedSession();
     const bool hasBody = request.method != "GET" && request.method != "DELETE";
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(hasBody ? session.sendCustomRequest(*req, request.method, request.body)
-                                                              : session.sendCustomRequest(*req, request.method));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        hasBody ? session.sendCustomRequest(*req, request.method, request.body)
+                : session.sendCustomRequest(*req, request.method));
     bindToOwner(reply.get(), owner.data());
     auto intake = std::make_shared<Intake>();
     readBounded(reply.get(), intake, request.maxBytes);
@@ -227,7 +280,8 @@ QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, R
     if (!raw)
         co_return raw.failure();
     if (raw->status >= 200 && raw->status <= 299)
-        co_return Download{std::move(raw->body), API::safeFileName(API::dispositionFileName(raw->disposition))};
+        co_return Download{std::move(raw->body),
+                           API::safeFileName(API::dispositionFileName(raw->disposition))};
     Result<JSON> decoded =
         co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     const APIError error =

@@ -25,6 +25,8 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/PersonForm.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
 #include "session/Toasts.h"
@@ -91,6 +93,7 @@ const StepKind stepKinds[] = {
     {"rename", 4},  // rename a chat of the sidebar: words typed in its dialog, then Save or Cancel
     {"name", 4},    // Settings: a new name typed into the profile, saved or not
     {"task", 4},    // Tasks: a title typed into the add row, added or not
+    {"person", 3},  // People: a name typed into "Add someone", then Add, Escape, or left open
     {"again", 4},   // Ask again or Think harder on the newest answer
     {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
     {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
@@ -255,7 +258,18 @@ protected:
         auto* card = host && !host->entries().isEmpty()
                          ? qobject_cast<DialogCard*>(host->entries().last().content.data())
                          : nullptr;
-        return card && card->isVisible() ? card->titleLabel()->text() : QString();
+        // The window's questions before a way out, not a dialog the user opened.
+        static const QStringList asked{QStringLiteral("Leave your edit?"),
+                                       QStringLiteral("Quit and lose what you typed?"),
+                                       QStringLiteral("Sign out and lose what you typed?")};
+        return card && card->isVisible() && asked.contains(card->titleLabel()->text())
+                   ? card->titleLabel()->text()
+                   : QString();
+    }
+    // A dialog the user opened is on top of the window (not one of its questions).
+    bool userDialogOpen() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty() && question().isEmpty();
     }
     MButton* questionButton(bool lose) const {
         DialogHost* host = DialogHost::of(window->root());
@@ -449,6 +463,15 @@ protected:
                 breakFound("task lost",
                            "added \"" + it.key() + "\" as a task; the service holds no such task");
         }
+        for (auto it = addedPeople.cbegin(); it != addedPeople.cend(); ++it) {
+            const int count = peopleNamed(it.key());
+            if (count > 1 && firstTime("added twice", it.key()))
+                breakFound("added twice", "\"" + it.key() + "\" is stored " + QString::number(count) +
+                                              " times among people");
+            if (count == 0 && !refusedSince(QStringLiteral("/api/people"), it.value()) &&
+                firstTime("person lost", it.key()))
+                breakFound("person lost", "added \"" + it.key() + "\"; the service holds no such person");
+        }
         // One press of Keep, one entry at most.
         const int entriesMade = entryCount() - entriesAtStart;
         if (entriesMade > keepPresses && firstTime("kept twice", QString::number(entriesMade)))
@@ -586,6 +609,7 @@ protected:
         titles.clear();
         typedName.clear();
         typedTask.clear();
+        typedPerson.clear();
         heldEdit.clear();
     }
 
@@ -1003,6 +1027,91 @@ protected:
             addedTasks.insert(std::exchange(typedTask, QString()), taskRefusals);
         }
     }
+    // People: the name typed into "Add someone" before is still in its open form, stored, or was let go
+    // when asked; then the form opened if it is not, a name typed, and Add pressed, Escape, or left open.
+    void addPerson(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        openFromSidebar(QStringLiteral("People"));
+        QPointer<PeopleScreen> screen;
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<PeopleScreen>();
+                    return (screen && screen->isVisible() && screen->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        lastPick = QStringLiteral("place");
+        const auto form = [&]() -> PersonForm* {
+            PersonForm* open = screen ? screen->form() : nullptr;
+            return open && open->isAdding() && open->isVisible() ? open : nullptr;
+        };
+        const auto nameField = [&]() -> QLineEdit* {
+            return form() ? form()->field(QStringLiteral("Name"))->editor() : nullptr;
+        };
+        if (!typedPerson.isEmpty() && (!nameField() || nameField()->text() != typedPerson) &&
+            peopleNamed(typedPerson) == 0 && !refusedSince(QStringLiteral("/api/people"), personRefusals) &&
+            firstTime("person lost", typedPerson))
+            breakFound("person lost",
+                       "typed \"" + typedPerson + "\" into Add someone; the form " +
+                           (nameField() ? "shows \"" + nameField()->text() + "\"" : "is gone") +
+                           ", the service holds no such person");
+        if (!nameField() && userDialogOpen()) {
+            // Another dialog is on top: the user closes it first.
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        if (!nameField()) {
+            click(screen->addButton());
+            // The dialog takes clicks once it has come in.
+            if (!spinUntil(
+                    [&] {
+                        DialogHost* host = DialogHost::of(window->root());
+                        return (nameField() && host && !host->entries().isEmpty() &&
+                                QApplication::focusWidget() == nameField()) ||
+                               !question().isEmpty();
+                    },
+                    3000) ||
+                !nameField())
+                return;
+        }
+        click(nameField());
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Bo ") + nextMarker());
+        if (!nameField())
+            return;
+        typedPerson = nameField()->text();
+        personRefusals = refusalsOf(QStringLiteral("/api/people"));
+        const int how = int(rng() % 3);
+        std::cout << "  person \"" << typedPerson.toStdString() << "\": "
+                  << (how == 0   ? "Add"
+                      : how == 1 ? "Escape"
+                                 : "left open")
+                  << std::endl;
+        if (how == 0) {
+            MButton* add = form()->saveButton();
+            click(add);
+            checkKeysAfterPress(add, "Add");
+            addedPeople.insert(typedPerson, personRefusals);
+            // The form goes once the person is stored; refused, it stays with what was typed.
+            spinUntil([&] { return !form() || refusedSince(QStringLiteral("/api/people"), personRefusals); },
+                      8000);
+            if (!form())
+                typedPerson.clear();
+        } else if (how == 1) {
+            // Escape is the user's own choice to lose what the form holds.
+            QTest::keyClick(keys, Qt::Key_Escape);
+            spinUntil([&] { return !form() || !question().isEmpty(); }, 3000);
+            if (!form())
+                typedPerson.clear();
+        }
+    }
+    int peopleNamed(const QString& name) {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM people WHERE name = ?",
+                                                    {service::Database::Value(name.toStdString())});
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
     int tasksTitled(const QString& title) {
         const auto rows = service->database().query("SELECT COUNT(*) FROM tasks WHERE title = ?",
                                                     {service::Database::Value(title.toStdString())});
@@ -1375,6 +1484,8 @@ protected:
         typedName.clear();
         typedTask.clear();
         addedTasks.clear();
+        typedPerson.clear();
+        addedPeople.clear();
         heldEdit.clear();
         stopped.clear();
         titleRefusals.clear();
@@ -1429,6 +1540,13 @@ protected:
                 else if (before == QLatin1String("type") && bias < 2)
                     name = QStringLiteral("ret");
             }
+            // A dialog left open covers the window: a user finishes with it before working the window.
+            static const QStringList aboveDialogs{QStringLiteral("link"),   QStringLiteral("close"),
+                                                  QStringLiteral("quit"),   QStringLiteral("signout"),
+                                                  QStringLiteral("quick"),  QStringLiteral("wait"),
+                                                  QStringLiteral("settle"), QStringLiteral("person")};
+            if (userDialogOpen() && !aboveDialogs.contains(name))
+                name = QStringLiteral("person");
             stepsDone.append(name);
             previousStepAt = std::exchange(stepAt, clock.elapsed());
             // Each step's own choices come from the seed and its place, so a replay makes the same ones.
@@ -1516,6 +1634,8 @@ protected:
             typeName(rng);
         else if (name == QLatin1String("task"))
             typeTask(rng);
+        else if (name == QLatin1String("person"))
+            addPerson(rng);
         else if (name == QLatin1String("again"))
             askAgain(rng);
         else if (name == QLatin1String("edit"))
@@ -1573,6 +1693,10 @@ protected:
     QString typedTask;
     int taskRefusals = 0;
     QHash<QString, int> addedTasks;
+    // The same for the name typed into "Add someone", and the names added.
+    QString typedPerson;
+    int personRefusals = 0;
+    QHash<QString, int> addedPeople;
     // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
     // and when the count of refusals drawn changed, and to what.
     QElapsedTimer clock;
@@ -1669,6 +1793,11 @@ const Replay replays[] = {
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
     {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
+    {"two renames of one chat, the slow first one stored over the second", 40011,
+     "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
+     "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
+     "rename,title",
+     true},
 };
 
 } // namespace

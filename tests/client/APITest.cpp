@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -406,6 +407,49 @@ TEST_F(APITest, DestroyingTheOwnerMidFlightTouchesNothing) {
     delete owner; // under AddressSanitizer, any write into the owner after this fails the test
     ASSERT_TRUE(spinUntil([&] { return resumed; }, 3000));
     settle();
+}
+
+// Two changes of one thing go out in the order made: the second waits for the first, so a slow first one
+// never lands over it. Another thing's change goes at once; a scope cancelled ends its waiting ones.
+TEST_F(APITest, ChangesOfOneThingGoOutInTurn) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    service.on("PATCH", "/api/chats/c1", [released, calls](const standin::Recorded&) {
+        const bool first = (*calls)++ == 0;
+        for (int waited = 0; first && !*released && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Reply::json(200, "{}");
+    });
+    service.on("PATCH", "/api/chats/c2", Reply::json(200, "{}"));
+    CallScope scope;
+    int ended = 0;
+    const auto patch = [](API api, QString path, QString title, int* done) -> QCoro::Task<> {
+        const JSON body = JSON::object({{QStringLiteral("title"), JSON(title)}});
+        auto call = api.patch(path, body);
+        co_await std::move(call);
+        ++*done;
+    };
+    patch(API(&scope), "/api/chats/c1", "First", &ended);
+    patch(API(&scope), "/api/chats/c1", "Second", &ended);
+    patch(API(&scope), "/api/chats/c2", "Other", &ended);
+    ASSERT_TRUE(spinUntil([&] { return ended == 1 && service.count("PATCH", "/api/chats/c1") == 1; }, 5000));
+    QTest::qWait(150);
+    EXPECT_EQ(service.count("PATCH", "/api/chats/c1"), 1);
+    *released = true;
+    ASSERT_TRUE(spinUntil([&] { return ended == 3; }, 5000));
+    EXPECT_EQ(service.last("PATCH", "/api/chats/c1")->body, R"({"title":"Second"})");
+
+    // Held again: the waiting one ends with its scope and is never sent.
+    *released = false;
+    *calls = 0;
+    patch(API(&scope), "/api/chats/c1", "Third", &ended);
+    patch(API(&scope), "/api/chats/c1", "Fourth", &ended);
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/chats/c1") == 3; }, 5000));
+    scope.cancel();
+    ASSERT_TRUE(spinUntil([&] { return ended == 5; }, 5000));
+    *released = true;
+    settle();
+    EXPECT_EQ(service.count("PATCH", "/api/chats/c1"), 3);
 }
 
 TEST_F(APITest, ResolveURL) {
