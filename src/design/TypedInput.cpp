@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace nolvar {
@@ -181,6 +182,19 @@ void TypedInput::forget(const QWidget* root) {
     const_cast<QWidget*>(root)->setProperty(baselineProperty, QVariant());
     for (QWidget* widget : root->findChildren<QWidget*>())
         widget->setProperty(baselineProperty, QVariant());
+}
+
+bool TypedInput::give(QWidget* control, const std::function<void()>& put) {
+    if (!control)
+        return false;
+    if (differs(control))
+        return false;
+    const QList<QWidget*> inside = control->findChildren<QWidget*>();
+    if (std::any_of(inside.begin(), inside.end(), [](const QWidget* widget) { return differs(widget); }))
+        return false;
+    put();
+    forget(control);
+    return true;
 }
 
 QString TypedInput::nameOf(const QWidget* control) {

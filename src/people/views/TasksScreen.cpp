@@ -12,6 +12,7 @@
 #include "design/Segmented.h"
 #include "design/Spoken.h"
 #include "design/TokenLabel.h"
+#include "design/TypedInput.h"
 #include "design/wording/Format.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
@@ -155,8 +156,8 @@ QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
     if (self && added) {
-        m_addRow->clear();
-        HeldInput::shared().stored(m_addRow);
+        // What was typed or picked there since the add went out stays.
+        TypedInput::give(m_addRow, [this] { m_addRow->clear(); });
         speak(this, addedWords(title));
     }
     co_return added;
