@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 
 namespace nolvar {
@@ -185,12 +184,7 @@ void TypedInput::forget(const QWidget* root) {
 }
 
 bool TypedInput::give(QWidget* control, const std::function<void()>& put) {
-    if (!control)
-        return false;
-    if (differs(control))
-        return false;
-    const QList<QWidget*> inside = control->findChildren<QWidget*>();
-    if (std::any_of(inside.begin(), inside.end(), [](const QWidget* widget) { return differs(widget); }))
+    if (!control || differs(control) || !heldIn(control).isEmpty())
         return false;
     put();
     forget(control);
