@@ -69,10 +69,6 @@ void HeldInput::watchForm(QWidget* form) {
     m_forms.append(form);
 }
 
-void HeldInput::stored(QWidget* root) {
-    TypedInput::forget(root);
-}
-
 void HeldInput::savingIn(const QWidget* root, QCoro::Task<bool> save) {
     [](TypedInput::Reading reading, QCoro::Task<bool> saving) -> QCoro::Task<> {
         const bool saved = co_await std::move(saving);

@@ -43,8 +43,6 @@ public:
     // The picks under `form` (a select, a day, a switch) hold from the user's first touch while they read
     // otherwise than before it; its text fields hold as every text field does.
     void watchForm(QWidget* form);
-    // What is under `root` now reads as its owner holds it (loaded afresh): nothing there holds.
-    void stored(QWidget* root);
     // What `root` reads now is on its way in `save`, which finishes whatever the user does next: it holds
     // nothing from now on, and holds again when the save is refused.
     void savingIn(const QWidget* root, QCoro::Task<bool> save);

@@ -183,6 +183,14 @@ void TypedInput::forget(const QWidget* root) {
         widget->setProperty(baselineProperty, QVariant());
 }
 
+bool TypedInput::give(QWidget* control, const std::function<void()>& put) {
+    if (!control || differs(control) || !heldIn(control).isEmpty())
+        return false;
+    put();
+    forget(control);
+    return true;
+}
+
 QString TypedInput::nameOf(const QWidget* control) {
     if (!control->accessibleName().isEmpty())
         return control->accessibleName();

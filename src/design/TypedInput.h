@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -49,6 +50,11 @@ public:
     static void refused(const Reading& reading);
     // What is under `root` now reads as its owner holds it (loaded afresh, or given up): nothing there holds.
     static void forget(const QWidget* root);
+    // The owner gives `control` (a field, or a row of them) the value it holds now, as every load and reload
+    // does: `put` writes it in, and it is the baseline from then on. A control that holds (it, or anything in
+    // it, reads otherwise than its baseline: typed or picked since it was last given or saved) keeps what
+    // the user put there and its hold, and `put` is not run. True when given.
+    static bool give(QWidget* control, const std::function<void()>& put);
     // The text of a field the user can type into; none for anything else.
     static std::optional<QString> textOf(const QWidget* control);
     // Whether `control` is a text field whose text its owner keeps, or a query: it never holds.

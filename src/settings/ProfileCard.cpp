@@ -24,8 +24,6 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace nolvar {
 
 // The e-mail as a read-only box: selectable text on the quiet fill.
@@ -74,11 +72,10 @@ ProfileCard::ProfileCard(AppModel& app, QWidget* parent)
     m_placeholder->setFixedHeight(1);
     layout->addWidget(m_placeholder);
     connect(&app, &AppModel::meChanged, this, [this] {
-        if (!m_card)
-            return;
-        rebuildPicture();
-        updateCrafts();
-        updateSave();
+        // A profile that changed (a save that landed after its card was left and opened again) shows in
+        // the fields the user has not typed in since; the zone comes with the card's own load.
+        if (m_card && m_app.me())
+            fillProfile(*m_app.me());
     });
     connect(m_model, &ProfileModel::loaded, this, [this] {
         if (!m_app.me() || !m_model->zone())
@@ -165,25 +162,17 @@ void ProfileCard::build() {
 }
 
 void ProfileCard::fill(const Me& me, const QString& zone) {
-    // A reload (the one after a save among them) never replaces what the user typed or picked since: a field
-    // that holds keeps its value and its hold; the others show what the service holds.
-    const QList<QWidget*> held = TypedInput::heldIn(m_card);
-    const auto holds = [&held](const QWidget* field) {
-        return std::any_of(held.begin(), held.end(),
-                           [field](const QWidget* one) { return one == field || field->isAncestorOf(one); });
-    };
-    const auto given = [&holds](QWidget* field, const auto& give) {
-        if (holds(field))
-            return;
-        give();
-        TypedInput::forget(field);
-    };
+    TypedInput::give(m_timezone, [&] { m_timezone->setValue(zone); });
+    fillProfile(me);
+}
+
+void ProfileCard::fillProfile(const Me& me) {
+    // A reload (the one after a save among them) never replaces what the user typed or picked since.
     m_email->setText(me.account.email);
     updateCrafts();
-    given(m_name, [&] { m_name->setText(me.account.name); });
-    given(m_pronouns, [&] { m_pronouns->setText(me.account.pronouns); });
-    given(m_craft, [&] { m_craft->setValue(me.account.craft); });
-    given(m_timezone, [&] { m_timezone->setValue(zone); });
+    TypedInput::give(m_name, [&] { m_name->setText(me.account.name); });
+    TypedInput::give(m_pronouns, [&] { m_pronouns->setText(me.account.pronouns); });
+    TypedInput::give(m_craft, [&] { m_craft->setValue(me.account.craft); });
     rebuildPicture();
     updateSave();
 }

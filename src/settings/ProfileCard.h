@@ -50,6 +50,7 @@ signals:
 private:
     void build();
     void fill(const Me& me, const QString& zone);
+    void fillProfile(const Me& me);
     void rebuildPicture();
     void updateSave();
     void updateCrafts();

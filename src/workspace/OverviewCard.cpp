@@ -12,6 +12,7 @@
 #include "design/Picture.h"
 #include "design/Shapes.h"
 #include "design/SpaceMark.h"
+#include "design/TypedInput.h"
 #include "session/AppModel.h"
 #include "settings/kit/FieldGrid.h"
 #include "settings/kit/FormCard.h"
@@ -163,9 +164,13 @@ void OverviewCard::fill(const JSON& data) {
         return;
     }
     m_seen = data;
-    m_name->setText(readText(data.member(QStringLiteral("name"))));
-    m_handle->setText(readText(data.member(QStringLiteral("handle"))));
-    m_zone->setValue(readText(data.member(QStringLiteral("settings")).member(QStringLiteral("timezone"))));
+    // A reload (another card's save among them) never replaces what the user typed or picked since.
+    TypedInput::give(m_name, [&] { m_name->setText(readText(data.member(QStringLiteral("name")))); });
+    TypedInput::give(m_handle, [&] { m_handle->setText(readText(data.member(QStringLiteral("handle")))); });
+    TypedInput::give(m_zone, [&] {
+        m_zone->setValue(
+            readText(data.member(QStringLiteral("settings")).member(QStringLiteral("timezone"))));
+    });
     updateSave();
 }
 

@@ -5,6 +5,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TextArea.h"
+#include "design/TypedInput.h"
 #include "settings/kit/FormCard.h"
 #include "settings/model/SpaceSettings.h"
 #include "workspace/model/AssistantKeys.h"
@@ -54,7 +55,8 @@ void TextCard::follow() {
         return;
     }
     m_seen = server;
-    m_area->setText(server);
+    // A reload (another card's save among them) never replaces what the user typed since.
+    TypedInput::give(m_area, [&] { m_area->setText(server); });
     updateSave();
 }
 

@@ -966,12 +966,19 @@ protected:
             !question().isEmpty())
             return;
         lastPick = QStringLiteral("place");
-        QLineEdit* field = card->nameField()->editor();
+        QPointer<QLineEdit> field = card->nameField()->editor();
+        const auto refused = [&] { return refusedSince(QStringLiteral("/api/me"), nameRefusals); };
+        // A save still on its way is looked at once it has landed.
+        if (!typedName.isEmpty())
+            spinUntil([&] { return !field || field->text() == typedName || refused(); }, 8000);
+        if (!field || !card)
+            return;
         const QString held = storedName();
-        if (!typedName.isEmpty() && field->text() != typedName && held != typedName &&
-            !refusedSince(QStringLiteral("/api/me"), nameRefusals) && firstTime("name lost", typedName))
-            breakFound("name lost", "typed \"" + typedName + "\" as the name; the field shows \"" +
-                                        field->text() + "\", the service holds \"" + held + "\"");
+        if (!typedName.isEmpty() && field->text() != typedName && !refused() &&
+            firstTime(held == typedName ? "name not shown" : "name lost", typedName))
+            breakFound(held == typedName ? "name not shown" : "name lost",
+                       "typed \"" + typedName + "\" as the name; the field shows \"" + field->text() +
+                           "\", the service holds \"" + held + "\"");
         click(field);
         QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("Ada ") + nextMarker());
@@ -1777,6 +1784,8 @@ const Replay replays[] = {
      "name,ws,pick,pick,palette,signout,new,ws,ret,type,ret,type,pick,summary,type,ret,link,rename,name,name,"
      "stop,ws,pick,close,name",
      true},
+    {"a name saved slowly, Settings closed and opened again before it landed: the card showed the old name",
+     11027, "ret,pick,title,again,type,ret,type,name,again,pick,type,close,name"},
     {"a double click on a chat in the sidebar, the screen left where it was", 2003,
      "new,title,dpick,type,dpick,type,settle"},
     {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,

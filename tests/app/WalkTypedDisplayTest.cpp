@@ -858,6 +858,39 @@ TEST_F(WalkTyped, WordsTypedWhileAProfileSaveRunsOutlastItsLanding) {
     EXPECT_EQ(model().place(), settings);
 }
 
+// A name saved while the service is slow, the window closed and Settings opened again before the save lands:
+// the card opened meanwhile shows the saved name once the service has it.
+TEST_F(WalkTyped, ANameSavedBeforeItsCardWasOpenedAgainShowsThereWhenItLands) {
+    const auto nameField = [&]() -> QLineEdit* {
+        const ProfileCard* card = shownChild<ProfileCard>(mainView()->placeView());
+        return card && card->isLoaded() && card->isVisible() ? card->nameField()->editor() : nullptr;
+    };
+    openSettingsTab(model(), SettingsTab::all().first());
+    QPointer<QLineEdit> name;
+    ASSERT_TRUE(spinUntil([&] { return (name = nameField()) != nullptr; }));
+    const QString before = name->text();
+    service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, -1, 1});
+    click(name);
+    ASSERT_TRUE(spinUntil([&] { return name->hasFocus(); }));
+    QTest::keyClick(keys, Qt::Key_End);
+    type(QStringLiteral(" Zq"));
+    const QString sent = name->text();
+    click(shownChild<ProfileCard>(mainView()->placeView())->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the name was not sent";
+    // The window's close takes its screens with it; it comes back with Settings made anew.
+    keys->close();
+    ASSERT_TRUE(spinUntil([&] { return !name; }, 5000)) << "the card stayed";
+    reopenIfClosed();
+    openSettingsTab(model(), SettingsTab::all().first());
+    ASSERT_TRUE(spinUntil([&] { return (name = nameField()) != nullptr; }));
+    EXPECT_EQ(name->text(), before);
+    service->faults().release();
+    ASSERT_TRUE(spinUntil(
+        [&] { return query("SELECT name FROM accounts WHERE id = 'local'") == sent.toStdString(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return name && name->text() == sent; }, 5000))
+        << "the card shows the name from before the save the service holds";
+}
+
 // Words sent in a team's New chat while its question is slow, then a switch to another space at once: the
 // question ends stored in the team's chat, or its failure is said: the switch waits for the service to make
 // its chat.

@@ -69,8 +69,7 @@ void FreeText::setValue(const QString& value) {
         return;
     m_value = value;
     // What the user typed stays; an editor that reads as it was given shows the newest value, focused or not.
-    if (!TypedInput::differs(m_editor))
-        m_editor->setText(value);
+    TypedInput::give(m_editor, [&] { m_editor->setText(value); });
     refresh();
 }
 

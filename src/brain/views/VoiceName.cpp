@@ -92,8 +92,8 @@ void VoiceName::setName(const QString& name) {
     if (m_text)
         m_text->setText(name.isEmpty() ? m_label : name);
     // What the user typed stays; a field that reads as it was given shows the newest name, focused or not.
-    if (m_field && !TypedInput::differs(m_field))
-        m_field->setText(name);
+    if (m_field)
+        TypedInput::give(m_field, [&] { m_field->setText(name); });
 }
 
 void VoiceName::pick(const QString& name) {

@@ -12,6 +12,7 @@
 #include "design/Segmented.h"
 #include "design/Spoken.h"
 #include "design/TokenLabel.h"
+#include "design/TypedInput.h"
 #include "design/wording/Format.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TaskForm.h"
@@ -152,19 +153,11 @@ void TasksScreen::add() {
 QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
     const QString title = body[QStringLiteral("title")].text();
-    const QString owner = body[QStringLiteral("owner")].text();
-    const QString due = body[QStringLiteral("due")].text();
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
-    // A task typed into the row while this one went out is the user's next one: it stays.
-    const auto unchanged = [&] {
-        return m_addRow->title() == title && m_addRow->owner() == owner && m_addRow->due() == due;
-    };
     if (self && added) {
-        if (unchanged()) {
-            m_addRow->clear();
-            HeldInput::shared().stored(m_addRow);
-        }
+        // What was typed or picked there since the add went out stays.
+        TypedInput::give(m_addRow, [this] { m_addRow->clear(); });
         speak(this, addedWords(title));
     }
     co_return added;
