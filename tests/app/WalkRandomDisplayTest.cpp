@@ -225,7 +225,10 @@ protected:
                     // where the user is.
                     if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
                         toast.text == QStringLiteral("That chat is gone.")) {
-                        lastPick = newBoxOf(spaceShown());
+                        // Unless the user went to another place meanwhile.
+                        if (lastPick.startsWith(QStringLiteral("chat:")) ||
+                            lastPick.startsWith(QStringLiteral("quick:")))
+                            lastPick = newBoxOf(spaceShown());
                         ++chatsNotOpened;
                     }
                 }
@@ -1566,7 +1569,8 @@ protected:
             runStep(name, rng);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is.
-            if (chatsNotOpened != notOpenedBefore && question().isEmpty()) {
+            if (chatsNotOpened != notOpenedBefore && question().isEmpty() &&
+                lastPick.startsWith(QStringLiteral("new:"))) {
                 spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
                 lastPick = newBoxOf(spaceShown());
             }
@@ -1802,6 +1806,11 @@ const Replay replays[] = {
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
     {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
+    {"a chat that did not load while Settings was picked, its New chat waiting behind a typed name", 40019,
+     "stop,type,ret,type,new,ret,type,type,dpick,palette,palette,type,pick,palette,type,settle,wait,summary,"
+     "task,"
+     "stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",
+     true},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"

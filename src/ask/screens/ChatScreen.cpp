@@ -408,7 +408,9 @@ void ChatScreen::lifecycle() {
             } else {
                 co_return;
             }
-            self->m_app.followUp(Place::chat());
+            // A user who went to another place meanwhile stays there.
+            if (self->m_app.place() == Place::chat(id))
+                self->m_app.followUp(Place::chat());
         };
         open(QPointer<ChatScreen>(this), run, *m_chatId);
         return;
