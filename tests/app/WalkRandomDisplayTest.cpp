@@ -1613,6 +1613,9 @@ const Replay replays[] = {
      "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
      "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
      true},
+    {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
+     "it",
+     8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
 };
 
 } // namespace
