@@ -221,14 +221,17 @@ protected:
                     saidIds.insert(toast.id);
                     said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
                     ++saidCount;
+                    std::cout << "  said \"" << toast.text.toStdString() << "\"" << std::endl;
                     // A picked chat that did not load: the app says so and goes to a New chat, which is then
                     // where the user is.
                     if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
                         toast.text == QStringLiteral("That chat is gone.")) {
                         // Unless the user went to another place meanwhile.
                         if (lastPick.startsWith(QStringLiteral("chat:")) ||
-                            lastPick.startsWith(QStringLiteral("quick:")))
+                            lastPick.startsWith(QStringLiteral("quick:"))) {
                             lastPick = newBoxOf(spaceShown());
+                            notOpenedPick = lastPick;
+                        }
                         ++chatsNotOpened;
                     }
                 }
@@ -286,9 +289,11 @@ protected:
     // The pick as the screen shows it: a chat, the New chat of the space shown, an entry or a place.
     QString shownPick() const {
         if (ChatScreen* screen = chatScreen()) {
-            if (screen->showsHome() || !screen->chatId())
+            // A new chat is no chat of the service's until its first answer names it.
+            const std::optional<QString>& id = screen->conversation().id();
+            if (screen->showsHome() || !id)
                 return newBoxOf(spaceShown());
-            return QStringLiteral("chat:") + *screen->chatId();
+            return QStringLiteral("chat:") + *id;
         }
         if (shownScreen<EntryPage>())
             return QStringLiteral("entry:") + model().place().payload.value_or(QString());
@@ -1479,6 +1484,7 @@ protected:
         QFile::remove(dir.filePath("state.db"));
         stepsDone.clear();
         lastPick.clear();
+        notOpenedPick.clear();
         knownAtPick.clear();
         knownChats.clear();
         newBoxes.clear();
@@ -1568,9 +1574,9 @@ protected:
             const int notOpenedBefore = chatsNotOpened;
             runStep(name, rng);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
-            // went to is where the user is.
-            if (chatsNotOpened != notOpenedBefore && question().isEmpty() &&
-                lastPick.startsWith(QStringLiteral("new:"))) {
+            // went to is where the user is, unless the step picked again after it was said (quick ask's chat
+            // opened in the window).
+            if (chatsNotOpened != notOpenedBefore && question().isEmpty() && lastPick == notOpenedPick) {
                 spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
                 lastPick = newBoxOf(spaceShown());
             }
@@ -1720,8 +1726,9 @@ protected:
     QList<Said> said;
     QList<std::pair<qint64, int>> refusalTimes;
     int saidCount = 0;
-    // Picked chats that did not load, as the app said.
+    // Picked chats that did not load, as the app said, and the New chat the last of them went to.
     int chatsNotOpened = 0;
+    QString notOpenedPick;
     // When the step under way and the one before it began, on `clock`.
     qint64 stepAt = 0;
     qint64 previousStepAt = 0;
@@ -1808,14 +1815,22 @@ const Replay replays[] = {
     {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
     {"a chat that did not load while Settings was picked, its New chat waiting behind a typed name", 40019,
      "stop,type,ret,type,new,ret,type,type,dpick,palette,palette,type,pick,palette,type,settle,wait,summary,"
-     "task,"
-     "stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",
+     "task,stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",
      true},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
      "rename,title",
      true},
+    {"the window closed during a New chat's first answer, brought back on an empty New chat", 8006,
+     "edit,tab,signout,pick,summary,palette,wait,ws,ret,type,rename,summary,type,ret,close,ret,settle"},
+    {"a chat that did not open, said while quick ask was open, taken as the pick after Open in window", 12015,
+     "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
+     "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
+     true},
+    {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
+     "it",
+     8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
 };
 
 } // namespace

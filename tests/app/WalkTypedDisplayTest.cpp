@@ -9,7 +9,10 @@
 #include "app/Walk.h"
 #include "ask/composer/AboutPicker.h"
 #include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/EntryModel.h"
 #include "brain/views/FreeText.h"
@@ -920,4 +923,93 @@ TEST_F(WalkTyped, AQuestionSentJustBeforeASwitchEndsInItsOwnSpace) {
     EXPECT_TRUE(spinUntil([&] { return stored() != "<none>" || failureSaid(); }, 15000))
         << "the question ended nowhere, and nothing said so; asked: " << question().toStdString();
     EXPECT_TRUE(stored() == "team-studio" || failureSaid()) << "stored in " << stored();
+}
+
+// A New chat's question still answering when the window closes: the window brought back shows that chat,
+// its question and the words typed in its reply box, whether the answer is still coming or named the chat
+// meanwhile; once named, the place names that chat and the box keeps the words.
+TEST_F(WalkTyped, TheWindowClosedDuringANewChatsFirstAnswerComesBackToThatChat) {
+    struct Case {
+        const char* what;
+        bool answeredWhileClosed;
+    };
+    const Case cases[] = {{"the answer still coming", false}, {"the answer landed while closed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString asked = QStringLiteral("Wq%1z").arg(int(c.answeredWhileClosed));
+        click(rail()->newChatRow());
+        ChatScreen* screen = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            screen = shownScreen<ChatScreen>();
+            return model().place() == Place::chat() && screen && screen->showsHome() &&
+                   screen->composer()->messageField()->hasFocus();
+        })) << "the keys are not in the New chat's box";
+        service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+        type(asked);
+        QTest::keyClick(keys, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+        ASSERT_TRUE(spinUntil(
+            [&] { return screen->thread()->isVisible() && screen->composer()->messageField()->hasFocus(); }));
+        type(QStringLiteral("and Wr5y"));
+
+        keys->close();
+        ASSERT_TRUE(spinUntil([&] { return !window->isVisible() && !window->root(); }));
+        if (c.answeredWhileClosed) {
+            service->faults().release();
+            ASSERT_TRUE(
+                spinUntil([&] { return !awaitingReply() && service->faults().waiting() == 0; }, 20000));
+        }
+        app->openMain();
+        ASSERT_TRUE(spinUntil([&] { return window->isVisible() && (screen = shownScreen<ChatScreen>()); }));
+        activate();
+        const auto shows = [&] {
+            return !screen->showsHome() && !screen->conversation().messages().isEmpty() &&
+                   screen->conversation().messages().first().text == asked &&
+                   screen->composer()->messageField()->state().text == QLatin1String("and Wr5y");
+        };
+        const bool shown = spinUntil(shows);
+        EXPECT_TRUE(shown) << "the window came back to "
+                           << (screen->showsHome() ? "an empty New chat" : "another chat") << ", its box \""
+                           << screen->composer()->messageField()->state().text.toStdString() << "\"";
+        if (!c.answeredWhileClosed)
+            service->faults().release();
+        if (!shown) {
+            spinUntil([&] { return !awaitingReply() && service->faults().waiting() == 0; }, 20000);
+            continue;
+        }
+        ASSERT_TRUE(
+            spinUntil([&] { return screen->conversation().id() && !screen->conversation().busy(); }, 20000));
+        const QString chat = *screen->conversation().id();
+        EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chat); }));
+        EXPECT_TRUE(shows());
+        EXPECT_EQ(query("SELECT chat FROM chat_messages WHERE message LIKE '%" + asked.toStdString() + "%'"),
+                  chat.toStdString());
+    }
+
+    // A New chat's question refused on screen made no chat to come back to: the window brought back shows
+    // a New chat, and says of no chat that it is gone.
+    click(rail()->newChatRow());
+    ChatScreen* screen = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = shownScreen<ChatScreen>();
+        return model().place() == Place::chat() && screen && screen->showsHome() &&
+               screen->composer()->messageField()->hasFocus();
+    }));
+    service->faults().add(
+        service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 500, "The service is down.", 0, 1});
+    type(QStringLiteral("Wq9z"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(
+        [&] { return !screen->conversation().busy() && screen->conversation().messages().size() == 2; },
+        10000));
+    keys->close();
+    ASSERT_TRUE(spinUntil([&] { return !window->isVisible() && !window->root(); }));
+    app->openMain();
+    ASSERT_TRUE(spinUntil([&] {
+        screen = shownScreen<ChatScreen>();
+        return window->isVisible() && screen && screen->showsHome() && model().place() == Place::chat();
+    }));
+    QTest::qWait(300);
+    for (const auto& toast : model().toasts().items())
+        EXPECT_FALSE(toast.text.contains(QStringLiteral("gone"))) << toast.text.toStdString();
 }

@@ -37,7 +37,9 @@ QString AskedQuestions::keyOf(const std::optional<QString>& id, const QString& l
     if (!local.isEmpty())
         return local;
     // Never an id of the service's: it names no chat there.
-    return QStringLiteral("asked-%1").arg(++m_local);
+    const QString key = QStringLiteral("asked-%1").arg(++m_local);
+    m_keys.insert(key);
+    return key;
 }
 
 QString AskedQuestions::resolve(const QString& key) const {

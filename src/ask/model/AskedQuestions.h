@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -49,6 +50,8 @@ public:
 
     // The key of a chat: its id, else `local` when it has one, else a key of its own made now.
     QString keyOf(const std::optional<QString>& id, const QString& local);
+    // Whether `key` is one of the keys of its own that keyOf made: a new chat's, never a service's id.
+    bool isOwnKey(const QString& key) const { return m_keys.contains(key); }
     // The question kept for the chat with this key or id (a new chat's key once named still finds it).
     Question* find(const QString& key);
     // The id the service named a new chat's key by; the key itself when none.
@@ -79,6 +82,7 @@ private:
     QHash<QString, Question> m_questions;
     // A new chat's key and the id the service named it by.
     QHash<QString, QString> m_named;
+    QSet<QString> m_keys;
     quint64 m_serial = 0;
     quint64 m_session = 0;
     quint64 m_local = 0;

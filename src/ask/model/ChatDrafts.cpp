@@ -32,13 +32,27 @@ ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app) {
         emit spaceChanged();
     });
     connect(&app, &AppModel::chatDeleted, this, [this](const QString& id) { forget(id); });
-    // A new chat's words go on with it under the name the service gave it.
+    // A new chat's words go on with it under the name the service gave it. The chat may have been opened by
+    // that id meanwhile (listed before its answer named it), its box typed in there too: both are the chat's
+    // words, the earlier first, and a box standing for it shows them all.
     connect(&AskedQuestions::of(app), &AskedQuestions::named, this,
             [this](const QString& key, const QString& id) {
                 m_named.insert(key, id);
                 const AskDraft words = m_chats.take(key);
-                if (!words.isEmpty() && !m_chats.contains(id))
-                    m_chats.insert(id, words);
+                if (words.isEmpty())
+                    return;
+                AskDraft& kept = m_chats[id];
+                if (kept.isEmpty()) {
+                    kept = words;
+                } else {
+                    const auto shift = int(words.text.size()) + 1;
+                    kept.text = words.text + QLatin1Char(' ') + kept.text;
+                    if (words.about)
+                        kept.about = words.about;
+                    kept.anchor += shift;
+                    kept.cursor += shift;
+                }
+                emit given();
             });
 }
 

@@ -48,7 +48,7 @@ public:
 signals:
     // Another space is shown: the home box shows that space's words.
     void spaceChanged();
-    // Words were given for a chat from outside its boxes.
+    // Words were given for a chat from outside its boxes (another window's box, a new chat's once named).
     void given();
 
 private:

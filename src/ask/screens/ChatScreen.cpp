@@ -66,10 +66,15 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
     // A new chat's first question gives it a key of its own: the words typed in its reply box while the
-    // answer comes are kept under it, and go on under the id the service names it by.
+    // answer comes are kept under it, and go on under the id the service names it by. The place names the
+    // chat by that key too, so that a screen made anew for it (the window brought back) shows that chat, not
+    // an empty new one.
     connect(m_conversation, &Conversation::busyChanged, this, [this] {
-        if (!m_chatId && !m_conversation->id() && !m_conversation->key().isEmpty())
-            m_threadDraft->name(m_conversation->key());
+        if (m_chatId || m_conversation->id() || m_conversation->key().isEmpty())
+            return;
+        const QString key = m_conversation->key();
+        m_threadDraft->name(key);
+        m_app.renameShown(Place::chat(), Place::chat(key));
     });
     // A new chat belongs to the space it was begun in: another space shows its own.
     connect(&drafts, &ChatDrafts::spaceChanged, this, [this] {
@@ -118,7 +123,8 @@ bool ChatScreen::showsHome() const {
 }
 
 bool ChatScreen::shows(const Place& place) const {
-    return place.payload && place.payload == m_conversation->id();
+    return place.payload &&
+           (place.payload == m_conversation->id() || *place.payload == m_conversation->key());
 }
 
 bool ChatScreen::take(const PlaceRequest& request) {
@@ -363,8 +369,9 @@ void ChatScreen::setChatId(const std::optional<QString>& chatId) {
         return;
     // A new chat that took the id the service gave it is the same chat under its name, whether the place
     // named it as new or by its own key.
-    const bool named = chatId && m_conversation->id() == chatId &&
-                       (!m_chatId || AskedQuestions::of(m_app).resolve(*m_chatId) == *chatId);
+    const bool named = chatId && ((m_conversation->id() == chatId &&
+                                   (!m_chatId || AskedQuestions::of(m_app).resolve(*m_chatId) == *chatId)) ||
+                                  (!m_chatId && !m_conversation->id() && m_conversation->key() == *chatId));
     m_chatId = chatId;
     if (named)
         m_threadDraft->name(*chatId);
@@ -385,8 +392,19 @@ void ChatScreen::greet() {
 void ChatScreen::lifecycle() {
     const quint64 run = ++m_run;
     if (m_chatId) {
-        if (m_conversation->id() == m_chatId)
+        if (m_conversation->id() == m_chatId || m_conversation->key() == *m_chatId)
             return;
+        // A new chat's own key that nothing holds any more (its question failed on screen and was not kept,
+        // the screen since made anew) names no chat there is: the place is a new chat again, said nowhere.
+        AskedQuestions& asked = AskedQuestions::of(m_app);
+        if (const QString key = *m_chatId;
+            asked.isOwnKey(key) && asked.resolve(key) == key && !asked.find(key)) {
+            m_conversation->reset();
+            greet();
+            loadChips();
+            QTimer::singleShot(0, this, [this, key] { m_app.renameShown(Place::chat(key), Place::chat()); });
+            return;
+        }
         auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
             auto opening = self->m_conversation->open(id);
             const Conversation::Opened opened = co_await std::move(opening);

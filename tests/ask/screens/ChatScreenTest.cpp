@@ -10,6 +10,7 @@
 #include "ask/composer/EntryComposer.h"
 #include "ask/composer/MessageField.h"
 #include "ask/model/AskedQuestions.h"
+#include "ask/model/ChatDrafts.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
 #include "ask/screens/ChatShareForm.h"
@@ -1189,4 +1190,37 @@ TEST_F(ChatScreenTest, ACardRisesOnceAndOnlyFadesWithLessMotion) {
         EXPECT_FALSE(riseOf(card.body())) << "the card stays where it stands";
     }
     setReducedMotion(false);
+}
+
+// A new chat's words, kept under its own key while its first answer comes, join the words typed for the id
+// the service then names it by (the chat opened by that id meanwhile, listed before the answer ended): none
+// is lost, the earlier first, the caret where it stood.
+TEST_F(ChatScreenTest, ANewChatsWordsJoinThoseTypedForItsIdWhenNamed) {
+    struct Case {
+        const char* what;
+        QString byId;
+        QString joined;
+        int caret;
+    };
+    const Case cases[] = {
+        {"nothing typed for the id", QString(), QStringLiteral("and next"), 8},
+        {"words typed for the id meanwhile", QStringLiteral("more"), QStringLiteral("and next more"), 13},
+    };
+    ChatDrafts& drafts = ChatDrafts::of(*model);
+    AskedQuestions& asked = AskedQuestions::of(*model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("made-") + QString::fromLatin1(c.what).left(4);
+        const QString key = asked.keyOf(std::nullopt, QString());
+        AskedQuestions::Question question;
+        question.serial = asked.nextSerial();
+        asked.start(key, question);
+        drafts.keep(key, AskDraft{QStringLiteral("and next"), std::nullopt, 8, 8});
+        drafts.keep(id, AskDraft{c.byId, std::nullopt, int(c.byId.size()), int(c.byId.size())});
+        asked.name(question.serial, id);
+        const AskDraft joined = drafts.draft(id);
+        EXPECT_EQ(joined.text, c.joined);
+        EXPECT_EQ(joined.cursor, c.caret);
+        EXPECT_EQ(drafts.draft(key), joined);
+    }
 }
