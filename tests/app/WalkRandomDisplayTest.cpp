@@ -1817,6 +1817,8 @@ const Replay replays[] = {
      "stop,type,ret,type,new,ret,type,type,dpick,palette,palette,type,pick,palette,type,settle,wait,summary,"
      "task,stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",
      true},
+    {"a name saved after a refused save, then a New chat: the name lost in silence", 40001,
+     "quit,wait,name,name,type,new,again,keep,name"},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
