@@ -1597,6 +1597,8 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"an edited question sent, then a key before the keys landed: the palette gave them to the first stop",
+     7013, "summary,signout,palette,edit,palette"},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
