@@ -910,6 +910,8 @@ protected:
         if (!question().isEmpty())
             return;
         app->receiveLink(QStringLiteral("tesquaar://settings?tab=account"));
+        // The user's pick, whether a question stands in its way: answered Leave, it goes ahead.
+        lastPick = QStringLiteral("place");
         QPointer<ProfileCard> card;
         if (!spinUntil(
                 [&] {
@@ -921,7 +923,6 @@ protected:
                 8000) ||
             !question().isEmpty())
             return;
-        lastPick = QStringLiteral("place");
         QLineEdit* field = card->nameField()->editor();
         const QString held = storedName();
         if (!typedName.isEmpty() && field->text() != typedName && held != typedName &&
@@ -1599,6 +1600,13 @@ const Replay replays[] = {
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
     {"an edited question sent, then a key before the keys landed: the palette gave them to the first stop",
      7013, "summary,signout,palette,edit,palette"},
+    {"Settings by a link past \"Leave your edit?\" answered Leave, then an edited question sent and a key at "
+     "once",
+     5000,
+     "ret,type,again,ws,ws,pick,title,new,keep,tab,rename,palette,ret,stop,signout,new,pick,new,edit,pick,"
+     "settle,"
+     "quit,palette,new,pick,ret,palette,wait,quick,edit,palette,type,quit,dpick,type,edit,ret,pick,ret,name",
+     true},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
