@@ -309,7 +309,15 @@ QWidget* KeySpot::byThing() const {
             if (control != widget && canLand(control, window) && control->metaObject()->className() == kind &&
                 nameOf(control) == name)
                 return control;
-        return canLand(stands, window) ? stands : nullptr;
+        if (canLand(stands, window))
+            return stands;
+        // Else the control that stands in for the thing's own (a question's Edit), busy or not: busy, the
+        // stop in its place keeps the keys until it can take them.
+        for (QWidget* control : stands->findChildren<QWidget*>())
+            if (control->property(landsForProperty).toString() == thing && control->isVisible() &&
+                control->window() == window)
+                return control->isEnabled() ? control : stopOver(control);
+        return nullptr;
     }
     // Gone: the thing after it takes the keys on its own stop, which a Return does not press.
     for (const QStringList& side : {thingsAfter, thingsBefore})
@@ -593,6 +601,28 @@ QWidget* KeysLanding::claimant() {
     return s_landing->m_lost.widget;
 }
 
+bool KeysLanding::keyAfterLanding(QKeyEvent* key) {
+    // The parts laid in this turn show by a call posted as they were added: shown now, the landing finds
+    // them as it would a turn later. A part shows before its own parts.
+    if (QWidget* window = m_lost.window)
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                widget->parentWidget() && widget->parentWidget()->isVisible())
+                QCoreApplication::sendPostedEvents(widget, QEvent::MetaCall);
+    land();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    const QScopedValueRollback forwarding(m_forwarding, true);
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+    copy.setAccepted(false);
+    QCoreApplication::sendEvent(focus, &copy);
+    // A shortcut the control takes for itself stays its own.
+    key->setAccepted(copy.isAccepted());
+    return true;
+}
+
 bool KeysLanding::keyForClaim(QWidget* window, QKeyEvent* key) {
     QWidget* control = m_lost.widget;
     if (!claimed(control) || control->window() != window || key->modifiers() & Qt::ControlModifier ||
@@ -868,6 +898,12 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     // Sent before Qt gives the window's keys back: with no control kept, they go to its first.
     if (event->type() == QEvent::WindowActivate && m_pending && watched == m_lost.window)
         m_activationHands = !m_lost.window->focusWidget();
+    // A key or a shortcut that reaches a window whose keys are with nothing, their landing due: they land
+    // first and the key goes where they landed. What the key opens (the palette, a dialog) gives them back
+    // there, and a key typed before the landing's turn is not lost to the window.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_pending &&
+        !m_forwarding && watched == m_lost.window && !QApplication::focusWidget() && !claimed(m_lost.widget))
+        return keyAfterLanding(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())
         return keyForClaim(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));

@@ -87,7 +87,9 @@ public:
     // takes Tab, it is the thing's own stop, which reads as the thing and acts on nothing.
     static void markThing(QWidget* widget, const QString& key);
     // `widget` takes the keys of a control of the thing `key` once that thing is gone with no thing beside
-    // it (a card closed by its own button hands them to the field it stood over).
+    // it (a card closed by its own button hands them to the field it stood over); inside the thing, it
+    // takes them for a control of the thing that went while the thing stays or is built again (an edited
+    // question's Send hands them to its Edit).
     static void landsFor(QWidget* widget, const QString& key);
     // The control the user pressed last, by key or by pointer, while the keys stay with it; null when none.
     static QWidget* lastPressed();
@@ -129,6 +131,9 @@ private:
     // Where keys given back to `spot` go; `back`: to the control whose claim ended, or its place when it is
     // done, else to its neighbour.
     QWidget* place(const KeySpot& spot, bool back);
+    // A key pressed (or a shortcut tried) while the keys are with nothing and their landing is due: they
+    // land now, and the key goes to where they landed.
+    bool keyAfterLanding(QKeyEvent* key);
     // A key pressed while the keys are with nothing and the control that lost them claims them.
     bool keyForClaim(QWidget* window, QKeyEvent* key);
     // The window of a waiting landing has the keys again: they land unless the window kept a control.

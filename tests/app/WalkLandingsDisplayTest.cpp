@@ -10,6 +10,7 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/Consent.h"
+#include "ask/views/QuestionView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/BrainModel.h"
 #include "brain/model/EntryModel.h"
@@ -21,6 +22,7 @@
 #include "design/DialogHost.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
@@ -36,6 +38,7 @@
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
 #include "shell/RootView.h"
+#include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "workspace/MembersPart.h"
 #include "workspace/OverviewCard.h"
@@ -234,6 +237,50 @@ TEST_F(WalkLandings, RefusingCookiesKeepsTheKeysInTheChat) {
     ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->account.analytics == "no"; }, 10000));
     ASSERT_TRUE(spinUntil([&] { return chat->home()->banner() != "consent"; }));
     expectKeysOn([&](QWidget* focus) { return chat->isAncestorOf(focus); }, "a control of the chat");
+}
+
+// An edited question sent by its Send hands the keys to its Edit, in its place while the answer runs: not to
+// the composer's Stop beside it, nor, when a key comes before the landing's turn (Ctrl+K, then Escape), to
+// the window's first stop.
+TEST_F(WalkLandings, AnEditedQuestionSentGivesTheKeysToItsEdit) {
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES ('edit-chat', "
+                        "'personal-local', 'Edits', '')"));
+    ASSERT_TRUE(service::chatstore::put(db, "edit-chat", 0, QJsonObject{{"role", "u"}, {"text", "Hello?"}}));
+    ASSERT_TRUE(service::chatstore::put(db, "edit-chat", 1, QJsonObject{{"role", "m"}, {"text", "Hello."}}));
+    begin();
+    model().setPlace(Place::chat("edit-chat"));
+    ChatScreen* chat = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        chat = shownScreen<ChatScreen>();
+        return chat && chat->thread() && chat->conversation().messages().size() == 2 &&
+               chat->thread()->question(0);
+    }));
+    const auto onEdit = [&](QWidget* focus) {
+        QuestionView* question = chat->thread()->question(0);
+        return question &&
+               (focus == question->editButton() || KeysLanding::standsFor(focus) == question->editButton());
+    };
+    for (const bool keyAtOnce : {false, true}) {
+        SCOPED_TRACE(keyAtOnce ? "a key at once" : "no key");
+        ASSERT_TRUE(spinUntil([&] { return !chat->conversation().busy() && chat->thread()->question(0); }));
+        waitStill(window);
+        QPointer<QuestionView> question = chat->thread()->question(0);
+        QTest::mouseMove(question->bubble(), question->bubble()->rect().center());
+        ASSERT_TRUE(spinUntil([&] { return readyToClick(question->editButton()); }));
+        click(question->editButton());
+        ASSERT_TRUE(spinUntil([&] { return question->isEditing() && question->editor()->hasFocus(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_A);
+        click(question->sendButton());
+        if (keyAtOnce) {
+            SearchPaletteLayer* layer = window->root()->paletteLayer();
+            QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+            ASSERT_TRUE(spinUntil([&] { return layer->isOpen(); })) << "Ctrl+K opened no palette";
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return !layer->isOpen(); }));
+        }
+        expectKeysOn(onEdit, "the edited question's Edit");
+    }
 }
 
 // More's Archive and Replace a word, picked from the keyboard, give the keys back to More on the page built

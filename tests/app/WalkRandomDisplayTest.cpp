@@ -962,6 +962,8 @@ protected:
         if (!question().isEmpty())
             return;
         app->receiveLink(QStringLiteral("tesquaar://settings?tab=account"));
+        // The user's pick, whether a question stands in its way: answered Leave, it goes ahead.
+        lastPick = QStringLiteral("place");
         QPointer<ProfileCard> card;
         if (!spinUntil(
                 [&] {
@@ -973,7 +975,6 @@ protected:
                 8000) ||
             !question().isEmpty())
             return;
-        lastPick = QStringLiteral("place");
         QPointer<QLineEdit> field = card->nameField()->editor();
         const auto refused = [&] { return refusedSince(QStringLiteral("/api/me"), nameRefusals); };
         // A save still on its way is looked at once it has landed.
@@ -1012,6 +1013,7 @@ protected:
         if (!question().isEmpty())
             return;
         app->receiveLink(QStringLiteral("tesquaar://tasks"));
+        lastPick = QStringLiteral("place");
         QPointer<TasksScreen> screen;
         if (!spinUntil(
                 [&] {
@@ -1021,7 +1023,6 @@ protected:
                 8000) ||
             !question().isEmpty())
             return;
-        lastPick = QStringLiteral("place");
         QLineEdit* field = screen->addRow()->titleEdit();
         if (!typedTask.isEmpty() && field->text() != typedTask && tasksTitled(typedTask) == 0 &&
             !refusedSince(QStringLiteral("/api/tasks"), taskRefusals) && firstTime("task lost", typedTask))
@@ -1047,8 +1048,12 @@ protected:
     void addPerson(std::mt19937_64& rng) {
         if (!question().isEmpty())
             return;
-        openFromSidebar(QStringLiteral("People"));
-        QPointer<PeopleScreen> screen;
+        QPointer<PeopleScreen> screen = shownScreen<PeopleScreen>();
+        // A form left open stays over the screen: the user goes on in it.
+        if (!screen || !screen->form() || !screen->form()->isVisible()) {
+            openFromSidebar(QStringLiteral("People"));
+            lastPick = QStringLiteral("place");
+        }
         if (!spinUntil(
                 [&] {
                     screen = shownScreen<PeopleScreen>();
@@ -1057,7 +1062,6 @@ protected:
                 8000) ||
             !question().isEmpty())
             return;
-        lastPick = QStringLiteral("place");
         const auto form = [&]() -> PersonForm* {
             PersonForm* open = screen ? screen->form() : nullptr;
             return open && open->isAdding() && open->isVisible() ? open : nullptr;
@@ -1809,6 +1813,15 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"an edited question sent, then a key before the keys landed: the palette gave them to the first stop",
+     7013, "summary,signout,palette,edit,palette"},
+    {"Settings by a link past \"Leave your edit?\" answered Leave, then an edited question sent and a key at "
+     "once",
+     5000,
+     "ret,type,again,ws,ws,pick,title,new,keep,tab,rename,palette,ret,stop,signout,new,pick,new,edit,pick,"
+     "settle,"
+     "quit,palette,new,pick,ret,palette,wait,quick,edit,palette,type,quit,dpick,type,edit,ret,pick,ret,name",
+     true},
     {"a slow load shown over the last pick", 203,
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},

@@ -7,6 +7,7 @@
 #include "design/HoverFade.h"
 #include "design/Icon.h"
 #include "design/IconButton.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
@@ -356,6 +357,11 @@ QuestionView::QuestionView(AppModel& app, const Message& message, bool busy, OnE
     m_fade = new HoverFade(this, m_actions);
     connect(copyButton, &QAbstractButton::clicked, this, [this] { copy(); });
     connect(m_edit, &QAbstractButton::clicked, this, [this] { startEditing(); });
+    // The question is a thing of its thread: a control of it that goes (the editor's Send, the question
+    // built again as sent) hands the keys to its Edit, kept in its place while the answer runs.
+    const QString thing = QStringLiteral("question:%1").arg(message.index);
+    KeysLanding::markThing(this, thing);
+    KeysLanding::landsFor(m_edit, thing);
     refresh();
 }
 
