@@ -934,16 +934,22 @@ TEST_F(WalkTyped, TheWindowClosedDuringANewChatsFirstAnswerComesBackToThatChat) 
         bool answeredWhileClosed;
     };
     const Case cases[] = {{"the answer still coming", false}, {"the answer landed while closed", true}};
+    // New chat, with the keys in its box.
+    const auto openNewChat = [&]() -> ChatScreen* {
+        click(rail()->newChatRow());
+        ChatScreen* shown = nullptr;
+        const bool ready = spinUntil([&] {
+            shown = shownScreen<ChatScreen>();
+            return model().place() == Place::chat() && shown && shown->showsHome() &&
+                   shown->composer()->messageField()->hasFocus();
+        });
+        return ready ? shown : nullptr;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString asked = QStringLiteral("Wq%1z").arg(int(c.answeredWhileClosed));
-        click(rail()->newChatRow());
-        ChatScreen* screen = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            screen = shownScreen<ChatScreen>();
-            return model().place() == Place::chat() && screen && screen->showsHome() &&
-                   screen->composer()->messageField()->hasFocus();
-        })) << "the keys are not in the New chat's box";
+        ChatScreen* screen = openNewChat();
+        ASSERT_TRUE(screen) << "the keys are not in the New chat's box";
         service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
         type(asked);
         QTest::keyClick(keys, Qt::Key_Return);
@@ -988,13 +994,8 @@ TEST_F(WalkTyped, TheWindowClosedDuringANewChatsFirstAnswerComesBackToThatChat) 
 
     // A New chat's question refused on screen made no chat to come back to: the window brought back shows
     // a New chat, and says of no chat that it is gone.
-    click(rail()->newChatRow());
-    ChatScreen* screen = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        screen = shownScreen<ChatScreen>();
-        return model().place() == Place::chat() && screen && screen->showsHome() &&
-               screen->composer()->messageField()->hasFocus();
-    }));
+    ChatScreen* screen = openNewChat();
+    ASSERT_TRUE(screen);
     service->faults().add(
         service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 500, "The service is down.", 0, 1});
     type(QStringLiteral("Wq9z"));

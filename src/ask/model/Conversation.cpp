@@ -171,10 +171,10 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
         question->stream = stream.get();
     // Who lists the chats, for a request that ends with nobody in its chat.
     const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
-    // Until the service has it, a new chat's question is under way as a change is: a workspace switch or a
-    // sign-out waits for it, so that its chat is made in the space it was asked in.
+    // Until the service has it, a question is under way as a change is: a workspace switch, a sign-out or
+    // Quit waits for it, so that it is stored, and a new chat's is made in the space it was asked in.
     QPointer<Writes> writes(m_writes);
-    quint64 placing = isNew && writes ? writes->hold() : 0;
+    quint64 placing = writes ? writes->hold() : 0;
     const auto placed = [&] {
         if (placing && writes)
             writes->release(placing);

@@ -130,9 +130,10 @@ TEST_F(AskService, AChatIsAskedStoredReopenedAndJudged) {
 // An action card is decided once: confirmed, it makes what it proposed, which Tasks and the calendar then
 // list; the chat reopens with the card settled; a second decision is refused; its undo takes the thing back.
 // A new chat is made in the space the account is in when its question reaches the service: until then the
-// question is under way among the session's changes, which a workspace switch waits for. Once the service
-// answers, it is not: an answer may stream for long.
-TEST_F(AskService, ANewChatsQuestionIsUnderWayUntilTheServiceHasIt) {
+// question is under way among the session's changes, which a workspace switch, a sign-out and Quit wait for;
+// so is a question in a chat the service holds. Once the service answers, it is not: an answer may stream
+// for long.
+TEST_F(AskService, AQuestionIsUnderWayUntilTheServiceHasIt) {
     Conversation chat;
     chat.useWrites(writes);
     app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
@@ -144,12 +145,12 @@ TEST_F(AskService, ANewChatsQuestionIsUnderWayUntilTheServiceHasIt) {
     ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
     ASSERT_TRUE(chat.id());
 
-    // A question in a chat the service holds is no change of the session's.
     app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
     chat.send(QStringLiteral("And the budget?"));
     ASSERT_TRUE(spinUntil([&] { return app->faults().held() == 1; }));
-    EXPECT_FALSE(writes.busy());
+    EXPECT_TRUE(writes.busy());
     app->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return !writes.busy(); }));
     ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
 }
 
