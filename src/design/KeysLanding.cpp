@@ -25,6 +25,10 @@ namespace {
 
 bool givingKeysBack = false;
 
+// The last key a control had first: one it let go up to its window (a field's Return) was that control's,
+// not a key typed while the keys were with nothing.
+const QEvent* keyOfAControl = nullptr;
+
 QString nameOf(QWidget* widget) {
     if (!widget->accessibleName().isEmpty())
         return widget->accessibleName();
@@ -901,8 +905,12 @@ bool KeysLanding::eventFilter(QObject* watched, QEvent* event) {
     // A key or a shortcut that reaches a window whose keys are with nothing, their landing due: they land
     // first and the key goes where they landed. What the key opens (the palette, a dialog) gives them back
     // there, and a key typed before the landing's turn is not lost to the window.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && !static_cast<QWidget*>(watched)->isWindow())
+        keyOfAControl = event;
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_pending &&
-        !m_forwarding && watched == m_lost.window && !QApplication::focusWidget() && !claimed(m_lost.widget))
+        !m_forwarding && watched == m_lost.window && !QApplication::focusWidget() &&
+        !claimed(m_lost.widget) && std::exchange(keyOfAControl, nullptr) != event)
         return keyAfterLanding(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow() && !QApplication::focusWidget())

@@ -222,16 +222,18 @@ protected:
                     said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
                     ++saidCount;
                     std::cout << "  said \"" << toast.text.toStdString() << "\"" << std::endl;
-                    // A picked chat that did not load: the app says so and goes to a New chat, which is then
-                    // where the user is.
+                    // A picked chat that did not load: the app says so and, when the screen is still that
+                    // chat's, goes to a New chat, which is then where the user is. The step that picked it
+                    // may take the pick after this (a failure said at once).
                     if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
                         toast.text == QStringLiteral("That chat is gone.")) {
-                        // Unless the user went to another place meanwhile.
-                        if (lastPick.startsWith(QStringLiteral("chat:")) ||
-                            lastPick.startsWith(QStringLiteral("quick:"))) {
+                        const Place shown = model().place();
+                        notOpenedChat =
+                            shown.kind == Place::Kind::chat ? shown.payload.value_or(QString()) : QString();
+                        if (!notOpenedChat.isEmpty() &&
+                            (lastPick == QStringLiteral("chat:") + notOpenedChat ||
+                             lastPick.startsWith(QStringLiteral("quick:"))))
                             lastPick = newBoxOf(spaceShown());
-                            notOpenedPick = lastPick;
-                        }
                         ++chatsNotOpened;
                     }
                 }
@@ -711,12 +713,11 @@ protected:
         } else if (way == 1) {
             if (!openPalette())
                 return;
-            const QList<SearchPalette::Item> items = window->root()->paletteLayer()->palette()->items();
-            int row = -1;
-            for (int i = 0; i < items.size(); ++i)
-                if (items[i].label == QLatin1String("Sign out"))
-                    row = i;
-            if (!litInPalette(row))
+            QString id;
+            for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
+                if (item.label == QLatin1String("Sign out"))
+                    id = item.id;
+            if (id.isEmpty() || !litInPalette(id))
                 return;
             QTest::keyClick(keys, Qt::Key_Return);
         } else {
@@ -782,14 +783,22 @@ protected:
         return spinUntil([&] { return layer->isOpen(); }, 3000);
     }
     // Lights the palette's row `row` with the arrow keys; false (the palette closed) when it cannot.
-    bool litInPalette(int row) {
+    bool litInPalette(const QString& id) {
         SearchPalette* palette = window->root()->paletteLayer()->palette();
-        for (int guard = 0; row >= 0 && palette->lit() != row && guard < 60; ++guard) {
+        // The row the user reads: it may move while they arrow to it (a chat named, rows for the one shown).
+        const auto at = [&] {
+            const QList<SearchPalette::Item> items = palette->items();
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].id == id)
+                    return i;
+            return -1;
+        };
+        for (int guard = 0; at() >= 0 && palette->lit() != at() && guard < 60; ++guard) {
             hold.cut();
-            QTest::keyClick(keys, palette->lit() < row ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(keys, palette->lit() < at() ? Qt::Key_Down : Qt::Key_Up);
         }
         hold.cut();
-        if (row >= 0 && palette->lit() == row)
+        if (at() >= 0 && palette->lit() == at())
             return true;
         QTest::keyClick(keys, Qt::Key_Escape);
         return false;
@@ -815,7 +824,7 @@ protected:
             return;
         }
         const int chosen = int(rng() % chats.size());
-        if (!litInPalette(chats[chosen]))
+        if (!litInPalette(items[chats[chosen]].id))
             return;
         std::cout << "  palette " << ids[chosen].toStdString() << ", from "
                   << (opener ? opener->metaObject()->className() : "nowhere") << " \""
@@ -1488,7 +1497,7 @@ protected:
         QFile::remove(dir.filePath("state.db"));
         stepsDone.clear();
         lastPick.clear();
-        notOpenedPick.clear();
+        notOpenedChat.clear();
         knownAtPick.clear();
         knownChats.clear();
         newBoxes.clear();
@@ -1580,7 +1589,8 @@ protected:
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is, unless the step picked again after it was said (quick ask's chat
             // opened in the window).
-            if (chatsNotOpened != notOpenedBefore && question().isEmpty() && lastPick == notOpenedPick) {
+            if (chatsNotOpened != notOpenedBefore && question().isEmpty() && !notOpenedChat.isEmpty() &&
+                lastPick == QStringLiteral("chat:") + notOpenedChat) {
                 spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
                 lastPick = newBoxOf(spaceShown());
             }
@@ -1730,9 +1740,9 @@ protected:
     QList<Said> said;
     QList<std::pair<qint64, int>> refusalTimes;
     int saidCount = 0;
-    // Picked chats that did not load, as the app said, and the New chat the last of them went to.
+    // Picked chats that did not load, as the app said, and the last one, when its screen was still on it.
     int chatsNotOpened = 0;
-    QString notOpenedPick;
+    QString notOpenedChat;
     // When the step under way and the one before it began, on `clock`.
     qint64 stepAt = 0;
     qint64 previousStepAt = 0;
@@ -1832,6 +1842,8 @@ const Replay replays[] = {
      true},
     {"a name saved after a refused save, then a New chat: the name lost in silence", 40001,
      "quit,wait,name,name,type,new,again,keep,name"},
+    {"an edit cancelled, then a chat picked in the palette: its Return pressed Share in the chat picked",
+     200005, "type,ret,type,stop,edit,palette"},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
