@@ -518,8 +518,16 @@ protected:
             }
             const QString held = QString::fromStdString(
                 query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
+            // Its save's failure said, whatever failed (a connection lost on the way is no drawn refusal).
+            const auto failureSaid = [&] {
+                for (qsizetype i = titleSaid.value(it.key()); i < said.size(); ++i)
+                    if (said[i].text.startsWith(QStringLiteral("The ") + field + QStringLiteral(" of ")))
+                        return true;
+                return false;
+            };
             if (held != it.value() &&
-                !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())))
+                !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())) &&
+                !failureSaid())
                 breakFound(field.toStdString() + " lost",
                            "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
                                held + "\"" + (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
@@ -961,6 +969,7 @@ protected:
         titles.insert(key, text()->draft());
         titlesLeft.remove(id);
         titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
+        titleSaid.insert(key, int(said.size()));
         titleQuits.insert(key, quits);
         std::cout << "  " << key.toStdString() << ": " << text()->draft().toStdString() << std::endl;
     }
@@ -1518,6 +1527,7 @@ protected:
         heldEdit.clear();
         stopped.clear();
         titleRefusals.clear();
+        titleSaid.clear();
         sentAt.clear();
         entries.clear();
         SetUp();
@@ -1715,6 +1725,8 @@ protected:
     // Titles typed and not yet seen stored, and the refusals of their entry before.
     QHash<QString, QString> titles;
     QHash<QString, int> titleRefusals;
+    // The failures said before it was typed.
+    QHash<QString, int> titleSaid;
     QHash<QString, int> titleQuits;
     // The name last typed in Settings, until it is seen kept, stored or let go, and the refusals of the
     // profile's changes before.
