@@ -87,6 +87,7 @@ void AppModel::setPlace(const Place& place, const QList<PlaceRequest>& requests)
 }
 
 void AppModel::request(const PlaceChange& change) {
+    ++m_picks;
     const bool holds = held();
     if (holds && (change.place != m_place || !change.requests.isEmpty() || !change.workspace.isEmpty())) {
         // The user's latest word is the one that counts: it takes the place of any change that waits. The

@@ -248,8 +248,9 @@ private:
     void enterSpace(const JSON& space);
     // Starts the séance once this call has returned, if it is still free then.
     void startSeanceSoon();
-    // Resets the account's view after a workspace switch or creation.
-    QCoro::Task<> reloadAccount();
+    // Resets the account's view after a workspace switch or creation, begun when the user had made `picks`
+    // picks: one made since stands, else the space shows its new chat.
+    QCoro::Task<> reloadAccount(quint64 picks);
 
     // Whether a coroutine started in the session `serial` may still touch the state.
     bool sameSession(quint64 serial) const { return serial == m_sessionSerial; }
@@ -267,6 +268,8 @@ private:
     // Sign-outs on request under way (one at most); the refusal notices they cause are theirs.
     int m_signingOut = 0;
     int m_switching = 0;
+    // The places the user asked for so far: a reload after a slow change knows whether one came since.
+    quint64 m_picks = 0;
     bool m_quitting = false;
     // Ways out waiting for the changes under way.
     int m_waitsForChanges = 0;

@@ -55,13 +55,14 @@ QCoro::Task<std::optional<Failure>> AppModel::setAnalytics(QString consent, QStr
     co_return co_await updateMe(patch);
 }
 
-QCoro::Task<> AppModel::reloadAccount() {
+QCoro::Task<> AppModel::reloadAccount(quint64 picks) {
     QPointer<AppModel> self(this);
     const quint64 session = m_sessionSerial;
-    // The space the profile names is shown from now on with a new chat: a pick the user makes while the
-    // profile and the chats are read again stands.
+    // The space the profile names is shown from now on with a new chat, unless the user picked a place
+    // while the change was on its way: the later pick stands, a chat of the space left shown as its own.
     setRecents({});
-    followUp(Place::chat());
+    if (picks == m_picks)
+        followUp(Place::chat());
     co_await refresh();
     if (!self || !sameSession(session))
         co_return;
@@ -85,6 +86,7 @@ QCoro::Task<bool> AppModel::postSwitch(QString id) {
     if (!m_me || id == m_me->workspace.id)
         co_return false;
     const quint64 session = m_sessionSerial;
+    const quint64 picks = m_picks;
     ++m_switching;
     emit switchingSpaceChanged();
     // Ends the switch's wait, after the space it leaves the account in is shown.
@@ -122,19 +124,20 @@ QCoro::Task<bool> AppModel::postSwitch(QString id) {
     if (space != listed.arrayValue().end())
         enterSpace(*space);
     landed();
-    co_await reloadAccount();
+    co_await reloadAccount(picks);
     co_return true;
 }
 
 QCoro::Task<bool> AppModel::followWorkspace(QString id) {
     QPointer<AppModel> self(this);
     const quint64 session = m_sessionSerial;
+    const quint64 picks = m_picks;
     auto switching = postSwitch(id);
     const bool switched = co_await std::move(switching);
     if (!self || !sameSession(session) || switched)
         co_return switched;
     // Refused, or already there as the service moved the account itself: the app shows what it keeps.
-    co_await reloadAccount();
+    co_await reloadAccount(picks);
     co_return false;
 }
 
@@ -143,6 +146,7 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     const JSON body = JSON::object({{QStringLiteral("name"), name},
                                     {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
     const quint64 session = m_sessionSerial;
+    const quint64 picks = m_picks;
     const QString path = QStringLiteral("/api/workspaces");
     auto call = m_writes.api().post(path, body);
     const Result<JSON> reply = co_await std::move(call);
@@ -154,7 +158,7 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
     const JSON workspace = reply->isObject() ? reply->member(QStringLiteral("workspace")) : JSON();
     if (workspace.isObject())
         enterSpace(workspace);
-    co_await reloadAccount();
+    co_await reloadAccount(picks);
     if (!self || !sameSession(session))
         co_return std::nullopt;
     m_toasts.present((workspace.isObject() ? workspace.member(QStringLiteral("name")).text() : QString()) +

@@ -260,6 +260,9 @@ protected:
         return text;
     }
     QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
+    // The space a box's words are for: a chat's is the space whose list it was picked from (it stays its
+    // own when the user picked it while a switch was on its way), any other box's the space shown.
+    QString spaceOf(const QString& box) const { return listedIn.value(box, spaceShown()); }
     // The question on top of the window; empty when none is asked.
     QString question() const {
         DialogHost* host = DialogHost::of(window->root());
@@ -674,6 +677,7 @@ protected:
             QTest::mouseClick(keys, Qt::LeftButton, {}, point);
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
         checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
     }
 
@@ -687,6 +691,7 @@ protected:
         app->receiveLink("tesquaar://chat?id=" + id);
         lastPick = QStringLiteral("chat:") + id;
         knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
         return true;
     }
 
@@ -840,6 +845,7 @@ protected:
         QTest::keyClick(keys, Qt::Key_Return);
         lastPick = QStringLiteral("chat:") + ids[chosen];
         knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
         checkKeysAfterPress(opener, "a chat picked in the palette");
     }
 
@@ -856,7 +862,7 @@ protected:
         QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
         const QString marker = nextMarker();
         type(QStringLiteral(" ") + marker);
-        origins.insert(marker, {shownPick(), spaceShown()});
+        origins.insert(marker, {shownPick(), spaceOf(shownPick())});
         return marker;
     }
 
@@ -1459,7 +1465,7 @@ protected:
         const QString marker = nextMarker();
         QWindow* panel = view->window()->windowHandle();
         type(marker, panel);
-        origins.insert(marker, {box, spaceShown()});
+        origins.insert(marker, {box, spaceOf(box)});
         QTest::keyClick(panel, Qt::Key_Return);
         // Open in window comes once the panel's chat has its id.
         if (!spinUntil([&] { return view->openButton()->isEnabled(); }, int(1000 + rng() % 6000))) {
@@ -1470,7 +1476,7 @@ protected:
         const QString half = nextMarker();
         click(view->composer()->messageField());
         type(half, panel);
-        origins.insert(half, {box, spaceShown()});
+        origins.insert(half, {box, spaceOf(box)});
         drafts[box].append(half);
         const int notOpenedBefore = chatsNotOpened;
         click(view->openButton());
@@ -1512,6 +1518,7 @@ protected:
         newBoxes.clear();
         sentFrom.clear();
         origins.clear();
+        listedIn.clear();
         drafts.clear();
         bound.clear();
         stored.clear();
@@ -1710,6 +1717,8 @@ protected:
     QString lastPick;
     std::set<QString> knownAtPick;
     std::set<QString> knownChats;
+    // The space shown when a chat was picked from its list or by a link.
+    QHash<QString, QString> listedIn;
     // The New chat each space shows now, and the boxes a question left (whose chat is made or refused).
     mutable QHash<QString, QString> newBoxes;
     mutable int newCount = 0;
@@ -1835,6 +1844,13 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
+     "landed",
+     500019,
+     "ws,type,quick,pick,wait,ret,type,ret,type,ret,type,ws,pick,wait,link,quit,quit,name,settle,summary,"
+     "name,"
+     "stop,quit,ws,palette,ret,type,settle",
+     true},
     {"an edited question sent, then a key before the keys landed: the palette gave them to the first stop",
      7013, "summary,signout,palette,edit,palette"},
     {"Settings by a link past \"Leave your edit?\" answered Leave, then an edited question sent and a key at "

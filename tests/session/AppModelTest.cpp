@@ -549,6 +549,48 @@ TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     EXPECT_EQ(toastTexts().last(), " is ready");
 }
 
+// A place the user picks while a switch or a new workspace is on its way stands when it lands: only a
+// screen nobody picked since goes to the new space's chat.
+TEST_F(AppModelTest, APickMadeWhileTheSpaceChangesStands) {
+    struct Case {
+        const char* name;
+        const char* path;
+        std::function<QCoro::Task<>(AppModel&)> start;
+    };
+    const Case cases[] = {
+        {"a switch", "/api/workspaces/switch",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.switchWorkspace("w2");
+             co_await std::move(call);
+         }},
+        {"a new workspace", "/api/workspaces",
+         [](AppModel& m) -> QCoro::Task<> {
+             auto call = m.createWorkspace("Studio", "");
+             co_await std::move(call);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bootSignedIn();
+        model->setPlace(Place::chat("c1"));
+        Reply slow = Reply::json(200, R"({"ok":true,"workspace":{"id":"w2","name":"Team"}})");
+        slow.delayMs = 400;
+        service.on("POST", c.path, slow);
+        service.clearLog();
+        bool done = false;
+        auto change = [&]() -> QCoro::Task<> {
+            auto call = c.start(*model);
+            co_await std::move(call);
+            done = true;
+        };
+        auto run = change();
+        ASSERT_TRUE(spinUntil([&] { return service.count("POST", c.path) == 1; }, 3000));
+        model->setPlace(Place::chat("c2"));
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        EXPECT_EQ(model->place(), Place::chat("c2")) << "the space's new chat took the place of the pick";
+    }
+}
+
 // The service acts in the space it switched to or made: the profile names that space even when its reload
 // is refused, so that what is shown, the words kept per space and where a new chat goes agree with it; a
 // window built again from the cached profile shows it too.

@@ -182,6 +182,20 @@ inline std::optional<QPoint> pointOver(QWidget* widget, const std::function<QRec
     return at ? *at : std::nullopt;
 }
 
+// Why `widget` is not where a pointer could reach it, for a failure's message.
+inline std::string notInViewBecause(QWidget* widget) {
+    if (!widget->window()->isVisible())
+        return ": its window is hidden";
+    for (QWidget* holder = widget; holder; holder = holder->isWindow() ? nullptr : holder->parentWidget()) {
+        if (holder->isHidden())
+            return std::string(": ") + holder->metaObject()->className() + " is hidden";
+        if (!holder->rect().contains(widget->mapTo(holder, widget->rect().center())))
+            return std::string(": outside ") + holder->metaObject()->className() + " " +
+                   holder->objectName().toStdString();
+    }
+    return ": it kept moving";
+}
+
 // Moves the pointer over `part` of `widget` (all of it without a part) as a person does, and waits until
 // `hovered` holds; false when it does not, or when something else lies over the part. Until the hover comes
 // the part is measured and the pointer moved again: a reload or a layout can take the hover from under a
@@ -215,7 +229,7 @@ inline void clickOn(QWidget* widget, const std::function<QRect()>& part,
     ASSERT_TRUE(widget);
     const std::optional<QPoint> at = pointOver(widget, part);
     ASSERT_TRUE(at) << widget->metaObject()->className() << " " << widget->accessibleName().toStdString()
-                    << " is not in view";
+                    << " is not in view" << notInViewBecause(widget);
     QTest::mouseClick(widget, button, {}, widget->mapFromGlobal(*at));
 }
 
