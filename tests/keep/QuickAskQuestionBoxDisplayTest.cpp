@@ -169,6 +169,9 @@ TEST_F(QuickAskQuestionBoxDisplay, TheQuestionBoxKeepsThePanelAndItsThread) {
 
     // The keys leaving the panel and its box for another window: the panel hides, and its box with it.
     ASSERT_TRUE(spinUntil([&] { return panel->mayResign(); }));
+    // The panel fits its height to the answer that just landed: pointed at once, the button is chased
+    // through the resize and the scroll it brings.
+    ASSERT_TRUE(settled([&] { return panel->panel()->geometry(); }));
     clickOn(answerButton(1, QStringLiteral("Ask again")), {});
     ASSERT_TRUE(spinUntil([&] { return box() && QApplication::activeWindow() == box(); }));
     window->activateWindow();
