@@ -724,13 +724,29 @@ protected:
                 return;
             nolvar::test::pick(menu, QStringLiteral("Sign out"));
         } else if (way == 1) {
-            if (!openPalette())
+            if (!openPalette()) {
+                std::cout << "  the palette did not open" << std::endl;
                 return;
+            }
+            // Commands show for the words typed.
+            type(QStringLiteral("sign out"));
             QString id;
-            for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
-                if (item.label == QLatin1String("Sign out"))
-                    id = item.id;
-            if (id.isEmpty() || !litInPalette(id))
+            spinUntil(
+                [&] {
+                    for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
+                        if (item.label == QLatin1String("Sign out"))
+                            id = item.id;
+                    return !id.isEmpty();
+                },
+                3000);
+            if (id.isEmpty()) {
+                std::cout << "  no Sign out in the palette's "
+                          << window->root()->paletteLayer()->palette()->items().size() << " rows"
+                          << std::endl;
+                QTest::keyClick(keys, Qt::Key_Escape);
+                return;
+            }
+            if (!litInPalette(id))
                 return;
             QTest::keyClick(keys, Qt::Key_Return);
         } else {
@@ -1844,6 +1860,8 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"sign out from the palette, found by its words, then a double click on a chat", 800010,
+     "pick,palette,signout,dpick,stop,settle"},
     {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
      "landed",
      500019,
