@@ -178,7 +178,12 @@ public:
     InTurn& operator=(const InTurn&) = delete;
 
     // Whether an earlier change of the same thing has not ended yet.
-    bool waits() const { return !m_path.isEmpty() && s_lines.value(m_path).front() != m_ticket; }
+    bool waits() const {
+        if (m_path.isEmpty())
+            return false;
+        const auto line = s_lines.constFind(m_path);
+        return line != s_lines.constEnd() && line->front() != m_ticket;
+    }
 
 private:
     QString m_path;
