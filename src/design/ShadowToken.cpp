@@ -2,10 +2,12 @@
 
 #include <QCache>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -129,11 +131,52 @@ void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, co
     if (shape.isEmpty())
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = shadowPixmap(shape.size(), cornerRadius, token, dpr);
+    const double reach = token.reach();
+    // Away from the corners the blur of a straight edge is the same all along it: the shadow of a small
+    // shape with the same corners is cut into nine and its edges stretched, so a shape that changes size
+    // (a list growing as it loads) does not blur anew at each size.
+    const double band = 2 * (reach + cornerRadius) + 4;
+    const QSizeF small(std::min(shape.width(), band), std::min(shape.height(), band));
+    const QPixmap pixmap = shadowPixmap(small, cornerRadius, token, dpr);
     painter.save();
     painter.setOpacity(painter.opacity() * token.alpha(dark));
-    const double reach = token.reach();
-    painter.drawPixmap(QPointF(shape.x() - reach, shape.y() - reach + token.y), pixmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF target = shape.adjusted(-reach, -reach, reach, reach).translated(0, token.y);
+    // Cuts in the pixmap's pixels and the matching logical lengths; an axis the shape does not exceed is
+    // drawn whole.
+    const auto cuts = [&](double length, double smallLength, int pixels) {
+        struct Cut {
+            int edge;       // pixels of each end slice
+            double logical; // their logical length
+            bool stretched;
+        };
+        if (length <= smallLength)
+            return Cut{pixels, length + 2 * reach, false};
+        const int edge = int(std::ceil((2 * reach + cornerRadius) * dpr));
+        return Cut{edge, edge / dpr, true};
+    };
+    const auto cx = cuts(shape.width(), small.width(), pixmap.width());
+    const auto cy = cuts(shape.height(), small.height(), pixmap.height());
+    // Source and target spans along one axis: the near end, the stretched middle, the far end.
+    struct Span {
+        int from, pixels;
+        double at, length;
+    };
+    const auto spans = [](const auto& cut, int pixels, double start, double length) {
+        QList<Span> out;
+        if (!cut.stretched) {
+            out.append({0, pixels, start, length});
+            return out;
+        }
+        out.append({0, cut.edge, start, cut.logical});
+        out.append({cut.edge, pixels - 2 * cut.edge, start + cut.logical, length - 2 * cut.logical});
+        out.append({pixels - cut.edge, cut.edge, start + length - cut.logical, cut.logical});
+        return out;
+    };
+    for (const Span& row : spans(cy, pixmap.height(), target.y(), target.height()))
+        for (const Span& column : spans(cx, pixmap.width(), target.x(), target.width()))
+            painter.drawPixmap(QRectF(column.at, row.at, column.length, row.length), pixmap,
+                               QRectF(column.from, row.from, column.pixels, row.pixels));
     painter.restore();
 }
 

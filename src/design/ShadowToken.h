@@ -31,7 +31,8 @@ inline const ShadowToken ShadowToken::md{2, 8, 0.08, 0.24};
 inline const ShadowToken ShadowToken::lg{12, 32, 0.14, 0.42};
 
 // Paints the shadow that a rounded rectangle (corner radius `cornerRadius`) casts with `token`, under
-// whatever is painted next. The blurred picture is cached by size, so repeated paints only blit it.
+// whatever is painted next. The blurred picture of its corners and edges is cached, so repeated paints and
+// new sizes only blit it.
 void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, const ShadowToken& token,
                  bool dark);
 

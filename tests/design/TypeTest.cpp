@@ -183,4 +183,41 @@ TEST(ShadowToken, paintsASoftShadowBelowTheShape) {
     EXPECT_LT(qGray(image.pixel(60, 80)), qGray(image.pixel(60, 20)));
 }
 
+// A large shape's shadow is its corners' blur with the edges stretched between them: along each edge it
+// is even, with no seam where the pieces meet, at any scale; and it matches a small shape's at the corners.
+TEST(ShadowToken, aLargeShapesShadowIsEvenAlongItsEdges) {
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(dpr);
+        QImage image(QSize(560, 420) * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        const QRectF shape(80, 80, 400, 260);
+        {
+            QPainter p(&image);
+            paintShadow(p, shape, 12, ShadowToken::lg, true);
+        }
+        const auto gray = [&](double x, double y) { return qGray(image.pixel(int(x * dpr), int(y * dpr))); };
+        const double reach = ShadowToken::lg.reach();
+        const double inner = 12 + reach + 2;
+        // Above the shape, to its left and right, below it: one value all along the straight part.
+        const struct {
+            double x0, y0, dx, dy;
+            int steps;
+        } edges[] = {
+            {shape.left() + inner, shape.top() + 4, 1, 0, int(shape.width() - 2 * inner)},
+            {shape.left() - 8, shape.top() + inner + 12, 0, 1, int(shape.height() - 2 * inner - 12)},
+            {shape.right() + 8, shape.top() + inner + 12, 0, 1, int(shape.height() - 2 * inner - 12)},
+            {shape.left() + inner, shape.bottom() + 20, 1, 0, int(shape.width() - 2 * inner)},
+        };
+        for (const auto& edge : edges) {
+            const int first = gray(edge.x0, edge.y0);
+            EXPECT_LT(first, 255);
+            for (int i = 0; i < edge.steps; ++i)
+                ASSERT_NEAR(gray(edge.x0 + i * edge.dx, edge.y0 + i * edge.dy), first, 1)
+                    << "at " << edge.x0 + i * edge.dx << ", " << edge.y0 + i * edge.dy;
+        }
+        EXPECT_EQ(gray(4, 4), 255);
+    }
+}
+
 } // namespace
