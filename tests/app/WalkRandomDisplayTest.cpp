@@ -34,6 +34,7 @@
 #include "design/DialogHost.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "people/views/PeopleScreen.h"
@@ -100,7 +101,7 @@ const StepKind stepKinds[] = {
     {"ws", 5},      // switch workspace
     {"title", 8},   // the Brain, an entry, words into its title
     {"summary", 3}, // the Brain, an entry, words into its summary
-    {"part", 4},    // the Brain, an entry, words into a line of its analysis or a point, left or not
+    {"part", 5},    // the Brain, an entry, words into a line of its analysis or a point, left or not
     {"quit", 4},    // Quit and start again
     {"quick", 3},   // quick ask: a question, half of another, Open in window
     {"close", 3},   // close the window, and a link brings it back
@@ -114,7 +115,7 @@ const StepKind stepKinds[] = {
     {"again", 4},   // Ask again or Think harder on the newest answer
     {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
     {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
-    {"card", 4},    // an action card's Confirm, Cancel or Undo; with none, a question that asks for one
+    {"card", 5},    // an action card's Confirm, Cancel or Undo; with none, a question that asks for one
     {"dialog", 4},  // Share, New workspace or an event: typed into, then done or cancelled
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
@@ -598,8 +599,9 @@ protected:
         const auto within = [&](QWidget* outer) {
             return outer && (outer == focus || outer->isAncestorOf(focus));
         };
-        if (within(pressed) || within(mainView()->placeView()) || !question().isEmpty() ||
-            !window->isAncestorOf(focus))
+        // The pressed control, disabled for its press, holds them by the stop laid in its place.
+        if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
+            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus))
             return;
         if (firstTime("keys on a neighbour", press))
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
