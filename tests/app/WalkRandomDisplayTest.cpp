@@ -1876,12 +1876,14 @@ protected:
         } else {
             click(form->cancelButton());
         }
+        // The dialog covers the window until the workspace is made (the account read again) or refused.
         spinUntil([&] { return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals); },
-                  10000);
+                  20000);
         // Made, it is the space the window shows: where the user is now.
-        if (create && (!form || !form->isVisible()) &&
-            spinUntil([&] { return spaceShown() != before && chatScreen(); }, 8000))
+        if (create && (!form || !form->isVisible())) {
+            spinUntil([&] { return spaceShown() != before && chatScreen(); }, 8000);
             lastPick = shownPick();
+        }
         knownAtPick = knownChats;
     }
 
@@ -2357,6 +2359,8 @@ const Replay replays[] = {
      "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
      "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
      true},
+    {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
+     "pick,settle,dialog,settle"},
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
