@@ -1765,15 +1765,22 @@ protected:
                                                    {QStringLiteral("cancel"), QStringLiteral("off")},
                                                    {QStringLiteral("undo"), QStringLiteral("undone")}};
         for (auto it = cardPresses.begin(); it != cardPresses.end(); it = cardPresses.erase(it)) {
-            const QString held = storedCardState(it->chat, it.key());
+            // An answer asked again or a question edited before it takes the card out of its chat: then only
+            // a confirmation leaves a trace, its decision.
+            QString held = storedCardState(it->chat, it.key());
+            const int decided = std::atoi(
+                query("SELECT COUNT(*) FROM card_decisions WHERE card = '" + it.key().toStdString() + "'")
+                    .c_str());
+            if (held.isEmpty() && it->action == QLatin1String("confirm") && decided > 0)
+                held = meant.value(it->action);
+            if (held.isEmpty() && it->action != QLatin1String("confirm"))
+                continue;
             const QString path = it->action == QLatin1String("undo") ? QStringLiteral("/api/undo/")
                                                                      : QStringLiteral("/api/ask/card");
             const bool refused = refusedSince(path, it->refusals);
-            const std::string decisions =
-                query("SELECT COUNT(*) FROM card_decisions WHERE card = '" + it.key().toStdString() + "'");
-            if (std::atoi(decisions.c_str()) > 1 && firstTime("decided twice", it.key()))
+            if (decided > 1 && firstTime("decided twice", it.key()))
                 breakFound("decided twice", "the card " + it.key() + " was carried out " +
-                                                QString::fromStdString(decisions) + " times");
+                                                QString::number(decided) + " times");
             if (held != meant.value(it->action) && !refused && firstTime("card lost", it.key()))
                 breakFound("card lost", it->action + " pressed on the card " + it.key() + " of " + it->chat +
                                             "; the service holds it " + held);
