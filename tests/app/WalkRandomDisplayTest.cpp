@@ -1451,6 +1451,20 @@ protected:
                 }
             });
         click(button);
+        // With questions after the answer, the press asks first: the keys are in what it opened, and the user
+        // answers either way.
+        DialogHost* host = DialogHost::of(window->root());
+        if (question().isEmpty() && spinUntil([&] { return userDialogOpen(); }, harder ? 1000 : 300)) {
+            checkKeysAfterPress(host, label);
+            const bool go = rng() % 2;
+            std::cout << "  asked first: " << (go ? label.toStdString() : "Cancel") << std::endl;
+            if (go)
+                click(questionButton(true));
+            else
+                QTest::keyClick(keys, Qt::Key_Escape);
+            spinUntil([&] { return !userDialogOpen(); }, 3000);
+            return;
+        }
         if (question().isEmpty())
             checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label);
     }
@@ -2365,6 +2379,11 @@ const Replay replays[] = {
     {"a chat that did not open, said while quick ask was open, taken as the pick after Open in window", 12015,
      "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
      "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
+     true},
+    {"Ask again on an answer with questions after it: the keys in the question it asks first", 700311,
+     "type,name,ret,type,new,ws,name,dpick,quit,pick,dialog,palette,pick,edit,settle,wait,new,type,ret,part,"
+     "dpick,"
+     "name,ret,pick,type,ret,type,again,settle",
      true},
     {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
      "pick,settle,dialog,settle"},
