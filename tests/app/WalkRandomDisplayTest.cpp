@@ -1902,7 +1902,8 @@ protected:
                   20000);
         // Made, it is the space the window shows: where the user is now.
         if (create && (!form || !form->isVisible())) {
-            spinUntil([&] { return spaceShown() != before && chatScreen(); }, 8000);
+            spinUntil([&] { return spaceShown() != before && chatScreen() && chatScreen()->showsHome(); },
+                      8000);
             lastPick = shownPick();
         }
         knownAtPick = knownChats;
