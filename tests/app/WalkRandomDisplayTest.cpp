@@ -2386,6 +2386,11 @@ const Replay replays[] = {
      "dpick,"
      "name,ret,pick,type,ret,type,again,settle",
      true},
+    {"Think harder's levels open while a link's chat replaced the thread: the menu freed twice", 700500,
+     "title,title,palette,ret,tab,ret,type,name,edit,settle,pick,link,part,dialog,ws,title,title,pick,wait,"
+     "wait,"
+     "again,settle,ws,wait,keep,palette,quit,settle,quick,again,edit,type,link,again,settle",
+     true},
     {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
      "pick,settle,dialog,settle"},
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
