@@ -1,4 +1,5 @@
 #include "design/SelectableText.h"
+#include "design/OwnedMenu.h"
 
 #include "design/MenuAnchor.h"
 
@@ -74,14 +75,14 @@ bool SelectableText::takeKey(QKeyEvent* event, const QString& selected,
 
 void SelectableText::showMenu(QWidget* owner, const QPoint& global, const QString& selected,
                               const std::function<void()>& selectAll) {
-    QMenu menu(owner);
-    QAction* copy = menu.addAction(QApplication::translate("SelectableText", "Copy"));
+    QMenu* menu = OwnedMenu::make(owner);
+    QAction* copy = menu->addAction(QApplication::translate("SelectableText", "Copy"));
     copy->setEnabled(!selected.isEmpty());
-    QObject::connect(copy, &QAction::triggered, &menu,
+    QObject::connect(copy, &QAction::triggered, menu,
                      [selected] { QApplication::clipboard()->setText(selected); });
-    QAction* all = menu.addAction(QApplication::translate("SelectableText", "Select All"));
-    QObject::connect(all, &QAction::triggered, &menu, selectAll);
-    menu.exec(global);
+    QAction* all = menu->addAction(QApplication::translate("SelectableText", "Select All"));
+    QObject::connect(all, &QAction::triggered, menu, selectAll);
+    OwnedMenu::exec(menu, global);
 }
 
 } // namespace nolvar

@@ -15,14 +15,26 @@
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/QuestionView.h"
 #include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "brain/views/AnalysisView.h"
+#include "brain/views/EditStop.h"
 #include "brain/views/FreeText.h"
+#include "brain/views/PointText.h"
+#include "brain/views/PointsEditor.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventForm.h"
+#include "calendar/model/CalendarModel.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/IconButton.h"
 #include "design/InputField.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "people/views/PeopleScreen.h"
@@ -34,6 +46,7 @@
 #include "settings/ProfileCard.h"
 #include "settings/SettingsScreen.h"
 #include "shell/AccountRow.h"
+#include "shell/NewWorkspaceForm.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/RenameForm.h"
@@ -49,12 +62,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
@@ -84,6 +101,7 @@ const StepKind stepKinds[] = {
     {"ws", 5},      // switch workspace
     {"title", 8},   // the Brain, an entry, words into its title
     {"summary", 3}, // the Brain, an entry, words into its summary
+    {"part", 5},    // the Brain, an entry, words into a line of its analysis or a point, left or not
     {"quit", 4},    // Quit and start again
     {"quick", 3},   // quick ask: a question, half of another, Open in window
     {"close", 3},   // close the window, and a link brings it back
@@ -97,6 +115,8 @@ const StepKind stepKinds[] = {
     {"again", 4},   // Ask again or Think harder on the newest answer
     {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
     {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
+    {"card", 5},    // an action card's Confirm, Cancel or Undo; with none, a question that asks for one
+    {"dialog", 4},  // Share, New workspace or an event: typed into, then done or cancelled
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
 };
@@ -193,10 +213,20 @@ protected:
                 await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
             ASSERT_TRUE(reply && reply->ok());
             entries.append((**reply)["memory"]["id"].text());
-            // Each with a summary to type into.
+            // Each with a summary, an analysis, a decision and an action point to type into.
             ASSERT_TRUE(
                 db.exec("UPDATE brain SET summary = 'What it holds.', summary_state = 'ready' WHERE id = ?",
                         {entries.last().toStdString()}));
+            const QJsonObject fields{
+                {"kind", "note"},
+                {"summary", "What it holds."},
+                {"summary_state", "ready"},
+                {"key_takeaways", "What stood out\n- The first plan\n- The second plan"},
+                {"decisions", QJsonArray{"Ship it in May"}},
+                {"action_items", QJsonArray{QJsonObject{{"task", "Send the deck"}, {"owner", "Ana"}}}}};
+            ASSERT_TRUE(db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
+                                {entries.last().toStdString(),
+                                 QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString()}));
         }
         for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
@@ -519,17 +549,19 @@ protected:
                 ++it;
                 continue;
             }
-            const QString held = QString::fromStdString(
-                query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
+            const QString held = heldPart(field, id);
             // Its save's failure said, whatever failed (a connection lost on the way is no drawn refusal).
             const auto failureSaid = [&] {
+                const QString part = QString(field).replace(QLatin1Char('_'), QLatin1Char(' '));
                 for (qsizetype i = titleSaid.value(it.key()); i < said.size(); ++i)
-                    if (said[i].text.startsWith(QStringLiteral("The ") + field + QStringLiteral(" of ")))
+                    if (said[i].text.startsWith(QStringLiteral("The ") + part + QStringLiteral(" of ")))
                         return true;
                 return false;
             };
-            if (held != it.value() &&
-                !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())) &&
+            // A title or summary is stored as typed; an analysis or a point is cleaned up around its words.
+            const bool whole = field == QLatin1String("title") || field == QLatin1String("summary");
+            const bool kept = whole ? held == it.value() : held.contains(titleMarkers.value(it.key()));
+            if (!kept && !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())) &&
                 !failureSaid())
                 breakFound(field.toStdString() + " lost",
                            "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
@@ -537,6 +569,25 @@ protected:
             it = titles.erase(it);
         }
         titlesLeft.clear();
+        checkCards();
+        checkMade();
+    }
+
+    // What the service holds of a part of entry `id`: a text, or a list's items one a line.
+    QString heldPart(const QString& field, const QString& id) {
+        if (field == QLatin1String("title") || field == QLatin1String("summary"))
+            return QString::fromStdString(
+                query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
+        const QJsonValue value =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(
+                    query("SELECT fields FROM brain_entries WHERE memory_id = '" + id.toStdString() + "'")))
+                .object()
+                .value(field);
+        QStringList items;
+        for (const QJsonValue& item : value.toArray())
+            items << (item.isString() ? item.toString() : item.toObject().value("task").toString());
+        return value.isString() ? value.toString() : items.join(QLatin1Char('\n'));
     }
 
     // After a press the keys are on the pressed control, or in the place or the question it opened: never on
@@ -551,8 +602,9 @@ protected:
         const auto within = [&](QWidget* outer) {
             return outer && (outer == focus || outer->isAncestorOf(focus));
         };
-        if (within(pressed) || within(mainView()->placeView()) || !question().isEmpty() ||
-            !window->isAncestorOf(focus))
+        // The pressed control, disabled for its press, holds them by the stop laid in its place.
+        if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
+            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus))
             return;
         if (firstTime("keys on a neighbour", press))
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
@@ -874,15 +926,16 @@ protected:
 
     // Words typed at the end of the field that has the keys, remembered with the box the screen shows as
     // they are typed.
-    QString typeMarkerAtEnd() {
+    QString typeMarkerAtEnd(const QString& before = QString()) {
         QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
         const QString marker = nextMarker();
-        type(QStringLiteral(" ") + marker);
+        type(QStringLiteral(" ") + before + marker);
         origins.insert(marker, {shownPick(), spaceOf(shownPick())});
         return marker;
     }
 
-    void typeInBox() {
+    // `before` goes ahead of the marker: a word that makes the answer a card.
+    void typeInBox(const QString& before = QString()) {
         ChatScreen* screen = chatScreen();
         if (!screen || !screen->composer() || !question().isEmpty())
             return;
@@ -893,7 +946,7 @@ protected:
         spinUntil([&] { return field->hasFocus() || !field->isVisible(); }, 2000);
         if (!field->isVisible() || !field->hasFocus())
             return;
-        const QString marker = typeMarkerAtEnd();
+        const QString marker = typeMarkerAtEnd(before);
         const QString box = origins.value(marker).box;
         drafts[box].append(marker);
         std::cout << "  typed " << marker.toStdString() << " into " << box.toStdString() << std::endl;
@@ -987,13 +1040,147 @@ protected:
         // What the field shows is what the user means to keep.
         if (!text())
             return;
+        recordTyped(field, id, text()->draft(), marker);
+    }
+
+    // Words typed into a part of entry `id`, as the field shows them: the service's to keep once left.
+    void recordTyped(const QString& field, const QString& id, const QString& shown, const QString& marker) {
         const QString key = field + QLatin1Char(' ') + id;
-        titles.insert(key, text()->draft());
+        titles.insert(key, shown);
+        titleMarkers.insert(key, marker);
         titlesLeft.remove(id);
         titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
         titleSaid.insert(key, int(said.size()));
         titleQuits.insert(key, quits);
-        std::cout << "  " << key.toStdString() << ": " << text()->draft().toStdString() << std::endl;
+        std::cout << "  " << key.toStdString() << ": " << shown.toStdString() << std::endl;
+    }
+
+    // The key of the entry's text being typed in ("title", "summary", "analysis", "Decision/0", "Action
+    // point/1"...): the field with the keys on the entry page; empty when none has them.
+    QString editedKey() const {
+        EntryPage* page = shownScreen<EntryPage>();
+        QWidget* focus = QApplication::focusWidget();
+        if (!page || !focus || !page->column()->isAncestorOf(focus) ||
+            !(qobject_cast<QTextEdit*>(focus) || qobject_cast<QLineEdit*>(focus)))
+            return {};
+        return EditStop::keyAt(focus, page->column());
+    }
+    // The part of an entry a key names: what the service stores it as.
+    static QString partOf(const QString& key) {
+        if (key == QLatin1String("analysis"))
+            return QStringLiteral("key_takeaways");
+        if (key.startsWith(QLatin1String("Decision/")))
+            return QStringLiteral("decisions");
+        if (key.startsWith(QLatin1String("Action point/")))
+            return QStringLiteral("action_items");
+        return key;
+    }
+
+    // A click through the window at the middle of `widget`, scrolled into view first as the user would.
+    bool clickThrough(QWidget* widget) {
+        if (!widget || !readyToClick(widget))
+            return false;
+        const QPoint middle = widget->rect().center();
+        if (!widget->visibleRegion().contains(middle))
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureWidgetVisible(widget);
+                    break;
+                }
+        QWidget* top = widget->window();
+        if (!top->windowHandle() || !widget->visibleRegion().contains(middle))
+            return false;
+        hold.cut();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          top->mapFromGlobal(widget->mapToGlobal(middle)));
+        return true;
+    }
+
+    // The Brain, an entry, and words typed at the end of a line of its analysis, a decision or an action
+    // point; then left by Tab, by a click beside the blocks, or not (the next step leaves it).
+    void typeInEntryPart(std::mt19937_64& rng) {
+        if (spaceShown() != personal || !question().isEmpty())
+            return;
+        static const char* const kinds[] = {"analysis", "Decision/", "Action point/"};
+        const QString wanted = QString::fromLatin1(kinds[rng() % 3]);
+        const QString id = entries.at(int(rng() % entries.size()));
+        const quint64 drawn = rng();
+        const int how = int(rng() % 3);
+        const auto editing = [&] { return editedKey().startsWith(wanted); };
+        if (lastPick != QStringLiteral("entry:") + id || !editing()) {
+            openFromSidebar(QStringLiteral("Brain"));
+            app->receiveLink("tesquaar://entry?id=" + id);
+            lastPick = QStringLiteral("entry:") + id;
+        }
+        QPointer<EntryPage> page;
+        // What the user clicks to type there: a line of the analysis, or a point.
+        const auto targets = [&] {
+            QList<QWidget*> found;
+            if (!page)
+                return found;
+            if (wanted == QLatin1String("analysis")) {
+                if (auto* view = page->column()->findChild<AnalysisView*>())
+                    for (RunLabel* line : view->findChildren<RunLabel*>())
+                        if (line->isVisible() && !line->text().isEmpty())
+                            found.append(line);
+            } else if (PointsEditor* points =
+                           wanted == QLatin1String("Decision/") ? page->decisions() : page->actionPoints()) {
+                for (PointText* point : points->findChildren<PointText*>())
+                    if (point->isVisible())
+                        found.append(point);
+            }
+            return found;
+        };
+        const auto ready = [&] {
+            page = shownScreen<EntryPage>();
+            return page && page->model()->loaded() && page->model()->id() == id &&
+                   (editing() || !targets().isEmpty());
+        };
+        // A page whose load failed says so; the user goes on elsewhere.
+        spinUntil(
+            [&] {
+                return ready() || !question().isEmpty() ||
+                       (page && page->failureButton() && page->failureButton()->isVisible());
+            },
+            8000);
+        if (!ready() || !question().isEmpty()) {
+            std::cout << "  the entry's " << wanted.toStdString() << " did not show" << std::endl;
+            return;
+        }
+        if (!editing()) {
+            const QList<QWidget*> shown = targets();
+            if (!clickThrough(shown.at(int(drawn % shown.size()))) ||
+                !spinUntil([&] { return editing() || !page; }, 3000) || !page) {
+                std::cout << "  the entry's " << wanted.toStdString() << " did not open" << std::endl;
+                return;
+            }
+        }
+        QWidget* field = QApplication::focusWidget();
+        QTest::keyClick(keys, Qt::Key_End,
+                        qobject_cast<QLineEdit*>(field) ? Qt::NoModifier : Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        if (!page || !editing())
+            return;
+        field = QApplication::focusWidget();
+        const QString typed = qobject_cast<QTextEdit*>(field) ? qobject_cast<QTextEdit*>(field)->toPlainText()
+                                                              : qobject_cast<QLineEdit*>(field)->text();
+        recordTyped(partOf(editedKey()), id, typed, marker);
+        std::cout << "  then "
+                  << (how == 0   ? "Tab"
+                      : how == 1 ? "a click beside the blocks"
+                                 : "stays")
+                  << std::endl;
+        if (how == 0) {
+            QTest::keyClick(keys, Qt::Key_Tab);
+        } else if (how == 1 && page) {
+            QWidget* top = page->window();
+            hold.cut();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                              top->mapFromGlobal(page->column()->mapToGlobal(QPoint(2, 2))));
+        }
+        if (how != 2 && spinUntil([&] { return !editing(); }, 1000))
+            titlesLeft.insert(id);
     }
 
     // Settings' account tab: the name typed there before is still in its field, stored, or was let go when
@@ -1286,6 +1473,20 @@ protected:
                 }
             });
         click(button);
+        // With questions after the answer, the press asks first: the keys are in what it opened, and the user
+        // answers either way.
+        DialogHost* host = DialogHost::of(window->root());
+        if (question().isEmpty() && spinUntil([&] { return userDialogOpen(); }, harder ? 1000 : 300)) {
+            checkKeysAfterPress(host, label);
+            const bool go = rng() % 2;
+            std::cout << "  asked first: " << (go ? label.toStdString() : "Cancel") << std::endl;
+            if (go)
+                click(questionButton(true));
+            else
+                QTest::keyClick(keys, Qt::Key_Escape);
+            spinUntil([&] { return !userDialogOpen(); }, 3000);
+            return;
+        }
         if (question().isEmpty())
             checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label);
     }
@@ -1384,15 +1585,16 @@ protected:
     void tabAway(std::mt19937_64& rng) {
         if (!question().isEmpty() || !QApplication::focusWidget())
             return;
-        EntryPage* page = shownScreen<EntryPage>();
-        const bool title = page && ((page->titleText() && page->titleText()->isEditing()) ||
-                                    (page->summaryText() && page->summaryText()->isEditing()));
+        // The entry's text being typed in: left once the keys are out of it (Tab from a point's text to its
+        // owner stays in the point).
+        const QString part = partOf(editedKey());
         const bool back = rng() % 2;
         std::cout << "  " << (back ? "Shift+Tab" : "Tab") << " away from "
-                  << (title ? "the entry's text" : QApplication::focusWidget()->metaObject()->className())
+                  << (!part.isEmpty() ? "the entry's " + part.toStdString()
+                                      : QApplication::focusWidget()->metaObject()->className())
                   << std::endl;
         QTest::keyClick(keys, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-        if (title)
+        if (!part.isEmpty() && spinUntil([&] { return partOf(editedKey()) != part; }, 1000))
             titlesLeft.insert(model().place().payload.value_or(QString()));
     }
 
@@ -1519,6 +1721,289 @@ protected:
                   << " opened in the window" << std::endl;
     }
 
+    // The id of the card `card` of the chat on `screen` shows: its answer's, or the last answer's when it
+    // is docked below the thread.
+    static QString cardIdOf(ActionCard* card, ChatScreen& screen) {
+        for (QWidget* up = card->parentWidget(); up && up != &screen; up = up->parentWidget())
+            if (auto* answer = qobject_cast<AnswerView*>(up))
+                return answer->message().card ? answer->message().card->id : QString();
+        const auto& messages = screen.conversation().messages();
+        return !messages.isEmpty() && messages.last().card ? messages.last().card->id : QString();
+    }
+
+    // An action card of the chat shown: its Confirm or Cancel, or Undo once done, pressed with a click or
+    // now and then a double click; with no card to press, a question asking for one is typed and sent.
+    void pressCard(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        const quint64 drawn = rng();
+        const bool cancel = rng() % 2;
+        const bool twice = rng() % 4 == 0;
+        const std::optional<QString> chat = screen->conversation().id();
+        QList<std::pair<QPointer<MButton>, QString>> buttons;
+        for (ActionCard* card : chat ? screen->findChildren<ActionCard*>() : QList<ActionCard*>()) {
+            const QString id = cardIdOf(card, *screen);
+            if (!card->isVisible() || !card->busy().isEmpty() || id.isEmpty())
+                continue;
+            MButton* button = card->state() == QLatin1String("open")
+                                  ? (cancel ? card->cancelButton() : card->confirmButton())
+                              : card->state() == QLatin1String("done") ? card->undoButton()
+                                                                       : nullptr;
+            if (button && readyToClick(button))
+                buttons.append({button, id});
+        }
+        if (buttons.isEmpty()) {
+            std::cout << "  no card: ask for one" << std::endl;
+            typeInBox(QStringLiteral("remind "));
+            returnInBox();
+            return;
+        }
+        const auto [button, id] = buttons.at(int(drawn % buttons.size()));
+        const QString label = button->text();
+        const QString action = label == QLatin1String("Undo") ? QStringLiteral("undo")
+                               : cancel                       ? QStringLiteral("cancel")
+                                                              : QStringLiteral("confirm");
+        const QString path =
+            action == QLatin1String("undo") ? QStringLiteral("/api/undo/") : QStringLiteral("/api/ask/card");
+        std::cout << "  card " << id.toStdString() << ": " << label.toStdString()
+                  << (twice ? " (double click)" : "") << std::endl;
+        cardPresses.insert(id, {*chat, action, refusalsOf(path), saidCount});
+        const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        hold.cut();
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        checkKeysAfterPress(button, label);
+    }
+
+    // The state of card `id` as the service holds it in chat `chat`; empty when it holds no such card.
+    QString storedCardState(const QString& chat, const QString& id) {
+        const auto rows = service->database().query("SELECT message FROM chat_messages WHERE chat = ?",
+                                                    {service::Database::Value(chat.toStdString())});
+        for (const auto& row : rows.value_or(Rows{})) {
+            const QJsonObject card =
+                QJsonDocument::fromJson(QByteArray::fromStdString(service::Database::text(row[0])))
+                    .object()
+                    .value("card")
+                    .toObject();
+            if (card.value("id").toString() == id)
+                return card.value("state").toString(QStringLiteral("open"));
+        }
+        return {};
+    }
+
+    // Each card pressed holds the user's decision at the service (decided once), or its refusal was said;
+    // the card shown says what the service holds.
+    void checkCards() {
+        static const QHash<QString, QString> meant{{QStringLiteral("confirm"), QStringLiteral("done")},
+                                                   {QStringLiteral("cancel"), QStringLiteral("off")},
+                                                   {QStringLiteral("undo"), QStringLiteral("undone")}};
+        for (auto it = cardPresses.begin(); it != cardPresses.end(); it = cardPresses.erase(it)) {
+            // An answer asked again or a question edited before it takes the card out of its chat: then only
+            // a confirmation leaves a trace, its decision.
+            QString held = storedCardState(it->chat, it.key());
+            const int decided = std::atoi(
+                query("SELECT COUNT(*) FROM card_decisions WHERE card = '" + it.key().toStdString() + "'")
+                    .c_str());
+            if (held.isEmpty() && it->action == QLatin1String("confirm") && decided > 0)
+                held = meant.value(it->action);
+            if (held.isEmpty() && it->action != QLatin1String("confirm"))
+                continue;
+            const QString path = it->action == QLatin1String("undo") ? QStringLiteral("/api/undo/")
+                                                                     : QStringLiteral("/api/ask/card");
+            const bool refused = refusedSince(path, it->refusals);
+            if (decided > 1 && firstTime("decided twice", it.key()))
+                breakFound("decided twice", "the card " + it.key() + " was carried out " +
+                                                QString::number(decided) + " times");
+            if (held != meant.value(it->action) && !refused && firstTime("card lost", it.key()))
+                breakFound("card lost", it->action + " pressed on the card " + it.key() + " of " + it->chat +
+                                            "; the service holds it " + held);
+            if (held != meant.value(it->action) && refused && saidCount == it->said &&
+                firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid",
+                           it->action + " on the card " + it.key() + " was refused and nothing said so");
+            ChatScreen* screen = chatScreen();
+            if (!screen || screen->conversation().id() != it->chat)
+                continue;
+            for (ActionCard* card : screen->findChildren<ActionCard*>())
+                if (cardIdOf(card, *screen) == it.key() && card->busy().isEmpty() && card->state() != held &&
+                    firstTime("card shown", it.key()))
+                    breakFound("card shown", "the card " + it.key() + " shows " + card->state() +
+                                                 "; the service holds it " + held);
+        }
+    }
+
+    // A dialog the user opens and types into: the chat's Share (who can open the link picked, then Make a
+    // link or Escape), New workspace (a name typed, then Create or Cancel) or an event of the calendar (a
+    // title typed, then Save or Cancel).
+    void openDialog(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        const int which = int(rng() % 3);
+        const bool done = rng() % 3 != 0;
+        const bool byKeys = rng() % 2;
+        if (which == 0)
+            shareChat(done);
+        else if (which == 1)
+            newWorkspace(done, byKeys);
+        else
+            newEvent(done);
+    }
+
+    void shareChat(bool make) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || screen->showsHome() || !screen->thread() || !screen->conversation().id())
+            return;
+        const QString chat = *screen->conversation().id();
+        MButton* share = screen->thread()->shareButton();
+        if (!share || !readyToClick(share))
+            return;
+        std::cout << "  share " << chat.toStdString() << (make ? ": Make a link" : ": Escape") << std::endl;
+        click(share);
+        QPointer<ChatShareForm> form;
+        if (!spinUntil([&] { return (form = screen->shareForm()) && form->isVisible() && form->isLoaded(); },
+                       8000) ||
+            !form) {
+            // Its load failed: said, and the dialog closed or left to close.
+            if (userDialogOpen())
+                QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        if (!make) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        shares.insert(chat, {refusalsOf(QStringLiteral("/api/chats/") + chat), saidCount});
+        MButton* save = form->saveButton();
+        click(save);
+        checkKeysAfterPress(save, QStringLiteral("Make a link"));
+        // Made, the link shows; the user closes the dialog.
+        spinUntil([&] { return !form || !form->isBusy(); }, 8000);
+        if (form && form->isVisible())
+            QTest::keyClick(keys, Qt::Key_Escape);
+    }
+
+    void newWorkspace(bool create, bool byKeys) {
+        click(rail()->workspaceSwitch());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, QStringLiteral("New workspace"));
+        QPointer<NewWorkspaceForm> form;
+        if (!spinUntil(
+                [&] {
+                    form = window->root()->findChild<NewWorkspaceForm*>();
+                    return form && form->isVisible() && form->nameField()->editor()->hasFocus();
+                },
+                3000))
+            return;
+        const QString name = QStringLiteral("Club ") + nextMarker();
+        type(name);
+        if (!form)
+            return;
+        std::cout << "  new workspace \"" << name.toStdString()
+                  << "\": " << (create ? (byKeys ? "Return" : "Create") : (byKeys ? "Escape" : "Cancel"))
+                  << std::endl;
+        const int refusals = refusalsOf(QStringLiteral("/api/workspaces"));
+        const QString before = spaceShown();
+        if (create) {
+            spaces.insert(name, {refusals, saidCount});
+            if (byKeys)
+                QTest::keyClick(keys, Qt::Key_Return);
+            else
+                click(form->createButton());
+        } else if (byKeys) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        } else {
+            click(form->cancelButton());
+        }
+        // The dialog covers the window until the workspace is made (the account read again) or refused.
+        spinUntil([&] { return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals); },
+                  20000);
+        // Made, it is the space the window shows: where the user is now.
+        if (create && (!form || !form->isVisible())) {
+            spinUntil([&] { return spaceShown() != before && chatScreen() && chatScreen()->showsHome(); },
+                      8000);
+            lastPick = shownPick();
+        }
+        knownAtPick = knownChats;
+    }
+
+    void newEvent(bool save) {
+        openFromSidebar(QStringLiteral("Calendar"));
+        lastPick = QStringLiteral("place");
+        QPointer<CalendarScreen> screen;
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<CalendarScreen>();
+                    return (screen && screen->model()->loaded() && readyToClick(screen->newButton())) ||
+                           !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        click(screen->newButton());
+        const auto form = [&]() -> EventForm* {
+            EventForm* open = screen ? screen->editor() : nullptr;
+            return open && open->isVisible() ? open : nullptr;
+        };
+        if (!spinUntil([&] { return form() && readyToClick(form()->titleField()->editor()); }, 3000))
+            return;
+        click(form()->titleField()->editor());
+        const QString title = QStringLiteral("Meet ") + nextMarker();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(title);
+        if (!form())
+            return;
+        std::cout << "  event \"" << title.toStdString() << "\": " << (save ? "Save" : "Cancel") << std::endl;
+        const int refusals = refusalsOf(QStringLiteral("/api/events"));
+        if (save) {
+            events.insert(title, {refusals, saidCount});
+            MButton* button = form()->saveButton();
+            click(button);
+            checkKeysAfterPress(button, button->text());
+        } else {
+            click(form()->cancelButton());
+        }
+        spinUntil([&] { return !form() || refusedSince("/api/events", refusals); }, 8000);
+    }
+
+    // What the user made in a dialog is stored once, or its refusal was said.
+    void checkMade() {
+        const auto check = [&](QHash<QString, Made>& made, const std::string& what, const std::string& count,
+                               const QString& path) {
+            for (auto it = made.begin(); it != made.end(); it = made.erase(it)) {
+                const int held = std::atoi(query(count + "'" + it.key().toStdString() + "'").c_str());
+                const bool refused = refusedSince(path, it->refusals);
+                if (held > 1 && firstTime("made twice", it.key()))
+                    breakFound("made twice", "the " + QString::fromStdString(what) + " \"" + it.key() +
+                                                 "\" is stored " + QString::number(held) + " times");
+                if (held == 0 && !refused && firstTime(what + " lost", it.key()))
+                    breakFound(what + " lost", "made the " + QString::fromStdString(what) + " \"" + it.key() +
+                                                   "\"; the service holds none");
+                if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
+                    breakFound("refusal unsaid", "making the " + QString::fromStdString(what) + " \"" +
+                                                     it.key() + "\" was refused and nothing said so");
+            }
+        };
+        check(spaces, "workspace",
+              "SELECT COUNT(*) FROM workspaces WHERE name = ", QStringLiteral("/api/workspaces"));
+        check(events, "event",
+              "SELECT COUNT(*) FROM events WHERE removed = 0 AND title = ", QStringLiteral("/api/events"));
+        for (auto it = shares.begin(); it != shares.end(); it = shares.erase(it)) {
+            const int held = std::atoi(
+                query("SELECT COUNT(*) FROM chat_shares WHERE chat = '" + it.key().toStdString() + "'")
+                    .c_str());
+            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            if (held == 0 && !refused && firstTime("share lost", it.key()))
+                breakFound("share lost", "made a link to " + it.key() + "; the service holds none");
+            if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid", "the link to " + it.key() + " was refused and nothing said so");
+        }
+    }
+
     // ---- The walk
     // -------------------------------------------------------------------------------------------
 
@@ -1551,6 +2036,11 @@ protected:
         stopped.clear();
         titleRefusals.clear();
         titleSaid.clear();
+        titleMarkers.clear();
+        cardPresses.clear();
+        spaces.clear();
+        events.clear();
+        shares.clear();
         sentAt.clear();
         entries.clear();
         SetUp();
@@ -1684,6 +2174,8 @@ protected:
             typeInEntry(rng, QStringLiteral("title"));
         else if (name == QLatin1String("summary"))
             typeInEntry(rng, QStringLiteral("summary"));
+        else if (name == QLatin1String("part"))
+            typeInEntryPart(rng);
         else if (name == QLatin1String("quit"))
             quitAndStart(rng);
         else if (name == QLatin1String("quick"))
@@ -1706,6 +2198,10 @@ protected:
             editQuestion(rng);
         else if (name == QLatin1String("keep"))
             keepAnswer(rng);
+        else if (name == QLatin1String("card"))
+            pressCard(rng);
+        else if (name == QLatin1String("dialog"))
+            openDialog(rng);
         else if (name == QLatin1String("wait"))
             QTest::qWait(int(rng() % 2500));
         else if (name == QLatin1String("settle"))
@@ -1753,6 +2249,8 @@ protected:
     // The failures said before it was typed.
     QHash<QString, int> titleSaid;
     QHash<QString, int> titleQuits;
+    // The marker typed last into each, which an analysis or a point keeps however it is cleaned up.
+    QHash<QString, QString> titleMarkers;
     // The name last typed in Settings, until it is seen kept, stored or let go, and the refusals of the
     // profile's changes before.
     QString typedName;
@@ -1797,6 +2295,22 @@ protected:
         int said = 0;
     };
     QHash<QString, Rename> renames;
+    // Cards pressed: the chat, the decision, the refusals of such presses and the toasts said before.
+    struct CardPress {
+        QString chat;
+        QString action;
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, CardPress> cardPresses;
+    // Made in a dialog (keyed by name, title or chat): the refusals of such requests and the toasts before.
+    struct Made {
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, Made> spaces;
+    QHash<QString, Made> events;
+    QHash<QString, Made> shares;
     // Entries whose typed title the user left (Tab) while the page stays.
     QSet<QString> titlesLeft;
     // Words of questions the user stopped.
@@ -1901,6 +2415,18 @@ const Replay replays[] = {
      "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
      "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
      true},
+    {"Ask again on an answer with questions after it: the keys in the question it asks first", 700311,
+     "type,name,ret,type,new,ws,name,dpick,quit,pick,dialog,palette,pick,edit,settle,wait,new,type,ret,part,"
+     "dpick,"
+     "name,ret,pick,type,ret,type,again,settle",
+     true},
+    {"Think harder's levels open while a link's chat replaced the thread: the menu freed twice", 700500,
+     "title,title,palette,ret,tab,ret,type,name,edit,settle,pick,link,part,dialog,ws,title,title,pick,wait,"
+     "wait,"
+     "again,settle,ws,wait,keep,palette,quit,settle,quick,again,edit,type,link,again,settle",
+     true},
+    {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
+     "pick,settle,dialog,settle"},
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},

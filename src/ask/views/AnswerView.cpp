@@ -1,4 +1,5 @@
 #include "ask/views/AnswerView.h"
+#include "design/OwnedMenu.h"
 
 #include "design/MenuItem.h"
 
@@ -263,8 +264,7 @@ void AnswerView::rebuild() {
             IconButton* harder = add(u"chevrons-up", QStringLiteral("Think harder"), false, busy);
             m_waitWhileBusy << harder;
             connect(harder, &QAbstractButton::clicked, this, [this, harder] {
-                QMenu menu(this);
-                QMenu* levels = &menu;
+                QMenu* levels = OwnedMenu::make(this);
                 levels->setObjectName(QStringLiteral("thinkHarder"));
                 for (const auto& level : m_message.up) {
                     // Two lines each: the level, then its cost or when it returns.
@@ -286,7 +286,7 @@ void AnswerView::rebuild() {
                 // In a loop of its own: a level that asks first (quick ask's question box) takes the keys
                 // only once the menu is gone.
                 MenuAnchor::anchor(harder, levels);
-                levels->exec(harder->mapToGlobal(QPoint(0, harder->height())));
+                OwnedMenu::exec(levels, harder->mapToGlobal(QPoint(0, harder->height())));
             });
         }
         IconButton* keepButton =
@@ -440,15 +440,15 @@ void AnswerView::again(const QString& level, const QString& action, std::functio
 void AnswerView::contextMenuEvent(QContextMenuEvent* event) {
     if (m_message.card)
         return;
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Copy"), this, [this] { copy(); });
-    menu.addAction(QStringLiteral("Ask again"), this, [this] { askAgain(); });
+    QMenu* menu = OwnedMenu::make(this);
+    menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+    menu->addAction(QStringLiteral("Ask again"), this, [this] { askAgain(); });
     for (const auto& level : m_message.up)
         if (level.times) {
             const QString name = level.level;
-            menu.addAction(level.label, this, [this, name] { thinkHarder(name); });
+            menu->addAction(level.label, this, [this, name] { thinkHarder(name); });
         }
-    menu.exec(event->globalPos());
+    OwnedMenu::exec(menu, event->globalPos());
 }
 
 } // namespace nolvar

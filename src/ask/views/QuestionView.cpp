@@ -1,4 +1,5 @@
 #include "ask/views/QuestionView.h"
+#include "design/OwnedMenu.h"
 
 #include "design/Appearance.h"
 #include "design/ChipImage.h"
@@ -511,10 +512,10 @@ void QuestionView::changeEvent(QEvent* event) {
 }
 
 void QuestionView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Copy"), this, [this] { copy(); });
-    menu.addAction(QStringLiteral("Edit"), this, [this] { startEditing(); });
-    menu.exec(event->globalPos());
+    QMenu* menu = OwnedMenu::make(this);
+    menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+    menu->addAction(QStringLiteral("Edit"), this, [this] { startEditing(); });
+    OwnedMenu::exec(menu, event->globalPos());
 }
 
 } // namespace nolvar

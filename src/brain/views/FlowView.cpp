@@ -1,4 +1,5 @@
 #include "brain/views/FlowView.h"
+#include "design/OwnedMenu.h"
 
 #include "design/BrandText.h"
 #include "design/Compact.h"
@@ -54,9 +55,9 @@ void paintCard(QPainter& p, const QRectF& r, const QWidget* w) {
 }
 
 void copyMenu(QWidget* owner, QContextMenuEvent* event, const QString& text) {
-    QMenu menu(owner);
-    menu.addAction(QObject::tr("Copy"), owner, [text] { QGuiApplication::clipboard()->setText(text); });
-    menu.exec(event->globalPos());
+    QMenu* menu = OwnedMenu::make(owner);
+    menu->addAction(QObject::tr("Copy"), owner, [text] { QGuiApplication::clipboard()->setText(text); });
+    OwnedMenu::exec(menu, event->globalPos());
 }
 
 // Caption lines in the intro style: the brand text font and its line spacing.

@@ -1,4 +1,5 @@
 #include "brain/views/MindMapView.h"
+#include "design/OwnedMenu.h"
 
 #include "design/BrandText.h"
 #include "design/Compact.h"
@@ -215,9 +216,9 @@ void MindMapView::contextMenuEvent(QContextMenuEvent* event) {
             lines.append(QStringLiteral("  - ") + leaf);
     }
     const QString text = lines.join(QLatin1Char('\n'));
-    QMenu menu(this);
-    menu.addAction(tr("Copy"), this, [text] { QGuiApplication::clipboard()->setText(text); });
-    menu.exec(event->globalPos());
+    QMenu* menu = OwnedMenu::make(this);
+    menu->addAction(tr("Copy"), this, [text] { QGuiApplication::clipboard()->setText(text); });
+    OwnedMenu::exec(menu, event->globalPos());
 }
 
 void MindMapView::paintEvent(QPaintEvent*) {

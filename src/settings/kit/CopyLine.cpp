@@ -1,4 +1,5 @@
 #include "settings/kit/CopyLine.h"
+#include "design/OwnedMenu.h"
 #include "design/PlainTip.h"
 
 #include "design/Fonts.h"
@@ -61,9 +62,9 @@ protected:
             QApplication::clipboard()->setText(whole, QClipboard::Selection);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
-        QMenu menu(this);
-        QAction* copy = menu.addAction(QStringLiteral("Copy"));
-        if (menu.exec(event->globalPos()) == copy)
+        QMenu* menu = OwnedMenu::make(this);
+        QAction* copy = menu->addAction(QStringLiteral("Copy"));
+        if (OwnedMenu::exec(menu, event->globalPos()) == copy)
             QApplication::clipboard()->setText(whole, QClipboard::Clipboard);
     }
 };

@@ -33,7 +33,9 @@
 #include "support/Xdotool.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -566,6 +568,45 @@ TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
         20000));
     EXPECT_FALSE(chat->thread()->lastAnswer()->button(QStringLiteral("Think harder")));
     EXPECT_EQ(chat->conversation().messages().size(), 2);
+}
+
+// Think harder's levels open in a loop of their own: the answer going meanwhile (another chat opened by a
+// link replacing the thread) takes the menu with it, and the app goes on in the chat opened.
+TEST_F(ChatServiceDisplay, AnAnswerGoingWhileItsLevelsAreOpenTakesTheirMenuWithIt) {
+    ChatScreen* chat = screen();
+    chat->composer()->control().setText(QStringLiteral("What did we plan for the launch?"));
+    chat->composer()->send();
+    QPointer<AnswerView> answer;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            answer = chat->thread() ? chat->thread()->lastAnswer() : nullptr;
+            return answer && !chat->conversation().busy();
+        },
+        20000));
+    QPointer<IconButton> harder = answer->button(QStringLiteral("Think harder"));
+    ASSERT_TRUE(harder);
+    // While the levels are open: a link to another chat, then Escape once the answer is gone (or late).
+    QPointer<QMenu> levels;
+    bool linked = false;
+    QElapsedTimer open;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!linked && shown && shown->objectName() == QLatin1String("thinkHarder")) {
+            levels = shown;
+            linked = true;
+            open.start();
+            model().openLink(QStringLiteral("tesquaar://chat?id=welcome-chat"));
+        } else if (linked && levels && (!answer || open.elapsed() > 10000)) {
+            QTest::keyClick(levels, Qt::Key_Escape);
+        }
+    });
+    watch.start(20);
+    click(harder);
+    ASSERT_TRUE(spinUntil([&] { return linked && !levels; }, 15000));
+    watch.stop();
+    EXPECT_FALSE(answer) << "the answer stayed while its levels were open";
+    EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(QStringLiteral("welcome-chat")); }));
 }
 
 // Asking an earlier question again drops every question and answer after it: Ask again, Think harder and
