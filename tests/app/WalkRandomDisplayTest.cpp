@@ -668,10 +668,20 @@ protected:
         // Through the window, as the window system hands clicks on: press and release, and for a double
         // click the second press made a double click by Qt.
         const QPoint point = keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint()));
+        // What the pointer is on as the user clicks: a cover over the row (the palette's scrim, a toast)
+        // takes the click, and the second press of a double click on the row that came under it after the
+        // first picks nothing either.
+        QWidget* under = window->childAt(point);
+        const bool onRow = under && (under == list || list->isAncestorOf(under));
         if (twice)
             QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
             QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        if (!onRow) {
+            std::cout << "  the click fell on " << (under ? under->metaObject()->className() : "nothing")
+                      << ", over the row" << std::endl;
+            return;
+        }
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
         checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
@@ -721,12 +731,24 @@ protected:
         } else if (way == 1) {
             if (!openPalette())
                 return;
-            QString id;
-            for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
-                if (item.label == QLatin1String("Sign out"))
-                    id = item.id;
-            if (id.isEmpty() || !litInPalette(id))
+            // The commands are listed for what is typed, as a user finds them.
+            SearchPalette* palette = window->root()->paletteLayer()->palette();
+            const auto signOutRow = [&] {
+                for (const SearchPalette::Item& item : palette->items())
+                    if (item.label == QLatin1String("Sign out"))
+                        return item.id;
+                return QString();
+            };
+            type(QStringLiteral("sign out"));
+            spinUntil([&] { return !signOutRow().isEmpty(); }, 3000);
+            const QString id = signOutRow();
+            // Not found: the user closes the palette, which would cover the window's next clicks.
+            if (id.isEmpty())
+                QTest::keyClick(keys, Qt::Key_Escape);
+            if (id.isEmpty() || !litInPalette(id)) {
+                std::cout << "  no Sign out in the palette" << std::endl;
                 return;
+            }
             QTest::keyClick(keys, Qt::Key_Return);
         } else {
             QMenu* tray = app->tray().menu();
@@ -1870,6 +1892,17 @@ const Replay replays[] = {
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
+    {"a sign-out from the palette that found no row left it open: a double click on a chat under it", 400057,
+     "signout,dpick,settle"},
+    {"the palette left open over an entry's typed title, then a double click on a chat under its scrim",
+     400055,
+     "settle,again,palette,settle,title,wait,type,type,ret,stop,new,settle,signout,keep,wait,settle,title,"
+     "ret,type,pick,new,task,tab,signout,signout,type,ret,type,title,dpick,keep,settle",
+     true},
+    {"the palette left open over a typed name kept, then a double click on a chat under its scrim", 400057,
+     "ret,signout,task,new,again,task,tab,close,summary,title,pick,tab,signout,again,quick,person,name,wait,"
+     "title,type,dpick,wait,edit,again,settle",
+     true},
 };
 
 } // namespace
