@@ -936,7 +936,7 @@ protected:
                 it.value().removeAll(marker);
     }
 
-    void switchSpace() {
+    void switchSpace(std::mt19937_64& rng) {
         const QString target =
             spaceShown() == QLatin1String("team-studio") ? personal : QStringLiteral("team-studio");
         QString name;
@@ -949,6 +949,14 @@ protected:
             return;
         nolvar::test::pick(menu, name);
         spinUntil([&] { return spaceShown() == target || !question().isEmpty(); }, 8000);
+        // Asked first: kept editing, the switch does not happen; left, it lands only now.
+        if (!question().isEmpty()) {
+            if (answerQuestion(rng)) {
+                std::cout << "  still in " << spaceShown().toStdString() << ", editing" << std::endl;
+                return;
+            }
+            spinUntil([&] { return spaceShown() == target; }, 8000);
+        }
         // Where the switch lands is the user's pick now.
         spinUntil([&] { return chatScreen() != nullptr; }, 3000);
         lastPick = shownPick();
@@ -1678,7 +1686,7 @@ protected:
         else if (name == QLatin1String("ret"))
             returnInBox();
         else if (name == QLatin1String("ws"))
-            switchSpace();
+            switchSpace(rng);
         else if (name == QLatin1String("title"))
             typeInEntry(rng, QStringLiteral("title"));
         else if (name == QLatin1String("summary"))
@@ -1902,6 +1910,12 @@ const Replay replays[] = {
     {"the palette left open over a typed name kept, then a double click on a chat under its scrim", 400057,
      "ret,signout,task,new,again,task,tab,close,summary,title,pick,tab,signout,again,quick,person,name,wait,"
      "title,type,dpick,wait,edit,again,settle",
+     true},
+    {"a workspace switch asked about an edit left open, answered Leave: it lands after the question", 600403,
+     "type,ret,settle,edit,ws,settle"},
+    {"a switch past an edit left open in a chat quick ask opened in the window", 600311,
+     "ret,type,ret,rename,type,ret,edit,wait,type,link,tab,pick,pick,new,close,ws,type,ret,palette,quick,"
+     "type,edit,title,ws,again,title,type,settle",
      true},
 };
 
