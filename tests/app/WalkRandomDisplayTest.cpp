@@ -723,10 +723,20 @@ protected:
         // Through the window, as the window system hands clicks on: press and release, and for a double
         // click the second press made a double click by Qt.
         const QPoint point = keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint()));
+        // What the pointer is on as the user clicks: a cover over the row (the palette's scrim, a toast)
+        // takes the click, and the second press of a double click on the row that came under it after the
+        // first picks nothing either.
+        QWidget* under = window->childAt(point);
+        const bool onRow = under && (under == list || list->isAncestorOf(under));
         if (twice)
             QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
             QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        if (!onRow) {
+            std::cout << "  the click fell on " << (under ? under->metaObject()->className() : "nothing")
+                      << ", over the row" << std::endl;
+            return;
+        }
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
         listedIn.insert(lastPick, spaceShown());
@@ -780,26 +790,24 @@ protected:
                 std::cout << "  the palette did not open" << std::endl;
                 return;
             }
-            // Commands show for the words typed.
+            // The commands are listed for what is typed, as a user finds them.
+            SearchPalette* palette = window->root()->paletteLayer()->palette();
+            const auto signOutRow = [&] {
+                for (const SearchPalette::Item& item : palette->items())
+                    if (item.label == QLatin1String("Sign out"))
+                        return item.id;
+                return QString();
+            };
             type(QStringLiteral("sign out"));
-            QString id;
-            spinUntil(
-                [&] {
-                    for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
-                        if (item.label == QLatin1String("Sign out"))
-                            id = item.id;
-                    return !id.isEmpty();
-                },
-                3000);
-            if (id.isEmpty()) {
-                std::cout << "  no Sign out in the palette's "
-                          << window->root()->paletteLayer()->palette()->items().size() << " rows"
-                          << std::endl;
+            spinUntil([&] { return !signOutRow().isEmpty(); }, 3000);
+            const QString id = signOutRow();
+            // Not found: the user closes the palette, which would cover the window's next clicks.
+            if (id.isEmpty())
                 QTest::keyClick(keys, Qt::Key_Escape);
+            if (id.isEmpty() || !litInPalette(id)) {
+                std::cout << "  no Sign out in the palette" << std::endl;
                 return;
             }
-            if (!litInPalette(id))
-                return;
             QTest::keyClick(keys, Qt::Key_Return);
         } else {
             QMenu* tray = app->tray().menu();
@@ -989,7 +997,7 @@ protected:
                 it.value().removeAll(marker);
     }
 
-    void switchSpace() {
+    void switchSpace(std::mt19937_64& rng) {
         const QString target =
             spaceShown() == QLatin1String("team-studio") ? personal : QStringLiteral("team-studio");
         QString name;
@@ -1002,6 +1010,14 @@ protected:
             return;
         nolvar::test::pick(menu, name);
         spinUntil([&] { return spaceShown() == target || !question().isEmpty(); }, 8000);
+        // Asked first: kept editing, the switch does not happen; left, it lands only now.
+        if (!question().isEmpty()) {
+            if (answerQuestion(rng)) {
+                std::cout << "  still in " << spaceShown().toStdString() << ", editing" << std::endl;
+                return;
+            }
+            spinUntil([&] { return spaceShown() == target; }, 8000);
+        }
         // Where the switch lands is the user's pick now.
         spinUntil([&] { return chatScreen() != nullptr; }, 3000);
         lastPick = shownPick();
@@ -2169,7 +2185,7 @@ protected:
         else if (name == QLatin1String("ret"))
             returnInBox();
         else if (name == QLatin1String("ws"))
-            switchSpace();
+            switchSpace(rng);
         else if (name == QLatin1String("title"))
             typeInEntry(rng, QStringLiteral("title"));
         else if (name == QLatin1String("summary"))
@@ -2374,8 +2390,6 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
-    {"sign out from the palette, found by its words, then a double click on a chat", 800010,
-     "pick,palette,signout,dpick,stop,settle"},
     {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
      "landed",
      500019,
@@ -2430,6 +2444,23 @@ const Replay replays[] = {
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
+    {"a sign-out from the palette that found no row left it open: a double click on a chat under it", 400057,
+     "signout,dpick,settle"},
+    {"the palette left open over an entry's typed title, then a double click on a chat under its scrim",
+     400055,
+     "settle,again,palette,settle,title,wait,type,type,ret,stop,new,settle,signout,keep,wait,settle,title,"
+     "ret,type,pick,new,task,tab,signout,signout,type,ret,type,title,dpick,keep,settle",
+     true},
+    {"the palette left open over a typed name kept, then a double click on a chat under its scrim", 400057,
+     "ret,signout,task,new,again,task,tab,close,summary,title,pick,tab,signout,again,quick,person,name,wait,"
+     "title,type,dpick,wait,edit,again,settle",
+     true},
+    {"a workspace switch asked about an edit left open, answered Leave: it lands after the question", 600403,
+     "type,ret,settle,edit,ws,settle"},
+    {"a switch past an edit left open in a chat quick ask opened in the window", 600311,
+     "ret,type,ret,rename,type,ret,edit,wait,type,link,tab,pick,pick,new,close,ws,type,ret,palette,quick,"
+     "type,edit,title,ws,again,title,type,settle",
+     true},
 };
 
 } // namespace
