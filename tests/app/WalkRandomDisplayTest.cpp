@@ -274,6 +274,11 @@ protected:
                    ? card->titleLabel()->text()
                    : QString();
     }
+    // The dialog on top of the window; null when none is.
+    QWidget* topDialog() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty() ? host->entries().last().content.data() : nullptr;
+    }
     // A dialog the user opened is on top of the window (not one of its questions).
     bool userDialogOpen() const {
         DialogHost* host = DialogHost::of(window->root());
@@ -548,8 +553,11 @@ protected:
         const auto within = [&](QWidget* outer) {
             return outer && (outer == focus || outer->isAncestorOf(focus));
         };
+        // A dialog on top that was not there as the step began is what the press opened (a question before
+        // it acts, "Think harder?").
+        QWidget* dialog = topDialog();
         if (within(pressed) || within(mainView()->placeView()) || !question().isEmpty() ||
-            !window->isAncestorOf(focus))
+            !window->isAncestorOf(focus) || (dialog && dialog != dialogAtStep && within(dialog)))
             return;
         if (firstTime("keys on a neighbour", press))
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
@@ -721,10 +729,19 @@ protected:
         } else if (way == 1) {
             if (!openPalette())
                 return;
+            // The palette lists its commands for words typed: the user types what they look for.
+            type(QStringLiteral("sign out"));
             QString id;
-            for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
-                if (item.label == QLatin1String("Sign out"))
-                    id = item.id;
+            spinUntil(
+                [&] {
+                    for (const SearchPalette::Item& item : window->root()->paletteLayer()->palette()->items())
+                        if (item.label == QLatin1String("Sign out"))
+                            id = item.id;
+                    return !id.isEmpty();
+                },
+                3000);
+            if (id.isEmpty())
+                QTest::keyClick(keys, Qt::Key_Escape);
             if (id.isEmpty() || !litInPalette(id))
                 return;
             QTest::keyClick(keys, Qt::Key_Return);
@@ -1595,6 +1612,7 @@ protected:
             const QString pickBefore = lastPick;
             const std::set<QString> knownBefore = knownAtPick;
             const int notOpenedBefore = chatsNotOpened;
+            dialogAtStep = topDialog();
             runStep(name, rng);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is, unless the step picked again after it was said (quick ask's chat
@@ -1708,6 +1726,8 @@ protected:
     // The user's last pick: "chat:<id>", a New chat's box "new:<space>:<n>", quick ask's "quick:<n>",
     // "entry:<id>", or "place".
     QString lastPick;
+    // The dialog on top as the step began.
+    QPointer<QWidget> dialogAtStep;
     std::set<QString> knownAtPick;
     std::set<QString> knownChats;
     // The New chat each space shows now, and the boxes a question left (whose chat is made or refused).
@@ -1856,6 +1876,9 @@ const Replay replays[] = {
      "quit,wait,name,name,type,new,again,keep,name"},
     {"an edit cancelled, then a chat picked in the palette: its Return pressed Share in the chat picked",
      200005, "type,ret,type,stop,edit,palette"},
+    {"Sign out sought in the palette, which lists it for words typed: the palette left open under the next "
+     "pick",
+     500047, "name,type,title,pick,tab,stop,signout,pick"},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
@@ -1870,6 +1893,12 @@ const Replay replays[] = {
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
+    {"Think harder on an answer with a question after it: the keys on the Cancel of the question it opened",
+     400029,
+     "wait,dpick,rename,title,quick,title,dpick,again,keep,edit,ret,type,pick,ret,type,ret,new,pick,title,"
+     "quick,"
+     "palette,tab,wait,type,ret,type,ret,keep,type,link,tab,title,again,close,again,stop,again",
+     true},
 };
 
 } // namespace
