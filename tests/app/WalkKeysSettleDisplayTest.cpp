@@ -696,11 +696,20 @@ const SettleCase settleCases[] = {
      },
      [](WalkKeysSettle& f) {
          f.service->faults().add(
-             service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 1});
+             service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 2});
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
+         // Busy meanwhile, the keys on it: a second Return sends nothing.
+         QWidget* focus = QApplication::focusWidget();
+         QWidget* on = focus ? KeysLanding::standsFor(focus) : nullptr;
+         EXPECT_EQ(KeySpot::nameOf(on ? on : focus), "Skip for now")
+             << "the keys are on " << FocusWalk::describe(focus).toStdString();
+         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+         EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
+             << "a second Return sent a second request";
          f.service->faults().release();
          ASSERT_TRUE(spinUntil([&] { return f.model().me() && !f.model().me()->welcome; }, 10000));
+         EXPECT_EQ(f.service->faults().taken(), 1);
          ASSERT_TRUE(spinUntil(
              [&] {
                  const QList<Welcome*> shown = f.window->findChildren<Welcome*>();
