@@ -27,13 +27,52 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
 
 namespace nolvar {
 
 namespace {
+
+// The second press of a double click whose first click closed the last dialog from its scrim: it was aimed at
+// the scrim as the first was, and lands on nothing that lay under it (it would take the keys given back).
+// Watches the window for that one press, within a double click's time and reach of the first.
+class PairedPressAfterClose : public QObject {
+public:
+    PairedPressAfterClose(QWidget* window, const QMouseEvent* release)
+        : m_window(window->windowHandle()), m_at(release->globalPosition().toPoint()),
+          m_time(release->timestamp()) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this,
+                           &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched != m_window || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int reach = QGuiApplication::styleHints()->startDragDistance();
+        const bool paired =
+            press->timestamp() - m_time < ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+            (press->globalPosition().toPoint() - m_at).manhattanLength() <= reach;
+        // The double click Qt makes of the pair goes with its press.
+        if (type == QEvent::MouseButtonDblClick || !paired) {
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return paired;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    QPoint m_at;
+    ulong m_time;
+};
 
 const char* const hostProperty = "nolvarDialogHost";
 
@@ -546,8 +585,11 @@ void DialogHost::mousePressEvent(QMouseEvent* event) {
 
 void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
     const bool onScrim = !cardRect().contains(event->position().toPoint());
-    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput())
+    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput()) {
         dismissTop();
+        if (m_entries.isEmpty() && window()->windowHandle())
+            new PairedPressAfterClose(window(), event);
+    }
     m_pressOnScrim = false;
     event->accept();
 }

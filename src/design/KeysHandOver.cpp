@@ -2,27 +2,12 @@
 
 #include "design/FocusRing.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QWidget>
 
 namespace nolvar {
 
 namespace {
-
-// Whether `widget`, outside the part that goes, can take the keys.
-bool takesHandedKeys(const QWidget* widget, const KeySpot& spot) {
-    return widget && widget->window() == spot.window && widget->isVisible() && widget->isEnabled() &&
-           (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && !widget->size().isEmpty() &&
-           (!spot.leaving || !spot.leaving->isAncestorOf(widget));
-}
-
-QString spokenName(QWidget* widget) {
-    if (!widget->accessibleName().isEmpty())
-        return widget->accessibleName();
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
-    return read ? read->text(QAccessible::Name) : QString();
-}
 
 // The control of the spot's name built again in another form (a chip as a row), in the nearest part that
 // stays; null when none.
@@ -34,7 +19,7 @@ QWidget* sameNamed(const KeySpot& spot) {
             (spot.leaving && (part == spot.leaving || spot.leaving->isAncestorOf(part))))
             continue;
         for (QWidget* control : part->findChildren<QWidget*>())
-            if (control != spot.widget && takesHandedKeys(control, spot) && spokenName(control) == spot.name)
+            if (control != spot.widget && spot.takes(control) && KeySpot::nameOf(control) == spot.name)
                 return control;
     }
     return nullptr;
@@ -59,7 +44,7 @@ KeysHandOver::~KeysHandOver() {
     // The control itself when the successor took it over, else the same control built again, in its own
     // form or another, else what stands in its place.
     QWidget* to = m_spot.widget;
-    if (!takesHandedKeys(to, m_spot))
+    if (!m_spot.takes(to))
         to = m_spot.rebuilt();
     if (!to)
         to = sameNamed(m_spot);

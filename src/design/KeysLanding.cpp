@@ -29,13 +29,6 @@ bool givingKeysBack = false;
 // not a key typed while the keys were with nothing.
 const QEvent* keyOfAControl = nullptr;
 
-QString nameOf(QWidget* widget) {
-    if (!widget->accessibleName().isEmpty())
-        return widget->accessibleName();
-    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
-    return read ? read->text(QAccessible::Name) : QString();
-}
-
 QPoint centreIn(QWidget* widget, QWidget* window) {
     return widget->mapTo(window, widget->rect().center());
 }
@@ -262,6 +255,17 @@ QAccessibleInterface* heldStopFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+QString KeySpot::nameOf(QWidget* control) {
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+    return read ? read->text(QAccessible::Name) : QString();
+}
+
+bool KeySpot::takes(QWidget* widget) const {
+    return widget && canLand(widget, window) && (!leaving || !leaving->isAncestorOf(widget));
+}
 
 KeySpot KeySpot::of(QWidget* control) {
     KeySpot spot;

@@ -40,6 +40,11 @@ struct KeySpot {
 
     // The spot of `control`; of the control a stop stands for, done, when it is one.
     static KeySpot of(QWidget* control);
+    // The name a reader hears for `control`, by which a control built again is known.
+    static QString nameOf(QWidget* control);
+    // Whether `widget` can take the keys for the spot: a shown, enabled Tab stop of its window that keeps its
+    // keys, outside the part on its way out.
+    bool takes(QWidget* widget) const;
     // The control to take the keys in the spot's place: the same control built again there (same kind,
     // same name), else the nearest shown control in the nearest part that stays; none when no part stays.
     // A control that acts on a thing finds its place by the thing first: the same control built again in

@@ -696,11 +696,20 @@ const SettleCase settleCases[] = {
      },
      [](WalkKeysSettle& f) {
          f.service->faults().add(
-             service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 1});
+             service::Fault{"PUT", "/api/settings", service::Fault::Kind::late, 500, {}, -1, 2});
          f.press(Qt::Key_Return);
          ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
+         // Busy meanwhile, the keys on it: a second Return sends nothing.
+         QWidget* focus = QApplication::focusWidget();
+         QWidget* on = focus ? KeysLanding::standsFor(focus) : nullptr;
+         EXPECT_EQ(KeySpot::nameOf(on ? on : focus), "Skip for now")
+             << "the keys are on " << FocusWalk::describe(focus).toStdString();
+         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+         EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
+             << "a second Return sent a second request";
          f.service->faults().release();
          ASSERT_TRUE(spinUntil([&] { return f.model().me() && !f.model().me()->welcome; }, 10000));
+         EXPECT_EQ(f.service->faults().taken(), 1);
          ASSERT_TRUE(spinUntil(
              [&] {
                  const QList<Welcome*> shown = f.window->findChildren<Welcome*>();
@@ -709,6 +718,37 @@ const SettleCase settleCases[] = {
              10000));
      },
      "text", "Message", "Add", nullptr, "push button: Usage limits"},
+    // A chip of a New chat's home by Return while the service is slow: its question is asked once, and the
+    // keys go to the box under the thread it opened, never by the thread's other controls.
+    {"AHomeChipAskedWhileTheServiceIsSlow",
+     [](WalkKeysSettle& f) {
+         auto& db = f.service->database();
+         ASSERT_TRUE(db.exec("UPDATE accounts SET analytics = 'no' WHERE id = 'local'"));
+         ASSERT_TRUE(db.exec("INSERT OR IGNORE INTO welcome_dismissed (account) VALUES ('local')"));
+         f.begin();
+         f.model().setPlace(Place::chat());
+         ASSERT_TRUE(spinUntil(
+             [&] {
+                 f.chat = f.shownScreen<ChatScreen>();
+                 return f.chat && f.chat->home()->isVisible() && f.chat->home()->chipButtons().size() == 4 &&
+                        f.chat->home()->chipButtons().first()->isVisible();
+             },
+             10000));
+         f.waitStill(f.window);
+         f.tabInto(f.chat->home()->chipButtons().first());
+     },
+     [](WalkKeysSettle& f) {
+         f.service->faults().add(
+             service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 2});
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(spinUntil([&] { return f.service->faults().held() == 1; }, 10000));
+         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+         EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
+             << "a second Return asked again";
+         f.service->faults().release();
+         ASSERT_TRUE(spinUntil([&] { return !f.awaitingReply() && f.service->faults().held() == 0; }, 10000));
+     },
+     "text", "Message", "Add"},
     {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },
      [](WalkKeysSettle& f) {
          // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.

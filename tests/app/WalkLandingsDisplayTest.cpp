@@ -334,9 +334,12 @@ TEST_F(WalkLandings, ADoubleClickOnTheScrimKeepsTheKeysInTheEdit) {
     app->receiveLink(QStringLiteral("tesquaar://tasks"));
     ASSERT_TRUE(spinUntil([&] { return question() == "Leave your edit?"; }, 5000));
     waitStill(host);
-    // Far from the card, on the scrim, through the window system.
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       QPoint(window->width() - 24, window->height() - 24));
+    // Far from the card, on the scrim, by the X server: its second press comes once the first click's work
+    // is done, as a person's does.
+    ASSERT_TRUE(hasXdotool());
+    const QPoint scrim = window->mapToGlobal(QPoint(window->width() - 24, window->height() - 24));
+    ASSERT_TRUE(runXTool("xdotool", {"mousemove", QString::number(scrim.x()), QString::number(scrim.y()),
+                                     "click", "--repeat", "2", "--delay", "120", "1"}));
     ASSERT_TRUE(spinUntil([&] { return question().isEmpty(); }));
     expectKeysOn([&](QWidget* focus) { return focus == editor; }, "the workspace's name");
     QTest::keyClick(window->windowHandle(), 'x');

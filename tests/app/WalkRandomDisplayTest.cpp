@@ -307,6 +307,11 @@ protected:
                    ? card->titleLabel()->text()
                    : QString();
     }
+    // The dialog on top of the window; null when none is.
+    QWidget* topDialog() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty() ? host->entries().last().content.data() : nullptr;
+    }
     // A dialog the user opened is on top of the window (not one of its questions).
     bool userDialogOpen() const {
         DialogHost* host = DialogHost::of(window->root());
@@ -602,9 +607,13 @@ protected:
         const auto within = [&](QWidget* outer) {
             return outer && (outer == focus || outer->isAncestorOf(focus));
         };
-        // The pressed control, disabled for its press, holds them by the stop laid in its place.
+        // The pressed control, disabled for its press, holds them by the stop laid in its place. A dialog on
+        // top that was not there as the step began is what the press opened (a question before it acts,
+        // "Think harder?").
+        QWidget* dialog = topDialog();
         if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
-            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus))
+            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus) ||
+            (dialog && dialog != dialogAtStep && within(dialog)))
             return;
         if (firstTime("keys on a neighbour", press))
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
@@ -2124,6 +2133,7 @@ protected:
             const QString pickBefore = lastPick;
             const std::set<QString> knownBefore = knownAtPick;
             const int notOpenedBefore = chatsNotOpened;
+            dialogAtStep = topDialog();
             runStep(name, rng);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is, unless the step picked again after it was said (quick ask's chat
@@ -2243,6 +2253,8 @@ protected:
     // The user's last pick: "chat:<id>", a New chat's box "new:<space>:<n>", quick ask's "quick:<n>",
     // "entry:<id>", or "place".
     QString lastPick;
+    // The dialog on top as the step began.
+    QPointer<QWidget> dialogAtStep;
     std::set<QString> knownAtPick;
     std::set<QString> knownChats;
     // The space shown when a chat was picked from its list or by a link.
@@ -2418,6 +2430,9 @@ const Replay replays[] = {
      "quit,wait,name,name,type,new,again,keep,name"},
     {"an edit cancelled, then a chat picked in the palette: its Return pressed Share in the chat picked",
      200005, "type,ret,type,stop,edit,palette"},
+    {"Sign out sought in the palette, which lists it for words typed: the palette left open under the next "
+     "pick",
+     500047, "name,type,title,pick,tab,stop,signout,pick", true},
     {"two renames of one chat, the slow first one stored over the second", 40011,
      "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
      "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
@@ -2460,6 +2475,12 @@ const Replay replays[] = {
     {"a switch past an edit left open in a chat quick ask opened in the window", 600311,
      "ret,type,ret,rename,type,ret,edit,wait,type,link,tab,pick,pick,new,close,ws,type,ret,palette,quick,"
      "type,edit,title,ws,again,title,type,settle",
+     true},
+    {"Think harder on an answer with a question after it: the keys on the Cancel of the question it opened",
+     400029,
+     "wait,dpick,rename,title,quick,title,dpick,again,keep,edit,ret,type,pick,ret,type,ret,new,pick,title,"
+     "quick,"
+     "palette,tab,wait,type,ret,type,ret,keep,type,link,tab,title,again,close,again,stop,again",
      true},
 };
 
