@@ -147,6 +147,14 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
                                     {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
     const quint64 session = m_sessionSerial;
     const quint64 picks = m_picks;
+    // The new workspace becomes the account's: what is under way (a question a new chat is made for) reaches
+    // the service first, in the space it was sent from, as a switch waits for it.
+    if (m_writes.busy()) {
+        auto settled = m_writes.settled(-1);
+        co_await std::move(settled);
+        if (!self || !sameSession(session))
+            co_return std::nullopt;
+    }
     const QString path = QStringLiteral("/api/workspaces");
     auto call = m_writes.api().post(path, body);
     const Result<JSON> reply = co_await std::move(call);

@@ -2402,6 +2402,8 @@ const Replay replays[] = {
      true},
     {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"a New chat's question on its slow way, then a new workspace made: the chat made in the new space",
+     900056, "type,ret,ret,type,keep,again,dialog,settle"},
     {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
      "landed",
      500019,

@@ -549,6 +549,26 @@ TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
     EXPECT_EQ(toastTexts().last(), " is ready");
 }
 
+// A new workspace becomes the account's: a change under way reaches the service before it is asked for, as
+// a switch waits, so that a new chat's question is made in the space it was sent from.
+TEST_F(AppModelTest, ANewWorkspaceWaitsForTheChangesUnderWay) {
+    bootSignedIn();
+    Reply slow = Reply::json(200, profileJSON());
+    slow.delayMs = 600;
+    service.on("PATCH", "/api/me", slow);
+    service.on("POST", "/api/workspaces", Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
+    service.clearLog();
+    auto change = model->updateMe(JSON::object({{"name", "Ada"}}));
+    ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/me") == 1; }, 3000));
+    auto creating = model->createWorkspace("Studio", "");
+    QTest::qWait(300);
+    EXPECT_EQ(service.count("POST", "/api/workspaces"), 0) << "asked for while the change was under way";
+    const auto created = await(std::move(creating));
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(*created);
+    EXPECT_EQ(service.count("POST", "/api/workspaces"), 1);
+}
+
 // A place the user picks while a switch or a new workspace is on its way stands when it lands: only a
 // screen nobody picked since goes to the new space's chat.
 TEST_F(AppModelTest, APickMadeWhileTheSpaceChangesStands) {
