@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace nolvar {
@@ -142,39 +143,32 @@ void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, co
     painter.setOpacity(painter.opacity() * token.alpha(dark));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF target = shape.adjusted(-reach, -reach, reach, reach).translated(0, token.y);
-    // Cuts in the pixmap's pixels and the matching logical lengths; an axis the shape does not exceed is
-    // drawn whole.
-    const auto cuts = [&](double length, double smallLength, int pixels) {
-        struct Cut {
-            int edge;       // pixels of each end slice
-            double logical; // their logical length
-            bool stretched;
-        };
+    // Along an axis the shape exceeds the small one on, the pixels of each end piece; none where the picture
+    // is drawn whole.
+    const auto endPixels = [&](double length, double smallLength) -> std::optional<int> {
         if (length <= smallLength)
-            return Cut{pixels, length + 2 * reach, false};
-        const int edge = int(std::ceil((2 * reach + cornerRadius) * dpr));
-        return Cut{edge, edge / dpr, true};
+            return std::nullopt;
+        return int(std::ceil((2 * reach + cornerRadius) * dpr));
     };
-    const auto cx = cuts(shape.width(), small.width(), pixmap.width());
-    const auto cy = cuts(shape.height(), small.height(), pixmap.height());
     // Source and target spans along one axis: the near end, the stretched middle, the far end.
     struct Span {
         int from, pixels;
         double at, length;
     };
-    const auto spans = [](const auto& cut, int pixels, double start, double length) {
-        QList<Span> out;
-        if (!cut.stretched) {
-            out.append({0, pixels, start, length});
-            return out;
-        }
-        out.append({0, cut.edge, start, cut.logical});
-        out.append({cut.edge, pixels - 2 * cut.edge, start + cut.logical, length - 2 * cut.logical});
-        out.append({pixels - cut.edge, cut.edge, start + length - cut.logical, cut.logical});
-        return out;
+    const auto spans = [dpr](std::optional<int> end, int pixels, double start, double length) {
+        if (!end)
+            return QList<Span>{{0, pixels, start, length}};
+        const double logical = *end / dpr;
+        return QList<Span>{{0, *end, start, logical},
+                           {*end, pixels - 2 * *end, start + logical, length - 2 * logical},
+                           {pixels - *end, *end, start + length - logical, logical}};
     };
-    for (const Span& row : spans(cy, pixmap.height(), target.y(), target.height()))
-        for (const Span& column : spans(cx, pixmap.width(), target.x(), target.width()))
+    const QList<Span> rows =
+        spans(endPixels(shape.height(), small.height()), pixmap.height(), target.y(), target.height());
+    const QList<Span> columns =
+        spans(endPixels(shape.width(), small.width()), pixmap.width(), target.x(), target.width());
+    for (const Span& row : rows)
+        for (const Span& column : columns)
             painter.drawPixmap(QRectF(column.at, row.at, column.length, row.length), pixmap,
                                QRectF(column.from, row.from, column.pixels, row.pixels));
     painter.restore();
