@@ -2404,6 +2404,13 @@ const Replay replays[] = {
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
     {"a New chat's question on its slow way, then a new workspace made: the chat made in the new space",
      900056, "type,ret,ret,type,keep,again,dialog,settle"},
+    {"Ask again in a chat whose thread held a question the service refused: the question stored twice",
+     900011,
+     "settle,wait,again,quit,type,ret,again,card,type,keep,edit,ws,palette,new,dialog,signout,name,dialog,"
+     "dpick,"
+     "ret,type,ret,type,edit,summary,type,ret,stop,type,wait,type,ret,type,edit,signout,ret,type,ret,again,"
+     "dialog,settle",
+     true},
     {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
      "landed",
      500019,

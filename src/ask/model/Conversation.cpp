@@ -1,6 +1,7 @@
 #include "ask/model/Conversation.h"
 
 #include "ask/model/AnswerFold.h"
+#include "ask/model/StoredPosition.h"
 #include "client/API.h"
 #include "client/EventStream.h"
 #include "client/Reading.h"
@@ -118,6 +119,11 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
             base.removeLast();
         newThread();
     }
+    // Once the thread on screen may hold what the service does not (or miss what it does), a retry's place
+    // is read from the stored thread first: a position counted on screen would overwrite or repeat.
+    std::optional<QList<Message>> kept;
+    if (retry && m_id && !m_inStep)
+        kept = base;
     // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
     // The key comes first: those who hear the question start find the chat by it.
     if (!m_asked)
@@ -157,18 +163,16 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
     running.shownBy = this;
     const quint64 serial = running.serial;
     m_asked->start(m_key, std::move(running));
-    streamAnswer(std::move(body), !m_id.has_value(), serial);
+    streamAnswer(std::move(body), !m_id.has_value(), serial, std::move(kept));
 }
 
-QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) {
+QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
+                                         std::optional<QList<Message>> kept) {
     QPointer<AskedQuestions> asked(m_asked);
     // Under the session's writes the question outlives its chat's screen: left for another chat or place,
     // it still reaches the service, which keeps the answer in its chat. Sign-out ends it.
     const bool outlives = !m_writes.isNull();
     const API api = outlives ? m_writes->api() : API(this);
-    std::unique_ptr<EventStream> stream = api.stream(askPath, std::move(body));
-    if (AskedQuestions::Question* question = asked->running(serial))
-        question->stream = stream.get();
     // Who lists the chats, for a request that ends with nobody in its chat.
     const std::function<void()> onChanged = outlives ? m_onChanged : std::function<void()>();
     // Until the service has it, a question is under way as a change is: a workspace switch, a sign-out or
@@ -180,9 +184,33 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
             writes->release(placing);
         placing = 0;
     };
+    bool placeKnown = true;
+    std::optional<APIError> unread;
+    if (kept) {
+        const QString path = QStringLiteral("/api/chats/") + API::segment(body["chat"].text());
+        auto call = recipe::getPage(api, path);
+        Result<JSON> stored = co_await std::move(call);
+        placeKnown = bool(stored);
+        if (stored) {
+            QList<Message> messages;
+            const JSONArray list = readList((*stored)["chat"]["msgs"]);
+            for (size_t i = 0; i < list.size(); ++i)
+                messages.append(Message::from(list[i], qint64(i)));
+            body.set(QStringLiteral("retry"), JSON(storedPosition(*kept, messages)));
+        } else if (!stored.cancelled()) {
+            // Sent blind, the retry could overwrite what the service holds: the question fails instead.
+            unread = stored.error();
+        }
+    }
+    AskedQuestions::Question* starting = asked ? asked->running(serial) : nullptr;
+    std::unique_ptr<EventStream> stream;
+    if (starting && !starting->cancelled && placeKnown) {
+        stream = api.stream(askPath, std::move(body));
+        starting->stream = stream.get();
+    }
     QString streamed;
     JSON last;
-    for (;;) {
+    while (stream) {
         std::optional<JSON> event = co_await stream->next();
         placed();
         if (!event)
@@ -208,6 +236,7 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
         if (question->shownBy)
             question->shownBy->growLive(streamed, delta);
     }
+    placed();
 
     const std::optional<QString> chatId = last["chat"]["id"].string();
     if (chatId && asked)
@@ -215,7 +244,8 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
     QString key;
     std::optional<AskedQuestions::Question> question = asked ? asked->take(serial, &key) : std::nullopt;
     const bool cancelled = question && question->cancelled;
-    std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, stream->error(), cancelled});
+    const std::optional<APIError> failure = stream ? stream->error() : unread;
+    std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, failure, cancelled});
     // A question that failed while nobody was in its chat stays there, which the service may not hold it
     // in, and is said at once; one the user saw fail is theirs to ask again, not kept.
     if (question && !question->shownBy && answer && answer->error && !cancelled) {
@@ -240,6 +270,9 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial) 
 void Conversation::land(AskedQuestions::Question question, std::optional<Message> answer, const JSON& last,
                         bool isNew) {
     QPointer<Conversation> self(this);
+    // Nothing says what the service kept of a question that failed or was stopped.
+    if (!answer || answer->error || question.cancelled)
+        m_inStep = false;
     const std::optional<QString> chatId = last["chat"]["id"].string();
     if (chatId) {
         setId(chatId);
@@ -278,7 +311,7 @@ AskedQuestions::Question* Conversation::shown() const {
 
 bool Conversation::hasTask() const {
     const AskedQuestions::Question* question = shown();
-    return question && question->running && question->stream;
+    return question && question->running;
 }
 
 void Conversation::follow(const QString& key, const AskedQuestions::Question& question) {
@@ -288,16 +321,19 @@ void Conversation::follow(const QString& key, const AskedQuestions::Question& qu
     setId(question.id);
     setTitle(question.title);
     setMessages(question.thread);
+    m_inStep = false;
     setLive(question.live);
     setBusy(question.running);
 }
 
 void Conversation::stop() {
     AskedQuestions::Question* question = shown();
-    if (!question || !question->running || !question->stream)
+    if (!question || !question->running)
         return;
+    // Before its stream starts (its place still being read), the question then never starts.
     question->cancelled = true;
-    question->stream->cancel();
+    if (question->stream)
+        question->stream->cancel();
 }
 
 void Conversation::editAndResend(qint64 index, const QString& text) {
@@ -393,6 +429,7 @@ void Conversation::applyChat(const JSON& chat) {
     for (size_t i = 0; i < list.size(); ++i)
         messages.append(Message::from(list[i], qint64(i)));
     setMessages(std::move(messages));
+    m_inStep = true;
 }
 
 void Conversation::letGo() {
@@ -407,6 +444,7 @@ void Conversation::reset() {
     setId(std::nullopt);
     setTitle(QString());
     setMessages({});
+    m_inStep = true;
     setBusy(false);
     setLive(std::nullopt);
     setOpening(false);

@@ -151,7 +151,8 @@ private:
     void land(AskedQuestions::Question question, std::optional<Message> answer, const JSON& last, bool isNew);
     bool isValid(qint64 index) const { return index >= 0 && index < m_messages.size(); }
 
-    QCoro::Task<> streamAnswer(JSON body, bool isNew, quint64 serial);
+    // kept: with a retry in a thread out of step with the stored one, what the retry keeps on screen.
+    QCoro::Task<> streamAnswer(JSON body, bool isNew, quint64 serial, std::optional<QList<Message>> kept);
     void postRating(const QString& key, JSON body);
     QCoro::Task<> drainRatings(QString key);
     JSON shareBody(qint64 index) const;
@@ -168,6 +169,8 @@ private:
     std::optional<APIError> m_openError;
     std::optional<QString> m_seed;
     std::optional<qint64> m_arriving;
+    // The thread on screen is the stored one, message for message: loaded, and since then only answered.
+    bool m_inStep = true;
     QPointer<Writes> m_writes;
     Keeping* m_keeping;
     CardDecisions* m_cardDecisions;

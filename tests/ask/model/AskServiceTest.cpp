@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -233,6 +235,51 @@ TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     ASSERT_EQ(await(later.open(*chat.id())), std::optional(Conversation::Opened::loaded));
     EXPECT_EQ(later.messages().last().card->state, "off");
     EXPECT_FALSE(listed("/api/tasks", "tasks", "Add a task to water the plants"));
+}
+
+// A retry keeps what the screen keeps, also once the thread on screen holds a question the service refused:
+// counted on screen, its place would repeat a question or overwrite the ones after it.
+TEST_F(AskService, ARetryAfterARefusedQuestionLandsWhereTheServiceHoldsItsQuestion) {
+    const auto refuseOnce = [&] {
+        app->faults().add(
+            service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 503, "Busy.", 0, 1});
+    };
+    const auto retried = [&](Conversation& chat, const std::function<void()>& act) {
+        act();
+        return spinUntil([&] { return !chat.busy(); }, 20000);
+    };
+    const auto storedQuestions = [&](const Conversation& chat) {
+        Conversation reopened;
+        QStringList questions;
+        if (await(reopened.open(*chat.id())) != std::optional(Conversation::Opened::loaded))
+            return QStringLiteral("not loaded");
+        for (const Message& message : reopened.messages())
+            questions << (message.role == QLatin1String("u") ? message.text : QStringLiteral("-"));
+        return questions.join(QLatin1Char('|'));
+    };
+
+    Conversation chat;
+    ASSERT_TRUE(ask(chat, QStringLiteral("One")));
+    refuseOnce();
+    ASSERT_TRUE(ask(chat, QStringLiteral("Two")));
+    ASSERT_TRUE(chat.messages().last().error);
+    ASSERT_TRUE(ask(chat, QStringLiteral("Three")));
+    ASSERT_EQ(chat.messages().size(), 6);
+    ASSERT_TRUE(retried(chat, [&] { chat.regenerate(5, QString()); }));
+    EXPECT_EQ(storedQuestions(chat), "One|-|Three|-");
+    ASSERT_TRUE(retried(chat, [&] { chat.editAndResend(4, QStringLiteral("Three again")); }));
+    EXPECT_EQ(storedQuestions(chat), "One|-|Three again|-");
+    EXPECT_EQ(chat.messages().size(), 6); // the refused one stays on screen, to be asked again
+    ASSERT_TRUE(retried(chat, [&] { chat.editAndResend(0, QStringLiteral("One again")); }));
+    EXPECT_EQ(storedQuestions(chat), "One again|-");
+
+    // A new chat whose first question was refused: the service's chat begins at the second.
+    Conversation fresh;
+    refuseOnce();
+    ASSERT_TRUE(ask(fresh, QStringLiteral("First")));
+    ASSERT_TRUE(ask(fresh, QStringLiteral("Second")));
+    ASSERT_TRUE(retried(fresh, [&] { fresh.regenerate(3, QString()); }));
+    EXPECT_EQ(storedQuestions(fresh), "Second|-");
 }
 
 TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {

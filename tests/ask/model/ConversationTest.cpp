@@ -2,6 +2,7 @@
 // bodies it posts, and the ends of requests that a reset or an open left behind.
 #include "ask/model/Conversation.h"
 #include "ask/model/AskedQuestions.h"
+#include "ask/model/StoredPosition.h"
 #include "client/RequestRecipe.h"
 
 #include "support/ServiceFixture.h"
@@ -387,6 +388,48 @@ TEST_F(ConversationTest, ThreadSurgery) {
     conversation.regenerate(7, QString());
     EXPECT_FALSE(conversation.busy());
     EXPECT_EQ(service.count("POST", "/api/ask"), 0);
+}
+
+// Where a retry's kept messages end in the stored thread, when the screen and the service differ.
+TEST(StoredPosition, MatchesTheThreadOnScreenToTheStoredOne) {
+    const auto thread = [](std::initializer_list<const char*> items) {
+        // "q:text" a question, "a" an answer, "!" an error shown.
+        QList<Message> messages;
+        for (const char* item : items) {
+            Message m;
+            const QString text = QString::fromUtf8(item);
+            m.role = text.startsWith(QLatin1String("q:")) ? QStringLiteral("u") : QStringLiteral("m");
+            m.text = m.role == QLatin1String("u") ? text.mid(2) : text;
+            m.error = text == QLatin1String("!");
+            messages << m;
+        }
+        return messages;
+    };
+    struct Case {
+        const char* name;
+        QList<Message> kept;
+        QList<Message> stored;
+        qint64 position;
+    };
+    const std::vector<Case> cases = {
+        {"in step", thread({"q:1", "a", "q:2", "a"}), thread({"q:1", "a", "q:2", "a", "q:3", "a"}), 4},
+        {"nothing kept", thread({}), thread({"q:1", "a"}), 0},
+        {"a refused question and its error", thread({"q:1", "a", "q:2", "!", "q:3", "a"}),
+         thread({"q:1", "a", "q:3", "a", "q:4", "a"}), 4},
+        {"a refused first question", thread({"q:1", "!"}), thread({"q:2", "a"}), 0},
+        {"two questions stopped before their first word", thread({"q:1", "q:2", "q:3", "a"}),
+         thread({"q:1", "a", "q:2", "a", "q:3", "a", "q:4", "a"}), 6},
+        {"a stopped question kept last keeps its unseen answer", thread({"q:1", "q:2"}),
+         thread({"q:1", "a", "q:2", "a", "q:3", "a"}), 4},
+        {"an answer broken on its way, stored whole", thread({"q:1", "!"}), thread({"q:1", "a", "q:2", "a"}),
+         2},
+        {"a question stopped before the service took it", thread({"q:1", "a", "q:2", "q:3", "a"}),
+         thread({"q:1", "a", "q:3", "a", "q:4", "a"}), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(storedPosition(c.kept, c.stored), c.position);
+    }
 }
 
 TEST_F(ConversationTest, AnEditKeepsTheSubjectOnlyWhileItsTitleStays) {
