@@ -26,6 +26,14 @@ bool sameAnswer(const Message& a, const Message& b) {
     return a.role == b.role && a.text == b.text && a.identity() == b.identity();
 }
 
+QList<Message> messagesOf(const JSON& chat) {
+    QList<Message> messages;
+    const JSONArray list = readList(chat["msgs"]);
+    for (size_t i = 0; i < list.size(); ++i)
+        messages.append(Message::from(list[i], qint64(i)));
+    return messages;
+}
+
 } // namespace
 
 Conversation::Conversation(QObject* parent)
@@ -187,20 +195,14 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
     bool placeKnown = true;
     std::optional<APIError> unread;
     if (kept) {
-        const QString path = QStringLiteral("/api/chats/") + API::segment(body["chat"].text());
-        auto call = recipe::getPage(api, path);
-        Result<JSON> stored = co_await std::move(call);
-        placeKnown = bool(stored);
-        if (stored) {
-            QList<Message> messages;
-            const JSONArray list = readList((*stored)["chat"]["msgs"]);
-            for (size_t i = 0; i < list.size(); ++i)
-                messages.append(Message::from(list[i], qint64(i)));
-            body.set(QStringLiteral("retry"), JSON(storedPosition(*kept, messages)));
-        } else if (!stored.cancelled()) {
+        auto read = storedPlace(api, body["chat"].text(), std::move(*kept));
+        Result<qint64> place = co_await std::move(read);
+        placeKnown = bool(place);
+        if (place)
+            body.set(QStringLiteral("retry"), JSON(*place));
+        else if (!place.cancelled())
             // Sent blind, the retry could overwrite what the service holds: the question fails instead.
-            unread = stored.error();
-        }
+            unread = place.error();
     }
     AskedQuestions::Question* starting = asked ? asked->running(serial) : nullptr;
     std::unique_ptr<EventStream> stream;
@@ -424,11 +426,7 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
 void Conversation::applyChat(const JSON& chat) {
     setId(chat["id"].string());
     setTitle(readText(chat["title"]));
-    QList<Message> messages;
-    const JSONArray list = readList(chat["msgs"]);
-    for (size_t i = 0; i < list.size(); ++i)
-        messages.append(Message::from(list[i], qint64(i)));
-    setMessages(std::move(messages));
+    setMessages(messagesOf(chat));
     m_inStep = true;
 }
 
@@ -525,13 +523,43 @@ bool Conversation::rate(qint64 index, qint64 rating) {
                              {QStringLiteral("index"), JSON(index)},
                              {QStringLiteral("rating"), JSON(fresh)},
                              {QStringLiteral("question"), questionOf(index)},
-                             {QStringLiteral("answer"), rated.text}}));
+                             {QStringLiteral("answer"), rated.text}}),
+               upTo(index));
     return ask;
 }
 
-void Conversation::postRating(const QString& key, JSON body) {
+std::optional<QList<Message>> Conversation::upTo(qint64 index) const {
+    if (m_inStep || !m_id || !isValid(index))
+        return std::nullopt;
+    return m_messages.mid(0, index + 1);
+}
+
+QCoro::Task<Result<qint64>> Conversation::storedPlace(API api, QString chat, QList<Message> kept) {
+    auto call = recipe::getPage(api, QStringLiteral("/api/chats/") + API::segment(chat));
+    Result<JSON> stored = co_await std::move(call);
+    if (!stored)
+        co_return stored.failure();
+    co_return storedPosition(kept, messagesOf((*stored)["chat"]));
+}
+
+QCoro::Task<Result<JSON>> Conversation::postMark(API api, QString path, JSON body,
+                                                 std::optional<QList<Message>> upTo) {
+    if (upTo) {
+        auto read = storedPlace(api, body["chat"].text(), std::move(*upTo));
+        Result<qint64> place = co_await std::move(read);
+        if (!place)
+            co_return place.failure();
+        // The answer stands just before where the messages up to it end.
+        body.set(QStringLiteral("index"), JSON(*place - 1));
+    }
+    auto post = api.post(path, std::move(body));
+    co_return co_await std::move(post);
+}
+
+void Conversation::postRating(const QString& key, JSON body, std::optional<QList<Message>> upTo) {
     RatingQueue& queue = m_ratings[key];
     queue.next = std::move(body);
+    queue.upTo = std::move(upTo);
     if (queue.posting)
         return;
     queue.posting = true;
@@ -550,7 +578,8 @@ QCoro::Task<> Conversation::drainRatings(QString key) {
         JSON body = std::move(*it->next);
         it->next.reset();
         // The rating shown stays as pressed either way; a failure says so where the user is.
-        auto post = m_writes->run(m_writes->api().post(ratePath, std::move(body)));
+        auto mark = postMark(m_writes->api(), ratePath, std::move(body), std::move(it->upTo));
+        auto post = m_writes->run(std::move(mark));
         co_await std::move(post);
         if (!self)
             co_return;
@@ -568,7 +597,9 @@ QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QStrin
     }
     // The mark lands when the chat screen is gone; only the flag on the answer needs this conversation.
     Writes::Change change;
-    change.request = [path, body = std::move(body)](const API& api) { return api.post(path, body); };
+    change.request = [path, body = std::move(body), place = upTo(index)](const API& api) {
+        return postMark(api, path, body, place);
+    };
     change.done = std::move(done);
     auto post = m_writes->change(std::move(change));
     Result<JSON> reply = co_await std::move(post);

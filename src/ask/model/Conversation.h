@@ -123,6 +123,7 @@ private:
     struct RatingQueue {
         bool posting = false;
         std::optional<JSON> next;
+        std::optional<QList<Message>> upTo; // see upTo()
     };
 
     void setId(const std::optional<QString>& id);
@@ -153,7 +154,15 @@ private:
 
     // kept: with a retry in a thread out of step with the stored one, what the retry keeps on screen.
     QCoro::Task<> streamAnswer(JSON body, bool isNew, quint64 serial, std::optional<QList<Message>> kept);
-    void postRating(const QString& key, JSON body);
+    // With the thread on screen out of step with the stored one, the messages up to the answer at `index`,
+    // to find its stored place by; none while a position on screen is the stored one.
+    std::optional<QList<Message>> upTo(qint64 index) const;
+    // Where `kept` ends in the chat's stored thread, read from the service.
+    static QCoro::Task<Result<qint64>> storedPlace(API api, QString chat, QList<Message> kept);
+    // Posts a mark of an answer, its "index" first moved to the answer's stored place when `upTo` is given.
+    static QCoro::Task<Result<JSON>> postMark(API api, QString path, JSON body,
+                                              std::optional<QList<Message>> upTo);
+    void postRating(const QString& key, JSON body, std::optional<QList<Message>> upTo);
     QCoro::Task<> drainRatings(QString key);
     JSON shareBody(qint64 index) const;
     JSON keepBody(qint64 index) const;

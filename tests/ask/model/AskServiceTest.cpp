@@ -237,9 +237,10 @@ TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     EXPECT_FALSE(listed("/api/tasks", "tasks", "Add a task to water the plants"));
 }
 
-// A retry keeps what the screen keeps, also once the thread on screen holds a question the service refused:
-// counted on screen, its place would repeat a question or overwrite the ones after it.
-TEST_F(AskService, ARetryAfterARefusedQuestionLandsWhereTheServiceHoldsItsQuestion) {
+// A retry keeps what the screen keeps, and a mark lands on the answer shown, also once the thread on screen
+// holds a question the service refused: counted on screen, a retry's place would repeat a question or
+// overwrite the ones after it, and a mark would miss its answer.
+TEST_F(AskService, ARetryOrAMarkAfterARefusedQuestionLandsWhereTheServiceHoldsIt) {
     const auto refuseOnce = [&] {
         app->faults().add(
             service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 503, "Busy.", 0, 1});
@@ -259,6 +260,7 @@ TEST_F(AskService, ARetryAfterARefusedQuestionLandsWhereTheServiceHoldsItsQuesti
     };
 
     Conversation chat;
+    chat.useWrites(writes);
     ASSERT_TRUE(ask(chat, QStringLiteral("One")));
     refuseOnce();
     ASSERT_TRUE(ask(chat, QStringLiteral("Two")));
@@ -267,6 +269,16 @@ TEST_F(AskService, ARetryAfterARefusedQuestionLandsWhereTheServiceHoldsItsQuesti
     ASSERT_EQ(chat.messages().size(), 6);
     ASSERT_TRUE(retried(chat, [&] { chat.regenerate(5, QString()); }));
     EXPECT_EQ(storedQuestions(chat), "One|-|Three|-");
+    // A mark on the answer shown lands on that answer where the service holds it.
+    chat.rate(5, 1);
+    const auto kept = await(chat.keep(5));
+    ASSERT_TRUE(kept && !*kept);
+    ASSERT_TRUE(spinUntil([&] { return !writes.busy(); }));
+    Conversation marked;
+    ASSERT_EQ(await(marked.open(*chat.id())), std::optional(Conversation::Opened::loaded));
+    ASSERT_EQ(marked.messages().size(), 4);
+    EXPECT_EQ(marked.messages()[3].rating, 1);
+    EXPECT_TRUE(marked.messages()[3].kept);
     ASSERT_TRUE(retried(chat, [&] { chat.editAndResend(4, QStringLiteral("Three again")); }));
     EXPECT_EQ(storedQuestions(chat), "One|-|Three again|-");
     EXPECT_EQ(chat.messages().size(), 6); // the refused one stays on screen, to be asked again
