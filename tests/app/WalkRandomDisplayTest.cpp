@@ -431,6 +431,10 @@ protected:
                 }
             }
         }
+        // The walk edits and asks again only its newest question, keeping its words: nothing stored goes.
+        for (const QString& marker : std::as_const(stored))
+            if (!storedCount.count(marker) && firstTime("stored question lost", marker))
+                breakFound("stored question lost", marker + " was stored and is no longer");
         // Only chats whose questions were read are known: one made meanwhile is bound on the next read.
         for (const auto& row : rows)
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
