@@ -118,6 +118,12 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
             base.removeLast();
         newThread();
     }
+    // With no chat named, the service makes one of this question alone: a thread it was never told belongs
+    // there (a question stopped or refused before its chat was named) does not go on under it.
+    if (!m_id && !base.isEmpty()) {
+        base.clear();
+        newThread();
+    }
     // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
     // The key comes first: those who hear the question start find the chat by it.
     if (!m_asked)
