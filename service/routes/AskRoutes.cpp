@@ -204,7 +204,7 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
     }
 
     // A question: the chat is made (or rebuilt from a retry position), the question and its answer are kept,
-    // and the answer is streamed word by word, then its final event.
+    // and the chat is named, then the answer is streamed word by word, then its final event.
     app.server().Post("/api/ask", [&app](const httplib::Request& request, httplib::Response& response) {
         if (!app.authorised(request, response))
             return;
@@ -261,12 +261,17 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
                      {answer.value("text").toString().left(120).toStdString(), chat}))
             return ServiceApp::sendError(response, 500, "The question could not be kept.");
 
+        const QJsonObject named{{"id", QString::fromStdString(chat)}, {"title", title}};
         QJsonObject last = answer;
         last.remove("role");
         last["done"] = true;
-        last["chat"] = QJsonObject{{"id", QString::fromStdString(chat)}, {"title", title}};
+        last["chat"] = named;
         auto stream = std::make_shared<AnswerStream>();
-        stream->events = deltaEvents(answer.value("text").toString());
+        // The chat is named first, as it is stored already: an answer stopped or cut short on its way still
+        // belongs to it, and the next question goes there.
+        stream->events.push_back(event(QJsonObject{{"chat", named}}));
+        for (std::string& delta : deltaEvents(answer.value("text").toString()))
+            stream->events.push_back(std::move(delta));
         stream->events.push_back(event(last));
         stream->events.push_back("data: [DONE]\n\n");
         response.set_header("Cache-Control", "no-cache");

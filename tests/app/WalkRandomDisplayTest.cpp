@@ -2495,6 +2495,9 @@ const Replay replays[] = {
      "quick,"
      "palette,tab,wait,type,ret,type,ret,keep,type,link,tab,title,again,close,again,stop,again",
      true},
+    {"a New chat's answer stopped before it named its chat, then its question edited in place: the chat made "
+     "twice",
+     600207, "new,rename,type,ret,type,type,wait,stop,edit,settle"},
 };
 
 } // namespace

@@ -125,9 +125,12 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
         ASSERT_TRUE(line.startsWith("data: ")) << line.toStdString();
         payloads << QString::fromUtf8(line.mid(6));
     }
-    ASSERT_GT(payloads.size(), 3);
+    ASSERT_GT(payloads.size(), 4);
     EXPECT_EQ(payloads.last(), "[DONE]");
-    for (qsizetype i = 0; i + 2 < payloads.size(); ++i) {
+    // The chat is named before the answer comes, as the final event names it.
+    const auto named = QJsonDocument::fromJson(payloads.first().toUtf8()).object();
+    ASSERT_EQ(named.keys(), QStringList{"chat"}) << payloads.first().toStdString();
+    for (qsizetype i = 1; i + 2 < payloads.size(); ++i) {
         const auto delta = QJsonDocument::fromJson(payloads[i].toUtf8()).object();
         ASSERT_EQ(delta.keys(), QStringList{"d"}) << payloads[i].toStdString();
         answer += delta.value("d").toString();
@@ -139,6 +142,7 @@ TEST_F(ServiceAppTest, StreamsAskAnswersWordByWord) {
     EXPECT_TRUE(answer.contains("Hello?")) << answer.toStdString();
     EXPECT_EQ(answer, answer.trimmed());
     EXPECT_FALSE(last.value("chat").toObject().value("id").toString().isEmpty());
+    EXPECT_EQ(named.value("chat"), last.value("chat"));
 }
 
 // An answer names the level it was written at and offers the higher ones with their cost, so the chat can

@@ -127,6 +127,12 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
             base.removeLast();
         newThread();
     }
+    // With no chat named, the service makes one of this question alone: a thread it was never told belongs
+    // there (a question stopped or refused before its chat was named) does not go on under it.
+    if (!m_id && !base.isEmpty()) {
+        base.clear();
+        newThread();
+    }
     // Once the thread on screen may hold what the service does not (or miss what it does), a retry's place
     // is read from the stored thread first: a position counted on screen would overwrite or repeat.
     std::optional<QList<Message>> kept;

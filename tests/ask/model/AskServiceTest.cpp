@@ -156,6 +156,62 @@ TEST_F(AskService, AQuestionIsUnderWayUntilTheServiceHasIt) {
     ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
 }
 
+// A new chat's question stopped on its way: the next question, or the question edited in place, goes on in
+// the chat the service made of it, if it made one; the thread shown is the one the service holds.
+TEST_F(AskService, AQuestionStoppedBeforeItsChatIsNamedLeavesOneChat) {
+    const QString first = QStringLiteral("Where did we leave the budget?");
+    struct Case {
+        const char* name;
+        bool taken; // the service had the question when it was stopped
+        bool edit;  // the stopped question edited in place and sent, else a second question asked
+        QStringList stored;
+    };
+    const QString second = QStringLiteral("And the plan?");
+    const QString edited = QStringLiteral("Where did we leave the plan?");
+    const Case cases[] = {
+        {"stopped as its answer came, then a second question", true, false, {first, second}},
+        {"stopped as its answer came, then edited in place", true, true, {edited}},
+        {"stopped before the service took it, then a second question", false, false, {second}},
+    };
+    const auto chats = [&] { return app->database().query("SELECT id FROM chats")->size(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversation chat;
+        chat.useWrites(writes);
+        const std::size_t before = chats();
+        if (!c.taken)
+            app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+        const int abandoned = app->faults().abandoned();
+        chat.send(first);
+        // Taken: its first words shown, the chat made. Else held back, then let go unhandled as it stops.
+        ASSERT_TRUE(spinUntil([&] { return c.taken ? chat.live().has_value() : app->faults().held() == 1; }));
+        chat.stop();
+        ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return c.taken || app->faults().abandoned() == abandoned + 1; }));
+        if (c.edit)
+            chat.editAndResend(0, edited);
+        else
+            chat.send(second);
+        ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
+
+        EXPECT_EQ(chats(), before + 1);
+        ASSERT_TRUE(chat.id());
+        Conversation stored;
+        ASSERT_EQ(await(stored.open(*chat.id())), std::optional(Conversation::Opened::loaded));
+        const auto questions = [](const Conversation& conversation) {
+            QStringList texts;
+            for (const Message& message : conversation.messages())
+                if (message.role == QLatin1String("u"))
+                    texts << message.text;
+            return texts.join(QStringLiteral(" | ")).toStdString();
+        };
+        const std::string expected = c.stored.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(questions(stored), expected);
+        EXPECT_EQ(questions(chat), expected);
+        EXPECT_EQ(chat.messages().size(), stored.messages().size());
+    }
+}
+
 TEST_F(AskService, AConfirmedCardMakesItsTaskOrEventAndStaysDecided) {
     httplib::Client web("127.0.0.1", app->port());
     const httplib::Headers bearer{

@@ -253,8 +253,11 @@ TEST_F(ConversationTest, OversizedAnswersEndPlainlyAndTheNextQuestionIsAnswered)
     // One event line past what a line may take: the stream ends as a failure, the chat leaves "thinking".
     // The limits only catch a hang: under the sanitizers on a busy machine these megabytes take a while.
     const std::string overLine(std::size_t(recipe::eventLineBytes) * 3 / 2, 'a');
+    // The chat is named first, as the service does: the next questions go on in it.
     service.on("POST", "/api/ask",
-               chunked({"data: {\"d\":\"Hel\"}\n", "data: {\"d\":\"" + overLine, "\"}\n"}, 0));
+               chunked({"data: {\"chat\":{\"id\":\"c1\"}}\n", "data: {\"d\":\"Hel\"}\n",
+                        "data: {\"d\":\"" + overLine, "\"}\n"},
+                       50));
     conversation.send(QStringLiteral("Hi"));
     ASSERT_TRUE(finished(60000));
     ASSERT_EQ(conversation.messages().size(), 2);
