@@ -341,12 +341,14 @@ TEST_F(AskService, ARetryOrAMarkAfterARefusedQuestionLandsWhereTheServiceHoldsIt
     ASSERT_TRUE(retried(chat, [&] { chat.editAndResend(0, QStringLiteral("One again")); }));
     EXPECT_EQ(storedQuestions(chat), "One again|-");
 
-    // A new chat whose first question was refused: the service's chat begins at the second.
+    // A new chat whose first question was refused: the chat, on screen as at the service, begins at the
+    // second.
     Conversation fresh;
     refuseOnce();
     ASSERT_TRUE(ask(fresh, QStringLiteral("First")));
     ASSERT_TRUE(ask(fresh, QStringLiteral("Second")));
-    ASSERT_TRUE(retried(fresh, [&] { fresh.regenerate(3, QString()); }));
+    ASSERT_EQ(fresh.messages().size(), 2);
+    ASSERT_TRUE(retried(fresh, [&] { fresh.regenerate(1, QString()); }));
     EXPECT_EQ(storedQuestions(fresh), "Second|-");
 }
 
