@@ -7,6 +7,7 @@
 #include "design/Compact.h"
 #include "design/EmptyPage.h"
 #include "design/FlowLayout.h"
+#include "design/HeldInput.h"
 #include "design/Metrics.h"
 #include "design/Page.h"
 #include "design/SelectField.h"
@@ -81,7 +82,9 @@ SettingsScreen::SettingsScreen(AppModel& app, const QString& tab, Device device,
         const QString current = m_app.me() ? m_app.me()->workspace.id : QString();
         if (current != m_workspace) {
             m_workspace = current;
-            if (!current.isEmpty())
+            // What is typed in the tab shown belongs to the space it was typed for: made again for another
+            // (a workspace just made, which asks nothing as a switch does), it would be lost.
+            if (!current.isEmpty() && !(m_view && HeldInput::shared().heldIn(m_view)))
                 m_picked = current;
         }
         refresh();

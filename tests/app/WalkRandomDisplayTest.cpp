@@ -2408,6 +2408,8 @@ const Replay replays[] = {
      "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
     {"a New chat's question on its slow way, then a new workspace made: the chat made in the new space",
      900056, "type,ret,ret,type,keep,again,dialog,settle"},
+    {"a name typed in Settings, then a new workspace made: the account tab made again for it, the name lost",
+     940030, "person,ws,close,keep,dialog,signout,edit,ret,name,name,dialog,name"},
     {"Ask again in a chat whose thread held a question the service refused: the question stored twice",
      900011,
      "settle,wait,again,quit,type,ret,again,card,type,keep,edit,ws,palette,new,dialog,signout,name,dialog,"

@@ -29,6 +29,7 @@
 #include "settings/ProfileCard.h"
 #include "settings/kit/ZoneField.h"
 #include "shell/AccountRow.h"
+#include "shell/NewWorkspaceForm.h"
 #include "shell/RecentList.h"
 #include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
@@ -692,6 +693,37 @@ TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
 
 // A value that landed holds nothing, checked at the service: an entry's project saved with Return lets go, so
 // leaving asks nothing and saves nothing again (the service's copy, changed meanwhile, stays).
+// A workspace made from the switcher while Settings holds a typed name: the account tab stays as it is, with
+// the name, though the profile now names another space.
+TEST_F(WalkTyped, ANameTypedInSettingsOutlastsANewWorkspace) {
+    ASSERT_TRUE(model().openLink("tesquaar://settings?tab=account"));
+    ProfileCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        card = window->findChild<ProfileCard*>();
+        return card && card->isVisible() && card->isLoaded();
+    }));
+    const QPointer<QLineEdit> field = card->nameField()->editor();
+    click(field);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("ada zq"));
+    keysInto(rail()->workspaceSwitch());
+    QTest::keyClick(keys, Qt::Key_Space);
+    QMenu* menu = openedMenu();
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("New workspace"));
+    QPointer<NewWorkspaceForm> form;
+    ASSERT_TRUE(spinUntil([&] {
+        form = window->root()->findChild<NewWorkspaceForm*>();
+        return form && form->isVisible() && form->nameField()->editor()->hasFocus();
+    }));
+    type(QStringLiteral("film club"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.name == QLatin1String("film club"); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !form || !form->isVisible(); }));
+    ASSERT_TRUE(field) << "the account tab was made again";
+    EXPECT_EQ(field->text(), "ada zq");
+}
+
 TEST_F(WalkTyped, AProjectSavedWithReturnHoldsNothing) {
     ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + note));
     EntryPage* page = nullptr;
