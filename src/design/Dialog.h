@@ -40,6 +40,10 @@ public:
     // A question that guards what the user typed or asked holds it while it shows, before anything in it
     // was touched: what would replace the screen waits for it. Set before presenting.
     void setHoldsInput(bool holds) { m_holdsInput = holds; }
+    // Closed without being taken, it gives the keys back to `widget` rather than to what had them as it
+    // opened: a question about a field that holds what was typed, asked by a click or a menu elsewhere,
+    // returns to the field once kept. Set before presenting.
+    void setKeysBack(QWidget* widget) { m_keysBack = widget; }
 
     DialogCard* card() const;
 
@@ -56,6 +60,7 @@ private:
     bool m_wide;
     bool m_presented = false;
     bool m_holdsInput = false;
+    QPointer<QWidget> m_keysBack;
     bool m_taken = false;
     QPointer<DialogCard> m_card;
     // The host it is presented in.

@@ -10,13 +10,15 @@ namespace nolvar {
 
 // One presented dialog as the host receives it: the identity of the declaration that presented it, the
 // card width, the card's content (header, body, footer), how to close it, and whether it holds the user's
-// input from the start (a question that guards what was typed or asked).
+// input from the start (a question that guards what was typed or asked), and where the keys go back when it
+// closes without being taken, when that is not what had them as it opened.
 struct DialogEntry {
     QString id;
     bool wide = false;
     QPointer<QWidget> content;
     std::function<void()> dismiss;
     bool holdsInput = false;
+    QPointer<QWidget> keysBack;
 
     // An entry is its declaration.
     friend bool operator==(const DialogEntry& a, const DialogEntry& b) { return a.id == b.id; }

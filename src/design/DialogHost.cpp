@@ -201,7 +201,8 @@ void DialogHost::present(const DialogEntry& entry) {
     if (!m_openers.contains(entry.id)) {
         QWidget* focused = QApplication::focusWidget();
         m_openers.insert(entry.id,
-                         Opener{focused, FocusRing::showsKeyboardFocus(focused), KeySpot::of(focused)});
+                         Return{Opener{focused, FocusRing::showsKeyboardFocus(focused), KeySpot::of(focused)},
+                                entry.keysBack, KeySpot::of(entry.keysBack)});
     }
     m_entries.removeIf([&](const DialogEntry& e) { return e.id == entry.id; });
     m_entries.append(entry);
@@ -217,7 +218,14 @@ void DialogHost::remove(const QString& id, bool taken) {
     const bool declined = it->holdsInput && !taken;
     const QPointer<QWidget> content = it->content;
     m_entries.erase(it);
-    const Opener opener = m_openers.take(id);
+    const Return returns = m_openers.take(id);
+    // Kept, a question about a field gives it the keys, wherever it was asked from; given as the opener had
+    // them, so a ring shows when the keyboard asked.
+    Opener opener = returns.opener;
+    if (!taken && returns.asked) {
+        opener.widget = returns.asked;
+        opener.spot = returns.askedSpot;
+    }
     const bool wasShown = id == m_shownId;
     if (!wasShown)
         release(content);

@@ -101,6 +101,13 @@ private:
         // Where it stood: a page built again while the dialog was open has it in its place.
         KeySpot spot;
     };
+    // Where the keys go back as a dialog closes: to its opener, or, closed without being taken, to the
+    // widget it asked about.
+    struct Return {
+        Opener opener;
+        QPointer<QWidget> asked;
+        KeySpot askedSpot;
+    };
     bool isStop(const QWidget* widget) const;
     // Whether `event`, on its way to `watched`, is a press on the host that began before the top card showed:
     // one aimed at what lay there before (made as the card came, or waiting while the app was busy).
@@ -135,7 +142,7 @@ private:
     bool m_pressOnScrim = false;
     // When the top card was first drawn, on the clock the window system stamps input with; none till then.
     std::optional<quint32> m_shownAt;
-    QHash<QString, Opener> m_openers;
+    QHash<QString, Return> m_openers;
     std::function<void()> m_home;
 };
 

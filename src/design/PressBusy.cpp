@@ -17,9 +17,12 @@ const char* const disabledProperty = "nolvarPressBusyDisabled";
 
 QCoro::Task<> PressBusy::during(QWidget* control, QCoro::Task<> request) {
     QPointer<QWidget> held(control);
-    set(held, true);
+    const bool runs = !request.isReady();
+    if (runs)
+        set(held, true);
     co_await std::move(request);
-    set(held, false);
+    if (runs)
+        set(held, false);
 }
 
 void PressBusy::set(QWidget* control, bool busy) {

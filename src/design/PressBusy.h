@@ -14,12 +14,16 @@ namespace nolvar {
 // press disabled). Keys on a field whose Return started it go to it: the press was its.
 class PressBusy {
 public:
-    // The request `request`, with `control` busy while it runs; the control may go meanwhile.
+    // The request `request`, with `control` busy while it runs; the control may go meanwhile. A request over
+    // as it is handed in (nothing was sent) leaves the control as it was.
     template <typename T> static QCoro::Task<T> during(QWidget* control, QCoro::Task<T> request) {
         QPointer<QWidget> held(control);
-        set(held, true);
+        const bool runs = !request.isReady();
+        if (runs)
+            set(held, true);
         T result = co_await std::move(request);
-        set(held, false);
+        if (runs)
+            set(held, false);
         co_return result;
     }
     static QCoro::Task<> during(QWidget* control, QCoro::Task<> request);

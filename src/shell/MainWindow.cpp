@@ -216,11 +216,14 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
     auto* loseButton = new MButton(lose, nullptr, ButtonVariant::danger, ControlSize::md);
     question = new Dialog(m_root, title, heldInputLost(), false, nullptr, {keepButton, loseButton});
     Dialog* shown = question;
+    // Kept, the keys go back to the field that holds what was typed, wherever the question was asked from;
+    // left, they stay with what asked.
+    shown->setKeysBack(HeldInput::shared().heldIn(m_root));
     auto chosen = std::make_shared<bool>(false);
     connect(keepButton, &QAbstractButton::clicked, shown, &Dialog::dismiss);
     connect(loseButton, &QAbstractButton::clicked, shown, [shown, chosen] {
         *chosen = true;
-        shown->dismiss();
+        shown->take();
     });
     // Escape, the scrim and the close button keep, as the first button does.
     // Answered, it is done with: the next time asks afresh, even before it is deleted.
@@ -232,17 +235,14 @@ void MainWindow::ask(QPointer<Dialog>& question, const QString& title, const QSt
                 if (*slot == shown)
                     *slot = nullptr;
                 shown->deleteLater();
-                if (shown->property(withdrawnProperty).toBool()) {
-                    keysToHeldField();
+                if (shown->property(withdrawnProperty).toBool())
                     return;
-                }
                 if (*chosen) {
                     lost();
                     return;
                 }
                 if (kept)
                     kept();
-                keysToHeldField();
             });
     shown->present();
 }
@@ -265,22 +265,6 @@ QString MainWindow::heldInputLost() const {
         names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
     return QStringLiteral("What you changed in ") + listed +
            QStringLiteral(" is not saved and will be lost.");
-}
-
-void MainWindow::keysToHeldField() {
-    // After the dialog host has given the keys back to what had them, which may be a row the click took
-    // them to, or nothing when the window came forward from elsewhere.
-    QMetaObject::invokeMethod(
-        this,
-        [self = QPointer<MainWindow>(this)] {
-            if (!self)
-                return;
-            const DialogHost* host = self->dialogHost();
-            QWidget* field = HeldInput::shared().heldIn(self->m_root);
-            if (field && (!host || host->entries().isEmpty()) && !field->hasFocus())
-                field->setFocus(Qt::OtherFocusReason);
-        },
-        Qt::QueuedConnection);
 }
 
 void MainWindow::showAbout() {

@@ -82,7 +82,6 @@ private:
     // `lose`, which runs `lost`. Keeping runs `kept` and gives the keys back to a field edited in place.
     void ask(QPointer<Dialog>& question, const QString& title, const QString& keep, const QString& lose,
              std::function<void()> lost, std::function<void()> kept = {});
-    void keysToHeldField();
     // What would be lost of what holds the user's input, in a sentence.
     QString heldInputLost() const;
     void withdrawLeaveQuestion();

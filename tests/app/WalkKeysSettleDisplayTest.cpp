@@ -17,11 +17,14 @@
 #include "ask/views/ActionCard.h"
 #include "ask/views/AnswerView.h"
 #include "ask/views/Consent.h"
+#include "ask/views/QuestionView.h"
 #include "ask/views/ReceiptView.h"
 #include "brain/entry/EntryPage.h"
 #include "brain/model/EntryModel.h"
 #include "brain/screens/BrainScreen.h"
+#include "design/BrandText.h"
 #include "design/ChipButton.h"
+#include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
@@ -30,6 +33,7 @@
 #include "design/MButton.h"
 #include "design/MSwitch.h"
 #include "design/Page.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/Settled.h"
 #include "design/TextArea.h"
@@ -53,6 +57,7 @@
 #include "workspace/WorkspaceTab.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -303,6 +308,53 @@ public:
         waitStill(window);
         tabInto(welcomeAnswer()->button(QStringLiteral("Keep in the Brain")));
     }
+    // The welcome chat's question edited in place, words typed at its end.
+    void editWelcomeQuestion() {
+        begin();
+        model().setPlace(Place::chat(QStringLiteral("welcome-chat")));
+        QuestionView* question = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            question = chat && chat->isVisible() ? chat->thread()->question(0) : nullptr;
+            return question && question->isVisible();
+        }));
+        waitStill(window);
+        question->startEditing();
+        ASSERT_TRUE(spinUntil([&] { return question->editor()->hasFocus(); }));
+        type(" and more");
+    }
+    // Whether "Leave your edit?" is the dialog on top.
+    bool asksToLeave() const {
+        DialogHost* host = DialogHost::of(window->root());
+        auto* card = host && !host->entries().isEmpty()
+                         ? qobject_cast<DialogCard*>(host->entries().last().content.data())
+                         : nullptr;
+        return card && card->isVisible() && card->titleLabel()->text() == "Leave your edit?";
+    }
+
+    // Opens the menu that runs in a loop of its own by the menu key where the keys are, and picks `text` in
+    // it by the keys: Down until it is lit, then Return.
+    static void pickFromMenuKey(const QString& text) {
+        bool picked = false;
+        QTimer keys;
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            QMenu* menu = openedMenu(0);
+            if (!menu || picked)
+                return;
+            const bool lit = menu->activeAction() && menu->activeAction()->text() == text;
+            picked = lit;
+            QTest::keyClick(menu->windowHandle(), lit ? Qt::Key_Return : Qt::Key_Down);
+        });
+        keys.start(50);
+        // The menu key, as the window system hands it on: a context menu from the keyboard, to the focus.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(QApplication::focusWidget(), &menuKey);
+        ASSERT_TRUE(spinUntil([&] { return picked && !openedMenu(0); })) << "no " << text.toStdString();
+    }
+    QuestionView* welcomeQuestion() const {
+        return chat && chat->isVisible() ? chat->thread()->question(0) : nullptr;
+    }
+
     AnswerView* welcomeAnswer() const {
         if (!chat)
             return nullptr;
@@ -704,6 +756,8 @@ const SettleCase settleCases[] = {
          QWidget* on = focus ? KeysLanding::standsFor(focus) : nullptr;
          EXPECT_EQ(KeySpot::nameOf(on ? on : focus), "Skip for now")
              << "the keys are on " << FocusWalk::describe(focus).toStdString();
+         // The chip pressed, busy through the one press path till the request ends.
+         EXPECT_TRUE(PressBusy::isBusy(on)) << "the chip that holds the keys is not busy with the press";
          QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
          EXPECT_FALSE(spinUntil([&] { return f.service->faults().held() > 1; }, 1000))
              << "a second Return sent a second request";
@@ -749,6 +803,33 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return !f.awaitingReply() && f.service->faults().held() == 0; }, 10000));
      },
      "text", "Message", "Add"},
+    // Menus that run in a loop of their own, picked from by the keys: the keys go to what the pick opened (a
+    // question's edit), else back to the control the menu was opened from.
+    {"AQuestionEditedFromItsMenu",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.welcomeQuestion()->editButton());
+     },
+     [](WalkKeysSettle& f) {
+         f.pickFromMenuKey(QStringLiteral("Edit"));
+         ASSERT_FALSE(f.HasFatalFailure());
+         ASSERT_TRUE(spinUntil([&] { return f.welcomeQuestion() && f.welcomeQuestion()->isEditing(); }));
+     },
+     "text", "Question", "Cancel"},
+    {"AnAnswerCopiedFromItsMenu",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Good answer")));
+     },
+     [](WalkKeysSettle& f) {
+         QApplication::clipboard()->clear();
+         f.pickFromMenuKey(QStringLiteral("Copy"));
+         ASSERT_FALSE(f.HasFatalFailure());
+         ASSERT_TRUE(spinUntil([&] { return !QApplication::clipboard()->text().isEmpty(); }));
+     },
+     "push button", "Good answer", "Not right"},
     {"ThinkHarderEscaped", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); },
      [](WalkKeysSettle& f) {
          // The menu runs a loop of its own until it closes: Escape is pressed there once it shows.
@@ -968,6 +1049,41 @@ TEST_F(WalkKeysSettle, AClickThatBringsTheWindowBackKeepsTheKeys) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     expectKeysOn([&](QWidget* focus) { return focus == field || field->isAncestorOf(focus); }, "the ask box");
+}
+
+// "Leave your edit?" asked by a link while another program has the keys, over a question edited in place,
+// then kept by Escape: the keys go straight back to the edit, by no control the window would give them to.
+TEST_F(WalkKeysSettle, AnEditKeptAfterALinkGetsTheKeysStraightBack) {
+    editWelcomeQuestion();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget other;
+    ASSERT_NO_FATAL_FAILURE(activateOther(other));
+    QStringList took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now && now->window() == window)
+                took << KeySpot::nameOf(now);
+        });
+    app->receiveLink(QStringLiteral("tesquaar://brain"));
+    ASSERT_TRUE(spinUntil([&] { return asksToLeave(); }, 10000)) << "the link asked nothing";
+    // The user comes back to the window.
+    other.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, patientMs)) << "the window never became active again";
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->window() == window && KeySpot::nameOf(focus) == "Keep editing";
+    })) << "the question has not the keys";
+    took.clear();
+    press(Qt::Key_Escape);
+    QuestionView* question = welcomeQuestion();
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(spinUntil([&] { return !asksToLeave() && question->editor()->hasFocus(); }));
+    QCoreApplication::processEvents();
+    QObject::disconnect(watch);
+    EXPECT_EQ(took.join(" / ").toStdString(), "Question") << "the keys went by another control";
+    EXPECT_EQ(model().place(), Place::chat(QStringLiteral("welcome-chat")));
+    EXPECT_TRUE(question->isEditing());
 }
 
 // Sign in busy with its wait as the window goes to the dock and comes back: the window hands the keys to its

@@ -10,6 +10,7 @@
 #include "brain/views/PointsEditor.h"
 #include "brain/views/ProjectBlank.h"
 #include "brain/views/VoiceName.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "design/TokenLabel.h"
@@ -37,6 +38,8 @@ struct Host {
     QWidget window;
     QLineEdit* outside;
     explicit Host(QWidget* content, int width = 560) {
+        // Where the keys land when what had them is built again, as the app's style installs it.
+        KeysLanding::install();
         auto* column = new QVBoxLayout(&window);
         column->addWidget(content);
         outside = new QLineEdit;

@@ -113,12 +113,12 @@ void Conversation::runChanged() {
         m_onChanged();
 }
 
-void Conversation::send(const QString& text, std::optional<qint64> retry, const QString& level,
-                        const std::optional<About>& about) {
+QCoro::Task<> Conversation::send(const QString& text, std::optional<qint64> retry, const QString& level,
+                                 const std::optional<About>& about) {
     const QString question = API::firstCharacters(text.trimmed(), questionLimit);
     // While a picked chat loads, its thread is not here to ask in: the question waits for it.
     if (question.isEmpty() || m_busy || m_opening)
-        return;
+        return []() -> QCoro::Task<> { co_return; }();
 
     QList<Message> base = m_messages;
     if (retry) {
@@ -177,7 +177,7 @@ void Conversation::send(const QString& text, std::optional<qint64> retry, const 
     running.shownBy = this;
     const quint64 serial = running.serial;
     m_asked->start(m_key, std::move(running));
-    streamAnswer(std::move(body), !m_id.has_value(), serial, std::move(kept));
+    return streamAnswer(std::move(body), !m_id.has_value(), serial, std::move(kept));
 }
 
 QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,

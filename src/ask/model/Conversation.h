@@ -66,9 +66,10 @@ public:
 
     // Sends a question unless it is blank, a request runs or a chat loads. `retry` r rebuilds the thread from
     // its first r messages (a trailing question among them dropped) before the question joins it. With no
-    // chat named yet, the question starts the thread alone, as the service's new chat holds it.
-    void send(const QString& text, std::optional<qint64> retry = std::nullopt, const QString& level = {},
-              const std::optional<About>& about = std::nullopt);
+    // chat named yet, the question starts the thread alone, as the service's new chat holds it. Ends once
+    // its request has (at once when nothing was sent): what pressed for it is busy till then.
+    QCoro::Task<> send(const QString& text, std::optional<qint64> retry = std::nullopt,
+                       const QString& level = {}, const std::optional<About>& about = std::nullopt);
     void editAndResend(qint64 index, const QString& text);
     void regenerate(qint64 index, const QString& level);
     // How many questions come after the message at `index`: asking it again (editAndResend, regenerate)

@@ -34,11 +34,12 @@ QCoro::Task<> WelcomeModel::loadConnectors() {
     emit connectorsChanged();
 }
 
-void WelcomeModel::connectKind(const QString& kind) {
+QCoro::Task<> WelcomeModel::connectKind(QString kind) {
     if (!m_busy.isEmpty())
-        return;
+        co_return;
     setBusy(kind);
-    connectNow(kind);
+    auto connecting = connectNow(std::move(kind));
+    co_await std::move(connecting);
 }
 
 QCoro::Task<> WelcomeModel::connectNow(QString kind) {

@@ -23,8 +23,9 @@ public:
 
     // A newer load drops an older one's reply; a failed read offers none.
     QCoro::Task<> loadConnectors();
-    // Connects a connector through the browser, then reads the connectors again; nothing while busy.
-    void connectKind(const QString& kind);
+    // Connects a connector through the browser, then reads the connectors again; nothing while busy. Ends
+    // when all that has.
+    QCoro::Task<> connectKind(QString kind);
     // Tells the service the welcome is done (PUT /api/settings in the personal space), then reloads the
     // profile, whose welcome flag turns false. The user's change: made under the session's writes, it lands
     // when the card is gone, and a failure shows as a danger toast. Nothing while busy.

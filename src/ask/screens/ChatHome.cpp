@@ -15,6 +15,7 @@
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/Rise.h"
 #include "session/AppModel.h"
 
@@ -189,9 +190,9 @@ void ChatHome::setChips(const QList<Chip>& chips) {
         } else {
             button = new ChipButton(&chipIcon(chip.icon), chip.text, false, m_chipBox);
         }
-        connect(button, &QAbstractButton::clicked, this, [this, chip] {
+        connect(button, &QAbstractButton::clicked, this, [this, button, chip] {
             if (m_hooks.onChip)
-                m_hooks.onChip(chip);
+                PressBusy::during(button, m_hooks.onChip(chip));
         });
         m_chipBox->layout()->addWidget(button);
         m_chipButtons << button;
@@ -213,10 +214,7 @@ void ChatHome::syncBanner() {
         } else if (kind == QLatin1String("welcome")) {
             auto* welcome = new Welcome(m_app);
             KeysLanding::markThing(welcome, Welcome::thingKey());
-            connect(welcome, &Welcome::asked, this, [this](const QString& text) {
-                if (m_hooks.onAsk)
-                    m_hooks.onAsk(text);
-            });
+            welcome->setAsk(m_hooks.onAsk);
             m_banner = welcome;
         }
         if (m_banner)

@@ -2,6 +2,8 @@
 
 #include "client/Chip.h"
 
+#include <QCoroTask>
+
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -26,8 +28,10 @@ class ChatHome : public QWidget {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<void(const Chip&)> onChip;
-        std::function<void(const QString&)> onAsk;
+        // A chip's question, or a prompt the welcome asks at once; each ends with its request, the chip
+        // pressed for it busy till then.
+        std::function<QCoro::Task<>(const Chip&)> onChip;
+        std::function<QCoro::Task<>(const QString&)> onAsk;
         std::function<void()> onRecord;
         std::function<QWidget*(qint64 position)> receipts;
     };

@@ -343,8 +343,8 @@ void ChatScreen::buildHome() {
         m_home->deleteLater();
     }
     ChatHome::Hooks hooks;
-    hooks.onChip = [this](const Chip& chip) { tapChip(chip); };
-    hooks.onAsk = [this](const QString& text) { m_conversation->send(text); };
+    hooks.onChip = [this](const Chip& chip) { return tapChip(chip); };
+    hooks.onAsk = [this](const QString& text) { return m_conversation->send(text); };
     hooks.onRecord = m_actions.onRecord;
     hooks.receipts = [this](qint64 position) { return receipts(position); };
     m_home = new ChatHome(m_app, *m_conversation, m_compact, hooks, this, kept);
@@ -466,10 +466,10 @@ void ChatScreen::loadChips() {
     m_homeModel->loadChips();
 }
 
-void ChatScreen::tapChip(const Chip& chip) {
+QCoro::Task<> ChatScreen::tapChip(const Chip& chip) {
     Track::event(QStringLiteral("chip_tapped"),
                  JSONObject{{QStringLiteral("kind"), JSON(QStringLiteral("home"))}});
-    m_conversation->send(chip.text);
+    return m_conversation->send(chip.text);
 }
 
 QWidget* ChatScreen::receipts(qint64 position) {

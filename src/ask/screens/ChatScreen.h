@@ -8,6 +8,7 @@
 #include "session/ChatActions.h"
 #include "session/PlaceScreen.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -69,7 +70,7 @@ private:
     void followChatId();
     void greet();
     void loadChips();
-    void tapChip(const Chip& chip);
+    QCoro::Task<> tapChip(const Chip& chip);
     QWidget* receipts(qint64 position);
     void arrange();
     void buildHome();

@@ -11,6 +11,7 @@
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/PressStyle.h"
 #include "design/ProductLogo.h"
 #include "design/Rise.h"
@@ -32,23 +33,21 @@ class WelcomeChip : public QAbstractButton {
 public:
     enum class Kind { connected, connect, close };
 
-    WelcomeChip(Kind kind, QString connector, QString text, bool spinning, bool brand)
-        : m_kind(kind), m_connector(std::move(connector)), m_spinning(spinning), m_brand(brand),
-          m_press(this) {
+    WelcomeChip(Kind kind, QString connector, QString text, bool brand)
+        : m_kind(kind), m_connector(std::move(connector)), m_brand(brand), m_press(this) {
         setText(text);
         setAccessibleName(text);
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         if (kind != Kind::connected)
             setCursor(Qt::PointingHandCursor);
-        if (spinning) {
-            connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-                m_angle = v.toDouble();
-                update();
-            });
-            m_turn.start();
-        }
+        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_angle = v.toDouble();
+            update();
+        });
     }
+
+    bool acts() const { return m_kind != Kind::connected; }
 
     QSize sizeHint() const override {
         int width = 14 + QFontMetrics(systemFont(13)).horizontalAdvance(text()) + 14;
@@ -60,6 +59,20 @@ public:
     }
 
 protected:
+    // Busy with its press (PressBusy), it spins.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::DynamicPropertyChange && m_spinning != PressBusy::isBusy(this)) {
+            m_spinning = PressBusy::isBusy(this);
+            if (m_spinning)
+                m_turn.start();
+            else
+                m_turn.stop();
+            updateGeometry();
+            update();
+        }
+        return QAbstractButton::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -98,7 +111,7 @@ protected:
 private:
     Kind m_kind;
     QString m_connector;
-    bool m_spinning;
+    bool m_spinning = false;
     bool m_brand;
     PressStyle m_press;
     SpinnerTurn m_turn;
@@ -168,7 +181,7 @@ Welcome::Welcome(AppModel& app, QWidget* parent)
     layout->addWidget(m_flowHost);
     connect(&app, &AppModel::meChanged, this, &Welcome::follow);
     connect(m_model, &WelcomeModel::connectorsChanged, this, &Welcome::rebuild);
-    connect(m_model, &WelcomeModel::busyChanged, this, &Welcome::rebuild);
+    connect(m_model, &WelcomeModel::busyChanged, this, &Welcome::syncBusy);
     m_workspace = m_me ? std::optional<QString>(m_me->workspace.id) : std::nullopt;
     rebuild();
     // The whole card rises into place the first time it shows: the sentence and every chip together.
@@ -222,53 +235,62 @@ void Welcome::rebuild() {
             w->deleteLater();
         delete item;
     }
-    const bool idle = busy().isEmpty();
     for (const JSON& connector : suggested()) {
         const QString kind = connector["kind"].text();
         const QString name = displayName(connector);
         if (readFlag(connector["connected"])) {
-            auto* chip = new WelcomeChip(WelcomeChip::Kind::connected, kind, name, false, false);
+            auto* chip = new WelcomeChip(WelcomeChip::Kind::connected, kind, name, false);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_flow->addWidget(chip);
             continue;
         }
-        auto* chip = new WelcomeChip(WelcomeChip::Kind::connect, kind, QStringLiteral("Connect ") + name,
-                                     busy() == kind, false);
-        chip->setEnabled(idle);
-        connect(chip, &QAbstractButton::clicked, this, [this, kind] { connectKind(kind); });
+        auto* chip =
+            new WelcomeChip(WelcomeChip::Kind::connect, kind, QStringLiteral("Connect ") + name, false);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, chip, kind] { PressBusy::during(chip, connectKind(kind)); });
         m_flow->addWidget(chip);
     }
     for (const Example& example : examples()) {
         const QString text = example.finish ? example.text.trimmed() + QStringLiteral("…") : example.text;
-        auto* chip = new ChipButton(example.icon, text, !idle);
-        connect(chip, &QAbstractButton::clicked, this, [this, example] { tryExample(example); });
+        auto* chip = new ChipButton(example.icon, text);
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, chip, example] { PressBusy::during(chip, tryExample(example)); });
         m_flow->addWidget(chip);
     }
     const bool connected = anyConnected();
-    auto* close =
-        new WelcomeChip(WelcomeChip::Kind::close, QString(), connected ? tr("Done") : tr("Skip for now"),
-                        busy() == QLatin1String("done"), connected);
-    close->setEnabled(idle);
-    connect(close, &QAbstractButton::clicked, this, [this] { finish(); });
+    auto* close = new WelcomeChip(WelcomeChip::Kind::close, QString(),
+                                  connected ? tr("Done") : tr("Skip for now"), connected);
+    connect(close, &QAbstractButton::clicked, this, [this, close] { PressBusy::during(close, finish()); });
     m_flow->addWidget(close);
+    syncBusy();
     m_flowHost->updateGeometry();
+}
+
+void Welcome::syncBusy() {
+    const bool idle = busy().isEmpty();
+    for (QWidget* chip : chips()) {
+        const auto* own = dynamic_cast<WelcomeChip*>(chip);
+        if (!own || own->acts())
+            chip->setEnabled(idle);
+    }
 }
 
 QCoro::Task<> Welcome::loadConnectors() {
     return m_model->loadConnectors();
 }
 
-void Welcome::connectKind(const QString& kind) {
-    m_model->connectKind(kind);
+QCoro::Task<> Welcome::connectKind(const QString& kind) {
+    return m_model->connectKind(kind);
 }
 
-void Welcome::tryExample(const Example& example) {
+QCoro::Task<> Welcome::tryExample(const Example& example) {
     Track::event(QStringLiteral("chip_tapped"), JSONObject{{QStringLiteral("kind"), JSON("welcome")}});
     // A beginning to finish goes to the ask box on screen through the place router.
     if (example.finish)
         m_app.setSeeding(example.text);
-    else
-        emit asked(example.text);
+    else if (m_ask)
+        return m_ask(example.text);
+    return []() -> QCoro::Task<> { co_return; }();
 }
 
 QCoro::Task<> Welcome::finish() {

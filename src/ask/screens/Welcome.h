@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 namespace nolvar {
@@ -50,20 +52,23 @@ public:
     QList<QWidget*> chips() const;
 
     QCoro::Task<> loadConnectors();
-    void connectKind(const QString& kind);
-    void tryExample(const Example& example);
+    QCoro::Task<> connectKind(const QString& kind);
+    // A beginning to finish goes to the ask box on screen; a whole prompt is asked at once through the ask
+    // hook, and ends with its request.
+    QCoro::Task<> tryExample(const Example& example);
+    // How the card asks a prompt at once.
+    void setAsk(std::function<QCoro::Task<>(const QString&)> ask) { m_ask = std::move(ask); }
     QCoro::Task<> finish();
-
-signals:
-    // Send the text as a question.
-    void asked(const QString& text);
 
 private:
     void follow();
     void rebuild();
+    // Every chip is disabled while something runs; the one pressed for it is busy through PressBusy.
+    void syncBusy();
 
     AppModel& m_app;
     WelcomeModel* m_model;
+    std::function<QCoro::Task<>(const QString&)> m_ask;
     std::optional<Me> m_me;
     std::optional<QString> m_workspace;
     BrandLabel* m_intro;

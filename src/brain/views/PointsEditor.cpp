@@ -7,6 +7,7 @@
 #include "design/ErasingText.h"
 #include "design/Fonts.h"
 #include "design/Icon.h"
+#include "design/KeysLanding.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -137,7 +138,8 @@ void PointsEditor::setItems(const QList<ActionItem>& items) {
     if (m_focusInside)
         return; // the user is typing: the rows stay
     m_rowsState = points::rowsFrom(items);
-    rebuild();
+    // The caller's items in place of the rows': the points go on where they stood.
+    rebuild(m_ids);
 }
 
 void PointsEditor::setTasks(const QList<JSON>& tasks) {
@@ -182,25 +184,18 @@ int PointsEditor::rowOf(quint64 id) const {
     return int(m_ids.indexOf(id));
 }
 
-void PointsEditor::rebuild(int focusRow) {
-    // The quote keeps the keys when it had them; anything else of the row gives them to the point's text.
-    const QWidget* focus = QApplication::focusWidget();
-    const bool onQuote = std::any_of(m_views.cbegin(), m_views.cend(),
-                                     [focus](const RowView* v) { return v->quote && v->quote == focus; });
-    // The old rows go once the new ones are in and have the keys: a focused row that went first would hand
-    // them down the page.
+QString PointsEditor::thingKey(quint64 id) const {
+    return QStringLiteral("point:") + m_options.label + QLatin1Char('/') + QString::number(id);
+}
+
+void PointsEditor::rebuild(QList<quint64> carried) {
+    // The new rows are in before the old ones go: keys in an old row land on its point among them.
     const QList<RowView*> old = std::exchange(m_views, {});
     m_ids.clear();
     m_taken.reset();
     for (int i = 0; i < m_rowsState.size(); ++i) {
-        m_ids.append(m_nextId++);
+        m_ids.append(i < carried.size() && carried[i] != 0 ? carried[i] : m_nextId++);
         buildRow(i);
-    }
-    if (focusRow >= 0 && !m_views.isEmpty()) {
-        const RowView* view = m_views[std::min(focusRow, int(m_views.size()) - 1)];
-        // Shown now rather than on the layout's next turn, so that it takes the keys at once.
-        view->row->show();
-        EditStop::focus(onQuote && view->quote ? view->quote : view->text);
     }
     for (RowView* view : old) {
         view->row->hide();
@@ -214,6 +209,9 @@ void PointsEditor::buildRow(int index) {
     const quint64 id = m_ids[index];
     const points::Row& state = m_rowsState[index];
     view->row = new QWidget;
+    // A point is a thing the keys find again once its row is built anew; its text stands in for a field of
+    // the row that went.
+    KeysLanding::markThing(view->row, thingKey(id));
     auto* line = new QHBoxLayout(view->row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(m_options.owned ? Spacing::md : Spacing::sm);
@@ -233,6 +231,7 @@ void PointsEditor::buildRow(int index) {
         EditStop::make(
             text, [text] { return text->shownText(); }, m_options.label, [this, id] { editRow(rowOf(id)); });
     }
+    KeysLanding::landsFor(view->text, thingKey(id));
     readColumn->addWidget(view->text);
     connect(view->text, &PointText::clicked, this, [this, id] {
         if (m_options.can)
@@ -437,21 +436,28 @@ int PointsEditor::rowHolding(const QWidget* widget) const {
 void PointsEditor::commit() {
     if (m_focusInside)
         return; // the focus came back before this ran
-    // The keys went on to a point of this list: the same point once the rows are made again.
-    commitFocusing(rowHolding(QApplication::focusWidget()), false);
+    commitFocusing(rowHolding(QApplication::focusWidget()));
 }
 
-void PointsEditor::commitFocusing(int row, bool backOnEmpty) {
+void PointsEditor::commitFocusing(int row) {
     m_taken.reset();
     const QList<ActionItem> items = points::commit(m_rowsState, m_options.owned, m_items);
     if (!points::samePairs(items, m_items))
         emit saved(items);
-    int kept = row < 0 ? -1 : int(points::commit(m_rowsState.mid(0, row), m_options.owned, m_items).size());
-    // A row that leaves nothing goes: the keys go back to the point before it.
-    if (backOnEmpty && kept > 0 && points::commit({m_rowsState[row]}, m_options.owned, {}).isEmpty())
-        --kept;
+    // Each point goes on in the first row it becomes. Row `row` leaving nothing goes on in the point
+    // before it, where the user came from (else in the one after it).
+    QList<quint64> carried(items.size(), 0);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < m_rowsState.size(); ++i) {
+        const qsizetype pieces = points::commit({m_rowsState[i]}, m_options.owned, {}).size();
+        if (pieces > 0 && carried[at] == 0)
+            carried[at] = m_ids[i];
+        else if (pieces == 0 && i == row && !carried.isEmpty())
+            carried[std::clamp<qsizetype>(at - 1, 0, carried.size() - 1)] = m_ids[i];
+        at += pieces;
+    }
     m_rowsState = points::rowsFrom(items);
-    rebuild(kept);
+    rebuild(carried);
 }
 
 void PointsEditor::cancelEditing() {
@@ -461,7 +467,7 @@ void PointsEditor::cancelEditing() {
     const int row = rowHolding(QApplication::focusWidget());
     if (row >= 0 && m_taken && m_taken->id == m_ids[row])
         m_rowsState[row] = m_taken->row;
-    commitFocusing(row, true);
+    commitFocusing(row);
 }
 
 void PointsEditor::finishEditing() {

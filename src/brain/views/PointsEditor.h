@@ -67,8 +67,12 @@ signals:
 
 private:
     struct RowView;
-    // Builds the rows again; the keys, when `focusRow` is not -1, go to that point's text.
-    void rebuild(int focusRow = -1);
+    // Builds the rows again from the working copy. `carried` gives each new row the id of the point it goes
+    // on from (0 or none: a new one); the rows are the things the keys find their place by, so keys in a
+    // row that went land on the same control of its point, else on the point's text.
+    void rebuild(QList<quint64> carried = {});
+    // The key the keys know row `id`'s point by (KeysLanding::markThing).
+    QString thingKey(quint64 id) const;
     void buildRow(int index);
     void refreshRow(int index);
     // Gives the tick of row `index`, if it has one, the key the page finds it again by.
@@ -76,9 +80,9 @@ private:
     void insertAfter(int index);
     void onFocusChanged(QWidget* old, QWidget* now);
     void commit();
-    // Commits the rows and gives the keys to the point that row `row` becomes (the one before it when
-    // `backOnEmpty` and the row leaves nothing); none when `row` is -1.
-    void commitFocusing(int row, bool backOnEmpty);
+    // Commits the rows; each point goes on in the row it becomes, and row `row` (none when -1), when it
+    // leaves nothing, in the point before it (else after it): the keys in it land there.
+    void commitFocusing(int row);
     int rowOf(quint64 id) const;
     // The row that `widget` is in; -1 when none.
     int rowHolding(const QWidget* widget) const;

@@ -85,7 +85,10 @@ TEST_F(WelcomeTest, ChipsAndFinishing) {
 
     // A beginning to finish is handed to the place router; a whole prompt is asked.
     QStringList asked;
-    QObject::connect(&welcome, &Welcome::asked, [&](const QString& t) { asked << t; });
+    welcome.setAsk([&](const QString& t) -> QCoro::Task<> {
+        asked << t;
+        co_return;
+    });
     welcome.tryExample(Welcome::examples()[0]);
     welcome.tryExample(Welcome::examples()[1]);
     EXPECT_EQ(model->seeding(), "Remember that I'm working on ");

@@ -253,6 +253,80 @@ TEST_F(EntryKeys, EscapeAfterReturnInAnActionPointKeepsTheEdit) {
     EXPECT_EQ(shown->model()->memory().actionItems.size(), before.size()) << "the empty point was kept";
 }
 
+// The points are built again whenever the keys leave a point's field: keys moved from it to another control
+// of the list stay on that control through the rebuild and through the saved list coming back. Shift+Tab
+// from an action point whose owner was changed goes to its own tick, "Mark done", and the keys are still
+// there, heard there, once the change is saved and the page has the list back: not on the point's text.
+TEST_F(EntryKeys, KeysMovedWithinThePointsStayThroughTheirRebuild) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const auto tick = [this]() -> QWidget* {
+        if (!page() || !page()->actionPoints())
+            return nullptr;
+        for (QAbstractButton* button : page()->actionPoints()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->accessibleName() == "Mark done")
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return tick() != nullptr; }, 10000)) << "no action point is a task";
+    // The point's text beside the tick.
+    const auto text = [&]() -> QWidget* {
+        QWidget* mark = tick();
+        QWidget* row = mark ? mark->parentWidget() : nullptr;
+        for (PointText* point : row ? row->findChildren<PointText*>() : QList<PointText*>())
+            if (point->isVisible())
+                return point;
+        return nullptr;
+    };
+    ASSERT_TRUE(tabTo(text)) << "Tab never reaches the ticked point";
+    const QString task = static_cast<PointText*>(text())->shownText();
+    QWindow* keys = window->windowHandle();
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTextEdit* editor = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (editor = qobject_cast<QTextEdit*>(QApplication::focusWidget())); }));
+    // Its owner changed (its text kept, so it stays the task's), then Shift+Tab back over its text to its
+    // tick.
+    QTest::keyClick(keys, Qt::Key_Tab);
+    ASSERT_TRUE(spinUntil([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == "Owner";
+    })) << "Tab from the point's text went to no owner";
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClick(keys, 'o');
+    const int saves = shown->model()->memory().actionItems.size();
+    QTest::keyClick(keys, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == editor; }));
+    QTest::keyClick(keys, Qt::Key_Tab, Qt::ShiftModifier);
+    // Saved, and the page's list back from the service.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QList<ActionItem> now = shown->model()->memory().actionItems;
+            return std::any_of(now.cbegin(), now.cend(),
+                               [&](const ActionItem& item) { return item.owner.endsWith("o"); });
+        },
+        10000))
+        << "the owner was not saved";
+    ASSERT_EQ(shown->model()->memory().actionItems.size(), saves);
+    const auto onTick = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus == tick();
+    };
+    const auto where = [] {
+        QWidget* focus = QApplication::focusWidget();
+        QAccessibleInterface* read = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+        return read ? std::string(focus->metaObject()->className()) + " " +
+                          read->text(QAccessible::Name).toStdString()
+                    : std::string("nothing");
+    };
+    EXPECT_TRUE(spinUntil(onTick, 5000))
+        << "the keys are on " << where() << ", not the tick of " << task.toStdString();
+    const FocusRead read = readFocus();
+    ASSERT_TRUE(read.failure.isEmpty()) << read.failure.toStdString();
+    EXPECT_EQ(read.role, "push button");
+    EXPECT_EQ(read.name, "Mark done");
+    EXPECT_TRUE(read.focused);
+    EXPECT_TRUE(onTick()) << "the keys went on to " << where();
+}
+
 // The project field, opened from the keyboard and left with Return, saves the project and gives the keys
 // back to the project, now read with its name.
 TEST_F(EntryKeys, ReturnInTheProjectFieldGivesTheKeysBackToTheProject) {
