@@ -145,12 +145,17 @@ public:
     bool switchingSpace() const { return m_switching > 0; }
     // Whether a way out (sign-out, quit) waits for the changes under way, as it says on screen meanwhile.
     bool waitsForChanges() const { return m_waitsForChanges > 0; }
-    // Ends the app, as the user asked (Quit by any path) or as the desktop session ends: what saves as it is
-    // left is left, and every change of the session is waited for, `quitBoundMs` at most, said while it
-    // waits; a sign-out under way then takes the token with it, so that the next launch is signed out.
-    // Nothing is asked here: what would be lost is the caller's to ask about first. Once only.
-    QCoro::Task<> quit();
-    static constexpr int quitBoundMs = 5000;
+    // Ends the app as the user asked (Quit by any path): what saves as it is left is left, and every change
+    // of the session is waited for, however long (each request has its own timeout), said while it waits.
+    // When a change fails meanwhile, the app stays, its failure said, so that the user sees what was not
+    // saved and can try again; false then. A sign-out under way takes the token with it, so that the next
+    // launch is signed out. Nothing is asked here: what would be lost is the caller's to ask about first.
+    // Once at a time.
+    QCoro::Task<bool> quit();
+    // Ends the app as the desktop session ends: the same, `sessionEndBoundMs` at most, and it ends whatever
+    // came of the changes, as the session will not wait.
+    QCoro::Task<> endSession();
+    static constexpr int sessionEndBoundMs = 5000;
     // The part of every way out that happens at once (a change of place, a switch, sign-out, quit, the
     // window's close): each field that saves as it is left is left, so that its save goes out now.
     void leaveInput();
@@ -230,6 +235,9 @@ private:
     // Leaves what saves as it is left and waits for every change of the session, `boundMs` at most when not
     // negative; while it waits, a toast says `saying` (unless empty). False when the bound passed first.
     QCoro::Task<bool> saveBeforeLeaving(QString saying, int boundMs);
+    // Quit's and the session end's common way: waits as saveBeforeLeaving does, then ends the app, unless
+    // `stayOnFailure` and a failure was said meanwhile.
+    QCoro::Task<bool> quitAfterSaving(int boundMs, bool stayOnFailure);
     // Shows a toast that stays until it is dismissed by the id given: what a way out waits for.
     QUuid say(const QString& waiting);
     void setNewChatToken(qint64 token);

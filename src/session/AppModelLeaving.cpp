@@ -78,15 +78,29 @@ QCoro::Task<> AppModel::signOut() {
     --m_signingOut;
 }
 
-QCoro::Task<> AppModel::quit() {
+QCoro::Task<bool> AppModel::quit() {
+    return quitAfterSaving(-1, true);
+}
+
+QCoro::Task<> AppModel::endSession() {
+    auto quitting = quitAfterSaving(sessionEndBoundMs, false);
+    co_await std::move(quitting);
+}
+
+QCoro::Task<bool> AppModel::quitAfterSaving(int boundMs, bool stayOnFailure) {
     QPointer<AppModel> self(this);
     if (m_quitting)
-        co_return;
+        co_return false;
     m_quitting = true;
-    auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes before Nolvar quits…"), quitBoundMs);
+    const quint64 failuresBefore = m_toasts.dangersShown();
+    auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes before Nolvar quits…"), boundMs);
     co_await std::move(saved);
     if (!self)
-        co_return;
+        co_return false;
+    if (stayOnFailure && m_toasts.dangersShown() != failuresBefore) {
+        m_quitting = false;
+        co_return false;
+    }
     // The user asked to be signed out: the next launch finds no token, whatever the service heard.
     if (m_signingOut > 0) {
         ProfileCache::remove();
@@ -95,6 +109,7 @@ QCoro::Task<> AppModel::quit() {
     QCoreApplication::quit();
     if (self)
         m_quitting = false;
+    co_return true;
 }
 
 } // namespace nolvar

@@ -13,6 +13,8 @@ void Toasts::show(const Toast& toast) {
     if (m_items.size() > maxItems - 1)
         m_items = m_items.mid(m_items.size() - (maxItems - 1));
     m_items.append(toast);
+    if (toast.danger)
+        ++m_dangersShown;
     emit itemsChanged();
 }
 

@@ -40,6 +40,8 @@ public:
     explicit Toasts(std::shared_ptr<Scheduler> scheduler = Scheduler::system(), QObject* parent = nullptr);
 
     const QList<Toast>& items() const { return m_items; }
+    // How many danger toasts were shown so far: a wait tells from it whether a failure was said meanwhile.
+    quint64 dangersShown() const { return m_dangersShown; }
 
     // Adds the toast after the newest two already shown.
     void show(const Toast& toast);
@@ -72,6 +74,7 @@ private:
     QSet<QUuid> m_held;
     // Held toasts whose time is up.
     QSet<QUuid> m_due;
+    quint64 m_dangersShown = 0;
 };
 
 size_t qHash(const Toasts::Toast& toast, size_t seed = 0) noexcept;

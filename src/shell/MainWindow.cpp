@@ -184,12 +184,22 @@ void MainWindow::withdrawLeaveQuestion() {
 
 void MainWindow::quit() {
     if (!holdsDialogChanges()) {
-        m_app.quit();
+        quitting();
         return;
     }
     open();
     ask(m_quitQuestion, QStringLiteral("Quit and lose what you typed?"), QStringLiteral("Cancel"),
-        QStringLiteral("Quit"), [this] { m_app.quit(); });
+        QStringLiteral("Quit"), [this] { quitting(); });
+}
+
+QCoro::Task<> MainWindow::quitting() {
+    QPointer<MainWindow> self(this);
+    auto quit = m_app.quit();
+    const bool quits = co_await std::move(quit);
+    // A change failed on the way (its failure is said on this window), or a quit already waits for the
+    // changes (and says so there): the user sees why the app is still here.
+    if (self && !quits)
+        open();
 }
 
 void MainWindow::signOut() {

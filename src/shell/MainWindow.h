@@ -3,6 +3,7 @@
 #include "design/Dialog.h"
 #include "shell/RootView.h"
 
+#include <QCoroTask>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -46,7 +47,8 @@ public:
     bool holdsDialogChanges() const;
     // Ends the app through the app model's quit (which saves what saves as it is left first): at once,
     // unless something holds what the user typed; then the window comes forward and asks "Quit and lose
-    // what you typed?", with the keys on Cancel.
+    // what you typed?", with the keys on Cancel. When a change fails on the way, the app stays and the
+    // window comes forward, its failure said.
     void quit();
     // Signs out, as every sign-out the user asks for does: at once, unless something holds what the user
     // typed; then the window comes forward and asks "Sign out and lose what you typed?", with the keys on
@@ -72,6 +74,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    QCoro::Task<> quitting();
     void buildContent();
     void buildMenus();
     void checkForUpdates();

@@ -45,7 +45,7 @@ NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<Plac
     connect(m_window.get(), &MainWindow::contentShown, this, &NolvarApp::startUp);
     m_tray->showInTray();
     // What quitting saves is saved within its bound; nothing is asked.
-    m_sessionEnd = std::make_unique<QuitOnSignals>([this] { m_model->quit(); });
+    m_sessionEnd = std::make_unique<QuitOnSignals>([this] { m_model->endSession(); });
 }
 
 NolvarApp::~NolvarApp() {

@@ -1643,7 +1643,8 @@ protected:
         qApp->installEventFilter(&catcher);
         QTimer::singleShot(0, qApp, [&] {
             QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
-            spinUntil([&] { return quitted || !question().isEmpty(); }, 10000);
+            // A quit waits for every change under way, queued ones included, however slow.
+            spinUntil([&] { return quitted || !question().isEmpty(); }, 30000);
             if (!quitted && !question().isEmpty()) {
                 const bool lose = rng() % 2;
                 std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "quit" : "cancel")
@@ -1654,7 +1655,7 @@ protected:
                 } else {
                     QTest::keyClick(keys, Qt::Key_Escape);
                 }
-                spinUntil([&] { return quitted; }, 10000);
+                spinUntil([&] { return quitted; }, 30000);
             }
             if (!quitted)
                 QCoreApplication::exit(0);

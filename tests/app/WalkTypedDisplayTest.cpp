@@ -574,6 +574,57 @@ TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
     }
 }
 
+// A quit the user asked for waits for a save however slow: an entry's title typed, then Ctrl+Q with the
+// service slower than the session end's bound, is stored before the app ends. When the save is refused,
+// the app stays (the tray's Quit with the window closed brings the window back), its failure said, and the
+// next Quit ends it.
+TEST_F(WalkTyped, AQuitWaitsForASlowSaveAndStaysWhenItIsRefused) {
+    QuitCatcher catcher;
+    QString atQuit;
+    catcher.atQuit = [&] { atQuit = storedTitle(); };
+    const QString expected = storedTitle() + QStringLiteral(" Zs");
+    typeIntoTitle(QStringLiteral(" Zs"));
+    ASSERT_FALSE(HasFatalFailure());
+    service->faults().add(
+        service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, 6500, 1});
+    inEventLoop([&] {
+        QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q")));
+        spinUntil([&] { return catcher.quits > 0; }, 20000);
+    });
+    ASSERT_EQ(catcher.quits, 1) << "the app did not quit";
+    EXPECT_EQ(atQuit, expected) << "the app ended before the title was stored";
+
+    typeIntoTitle(QStringLiteral(" Zr"));
+    ASSERT_FALSE(HasFatalFailure());
+    service->faults().add(service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::refuse, 503,
+                                         "The service is busy. Try again in a moment.", 300, 1});
+    keys->close();
+    ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+    QMenu* tray = app->tray().menu();
+    inEventLoop([&] {
+        tray->popup(QPoint(200, 200));
+        pick(tray, QStringLiteral("Quit Nolvar"));
+        spinUntil([&] { return catcher.quits > 1 || window->isVisible(); }, 10000);
+        spinUntil([&] { return catcher.quits > 1; }, 1000);
+    });
+    EXPECT_EQ(catcher.quits, 1) << "the app ended with its save refused";
+    EXPECT_TRUE(window->isVisible()) << "the window did not come back to say what failed";
+    bool said = false;
+    for (const auto& toast : model().toasts().items())
+        said = said || (toast.danger && toast.text.startsWith(QStringLiteral("The title of")));
+    EXPECT_TRUE(said) << "the refusal is not said: " << toastTexts().toStdString();
+    EXPECT_EQ(storedTitle(), expected);
+    activate();
+    inEventLoop([&] {
+        QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q")));
+        spinUntil([&] { return catcher.quits > 1 || !question().isEmpty(); }, 10000);
+        if (!question().isEmpty())
+            click(questionButton(QStringLiteral("Quit")));
+        spinUntil([&] { return catcher.quits > 1; }, 10000);
+    });
+    EXPECT_EQ(catcher.quits, 2) << "the next Quit did not end the app";
+}
+
 // With the service slow, an entry's title left by Tab (its save under way), then Sign out: the window says at
 // once that it saves and signs out, a second press starts nothing, and the sign-out waits for the save, which
 // the service then holds. Quitting meanwhile ends the app signed out: the token goes before the app ends.
