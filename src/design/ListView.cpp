@@ -264,6 +264,9 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
                        (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
                         key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
     m_keysMoveRow = moves;
+    // Told after the owner moved the row, when the arrow is handled.
+    if (moves)
+        QMetaObject::invokeMethod(this, &ListView::tellArrowedRow, Qt::QueuedConnection);
     // Typed after the arrows: the reader goes back to the caret it types at.
     const bool types = (!key->text().isEmpty() && key->text().front().isPrint()) ||
                        key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
@@ -302,8 +305,20 @@ void ListView::tellKeysLater() {
             QAccessibleInterface* item = rowInterface(m_current);
             if (item && QAccessible::uniqueId(item) != m_toldId)
                 tellRow(m_current);
+            else if (!hasFocus() && !m_keysMoveRow)
+                // Rows changed by a key that is no arrow (a scope picked): the reader goes back to the caret.
+                readerToField();
         },
         Qt::QueuedConnection);
+}
+
+void ListView::tellArrowedRow() {
+    if (m_tellingLater || m_current < 0 || !m_keysMoveRow || hasFocus() || !hasKeys() ||
+        !QAccessible::isActive())
+        return;
+    QAccessibleInterface* item = rowInterface(m_current);
+    if (item && !(m_readerOnRow && QAccessible::uniqueId(item) == m_toldId))
+        tellRow(m_current);
 }
 
 bool ListView::toldRowStands() const {

@@ -174,6 +174,9 @@ private:
     void readerToField();
     // Once what changes the rows is done, tells a reader which row has the keys if it was told another.
     void tellKeysLater();
+    // An arrow pressed in the field that keeps the list's keys takes a reader to the keyboard's row, also
+    // when the row did not move (a list of one, or the end of a list that does not wrap).
+    void tellArrowedRow();
     // An empty list is no stop: Tab passes it by, and keys it still has once the rows have settled empty
     // land in its place.
     void updateStop();

@@ -78,6 +78,8 @@ public:
     void setLit(int lit);
     const JSONArray& results() const;
     const QHash<QString, JSONArray>& lists() const;
+    // Whether the rows shown may still change for the words and scope: a search or a scope's list on its way.
+    bool waiting() const;
     const std::optional<QString>& asking() const { return m_asking; }
 
     // The rows for the current state.
@@ -140,9 +142,6 @@ private:
     void close();
     // Says a sentence to a reader while the keys stay in the field.
     void say(const QString& words);
-    // Whether the rows shown may still change for the words and scope: a search or a scope's list on its way.
-    bool waiting() const;
-
     AppModel& m_app;
     QString m_q;
     QString m_tab = QStringLiteral("all");

@@ -1381,9 +1381,10 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
         ASSERT_TRUE(spinUntil(
             [&] {
                 const JSONArray& results = palette->results();
-                return !results.empty() && std::all_of(results.begin(), results.end(), [&](const JSON& r) {
-                    return !kind || r["kind"].text() == QLatin1String(kind);
-                });
+                return !palette->waiting() && !results.empty() &&
+                       std::all_of(results.begin(), results.end(), [&](const JSON& r) {
+                           return !kind || r["kind"].text() == QLatin1String(kind);
+                       });
             },
             10000));
         ASSERT_FALSE(palette->items().isEmpty());
