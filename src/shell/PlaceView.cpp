@@ -1,6 +1,7 @@
 #include "shell/PlaceView.h"
 
 #include "design/Dialog.h"
+#include "design/DialogHost.h"
 #include "session/AppModel.h"
 #include "session/PlaceScreen.h"
 
@@ -25,6 +26,10 @@ QWidget* firstControl(QWidget* screen) {
 // the workspace switcher). From the keyboard the control shows its ring, as a Tab to it would.
 void focusScreen(QWidget* screen, bool always) {
     if (!screen || !screen->isVisible())
+        return;
+    // A dialog over the window keeps the keys, and gives them back as it closes: a key pressed in it now
+    // would otherwise land on the screen beneath.
+    if (const DialogHost* host = DialogHost::of(screen); host && !host->topId().isEmpty())
         return;
     QWidget* focused = QApplication::focusWidget();
     if (!always && focused && screen->isAncestorOf(focused))
@@ -126,13 +131,15 @@ void PlaceView::route() {
             auto* placeScreen = dynamic_cast<PlaceScreen*>(m_screen.data());
             // A dialog opened for what the screen showed (a chat's Share) never acts on what it shows next:
             // it closes first, as if the user closed it, giving the keys back to the screen.
-            if (!placeScreen || !placeScreen->shows(place))
+            const bool renamed = placeScreen && placeScreen->shows(place);
+            if (!renamed)
                 Dialog::dismissDeclaredIn(m_screen);
             // Keys inside the screen stay with it: a control it builds again for the place gets them back.
+            // Keys elsewhere stay there when the place only names anew what is shown (a new chat's id).
             const bool hadKeys = m_screen->isAncestorOf(QApplication::focusWidget());
             if (placeScreen)
                 placeScreen->follow(place);
-            if (!hadKeys)
+            if (!hadKeys && (!renamed || !QApplication::focusWidget()))
                 focusScreen(m_screen, false);
         }
         m_shown = place;

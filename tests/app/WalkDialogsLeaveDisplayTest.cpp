@@ -257,6 +257,14 @@ TEST_P(WalkDialogsLeave, GoWithWhatTheyWereOpenedFor) {
         }));
     }
 
+    // Where the keys went meanwhile, outside the dialog: a key pressed then would land under it.
+    QStringList strayed;
+    QWidget* const card = host->entries().isEmpty() ? nullptr : host->entries().last().content.data();
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [&](QWidget*, QWidget* now) {
+            if (now && card && !card->isAncestorOf(now) && now->window() == window)
+                strayed << now->metaObject()->className();
+        });
     const std::optional<Place> to = change(c);
     ASSERT_FALSE(HasFatalFailure());
     if (c.picked) {
@@ -288,9 +296,18 @@ TEST_P(WalkDialogsLeave, GoWithWhatTheyWereOpenedFor) {
             EXPECT_TRUE(top && top->titleLabel()->text() == "Leave your edit?");
         else
             EXPECT_EQ(host->topId(), id);
+        // The keys stay in the dialog still open, throughout: a Return goes where the user was.
+        QWidget* keys = QApplication::focusWidget();
+        EXPECT_TRUE(top && top->isAncestorOf(keys))
+            << "the keys left the dialog for " << (keys ? keys->metaObject()->className() : "none");
+        if (!c.picked) {
+            EXPECT_TRUE(strayed.isEmpty())
+                << "the keys went under the dialog to " << strayed.join(QStringLiteral(", ")).toStdString();
+        }
     } else {
         EXPECT_TRUE(spinUntil([&] { return !presented(id); })) << "the dialog stayed, made for what left";
     }
+    QObject::disconnect(watch);
 }
 
 const LeaveCase leaveCases[] = {

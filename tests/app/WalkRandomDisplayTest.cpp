@@ -415,7 +415,8 @@ protected:
                         breakFound("stored unsent", marker + " stored in " + chat + " was never typed");
                     continue;
                 }
-                stored.insert(marker);
+                if (!givenUp.contains(marker))
+                    stored.insert(marker);
                 const QString box = origin->box;
                 if (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
                     !knownChats.contains(chat))
@@ -431,7 +432,8 @@ protected:
                 }
             }
         }
-        // The walk edits and asks again only its newest question, keeping its words: nothing stored goes.
+        // The walk edits and asks again only its newest question, keeping its words, or drops later ones when
+        // asked first: nothing else stored goes.
         for (const QString& marker : std::as_const(stored))
             if (!storedCount.count(marker) && firstTime("stored question lost", marker))
                 breakFound("stored question lost", marker + " was stored and is no longer");
@@ -1493,6 +1495,22 @@ protected:
         if (!button)
             return;
         std::cout << "  " << label.toStdString() << std::endl;
+        // The questions shown after the pressed answer (one whose answer failed or has not come): the press
+        // asks first, and going on removes them with the user's assent.
+        QStringList later;
+        {
+            int after = 0;
+            const int at = button->mapTo(screen, QPoint()).y();
+            for (QuestionView* each : screen->findChildren<QuestionView*>())
+                if (each->isVisible() && each->mapTo(screen, QPoint()).y() > at)
+                    ++after;
+            const auto& messages = screen->conversation().messages();
+            for (auto it = messages.crbegin(); it != messages.crend() && after > 0; ++it)
+                if (it->role == QLatin1String("u")) {
+                    later += markersIn(it->text);
+                    --after;
+                }
+        }
         // The levels open in a loop of their own: the first is picked from the keyboard there.
         if (harder)
             QTimer::singleShot(300, qApp, [] {
@@ -1509,9 +1527,15 @@ protected:
             checkKeysAfterPress(host, label);
             const bool go = rng() % 2;
             std::cout << "  asked first: " << (go ? label.toStdString() : "Cancel") << std::endl;
-            if (go)
+            if (go) {
+                for (const QString& marker : std::as_const(later)) {
+                    stored.remove(marker);
+                    givenUp.insert(marker);
+                }
+                if (!later.isEmpty())
+                    std::cout << "  removes " << later.join(QLatin1Char(' ')).toStdString() << std::endl;
                 click(questionButton(true));
-            else
+            } else
                 QTest::keyClick(keys, Qt::Key_Escape);
             spinUntil([&] { return !userDialogOpen(); }, 3000);
             return;
@@ -2053,6 +2077,7 @@ protected:
         drafts.clear();
         bound.clear();
         stored.clear();
+        givenUp.clear();
         reported.clear();
         titles.clear();
         titlesLeft.clear();
@@ -2275,6 +2300,8 @@ protected:
     // A New chat's or quick ask's box, and the chat its first question made.
     QHash<QString, QString> bound;
     QSet<QString> stored;
+    // Questions the user agreed to remove (asked first by a retry of an earlier answer).
+    QSet<QString> givenUp;
     std::set<QString> reported;
     // Titles typed and not yet seen stored, and the refusals of their entry before.
     QHash<QString, QString> titles;
@@ -2501,6 +2528,13 @@ const Replay replays[] = {
     {"a New chat's answer stopped before it named its chat, then its question edited in place: the chat made "
      "twice",
      600207, "new,rename,type,ret,type,type,wait,stop,edit,settle"},
+    {"a new workspace named while a New chat's first answer names its chat: the keys taken from the dialog "
+     "to "
+     "the chat's box, Return sent nowhere",
+     970032, "link,part,new,dialog,edit,wait,tab,card,dialog,person,person,person,person,type,person,settle"},
+    {"Ask again on an answer with a question after it that the service holds, confirmed: the question goes "
+     "with the user's assent",
+     970027, "dpick,card,wait,summary,summary,summary,rename,new,type,quick,pick,again,again,quick"},
 };
 
 } // namespace
