@@ -1067,9 +1067,18 @@ TEST_F(WalkTyped, TheWindowClosedDuringANewChatsFirstAnswerComesBackToThatChat) 
             continue;
         }
         ASSERT_TRUE(
-            spinUntil([&] { return screen->conversation().id() && !screen->conversation().busy(); }, 20000));
+            spinUntil([&] { return screen->conversation().id() && !screen->conversation().busy(); }, 20000))
+            << "the chat shown has " << (screen->conversation().id() ? "an id" : "no id") << ", is "
+            << (screen->conversation().busy() ? "busy" : "idle") << ", its key \""
+            << screen->conversation().key().toStdString() << "\", the place "
+            << model().place().payload.value_or(QStringLiteral("-")).toStdString() << ", "
+            << screen->conversation().messages().size() << " messages, the last \""
+            << screen->conversation().messages().last().text.left(40).toStdString() << "\"";
         const QString chat = *screen->conversation().id();
-        EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chat); }));
+        EXPECT_TRUE(spinUntil([&] { return model().place() == Place::chat(chat); }))
+            << "the place names " << model().place().payload.value_or(QStringLiteral("no chat")).toStdString()
+            << ", the chat shown is " << chat.toStdString() << " (its key "
+            << screen->conversation().key().toStdString() << ")";
         EXPECT_TRUE(shows());
         EXPECT_EQ(query("SELECT chat FROM chat_messages WHERE message LIKE '%" + asked.toStdString() + "%'"),
                   chat.toStdString());

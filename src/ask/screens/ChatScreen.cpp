@@ -110,6 +110,7 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     });
     arrange();
     lifecycle();
+    m_built = true;
 }
 
 ChatScreen::~ChatScreen() {
@@ -392,8 +393,12 @@ void ChatScreen::greet() {
 void ChatScreen::lifecycle() {
     const quint64 run = ++m_run;
     if (m_chatId) {
-        if (m_conversation->id() == m_chatId || m_conversation->key() == *m_chatId)
+        if (m_conversation->id() == m_chatId || m_conversation->key() == *m_chatId) {
+            // A new chat's key whose question the service named while no screen showed it (the window
+            // closed): the place takes the id once this screen is in place.
+            QTimer::singleShot(0, this, [this] { followChatId(); });
             return;
+        }
         // A new chat's own key that nothing holds any more (its question failed on screen and was not kept,
         // the screen since made anew) names no chat there is: the place is a new chat again, said nowhere.
         AskedQuestions& asked = AskedQuestions::of(m_app);
@@ -454,6 +459,12 @@ void ChatScreen::followChatId() {
     const auto& id = m_conversation->id();
     if (!id || id == m_chatId)
         return;
+    // A running question followed as the screen is made (the window brought back) names its chat at once:
+    // the place takes the name once the screen is in place.
+    if (!m_built) {
+        QTimer::singleShot(0, this, [this] { followChatId(); });
+        return;
+    }
     // The chat on screen took the id the service gave it: the same screen under its new name.
     m_app.renameShown(Place{Place::Kind::chat, m_chatId}, Place::chat(*id));
 }

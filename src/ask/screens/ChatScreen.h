@@ -90,6 +90,8 @@ private:
     bool m_sharing = false;
     bool m_compact = false;
     quint64 m_run = 0; // bumped for every lifecycle run: an older run's load no longer speaks
+    // Set once the screen is made: a rename while its place is still putting it up would build a second.
+    bool m_built = false;
     QStackedLayout* m_stack = nullptr;
     ChatHome* m_home = nullptr;
     ChatThread* m_thread = nullptr;
