@@ -2535,6 +2535,13 @@ const Replay replays[] = {
     {"Ask again on an answer with a question after it that the service holds, confirmed: the question goes "
      "with the user's assent",
      970027, "dpick,card,wait,summary,summary,summary,rename,new,type,quick,pick,again,again,quick"},
+    {"a chat's load refused after the user left it for an entry and another chat: said over that other chat "
+     "as if it had not opened",
+     970024,
+     "close,type,wait,new,dialog,pick,settle,stop,stop,quit,dialog,keep,dpick,wait,pick,type,link,task,title,"
+     "summary,palette,ret,type,task,dialog,settle,pick,tab,settle,wait,title,pick,summary,keep,type,ret,stop,"
+     "title,link,pick",
+     true},
 };
 
 } // namespace

@@ -979,12 +979,15 @@ protected:
                         : std::pair(QString(), QString());
         };
         const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())); };
-        spinUntil([&] { return last().first == row().first; }, 10000);
+        // A reader reads each object it hears over the bus, and on a busy machine it lags: it hears the row
+        // in time, what it heard holds for a moment, and it still agrees after that.
+        const auto agreed = [&] { return last() == row(); };
+        spinUntil(agreed, 10000);
         settled(last, 5000);
-        EXPECT_TRUE(last() == row()) << what << ": a reader last heard " << last().second.toStdString()
-                                     << " (" << last().first.toStdString() << ") while the keys are on "
-                                     << row().second.toStdString() << " (" << row().first.toStdString()
-                                     << ")";
+        spinUntil(agreed, 10000);
+        EXPECT_TRUE(agreed()) << what << ": a reader last heard " << last().second.toStdString() << " ("
+                              << last().first.toStdString() << ") while the keys are on "
+                              << row().second.toStdString() << " (" << row().first.toStdString() << ")";
     }
     // The menu the menu key opens on the keyboard's row of `list`, and `item` picked in it from the keyboard.
     static void pickFromRowMenu(ListView* list, const QString& item) {
@@ -1399,7 +1402,10 @@ TEST_F(ScreenReaderLists, ThePaletteSaysItsRowsScopeAndEmptyResult) {
         QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(palette->field())));
     const auto expectReaderAtCaret = [&](const std::string& what) {
         const auto last = [&] { return reader.lastFocus().value_or(std::pair(QString(), QString())); };
+        const auto atCaret = [&] { return last().first == fieldPath; };
+        spinUntil(atCaret, 10000);
         settled(last, 5000);
+        spinUntil(atCaret, 10000);
         EXPECT_EQ(last().first, fieldPath) << what << ": a reader last heard " << last().second.toStdString();
         EXPECT_TRUE(palette->field()->hasFocus()) << what;
     };

@@ -413,9 +413,9 @@ void ChatScreen::lifecycle() {
         auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
             auto opening = self->m_conversation->open(id);
             const Conversation::Opened opened = co_await std::move(opening);
-            // A run the user moved on from (another chat picked meanwhile) says nothing and goes nowhere; a
-            // newer pick's load took its place.
-            if (!self || self->m_run != run)
+            // A run the user moved on from (another chat picked meanwhile, or another place) says nothing and
+            // goes nowhere: a toast that names no chat, said over another one, would read as that one's.
+            if (!self || self->m_run != run || self->m_app.place() != Place::chat(id))
                 co_return;
             if (opened == Conversation::Opened::gone) {
                 self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
@@ -431,9 +431,7 @@ void ChatScreen::lifecycle() {
             } else {
                 co_return;
             }
-            // A user who went to another place meanwhile stays there.
-            if (self->m_app.place() == Place::chat(id))
-                self->m_app.followUp(Place::chat());
+            self->m_app.followUp(Place::chat());
         };
         open(QPointer<ChatScreen>(this), run, *m_chatId);
         return;

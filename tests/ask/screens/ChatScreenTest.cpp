@@ -578,15 +578,16 @@ TEST_F(ChatScreenTest, ACancelledLoadNeitherComplainsNorOverridesTheNextPick) {
     EXPECT_EQ(model->place(), Place::chat("b"));
     EXPECT_FALSE(hasToast(*model, "That chat is gone."));
 
-    // A chat that really is gone says so and goes to a new chat; a user who went to another place while it
-    // loaded stays there.
-    model->setPlace(Place::chat("slow"));
-    screen.setChatId(QString("slow"));
-    model->setPlace(Place::tasks());
-    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "That chat is gone."); }));
-    EXPECT_EQ(model->place(), Place::tasks());
-    for (const auto& toast : model->toasts().items())
-        model->toasts().dismiss(toast.id);
+    // A chat that really is gone says so and goes to a new chat; a user who went to another place, or to
+    // another chat on a screen of its own, while it loaded stays there and hears nothing of it.
+    for (const Place& elsewhere : {Place::tasks(), Place::chat("b")}) {
+        model->setPlace(Place::chat("slow"));
+        screen.setChatId(QString("slow"));
+        model->setPlace(elsewhere);
+        QTest::qWait(700);
+        EXPECT_EQ(model->place(), elsewhere);
+        EXPECT_FALSE(hasToast(*model, "That chat is gone."));
+    }
     screen.setChatId(QString("b"));
     ASSERT_TRUE(spinUntil([&] { return screen.conversation().id() == std::optional<QString>("b"); }));
     model->setPlace(Place::chat("slow"));
