@@ -1,0 +1,2387 @@
+#pragma once
+
+// A user played at random, seeded, through the real main window against nolvar-service failing at random (a
+// delay for most requests, now and then a refusal or a dropped connection). The walk keeps its own record of
+// what the user did, read from the screen at the moment of doing it: every word typed is a marker ("w12x")
+// remembered with the box or field it went into, the chat that box was on and the space. After each step, and
+// once every request has ended, it checks that record against what the screen shows and what the service
+// stores: words sent are stored in the chat they were typed for and in its space, the screen shows the last
+// pick, a box shows its own words and keeps them, a typed title reaches the service once it is left.
+//
+// A break prints its seed and its steps; NOLVAR_WALK_SEED and NOLVAR_WALK_STEPS ("new,type,ret,...") replay
+// it, NOLVAR_WALK_SECONDS walks seed after seed for that long.
+
+#include "app/Walk.h"
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatShareForm.h"
+#include "ask/screens/ChatThread.h"
+#include "ask/views/ActionCard.h"
+#include "ask/views/AnswerView.h"
+#include "ask/views/QuestionView.h"
+#include "brain/entry/EntryPage.h"
+#include "brain/model/EntryModel.h"
+#include "brain/views/AnalysisView.h"
+#include "brain/views/EditStop.h"
+#include "brain/views/FreeText.h"
+#include "brain/views/PointText.h"
+#include "brain/views/PointsEditor.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventForm.h"
+#include "calendar/model/CalendarModel.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
+#include "design/IconButton.h"
+#include "design/InputField.h"
+#include "design/KeysLanding.h"
+#include "design/MButton.h"
+#include "design/RunLabel.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/PersonForm.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
+#include "session/Toasts.h"
+#include "settings/AccountTab.h"
+#include "settings/ProfileCard.h"
+#include "settings/SettingsScreen.h"
+#include "shell/AccountRow.h"
+#include "shell/NewWorkspaceForm.h"
+#include "shell/Rail.h"
+#include "shell/RecentList.h"
+#include "shell/RenameForm.h"
+#include "shell/RootView.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
+#include "shell/SignInScreen.h"
+#include "shell/TrayMenu.h"
+#include "shell/WorkspaceSwitch.h"
+#include "support/DoorBrowser.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <utility>
+
+#include <set>
+#include <time.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+namespace {
+
+// The user's steps and how often each comes.
+struct StepKind {
+    const char* name;
+    int weight;
+};
+const StepKind stepKinds[] = {
+    {"pick", 12},   // a chat from the sidebar
+    {"dpick", 3},   // a chat from the sidebar with a double click
+    {"palette", 6}, // a chat from the palette
+    {"link", 3},    // a chat from a link a second launch brings
+    {"new", 8},     // New chat
+    {"type", 18},   // words into the box
+    {"ret", 10},    // Return in the box
+    {"ws", 5},      // switch workspace
+    {"title", 8},   // the Brain, an entry, words into its title
+    {"summary", 3}, // the Brain, an entry, words into its summary
+    {"part", 5},    // the Brain, an entry, words into a line of its analysis or a point, left or not
+    {"quit", 4},    // Quit and start again
+    {"quick", 3},   // quick ask: a question, half of another, Open in window
+    {"close", 3},   // close the window, and a link brings it back
+    {"signout", 3}, // sign out (account menu, palette or tray), and sign in again
+    {"stop", 4},    // Stop, from its button or its keys, while an answer comes
+    {"tab", 5},     // Tab or Shift+Tab away from the field being typed in
+    {"rename", 4},  // rename a chat of the sidebar: words typed in its dialog, then Save or Cancel
+    {"name", 4},    // Settings: a new name typed into the profile, saved or not
+    {"task", 4},    // Tasks: a title typed into the add row, added or not
+    {"person", 3},  // People: a name typed into "Add someone", then Add, Escape, or left open
+    {"again", 4},   // Ask again or Think harder on the newest answer
+    {"edit", 4},    // edit a question in place: words added, then Send, Cancel, or left open
+    {"keep", 3},    // Keep in the Brain on the newest answer, with a click or a double click
+    {"card", 5},    // an action card's Confirm, Cancel or Undo; with none, a question that asks for one
+    {"dialog", 4},  // Share, New workspace or an event: typed into, then done or cancelled
+    {"wait", 8},    // a random while
+    {"settle", 5},  // until every request has ended, then the full checks
+};
+
+// The longest the event loop may hold in one stretch, in processor time of the main thread (a loaded
+// machine's waits for a processor are not the app's). The sanitizers make the same work several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 holdBoundMs = 1000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 holdBoundMs = 1000;
+#else
+constexpr qint64 holdBoundMs = 100;
+#endif
+#else
+constexpr qint64 holdBoundMs = 100;
+#endif
+
+// The processor time the main thread has used, in milliseconds.
+qint64 threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Ticks every few milliseconds while the event loop turns: the processor time spent between two ticks is
+// how long the loop held. The walk's own reading and checking is taken out with rest().
+class HoldMeter : public QObject {
+public:
+    HoldMeter() {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = threadMs();
+            if (now - last > longest.first)
+                longest = {now - last, where};
+            last = now;
+        });
+    }
+    void start() {
+        rest();
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+    void rest() { last = threadMs(); }
+    // Ends the stretch before an input the walk hands over at once: each input is its own turn, as the
+    // window system's are.
+    void cut() {
+        const qint64 now = threadMs();
+        if (now - last > longest.first)
+            longest = {now - last, where};
+        last = now;
+    }
+    // The longest hold since the last take, and the step it was in.
+    std::pair<qint64, QString> take() { return std::exchange(longest, {}); }
+    QString where;
+
+private:
+    QTimer timer;
+    qint64 last = 0;
+    std::pair<qint64, QString> longest;
+};
+
+QStringList markersIn(const QString& text) {
+    static const QRegularExpression marker(QStringLiteral("w\\d+x"));
+    QStringList found;
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        found.append(it.next().captured());
+    return found;
+}
+
+class WalkRandom : public WalkWindow {
+protected:
+    void SetUp() override {
+        WalkWindow::SetUp();
+        ownStudio();
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES ('garden-chat', "
+                    "'personal-local', 'The garden', ''), ('studio-chat', 'team-studio', 'Studio plans', "
+                    "'')"));
+        for (const char* chat : {"garden-chat", "studio-chat", "plans-chat"}) {
+            ASSERT_TRUE(service::chatstore::put(db, chat, 0, QJsonObject{{"role", "u"}, {"text", "Hello?"}}));
+            // An answer that offers to think harder.
+            const QJsonArray up{QJsonObject{{"level", "deep"}, {"label", "Think it through"}, {"times", 3}}};
+            ASSERT_TRUE(service::chatstore::put(
+                db, chat, 1,
+                QJsonObject{{"role", "m"}, {"text", "Hello."}, {"level", "standard"}, {"up", up}}));
+        }
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* title : {"Launch plan", "Reading list"}) {
+            const auto reply =
+                await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
+            ASSERT_TRUE(reply && reply->ok());
+            entries.append((**reply)["memory"]["id"].text());
+            // Each with a summary, an analysis, a decision and an action point to type into.
+            ASSERT_TRUE(
+                db.exec("UPDATE brain SET summary = 'What it holds.', summary_state = 'ready' WHERE id = ?",
+                        {entries.last().toStdString()}));
+            const QJsonObject fields{
+                {"kind", "note"},
+                {"summary", "What it holds."},
+                {"summary_state", "ready"},
+                {"key_takeaways", "What stood out\n- The first plan\n- The second plan"},
+                {"decisions", QJsonArray{"Ship it in May"}},
+                {"action_items", QJsonArray{QJsonObject{{"task", "Send the deck"}, {"owner", "Ana"}}}}};
+            ASSERT_TRUE(db.exec("INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
+                                {entries.last().toStdString(),
+                                 QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString()}));
+        }
+        for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
+            knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
+    }
+
+    using Rows = std::vector<service::Database::Row>;
+
+    // The app started as main() does, the service answering at once while it signs in.
+    void start() {
+        service->faults().setRandom(std::nullopt);
+        Start how;
+        how.size = QSize(1280, 900);
+        startApp(how);
+        if (HasFatalFailure())
+            return;
+        keys = window->windowHandle();
+        // Every danger toast the app says, as it says it.
+        Toasts* toasts = &model().toasts();
+        QObject::connect(toasts, &Toasts::itemsChanged, toasts, [this, toasts] {
+            for (const Toasts::Toast& toast : toasts->items())
+                if (toast.danger && !saidIds.contains(toast.id)) {
+                    saidIds.insert(toast.id);
+                    said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
+                    ++saidCount;
+                    std::cout << "  said \"" << toast.text.toStdString() << "\"" << std::endl;
+                    // A picked chat that did not load: the app says so and, when the screen is still that
+                    // chat's, goes to a New chat, which is then where the user is. The step that picked it
+                    // may take the pick after this (a failure said at once).
+                    if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
+                        toast.text == QStringLiteral("That chat is gone.")) {
+                        const Place shown = model().place();
+                        notOpenedChat =
+                            shown.kind == Place::Kind::chat ? shown.payload.value_or(QString()) : QString();
+                        if (!notOpenedChat.isEmpty() &&
+                            (lastPick == QStringLiteral("chat:") + notOpenedChat ||
+                             lastPick.startsWith(QStringLiteral("quick:"))))
+                            lastPick = newBoxOf(spaceShown());
+                        ++chatsNotOpened;
+                    }
+                }
+        });
+        waitStill(window);
+        if (walking)
+            service->faults().setRandom(faults);
+    }
+
+    // ---- What the screen shows ------------------------------------------------------------------------
+
+    ChatScreen* chatScreen() const { return shownScreen<ChatScreen>(); }
+    QString boxText() const {
+        ChatScreen* screen = chatScreen();
+        return screen && screen->composer() ? screen->composer()->messageField()->state().text : QString();
+    }
+    // The questions and answers the thread shows; a refused question stays there to try again.
+    QString threadText() const {
+        ChatScreen* screen = chatScreen();
+        QString text;
+        if (screen)
+            for (const auto& message : screen->conversation().messages())
+                text += message.text + QLatin1Char('\n');
+        return text;
+    }
+    QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
+    // The space a box's words are for: a chat's is the space whose list it was picked from (it stays its
+    // own when the user picked it while a switch was on its way), any other box's the space shown.
+    QString spaceOf(const QString& box) const { return listedIn.value(box, spaceShown()); }
+    // The question on top of the window; empty when none is asked.
+    QString question() const {
+        DialogHost* host = DialogHost::of(window->root());
+        auto* card = host && !host->entries().isEmpty()
+                         ? qobject_cast<DialogCard*>(host->entries().last().content.data())
+                         : nullptr;
+        // The window's questions before a way out, not a dialog the user opened.
+        static const QStringList asked{QStringLiteral("Leave your edit?"),
+                                       QStringLiteral("Quit and lose what you typed?"),
+                                       QStringLiteral("Sign out and lose what you typed?")};
+        return card && card->isVisible() && asked.contains(card->titleLabel()->text())
+                   ? card->titleLabel()->text()
+                   : QString();
+    }
+    // The dialog on top of the window; null when none is.
+    QWidget* topDialog() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty() ? host->entries().last().content.data() : nullptr;
+    }
+    // A dialog the user opened is on top of the window (not one of its questions).
+    bool userDialogOpen() const {
+        DialogHost* host = DialogHost::of(window->root());
+        return host && !host->entries().isEmpty() && question().isEmpty();
+    }
+    MButton* questionButton(bool lose) const {
+        DialogHost* host = DialogHost::of(window->root());
+        MButton* found = nullptr;
+        for (MButton* button : window->findChildren<MButton*>())
+            if (button->isVisible() && host->isAncestorOf(button))
+                if (!found || lose)
+                    found = button;
+        return found;
+    }
+    // The pick as the screen shows it: a chat, the New chat of the space shown, an entry or a place.
+    QString shownPick() const {
+        if (ChatScreen* screen = chatScreen()) {
+            // A new chat is no chat of the service's until its first answer names it.
+            const std::optional<QString>& id = screen->conversation().id();
+            if (screen->showsHome() || !id)
+                return newBoxOf(spaceShown());
+            return QStringLiteral("chat:") + *id;
+        }
+        if (shownScreen<EntryPage>())
+            return QStringLiteral("entry:") + model().place().payload.value_or(QString());
+        return QStringLiteral("place");
+    }
+    // The New chat of a space as the screen shows it: once a question left its box, the next empty New chat
+    // the screen shows is another one.
+    QString newBoxOf(const QString& space) const {
+        const QString box = newBoxes.contains(space) ? newBoxes.value(space)
+                                                     : QStringLiteral("new:") + space + QStringLiteral(":0");
+        if (!sentFrom.contains(box))
+            return box;
+        ChatScreen* screen = chatScreen();
+        if (screen && !screen->showsHome())
+            return box;
+        const QString next = QStringLiteral("new:%1:%2").arg(space).arg(++newCount);
+        newBoxes.insert(space, next);
+        return next;
+    }
+
+    // ---- The record ---------------------------------------------------------------------------------------
+
+    // The chat a box's words are stored in: its chat, or the chat a New chat became.
+    QString chatOfBox(const QString& box) const {
+        if (box.startsWith(QStringLiteral("chat:")))
+            return box.mid(5);
+        return bound.value(box);
+    }
+    bool sameThing(const QString& a, const QString& b) const {
+        if (a == b)
+            return true;
+        const QString ca = chatOfBox(a);
+        return !ca.isEmpty() && ca == chatOfBox(b);
+    }
+
+    // Says a break once for each kind and marker; false when it was said already.
+    bool firstTime(const std::string& kind, const QString& marker) {
+        return reported.insert(QString::fromStdString(kind) + QLatin1Char(' ') + marker).second;
+    }
+
+    void breakFound(const std::string& kind, const QString& what) {
+        std::cout << "[BREAK] " << kind << " at step " << stepIndex << " ("
+                  << stepsDone.join(',').toStdString() << "): " << what.toStdString() << std::endl;
+        std::cout << "  refused so far:";
+        for (const auto& refusal : service->faults().drawnRefusals())
+            std::cout << " " << refusal.method << " " << refusal.path
+                      << (refusal.dropped ? " (dropped)" : "");
+        std::cout << std::endl;
+        found.insert(kind);
+        ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
+                      << what.toStdString() << "\nreplay: NOLVAR_WALK_SEED=" << seed
+                      << " NOLVAR_WALK_STEPS=" << stepsDone.join(',').toStdString();
+        if (!firstFound.count(kind))
+            firstFound[kind] = "seed " + std::to_string(seed) + " step " + std::to_string(stepIndex);
+    }
+
+    // Every question stored holds words typed for its own chat, in its own space; a New chat is bound to the
+    // chat its first words made.
+    void checkStored() {
+        std::map<QString, int> storedCount;
+        const auto rows = service->database()
+                              .query("SELECT m.chat, m.message, c.workspace FROM chat_messages m JOIN chats "
+                                     "c ON c.id = m.chat")
+                              .value_or(Rows{});
+        for (const auto& row : rows) {
+            const QString chat = QString::fromStdString(service::Database::text(row[0]));
+            const auto message =
+                QJsonDocument::fromJson(QByteArray::fromStdString(service::Database::text(row[1]))).object();
+            const QString space = QString::fromStdString(service::Database::text(row[2]));
+            if (message.value("role").toString() != QLatin1String("u"))
+                continue;
+            for (const QString& marker : markersIn(message.value("text").toString())) {
+                // One press of Return, one question stored.
+                if (++storedCount[marker] > 1 && firstTime("stored twice", marker))
+                    breakFound("stored twice", marker + " is stored in more than one question");
+                const auto origin = origins.find(marker);
+                if (origin == origins.end()) {
+                    if (firstTime("stored unsent", marker))
+                        breakFound("stored unsent", marker + " stored in " + chat + " was never typed");
+                    continue;
+                }
+                if (!givenUp.contains(marker))
+                    stored.insert(marker);
+                const QString box = origin->box;
+                if (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
+                    !knownChats.contains(chat))
+                    bound.insert(box, chat);
+                if (chatOfBox(box) != chat) {
+                    if (firstTime("stored in another chat", marker))
+                        breakFound("stored in another chat",
+                                   marker + " typed in " + box + " stored in chat " + chat);
+                } else if (origin->space != space) {
+                    if (firstTime("stored in another space", marker))
+                        breakFound("stored in another space",
+                                   marker + " typed in " + origin->space + " stored in a chat of " + space);
+                }
+            }
+        }
+        // The walk edits and asks again only its newest question, keeping its words, or drops later ones when
+        // asked first: nothing else stored goes.
+        for (const QString& marker : std::as_const(stored))
+            if (!storedCount.count(marker) && firstTime("stored question lost", marker))
+                breakFound("stored question lost", marker + " was stored and is no longer");
+        // Only chats whose questions were read are known: one made meanwhile is bound on the next read.
+        for (const auto& row : rows)
+            knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
+    }
+
+    // Whether words typed into `box` belong on the screen showing `shown`: the same thing, or a New chat's
+    // box whose first question made the chat shown (not yet read back from the service).
+    bool belongsTo(const QString& box, const QString& shown) const {
+        return sameThing(box, shown) ||
+               (!box.startsWith(QStringLiteral("chat:")) && !bound.contains(box) &&
+                shown.startsWith(QStringLiteral("chat:")) && !knownChats.contains(shown.mid(5)));
+    }
+
+    // The box shows only words typed for the thing the screen shows (a pick still loading shows its own
+    // box; that the last pick is what is shown is checked once replies have landed).
+    void checkBoxOwn() {
+        if (!chatScreen() || !question().isEmpty())
+            return;
+        const QString shown = shownPick();
+        for (const QString& marker : markersIn(boxText())) {
+            const auto origin = origins.find(marker);
+            if (origin == origins.end() || belongsTo(origin->box, shown) ||
+                !firstTime("foreign words in the box", marker))
+                continue;
+            breakFound("foreign words in the box", marker + " typed in " + origin->box +
+                                                       " shows in the box of " + shown + " (last pick " +
+                                                       lastPick + ")");
+        }
+    }
+
+    // Once every request has ended: the screen shows the last pick, its box holds the words kept for it, and
+    // a title left is stored.
+    void checkSettled() {
+        checkStored();
+        const QString shown = shownPick();
+        if (lastPick.startsWith(QStringLiteral("chat:")) || lastPick.startsWith(QStringLiteral("new:")) ||
+            lastPick.startsWith(QStringLiteral("quick:"))) {
+            const bool same =
+                sameThing(shown, lastPick) ||
+                // A New chat whose question made its chat shows that chat.
+                (!lastPick.startsWith(QStringLiteral("chat:")) && shown.startsWith(QStringLiteral("chat:")) &&
+                 !bound.contains(lastPick) && !knownAtPick.contains(shown.mid(5)));
+            if (!same)
+                breakFound("last pick overridden", "picked " + lastPick + ", shown " + shown);
+            else if (question().isEmpty()) {
+                const QString box = boxText();
+                for (auto it = drafts.begin(); it != drafts.end(); ++it) {
+                    if (!sameThing(it.key(), lastPick) && !sameThing(it.key(), shown))
+                        continue;
+                    for (const QString& marker : it.value())
+                        if (!box.contains(marker) && !stored.contains(marker) &&
+                            !threadText().contains(marker) && firstTime("words lost", marker)) {
+                            breakFound("words lost",
+                                       marker + " typed in " + it.key() + " is not in the box of " + shown);
+                        }
+                }
+            }
+        }
+        // Every question sent is stored in its chat, unless the service refused it (and then it is for the
+        // app to say so and keep it).
+        for (auto it = sentAt.begin(); it != sentAt.end();) {
+            // A question the user stopped is theirs to have cut short, stored or not.
+            const bool kept = stopped.contains(it.key());
+            if (!stored.contains(it.key()) && !refusedSince(QStringLiteral("/api/ask"), it.value()) &&
+                !boxText().contains(it.key()) && !kept && firstTime("question lost", it.key())) {
+                breakFound("question lost", it.key() + " was sent and is stored nowhere");
+            }
+            it = sentAt.erase(it);
+        }
+        // One Return in the add row, one task at most.
+        for (auto it = addedTasks.cbegin(); it != addedTasks.cend(); ++it) {
+            const int count = tasksTitled(it.key());
+            if (count > 1 && firstTime("added twice", it.key()))
+                breakFound("added twice",
+                           "the task \"" + it.key() + "\" is stored " + QString::number(count) + " times");
+            if (count == 0 && !refusedSince(QStringLiteral("/api/tasks"), it.value()) &&
+                firstTime("task lost", it.key()))
+                breakFound("task lost",
+                           "added \"" + it.key() + "\" as a task; the service holds no such task");
+        }
+        for (auto it = addedPeople.cbegin(); it != addedPeople.cend(); ++it) {
+            const int count = peopleNamed(it.key());
+            if (count > 1 && firstTime("added twice", it.key()))
+                breakFound("added twice", "\"" + it.key() + "\" is stored " + QString::number(count) +
+                                              " times among people");
+            if (count == 0 && !refusedSince(QStringLiteral("/api/people"), it.value()) &&
+                firstTime("person lost", it.key()))
+                breakFound("person lost", "added \"" + it.key() + "\"; the service holds no such person");
+        }
+        // One press of Keep, one entry at most.
+        const int entriesMade = entryCount() - entriesAtStart;
+        if (entriesMade > keepPresses && firstTime("kept twice", QString::number(entriesMade)))
+            breakFound("kept twice", QStringLiteral("%1 presses of Keep in the Brain made %2 entries")
+                                         .arg(keepPresses)
+                                         .arg(entriesMade));
+        // A chat renamed holds its new title at the service, unless refused, and the sidebar shows what the
+        // service holds.
+        for (auto it = renames.begin(); it != renames.end(); it = renames.erase(it)) {
+            const std::string id = it.key().toStdString();
+            const QString held =
+                QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + id + "'"));
+            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            if (held != it->title && !refused)
+                breakFound("rename lost",
+                           "renamed " + it.key() + " to \"" + it->title + "\"; stored \"" + held + "\"");
+            // A refused rename is said, in its toast.
+            if (held != it->title && refused && saidCount == it->said &&
+                firstTime("refusal unsaid", it->title))
+                breakFound("refusal unsaid", "renaming " + it.key() + " to \"" + it->title +
+                                                 "\" was refused and nothing said so");
+            for (const ChatSummary& chat : rail()->recentList()->chats())
+                if (chat.id == it.key() && chat.title != held && firstTime("sidebar title", it->title))
+                    breakFound("sidebar title", "the sidebar shows " + it.key() + " as \"" + chat.title +
+                                                    "\"; the service holds \"" + held + "\"");
+        }
+        // A title or summary typed and left is stored, unless refused. Keyed "<field> <entry>".
+        for (auto it = titles.begin(); it != titles.end();) {
+            const QString field = it.key().section(QLatin1Char(' '), 0, 0);
+            const QString id = it.key().section(QLatin1Char(' '), 1);
+            if (lastPick == QStringLiteral("entry:") + id && !titlesLeft.contains(id)) {
+                ++it;
+                continue;
+            }
+            const QString held = heldPart(field, id);
+            // Its save's failure said, whatever failed (a connection lost on the way is no drawn refusal).
+            const auto failureSaid = [&] {
+                const QString part = QString(field).replace(QLatin1Char('_'), QLatin1Char(' '));
+                for (qsizetype i = titleSaid.value(it.key()); i < said.size(); ++i)
+                    if (said[i].text.startsWith(QStringLiteral("The ") + part + QStringLiteral(" of ")))
+                        return true;
+                return false;
+            };
+            // A title or summary is stored as typed; an analysis or a point is cleaned up around its words.
+            const bool whole = field == QLatin1String("title") || field == QLatin1String("summary");
+            const bool kept = whole ? held == it.value() : held.contains(titleMarkers.value(it.key()));
+            if (!kept && !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())) &&
+                !failureSaid())
+                breakFound(field.toStdString() + " lost",
+                           "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
+                               held + "\"" + (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
+            it = titles.erase(it);
+        }
+        titlesLeft.clear();
+        checkCards();
+        checkMade();
+    }
+
+    // What the service holds of a part of entry `id`: a text, or a list's items one a line.
+    QString heldPart(const QString& field, const QString& id) {
+        if (field == QLatin1String("title") || field == QLatin1String("summary"))
+            return QString::fromStdString(
+                query("SELECT " + field.toStdString() + " FROM brain WHERE id = '" + id.toStdString() + "'"));
+        const QJsonValue value =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(
+                    query("SELECT fields FROM brain_entries WHERE memory_id = '" + id.toStdString() + "'")))
+                .object()
+                .value(field);
+        QStringList items;
+        for (const QJsonValue& item : value.toArray())
+            items << (item.isString() ? item.toString() : item.toObject().value("task").toString());
+        return value.isString() ? value.toString() : items.join(QLatin1Char('\n'));
+    }
+
+    // After a press the keys are on the pressed control, or in the place or the question it opened: never on
+    // a neighbour that acts. For a press in a popup that has gone, `pressed` is where the popup opened.
+    void checkKeysAfterPress(QWidget* shown, const QString& press) {
+        // A press may take its control away (an answer rebuilt).
+        const QPointer<QWidget> pressed(shown);
+        QTest::qWait(300);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !window->isActiveWindow() || !mainView())
+            return;
+        const auto within = [&](QWidget* outer) {
+            return outer && (outer == focus || outer->isAncestorOf(focus));
+        };
+        // The pressed control, disabled for its press, holds them by the stop laid in its place. A dialog on
+        // top that was not there as the step began is what the press opened (a question before it acts,
+        // "Think harder?").
+        QWidget* dialog = topDialog();
+        if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
+            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus) ||
+            (dialog && dialog != dialogAtStep && within(dialog)))
+            return;
+        if (firstTime("keys on a neighbour", press))
+            breakFound("keys on a neighbour", "after " + press + " the keys are on " +
+                                                  QString::fromLatin1(focus->metaObject()->className()) +
+                                                  " \"" + focus->accessibleName() + "\"");
+    }
+
+    // Every danger toast follows a refusal the service drew a moment before: nothing that did not fail is
+    // said to have failed.
+    void checkSaid() {
+        for (const Said& toast : said) {
+            // Within a while, or since the step before this one began (signing in again is long): the
+            // refusals drawn by the toast's time outnumber those drawn before then.
+            const qint64 from = std::min(toast.at - saidWithinMs, previousStepAt);
+            int before = 0;
+            for (const auto& sample : refusalTimes)
+                if (sample.first < from)
+                    before = sample.second;
+            const QString& text = toast.text;
+            if (toast.refusals <= before && firstTime("said falsely", text))
+                breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
+                                               QString::number(saidWithinMs / 1000) + " s before");
+        }
+        said.clear();
+    }
+
+    // The event loop held no longer than the bound in the step just played.
+    void checkHold() {
+        const auto [longest, where] = hold.take();
+        if (longest > holdBoundMs)
+            breakFound("event loop held",
+                       QStringLiteral("%1 ms of processor time in one stretch during %2 (bound %3 ms)")
+                           .arg(longest)
+                           .arg(where)
+                           .arg(holdBoundMs));
+    }
+
+    int refusalsOf(const QString& pathStart) const {
+        int count = 0;
+        for (const auto& refusal : service->faults().drawnRefusals())
+            if (QString::fromStdString(refusal.path).startsWith(pathStart))
+                ++count;
+        return count;
+    }
+    bool refusedSince(const QString& pathStart, int before) const { return refusalsOf(pathStart) > before; }
+
+    // ---- The user's hands ---------------------------------------------------------------------------------
+
+    void type(const QString& text, QWindow* into = nullptr) {
+        for (const QChar letter : text) {
+            hold.cut();
+            QTest::keyClick(into ? into : keys, letter.toLatin1());
+        }
+    }
+    QString nextMarker() { return QStringLiteral("w%1x").arg(++markerCount); }
+
+    // Until no reply is awaited for a while (bounded: a stalled one is the check's to find).
+    void settle() {
+        QElapsedTimer quiet;
+        quiet.start();
+        spinUntil(
+            [&] {
+                ChatScreen* screen = chatScreen();
+                if (awaitingReply() || service->faults().waiting() > 0 ||
+                    (screen && screen->conversation().busy()))
+                    quiet.restart();
+                return quiet.elapsed() > 400;
+            },
+            15000);
+        QTest::qWait(150);
+    }
+
+    // Leave answered: what was typed and not saved is the user's to lose.
+    void forgetTyped() {
+        titles.clear();
+        typedName.clear();
+        typedTask.clear();
+        typedPerson.clear();
+        heldEdit.clear();
+    }
+
+    // A question on top is answered as a user would, either way; true when they chose to keep editing.
+    bool answerQuestion(std::mt19937_64& rng) {
+        if (question().isEmpty())
+            return false;
+        const bool lose = rng() % 2;
+        std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "lose" : "keep")
+                  << std::endl;
+        if (lose) {
+            click(questionButton(true));
+            forgetTyped();
+        } else {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        }
+        spinUntil([&] { return question().isEmpty(); }, 3000);
+        return !lose;
+    }
+
+    // A chat of the sidebar drawn at random, and where its row is; no place when there is none.
+    std::pair<ChatSummary, std::optional<QRectF>> sidebarChat(std::mt19937_64& rng) const {
+        RecentList* list = rail()->recentList();
+        const QList<ChatSummary> chats = list->chats();
+        if (chats.isEmpty())
+            return {};
+        const ChatSummary chosen = chats.at(int(rng() % chats.size()));
+        return {chosen, list->rowRect(chosen.id)};
+    }
+
+    // A chat from the sidebar, with a click or a double click where a click would do.
+    void pickChat(std::mt19937_64& rng, bool twice = false) {
+        RecentList* list = rail()->recentList();
+        const auto [chosen, at] = sidebarChat(rng);
+        if (!at)
+            return;
+        std::cout << "  pick " << chosen.id.toStdString() << (twice ? " (double click)" : "") << std::endl;
+        // Through the window, as the window system hands clicks on: press and release, and for a double
+        // click the second press made a double click by Qt.
+        const QPoint point = keys->mapFromGlobal(list->mapToGlobal(at->center().toPoint()));
+        // What the pointer is on as the user clicks: a cover over the row (the palette's scrim, a toast)
+        // takes the click, and the second press of a double click on the row that came under it after the
+        // first picks nothing either.
+        QWidget* under = window->childAt(point);
+        const bool onRow = under && (under == list || list->isAncestorOf(under));
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        if (!onRow) {
+            std::cout << "  the click fell on " << (under ? under->metaObject()->className() : "nothing")
+                      << ", over the row" << std::endl;
+            return;
+        }
+        lastPick = QStringLiteral("chat:") + chosen.id;
+        knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
+        checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
+    }
+
+    // A chat of the space shown, opened by a link as a second launch hands it over.
+    bool pickByLink(std::mt19937_64& rng) {
+        const QList<ChatSummary> chats = model().recents();
+        if (chats.isEmpty())
+            return false;
+        const QString id = chats.at(int(rng() % chats.size())).id;
+        std::cout << "  link to " << id.toStdString() << std::endl;
+        app->receiveLink("tesquaar://chat?id=" + id);
+        lastPick = QStringLiteral("chat:") + id;
+        knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
+        return true;
+    }
+
+    // The window's close, answered if it asks; then a link brings the window back.
+    void closeAndLink(std::mt19937_64& rng) {
+        keys->close();
+        spinUntil([&] { return !window->isVisible() || !question().isEmpty(); }, 3000);
+        if (!question().isEmpty()) {
+            answerQuestion(rng);
+            spinUntil([&] { return !window->isVisible(); }, 3000);
+        }
+        std::cout << "  window " << (window->isVisible() ? "still shown" : "closed") << std::endl;
+        if (!pickByLink(rng))
+            app->openMain();
+        spinUntil([&] { return window->isVisible() && mainView(); }, 5000);
+        activate();
+    }
+
+    // Sign out from the account menu, answering as the user would if asked; then sign in again through the
+    // browser, the service answering at once meanwhile (signing in is not what the walk plays).
+    void signOutAndIn(std::mt19937_64& rng) {
+        // The account menu, the palette's row or the tray's.
+        const int way = int(rng() % 3);
+        const char* from = way == 0 ? "the account menu" : way == 1 ? "the palette" : "the tray";
+        std::cout << "  sign out from " << from << std::endl;
+        if (way == 0) {
+            click(rail()->accountRow());
+            QMenu* menu = openedMenu(3000);
+            if (!menu)
+                return;
+            nolvar::test::pick(menu, QStringLiteral("Sign out"));
+        } else if (way == 1) {
+            if (!openPalette()) {
+                std::cout << "  the palette did not open" << std::endl;
+                return;
+            }
+            // The commands are listed for what is typed, as a user finds them.
+            SearchPalette* palette = window->root()->paletteLayer()->palette();
+            const auto signOutRow = [&] {
+                for (const SearchPalette::Item& item : palette->items())
+                    if (item.label == QLatin1String("Sign out"))
+                        return item.id;
+                return QString();
+            };
+            type(QStringLiteral("sign out"));
+            spinUntil([&] { return !signOutRow().isEmpty(); }, 3000);
+            const QString id = signOutRow();
+            // Not found: the user closes the palette, which would cover the window's next clicks.
+            if (id.isEmpty())
+                QTest::keyClick(keys, Qt::Key_Escape);
+            if (id.isEmpty() || !litInPalette(id)) {
+                std::cout << "  no Sign out in the palette" << std::endl;
+                return;
+            }
+            QTest::keyClick(keys, Qt::Key_Return);
+        } else {
+            QMenu* tray = app->tray().menu();
+            tray->popup(QPoint(200, 200));
+            nolvar::test::pick(tray, QStringLiteral("Sign out"));
+        }
+        spinUntil([&] { return model().phase() == AppModel::Phase::signedOut || !question().isEmpty(); },
+                  10000);
+        if (!question().isEmpty()) {
+            answerQuestion(rng);
+            spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000);
+        }
+        if (model().phase() != AppModel::Phase::signedOut) {
+            std::cout << "  still signed in" << std::endl;
+            return;
+        }
+        std::cout << "  signed out" << std::endl;
+        // Words in chat boxes are not kept past the account, nor questions cut short by it.
+        drafts.clear();
+        sentAt.clear();
+        SignInScreen* screen = nullptr;
+        if (!spinUntil(
+                [&] {
+                    screen = window->root()->signInScreen();
+                    return screen && screen->isVisible();
+                },
+                5000)) {
+            ADD_FAILURE() << "no sign-in screen after signing out";
+            return;
+        }
+        service->faults().setRandom(std::nullopt);
+        browser.opened.clear();
+        click(screen->signInButton());
+        if (spinUntil([&] { return !browser.opened.isEmpty(); }, 5000)) {
+            const std::string back = followDoor(service->port(), browser.opened.last());
+            // The browser's wait is no hold of the app's.
+            hold.rest();
+            if (!back.empty())
+                app->receiveLink(QString::fromStdString(back));
+        }
+        const bool in = spinUntil(
+            [&] {
+                return model().phase() == AppModel::Phase::signedIn && mainView() && mainView()->isVisible();
+            },
+            15000);
+        waitStill(window);
+        service->faults().setRandom(faults);
+        if (!in) {
+            ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": not signed in again";
+            return;
+        }
+        activate();
+        std::cout << "  signed in again" << std::endl;
+        lastPick = shownPick();
+        knownAtPick = knownChats;
+    }
+
+    // Opens the palette with its shortcut; false when it did not open.
+    bool openPalette() {
+        SearchPaletteLayer* layer = window->root()->paletteLayer();
+        QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
+        return spinUntil([&] { return layer->isOpen(); }, 3000);
+    }
+    // Lights the palette's row `row` with the arrow keys; false (the palette closed) when it cannot.
+    bool litInPalette(const QString& id) {
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        // The row the user reads: it may move while they arrow to it (a chat named, rows for the one shown).
+        const auto at = [&] {
+            const QList<SearchPalette::Item> items = palette->items();
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i].id == id)
+                    return i;
+            return -1;
+        };
+        for (int guard = 0; at() >= 0 && palette->lit() != at() && guard < 60; ++guard) {
+            hold.cut();
+            QTest::keyClick(keys, palette->lit() < at() ? Qt::Key_Down : Qt::Key_Up);
+        }
+        hold.cut();
+        if (at() >= 0 && palette->lit() == at())
+            return true;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        return false;
+    }
+
+    void pickFromPalette(std::mt19937_64& rng) {
+        // The palette gives the keys back where it found them.
+        const QPointer<QWidget> opener = QApplication::focusWidget();
+        if (!openPalette())
+            return;
+        SearchPalette* palette = window->root()->paletteLayer()->palette();
+        QList<int> chats;
+        QStringList ids;
+        const QList<SearchPalette::Item> items = palette->items();
+        for (int i = 0; i < items.size(); ++i)
+            for (const ChatSummary& chat : model().recents())
+                if (items[i].id == QStringLiteral("chat") + chat.id) {
+                    chats.append(i);
+                    ids.append(chat.id);
+                }
+        if (chats.isEmpty()) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        const int chosen = int(rng() % chats.size());
+        if (!litInPalette(items[chats[chosen]].id))
+            return;
+        std::cout << "  palette " << ids[chosen].toStdString() << ", from "
+                  << (opener ? opener->metaObject()->className() : "nowhere") << " \""
+                  << (opener ? opener->accessibleName().toStdString() : std::string()) << "\"" << std::endl;
+        QTest::keyClick(keys, Qt::Key_Return);
+        lastPick = QStringLiteral("chat:") + ids[chosen];
+        knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
+        checkKeysAfterPress(opener, "a chat picked in the palette");
+    }
+
+    void newChat() {
+        click(rail()->newChatRow());
+        lastPick = newBoxOf(spaceShown());
+        knownAtPick = knownChats;
+        checkKeysAfterPress(rail()->newChatRow(), "New chat");
+    }
+
+    // Words typed at the end of the field that has the keys, remembered with the box the screen shows as
+    // they are typed.
+    QString typeMarkerAtEnd(const QString& before = QString()) {
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + before + marker);
+        origins.insert(marker, {shownPick(), spaceOf(shownPick())});
+        return marker;
+    }
+
+    // `before` goes ahead of the marker: a word that makes the answer a card.
+    void typeInBox(const QString& before = QString()) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        MessageField* field = screen->composer()->messageField();
+        if (!readyToClick(field))
+            return;
+        click(field);
+        spinUntil([&] { return field->hasFocus() || !field->isVisible(); }, 2000);
+        if (!field->isVisible() || !field->hasFocus())
+            return;
+        const QString marker = typeMarkerAtEnd(before);
+        const QString box = origins.value(marker).box;
+        drafts[box].append(marker);
+        std::cout << "  typed " << marker.toStdString() << " into " << box.toStdString() << std::endl;
+    }
+
+    void returnInBox() {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        MessageField* field = screen->composer()->messageField();
+        if (!field->hasFocus() && readyToClick(field))
+            click(field);
+        if (!spinUntil([&] { return field->hasFocus(); }, 2000))
+            return;
+        const QStringList inBox = markersIn(boxText());
+        const QString box = shownPick();
+        // Counted before the press: the stand-in draws a refusal as the request arrives, which may be before
+        // the box empties.
+        const int refusedBefore = refusalsOf(QStringLiteral("/api/ask"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing, nor did
+        // one the screen went away from meanwhile (a pick that failed to load keeps them as its draft).
+        const bool left = spinUntil(
+                              [&] {
+                                  const QString now = boxText();
+                                  return std::none_of(inBox.begin(), inBox.end(),
+                                                      [&](const QString& m) { return now.contains(m); });
+                              },
+                              1500) &&
+                          belongsTo(box, shownPick());
+        const QStringList sent = left ? inBox : QStringList();
+        std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
+        for (const QString& marker : sent)
+            sentAt.insert(marker, refusedBefore);
+        if (!sent.isEmpty() && box.startsWith(QStringLiteral("new:")))
+            sentFrom.insert(box);
+        // Sent: no longer the box's to keep.
+        for (auto it = drafts.begin(); it != drafts.end(); ++it)
+            for (const QString& marker : sent)
+                it.value().removeAll(marker);
+    }
+
+    void switchSpace(std::mt19937_64& rng) {
+        const QString target =
+            spaceShown() == QLatin1String("team-studio") ? personal : QStringLiteral("team-studio");
+        QString name;
+        for (const auto& space : model().me()->workspaces)
+            if (space.id == target)
+                name = space.name;
+        click(rail()->workspaceSwitch());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, name);
+        spinUntil([&] { return spaceShown() == target || !question().isEmpty(); }, 8000);
+        // Asked first: kept editing, the switch does not happen; left, it lands only now.
+        if (!question().isEmpty()) {
+            if (answerQuestion(rng)) {
+                std::cout << "  still in " << spaceShown().toStdString() << ", editing" << std::endl;
+                return;
+            }
+            spinUntil([&] { return spaceShown() == target; }, 8000);
+        }
+        // Where the switch lands is the user's pick now.
+        spinUntil([&] { return chatScreen() != nullptr; }, 3000);
+        lastPick = shownPick();
+        knownAtPick = knownChats;
+        std::cout << "  now in " << spaceShown().toStdString() << " on " << lastPick.toStdString()
+                  << std::endl;
+    }
+
+    // The Brain, an entry, and words typed at the end of its title or its summary.
+    void typeInEntry(std::mt19937_64& rng, const QString& field) {
+        if (spaceShown() != personal)
+            return;
+        openFromSidebar(QStringLiteral("Brain"));
+        const QString id = entries.at(int(rng() % entries.size()));
+        app->receiveLink("tesquaar://entry?id=" + id);
+        lastPick = QStringLiteral("entry:") + id;
+        QPointer<EntryPage> page;
+        const auto text = [&]() -> FreeText* {
+            return !page                             ? nullptr
+                   : field == QLatin1String("title") ? page->titleText()
+                                                     : page->summaryText();
+        };
+        if (!spinUntil(
+                [&] {
+                    page = shownScreen<EntryPage>();
+                    return page && page->model()->loaded() && text() && text()->isVisible();
+                },
+                8000))
+            return;
+        click(text()->display());
+        if (!spinUntil([&] { return text() && text()->isEditing(); }, 3000) || !page)
+            return;
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        // What the field shows is what the user means to keep.
+        if (!text())
+            return;
+        recordTyped(field, id, text()->draft(), marker);
+    }
+
+    // Words typed into a part of entry `id`, as the field shows them: the service's to keep once left.
+    void recordTyped(const QString& field, const QString& id, const QString& shown, const QString& marker) {
+        const QString key = field + QLatin1Char(' ') + id;
+        titles.insert(key, shown);
+        titleMarkers.insert(key, marker);
+        titlesLeft.remove(id);
+        titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
+        titleSaid.insert(key, int(said.size()));
+        titleQuits.insert(key, quits);
+        std::cout << "  " << key.toStdString() << ": " << shown.toStdString() << std::endl;
+    }
+
+    // The key of the entry's text being typed in ("title", "summary", "analysis", "Decision/0", "Action
+    // point/1"...): the field with the keys on the entry page; empty when none has them.
+    QString editedKey() const {
+        EntryPage* page = shownScreen<EntryPage>();
+        QWidget* focus = QApplication::focusWidget();
+        if (!page || !focus || !page->column()->isAncestorOf(focus) ||
+            !(qobject_cast<QTextEdit*>(focus) || qobject_cast<QLineEdit*>(focus)))
+            return {};
+        return EditStop::keyAt(focus, page->column());
+    }
+    // The part of an entry a key names: what the service stores it as.
+    static QString partOf(const QString& key) {
+        if (key == QLatin1String("analysis"))
+            return QStringLiteral("key_takeaways");
+        if (key.startsWith(QLatin1String("Decision/")))
+            return QStringLiteral("decisions");
+        if (key.startsWith(QLatin1String("Action point/")))
+            return QStringLiteral("action_items");
+        return key;
+    }
+
+    // A click through the window at the middle of `widget`, scrolled into view first as the user would.
+    bool clickThrough(QWidget* widget) {
+        if (!widget || !readyToClick(widget))
+            return false;
+        const QPoint middle = widget->rect().center();
+        if (!widget->visibleRegion().contains(middle))
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureWidgetVisible(widget);
+                    break;
+                }
+        QWidget* top = widget->window();
+        if (!top->windowHandle() || !widget->visibleRegion().contains(middle))
+            return false;
+        hold.cut();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          top->mapFromGlobal(widget->mapToGlobal(middle)));
+        return true;
+    }
+
+    // The Brain, an entry, and words typed at the end of a line of its analysis, a decision or an action
+    // point; then left by Tab, by a click beside the blocks, or not (the next step leaves it).
+    void typeInEntryPart(std::mt19937_64& rng) {
+        if (spaceShown() != personal || !question().isEmpty())
+            return;
+        static const char* const kinds[] = {"analysis", "Decision/", "Action point/"};
+        const QString wanted = QString::fromLatin1(kinds[rng() % 3]);
+        const QString id = entries.at(int(rng() % entries.size()));
+        const quint64 drawn = rng();
+        const int how = int(rng() % 3);
+        const auto editing = [&] { return editedKey().startsWith(wanted); };
+        if (lastPick != QStringLiteral("entry:") + id || !editing()) {
+            openFromSidebar(QStringLiteral("Brain"));
+            app->receiveLink("tesquaar://entry?id=" + id);
+            lastPick = QStringLiteral("entry:") + id;
+        }
+        QPointer<EntryPage> page;
+        // What the user clicks to type there: a line of the analysis, or a point.
+        const auto targets = [&] {
+            QList<QWidget*> found;
+            if (!page)
+                return found;
+            if (wanted == QLatin1String("analysis")) {
+                if (auto* view = page->column()->findChild<AnalysisView*>())
+                    for (RunLabel* line : view->findChildren<RunLabel*>())
+                        if (line->isVisible() && !line->text().isEmpty())
+                            found.append(line);
+            } else if (PointsEditor* points =
+                           wanted == QLatin1String("Decision/") ? page->decisions() : page->actionPoints()) {
+                for (PointText* point : points->findChildren<PointText*>())
+                    if (point->isVisible())
+                        found.append(point);
+            }
+            return found;
+        };
+        const auto ready = [&] {
+            page = shownScreen<EntryPage>();
+            return page && page->model()->loaded() && page->model()->id() == id &&
+                   (editing() || !targets().isEmpty());
+        };
+        // A page whose load failed says so; the user goes on elsewhere.
+        spinUntil(
+            [&] {
+                return ready() || !question().isEmpty() ||
+                       (page && page->failureButton() && page->failureButton()->isVisible());
+            },
+            8000);
+        if (!ready() || !question().isEmpty()) {
+            std::cout << "  the entry's " << wanted.toStdString() << " did not show" << std::endl;
+            return;
+        }
+        if (!editing()) {
+            const QList<QWidget*> shown = targets();
+            if (!clickThrough(shown.at(int(drawn % shown.size()))) ||
+                !spinUntil([&] { return editing() || !page; }, 3000) || !page) {
+                std::cout << "  the entry's " << wanted.toStdString() << " did not open" << std::endl;
+                return;
+            }
+        }
+        QWidget* field = QApplication::focusWidget();
+        QTest::keyClick(keys, Qt::Key_End,
+                        qobject_cast<QLineEdit*>(field) ? Qt::NoModifier : Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        if (!page || !editing())
+            return;
+        field = QApplication::focusWidget();
+        const QString typed = qobject_cast<QTextEdit*>(field) ? qobject_cast<QTextEdit*>(field)->toPlainText()
+                                                              : qobject_cast<QLineEdit*>(field)->text();
+        recordTyped(partOf(editedKey()), id, typed, marker);
+        std::cout << "  then "
+                  << (how == 0   ? "Tab"
+                      : how == 1 ? "a click beside the blocks"
+                                 : "stays")
+                  << std::endl;
+        if (how == 0) {
+            QTest::keyClick(keys, Qt::Key_Tab);
+        } else if (how == 1 && page) {
+            QWidget* top = page->window();
+            hold.cut();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                              top->mapFromGlobal(page->column()->mapToGlobal(QPoint(2, 2))));
+        }
+        if (how != 2 && spinUntil([&] { return !editing(); }, 1000))
+            titlesLeft.insert(id);
+    }
+
+    // Settings' account tab: the name typed there before is still in its field, stored, or was let go when
+    // asked; then a new name typed over it, and Save pressed or not.
+    void typeName(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        app->receiveLink(QStringLiteral("tesquaar://settings?tab=account"));
+        // The user's pick, whether a question stands in its way: answered Leave, it goes ahead.
+        lastPick = QStringLiteral("place");
+        QPointer<ProfileCard> card;
+        if (!spinUntil(
+                [&] {
+                    auto* screen = shownScreen<SettingsScreen>();
+                    auto* tab = screen ? qobject_cast<AccountTab*>(screen->tabView()) : nullptr;
+                    card = tab ? tab->profileCard() : nullptr;
+                    return (card && card->isVisible() && card->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        QPointer<QLineEdit> field = card->nameField()->editor();
+        const auto refused = [&] { return refusedSince(QStringLiteral("/api/me"), nameRefusals); };
+        // A save still on its way is looked at once it has landed.
+        if (!typedName.isEmpty())
+            spinUntil([&] { return !field || field->text() == typedName || refused(); }, 8000);
+        if (!field || !card)
+            return;
+        const QString held = storedName();
+        if (!typedName.isEmpty() && field->text() != typedName && !refused() &&
+            firstTime(held == typedName ? "name not shown" : "name lost", typedName))
+            breakFound(held == typedName ? "name not shown" : "name lost",
+                       "typed \"" + typedName + "\" as the name; the field shows \"" + field->text() +
+                           "\", the service holds \"" + held + "\"");
+        click(field);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Ada ") + nextMarker());
+        if (!card)
+            return;
+        typedName = field->text();
+        nameRefusals = refusalsOf(QStringLiteral("/api/me"));
+        const bool save = rng() % 2;
+        std::cout << "  name \"" << typedName.toStdString() << "\"" << (save ? ", saved" : "") << std::endl;
+        if (save) {
+            MButton* button = card->saveButton();
+            click(button);
+            checkKeysAfterPress(button, "Save");
+        }
+    }
+    QString storedName() {
+        return QString::fromStdString(query("SELECT name FROM accounts WHERE id = 'local'"));
+    }
+
+    // Tasks: the title typed into the add row before is still there, stored, or was let go when asked; then
+    // a new one typed over it, and added with Return or not.
+    void typeTask(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        app->receiveLink(QStringLiteral("tesquaar://tasks"));
+        lastPick = QStringLiteral("place");
+        QPointer<TasksScreen> screen;
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<TasksScreen>();
+                    return (screen && screen->isVisible() && screen->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        QLineEdit* field = screen->addRow()->titleEdit();
+        if (!typedTask.isEmpty() && field->text() != typedTask && tasksTitled(typedTask) == 0 &&
+            !refusedSince(QStringLiteral("/api/tasks"), taskRefusals) && firstTime("task lost", typedTask))
+            breakFound("task lost", "typed \"" + typedTask + "\" as a task; the add row shows \"" +
+                                        field->text() + "\", the service holds no such task");
+        click(field);
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Call ") + nextMarker());
+        if (!screen)
+            return;
+        typedTask = field->text();
+        taskRefusals = refusalsOf(QStringLiteral("/api/tasks"));
+        const bool add = rng() % 2;
+        std::cout << "  task \"" << typedTask.toStdString() << "\"" << (add ? ", added" : "") << std::endl;
+        if (add) {
+            QTest::keyClick(keys, Qt::Key_Return);
+            // Its add may still be under way when the user comes back: it is checked once all have ended.
+            addedTasks.insert(std::exchange(typedTask, QString()), taskRefusals);
+        }
+    }
+    // People: the name typed into "Add someone" before is still in its open form, stored, or was let go
+    // when asked; then the form opened if it is not, a name typed, and Add pressed, Escape, or left open.
+    void addPerson(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        QPointer<PeopleScreen> screen = shownScreen<PeopleScreen>();
+        // A form left open stays over the screen: the user goes on in it.
+        if (!screen || !screen->form() || !screen->form()->isVisible()) {
+            openFromSidebar(QStringLiteral("People"));
+            lastPick = QStringLiteral("place");
+        }
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<PeopleScreen>();
+                    return (screen && screen->isVisible() && screen->isLoaded()) || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        const auto form = [&]() -> PersonForm* {
+            PersonForm* open = screen ? screen->form() : nullptr;
+            return open && open->isAdding() && open->isVisible() ? open : nullptr;
+        };
+        const auto nameField = [&]() -> QLineEdit* {
+            return form() ? form()->field(QStringLiteral("Name"))->editor() : nullptr;
+        };
+        if (!typedPerson.isEmpty() && (!nameField() || nameField()->text() != typedPerson) &&
+            peopleNamed(typedPerson) == 0 && !refusedSince(QStringLiteral("/api/people"), personRefusals) &&
+            firstTime("person lost", typedPerson))
+            breakFound("person lost",
+                       "typed \"" + typedPerson + "\" into Add someone; the form " +
+                           (nameField() ? "shows \"" + nameField()->text() + "\"" : "is gone") +
+                           ", the service holds no such person");
+        if (!nameField() && userDialogOpen()) {
+            // Another dialog is on top: the user closes it first.
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        if (!nameField()) {
+            click(screen->addButton());
+            // The dialog takes clicks once it has come in.
+            if (!spinUntil(
+                    [&] {
+                        DialogHost* host = DialogHost::of(window->root());
+                        return (nameField() && host && !host->entries().isEmpty() &&
+                                QApplication::focusWidget() == nameField()) ||
+                               !question().isEmpty();
+                    },
+                    3000) ||
+                !nameField())
+                return;
+        }
+        click(nameField());
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Bo ") + nextMarker());
+        if (!nameField())
+            return;
+        typedPerson = nameField()->text();
+        personRefusals = refusalsOf(QStringLiteral("/api/people"));
+        const int how = int(rng() % 3);
+        std::cout << "  person \"" << typedPerson.toStdString() << "\": "
+                  << (how == 0   ? "Add"
+                      : how == 1 ? "Escape"
+                                 : "left open")
+                  << std::endl;
+        if (how == 0) {
+            MButton* add = form()->saveButton();
+            click(add);
+            checkKeysAfterPress(add, "Add");
+            addedPeople.insert(typedPerson, personRefusals);
+            // The form goes once the person is stored; refused, it stays with what was typed.
+            spinUntil([&] { return !form() || refusedSince(QStringLiteral("/api/people"), personRefusals); },
+                      8000);
+            if (!form())
+                typedPerson.clear();
+        } else if (how == 1) {
+            // Escape is the user's own choice to lose what the form holds.
+            QTest::keyClick(keys, Qt::Key_Escape);
+            spinUntil([&] { return !form() || !question().isEmpty(); }, 3000);
+            if (!form())
+                typedPerson.clear();
+        }
+    }
+    int peopleNamed(const QString& name) {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM people WHERE name = ?",
+                                                    {service::Database::Value(name.toStdString())});
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+    int tasksTitled(const QString& title) {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM tasks WHERE title = ?",
+                                                    {service::Database::Value(title.toStdString())});
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // A chat of the sidebar renamed in its dialog: words typed after its title, then Save (Return or the
+    // button) or Cancel (Escape).
+    void renameChat(std::mt19937_64& rng) {
+        if (!question().isEmpty())
+            return;
+        RecentList* list = rail()->recentList();
+        const auto [chosen, at] = sidebarChat(rng);
+        if (!at)
+            return;
+        list->showOptions(chosen.id, at->center().toPoint());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, QStringLiteral("Rename"));
+        QPointer<RenameForm> form;
+        if (!spinUntil([&] { return (form = rail()->renameForm()) && form->isVisible(); }, 3000))
+            return;
+        click(form->field()->editor());
+        QTest::keyClick(keys, Qt::Key_End);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        if (!form)
+            return;
+        const QString title = form->text().trimmed();
+        // Refusals from here on are this rename's (or a later change's).
+        const int refusals = refusalsOf(QStringLiteral("/api/chats/") + chosen.id);
+        const int saidBefore = saidCount;
+        const int how = int(rng() % 3);
+        std::cout << "  rename " << chosen.id.toStdString() << " to \"" << title.toStdString() << "\": "
+                  << (how == 0   ? "Return"
+                      : how == 1 ? "Save"
+                                 : "Escape")
+                  << std::endl;
+        if (how == 1) {
+            MButton* save = form->saveButton();
+            click(save);
+        } else {
+            QTest::keyClick(keys, how == 0 ? Qt::Key_Return : Qt::Key_Escape);
+        }
+        // The dialog's scrim goes with it.
+        spinUntil(
+            [&] {
+                DialogHost* host = DialogHost::of(window->root());
+                return (!form || !form->isVisible()) && (!host || host->entries().isEmpty());
+            },
+            3000);
+        if (form && form->isVisible() && firstTime("dialog stays", marker))
+            breakFound("dialog stays", "the Rename chat dialog is still open after " +
+                                           QString::fromLatin1(how == 2 ? "Escape" : "Save"));
+        if (how != 2)
+            renames.insert(chosen.id, {title, refusals, saidBefore});
+    }
+
+    // The button `label` of the newest answer of the chat shown that offers it, ready to press.
+    IconButton* newestAnswerButton(const QString& label) const {
+        ChatScreen* screen = chatScreen();
+        IconButton* found = nullptr;
+        int lowest = -1;
+        for (AnswerView* answer : screen ? screen->findChildren<AnswerView*>() : QList<AnswerView*>()) {
+            IconButton* each = answer->isVisible() ? answer->button(label) : nullptr;
+            if (each && readyToClick(each) && each->mapTo(screen, QPoint()).y() > lowest) {
+                found = each;
+                lowest = each->mapTo(screen, QPoint()).y();
+            }
+        }
+        return found;
+    }
+
+    int entryCount() {
+        const auto rows = service->database().query("SELECT COUNT(*) FROM brain");
+        return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // Keep in the Brain, with a click or now and then a double click where a click would do: one entry.
+    void keepAnswer(std::mt19937_64& rng) {
+        const QPointer<IconButton> button = newestAnswerButton(QStringLiteral("Keep in the Brain"));
+        if (!button || !question().isEmpty())
+            return;
+        const bool twice = rng() % 3 == 0;
+        std::cout << "  Keep in the Brain" << (twice ? " (double click)" : "") << std::endl;
+        const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        ++keepPresses;
+        checkKeysAfterPress(button, QStringLiteral("Keep in the Brain"));
+    }
+
+    // Ask again, or Think harder and its first level, on the newest answer of the chat shown.
+    void askAgain(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !question().isEmpty())
+            return;
+        const bool harder = rng() % 2;
+        const QString label = harder ? QStringLiteral("Think harder") : QStringLiteral("Ask again");
+        const QPointer<IconButton> button = newestAnswerButton(label);
+        if (!button)
+            return;
+        std::cout << "  " << label.toStdString() << std::endl;
+        // The questions shown after the pressed answer (one whose answer failed or has not come): the press
+        // asks first, and going on removes them with the user's assent.
+        QStringList later;
+        {
+            int after = 0;
+            const int at = button->mapTo(screen, QPoint()).y();
+            for (QuestionView* each : screen->findChildren<QuestionView*>())
+                if (each->isVisible() && each->mapTo(screen, QPoint()).y() > at)
+                    ++after;
+            const auto& messages = screen->conversation().messages();
+            for (auto it = messages.crbegin(); it != messages.crend() && after > 0; ++it)
+                if (it->role == QLatin1String("u")) {
+                    later += markersIn(it->text);
+                    --after;
+                }
+        }
+        // The levels open in a loop of their own: the first is picked from the keyboard there.
+        if (harder)
+            QTimer::singleShot(300, qApp, [] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+            });
+        click(button);
+        // With questions after the answer, the press asks first: the keys are in what it opened, and the user
+        // answers either way.
+        DialogHost* host = DialogHost::of(window->root());
+        if (question().isEmpty() && spinUntil([&] { return userDialogOpen(); }, harder ? 1000 : 300)) {
+            checkKeysAfterPress(host, label);
+            const bool go = rng() % 2;
+            std::cout << "  asked first: " << (go ? label.toStdString() : "Cancel") << std::endl;
+            if (go) {
+                for (const QString& marker : std::as_const(later)) {
+                    stored.remove(marker);
+                    givenUp.insert(marker);
+                }
+                if (!later.isEmpty())
+                    std::cout << "  removes " << later.join(QLatin1Char(' ')).toStdString() << std::endl;
+                click(questionButton(true));
+            } else
+                QTest::keyClick(keys, Qt::Key_Escape);
+            spinUntil([&] { return !userDialogOpen(); }, 3000);
+            return;
+        }
+        if (question().isEmpty())
+            checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label);
+    }
+
+    // The newest question of the chat shown edited in place: words added at its end, then Send, Cancel, or
+    // the edit left open (it is then held: still open, or asked about before it goes).
+    void editQuestion(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !question().isEmpty() || !heldEdit.isEmpty())
+            return;
+        QPointer<QuestionView> view;
+        int lowest = -1;
+        for (QuestionView* each : screen->findChildren<QuestionView*>())
+            if (each->isVisible() && !each->isEditing() && each->mapTo(screen, QPoint()).y() > lowest) {
+                view = each;
+                lowest = each->mapTo(screen, QPoint()).y();
+            }
+        if (!view)
+            return;
+        // Its Edit shows while the pointer is over the question.
+        QTest::mouseMove(view->bubble(), view->bubble()->rect().center());
+        if (!spinUntil([&] { return !view || readyToClick(view->editButton()); }, 2000) || !view) {
+            std::cout << "  no Edit on the question" << std::endl;
+            return;
+        }
+        click(view->editButton());
+        if (!spinUntil([&] { return !view || (view->isEditing() && view->editor()->hasFocus()); }, 3000) ||
+            !view) {
+            std::cout << "  the question's edit did not open" << std::endl;
+            return;
+        }
+        const QString marker = typeMarkerAtEnd();
+        const QString box = origins.value(marker).box;
+        const int how = int(rng() % 3);
+        std::cout << "  edit a question in " << box.toStdString() << ": " << marker.toStdString() << ", "
+                  << (how == 0   ? "Send"
+                      : how == 1 ? "Cancel"
+                                 : "left open")
+                  << std::endl;
+        if (how == 0 && view) {
+            const int refusals = refusalsOf(QStringLiteral("/api/ask"));
+            click(view->sendButton());
+            answerQuestion(rng);
+            if (view && view->isEditing())
+                heldEdit = marker;
+            else
+                sentAt.insert(marker, refusals);
+        } else if (how == 1 && view) {
+            for (MButton* button : view->findChildren<MButton*>())
+                if (button->text() == QLatin1String("Cancel") && readyToClick(button)) {
+                    click(button);
+                    break;
+                }
+            if (view && view->isEditing())
+                heldEdit = marker;
+        } else {
+            heldEdit = marker;
+        }
+    }
+
+    // An edit left open is still open somewhere, or a question asks about it.
+    void checkEditHeld() {
+        if (heldEdit.isEmpty() || !question().isEmpty())
+            return;
+        for (QuestionView* view : window->findChildren<QuestionView*>())
+            if (view->isEditing() && view->editor()->toPlainText().contains(heldEdit))
+                return;
+        breakFound("edit lost", heldEdit + ", typed into a question being edited, went without a word");
+        heldEdit.clear();
+    }
+
+    // Stop while an answer comes: its button, or its keys from the box.
+    void stopAnswer(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !screen->conversation().busy() || !question().isEmpty())
+            return;
+        Composer* composer = screen->composer();
+        CircleButton* button = composer->sendButton();
+        if (button->accessibleName() != QLatin1String("Stop") || !readyToClick(button))
+            return;
+        // The question the Stop cuts short.
+        for (const QString& marker : markersIn(threadText()))
+            stopped.insert(marker);
+        if (rng() % 2) {
+            std::cout << "  Stop" << std::endl;
+            click(button);
+            checkKeysAfterPress(button, "Stop");
+        } else {
+            std::cout << "  Ctrl+. in the box" << std::endl;
+            QTest::keyClick(keys, Qt::Key_Period, Qt::ControlModifier);
+        }
+    }
+
+    // Tab or Shift+Tab away from where the keys are; an entry's title or summary left so is the service's to
+    // keep.
+    void tabAway(std::mt19937_64& rng) {
+        if (!question().isEmpty() || !QApplication::focusWidget())
+            return;
+        // The entry's text being typed in: left once the keys are out of it (Tab from a point's text to its
+        // owner stays in the point).
+        const QString part = partOf(editedKey());
+        const bool back = rng() % 2;
+        std::cout << "  " << (back ? "Shift+Tab" : "Tab") << " away from "
+                  << (!part.isEmpty() ? "the entry's " + part.toStdString()
+                                      : QApplication::focusWidget()->metaObject()->className())
+                  << std::endl;
+        QTest::keyClick(keys, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        if (!part.isEmpty() && spinUntil([&] { return partOf(editedKey()) != part; }, 1000))
+            titlesLeft.insert(model().place().payload.value_or(QString()));
+    }
+
+    // Quit as the menu's shortcut does, inside the event loop where a quit takes effect; then the app starts
+    // again on the same service and home, as a user starts it.
+    void quitAndStart(std::mt19937_64& rng) {
+        bool quitted = false;
+        struct Catcher : QObject {
+            bool* seen;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (watched == qApp && event->type() == QEvent::Quit)
+                    *seen = true;
+                return false;
+            }
+        } catcher;
+        catcher.seen = &quitted;
+        qApp->installEventFilter(&catcher);
+        QTimer::singleShot(0, qApp, [&] {
+            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+            // A quit waits for every change under way, queued ones included, however slow.
+            spinUntil([&] { return quitted || !question().isEmpty(); }, 30000);
+            if (!quitted && !question().isEmpty()) {
+                const bool lose = rng() % 2;
+                std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "quit" : "cancel")
+                          << std::endl;
+                if (lose) {
+                    forgetTyped();
+                    click(questionButton(true));
+                } else {
+                    QTest::keyClick(keys, Qt::Key_Escape);
+                }
+                spinUntil([&] { return quitted; }, 30000);
+            }
+            if (!quitted)
+                QCoreApplication::exit(0);
+        });
+        QApplication::exec();
+        qApp->removeEventFilter(&catcher);
+        if (!quitted)
+            return;
+        std::cout << "  quit; started again" << std::endl;
+        ++quits;
+        // Ending and starting the app are not holds of the window in use.
+        hold.stop();
+        // What main() does as exec() returns: the app goes, then its engines.
+        app.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        engines.reset();
+        // Words in chat boxes are not kept past Quit, nor questions cut short by it.
+        drafts.clear();
+        sentAt.clear();
+        start();
+        hold.start();
+        lastPick = shownPick();
+        knownAtPick = knownChats;
+    }
+
+    void quickAsk(std::mt19937_64& rng) {
+        QuickAsk& quick = engines->quickAsk();
+        quick.start(model(), [this] { app->openMain(); });
+        quick.show();
+        auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+        PanelView* view = controller ? controller->view() : nullptr;
+        if (!view || !spinUntil([&] { return controller->isVisible() && view->composer(); }, 5000))
+            return;
+        QWidget* panelWidget = view->window();
+        if (!QTest::qWaitForWindowExposed(panelWidget, 5000))
+            return;
+        panelWidget->activateWindow();
+        if (!QTest::qWaitForWindowActive(panelWidget, 2000))
+            QApplication::setActiveWindow(panelWidget);
+        click(view->composer()->messageField());
+        // A chat the panel still shows gives way to a new one first.
+        if (view->hasContent() && view->newChatButton() && readyToClick(view->newChatButton())) {
+            click(view->newChatButton());
+            spinUntil([&] { return !view->hasContent(); }, 3000);
+            click(view->composer()->messageField());
+        }
+        // Words typed now would be the shown chat's, whose box the walk does not follow.
+        if (view->hasContent()) {
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+            std::cout << "  quick ask: the panel keeps its chat" << std::endl;
+            return;
+        }
+        const QString box = QStringLiteral("quick:%1").arg(++newCount);
+        const QString marker = nextMarker();
+        QWindow* panel = view->window()->windowHandle();
+        type(marker, panel);
+        origins.insert(marker, {box, spaceOf(box)});
+        QTest::keyClick(panel, Qt::Key_Return);
+        // Open in window comes once the panel's chat has its id.
+        if (!spinUntil([&] { return view->openButton()->isEnabled(); }, int(1000 + rng() % 6000))) {
+            QTest::keyClick(panel, Qt::Key_Escape);
+            std::cout << "  quick ask: no chat to open" << std::endl;
+            return;
+        }
+        const QString half = nextMarker();
+        click(view->composer()->messageField());
+        type(half, panel);
+        origins.insert(half, {box, spaceOf(box)});
+        drafts[box].append(half);
+        const int notOpenedBefore = chatsNotOpened;
+        click(view->openButton());
+        activate();
+        // The window may first ask about an edit of its own; kept, the window stays where it was.
+        spinUntil([&] { return !question().isEmpty(); }, 500);
+        if (answerQuestion(rng)) {
+            std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
+                      << " not opened: the window kept its edit" << std::endl;
+            return;
+        }
+        lastPick = box;
+        knownAtPick = knownChats;
+        checkStored();
+        // The user looks at the window it opened.
+        settle();
+        // The window could not load the chat: it said so and went to a New chat.
+        if (chatsNotOpened != notOpenedBefore)
+            lastPick = newBoxOf(spaceShown());
+        std::cout << "  the window shows " << shownPick().toStdString() << ", its box \""
+                  << boxText().toStdString() << "\"" << std::endl;
+        checkSettled();
+        std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
+                  << " opened in the window" << std::endl;
+    }
+
+    // The id of the card `card` of the chat on `screen` shows: its answer's, or the last answer's when it
+    // is docked below the thread.
+    static QString cardIdOf(ActionCard* card, ChatScreen& screen) {
+        for (QWidget* up = card->parentWidget(); up && up != &screen; up = up->parentWidget())
+            if (auto* answer = qobject_cast<AnswerView*>(up))
+                return answer->message().card ? answer->message().card->id : QString();
+        const auto& messages = screen.conversation().messages();
+        return !messages.isEmpty() && messages.last().card ? messages.last().card->id : QString();
+    }
+
+    // An action card of the chat shown: its Confirm or Cancel, or Undo once done, pressed with a click or
+    // now and then a double click; with no card to press, a question asking for one is typed and sent.
+    void pressCard(std::mt19937_64& rng) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || !screen->composer() || !question().isEmpty())
+            return;
+        const quint64 drawn = rng();
+        const bool cancel = rng() % 2;
+        const bool twice = rng() % 4 == 0;
+        const std::optional<QString> chat = screen->conversation().id();
+        QList<std::pair<QPointer<MButton>, QString>> buttons;
+        for (ActionCard* card : chat ? screen->findChildren<ActionCard*>() : QList<ActionCard*>()) {
+            const QString id = cardIdOf(card, *screen);
+            if (!card->isVisible() || !card->busy().isEmpty() || id.isEmpty())
+                continue;
+            MButton* button = card->state() == QLatin1String("open")
+                                  ? (cancel ? card->cancelButton() : card->confirmButton())
+                              : card->state() == QLatin1String("done") ? card->undoButton()
+                                                                       : nullptr;
+            if (button && readyToClick(button))
+                buttons.append({button, id});
+        }
+        if (buttons.isEmpty()) {
+            std::cout << "  no card: ask for one" << std::endl;
+            typeInBox(QStringLiteral("remind "));
+            returnInBox();
+            return;
+        }
+        const auto [button, id] = buttons.at(int(drawn % buttons.size()));
+        const QString label = button->text();
+        const QString action = label == QLatin1String("Undo") ? QStringLiteral("undo")
+                               : cancel                       ? QStringLiteral("cancel")
+                                                              : QStringLiteral("confirm");
+        const QString path =
+            action == QLatin1String("undo") ? QStringLiteral("/api/undo/") : QStringLiteral("/api/ask/card");
+        std::cout << "  card " << id.toStdString() << ": " << label.toStdString()
+                  << (twice ? " (double click)" : "") << std::endl;
+        cardPresses.insert(id, {*chat, action, refusalsOf(path), saidCount});
+        const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+        hold.cut();
+        if (twice)
+            QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        checkKeysAfterPress(button, label);
+    }
+
+    // The state of card `id` as the service holds it in chat `chat`; empty when it holds no such card.
+    QString storedCardState(const QString& chat, const QString& id) {
+        const auto rows = service->database().query("SELECT message FROM chat_messages WHERE chat = ?",
+                                                    {service::Database::Value(chat.toStdString())});
+        for (const auto& row : rows.value_or(Rows{})) {
+            const QJsonObject card =
+                QJsonDocument::fromJson(QByteArray::fromStdString(service::Database::text(row[0])))
+                    .object()
+                    .value("card")
+                    .toObject();
+            if (card.value("id").toString() == id)
+                return card.value("state").toString(QStringLiteral("open"));
+        }
+        return {};
+    }
+
+    // Each card pressed holds the user's decision at the service (decided once), or its refusal was said;
+    // the card shown says what the service holds.
+    void checkCards() {
+        static const QHash<QString, QString> meant{{QStringLiteral("confirm"), QStringLiteral("done")},
+                                                   {QStringLiteral("cancel"), QStringLiteral("off")},
+                                                   {QStringLiteral("undo"), QStringLiteral("undone")}};
+        for (auto it = cardPresses.begin(); it != cardPresses.end(); it = cardPresses.erase(it)) {
+            // An answer asked again or a question edited before it takes the card out of its chat: then only
+            // a confirmation leaves a trace, its decision.
+            QString held = storedCardState(it->chat, it.key());
+            const int decided = std::atoi(
+                query("SELECT COUNT(*) FROM card_decisions WHERE card = '" + it.key().toStdString() + "'")
+                    .c_str());
+            if (held.isEmpty() && it->action == QLatin1String("confirm") && decided > 0)
+                held = meant.value(it->action);
+            if (held.isEmpty() && it->action != QLatin1String("confirm"))
+                continue;
+            const QString path = it->action == QLatin1String("undo") ? QStringLiteral("/api/undo/")
+                                                                     : QStringLiteral("/api/ask/card");
+            const bool refused = refusedSince(path, it->refusals);
+            if (decided > 1 && firstTime("decided twice", it.key()))
+                breakFound("decided twice", "the card " + it.key() + " was carried out " +
+                                                QString::number(decided) + " times");
+            if (held != meant.value(it->action) && !refused && firstTime("card lost", it.key()))
+                breakFound("card lost", it->action + " pressed on the card " + it.key() + " of " + it->chat +
+                                            "; the service holds it " + held);
+            if (held != meant.value(it->action) && refused && saidCount == it->said &&
+                firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid",
+                           it->action + " on the card " + it.key() + " was refused and nothing said so");
+            ChatScreen* screen = chatScreen();
+            if (!screen || screen->conversation().id() != it->chat)
+                continue;
+            for (ActionCard* card : screen->findChildren<ActionCard*>())
+                if (cardIdOf(card, *screen) == it.key() && card->busy().isEmpty() && card->state() != held &&
+                    firstTime("card shown", it.key()))
+                    breakFound("card shown", "the card " + it.key() + " shows " + card->state() +
+                                                 "; the service holds it " + held);
+        }
+    }
+
+    // A dialog the user opens and types into: the chat's Share (who can open the link picked, then Make a
+    // link or Escape), New workspace (a name typed, then Create or Cancel) or an event of the calendar (a
+    // title typed, then Save or Cancel).
+    void openDialog(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        const int which = int(rng() % 3);
+        const bool done = rng() % 3 != 0;
+        const bool byKeys = rng() % 2;
+        if (which == 0)
+            shareChat(done);
+        else if (which == 1)
+            newWorkspace(done, byKeys);
+        else
+            newEvent(done);
+    }
+
+    void shareChat(bool make) {
+        ChatScreen* screen = chatScreen();
+        if (!screen || screen->showsHome() || !screen->thread() || !screen->conversation().id())
+            return;
+        const QString chat = *screen->conversation().id();
+        MButton* share = screen->thread()->shareButton();
+        if (!share || !readyToClick(share))
+            return;
+        std::cout << "  share " << chat.toStdString() << (make ? ": Make a link" : ": Escape") << std::endl;
+        click(share);
+        QPointer<ChatShareForm> form;
+        if (!spinUntil([&] { return (form = screen->shareForm()) && form->isVisible() && form->isLoaded(); },
+                       8000) ||
+            !form) {
+            // Its load failed: said, and the dialog closed or left to close.
+            if (userDialogOpen())
+                QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        if (!make) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+            return;
+        }
+        shares.insert(chat, {refusalsOf(QStringLiteral("/api/chats/") + chat), saidCount});
+        MButton* save = form->saveButton();
+        click(save);
+        checkKeysAfterPress(save, QStringLiteral("Make a link"));
+        // Made, the link shows; the user closes the dialog.
+        spinUntil([&] { return !form || !form->isBusy(); }, 8000);
+        if (form && form->isVisible())
+            QTest::keyClick(keys, Qt::Key_Escape);
+    }
+
+    void newWorkspace(bool create, bool byKeys) {
+        click(rail()->workspaceSwitch());
+        QMenu* menu = openedMenu(3000);
+        if (!menu)
+            return;
+        nolvar::test::pick(menu, QStringLiteral("New workspace"));
+        QPointer<NewWorkspaceForm> form;
+        if (!spinUntil(
+                [&] {
+                    form = window->root()->findChild<NewWorkspaceForm*>();
+                    return form && form->isVisible() && form->nameField()->editor()->hasFocus();
+                },
+                3000))
+            return;
+        const QString name = QStringLiteral("Club ") + nextMarker();
+        type(name);
+        if (!form)
+            return;
+        std::cout << "  new workspace \"" << name.toStdString()
+                  << "\": " << (create ? (byKeys ? "Return" : "Create") : (byKeys ? "Escape" : "Cancel"))
+                  << std::endl;
+        const int refusals = refusalsOf(QStringLiteral("/api/workspaces"));
+        const QString before = spaceShown();
+        if (create) {
+            spaces.insert(name, {refusals, saidCount});
+            if (byKeys)
+                QTest::keyClick(keys, Qt::Key_Return);
+            else
+                click(form->createButton());
+        } else if (byKeys) {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        } else {
+            click(form->cancelButton());
+        }
+        // The dialog covers the window until the workspace is made (the account read again) or refused.
+        spinUntil([&] { return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals); },
+                  20000);
+        // Made, it is the space the window shows: where the user is now.
+        if (create && (!form || !form->isVisible())) {
+            spinUntil([&] { return spaceShown() != before && chatScreen() && chatScreen()->showsHome(); },
+                      8000);
+            lastPick = shownPick();
+        }
+        knownAtPick = knownChats;
+    }
+
+    void newEvent(bool save) {
+        openFromSidebar(QStringLiteral("Calendar"));
+        lastPick = QStringLiteral("place");
+        QPointer<CalendarScreen> screen;
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<CalendarScreen>();
+                    return (screen && screen->model()->loaded() && readyToClick(screen->newButton())) ||
+                           !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty())
+            return;
+        click(screen->newButton());
+        const auto form = [&]() -> EventForm* {
+            EventForm* open = screen ? screen->editor() : nullptr;
+            return open && open->isVisible() ? open : nullptr;
+        };
+        if (!spinUntil([&] { return form() && readyToClick(form()->titleField()->editor()); }, 3000))
+            return;
+        click(form()->titleField()->editor());
+        const QString title = QStringLiteral("Meet ") + nextMarker();
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        type(title);
+        if (!form())
+            return;
+        std::cout << "  event \"" << title.toStdString() << "\": " << (save ? "Save" : "Cancel") << std::endl;
+        const int refusals = refusalsOf(QStringLiteral("/api/events"));
+        if (save) {
+            events.insert(title, {refusals, saidCount});
+            MButton* button = form()->saveButton();
+            click(button);
+            checkKeysAfterPress(button, button->text());
+        } else {
+            click(form()->cancelButton());
+        }
+        spinUntil([&] { return !form() || refusedSince("/api/events", refusals); }, 8000);
+    }
+
+    // What the user made in a dialog is stored once, or its refusal was said.
+    void checkMade() {
+        const auto check = [&](QHash<QString, Made>& made, const std::string& what, const std::string& count,
+                               const QString& path) {
+            for (auto it = made.begin(); it != made.end(); it = made.erase(it)) {
+                const int held = std::atoi(query(count + "'" + it.key().toStdString() + "'").c_str());
+                const bool refused = refusedSince(path, it->refusals);
+                if (held > 1 && firstTime("made twice", it.key()))
+                    breakFound("made twice", "the " + QString::fromStdString(what) + " \"" + it.key() +
+                                                 "\" is stored " + QString::number(held) + " times");
+                if (held == 0 && !refused && firstTime(what + " lost", it.key()))
+                    breakFound(what + " lost", "made the " + QString::fromStdString(what) + " \"" + it.key() +
+                                                   "\"; the service holds none");
+                if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
+                    breakFound("refusal unsaid", "making the " + QString::fromStdString(what) + " \"" +
+                                                     it.key() + "\" was refused and nothing said so");
+            }
+        };
+        check(spaces, "workspace",
+              "SELECT COUNT(*) FROM workspaces WHERE name = ", QStringLiteral("/api/workspaces"));
+        check(events, "event",
+              "SELECT COUNT(*) FROM events WHERE removed = 0 AND title = ", QStringLiteral("/api/events"));
+        for (auto it = shares.begin(); it != shares.end(); it = shares.erase(it)) {
+            const int held = std::atoi(
+                query("SELECT COUNT(*) FROM chat_shares WHERE chat = '" + it.key().toStdString() + "'")
+                    .c_str());
+            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            if (held == 0 && !refused && firstTime("share lost", it.key()))
+                breakFound("share lost", "made a link to " + it.key() + "; the service holds none");
+            if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid", "the link to " + it.key() + " was refused and nothing said so");
+        }
+    }
+
+    // ---- The walk
+    // -------------------------------------------------------------------------------------------
+
+    // A fresh service and app for the next walk, and a fresh record.
+    void again() {
+        TearDown();
+        QFile::remove(dir.filePath("state.db"));
+        stepsDone.clear();
+        lastPick.clear();
+        notOpenedChat.clear();
+        knownAtPick.clear();
+        knownChats.clear();
+        newBoxes.clear();
+        sentFrom.clear();
+        origins.clear();
+        listedIn.clear();
+        drafts.clear();
+        bound.clear();
+        stored.clear();
+        givenUp.clear();
+        reported.clear();
+        titles.clear();
+        titlesLeft.clear();
+        renames.clear();
+        typedName.clear();
+        typedTask.clear();
+        addedTasks.clear();
+        typedPerson.clear();
+        addedPeople.clear();
+        heldEdit.clear();
+        stopped.clear();
+        titleRefusals.clear();
+        titleSaid.clear();
+        titleMarkers.clear();
+        cardPresses.clear();
+        spaces.clear();
+        events.clear();
+        shares.clear();
+        sentAt.clear();
+        entries.clear();
+        SetUp();
+    }
+
+    // Plays `steps` (or, when empty, `count` drawn by weight); the kinds of break found.
+    void walk(quint64 walkSeed, const QStringList& steps, int count) {
+        seed = walkSeed;
+        stepAt = previousStepAt = 0;
+        keepPresses = 0;
+        entriesAtStart = entryCount();
+        clock.start();
+        refusalTimes.clear();
+        said.clear();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, &sampler, [this] {
+            const int now = int(service->faults().drawnRefusals().size());
+            if (refusalTimes.isEmpty() || refusalTimes.last().second != now)
+                refusalTimes.append({clock.elapsed(), now});
+        });
+        sampler.start(100);
+        faults.seed = seed;
+        faults.maxDelayMs = 3000;
+        faults.refuseRate = 0.08;
+        service->faults().setRandom(faults);
+        walking = true;
+        hold.start();
+        personal = spaceShown();
+        lastPick = shownPick();
+        std::mt19937_64 drawSteps(seed);
+        int totalWeight = 0;
+        for (const auto& kind : stepKinds)
+            totalWeight += kind.weight;
+        const int length = steps.isEmpty() ? count : int(steps.size());
+        for (stepIndex = 0; stepIndex < length && !HasFatalFailure(); ++stepIndex) {
+            QString name;
+            if (!steps.isEmpty()) {
+                name = steps.at(stepIndex);
+            } else {
+                int drawn = int(drawSteps() % totalWeight);
+                for (const auto& kind : stepKinds)
+                    if ((drawn -= kind.weight) < 0 && name.isEmpty())
+                        name = QString::fromLatin1(kind.name);
+                // A user often types on while an answer comes, and sends what they typed.
+                const QString before = stepsDone.isEmpty() ? QString() : stepsDone.last();
+                const quint64 bias = drawSteps() % 6;
+                if (before == QLatin1String("ret") && bias < 3)
+                    name = QStringLiteral("type");
+                else if (before == QLatin1String("type") && bias < 2)
+                    name = QStringLiteral("ret");
+            }
+            // A dialog left open covers the window: a user finishes with it before working the window.
+            static const QStringList aboveDialogs{QStringLiteral("link"),   QStringLiteral("close"),
+                                                  QStringLiteral("quit"),   QStringLiteral("signout"),
+                                                  QStringLiteral("quick"),  QStringLiteral("wait"),
+                                                  QStringLiteral("settle"), QStringLiteral("person")};
+            if (userDialogOpen() && !aboveDialogs.contains(name))
+                name = QStringLiteral("person");
+            stepsDone.append(name);
+            previousStepAt = std::exchange(stepAt, clock.elapsed());
+            // Each step's own choices come from the seed and its place, so a replay makes the same ones.
+            std::mt19937_64 rng(seed * 1000003u + quint64(stepIndex));
+            std::cout << "step " << stepIndex << ": " << name.toStdString() << std::endl;
+            hold.where = name;
+            const QString pickBefore = lastPick;
+            const std::set<QString> knownBefore = knownAtPick;
+            const int notOpenedBefore = chatsNotOpened;
+            dialogAtStep = topDialog();
+            runStep(name, rng);
+            // A chat the step picked that did not load, said while the step still ran: the New chat the app
+            // went to is where the user is, unless the step picked again after it was said (quick ask's chat
+            // opened in the window).
+            if (chatsNotOpened != notOpenedBefore && question().isEmpty() && !notOpenedChat.isEmpty() &&
+                lastPick == QStringLiteral("chat:") + notOpenedChat) {
+                spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
+                lastPick = newBoxOf(spaceShown());
+            }
+            const bool asked = !question().isEmpty();
+            // Kept editing: the pick the question stopped did not happen.
+            if (answerQuestion(rng)) {
+                lastPick = pickBefore;
+                knownAtPick = knownBefore;
+            } else if (asked && lastPick.startsWith(QStringLiteral("new:"))) {
+                // Left: the New chat comes only now, and after a question sent from the last one it is
+                // another.
+                spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
+                lastPick = newBoxOf(spaceShown());
+            }
+            checkHold();
+            checkStored();
+            checkBoxOwn();
+            checkEditHeld();
+            checkSaid();
+            if (name == QLatin1String("settle"))
+                checkSettled();
+            // The walk's own reading is no hold of the app's.
+            hold.rest();
+        }
+        settle();
+        std::mt19937_64 last(seed);
+        answerQuestion(last);
+        checkHold();
+        hold.stop();
+        checkSettled();
+        checkSaid();
+        walking = false;
+        service->faults().setRandom(std::nullopt);
+    }
+
+    void runStep(const QString& name, std::mt19937_64& rng) {
+        if (name == QLatin1String("pick"))
+            pickChat(rng);
+        else if (name == QLatin1String("dpick"))
+            pickChat(rng, true);
+        else if (name == QLatin1String("link"))
+            pickByLink(rng);
+        else if (name == QLatin1String("close"))
+            closeAndLink(rng);
+        else if (name == QLatin1String("signout"))
+            signOutAndIn(rng);
+        else if (name == QLatin1String("palette"))
+            pickFromPalette(rng);
+        else if (name == QLatin1String("new"))
+            newChat();
+        else if (name == QLatin1String("type"))
+            typeInBox();
+        else if (name == QLatin1String("ret"))
+            returnInBox();
+        else if (name == QLatin1String("ws"))
+            switchSpace(rng);
+        else if (name == QLatin1String("title"))
+            typeInEntry(rng, QStringLiteral("title"));
+        else if (name == QLatin1String("summary"))
+            typeInEntry(rng, QStringLiteral("summary"));
+        else if (name == QLatin1String("part"))
+            typeInEntryPart(rng);
+        else if (name == QLatin1String("quit"))
+            quitAndStart(rng);
+        else if (name == QLatin1String("quick"))
+            quickAsk(rng);
+        else if (name == QLatin1String("stop"))
+            stopAnswer(rng);
+        else if (name == QLatin1String("tab"))
+            tabAway(rng);
+        else if (name == QLatin1String("rename"))
+            renameChat(rng);
+        else if (name == QLatin1String("name"))
+            typeName(rng);
+        else if (name == QLatin1String("task"))
+            typeTask(rng);
+        else if (name == QLatin1String("person"))
+            addPerson(rng);
+        else if (name == QLatin1String("again"))
+            askAgain(rng);
+        else if (name == QLatin1String("edit"))
+            editQuestion(rng);
+        else if (name == QLatin1String("keep"))
+            keepAnswer(rng);
+        else if (name == QLatin1String("card"))
+            pressCard(rng);
+        else if (name == QLatin1String("dialog"))
+            openDialog(rng);
+        else if (name == QLatin1String("wait"))
+            QTest::qWait(int(rng() % 2500));
+        else if (name == QLatin1String("settle"))
+            settle();
+        else
+            ADD_FAILURE() << "no step " << name.toStdString();
+    }
+
+    struct Origin {
+        QString box;
+        QString space;
+    };
+
+    QWindow* keys = nullptr;
+    HoldMeter hold;
+    service::RandomFaults faults;
+    bool walking = false;
+    quint64 seed = 0;
+    int stepIndex = 0;
+    QStringList stepsDone;
+    QStringList entries;
+    QString personal;
+    // The user's last pick: "chat:<id>", a New chat's box "new:<space>:<n>", quick ask's "quick:<n>",
+    // "entry:<id>", or "place".
+    QString lastPick;
+    // The dialog on top as the step began.
+    QPointer<QWidget> dialogAtStep;
+    std::set<QString> knownAtPick;
+    std::set<QString> knownChats;
+    // The space shown when a chat was picked from its list or by a link.
+    QHash<QString, QString> listedIn;
+    // The New chat each space shows now, and the boxes a question left (whose chat is made or refused).
+    mutable QHash<QString, QString> newBoxes;
+    mutable int newCount = 0;
+    QSet<QString> sentFrom;
+    int markerCount = 0;
+    QHash<QString, Origin> origins;
+    // Words typed into each box and not sent.
+    QHash<QString, QStringList> drafts;
+    // A New chat's or quick ask's box, and the chat its first question made.
+    QHash<QString, QString> bound;
+    QSet<QString> stored;
+    // Questions the user agreed to remove (asked first by a retry of an earlier answer).
+    QSet<QString> givenUp;
+    std::set<QString> reported;
+    // Titles typed and not yet seen stored, and the refusals of their entry before.
+    QHash<QString, QString> titles;
+    QHash<QString, int> titleRefusals;
+    // The failures said before it was typed.
+    QHash<QString, int> titleSaid;
+    QHash<QString, int> titleQuits;
+    // The marker typed last into each, which an analysis or a point keeps however it is cleaned up.
+    QHash<QString, QString> titleMarkers;
+    // The name last typed in Settings, until it is seen kept, stored or let go, and the refusals of the
+    // profile's changes before.
+    QString typedName;
+    int nameRefusals = 0;
+    // The title typed last into the Tasks add row, the refusals of tasks before, and the titles added.
+    QString typedTask;
+    int taskRefusals = 0;
+    QHash<QString, int> addedTasks;
+    // The same for the name typed into "Add someone", and the names added.
+    QString typedPerson;
+    int personRefusals = 0;
+    QHash<QString, int> addedPeople;
+    // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
+    // and when the count of refusals drawn changed, and to what.
+    QElapsedTimer clock;
+    QSet<QUuid> saidIds;
+    struct Said {
+        qint64 at = 0;
+        int refusals = 0;
+        QString text;
+    };
+    QList<Said> said;
+    QList<std::pair<qint64, int>> refusalTimes;
+    int saidCount = 0;
+    // Picked chats that did not load, as the app said, and the last one, when its screen was still on it.
+    int chatsNotOpened = 0;
+    QString notOpenedChat;
+    // When the step under way and the one before it began, on `clock`.
+    qint64 stepAt = 0;
+    qint64 previousStepAt = 0;
+    // How long after a refusal is drawn its toast may come: the longest delay, the app's own retry, a load.
+    static constexpr qint64 saidWithinMs = 10000;
+    // The presses of Keep in the Brain, and the Brain's entries before the walk.
+    int keepPresses = 0;
+    int entriesAtStart = 0;
+    // The words added to a question whose edit was left open.
+    QString heldEdit;
+    // Chats renamed: the title saved, the refusals of that chat's changes and the toasts said before.
+    struct Rename {
+        QString title;
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, Rename> renames;
+    // Cards pressed: the chat, the decision, the refusals of such presses and the toasts said before.
+    struct CardPress {
+        QString chat;
+        QString action;
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, CardPress> cardPresses;
+    // Made in a dialog (keyed by name, title or chat): the refusals of such requests and the toasts before.
+    struct Made {
+        int refusals = 0;
+        int said = 0;
+    };
+    QHash<QString, Made> spaces;
+    QHash<QString, Made> events;
+    QHash<QString, Made> shares;
+    // Entries whose typed title the user left (Tab) while the page stays.
+    QSet<QString> titlesLeft;
+    // Words of questions the user stopped.
+    QSet<QString> stopped;
+    int quits = 0;
+    // Words sent, and the refusals of questions before.
+    QHash<QString, int> sentAt;
+    std::set<std::string> found;
+    std::map<std::string, std::string> firstFound;
+};
+
+} // namespace

@@ -1,0 +1,192 @@
+// The walks of the random walk that once broke, replayed from their seeds and steps: each row is a break
+// found, mended at its mechanism, and kept so that it stays mended.
+
+#include "app/WalkRandom.h"
+
+namespace {
+// A replayed walk that once broke: its seed and steps; a long one runs only with NOLVAR_WALK_REPLAYS=all.
+struct Replay {
+    const char* name;
+    quint64 seed;
+    const char* steps;
+    bool long_ = false;
+};
+const Replay replays[] = {
+    {"words typed for a chat picked from the palette, sent into the chat shown before it", 32,
+     "title,ret,type,palette,type,ret,new,palette"},
+    {"words typed for a chat picked twice, sent into a new chat", 6, "palette,type,ret,pick,pick,ret,title"},
+    {"an entry's title typed and not left, then Quit", 30,
+     "pick,title,type,type,ret,type,quit,new,palette,pick,settle"},
+    {"half a question in quick ask, then Open in window", 35, "title,quick"},
+    {"a New chat's words carried into another space", 33, "new,ret,type,palette,ws"},
+    {"a question sent while a picked chat loads, stored nowhere", 100, "type,pick,palette,type,ret"},
+    {"a New chat's words sent in another space", 33,
+     "new,ret,type,palette,ws,ws,palette,type,new,new,quit,type,title,ws,type,ret,type,palette"},
+    {"words typed during a new chat's first answer, lost on leaving", 6,
+     "palette,type,ret,pick,pick,ret,title,settle,ws,ret,ret,type,type,wait,quit,title,type,ret,ret,type,ret,"
+     "palette,palette,wait,new,ret,title,type,ret,type,ret,type,ret,type,pick,ws,ret,title,palette,pick,pick,"
+     "pick,"
+     "type,ret,quick,new,ws,pick,type,settle",
+     true},
+    {"the window closed and brought back by a link, its box showing words typed for another chat", 1,
+     "title,pick,close,palette,dpick,type,quick,type,ret,type,ret,title,type,ret,type,ret,type,ret,new,title,"
+     "ret,"
+     "type,close",
+     true},
+    {"a double click on a chat in the sidebar showing the New chat", 3,
+     "ws,new,ret,type,ret,type,ret,ret,type,close,new,new,palette,link,type,ret,link,signout,quit,ret,type,"
+     "type,"
+     "pick,palette,dpick,palette,wait,type,wait,ws,wait,ret,wait,link,quit,settle,dpick,settle",
+     true},
+    {"a name typed while its last save ran, replaced as the save landed and lost on the next pick", 5003,
+     "name,ws,pick,pick,palette,signout,new,ws,ret,type,ret,type,pick,summary,type,ret,link,rename,name,name,"
+     "stop,ws,pick,close,name",
+     true},
+    {"a name saved slowly, Settings closed and opened again before it landed: the card showed the old name",
+     11027, "ret,pick,title,again,type,ret,type,name,again,pick,type,close,name"},
+    {"a double click on a chat in the sidebar, the screen left where it was", 2003,
+     "new,title,dpick,type,dpick,type,settle"},
+    {"a New chat's words sent in the space left by a switch whose profile reload was refused", 2003,
+     "new,ws,new,title,dpick,ws,type,ret,palette"},
+    {"a New chat's question sent just before a workspace switch, its chat made in the space switched to",
+     2016,
+     "type,palette,settle,pick,title,quit,new,palette,pick,type,new,ws,quit,wait,wait,type,type,type,type,"
+     "close,"
+     "palette,wait,type,new,ret,wait,title,type,pick,pick,wait,type,new,ws,title",
+     true},
+    {"a chat of the space left, listed after a switch back, asked in as the space shown", 2,
+     "ws,type,type,palette,ws,close,new,palette,type,ret,type,quick"},
+    {"a New chat's question on its slow way, then a new workspace made: the chat made in the new space",
+     900056, "type,ret,ret,type,keep,again,dialog,settle"},
+    {"a name typed in Settings, then a new workspace made: the account tab made again for it, the name lost",
+     940030, "person,ws,close,keep,dialog,signout,edit,ret,name,name,dialog,name"},
+    {"Ask again in a chat whose thread held a question the service refused: the question stored twice",
+     900011,
+     "settle,wait,again,quit,type,ret,again,card,type,keep,edit,ws,palette,new,dialog,signout,name,dialog,"
+     "dpick,"
+     "ret,type,ret,type,edit,summary,type,ret,stop,type,wait,type,ret,type,edit,signout,ret,type,ret,again,"
+     "dialog,settle",
+     true},
+    {"a chat picked in the palette while a switch past \"Leave your edit?\" was on its way, then the switch "
+     "landed",
+     500019,
+     "ws,type,quick,pick,wait,ret,type,ret,type,ret,type,ws,pick,wait,link,quit,quit,name,settle,summary,"
+     "name,"
+     "stop,quit,ws,palette,ret,type,settle",
+     true},
+    {"an edited question sent, then a key before the keys landed: the palette gave them to the first stop",
+     7013, "summary,signout,palette,edit,palette"},
+    {"Settings by a link past \"Leave your edit?\" answered Leave, then an edited question sent and a key at "
+     "once",
+     5000,
+     "ret,type,again,ws,ws,pick,title,new,keep,tab,rename,palette,ret,stop,signout,new,pick,new,edit,pick,"
+     "settle,"
+     "quit,palette,new,pick,ret,palette,wait,quick,edit,palette,type,quit,dpick,type,edit,ret,pick,ret,name",
+     true},
+    {"a slow load shown over the last pick", 203,
+     "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
+     "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
+    {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
+    {"a chat that did not load while Settings was picked, its New chat waiting behind a typed name", 40019,
+     "stop,type,ret,type,new,ret,type,type,dpick,palette,palette,type,pick,palette,type,settle,wait,summary,"
+     "task,stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",
+     true},
+    {"a name saved after a refused save, then a New chat: the name lost in silence", 40001,
+     "quit,wait,name,name,type,new,again,keep,name"},
+    {"an edit cancelled, then a chat picked in the palette: its Return pressed Share in the chat picked",
+     200005, "type,ret,type,stop,edit,palette"},
+    {"Sign out sought in the palette, which lists it for words typed: the palette left open under the next "
+     "pick",
+     500047, "name,type,title,pick,tab,stop,signout,pick", true},
+    {"two renames of one chat, the slow first one stored over the second", 40011,
+     "wait,quit,again,palette,stop,pick,type,new,ws,pick,type,palette,title,ws,stop,title,summary,title,type,"
+     "summary,edit,palette,ret,type,title,title,again,ws,task,edit,wait,close,ret,wait,new,pick,name,rename,"
+     "rename,title",
+     true},
+    {"the window closed during a New chat's first answer, brought back on an empty New chat", 8006,
+     "edit,tab,signout,pick,summary,palette,wait,ws,ret,type,rename,summary,type,ret,close,ret,settle"},
+    {"a chat that did not open, said while quick ask was open, taken as the pick after Open in window", 12015,
+     "stop,new,again,pick,wait,wait,type,ret,type,title,new,ret,type,palette,ws,type,ret,ws,pick,dpick,new,"
+     "type,new,quick,quit,type,edit,title,wait,link,quick,settle",
+     true},
+    {"Ask again on an answer with questions after it: the keys in the question it asks first", 700311,
+     "type,name,ret,type,new,ws,name,dpick,quit,pick,dialog,palette,pick,edit,settle,wait,new,type,ret,part,"
+     "dpick,"
+     "name,ret,pick,type,ret,type,again,settle",
+     true},
+    {"Think harder's levels open while a link's chat replaced the thread: the menu freed twice", 700500,
+     "title,title,palette,ret,tab,ret,type,name,edit,settle,pick,link,part,dialog,ws,title,title,pick,wait,"
+     "wait,"
+     "again,settle,ws,wait,keep,palette,quit,settle,quick,again,edit,type,link,again,settle",
+     true},
+    {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
+     "pick,settle,dialog,settle"},
+    {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
+     "it",
+     8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
+    {"a sign-out from the palette that found no row left it open: a double click on a chat under it", 400057,
+     "signout,dpick,settle"},
+    {"the palette left open over an entry's typed title, then a double click on a chat under its scrim",
+     400055,
+     "settle,again,palette,settle,title,wait,type,type,ret,stop,new,settle,signout,keep,wait,settle,title,"
+     "ret,type,pick,new,task,tab,signout,signout,type,ret,type,title,dpick,keep,settle",
+     true},
+    {"the palette left open over a typed name kept, then a double click on a chat under its scrim", 400057,
+     "ret,signout,task,new,again,task,tab,close,summary,title,pick,tab,signout,again,quick,person,name,wait,"
+     "title,type,dpick,wait,edit,again,settle",
+     true},
+    {"a workspace switch asked about an edit left open, answered Leave: it lands after the question", 600403,
+     "type,ret,settle,edit,ws,settle"},
+    {"a switch past an edit left open in a chat quick ask opened in the window", 600311,
+     "ret,type,ret,rename,type,ret,edit,wait,type,link,tab,pick,pick,new,close,ws,type,ret,palette,quick,"
+     "type,edit,title,ws,again,title,type,settle",
+     true},
+    {"Think harder on an answer with a question after it: the keys on the Cancel of the question it opened",
+     400029,
+     "wait,dpick,rename,title,quick,title,dpick,again,keep,edit,ret,type,pick,ret,type,ret,new,pick,title,"
+     "quick,"
+     "palette,tab,wait,type,ret,type,ret,keep,type,link,tab,title,again,close,again,stop,again",
+     true},
+    {"a New chat's answer stopped before it named its chat, then its question edited in place: the chat made "
+     "twice",
+     600207, "new,rename,type,ret,type,type,wait,stop,edit,settle"},
+    {"a new workspace named while a New chat's first answer names its chat: the keys taken from the dialog "
+     "to "
+     "the chat's box, Return sent nowhere",
+     970032, "link,part,new,dialog,edit,wait,tab,card,dialog,person,person,person,person,type,person,settle"},
+    {"Ask again on an answer with a question after it that the service holds, confirmed: the question goes "
+     "with the user's assent",
+     970027, "dpick,card,wait,summary,summary,summary,rename,new,type,quick,pick,again,again,quick"},
+    {"a chat's load refused after the user left it for an entry and another chat: said over that other chat "
+     "as if it had not opened",
+     970024,
+     "close,type,wait,new,dialog,pick,settle,stop,stop,quit,dialog,keep,dpick,wait,pick,type,link,task,title,"
+     "summary,palette,ret,type,task,dialog,settle,pick,tab,settle,wait,title,pick,summary,keep,type,ret,stop,"
+     "title,link,pick",
+     true},
+};
+
+// The same walk, its seeds and steps given.
+class WalkReplays : public WalkRandom {};
+
+} // namespace
+
+// The walks that once broke, replayed.
+TEST_F(WalkReplays, OfBreaksFound) {
+    if (qEnvironmentVariableIsSet("NOLVAR_WALK_SEED") || qEnvironmentVariableIsSet("NOLVAR_WALK_SECONDS"))
+        GTEST_SKIP() << "a chosen walk runs alone";
+    bool first = true;
+    const bool all = qEnvironmentVariable("NOLVAR_WALK_REPLAYS") == QLatin1String("all");
+    for (const Replay& replay : replays) {
+        if (replay.long_ && !all)
+            continue;
+        SCOPED_TRACE(replay.name);
+        std::cout << "replay: " << replay.name << std::endl;
+        if (!first)
+            again();
+        first = false;
+        walk(replay.seed, QString::fromLatin1(replay.steps).split(','), 0);
+        if (HasFatalFailure())
+            return;
+    }
+}
