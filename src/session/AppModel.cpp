@@ -138,6 +138,11 @@ void AppModel::dropWaitingPlace() {
     inputHoldChanged();
 }
 
+void AppModel::leaveForWaiting() {
+    m_releasing = false;
+    settleWaiting();
+}
+
 void AppModel::setWaiting(std::optional<PlaceChange> change) {
     const bool was = m_waiting.has_value();
     m_waiting = std::move(change);

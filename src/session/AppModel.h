@@ -99,6 +99,9 @@ public:
     // The user chose to stay with what holds their input: the change they asked for is dropped, and a
     // follow-up it had pushed aside waits (quietly) in its stead.
     void dropWaitingPlace();
+    // The user chose to leave what held their input: the change they asked for happens now, before anything
+    // they do next (a press that follows at once must not find it still waiting, and be asked about).
+    void leaveForWaiting();
 
     // The place changes by three verbs, each saying who asks. `requests` go to the place's screen with it: a
     // new chat, or words to add, ask (how) or seed. The place router hands `adding`, `asking`, `seeding`

@@ -168,6 +168,7 @@ void MainWindow::showHeldInput() {
         if (DialogHost* shown = dialogHost())
             shown->giveUpChanges();
         HeldInput::shared().giveUpIn(m_root);
+        m_app.leaveForWaiting();
     };
     auto stay = [this] { m_app.dropWaitingPlace(); };
     ask(m_leaveQuestion, QStringLiteral("Leave your edit?"), QStringLiteral("Keep editing"),

@@ -164,6 +164,13 @@ const Replay replays[] = {
      "summary,palette,ret,type,task,dialog,settle,pick,tab,settle,wait,title,pick,summary,keep,type,ret,stop,"
      "title,link,pick",
      true},
+    {"New workspace opened and typed into at once after Leave: the change left for asked about it, and the "
+     "space pressed Keep editing",
+     995021,
+     "type,again,edit,pick,pick,edit,pick,quick,rename,task,title,dialog,name,new,stop,person,type,card,"
+     "again,"
+     "pick,edit,title,card,pick,ret,type,ret,quit,task,type,ret,part,new,palette,ret,type,ret,type,type,pick",
+     true},
 };
 
 // The same walk, its seeds and steps given.

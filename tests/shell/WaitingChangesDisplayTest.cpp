@@ -467,6 +467,35 @@ TEST_F(WaitingChangesDisplay, TheAppsFollowUpsNeitherComeForwardNorTakeTheUsersP
     }
 }
 
+// "Leave" takes the user where they asked to go before anything they do next: a dialog opened and typed into
+// at once, before the event loop turned, is on the place left for, keeps its words and the keys, and is not
+// asked about as if it held up that change.
+TEST_F(WaitingChangesDisplay, WhatFollowsLeaveAtOnceComesAfterTheChangeItLeftFor) {
+    model().setPlace(Place::chat(beta));
+    ASSERT_TRUE(chatShowing(beta, 4));
+    activate();
+    auto held = holdTypedText();
+    press("Ctrl+N");
+    ASSERT_TRUE(spinUntil([&] { return leaveAsked(); }));
+
+    // Leave clicked, and at once another dialog typed into.
+    click(dialogButton(QStringLiteral("Leave")));
+    auto* body = new QWidget;
+    auto* name = new InputField(QStringLiteral("Name"));
+    (new QVBoxLayout(body))->addWidget(name);
+    Dialog next(mainView()->placeView(), QStringLiteral("New workspace"), std::nullopt, false, body);
+    next.present();
+    name->editor()->setFocus(Qt::OtherFocusReason);
+    type(QStringLiteral("Club"));
+
+    EXPECT_FALSE(spinUntil([&] { return leaveAsked(); }, 1000))
+        << "asked again about the dialog opened after";
+    EXPECT_EQ(model().place(), Place::chat());
+    EXPECT_FALSE(model().waitingPlace());
+    EXPECT_EQ(name->text(), QStringLiteral("Club"));
+    EXPECT_TRUE(name->editor()->hasFocus());
+}
+
 // A request for the place shown while a change waits for a dialog holding typed text drops the change, and
 // the question it asked ("Leave your edit?") goes with it: the dialog given up, the place stays.
 TEST_F(WaitingChangesDisplay, ARequestForThePlaceShownDropsTheWaitingChange) {
