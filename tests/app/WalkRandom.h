@@ -488,8 +488,13 @@ protected:
                 for (auto it = drafts.begin(); it != drafts.end(); ++it) {
                     if (!sameThing(it.key(), lastPick) && !sameThing(it.key(), shown))
                         continue;
+                    // A Return pressed while the chat loaded sends the box once it has: refused, the failure
+                    // said in the thread went with it when the user left.
+                    const bool sentRefused =
+                        heldSends.contains(it.key()) &&
+                        refusedSince(QStringLiteral("/api/ask"), heldSends.value(it.key()));
                     for (const QString& marker : it.value())
-                        if (!box.contains(marker) && !stored.contains(marker) &&
+                        if (!box.contains(marker) && !stored.contains(marker) && !sentRefused &&
                             !threadText().contains(marker) && firstTime("words lost", marker)) {
                             breakFound("words lost",
                                        marker + " typed in " + it.key() + " is not in the box of " + shown);
@@ -845,6 +850,7 @@ protected:
         // Words in chat boxes are not kept past the account, nor questions cut short by it.
         drafts.clear();
         sentAt.clear();
+        heldSends.clear();
         SignInScreen* screen = nullptr;
         if (!spinUntil(
                 [&] {
@@ -1003,6 +1009,8 @@ protected:
                               1500) &&
                           belongsTo(box, shownPick());
         const QStringList sent = left ? inBox : QStringList();
+        if (!left && screen && screen->conversation().opening())
+            heldSends.insert(box, refusedBefore);
         std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
         for (const QString& marker : sent)
             sentAt.insert(marker, refusedBefore);
@@ -1702,6 +1710,7 @@ protected:
         // Words in chat boxes are not kept past Quit, nor questions cut short by it.
         drafts.clear();
         sentAt.clear();
+        heldSends.clear();
         start();
         hold.start();
         lastPick = shownPick();
@@ -2099,6 +2108,7 @@ protected:
         events.clear();
         shares.clear();
         sentAt.clear();
+        heldSends.clear();
         entries.clear();
         SetUp();
     }
@@ -2380,6 +2390,8 @@ protected:
     int quits = 0;
     // Words sent, and the refusals of questions before.
     QHash<QString, int> sentAt;
+    // Boxes whose Return waits for their chat to load, and the refusals of questions before it.
+    QHash<QString, int> heldSends;
     std::set<std::string> found;
     std::map<std::string, std::string> firstFound;
 };

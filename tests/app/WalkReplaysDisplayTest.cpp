@@ -171,6 +171,13 @@ const Replay replays[] = {
      "again,"
      "pick,edit,title,card,pick,ret,type,ret,quit,task,type,ret,part,new,palette,ret,type,ret,type,type,pick",
      true},
+    {"a Return pressed while the chat loaded, sent once it had and refused: taken for words kept in the box",
+     1005020,
+     "rename,pick,tab,dpick,signout,ret,type,ret,pick,pick,ret,type,ret,type,pick,rename,wait,card,person,"
+     "tab,"
+     "palette,title,name,tab,pick,settle,new,type,stop,dpick,tab,name,type,type,ret,rename,title,pick,pick,"
+     "type",
+     true},
 };
 
 // The same walk, its seeds and steps given.
