@@ -267,6 +267,7 @@ protected:
                              lastPick.startsWith(QStringLiteral("quick:"))))
                             lastPick = newBoxOf(spaceShown());
                         ++chatsNotOpened;
+                        pickActionsAtNotOpened = pickActions;
                     }
                 }
         });
@@ -750,6 +751,7 @@ protected:
         // first picks nothing either.
         QWidget* under = window->childAt(point);
         const bool onRow = under && (under == list || list->isAncestorOf(under));
+        ++pickActions;
         if (twice)
             QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
@@ -772,6 +774,7 @@ protected:
             return false;
         const QString id = chats.at(int(rng() % chats.size())).id;
         std::cout << "  link to " << id.toStdString() << std::endl;
+        ++pickActions;
         app->receiveLink("tesquaar://chat?id=" + id);
         lastPick = QStringLiteral("chat:") + id;
         knownAtPick = knownChats;
@@ -941,6 +944,7 @@ protected:
         std::cout << "  palette " << ids[chosen].toStdString() << ", from "
                   << (opener ? opener->metaObject()->className() : "nowhere") << " \""
                   << (opener ? opener->accessibleName().toStdString() : std::string()) << "\"" << std::endl;
+        ++pickActions;
         QTest::keyClick(keys, Qt::Key_Return);
         lastPick = QStringLiteral("chat:") + ids[chosen];
         knownAtPick = knownChats;
@@ -2179,9 +2183,10 @@ protected:
             runStep(name, rng);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is, unless the step picked again after it was said (quick ask's chat
-            // opened in the window).
+            // opened in the window, the same chat picked again after an earlier load of it failed).
             if (chatsNotOpened != notOpenedBefore && question().isEmpty() && !notOpenedChat.isEmpty() &&
-                lastPick == QStringLiteral("chat:") + notOpenedChat) {
+                lastPick == QStringLiteral("chat:") + notOpenedChat &&
+                pickActionsAtNotOpened == pickActions) {
                 spinUntil([&] { return chatScreen() && chatScreen()->showsHome(); }, 3000);
                 lastPick = newBoxOf(spaceShown());
             }
@@ -2349,6 +2354,10 @@ protected:
     int saidCount = 0;
     // Picked chats that did not load, as the app said, and the last one, when its screen was still on it.
     int chatsNotOpened = 0;
+    // Chats picked so far (a click, a link, the palette), counted as the pick is made, and how many had been
+    // when a chat last did not open: a failure said before the step's own pick is an earlier load's.
+    int pickActions = 0;
+    int pickActionsAtNotOpened = -1;
     QString notOpenedChat;
     // When the step under way and the one before it began, on `clock`.
     qint64 stepAt = 0;
