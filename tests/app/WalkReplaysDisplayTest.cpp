@@ -174,9 +174,14 @@ const Replay replays[] = {
     {"a Return pressed while the chat loaded, sent once it had and refused: taken for words kept in the box",
      1005020,
      "rename,pick,tab,dpick,signout,ret,type,ret,pick,pick,ret,type,ret,type,pick,rename,wait,card,person,"
-     "tab,"
-     "palette,title,name,tab,pick,settle,new,type,stop,dpick,tab,name,type,type,ret,rename,title,pick,pick,"
-     "type",
+     "tab,palette,title,name,tab,pick,settle,new,type,stop,dpick,tab,name,type,type,ret,rename,title,pick,"
+     "pick,type",
+     true},
+    {"a chat's earlier load said it did not open, then the chat picked again in the palette and shown: taken "
+     "for the palette pick's failure",
+     1020034,
+     "pick,pick,dialog,pick,ret,type,new,type,ret,type,name,task,again,quit,again,tab,type,pick,type,ws,type,"
+     "task,name,palette,title,again,type,rename,tab,type,ret,type,close,title,title,palette,stop,card,settle",
      true},
 };
 
