@@ -262,8 +262,9 @@ protected:
                         const Place shown = model().place();
                         notOpenedChat =
                             shown.kind == Place::Kind::chat ? shown.payload.value_or(QString()) : QString();
+                        // The pick may be a New chat that became that chat.
                         if (!notOpenedChat.isEmpty() &&
-                            (lastPick == QStringLiteral("chat:") + notOpenedChat ||
+                            (sameThing(lastPick, QStringLiteral("chat:") + notOpenedChat) ||
                              lastPick.startsWith(QStringLiteral("quick:"))))
                             lastPick = newBoxOf(spaceShown());
                         ++chatsNotOpened;

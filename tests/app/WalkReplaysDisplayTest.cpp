@@ -183,6 +183,13 @@ const Replay replays[] = {
      "pick,pick,dialog,pick,ret,type,new,type,ret,type,name,task,again,quit,again,tab,type,pick,type,ws,type,"
      "task,name,palette,title,again,type,rename,tab,type,ret,type,close,title,title,palette,stop,card,settle",
      true},
+    {"a New chat's chat that did not open when the window came back: the New chat it went to taken for "
+     "another pick",
+     1040016,
+     "type,type,ret,wait,settle,wait,dialog,stop,type,part,wait,wait,title,new,edit,quit,type,ret,type,ret,"
+     "wait,"
+     "quit,title,wait,keep,new,dialog,dpick,tab,pick,title,signout,ws,new,type,ret,type,ret,close,rename",
+     true},
 };
 
 // The same walk, its seeds and steps given.
