@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -36,11 +37,26 @@ public:
         --m_changes;
         emit changeEnded();
     }
+
+    // The user's press a change belongs to: a change begun while a press is being handled holds that press
+    // (its control busy, a second press of it doing nothing) until the change ends. The widget layer watches
+    // the presses; the watch gives what ends the hold, or nothing when no press is being handled.
+    using PressWatch = std::function<std::function<void()>()>;
+    static void setPressWatch(PressWatch watch) { pressWatch() = std::move(watch); }
+    // Holds the press being handled, if any, until the returned call (empty when none).
+    static std::function<void()> holdPress() {
+        return pressWatch() ? pressWatch()() : std::function<void()>();
+    }
+
 signals:
     void cancelled();
     void changeEnded();
 
 private:
+    static PressWatch& pressWatch() {
+        static PressWatch watch;
+        return watch;
+    }
     int m_changes = 0;
 };
 
@@ -67,7 +83,8 @@ public:
     QCoro::Task<Result<JSON>> put(QString path, JSON body, QString space = {}) const;
     QCoro::Task<Result<JSON>> patch(QString path, JSON body, QString space = {}) const;
     QCoro::Task<Result<JSON>> del(QString path, QString space = {}) const;
-    QCoro::Task<Result<JSON>> upload(QString path, QByteArray bytes, QString contentType, QString space = {}) const;
+    QCoro::Task<Result<JSON>> upload(QString path, QByteArray bytes, QString contentType,
+                                     QString space = {}) const;
     QCoro::Task<Result<Download>> download(QString path, Query query = {}) const;
     // Starts the request at once; read the answer with EventStream::next().
     std::unique_ptr<EventStream> stream(QString path, JSON body) const;

@@ -1,5 +1,6 @@
 #include "client/RequestRecipe.h"
 
+#include "client/Latch.h"
 #include "client/TokenStore.h"
 
 #include <QCoroNetworkReply>
@@ -142,10 +143,14 @@ class ChangeUnderWay {
 public:
     ChangeUnderWay(QObject* owner, const QByteArray& method)
         : m_scope(method == "GET" ? nullptr : qobject_cast<CallScope*>(owner)) {
-        if (m_scope)
-            m_scope->changeBegan();
+        if (!m_scope)
+            return;
+        m_scope->changeBegan();
+        m_press = CallScope::holdPress();
     }
     ~ChangeUnderWay() {
+        if (m_press)
+            m_press();
         if (m_scope)
             m_scope->changeFinished();
     }
@@ -154,6 +159,7 @@ public:
 
 private:
     QPointer<CallScope> m_scope;
+    std::function<void()> m_press;
 };
 
 // Changes that set one thing (a PATCH or a PUT of one path) go out one after another, in the order they
@@ -267,16 +273,75 @@ QCoro::Task<Result<RawReply>> send(QPointer<QObject> owner, bool hasOwner, Reque
     co_return raw;
 }
 
+namespace {
+
+// A change the same as one of the user's still under way (the same method, path, workspace and body, and
+// nothing else sent to that path since) is that change asked for again, by a second press meant as the
+// first: it takes the first one's reply instead of making a second record.
+class SameChange {
+public:
+    SameChange(QObject* owner, const Request& request) {
+        if (request.method == "GET" || !qobject_cast<CallScope*>(owner))
+            return;
+        m_path = request.path;
+        m_key = request.method + '\n' + request.path.toUtf8() + '\n' + request.space.toUtf8() + '\n' +
+                request.body;
+        const auto running = s_twins.find(m_key);
+        if (running != s_twins.end() && s_latest.value(m_path) == m_key) {
+            m_twin = Latch<Result<JSON>>::make();
+            running->push_back(m_twin);
+            return;
+        }
+        s_twins.insert(m_key, {});
+        s_latest.insert(m_path, m_key);
+        m_first = true;
+    }
+    // One that ends with no reply (its caller gone) hands its twins a cancellation.
+    ~SameChange() { done(Cancelled{}); }
+    SameChange(const SameChange&) = delete;
+    SameChange& operator=(const SameChange&) = delete;
+
+    // The reply to wait for in place of sending; none when this change goes out itself.
+    std::shared_ptr<Latch<Result<JSON>>> twin() const { return m_twin; }
+    // Hands `reply` to the twins that waited for it, and gives it back.
+    Result<JSON> done(Result<JSON> reply) {
+        if (!std::exchange(m_first, false))
+            return reply;
+        for (const auto& twin : s_twins.take(m_key))
+            twin->set(reply);
+        if (s_latest.value(m_path) == m_key)
+            s_latest.remove(m_path);
+        return reply;
+    }
+
+private:
+    QString m_path;
+    QByteArray m_key;
+    bool m_first = false;
+    std::shared_ptr<Latch<Result<JSON>>> m_twin;
+    static inline QHash<QByteArray, std::vector<std::shared_ptr<Latch<Result<JSON>>>>> s_twins;
+    // The change sent to each path last: an earlier one's twin sent after another change must go out.
+    static inline QHash<QString, QByteArray> s_latest;
+};
+
+} // namespace
+
 QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request) {
     const QString path = request.path;
+    SameChange same(owner.data(), request);
+    if (const auto twin = same.twin()) {
+        auto waiting = twin->wait();
+        Result<JSON> reply = co_await waiting;
+        co_return reply;
+    }
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
     if (!raw)
-        co_return raw.failure();
+        co_return same.done(raw.failure());
     Result<JSON> decoded =
         co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     if (!decoded)
         API::reportFailure(decoded.error(), path);
-    co_return decoded;
+    co_return same.done(std::move(decoded));
 }
 
 QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request) {

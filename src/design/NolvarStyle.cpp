@@ -8,6 +8,7 @@
 #include "design/MenuKeys.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/Shapes.h"
 #include "design/TipDescription.h"
 
@@ -44,6 +45,8 @@ void NolvarStyle::install() {
         FocusInView::install();
         MenuKeys::install();
         TipDescription::install();
+        // Last, so that it sees a press before every other watcher of the keys and the pointer.
+        PressBusy::install();
         return true;
     }();
     (void)once;

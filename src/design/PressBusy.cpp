@@ -1,19 +1,131 @@
 #include "design/PressBusy.h"
 
+#include "client/API.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace nolvar {
 
 namespace {
 
+// How many requests hold the control busy.
 const char* const busyProperty = "nolvarPressBusy";
 // Set on a control this disabled, which it enables again.
 const char* const disabledProperty = "nolvarPressBusyDisabled";
 
+bool isField(const QWidget* control) {
+    return qobject_cast<const QLineEdit*>(control) != nullptr;
+}
+
+bool pressKey(const QEvent* event) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+// The control a press on `widget` presses: the nearest button or field it is part of, up to the first
+// control that takes the keys. A list or a page presses no one thing: its presses hold nothing.
+QWidget* pressedControl(QWidget* widget) {
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (qobject_cast<QAbstractButton*>(up) || isField(up))
+            return up;
+        if (up->focusPolicy() != Qt::NoFocus)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Sees every press before its control does: a press of a busy control (or of a part of one) is taken here
+// and goes no further, neither to the control nor, as Qt passes what a disabled control leaves, to the page
+// around it. Notes the control of any other press while it is handled.
+class PressWatch : public QObject {
+public:
+    using QObject::QObject;
+
+    QPointer<QWidget> pressing;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType())
+            return false;
+        QWidget* target = nullptr;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            target = static_cast<QWidget*>(watched);
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (!pressKey(event))
+                return false;
+            target = static_cast<QWidget*>(watched);
+            // Typing goes on in a busy field: only its Return is held.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && isField(pressedControl(target)))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        for (QWidget* up = target; up && !up->isWindow(); up = up->parentWidget())
+            if (PressBusy::isBusy(up))
+                return true;
+        // A button acts as it is let go: what a pointer's press does (the keys leaving a field, which saves
+        // it) is no press of the control under it. Only the first delivery of a press counts: the same event
+        // passed up to a parent is not another press.
+        const auto* input = static_cast<const QInputEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress ||
+            (event == m_seen && event->type() == m_seenType && input->timestamp() == m_seenAt))
+            return false;
+        m_seen = event;
+        m_seenType = event->type();
+        m_seenAt = input->timestamp();
+        pressing = pressedControl(target);
+        if (pressing)
+            // Over once the press has been handled: a change begun later is no longer this press's.
+            QTimer::singleShot(0, this, [this, at = ++m_presses] {
+                if (at == m_presses)
+                    pressing = nullptr;
+            });
+        return false;
+    }
+
+private:
+    // The press seen last, to know it again as Qt passes it up to a parent.
+    const QEvent* m_seen = nullptr;
+    QEvent::Type m_seenType = QEvent::None;
+    quint64 m_seenAt = 0;
+    quint64 m_presses = 0;
+};
+
+PressWatch* watch = nullptr;
+
 } // namespace
+
+void PressBusy::install() {
+    if (watch)
+        return;
+    watch = new PressWatch(qApp);
+    qApp->installEventFilter(watch);
+    CallScope::setPressWatch([]() -> std::function<void()> {
+        QPointer<QWidget> control = pressing();
+        if (!control)
+            return {};
+        set(control, true);
+        return [control] { set(control, false); };
+    });
+}
+
+QWidget* PressBusy::pressing() {
+    return watch ? watch->pressing.data() : nullptr;
+}
 
 QCoro::Task<> PressBusy::during(QWidget* control, QCoro::Task<> request) {
     QPointer<QWidget> held(control);
@@ -26,9 +138,13 @@ QCoro::Task<> PressBusy::during(QWidget* control, QCoro::Task<> request) {
 }
 
 void PressBusy::set(QWidget* control, bool busy) {
-    if (!control || isBusy(control) == busy)
+    if (!control)
         return;
-    control->setProperty(busyProperty, busy);
+    const int holds = control->property(busyProperty).toInt();
+    const int now = std::max(0, holds + (busy ? 1 : -1));
+    control->setProperty(busyProperty, now);
+    if ((holds > 0) == (now > 0))
+        return;
     if (busy) {
         // Return in a field started it: the keys follow the press to the control.
         QWidget* by = KeysLanding::lastPressed();
@@ -40,6 +156,9 @@ void PressBusy::set(QWidget* control, bool busy) {
         button->setLoading(busy);
         return;
     }
+    // A field stays as it is: its Return is held, what is typed goes on.
+    if (isField(control))
+        return;
     if (busy) {
         control->setProperty(disabledProperty, control->isEnabled());
         control->setEnabled(false);
@@ -50,7 +169,7 @@ void PressBusy::set(QWidget* control, bool busy) {
 }
 
 bool PressBusy::isBusy(const QWidget* control) {
-    return control && control->property(busyProperty).toBool();
+    return control && control->property(busyProperty).toInt() > 0;
 }
 
 } // namespace nolvar

@@ -9,11 +9,18 @@
 namespace nolvar {
 
 // The one way a control whose press starts a request goes busy until the request ends: a labelled button
-// spins, any other control is disabled meanwhile. Either way a second press (a click, a double click, Return
-// or Space) does nothing, and the keys stay with the control (KeysLanding holds them for a control its own
-// press disabled). Keys on a field whose Return started it go to it: the press was its.
+// spins, a text field whose Return started it keeps taking typing, any other control is disabled meanwhile.
+// Either way a second press (a click, a double click, Return or Space) does nothing, and the keys stay with
+// the control (KeysLanding holds them for a control its own press disabled). Keys on a field whose Return
+// started it go to it: the press was its.
+//
+// Every change sent to the service while a press is being handled holds that press by itself (install()
+// watches the presses for the client): a control added tomorrow goes busy with no call of its own.
 class PressBusy {
 public:
+    // Watches the application's presses and holds each one for the changes it starts (once).
+    static void install();
+
     // The request `request`, with `control` busy while it runs; the control may go meanwhile. A request over
     // as it is handed in (nothing was sent) leaves the control as it was.
     template <typename T> static QCoro::Task<T> during(QWidget* control, QCoro::Task<T> request) {
@@ -28,8 +35,11 @@ public:
     }
     static QCoro::Task<> during(QWidget* control, QCoro::Task<> request);
 
+    // Busy for one more request, or one fewer: the control is busy while any request holds it.
     static void set(QWidget* control, bool busy);
     static bool isBusy(const QWidget* control);
+    // The control whose press is being handled now; null between presses.
+    static QWidget* pressing();
 };
 
 } // namespace nolvar

@@ -77,6 +77,7 @@ QCoro::Task<bool> Writes::settled(int boundMs) {
 }
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {
+    const Writes::PressHeld press;
     auto running = run(std::move(change));
     Result<JSON> reply = co_await std::move(running);
     if (reply && reload) {
@@ -91,6 +92,7 @@ QCoro::Task<> Writes::nothing() {
 }
 
 QCoro::Task<Result<JSON>> Writes::change(Change change) {
+    const Writes::PressHeld press;
     QPointer<Writes> self(this);
     auto request = change.request(api());
     Result<JSON> reply = co_await run(std::move(request));

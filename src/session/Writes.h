@@ -70,6 +70,23 @@ public:
     quint64 hold();
     void release(quint64 held);
 
+    // Held from its making to its end, the press being handled as it is made (if any) stays held: what
+    // follows a change (its reload, its toast) is part of the press, and a second press cannot start the
+    // change again before the screen shows the first.
+    class PressHeld {
+    public:
+        PressHeld() : m_end(CallScope::holdPress()) {}
+        ~PressHeld() {
+            if (m_end)
+                m_end();
+        }
+        PressHeld(const PressHeld&) = delete;
+        PressHeld& operator=(const PressHeld&) = delete;
+
+    private:
+        std::function<void()> m_end;
+    };
+
     // Whether a change is under way: a request of `api()` that is not a read, or a run (which may wait its
     // turn before it sends).
     bool busy() const { return !m_running.isEmpty() || m_scope->changesUnderWay() > 0; }

@@ -224,8 +224,8 @@ std::vector<SweepCase> chatCases() {
         SweepCase c;
         c.name = "Rate an answer";
         c.knownFault =
-            "a refused rating stays shown as pressed: the conversation keeps it either way, as its "
-            "Part says, and the failure only shows as a toast; left to the owner of the ratings";
+            "a refused rating stays shown as pressed: the conversation keeps it either way, as the "
+            "ratings are meant to, and the failure only shows as a toast; left to the owner of the ratings";
         c.method = "POST";
         c.path = "/api/ask/rate";
         c.open = [](Sweep& s) { openChat(s, QStringLiteral("welcome-chat")); };

@@ -452,6 +452,65 @@ TEST_F(APITest, ChangesOfOneThingGoOutInTurn) {
     EXPECT_EQ(service.count("PATCH", "/api/chats/c1"), 3);
 }
 
+// A change asked for again while the same one is still under way (a second press of Add) is not sent again:
+// both callers hear the one reply. One asked for again after another change of the same thing, or once the
+// first has ended, or outside the session's scope, goes out.
+TEST_F(APITest, TheSameChangeUnderWayIsSentOnce) {
+    service.on("POST", "/api/tasks", delayed(R"({"ok":true,"id":"t1"})", 300));
+    service.on("PATCH", "/api/tasks/t1", delayed("{}", 300));
+    CallScope scope;
+    std::vector<Result<JSON>> replies;
+    const auto send = [](API api, QByteArray method, QString path, QString title,
+                         std::vector<Result<JSON>>* out) -> QCoro::Task<> {
+        const JSON body = JSON::object({{QStringLiteral("title"), JSON(title)}});
+        auto call = method == "POST" ? api.post(path, body) : api.patch(path, body);
+        Result<JSON> reply = co_await std::move(call);
+        out->push_back(std::move(reply));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<QByteArray, QString, QString>> changes;
+        bool scoped;
+        int sent;
+    };
+    const std::vector<Case> cases = {
+        {"twice the same add",
+         {{"POST", "/api/tasks", "Call Ana"}, {"POST", "/api/tasks", "Call Ana"}},
+         true,
+         1},
+        {"three times",
+         {{"POST", "/api/tasks", "A"}, {"POST", "/api/tasks", "A"}, {"POST", "/api/tasks", "A"}},
+         true,
+         1},
+        {"another title", {{"POST", "/api/tasks", "Call Ana"}, {"POST", "/api/tasks", "Call Bea"}}, true, 2},
+        {"another change between",
+         {{"PATCH", "/api/tasks/t1", "A"}, {"PATCH", "/api/tasks/t1", "B"}, {"PATCH", "/api/tasks/t1", "A"}},
+         true,
+         3},
+        {"outside the session's scope", {{"POST", "/api/tasks", "X"}, {"POST", "/api/tasks", "X"}}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearLog();
+        replies.clear();
+        for (const auto& [method, path, title] : c.changes)
+            send(c.scoped ? API(&scope) : API(), method, path, title, &replies);
+        ASSERT_TRUE(spinUntil([&] { return replies.size() == c.changes.size(); }, 5000));
+        EXPECT_EQ(int(service.requests().size()), c.sent);
+        for (const auto& reply : replies)
+            EXPECT_TRUE(reply.ok());
+    }
+    // Once the first has ended, the same change is a change of its own.
+    replies.clear();
+    service.clearLog();
+    send(API(&scope), "POST", "/api/tasks", "Call Ana", &replies);
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == 1; }, 5000));
+    send(API(&scope), "POST", "/api/tasks", "Call Ana", &replies);
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }, 5000));
+    EXPECT_EQ(service.requests().size(), 2u);
+    EXPECT_EQ(scope.changesUnderWay(), 0);
+}
+
 TEST_F(APITest, ResolveURL) {
     const QString origin = service.origin();
     EXPECT_FALSE(API::resolveURL(std::nullopt));

@@ -49,6 +49,8 @@ QCoro::Task<bool> SpaceSettings::saveUnderSession(QPointer<AppModel> app, QPoint
                                                   QString space, JSON changes, bool quiet) {
     if (!app)
         co_return false;
+    // Saved once the settings shown are the ones stored: until then a second press is the same save.
+    const Writes::PressHeld press;
     Writes& writes = app->writes();
     auto put = writes.api().put(QStringLiteral("/api/settings"), std::move(changes), space);
     auto run = writes.run(std::move(put));
