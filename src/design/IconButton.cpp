@@ -98,6 +98,9 @@ void IconButton::setIcon(const Lucide& icon) {
 }
 
 void IconButton::setLabel(const QString& label) {
+    // The same label again tells readers nothing: Qt would say the name and the description changed.
+    if (label == m_label && accessibleName() == label)
+        return;
     m_label = label;
     setToolTip(plainTip(label));
     setAccessibleName(label);

@@ -33,6 +33,19 @@ QString shownText(const QAction* action) {
     return QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
+// Makes `action` the menu's current item as the arrows do. Set any other way, an item with a submenu opens
+// it: unseen behind the menu, it takes the first Escape, which then seems to do nothing.
+void selectItem(QMenu* menu, QAction* action) {
+    if (!action->menu()) {
+        menu->setActiveAction(action);
+        return;
+    }
+    for (qsizetype step = 0; step < menu->actions().size() && menu->activeAction() != action; ++step) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &down);
+    }
+}
+
 } // namespace
 
 MenuKeys::MenuKeys(QObject* parent) : QObject(parent) {
@@ -62,7 +75,7 @@ void MenuKeys::landOnFirst(QMenu* menu) {
         std::all_of(items.begin(), items.end(), [](const QAction* action) { return action->isCheckable(); });
     const auto chosen =
         std::find_if(items.begin(), items.end(), [](const QAction* action) { return action->isChecked(); });
-    menu->setActiveAction(choices && chosen != items.end() ? *chosen : items.first());
+    selectItem(menu, choices && chosen != items.end() ? *chosen : items.first());
 }
 
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -119,7 +132,7 @@ bool MenuKeys::typeAhead(QMenu* menu, const QString& text) {
         QAction* action = items.at((from + i) % n);
         if (shownText(action).startsWith(wanted, Qt::CaseInsensitive)) {
             if (action != menu->activeAction())
-                menu->setActiveAction(action);
+                selectItem(menu, action);
             break;
         }
     }

@@ -63,6 +63,9 @@ RailRow::RailRow(const QString& label, const Lucide& icon, bool active, std::opt
 }
 
 void RailRow::setLabel(const QString& label) {
+    // The same label again tells readers nothing: Qt would say the name changed.
+    if (label == text() && label == accessibleName())
+        return;
     setText(label);
     setAccessibleName(label);
     update();

@@ -34,4 +34,8 @@ QString addedWords(const QString& what) {
     return QStringLiteral("\u201c") + what.trimmed() + QStringLiteral("\u201d added");
 }
 
+QString removedWords(const QString& what) {
+    return QStringLiteral("\u201c") + what.trimmed() + QStringLiteral("\u201d removed");
+}
+
 } // namespace nolvar

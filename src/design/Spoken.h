@@ -14,5 +14,7 @@ void speak(QWidget* near, const QString& words);
 
 // The words for a thing a press added: “Call Ana” added.
 QString addedWords(const QString& what);
+// The words for a thing a press removed: “Call Ana” removed.
+QString removedWords(const QString& what);
 
 } // namespace nolvar

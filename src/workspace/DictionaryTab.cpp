@@ -207,6 +207,14 @@ QCoro::Task<> DictionaryTab::giveBackIfRefused(QPointer<DictionaryTab> self, QCo
             field->setText(text);
 }
 
+QCoro::Task<> DictionaryTab::sayRemoved(QPointer<DictionaryTab> self, QCoro::Task<bool> removing,
+                                        QString what) {
+    const bool removed = co_await std::move(removing);
+    // The chip goes with its word: a reader is told what went.
+    if (self && removed)
+        speak(self, removedWords(what));
+}
+
 void DictionaryTab::showLists() {
     // Every chip and row is made anew for its position: equal texts stay two widgets of their own.
     m_wordRemovers.clear();
@@ -223,9 +231,10 @@ void DictionaryTab::showLists() {
         auto* flow = new FlowLayout(Spacing::xsPlus, std::nullopt, FlowAlignment::leading, m_words);
         for (const QString& word : m_model->words()) {
             auto* remove = new ChipRemove(word);
-            connect(remove, &QAbstractButton::clicked, this, [model, word] {
+            QPointer<DictionaryTab> self(this);
+            connect(remove, &QAbstractButton::clicked, this, [self, model, word] {
                 if (model)
-                    model->removeWord(word);
+                    sayRemoved(self, model->removeWord(word), word);
             });
             flow->addWidget(new WordChip(word, remove));
             m_wordRemovers.append(remove);
@@ -242,9 +251,10 @@ void DictionaryTab::showLists() {
                                       ButtonVariant::ghost);
         remove->setAccessibleName(QStringLiteral("Remove ") + correction.heard);
         const QString heard = correction.heard;
-        connect(remove, &QAbstractButton::clicked, this, [model, heard] {
+        QPointer<DictionaryTab> self(this);
+        connect(remove, &QAbstractButton::clicked, this, [self, model, heard] {
             if (model)
-                model->removeCorrection(heard);
+                sayRemoved(self, model->removeCorrection(heard), heard);
         });
         m_corrections->layout()->addWidget(new CorrectionLine(correction, remove));
         m_correctionRemovers.append(remove);

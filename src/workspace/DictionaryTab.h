@@ -48,6 +48,8 @@ private:
     void updateButtons();
     static QCoro::Task<> giveBackIfRefused(QPointer<DictionaryTab> self, QCoro::Task<bool> adding,
                                            QList<std::pair<InputField*, QString>> typed);
+    // Tells a reader what a remove took away, once it has.
+    static QCoro::Task<> sayRemoved(QPointer<DictionaryTab> self, QCoro::Task<bool> removing, QString what);
 
     SpaceDictionary* m_model;
     QWidget* m_words;

@@ -31,6 +31,8 @@
 #include "design/ToastRow.h"
 #include "people/views/TaskListView.h"
 #include "people/views/TasksScreen.h"
+#include "seance/screens/GrowingTextEdit.h"
+#include "seance/screens/SeanceScreen.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "session/WebSheet.h"
@@ -309,6 +311,36 @@ TEST_F(WalkLandings, AnEntrysMoreMenuGivesTheKeysBackToMore) {
         ASSERT_TRUE(spinUntil([&] { return DialogHost::of(window->root())->topId().isEmpty(); }));
         expectKeysOn([&](QWidget* focus) { return focus == page->moreButton(); }, "More");
     }
+}
+
+// The séance's "…" menu opens by the keys on its first item, Export, without opening Export's own menu,
+// which would take the first Escape unseen: one Escape closes it and gives the keys back to "…".
+TEST_F(WalkLandings, TheSeancesMoreMenuClosesAtTheFirstEscape) {
+    begin();
+    model().setPlace(Place::seance());
+    SeanceScreen* seance = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (seance = shownScreen<SeanceScreen>()) && seance->isVisible(); }));
+    waitStill(window);
+    tabInto(seance->notesField());
+    for (const char letter : std::string("Budget"))
+        QTest::keyClick(window->windowHandle(), letter);
+    ASSERT_TRUE(spinUntil([&] { return seance->moreButton() && seance->moreButton()->isVisible(); }));
+    IconButton* more = seance->moreButton();
+    tabInto(more);
+    press(Qt::Key_Return);
+    QPointer<QMenu> menu = openedMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    ASSERT_TRUE(spinUntil([&] { return menu && menu->activeAction(); }));
+    QAction* first = menu->activeAction();
+    EXPECT_EQ(first->text().toStdString(), "Export");
+    // A submenu opened with its item shows at once.
+    QTest::qWait(400);
+    ASSERT_TRUE(first->menu());
+    EXPECT_FALSE(first->menu()->isVisible()) << "Export's own menu opened unasked";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }, 5000))
+        << "one Escape left the menu open";
+    expectKeysOn([&](QWidget* focus) { return focus == more; }, "More");
 }
 
 // A double click on the scrim of "Leave your edit?" keeps editing: the keys go back to the field the question

@@ -29,6 +29,9 @@ void CircleButton::setColors(const Token& ink, const Token& fill) {
 }
 
 void CircleButton::setLabel(const QString& label) {
+    // The same label again tells readers nothing: Qt would say the name and the description changed.
+    if (accessibleName() == label)
+        return;
     setAccessibleName(label);
     setToolTip(plainTip(label));
 }

@@ -21,6 +21,7 @@
 #include "design/Outline.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
+#include "design/Spoken.h"
 #include "session/AppModel.h"
 #include "session/SeancePort.h"
 
@@ -143,7 +144,9 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
         if (m_conversation)
             m_ring->setBusy(m_conversation->busy());
         refreshRow();
+        tellAnswer();
     });
+    connect(&conversation, &Conversation::liveChanged, this, &Composer::tellAnswer);
     connect(&conversation, &Conversation::openingChanged, this, [this] {
         if (!m_conversation || m_conversation->opening() || !m_sendOnLoad)
             return;
@@ -278,6 +281,33 @@ void Composer::runAddItem(const QString& label) {
     } else if (label == QStringLiteral("Ask about a séance or note")) {
         setPicking(true);
     }
+}
+
+void Composer::tellAnswer() {
+    if (!m_conversation)
+        return;
+    const Conversation& c = *m_conversation;
+    if (c.busy()) {
+        if (!m_askedAt) {
+            m_askedAt = c.messages().size();
+            m_toldComing = false;
+        }
+        // The composer on screen speaks: the home's and the thread's share one conversation.
+        if (!m_toldComing && c.live() && !c.live()->isEmpty() && isVisible()) {
+            m_toldComing = true;
+            speak(this, QStringLiteral("Nolvar is answering"));
+        }
+        return;
+    }
+    if (!m_askedAt)
+        return;
+    const qsizetype askedAt = *std::exchange(m_askedAt, std::nullopt);
+    const bool told = std::exchange(m_toldComing, false);
+    // A failure says itself where the answer would stand; a request that brought no answer says nothing.
+    if (!isVisible() || c.messages().size() <= askedAt ||
+        c.messages().constLast().role != QLatin1String("m") || c.messages().constLast().error)
+        return;
+    speak(this, told ? QStringLiteral("Answer complete") : QStringLiteral("Nolvar answered"));
 }
 
 void Composer::refreshRow() {

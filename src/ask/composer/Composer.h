@@ -110,6 +110,8 @@ private:
     void refreshHints();
     void refreshPanel();
     void placeOverlays();
+    // Tells a reader an answer is coming and when it has come, without moving the keys.
+    void tellAnswer();
     QRegion rim() const;
 
     AppModel& m_app;
@@ -120,6 +122,10 @@ private:
     std::function<void()> m_onRecord;
     std::function<void(const QString&)> m_onSend;
     std::function<bool(const QString&)> m_takeNote;
+    // What a reader was told of the request under way: its messages when it started, and whether the
+    // answer's first words were said to be coming.
+    std::optional<qsizetype> m_askedAt;
+    bool m_toldComing = false;
 
     FieldState m_field;
     FieldControl m_control;

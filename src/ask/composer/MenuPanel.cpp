@@ -158,6 +158,12 @@ MenuPanel::~MenuPanel() {
 
 void MenuPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    m_keysAt = QApplication::focusWidget();
+    // Opened, the list says its current suggestion: the row reads focused, and a reader is told so.
+    if (QAccessible::isActive() && m_lit >= 0 && m_lit < rowCount()) {
+        QAccessibleEvent focus(rowInterface(m_lit), QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     m_fade.stop();
     if (Appearance::shared().reducedMotion()) {
         setGraphicsEffect(nullptr);
@@ -179,6 +185,12 @@ void MenuPanel::dismiss() {
         hide();
     else
         fadeOut(this);
+    // Closed under the keys, the list hands a reader back to the field that kept them.
+    QWidget* focus = QApplication::focusWidget();
+    if (QAccessible::isActive() && focus && focus == m_keysAt) {
+        QAccessibleEvent back(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&back);
+    }
 }
 
 int MenuPanel::rowCount() const {

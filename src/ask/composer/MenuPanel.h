@@ -61,6 +61,8 @@ private:
     int m_right = 0;
     int m_anchorTop = 0;
     QHash<int, unsigned> m_rowIds;
+    // The field that had the keys as the list opened.
+    QPointer<QWidget> m_keysAt;
 };
 
 } // namespace nolvar

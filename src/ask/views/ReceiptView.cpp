@@ -9,6 +9,8 @@
 
 #include <QHBoxLayout>
 
+#include <utility>
+
 namespace nolvar {
 
 ReceiptView::ReceiptView(const Keeping::Receipt& receipt, QWidget* parent)
@@ -22,10 +24,17 @@ ReceiptView::ReceiptView(const Keeping::Receipt& receipt, QWidget* parent)
 void ReceiptView::arrive() {
     if (!Appearance::shared().reducedMotion())
         fadeIn(this, standardEase());
+    // A keep just begun is heard as it shows ("Keeping the note").
+    tell();
 }
 
 void ReceiptView::tell() {
     tellOnce(m_settled);
+}
+
+void ReceiptView::takeKeys() {
+    m_settled->setFocusPolicy(Qt::ClickFocus);
+    m_settled->setFocus(Qt::OtherFocusReason);
 }
 
 void ReceiptView::setReceipt(const Keeping::Receipt& receipt) {
@@ -49,8 +58,8 @@ void ReceiptView::rebuild() {
         m_retry->setLoading(true);
         return;
     }
-    // Settled after being tried again: the reader hears how it went, as for a first keep.
-    const bool tellIt = m_retried && line.tone == Settled::Tone::done;
+    // Settled while shown, first or tried again: the reader hears how it went ("Note kept").
+    const bool tellIt = m_settled && m_line.tone == Settled::Tone::busy && line.tone == Settled::Tone::done;
     if (line.tone != Settled::Tone::busy)
         m_retried = false;
     m_line = line;
@@ -73,18 +82,23 @@ void ReceiptView::rebuild() {
     }
     auto* settled = new Settled(line.tone, Lucide::named(line.icon), line.text, action, this);
     settled->setAccessibleName(line.text);
-    if (m_settled) {
-        delete layout()->replaceWidget(m_settled, settled); // the layout hands back the old item
+    // Told before it shows: a reader hears it as it does.
+    if (tellIt)
+        tellOnce(settled);
+    if (QWidget* old = std::exchange(m_settled, settled)) {
+        delete layout()->replaceWidget(old, settled); // the layout hands back the old item
+        // The keys on the line go to the new line before the old one hides: nothing else takes them.
+        if (old->hasFocus()) {
+            settled->show();
+            takeKeys();
+        }
         // Its button may be what was clicked ("Try again" turning busy): it goes once the click is over.
-        m_settled->hide();
-        m_settled->setParent(nullptr);
-        m_settled->deleteLater();
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     } else {
         layout()->addWidget(settled);
     }
-    m_settled = settled;
-    if (tellIt)
-        tell();
 }
 
 } // namespace nolvar

@@ -11,7 +11,7 @@ class MButton;
 class Settled;
 
 // One keep receipt as a settled line: busy while it is kept, the failure with "Try again", or the kept
-// entry with "Open". A keep tried again is heard as it settles.
+// entry with "Open". A keep is heard as it begins and as it settles while shown.
 class ReceiptView : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
     void arrive();
     // Tells the line a reader as it shows, as a toast is (a keep that failed just now).
     void tell();
+    // Takes the keys on the line itself, which does nothing on Return; they stay on it as it settles.
+    void takeKeys();
 
 signals:
     void openRequested(const QString& memoryId);

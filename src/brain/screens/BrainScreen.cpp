@@ -339,10 +339,17 @@ void BrainScreen::showComposer(const QString& kind) {
     m_entry = kind;
     orderTabsLater();
     if (m_composer) {
-        // A composer that closes with the keys in it gives them back to the button that opened it.
+        // A composer that closes with the keys in it gives them to the note it just kept, whose line says
+        // how the keep goes and does nothing on Return; else back to the button that opened it.
         QWidget* focus = QApplication::focusWidget();
-        if (kind.isEmpty() && focus && (focus == m_composer || m_composer->isAncestorOf(focus)))
-            m_add->setFocus(Qt::ShortcutFocusReason);
+        if (kind.isEmpty() && focus && (focus == m_composer || m_composer->isAncestorOf(focus))) {
+            const QList<ReceiptView*> views = receiptViews();
+            ReceiptView* kept = m_keptFromComposer && !views.isEmpty() ? views.constLast() : nullptr;
+            if (kept && kept->line().tone == Settled::Tone::busy)
+                kept->takeKeys();
+            else
+                m_add->setFocus(Qt::ShortcutFocusReason);
+        }
         m_composer->hide();
         m_composer->deleteLater();
         m_composer = nullptr;
@@ -351,12 +358,15 @@ void BrainScreen::showComposer(const QString& kind) {
         m_composerPane->hide();
         return;
     }
+    m_keptFromComposer = false;
     QPointer<BrainScreen> self(this);
     m_composer = new EntryComposer(
         m_app, kind, false, QStringLiteral("Close"),
         [self](const QString& keptKind, const JSON& body) {
-            if (self)
-                self->keep(keptKind, body);
+            if (!self)
+                return;
+            self->m_keptFromComposer = true;
+            self->keep(keptKind, body);
         },
         [self] {
             // The composer is closing itself: it goes once its own call has returned.

@@ -104,6 +104,8 @@ private:
     Keeping m_keeping;
     BriefModel m_briefs;
     QString m_entry;
+    // The composer shown kept what it held: closing, it hands the keys to that keep's line.
+    bool m_keptFromComposer = false;
     bool m_shown = false;
     bool m_ordering = false;
 

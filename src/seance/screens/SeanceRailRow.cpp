@@ -72,6 +72,7 @@ void SeanceRailRow::refresh() {
     if (live) {
         m_live->setLabel(m_seance.effectiveTitle());
         m_live->setTrailing(liveTrailing(m_clock->now()));
+        describeLive();
         if (!m_timeline)
             startTimeline();
     } else {
@@ -99,7 +100,18 @@ void SeanceRailRow::tick() {
         return;
     m_live->setLabel(m_seance.effectiveTitle());
     m_live->setTrailing(liveTrailing(m_clock->now()));
+    describeLive();
     startTimeline();
+}
+
+void SeanceRailRow::describeLive() {
+    // The badge a séance left unsent shows is read with the row; the running time is not, as it changes
+    // every second.
+    const SeanceState state = m_seance.state();
+    const QString badge =
+        state.is(C::listening) || state.is(C::preparing) ? QString() : QStringLiteral("Not sent");
+    if (m_live->accessibleDescription() != badge)
+        m_live->setAccessibleDescription(badge);
 }
 
 } // namespace nolvar

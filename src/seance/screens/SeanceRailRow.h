@@ -38,6 +38,7 @@ signals:
 private:
     void refresh();
     void tick();
+    void describeLive();
     void startTimeline();
     void stopTimeline();
 

@@ -4,6 +4,7 @@
 // chip is a stop and gives the keys back to "Add" when it closes from the keyboard.
 
 #include "ask/composer/EntryComposer.h"
+#include "ask/views/ReceiptView.h"
 #include "brain/FocusOnBus.h"
 #include "brain/screens/BrainList.h"
 #include "brain/screens/BrainScreen.h"
@@ -12,6 +13,7 @@
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/MButton.h"
+#include "design/MenuAnchor.h"
 #include "design/Page.h"
 #include "design/RailRow.h"
 #include "design/Segmented.h"
@@ -146,7 +148,8 @@ TEST_F(BrainKeys, AGatheredLineOpensOnReturnAndSpace) {
 }
 
 // The composer's kind chip is reached with Tab and read as its close button; the composer closed with
-// Escape, or by keeping with Ctrl+Return, leaves the keys on "Add", with its ring.
+// Escape leaves the keys on "Add", with its ring; closed by keeping with Ctrl+Return, on the kept note's
+// line.
 TEST_F(BrainKeys, TheComposerGivesTheKeysBackToAdd) {
     struct Case {
         const char* what;
@@ -187,14 +190,31 @@ TEST_F(BrainKeys, TheComposerGivesTheKeysBackToAdd) {
         QTest::keyClicks(text, "Call the venue");
         c.close(text);
         ASSERT_TRUE(spinUntil([&] { return !screen->composer(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return int(screen->receiptViews().size()) == receipts + (c.kept ? 1 : 0); }));
+        if (c.kept) {
+            // Kept, the keys wait on the note's line, which says how the keep goes: a Return there does
+            // nothing, where on Add it opened the Add menu.
+            ReceiptView* line = screen->receiptViews().constLast();
+            ASSERT_TRUE(spinUntil([&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && line->isAncestorOf(focus) && line->line().tone == Settled::Tone::done;
+            })) << "the keys are not on the kept note's line";
+            const FocusRead kept = readFocus();
+            ASSERT_TRUE(kept.failure.isEmpty()) << kept.failure.toStdString();
+            EXPECT_EQ(kept.name, line->line().text);
+            EXPECT_TRUE(kept.focused);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::qWait(300);
+            EXPECT_FALSE(MenuAnchor::openMenu(screen->addButton())) << "Return opened the Add menu";
+            continue;
+        }
         ASSERT_TRUE(spinUntil([&] { return screen->addButton()->hasFocus(); })) << "the keys are lost";
         EXPECT_EQ(FocusRing::shared().target(), screen->addButton()) << "no ring on Add";
         const FocusRead add = readFocus();
         ASSERT_TRUE(add.failure.isEmpty()) << add.failure.toStdString();
         EXPECT_EQ(add.name, "Add");
         EXPECT_TRUE(add.focused);
-        EXPECT_TRUE(
-            spinUntil([&] { return int(screen->receiptViews().size()) == receipts + (c.kept ? 1 : 0); }));
     }
 }
 
