@@ -19,6 +19,8 @@ struct DialogEntry {
     std::function<void()> dismiss;
     bool holdsInput = false;
     QPointer<QWidget> keysBack;
+    // A click on the scrim leaves it open: it closes by its own buttons and Escape only.
+    bool keptOnScrim = false;
 
     // An entry is its declaration.
     friend bool operator==(const DialogEntry& a, const DialogEntry& b) { return a.id == b.id; }

@@ -593,7 +593,8 @@ void DialogHost::mousePressEvent(QMouseEvent* event) {
 
 void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
     const bool onScrim = !cardRect().contains(event->position().toPoint());
-    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput()) {
+    const bool kept = !m_entries.isEmpty() && m_entries.last().keptOnScrim;
+    if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput() && !kept) {
         dismissTop();
         if (m_entries.isEmpty() && window()->windowHandle())
             new PairedPressAfterClose(window(), event);

@@ -24,9 +24,9 @@ namespace nolvar {
 // dialogs presented before it wait underneath and come back when it closes. Escape, a click on the scrim
 // and the card's close button close the top dialog only; a click on the card does nothing, and neither does
 // one on the scrim while the dialog holds changes: what was typed, picked or switched in it since it opened
-// (TypedInput's rule). A click or key that began before the card was drawn (made as it came, or waiting while
-// the app was busy) does nothing in the dialog. With no dialog the host is hidden and every click reaches the
-// window. Cards and scrim come and go with the standard ease.
+// (TypedInput's rule), or is kept on the scrim (a wait). A click or key that began before the card was drawn
+// (made as it came, or waiting while the app was busy) does nothing in the dialog. With no dialog the host is
+// hidden and every click reaches the window. Cards and scrim come and go with the standard ease.
 //
 // The top dialog holds the keys: it opens with the focus on its first field (else its first control),
 // Tab and Shift+Tab go round its controls only, Return in a one-line field that has no action of its own

@@ -150,13 +150,20 @@ public:
     bool waitsForChanges() const { return m_waitsForChanges > 0; }
     // Ends the app as the user asked (Quit by any path): what saves as it is left is left, and every change
     // of the session is waited for, however long (each request has its own timeout), said while it waits.
-    // When a change fails meanwhile, the app stays, its failure said, so that the user sees what was not
-    // saved and can try again; false then. A sign-out under way takes the token with it, so that the next
-    // launch is signed out. Nothing is asked here: what would be lost is the caller's to ask about first.
-    // Once at a time.
+    // When a change it waits for fails meanwhile, the app stays, its failure said and that it did not quit,
+    // so that the user sees what was not saved and can try again; false then, and false when the user
+    // called the wait off (keepRunning). A failure of something else said meanwhile changes nothing. A
+    // sign-out under way takes the token with it, so that the next launch is signed out. Nothing is asked
+    // here: what would be lost is the caller's to ask about first. Once at a time.
     QCoro::Task<bool> quit();
+    // Whether the user's Quit waits for the changes under way: the window takes no typing meanwhile.
+    bool quitWaits() const { return m_quitWaits; }
+    // The user gives up what the Quit waits for ("Quit anyway"): the app ends now.
+    void quitNow();
+    // The user calls the Quit that waits off: the changes go on, and the app stays.
+    void keepRunning();
     // Ends the app as the desktop session ends: the same, `sessionEndBoundMs` at most, and it ends whatever
-    // came of the changes, as the session will not wait.
+    // came of the changes, as the session will not wait; a Quit of the user's that waits ends with it.
     QCoro::Task<> endSession();
     static constexpr int sessionEndBoundMs = 5000;
     // The part of every way out that happens at once (a change of place, a switch, sign-out, quit, the
@@ -212,6 +219,8 @@ signals:
     void seedingChanged();
     // A change began or stopped waiting for the user's input to be let go.
     void waitingChanged();
+    // The user's Quit began or stopped waiting for the changes under way.
+    void quitWaitsChanged();
 
 private:
     struct PlaceChange {
@@ -238,9 +247,9 @@ private:
     // Leaves what saves as it is left and waits for every change of the session, `boundMs` at most when not
     // negative; while it waits, a toast says `saying` (unless empty). False when the bound passed first.
     QCoro::Task<bool> saveBeforeLeaving(QString saying, int boundMs);
-    // Quit's and the session end's common way: waits as saveBeforeLeaving does, then ends the app, unless
-    // `stayOnFailure` and a failure was said meanwhile.
-    QCoro::Task<bool> quitAfterSaving(int boundMs, bool stayOnFailure);
+    // Ends the app now, every wait for it done with: a sign-out under way takes the token first.
+    QCoro::Task<> endApp();
+    void setQuitWaits(bool waits);
     // Shows a toast that stays until it is dismissed by the id given: what a way out waits for.
     QUuid say(const QString& waiting);
     void setNewChatToken(qint64 token);
@@ -282,6 +291,16 @@ private:
     // The places the user asked for so far: a reload after a slow change knows whether one came since.
     quint64 m_picks = 0;
     bool m_quitting = false;
+    // The desktop session ends: the app ends within its bound whatever waits.
+    bool m_endingSession = false;
+    bool m_ending = false;
+    bool m_quitWaits = false;
+    // Bumped when a quit's wait is over another way (called off, the app ended): the wait ends unheeded.
+    quint64 m_quitSerial = 0;
+    // The serial the app last ended at.
+    quint64 m_endedSerial = 0;
+    // The toast that says the user's Quit waits.
+    std::optional<QUuid> m_quitSaid;
     // Ways out waiting for the changes under way.
     int m_waitsForChanges = 0;
     SeancePort* m_seance;

@@ -79,37 +79,107 @@ QCoro::Task<> AppModel::signOut() {
 }
 
 QCoro::Task<bool> AppModel::quit() {
-    return quitAfterSaving(-1, true);
-}
-
-QCoro::Task<> AppModel::endSession() {
-    auto quitting = quitAfterSaving(sessionEndBoundMs, false);
-    co_await std::move(quitting);
-}
-
-QCoro::Task<bool> AppModel::quitAfterSaving(int boundMs, bool stayOnFailure) {
     QPointer<AppModel> self(this);
+    // A second Quit while one waits starts nothing: the window brings the wait forward.
     if (m_quitting)
         co_return false;
     m_quitting = true;
-    const quint64 failuresBefore = m_toasts.dangersShown();
-    auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes before Nolvar quits…"), boundMs);
-    co_await std::move(saved);
-    if (!self)
-        co_return false;
-    if (stayOnFailure && m_toasts.dangersShown() != failuresBefore) {
-        m_quitting = false;
-        co_return false;
+    const quint64 serial = ++m_quitSerial;
+    // Only a failure of what the Quit waits for keeps the app: a danger said about something else does not.
+    const quint64 failuresBefore = m_writes.failures();
+    leaveInput();
+    if (m_writes.busy()) {
+        m_quitSaid = say(QStringLiteral("Saving your changes before Nolvar quits…"));
+        setQuitWaits(true);
+        auto saved = saveBeforeLeaving(QString(), -1);
+        co_await std::move(saved);
+        if (!self)
+            co_return false;
+        // Called off, or the app ended another way meanwhile (Quit anyway, the session's end).
+        if (serial != m_quitSerial)
+            co_return m_endedSerial > serial;
+        setQuitWaits(false);
+        // The session's end ends the app whatever failed.
+        if (m_writes.failures() != failuresBefore && !m_endingSession) {
+            m_quitting = false;
+            // Said after the failure itself, so that the user reads why the app is still here.
+            m_toasts.present(
+                QStringLiteral("Nolvar didn't quit: a change wasn't saved. Try it again, or quit "
+                               "again to leave it."));
+            co_return false;
+        }
     }
+    auto ended = endApp();
+    co_await std::move(ended);
+    co_return true;
+}
+
+void AppModel::quitNow() {
+    if (!m_quitWaits || m_ending)
+        return;
+    endApp();
+}
+
+void AppModel::keepRunning() {
+    if (!m_quitWaits || m_ending || m_endingSession)
+        return;
+    ++m_quitSerial;
+    m_quitting = false;
+    setQuitWaits(false);
+}
+
+void AppModel::setQuitWaits(bool waits) {
+    if (!waits && m_quitSaid) {
+        m_toasts.dismiss(*m_quitSaid);
+        m_quitSaid.reset();
+    }
+    if (m_quitWaits == waits)
+        return;
+    m_quitWaits = waits;
+    emit quitWaitsChanged();
+}
+
+QCoro::Task<> AppModel::endSession() {
+    QPointer<AppModel> self(this);
+    if (m_endingSession || m_ending)
+        co_return;
+    // The session will not wait, whatever else waits (a Quit of the user's with the service stalled).
+    m_endingSession = true;
+    const quint64 serial = m_quitSerial;
+    const bool userWaits = m_quitting;
+    m_quitting = true;
+    auto saved =
+        saveBeforeLeaving(userWaits ? QString() : QStringLiteral("Saving your changes before Nolvar quits…"),
+                          sessionEndBoundMs);
+    co_await std::move(saved);
+    // The user's Quit ended the app first.
+    if (!self || m_ending || m_endedSerial > serial)
+        co_return;
+    auto ended = endApp();
+    co_await std::move(ended);
+}
+
+QCoro::Task<> AppModel::endApp() {
+    QPointer<AppModel> self(this);
+    if (m_ending)
+        co_return;
+    m_ending = true;
+    m_quitting = true;
+    // Every wait for the end is over: none ends the app again.
+    m_endedSerial = ++m_quitSerial;
+    setQuitWaits(false);
     // The user asked to be signed out: the next launch finds no token, whatever the service heard.
     if (m_signingOut > 0) {
         ProfileCache::remove();
         co_await API::tokenStore().remove(TokenStore::deviceTokenKey);
+        if (!self)
+            co_return;
     }
     QCoreApplication::quit();
-    if (self)
-        m_quitting = false;
-    co_return true;
+    // Ending is the event loop's: until it does (a test's loop goes on), the app takes a Quit afresh.
+    m_ending = false;
+    m_endingSession = false;
+    m_quitting = false;
 }
 
 } // namespace nolvar

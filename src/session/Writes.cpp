@@ -33,11 +33,13 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
 QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
     const quint64 count = ++m_begun;
-    m_running.insert(count);
+    m_running.insert(count, failed);
     Result<JSON> reply = co_await std::move(change);
     if (!self)
         co_return reply;
     m_running.remove(count);
+    if (!reply && !reply.cancelled())
+        ++m_failures;
     emit changeEnded();
     if (!reply && (failed.isEmpty() || reply.cancelled()))
         m_toasts.showError(reply.failure());
@@ -48,7 +50,7 @@ QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON
 
 quint64 Writes::hold() {
     const quint64 count = ++m_begun;
-    m_running.insert(count);
+    m_running.insert(count, QString());
     return count;
 }
 
@@ -74,6 +76,33 @@ QCoro::Task<bool> Writes::settled(int boundMs) {
             co_return false;
     }
     co_return true;
+}
+
+QStringList Writes::namesUnderWay() const {
+    // The failure's sentence names the change: "The title of “Plan” wasn't saved." is the title of “Plan”.
+    static const QString notSaved = QStringLiteral(" wasn't saved.");
+    QList<quint64> order = m_running.keys();
+    std::sort(order.begin(), order.end());
+    QStringList names;
+    for (const quint64 count : order) {
+        QString name = m_running.value(count);
+        if (name.isEmpty() || !name.endsWith(notSaved))
+            continue;
+        name.chop(notSaved.size());
+        if (name.startsWith(QLatin1String("The ")))
+            name[0] = QLatin1Char('t');
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool Writes::unnamedUnderWay() const {
+    for (const QString& failed : m_running)
+        if (failed.isEmpty() || !failed.endsWith(QStringLiteral(" wasn't saved.")))
+            return true;
+    // A request of `api()` that no run awaits.
+    return m_scope->changesUnderWay() > m_running.size();
 }
 
 QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {

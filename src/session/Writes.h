@@ -4,10 +4,11 @@
 #include "client/JSON.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -93,6 +94,14 @@ public:
     // Waits until no change is under way, those begun meanwhile included, however each ended; `boundMs` at
     // most when it is not negative. False when the bound passed first.
     QCoro::Task<bool> settled(int boundMs = -1);
+    // What the changes under way are, each as its failure would name it ("the title of “Plan”"), for those
+    // run with a name; a way out that gives them up says what is lost.
+    QStringList namesUnderWay() const;
+    // Whether a change is under way that no name says.
+    bool unnamedUnderWay() const;
+    // How many changes failed so far (a cancellation is no failure): a way out that waits tells from it
+    // whether what it waited for failed meanwhile.
+    quint64 failures() const { return m_failures; }
 
 signals:
     // A change has ended.
@@ -104,8 +113,10 @@ private:
     Toasts& m_toasts;
     CallScope* m_scope;
     quint64 m_begun = 0;
-    // The changes under way, by the count at which each began.
-    QSet<quint64> m_running;
+    // The changes under way, by the count at which each began, with the sentence that says one failed
+    // (empty when it has none).
+    QHash<quint64, QString> m_running;
+    quint64 m_failures = 0;
 };
 
 template <typename Model, typename Load> Writes::Reload Writes::reloadOf(QPointer<Model> model, Load load) {

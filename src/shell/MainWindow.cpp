@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace nolvar {
@@ -70,6 +71,7 @@ MainWindow::MainWindow(AppModel& app, PlaceScreens& screens, QWidget* parent)
     buildMenus();
     connect(&app.commands(), &Commands::signOutRequested, this, &MainWindow::signOut);
     connect(&app, &AppModel::waitingChanged, this, &MainWindow::withdrawLeaveQuestion);
+    connect(&app, &AppModel::quitWaitsChanged, this, &MainWindow::showQuitWait);
     setMinimumSize(minimumContentSize.width(), minimumContentSize.height() + menuBar()->sizeHint().height());
 }
 
@@ -184,6 +186,10 @@ void MainWindow::withdrawLeaveQuestion() {
 }
 
 void MainWindow::quit() {
+    if (m_app.quitWaits()) {
+        showQuitWait();
+        return;
+    }
     if (!holdsDialogChanges()) {
         quitting();
         return;
@@ -201,6 +207,85 @@ QCoro::Task<> MainWindow::quitting() {
     // changes (and says so there): the user sees why the app is still here.
     if (self && !quits)
         open();
+}
+
+void MainWindow::showQuitWait() {
+    if (!m_app.quitWaits()) {
+        // Over: the app ends, or stays with what failed said.
+        if (m_quitWait && m_quitWait->isPresented()) {
+            m_quitWait->setProperty(withdrawnProperty, true);
+            m_quitWait->dismiss();
+        }
+        return;
+    }
+    // Wherever the Quit came from (the tray with the window closed too), the wait shows.
+    open();
+    if (m_quitWait) {
+        m_quitWait->present();
+        return;
+    }
+    // A question over the window: it holds the keys and the scrim takes the clicks, so nothing is typed into
+    // a page that the app is about to leave.
+    auto* keep =
+        new MButton(QStringLiteral("Keep Nolvar open"), nullptr, ButtonVariant::ghost, ControlSize::md);
+    auto* anyway =
+        new MButton(QStringLiteral("Quit anyway"), nullptr, ButtonVariant::danger, ControlSize::md);
+    anyway->hide();
+    m_quitAnyway = anyway;
+    m_quitWait = new Dialog(m_root, QStringLiteral("Nolvar quits once your changes are saved"),
+                            QStringLiteral("Typing waits until then, so that nothing you type now is lost."),
+                            false, nullptr, {keep, anyway});
+    Dialog* shown = m_quitWait;
+    shown->setKeptOnScrim(true);
+    auto gaveUp = std::make_shared<bool>(false);
+    connect(keep, &QAbstractButton::clicked, shown, &Dialog::dismiss);
+    connect(anyway, &QAbstractButton::clicked, shown, [shown, gaveUp] {
+        *gaveUp = true;
+        shown->dismiss();
+    });
+    connect(shown, &Dialog::presentedChanged, this, [this, shown, gaveUp](bool presented) {
+        if (presented)
+            return;
+        if (m_quitWait == shown)
+            m_quitWait = nullptr;
+        shown->deleteLater();
+        if (shown->property(withdrawnProperty).toBool())
+            return;
+        // Closed by the user: Quit anyway ends now; any other way calls the Quit off.
+        if (*gaveUp)
+            m_app.quitNow();
+        else
+            m_app.keepRunning();
+    });
+    QTimer::singleShot(quitAnywayAfterMs, shown, [this] { offerQuitAnyway(); });
+    shown->present();
+}
+
+void MainWindow::offerQuitAnyway() {
+    if (!m_quitWait || !m_quitAnyway || !m_app.quitWaits())
+        return;
+    QStringList names = m_app.writes().namesUnderWay();
+    QString lost;
+    if (names.isEmpty()) {
+        lost = QStringLiteral("Your changes are still on their way to the service. Quit anyway and they are "
+                              "lost.");
+    } else {
+        if (m_app.writes().unnamedUnderWay())
+            names.append(QStringLiteral("other changes"));
+        const QString last = names.takeLast();
+        const QString listed =
+            names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        const bool one = names.isEmpty() && last != QStringLiteral("other changes");
+        lost = QStringLiteral("Still on its way to the service: ") + listed +
+               QStringLiteral(". Quit anyway and ") +
+               (one ? QStringLiteral("it is") : QStringLiteral("they are")) + QStringLiteral(" lost.");
+    }
+    DialogCard* card = m_quitWait->card();
+    if (card && card->descriptionLabel()) {
+        card->descriptionLabel()->setText(lost);
+        card->setExplanation(lost);
+    }
+    m_quitAnyway->show();
 }
 
 void MainWindow::signOut() {

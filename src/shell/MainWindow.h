@@ -14,6 +14,7 @@ class QAction;
 namespace nolvar {
 
 class AppModel;
+class MButton;
 class RootView;
 class PlaceScreens;
 
@@ -47,9 +48,15 @@ public:
     bool holdsDialogChanges() const;
     // Ends the app through the app model's quit (which saves what saves as it is left first): at once,
     // unless something holds what the user typed; then the window comes forward and asks "Quit and lose
-    // what you typed?", with the keys on Cancel. When a change fails on the way, the app stays and the
-    // window comes forward, its failure said.
+    // what you typed?", with the keys on Cancel. While the Quit waits for the changes under way, the window
+    // comes forward and takes no typing, and says so; after `quitAnywayAfterMs` it offers to quit anyway,
+    // naming what would be lost, and "Keep Nolvar open" (or Escape) calls the Quit off. When a change it
+    // waits for fails, the app stays and the window comes forward, its failure said. A Quit while one
+    // waits brings the wait forward.
     void quit();
+    static constexpr int quitAnywayAfterMs = 3000;
+    // The wait of the user's Quit while it shows; null otherwise.
+    Dialog* quitWait() const { return m_quitWait; }
     // Signs out, as every sign-out the user asks for does: at once, unless something holds what the user
     // typed; then the window comes forward and asks "Sign out and lose what you typed?", with the keys on
     // Cancel. Nothing while a sign-out is under way.
@@ -75,6 +82,10 @@ protected:
 
 private:
     QCoro::Task<> quitting();
+    // Shows the wait of the user's Quit while the app model says it waits, and takes it away after.
+    void showQuitWait();
+    // Says what the Quit still waits for and offers to give it up.
+    void offerQuitAnyway();
     void buildContent();
     void buildMenus();
     void checkForUpdates();
@@ -96,6 +107,8 @@ private:
     QPointer<Dialog> m_quitQuestion;
     QPointer<Dialog> m_signOutQuestion;
     QPointer<Dialog> m_leaveQuestion;
+    QPointer<Dialog> m_quitWait;
+    QPointer<MButton> m_quitAnyway;
 };
 
 } // namespace nolvar
