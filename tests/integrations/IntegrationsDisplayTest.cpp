@@ -497,18 +497,19 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     ASSERT_TRUE(waitToast("CalDAV connected"));
     waitForNoDialog();
 
-    // Switch a calendar off and on again.
+    // Switch a calendar off and on again. A pressed switch shows what was asked while it waits, busy: the
+    // service's state is the switch the reload brings, ready again.
     MSwitch* shared = button<MSwitch>("Shared");
     ASSERT_TRUE(shared && shared->isChecked());
     click(shared);
     ASSERT_TRUE(spinUntil([&] {
         MSwitch* s = button<MSwitch>("Shared");
-        return s && !s->isChecked();
+        return s && !s->isChecked() && s->isEnabled();
     }));
     click(button<MSwitch>("Shared"));
     ASSERT_TRUE(spinUntil([&] {
         MSwitch* s = button<MSwitch>("Shared");
-        return s && s->isChecked();
+        return s && s->isChecked() && s->isEnabled();
     }));
 
     // Where new events go.
