@@ -42,6 +42,11 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
     const bool refuse = object.contains("status");
     const bool late = object.contains("delay");
     const bool drop = object.value("drop").toBool();
+    const bool stall = object.value("stall").toBool();
+    if (stall && (refuse || drop || !late)) {
+        error = "a stalled reply for " + fault.path + " takes a \"delay\" and nothing else";
+        return std::nullopt;
+    }
     if (refuse && drop) {
         error = "a fault for " + fault.path + " has both a \"status\" and \"drop\"";
         return std::nullopt;
@@ -66,7 +71,7 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
         }
         fault.message = object.value("error").toString(QString::fromStdString(fault.message)).toStdString();
     } else {
-        fault.kind = drop ? Fault::Kind::drop : Fault::Kind::late;
+        fault.kind = drop ? Fault::Kind::drop : stall ? Fault::Kind::stall : Fault::Kind::late;
     }
     fault.times = object.value("times").toInt(1);
     if (fault.times < 1) {

@@ -20,6 +20,9 @@ struct Fault {
         refuse, // answer `status` with {"error": message}; the request changes nothing
         late,   // handle the request after `delayMs`, or when released (delayMs < 0)
         drop,   // close the connection mid-reply; the request changes nothing
+        // handle the request at once, then hold its reply back for `delayMs`, or until released (delayMs <
+        // 0): what it changed is stored while the client has heard nothing yet
+        stall,
         // A refusal or a drop with a `delayMs` other than 0 waits as a late request does first.
     };
 
@@ -33,7 +36,8 @@ struct Fault {
     int times = 1;
 
     // Reads a JSON array of faults, each {"method", "path", and "status" (with "error"), "delay"
-    // (milliseconds) or "drop": true, or a "status" or "drop" with a "delay" (a late refusal); "times"
+    // (milliseconds) or "drop": true, or a "status" or "drop" with a "delay" (a late refusal), or "stall":
+    // true with a "delay"; "times"
     // defaults to 1}; nothing with a reason in `error`. An element with a "seed" is a random mix (see
     // RandomFaults), read into `random` when given, else refused.
     static std::optional<std::vector<Fault>> parseList(const std::string& json, std::string& error,

@@ -60,13 +60,53 @@ ServiceApp::ServiceApp(std::unique_ptr<Database> database)
         return answerFault(request, response) ? httplib::Server::HandlerResponse::Handled
                                               : httplib::Server::HandlerResponse::Unhandled;
     });
+    m_server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        stallReply(request, response);
+    });
+}
+
+namespace {
+
+// The stalled-reply fault the request being handled on this worker took; a worker handles one at a time.
+thread_local std::optional<Fault> stalled;
+
+} // namespace
+
+void ServiceApp::stallReply(const httplib::Request& request, httplib::Response& response) {
+    if (!stalled)
+        return;
+    const Fault fault = *stalled;
+    stalled.reset();
+    const int socket = connectionSocket(request.local_port, request.remote_port);
+    const auto hungUp = [socket] { return socket >= 0 && peerClosed(socket); };
+    if (!response.content_provider_) {
+        if (!m_faults.wait(fault, hungUp))
+            sendError(response, 503, "The service stopped before it finished this. Try again.");
+        return;
+    }
+    // A reply written over time is held before its first piece, while the client waits for it.
+    auto waited = std::make_shared<bool>(false);
+    response.content_provider_ = [this, fault, hungUp, waited, write = std::move(response.content_provider_)](
+                                     std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (!*waited) {
+            *waited = true;
+            if (!m_faults.wait(fault, hungUp))
+                return false;
+        }
+        return write(offset, length, sink);
+    };
 }
 
 bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response& response) {
     // Matched as sent, before percent-decoding, as the stand-in's patterns are.
+    stalled.reset();
     const auto fault = m_faults.take(request.method, request.target.substr(0, request.target.find('?')));
     if (!fault)
         return false;
+    if (fault->kind == Fault::Kind::stall) {
+        stalled = fault;
+        return false;
+    }
     // A late request, and a refusal or a drop given a delay, wait first: a refusal held that way is a
     // request that failed on the service's side after a while, as a slow service's does.
     const bool waits = fault->kind == Fault::Kind::late || fault->delayMs != 0;

@@ -74,6 +74,8 @@ private:
     explicit ServiceApp(std::unique_ptr<Database> database);
     // Answers a request a fault takes; false when the routes are to answer it.
     bool answerFault(const httplib::Request& request, httplib::Response& response);
+    // Holds back the reply of a request whose fault stalls it, once the routes have handled it.
+    void stallReply(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RoutedServer> m_server;

@@ -39,6 +39,13 @@ QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// A chat name the app may make: a UUID in its plain lower-case form, as newId() writes one.
+bool isNewChatId(const std::string& id) {
+    const QString text = QString::fromStdString(id);
+    const QUuid uuid = QUuid::fromString(text);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces) == text;
+}
+
 bool mentions(const QString& question, const char* pattern) {
     return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption)
         .match(question)
@@ -215,22 +222,26 @@ bool addAskRoutes(ServiceApp& app, std::string& error) {
         auto& db = app.database();
         const std::string account = app.accountOf(request).value_or("");
         std::string chat = body->value("chat").toString().toStdString();
-        QString title;
-        if (chat.empty()) {
+        // A new chat may come named by the app, so that it has its id from its first question on: a UUID,
+        // made here once and the same chat each time its first question comes again.
+        const bool fresh = body->value("new").toBool() && !chat.empty();
+        if (fresh && !isNewChatId(chat))
+            return ServiceApp::sendError(response, 400, "That is not a name a new chat can have.");
+        if (chat.empty())
             chat = newId().toStdString();
-            title = titleOf(question);
-            if (!db.exec(
-                    "INSERT INTO chats (id, workspace, title, snippet, account) SELECT ?, workspace, ?, '', "
-                    "id FROM accounts WHERE id = ?",
-                    {chat, title.toStdString(), account}))
-                return ServiceApp::sendError(response, 500, "The chat could not be made.");
-        } else {
-            if (!reaches(app, Owned::chat, chat, account))
-                return ServiceApp::sendError(response, 404, "That chat is gone.");
-            const auto rows = db.query("SELECT title FROM chats WHERE id = ?", {chat});
-            title =
-                rows && !rows->empty() ? QString::fromStdString(Database::text(rows->front()[0])) : QString();
-        }
+        if ((fresh || body->value("chat").toString().isEmpty()) &&
+            !db.exec(
+                "INSERT OR IGNORE INTO chats (id, workspace, title, snippet, account) SELECT ?, workspace, "
+                "?, '', id FROM accounts WHERE id = ?",
+                {chat, titleOf(question).toStdString(), account}))
+            return ServiceApp::sendError(response, 500, "The chat could not be made.");
+        // Another account's chat of that name is told apart from none by nothing.
+        if (!reaches(app, Owned::chat, chat, account))
+            return ServiceApp::sendError(response, 404, "That chat is gone.");
+        const auto titles = db.query("SELECT title FROM chats WHERE id = ?", {chat});
+        const QString title = titles && !titles->empty()
+                                  ? QString::fromStdString(Database::text(titles->front()[0]))
+                                  : QString();
 
         std::lock_guard edit(messageEdits);
         QJsonArray thread = chatstore::messages(db, chat);

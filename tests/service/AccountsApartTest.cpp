@@ -353,6 +353,33 @@ TEST_F(AccountsApartTest, ATeamSpaceIsBothMembersAndEachAccountsOwnStaysItsOwn) 
         std::string::npos);
 }
 
+// A new chat may come named by the app, which holds the name from its first question on: a UUID in its
+// plain form, made once for the account that sent it and the same chat each time a question comes with it.
+// Another account naming it reaches nothing, and a name of another form makes nothing.
+TEST_F(AccountsApartTest, ANewChatNamedByTheAppIsMadeOnceAndIsItsAccountsOwn) {
+    const httplib::Headers b = signInThroughDoor(m_app->port(), "bea@example.com");
+    const std::string id = "3f2b8c1e-4d5a-4e6f-8a9b-0c1d2e3f4a5b";
+    const auto ask = [&](const httplib::Headers& as, const std::string& chat, const std::string& question) {
+        return call(as, "POST", "/api/ask",
+                    R"({"question":")" + question + R"(","chat":")" + chat + R"(","new":true})");
+    };
+    const Received first = ask(a, id, "First");
+    ASSERT_EQ(first.status, 200) << first.body();
+    EXPECT_EQ(finalEvent(first.body())["chat"].toObject()["id"].toString().toStdString(), id);
+    ASSERT_EQ(ask(a, id, "Second").status, 200);
+    EXPECT_EQ(scalar("SELECT count(*) FROM chats WHERE id = ?", {id}), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM chat_messages WHERE chat = ?", {id}), "4");
+    EXPECT_EQ(scalar("SELECT title FROM chats WHERE id = ?", {id}), "First");
+
+    const auto before = snapshot();
+    EXPECT_EQ(ask(b, id, "Mine now").status, 404);
+    for (const std::string odd :
+         {"welcome-chat", "3F2B8C1E-4D5A-4E6F-8A9B-0C1D2E3F4A5B", "{3f2b8c1e-4d5a-4e6f-8a9b-0c1d2e3f4a5b}",
+          "3f2b8c1e4d5a4e6f8a9b0c1d2e3f4a5b"})
+        EXPECT_EQ(ask(a, odd, "Odd").status, 400) << odd;
+    EXPECT_EQ(snapshot(), before);
+}
+
 // A séance's summary falls due while its keeper is away: another account's reading writes nothing of it; the
 // keeper's reading writes it, and its action points become tasks of the entry's own space, not of the
 // workspace the keeper happens to be in.

@@ -6,6 +6,10 @@
 #include "session/AppModel.h"
 #include "session/Place.h"
 
+#include <QUuid>
+
+#include <algorithm>
+
 namespace nolvar {
 
 namespace {
@@ -36,8 +40,8 @@ QString AskedQuestions::keyOf(const std::optional<QString>& id, const QString& l
         return *id;
     if (!local.isEmpty())
         return local;
-    // Never an id of the service's: it names no chat there.
-    const QString key = QStringLiteral("asked-%1").arg(++m_local);
+    // The chat's name from now on: the service makes the chat under it.
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_keys.insert(key);
     return key;
 }
@@ -58,9 +62,29 @@ AskedQuestions::Question* AskedQuestions::running(quint64 serial) {
     return nullptr;
 }
 
-void AskedQuestions::start(const QString& key, Question question) {
+bool AskedQuestions::Question::shows(const Conversation* conversation) const {
+    return conversation && shownBy.contains(conversation);
+}
+
+bool AskedQuestions::Question::seen() const {
+    return std::any_of(shownBy.begin(), shownBy.end(), [](const auto& shower) { return !shower.isNull(); });
+}
+
+bool AskedQuestions::start(const QString& key, Question question) {
+    if (const Question* running = find(key); running && running->running)
+        return false;
     question.session = m_session;
     m_questions.insert(resolve(key), std::move(question));
+    emit started(resolve(key));
+    return true;
+}
+
+void AskedQuestions::show(const QString& key, Conversation* conversation) {
+    Question* question = find(key);
+    if (!question || question->shows(conversation))
+        return;
+    question->shownBy.removeAll(nullptr);
+    question->shownBy.append(conversation);
 }
 
 void AskedQuestions::name(quint64 serial, const QString& id) {
@@ -110,7 +134,7 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
     for (const Message& message : question.thread)
         if (name.isEmpty() && message.role == QLatin1String("u"))
             name = API::firstCharacters(message.text.simplified(), nameLength);
-    const bool away = !question.shownBy;
+    const bool away = !question.seen();
     m_questions.insert(key, std::move(question));
     if (!m_app || !away)
         return;
@@ -128,8 +152,7 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
 
 void AskedQuestions::release(const Conversation* conversation) {
     for (Question& question : m_questions)
-        if (question.shownBy == conversation)
-            question.shownBy = nullptr;
+        question.shownBy.removeAll(conversation);
 }
 
 void AskedQuestions::forget(const QString& id) {

@@ -28,7 +28,7 @@ class AskedQuestions : public QObject {
 public:
     struct Question {
         quint64 serial = 0;
-        // The chat's id on the service; none until the service names a new chat.
+        // The chat's id on the service; a new chat's is made here as its first question is sent.
         std::optional<QString> id;
         QString title;
         // What the chat shows: the thread it was asked on, the question last; with its error once it failed.
@@ -37,8 +37,11 @@ public:
         bool running = true;
         bool cancelled = false;
         QPointer<EventStream> stream;
-        // The conversation in its chat now; none while the user is elsewhere.
-        QPointer<Conversation> shownBy;
+        // The conversations in its chat now (the window's, the panel's); none while the user is elsewhere.
+        QList<QPointer<Conversation>> shownBy;
+
+        bool shows(const Conversation* conversation) const;
+        bool seen() const;
         // The session it was asked in: an earlier session's is found by nobody.
         quint64 session = 0;
     };
@@ -48,17 +51,21 @@ public:
     // Without an app model, a failure is said nowhere but in its chat.
     explicit AskedQuestions(AppModel* app = nullptr, QObject* parent = nullptr);
 
-    // The key of a chat: its id, else `local` when it has one, else a key of its own made now.
+    // The key of a chat: its id, else `local` when it has one, else a new chat's id made now (a UUID the
+    // service takes as the chat's name with its first question).
     QString keyOf(const std::optional<QString>& id, const QString& local);
-    // Whether `key` is one of the keys of its own that keyOf made: a new chat's, never a service's id.
+    // Whether `key` is a new chat's id that keyOf made and the service has not yet said it holds.
     bool isOwnKey(const QString& key) const { return m_keys.contains(key); }
+    // The service answered in the chat: it holds it.
+    void held(const QString& key) { m_keys.remove(key); }
     // The question kept for the chat with this key or id (a new chat's key once named still finds it).
     Question* find(const QString& key);
     // The id the service named a new chat's key by; the key itself when none.
     QString resolve(const QString& key) const;
     Question* running(quint64 serial);
-    // Keeps a question under its chat's key, in place of what the chat held.
-    void start(const QString& key, Question question);
+    // Keeps a question under its chat's key, in place of what the chat held; false, keeping nothing, while
+    // a question runs there: one question runs in a chat at a time, whichever window asked it.
+    bool start(const QString& key, Question question);
     // The service named the new chat a running question was asked in: it is that chat from now on.
     void name(quint64 serial, const QString& id);
     // The question, taken out for its end.
@@ -67,6 +74,8 @@ public:
     void keepFailed(const QString& key, Question question);
     // The conversation leaves the chat it showed.
     void release(const Conversation* conversation);
+    // The conversation shows the chat with this key, and the question running there.
+    void show(const QString& key, Conversation* conversation);
     quint64 nextSerial() { return ++m_serial; }
     // The chat is deleted: what is kept for it goes, and a question running in it ends unsaid.
     void forget(const QString& id);
@@ -74,6 +83,8 @@ public:
     void endAll();
 
 signals:
+    // A question started in the chat kept under `key`: every conversation in that chat shows it.
+    void started(const QString& key);
     // The service named the new chat kept under `key`: it is the chat `id` from now on.
     void named(const QString& key, const QString& id);
 
@@ -85,7 +96,6 @@ private:
     QSet<QString> m_keys;
     quint64 m_serial = 0;
     quint64 m_session = 0;
-    quint64 m_local = 0;
 };
 
 } // namespace nolvar

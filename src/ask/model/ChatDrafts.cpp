@@ -3,6 +3,8 @@
 #include "ask/model/AskedQuestions.h"
 #include "session/AppModel.h"
 
+#include <algorithm>
+
 namespace nolvar {
 
 ChatDrafts& ChatDrafts::of(AppModel& app) {
@@ -74,8 +76,29 @@ void ChatDrafts::keep(const std::optional<QString>& chat, const AskDraft& draft)
 }
 
 void ChatDrafts::give(const std::optional<QString>& chat, const AskDraft& draft) {
-    keep(chat, draft);
+    // The window's boxes keep their words as they are typed: what is kept is what they hold.
+    keep(chat, joined(this->draft(chat), draft));
     emit given();
+}
+
+AskDraft ChatDrafts::joined(const AskDraft& kept, const AskDraft& words) {
+    if (kept.isEmpty() || kept.text == words.text)
+        return words.isEmpty() ? kept : words;
+    if (words.isEmpty())
+        return kept;
+    // One chip to a box: a second one's subject stays as its title.
+    QString text = words.text;
+    std::optional<About> about = kept.about ? kept.about : words.about;
+    if (kept.about && words.about)
+        text.replace(QChar::ObjectReplacementCharacter, words.about->title);
+    AskDraft both;
+    both.text = kept.text + QLatin1Char(' ') + text;
+    both.about = about;
+    // The caret stays at the end of the words given, where they were being typed.
+    const auto shift = int(kept.text.size()) + 1 + int(text.size()) - int(words.text.size());
+    both.anchor = std::clamp(words.anchor + shift, 0, int(both.text.size()));
+    both.cursor = std::clamp(words.cursor + shift, 0, int(both.text.size()));
+    return both;
 }
 
 void ChatDrafts::forget(const std::optional<QString>& chat) {

@@ -38,8 +38,31 @@ QList<Message> messagesOf(const JSON& chat) {
 
 Conversation::Conversation(QObject* parent)
     : QObject(parent), m_keeping(new Keeping(this)), m_cardDecisions(new CardDecisions(this)),
-      m_ownQuestions(new AskedQuestions(nullptr, this)), m_asked(m_ownQuestions) {
+      m_ownQuestions(new AskedQuestions(nullptr, this)) {
     connect(m_cardDecisions, &CardDecisions::settled, this, &Conversation::settleCard);
+    useQuestions(*m_ownQuestions);
+}
+
+void Conversation::useQuestions(AskedQuestions& asked) {
+    if (m_asked)
+        disconnect(m_asked, nullptr, this, nullptr);
+    m_asked = &asked;
+    // A question asked in the chat shown here from another window (the panel, the main window) shows here
+    // too, with Stop: the chat has one question running, whichever window shows it.
+    connect(&asked, &AskedQuestions::started, this, [this](const QString& key) {
+        const QString chat = chatKey();
+        if (m_opening || chat.isEmpty() || !m_asked || m_asked->resolve(chat) != key)
+            return;
+        const AskedQuestions::Question* running = m_asked->find(key);
+        if (!running || running->shows(this))
+            return;
+        const AskedQuestions::Question question = *running;
+        follow(key, question);
+    });
+}
+
+QString Conversation::chatKey() const {
+    return m_key.isEmpty() ? m_id.value_or(QString()) : m_key;
 }
 
 void Conversation::useWrites(Writes& writes) {
@@ -119,6 +142,16 @@ QCoro::Task<> Conversation::send(const QString& text, std::optional<qint64> retr
     // While a picked chat loads, its thread is not here to ask in: the question waits for it.
     if (question.isEmpty() || m_busy || m_opening)
         return []() -> QCoro::Task<> { co_return; }();
+    if (!m_asked)
+        useQuestions(*m_ownQuestions);
+    // One question runs in a chat at a time: one asked there from another window shows here instead.
+    if (const QString chat = chatKey(); !chat.isEmpty()) {
+        if (const AskedQuestions::Question* running = m_asked->find(chat); running && running->running) {
+            const AskedQuestions::Question shown = *running;
+            follow(chat, shown);
+            return []() -> QCoro::Task<> { co_return; }();
+        }
+    }
 
     QList<Message> base = m_messages;
     if (retry) {
@@ -127,23 +160,21 @@ QCoro::Task<> Conversation::send(const QString& text, std::optional<qint64> retr
             base.removeLast();
         newThread();
     }
-    // With no chat named, the service makes one of this question alone: a thread it was never told belongs
-    // there (a question stopped or refused before its chat was named) does not go on under it.
-    if (!m_id && !base.isEmpty()) {
-        base.clear();
-        newThread();
-    }
-    // Once the thread on screen may hold what the service does not (or miss what it does), a retry's place
-    // is read from the stored thread first: a position counted on screen would overwrite or repeat.
-    std::optional<QList<Message>> kept;
-    if (retry && m_id && !m_inStep)
-        kept = base;
     // The question is its chat's: kept under the chat's key, so that the chat shows it wherever it is opened.
-    // The key comes first: those who hear the question start find the chat by it.
-    if (!m_asked)
-        m_asked = m_ownQuestions;
+    // The key comes first: those who hear the question start find the chat by it. A new chat's key is the
+    // id it is made under, sent with its first question, so that nothing between the send and the answer's
+    // first event leaves the chat nameless (a Stop, a drop): the next question goes to the same chat.
     letGo();
+    const bool isNew = !m_id.has_value();
     m_key = m_asked->keyOf(m_id, m_key);
+    // Until it answers there, the service may not hold the chat: it is made with the question.
+    const bool unheld = m_asked->isOwnKey(m_key);
+    // Once the thread on screen may hold what the service does not (or miss what it does), a retry's place
+    // is read from the stored thread first: a position counted on screen would overwrite or repeat. A chat
+    // not yet held has no stored thread to read; the service counts the place within what it holds.
+    std::optional<QList<Message>> kept;
+    if (retry && m_id && !m_inStep && !unheld)
+        kept = base;
     Message asked;
     asked.index = base.size();
     asked.role = QStringLiteral("u");
@@ -156,7 +187,7 @@ QCoro::Task<> Conversation::send(const QString& text, std::optional<qint64> retr
 
     JSON body = JSON::object(
         {{QStringLiteral("question"), question},
-         {QStringLiteral("chat"), m_id.value_or(QString())},
+         {QStringLiteral("chat"), m_key},
          {QStringLiteral("surface"), QStringLiteral("web")},
          {QStringLiteral("stream"), true},
          {QStringLiteral("level"), level},
@@ -165,19 +196,22 @@ QCoro::Task<> Conversation::send(const QString& text, std::optional<qint64> retr
           QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).toString(Qt::ISODate)}});
     if (retry)
         body.set(QStringLiteral("retry"), JSON(std::max<qint64>(*retry, 0)));
+    if (unheld)
+        body.set(QStringLiteral("new"), true);
     if (m_roomTail)
         if (const std::optional<QString> room = m_roomTail(); room && !room->isEmpty())
             body.set(QStringLiteral("room"), *room);
 
     AskedQuestions::Question running;
     running.serial = m_asked->nextSerial();
-    running.id = m_id;
+    running.id = m_key;
     running.title = m_title;
     running.thread = base;
-    running.shownBy = this;
+    running.shownBy = {this};
     const quint64 serial = running.serial;
     m_asked->start(m_key, std::move(running));
-    return streamAnswer(std::move(body), !m_id.has_value(), serial, std::move(kept));
+    setId(m_key);
+    return streamAnswer(std::move(body), isNew, serial, std::move(kept));
 }
 
 QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
@@ -224,12 +258,16 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
         if (!event)
             break;
         AskedQuestions::Question* question = asked ? asked->running(serial) : nullptr;
+        // The service answers in the chat: it holds it.
+        if (question && question->id)
+            asked->held(*question->id);
         QString delta = readText((*event)["d"]);
         if (delta.isEmpty()) {
             last = *event;
-            // A new chat the service names while it answers is that chat from now on.
+            // A chat the service names otherwise than it was asked in (a service that makes its own ids) is
+            // that chat from now on.
             if (const std::optional<QString> id = last["chat"]["id"].string();
-                id && question && !question->id)
+                id && question && question->id != id)
                 asked->name(serial, *id);
             continue;
         }
@@ -241,8 +279,11 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
         if (!question)
             continue;
         question->live = streamed;
-        if (question->shownBy)
-            question->shownBy->growLive(streamed, delta);
+        // Copied: a conversation growing may leave the chat, which changes the list.
+        const QList<QPointer<Conversation>> showers = question->shownBy;
+        for (const QPointer<Conversation>& shower : showers)
+            if (shower)
+                shower->growLive(streamed, delta);
     }
     placed();
 
@@ -256,7 +297,7 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
     std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, failure, cancelled});
     // A question that failed while nobody was in its chat stays there, which the service may not hold it
     // in, and is said at once; one the user saw fail is theirs to ask again, not kept.
-    if (question && !question->shownBy && answer && answer->error && !cancelled) {
+    if (question && !question->seen() && answer && answer->error && !cancelled) {
         AskedQuestions::Question failed = *question;
         Message told = *answer;
         told.index = failed.thread.size();
@@ -266,8 +307,12 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
             failed.id = chatId;
         asked->keepFailed(chatId.value_or(key), std::move(failed));
     }
-    if (question && question->shownBy) {
-        question->shownBy->land(std::move(*question), std::move(answer), last, isNew);
+    if (question && question->seen()) {
+        // Every window in its chat takes its end.
+        const QList<QPointer<Conversation>> showers = question->shownBy;
+        for (const QPointer<Conversation>& shower : showers)
+            if (shower)
+                shower->land(*question, answer, last, isNew);
         co_return;
     }
     // The list of chats hears of the chat the question made or changed.
@@ -314,7 +359,7 @@ void Conversation::land(AskedQuestions::Question question, std::optional<Message
 
 AskedQuestions::Question* Conversation::shown() const {
     AskedQuestions::Question* question = m_asked && !m_key.isEmpty() ? m_asked->find(m_key) : nullptr;
-    return question && question->shownBy == this ? question : nullptr;
+    return question && question->shows(this) ? question : nullptr;
 }
 
 bool Conversation::hasTask() const {
@@ -324,8 +369,7 @@ bool Conversation::hasTask() const {
 
 void Conversation::follow(const QString& key, const AskedQuestions::Question& question) {
     m_key = key;
-    if (AskedQuestions::Question* kept = m_asked->find(key))
-        kept->shownBy = this;
+    m_asked->show(key, this);
     setId(question.id);
     setTitle(question.title);
     setMessages(question.thread);
@@ -425,6 +469,14 @@ QCoro::Task<Conversation::Opened> Conversation::open(QString id) {
         co_return Opened::failed;
     }
     applyChat((*reply)["chat"]);
+    if (m_asked) {
+        m_asked->held(id);
+        // A question asked in the chat from another window while it loaded shows here too.
+        if (const AskedQuestions::Question* kept = m_asked->find(id); kept && kept->running) {
+            const AskedQuestions::Question question = *kept;
+            follow(id, question);
+        }
+    }
     setOpening(false);
     co_return Opened::loaded;
 }

@@ -59,15 +59,17 @@ public:
     // session's writes: they land when the chat screen is gone, a failure shows as a toast, and sign-out ends
     // them. Until the conversation has them, a mark is not sent.
     void useWrites(Writes& writes);
-    // The questions it asks are kept there, by chat, beyond the conversation; else it keeps its own.
-    void useQuestions(AskedQuestions& asked) { m_asked = &asked; }
+    // The questions it asks are kept there, by chat, beyond the conversation; else it keeps its own. A
+    // question another conversation starts in the chat shown here shows here too.
+    void useQuestions(AskedQuestions& asked);
     // Whether a request runs that stop() would cancel.
     bool hasTask() const;
 
     // Sends a question unless it is blank, a request runs or a chat loads. `retry` r rebuilds the thread from
-    // its first r messages (a trailing question among them dropped) before the question joins it. With no
-    // chat named yet, the question starts the thread alone, as the service's new chat holds it. Ends once
-    // its request has (at once when nothing was sent): what pressed for it is busy till then.
+    // its first r messages (a trailing question among them dropped) before the question joins it. A new
+    // chat takes its id as the question is sent, made here and sent with it. A question running in the chat
+    // (asked from another window) is shown instead, and this one is not sent. Ends once its request has (at
+    // once when nothing was sent): what pressed for it is busy till then.
     QCoro::Task<> send(const QString& text, std::optional<qint64> retry = std::nullopt,
                        const QString& level = {}, const std::optional<About>& about = std::nullopt);
     void editAndResend(qint64 index, const QString& text);
@@ -90,6 +92,8 @@ public:
     // The key its chat's questions are kept under with the session's asked questions: the id, or a new
     // chat's own key from its first question on; empty before.
     const QString& key() const { return m_key; }
+    // The chat shown: its key, else its id; empty for a new chat not yet asked in.
+    QString chatKey() const;
     void reset();
     std::optional<FollowUp> followUp() const;
     void setSeed(const std::optional<QString>& seed);

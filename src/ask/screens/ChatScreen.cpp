@@ -65,10 +65,9 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
         arrange();
     });
     connect(m_conversation, &Conversation::messagesChanged, this, [this] { arrange(); });
-    // A new chat's first question gives it a key of its own: the words typed in its reply box while the
-    // answer comes are kept under it, and go on under the id the service names it by. The place names the
-    // chat by that key too, so that a screen made anew for it (the window brought back) shows that chat, not
-    // an empty new one.
+    // A new chat's first question gives it its id: the words typed in its reply box while the answer comes
+    // are kept under it. The place names the chat by it too, so that a screen made anew for it (the window
+    // brought back) shows that chat, not an empty new one.
     connect(m_conversation, &Conversation::busyChanged, this, [this] {
         if (m_chatId || m_conversation->id() || m_conversation->key().isEmpty())
             return;
@@ -399,24 +398,26 @@ void ChatScreen::lifecycle() {
             QTimer::singleShot(0, this, [this] { followChatId(); });
             return;
         }
-        // A new chat's own key that nothing holds any more (its question failed on screen and was not kept,
-        // the screen since made anew) names no chat there is: the place is a new chat again, said nowhere.
+        // A new chat's id the service may never have taken (its first question failed or was stopped on its
+        // way, the screen since made anew): if the service has no such chat, the place is a new chat again,
+        // said nowhere.
         AskedQuestions& asked = AskedQuestions::of(m_app);
-        if (const QString key = *m_chatId;
-            asked.isOwnKey(key) && asked.resolve(key) == key && !asked.find(key)) {
-            m_conversation->reset();
-            greet();
-            loadChips();
-            QTimer::singleShot(0, this, [this, key] { m_app.renameShown(Place::chat(key), Place::chat()); });
-            return;
-        }
-        auto open = [](QPointer<ChatScreen> self, quint64 run, QString id) -> QCoro::Task<> {
+        const QString key = *m_chatId;
+        const bool unheld = asked.isOwnKey(key) && asked.resolve(key) == key && !asked.find(key);
+        auto open = [](QPointer<ChatScreen> self, quint64 run, QString id, bool unheld) -> QCoro::Task<> {
             auto opening = self->m_conversation->open(id);
             const Conversation::Opened opened = co_await std::move(opening);
             // A run the user moved on from (another chat picked meanwhile, or another place) says nothing and
             // goes nowhere: a toast that names no chat, said over another one, would read as that one's.
             if (!self || self->m_run != run || self->m_app.place() != Place::chat(id))
                 co_return;
+            if (opened == Conversation::Opened::gone && unheld) {
+                self->m_conversation->reset();
+                self->greet();
+                self->loadChips();
+                self->m_app.renameShown(Place::chat(id), Place::chat());
+                co_return;
+            }
             if (opened == Conversation::Opened::gone) {
                 self->m_app.toasts().present(QStringLiteral("That chat is gone."), true);
             } else if (opened == Conversation::Opened::failed) {
@@ -433,7 +434,7 @@ void ChatScreen::lifecycle() {
             }
             self->m_app.followUp(Place::chat());
         };
-        open(QPointer<ChatScreen>(this), run, *m_chatId);
+        open(QPointer<ChatScreen>(this), run, key, unheld);
         return;
     }
     if (m_conversation->id() || !m_conversation->messages().isEmpty())

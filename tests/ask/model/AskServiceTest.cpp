@@ -157,21 +157,46 @@ TEST_F(AskService, AQuestionIsUnderWayUntilTheServiceHasIt) {
 }
 
 // A new chat's question stopped on its way: the next question, or the question edited in place, goes on in
-// the chat the service made of it, if it made one; the thread shown is the one the service holds.
+// the one chat its id names, made by the service with whichever question reached it first. A stopped
+// question stays in the thread shown, without an answer, whether or not the service had it.
 TEST_F(AskService, AQuestionStoppedBeforeItsChatIsNamedLeavesOneChat) {
     const QString first = QStringLiteral("Where did we leave the budget?");
+    enum class Stop {
+        atItsWords,   // its first words shown, the chat made
+        beforeEvents, // the service made the chat and stored it, but nothing of its reply came yet
+        beforeTaken,  // held back before the service took it, let go unhandled as it stops
+    };
     struct Case {
         const char* name;
-        bool taken; // the service had the question when it was stopped
-        bool edit;  // the stopped question edited in place and sent, else a second question asked
+        Stop stop;
+        bool edit; // the stopped question edited in place and sent, else a second question asked
         QStringList stored;
+        QStringList shown;
     };
     const QString second = QStringLiteral("And the plan?");
     const QString edited = QStringLiteral("Where did we leave the plan?");
     const Case cases[] = {
-        {"stopped as its answer came, then a second question", true, false, {first, second}},
-        {"stopped as its answer came, then edited in place", true, true, {edited}},
-        {"stopped before the service took it, then a second question", false, false, {second}},
+        {"stopped as its answer came, then a second question",
+         Stop::atItsWords,
+         false,
+         {first, second},
+         {first, second}},
+        {"stopped as its answer came, then edited in place", Stop::atItsWords, true, {edited}, {edited}},
+        {"stopped before any word of its reply, then a second question",
+         Stop::beforeEvents,
+         false,
+         {first, second},
+         {first, second}},
+        {"stopped before any word of its reply, then edited in place",
+         Stop::beforeEvents,
+         true,
+         {edited},
+         {edited}},
+        {"stopped before the service took it, then a second question",
+         Stop::beforeTaken,
+         false,
+         {second},
+         {first, second}},
     };
     const auto chats = [&] { return app->database().query("SELECT id FROM chats")->size(); };
     for (const Case& c : cases) {
@@ -179,15 +204,29 @@ TEST_F(AskService, AQuestionStoppedBeforeItsChatIsNamedLeavesOneChat) {
         Conversation chat;
         chat.useWrites(writes);
         const std::size_t before = chats();
-        if (!c.taken)
-            app->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+        if (c.stop != Stop::atItsWords)
+            app->faults().add(service::Fault{"POST",
+                                             "/api/ask",
+                                             c.stop == Stop::beforeTaken ? service::Fault::Kind::late
+                                                                         : service::Fault::Kind::stall,
+                                             500,
+                                             {},
+                                             -1,
+                                             1});
         const int abandoned = app->faults().abandoned();
         chat.send(first);
-        // Taken: its first words shown, the chat made. Else held back, then let go unhandled as it stops.
-        ASSERT_TRUE(spinUntil([&] { return c.taken ? chat.live().has_value() : app->faults().held() == 1; }));
+        ASSERT_TRUE(spinUntil([&] {
+            return c.stop == Stop::atItsWords ? chat.live().has_value() : app->faults().held() == 1;
+        }));
+        if (c.stop == Stop::beforeEvents) {
+            EXPECT_EQ(chats(), before + 1) << "the service has not made the chat yet";
+        }
         chat.stop();
         ASSERT_TRUE(spinUntil([&] { return !chat.busy(); }, 20000));
-        ASSERT_TRUE(spinUntil([&] { return c.taken || app->faults().abandoned() == abandoned + 1; }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return c.stop == Stop::atItsWords || app->faults().abandoned() == abandoned + 1; }));
+        ASSERT_TRUE(chat.id());
+        EXPECT_EQ(chat.messages().size(), c.stop == Stop::atItsWords ? 2 : 1);
         if (c.edit)
             chat.editAndResend(0, edited);
         else
@@ -205,10 +244,13 @@ TEST_F(AskService, AQuestionStoppedBeforeItsChatIsNamedLeavesOneChat) {
                     texts << message.text;
             return texts.join(QStringLiteral(" | ")).toStdString();
         };
-        const std::string expected = c.stored.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(questions(stored), expected);
-        EXPECT_EQ(questions(chat), expected);
-        EXPECT_EQ(chat.messages().size(), stored.messages().size());
+        EXPECT_EQ(questions(stored), c.stored.join(QStringLiteral(" | ")).toStdString());
+        EXPECT_EQ(questions(chat), c.shown.join(QStringLiteral(" | ")).toStdString());
+        // The answer the service stored for a question stopped before it came is not shown until the chat is
+        // opened again.
+        if (c.stop == Stop::atItsWords) {
+            EXPECT_EQ(chat.messages().size(), stored.messages().size());
+        }
     }
 }
 
@@ -341,15 +383,22 @@ TEST_F(AskService, ARetryOrAMarkAfterARefusedQuestionLandsWhereTheServiceHoldsIt
     ASSERT_TRUE(retried(chat, [&] { chat.editAndResend(0, QStringLiteral("One again")); }));
     EXPECT_EQ(storedQuestions(chat), "One again|-");
 
-    // A new chat whose first question was refused: the chat, on screen as at the service, begins at the
-    // second.
+    // A new chat whose first question was refused: the service makes the chat with the second, under the
+    // id the first was sent with; the refused one stays on screen with its error, to be asked again.
     Conversation fresh;
     refuseOnce();
     ASSERT_TRUE(ask(fresh, QStringLiteral("First")));
+    const std::optional<QString> named = fresh.id();
+    ASSERT_TRUE(named);
     ASSERT_TRUE(ask(fresh, QStringLiteral("Second")));
-    ASSERT_EQ(fresh.messages().size(), 2);
-    ASSERT_TRUE(retried(fresh, [&] { fresh.regenerate(1, QString()); }));
+    EXPECT_EQ(fresh.id(), named);
+    ASSERT_EQ(fresh.messages().size(), 4);
+    EXPECT_TRUE(fresh.messages()[1].error);
     EXPECT_EQ(storedQuestions(fresh), "Second|-");
+    ASSERT_TRUE(retried(fresh, [&] { fresh.regenerate(3, QString()); }));
+    EXPECT_EQ(storedQuestions(fresh), "Second|-");
+    ASSERT_TRUE(retried(fresh, [&] { fresh.editAndResend(0, QStringLiteral("First again")); }));
+    EXPECT_EQ(storedQuestions(fresh), "First again|-");
 }
 
 TEST_F(AskService, NumbersBeyondRangeAreClampedNotCast) {

@@ -76,7 +76,7 @@ struct StreamCase {
     QStringList allLives;        // every text live may show, in order; it ends at the last
     std::optional<QString> text; // the answer's text; none: no answer
     bool error = false;
-    std::optional<QString> id;
+    std::optional<QString> id; // the chat the service names; none: the id the question was sent with
     QString title;
     int changes = 0;
     QStringList choices = {};
@@ -171,7 +171,7 @@ TEST_F(ConversationTest, StreamsAndFoldsTheLastEvent) {
          {},
          "",
          1},
-        {"stop keeps the streamed text; a new chat without id is told twice",
+        {"stop keeps the streamed text; a new chat is told once, named from its send on",
          {"data: {\"d\":\"Par\"}\n", "data: {\"d\":\"tial\"}\n", "data: {\"done\":true,\"text\":\"late\"}\n"},
          false,
          true,
@@ -180,7 +180,7 @@ TEST_F(ConversationTest, StreamsAndFoldsTheLastEvent) {
          false,
          {},
          "",
-         2},
+         1},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +234,10 @@ TEST_F(ConversationTest, StreamsAndFoldsTheLastEvent) {
             EXPECT_EQ(messages[1].choices, c.choices);
             EXPECT_EQ(messages[1].card.has_value(), c.card);
         }
-        EXPECT_EQ(conversation.id(), c.id);
+        // A new chat is named as its question is sent: the service takes that name.
+        const JSON sent = bodyOf(*service.last("POST", "/api/ask"));
+        EXPECT_EQ(sent["new"], JSON(true));
+        EXPECT_EQ(conversation.id(), c.id.value_or(sent["chat"].text()));
         EXPECT_EQ(conversation.title(), c.title);
         EXPECT_EQ(changes, c.changes);
     }
@@ -294,7 +297,12 @@ TEST_F(ConversationTest, TheRequestBody) {
     EXPECT_FALSE(request->header("x-nolvar-space"));
     const JSON body = bodyOf(*request);
     EXPECT_EQ(body["question"], JSON("hello"));
-    EXPECT_EQ(body["chat"], JSON(""));
+    // A new chat's id, made here and held from the send on; "new" lets the service make the chat under it.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"))
+                    .match(body["chat"].text())
+                    .hasMatch())
+        << body["chat"].text().toStdString();
+    EXPECT_EQ(body["new"], JSON(true));
     EXPECT_EQ(body["surface"], JSON("web"));
     EXPECT_EQ(body["stream"], JSON(true));
     EXPECT_EQ(body["level"], JSON("deep"));
@@ -316,6 +324,8 @@ TEST_F(ConversationTest, TheRequestBody) {
     ASSERT_TRUE(finished());
     const JSON next = bodyOf(*service.last("POST", "/api/ask"));
     EXPECT_EQ(next["chat"], JSON("c 1/x"));
+    // The service answered in it: it holds the chat.
+    EXPECT_FALSE(next.objectValue().contains("new"));
     EXPECT_EQ(next["question"].text(), QString(2000, QLatin1Char('a')));
     EXPECT_FALSE(next.objectValue().contains("room"));
     EXPECT_EQ(changes, before);
@@ -465,7 +475,7 @@ TEST_F(ConversationTest, TheEndOfARequestFromAnEarlierThreadTouchesNothing) {
     spinUntil([] { return false; }, 900);
     EXPECT_TRUE(conversation.busy());
     EXPECT_TRUE(conversation.hasTask());
-    EXPECT_FALSE(conversation.id());
+    EXPECT_NE(conversation.id(), std::optional<QString>(QStringLiteral("old")));
     ASSERT_EQ(conversation.messages().size(), 1);
     EXPECT_EQ(conversation.messages()[0].text, "second");
     ASSERT_TRUE(finished());

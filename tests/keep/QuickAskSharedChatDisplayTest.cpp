@@ -1,0 +1,192 @@
+// Quick ask's panel and the main window on the same chat, under Xvfb against nolvar-service, typed and
+// clicked through the window system: "Open in window" keeps the words already typed in the window's box for
+// that chat and puts the panel's after them; the chat has one running question, shown with Stop in whichever
+// window shows the chat, which either window's Stop ends and whose end both take; and a new chat's "Open in
+// window" works from its first question's send, before any word of its answer.
+
+#include "ask/composer/CircleButton.h"
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/Conversation.h"
+#include "ask/screens/ChatScreen.h"
+#include "ask/screens/ChatThread.h"
+#include "design/IconButton.h"
+#include "keep/PanelController.h"
+#include "keep/PanelView.h"
+#include "keep/QuickAsk.h"
+#include "service/Faults.h"
+#include "support/MainWindowFixture.h"
+#include "support/Xdotool.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace nolvar;
+using namespace nolvar::test;
+
+class QuickAskSharedChatDisplay : public ServiceWindowFixture {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        Start start;
+        start.activate = false;
+        startApp(start);
+        if (!hasXdotool())
+            GTEST_SKIP() << "xdotool types and clicks";
+        quick().start(app->model(), [this] { app->openMain(); });
+        ASSERT_TRUE(spinUntil([&] { return app->model().me().has_value(); }));
+        panel = dynamic_cast<PanelController*>(&quick().panel());
+        ASSERT_TRUE(panel);
+    }
+
+    QuickAsk& quick() { return engines->quickAsk(); }
+    Conversation& panelChat() { return quick().conversation(); }
+    ChatScreen* window() const { return shownScreen<ChatScreen>(); }
+
+    // The panel shown anew, its box with the keys.
+    void showPanel() {
+        quick().show();
+        ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel->panel(), patientMs));
+    }
+    // A chat made by a question answered in the panel; its id.
+    QString answeredChat(const QString& question) {
+        showPanel();
+        panelChat().send(question);
+        EXPECT_TRUE(
+            spinUntil([&] { return !panelChat().busy() && panelChat().messages().size() == 2; }, 20000));
+        return panelChat().id().value_or(QString());
+    }
+    // Words typed in the panel's box; the box is found anew each time, as the panel builds it again when
+    // its chat changes.
+    void typeInPanel(const QString& words) {
+        const auto box = [&] { return panel->isVisible() ? panel->view()->composer() : nullptr; };
+        ASSERT_TRUE(settled([&] { return reinterpret_cast<quintptr>(box()); }));
+        ASSERT_TRUE(spinUntil([&] { return box() && box()->messageField()->hasFocus(); }));
+        ASSERT_TRUE(runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("5"), words}));
+        ASSERT_TRUE(spinUntil([&] { return box() && box()->field().text == words; }))
+            << (box() ? box()->field().text.toStdString() : "no box");
+    }
+    // The chat shown in the main window, once loaded.
+    void openInMain(const QString& id) {
+        app->openMain();
+        app->model().setPlace(Place::chat(id));
+        ASSERT_TRUE(spinUntil([&] {
+            return window() && window()->isVisible() && window()->conversation().id() == id &&
+                   !window()->conversation().opening();
+        }));
+    }
+    void typeInWindow(const QString& words) {
+        Composer* box = window()->composer();
+        clickThroughServer(box->messageField());
+        ASSERT_TRUE(spinUntil([&] { return box->messageField()->hasFocus(); }));
+        ASSERT_TRUE(runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("5"), words}));
+        ASSERT_TRUE(spinUntil([&] { return box->field().text == words; })) << box->field().text.toStdString();
+    }
+    std::string stored(const QString& chat) {
+        return query("SELECT count(*) FROM chat_messages WHERE chat = '" + chat.toStdString() + "'");
+    }
+    // Shows the running question with Stop, its box refusing another.
+    static bool showsRunning(const Conversation& chat, const QString& question) {
+        return chat.busy() && chat.hasTask() && !chat.messages().isEmpty() &&
+               chat.messages().last().text == question;
+    }
+
+    PanelController* panel = nullptr;
+};
+
+// The words typed in the window's box for a chat stay when the panel opens that chat there with words of
+// its own: the window's first, then the panel's.
+TEST_F(QuickAskSharedChatDisplay, OpenInWindowJoinsThePanelsWordsToTheWindowsOwn) {
+    const QString chat = answeredChat(QStringLiteral("What is on for Friday?"));
+    ASSERT_FALSE(chat.isEmpty());
+    openInMain(chat);
+    typeInWindow(QStringLiteral("Ask Ada about"));
+
+    showPanel();
+    ASSERT_EQ(await(panelChat().open(chat)), std::optional(Conversation::Opened::loaded));
+    typeInPanel(QStringLiteral("the deck"));
+    clickThroughServer(panel->view()->openButton());
+    ASSERT_TRUE(spinUntil([&] { return window() && window()->conversation().id() == chat; }));
+    EXPECT_TRUE(spinUntil([&] { return window()->composer()->field().text == "Ask Ada about the deck"; }))
+        << "the window's box holds \"" << window()->composer()->field().text.toStdString() << "\"";
+}
+
+// One question runs in a chat at a time, shown in both windows on it. The window opening the panel's chat
+// while its answer is held shows it with Stop, whose press ends it in the panel too. A question asked in the
+// window shows in the panel on that chat, which asks nothing more meanwhile, and its end lands in both.
+TEST_F(QuickAskSharedChatDisplay, AChatsRunningQuestionIsOneAndShownInBothWindows) {
+    const QString chat = answeredChat(QStringLiteral("Who sends the deck?"));
+    ASSERT_FALSE(chat.isEmpty());
+    const QString fromPanel = QStringLiteral("And the slides?");
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    panelChat().send(fromPanel);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    openInMain(chat);
+    EXPECT_TRUE(spinUntil([&] { return showsRunning(window()->conversation(), fromPanel); }))
+        << "the window does not show the running question";
+    EXPECT_TRUE(showsRunning(panelChat(), fromPanel)) << "the panel let go of its question";
+    ChatThread* thread = window()->thread();
+    ASSERT_TRUE(spinUntil([&] { return thread->composer()->sendButton()->accessibleName() == "Stop"; }));
+    const int abandoned = service->faults().abandoned();
+    clickThroughServer(thread->composer()->sendButton());
+    ASSERT_TRUE(spinUntil([&] { return service->faults().abandoned() > abandoned; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !window()->conversation().busy() && !panelChat().busy(); }, 10000))
+        << "Stop left " << (panelChat().busy() ? "the panel" : "the window") << " busy";
+    EXPECT_FALSE(panelChat().hasTask());
+    EXPECT_TRUE(panel->view()->newChatButton()->isEnabled());
+    EXPECT_EQ(stored(chat), "2");
+
+    // Asked in the window: the panel on the chat shows it and asks nothing else until it ends.
+    const QString fromWindow = QStringLiteral("Who reads it?");
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    typeInWindow(fromWindow);
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return showsRunning(panelChat(), fromWindow); }))
+        << "the panel on the chat does not show the question asked in the window";
+    panelChat().send(QStringLiteral("Meanwhile?"));
+    EXPECT_TRUE(showsRunning(panelChat(), fromWindow)) << "a second question ran in the chat";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !window()->conversation().busy() && !panelChat().busy() &&
+                   window()->conversation().messages().size() == 5 && panelChat().messages().size() == 5;
+        },
+        20000))
+        << "the answer did not land in both windows";
+    EXPECT_TRUE(window()->conversation().messages().last().text.contains(fromWindow));
+    EXPECT_EQ(panelChat().messages().last().text, window()->conversation().messages().last().text);
+    EXPECT_EQ(stored(chat), "4");
+    EXPECT_EQ(query("SELECT count(*) FROM chat_messages WHERE message LIKE '%Meanwhile%'"), "0");
+}
+
+// A new chat's first question has its chat from the send on: "Open in window" takes it there before any
+// word of its answer, and the window shows it running and takes its end.
+TEST_F(QuickAskSharedChatDisplay, OpenInWindowTakesANewChatBeforeItsFirstWord) {
+    showPanel();
+    ASSERT_TRUE(panelChat().messages().isEmpty());
+    const QString question = QStringLiteral("Where is the plan?");
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::late, 500, {}, -1, 1});
+    typeInPanel(question);
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    const std::optional<QString> chat = panelChat().id();
+    ASSERT_TRUE(chat) << "the new chat has no id at its send";
+    ASSERT_TRUE(spinUntil([&] { return panel->view()->openButton()->isEnabled(); }))
+        << "Open in window waits for the first word";
+    clickThroughServer(panel->view()->openButton());
+    ASSERT_TRUE(spinUntil([&] { return window() && window()->conversation().id() == chat; }));
+    EXPECT_TRUE(spinUntil([&] { return showsRunning(window()->conversation(), question); }))
+        << "the window does not show the running question";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !window()->conversation().busy() && window()->conversation().messages().size() == 2; },
+        20000));
+    EXPECT_EQ(stored(*chat), "2");
+    EXPECT_EQ(app->model().place(), Place::chat(*chat));
+}
