@@ -421,8 +421,12 @@ void MainWindow::open() {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    if (!m_root)
+    if (!m_root) {
         buildContent();
+        // Closed and opened again while a Quit waits: the content made anew takes no typing either.
+        if (m_app.quitWaits())
+            QTimer::singleShot(0, this, &MainWindow::showQuitWait);
+    }
     QMainWindow::showEvent(event);
 }
 

@@ -236,9 +236,9 @@ TEST_F(QuitWaitDisplay, TheSessionsEndDuringAQuitsWaitKeepsItsBound) {
     EXPECT_EQ(catcher.quits, 1) << "the user's Quit ended the app again";
 }
 
-// The tray's Quit with the window closed and the title's save slow: the window comes forward with the wait,
-// and the app ends once the title is stored. Refused, the app stays, the refusal naming the title and saying
-// the app did not quit.
+// The tray's Quit with the window closed and the title's save slow: the window comes forward with the wait
+// (and shows it again when closed and opened), and the app ends once the title is stored. Refused, the app
+// stays, the refusal naming the title and saying the app did not quit.
 TEST_F(QuitWaitDisplay, TheTraysQuitWithTheWindowClosedShowsTheWait) {
     QuitCatcher catcher;
     QString atQuit;
@@ -263,6 +263,14 @@ TEST_F(QuitWaitDisplay, TheTraysQuitWithTheWindowClosedShowsTheWait) {
             EXPECT_TRUE(spinUntil([&] { return window->isVisible() && waitShown(); }, 10000))
                 << "the wait is not shown";
             EXPECT_EQ(catcher.quits, quits);
+            if (!refused) {
+                // Closed and opened again, the window still shows the wait.
+                keys->close();
+                EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+                app->openMain();
+                EXPECT_TRUE(spinUntil([&] { return window->isVisible() && waitShown(); }, 10000))
+                    << "the window opened again takes typing while the Quit waits";
+            }
             service->faults().release();
             spinUntil(
                 [&] { return catcher.quits > quits || said(QStringLiteral("Nolvar didn't quit"), false); },
