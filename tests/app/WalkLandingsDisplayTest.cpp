@@ -328,15 +328,16 @@ TEST_F(WalkLandings, TheSeancesMoreMenuClosesAtTheFirstEscape) {
     IconButton* more = seance->moreButton();
     tabInto(more);
     press(Qt::Key_Return);
-    QPointer<QMenu> menu = openedMenu();
-    ASSERT_TRUE(menu) << "no menu";
-    ASSERT_TRUE(spinUntil([&] { return menu && menu->activeAction(); }));
+    QPointer<QMenu> menu = seance->moreMenu();
+    ASSERT_TRUE(spinUntil([&] { return menu && menu->isVisible() && menu->activeAction(); }))
+        << "the menu did not open on an item";
     QAction* first = menu->activeAction();
     EXPECT_EQ(first->text().toStdString(), "Export");
     // A submenu opened with its item shows at once.
     QTest::qWait(400);
     ASSERT_TRUE(first->menu());
     EXPECT_FALSE(first->menu()->isVisible()) << "Export's own menu opened unasked";
+    EXPECT_EQ(QApplication::activePopupWidget(), menu.data()) << "the keys are in another popup";
     press(Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !menu || !menu->isVisible(); }, 5000))
         << "one Escape left the menu open";
