@@ -4,11 +4,12 @@
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -30,11 +31,13 @@ bool pressKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
-// The control a press on `widget` presses: the nearest button or field it is part of, up to the first
-// control that takes the keys. A list or a page presses no one thing: its presses hold nothing.
+// The control a press on `widget` presses, when it is one a change holds by itself: a labelled button or a
+// one-line field, found from the part pressed up to the first control that takes the keys. A list, a page,
+// a tick or a switch is no such control: a second press of a switch asks for the other state, which is a
+// change of its own (the same change asked for twice is not sent twice wherever it comes from).
 QWidget* pressedControl(QWidget* widget) {
     for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
-        if (qobject_cast<QAbstractButton*>(up) || isField(up))
+        if (qobject_cast<MButton*>(up) || isField(up))
             return up;
         if (up->focusPolicy() != Qt::NoFocus)
             return nullptr;
@@ -53,39 +56,38 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::MouseButtonDblClick;
+        // A click reaches its window first: taken there, Qt neither gives the keys for it to the page around
+        // a busy (disabled) button nor hands it on.
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            QWidget* top = mouse ? widgetOf(window) : nullptr;
+            return top && busyAt(top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        }
         if (!watched->isWidgetType())
             return false;
-        QWidget* target = nullptr;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            target = static_cast<QWidget*>(watched);
-            break;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
+        auto* target = static_cast<QWidget*>(watched);
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             if (!pressKey(event))
                 return false;
-            target = static_cast<QWidget*>(watched);
             // Typing goes on in a busy field: only its Return is held.
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && isField(pressedControl(target)))
                 return false;
-            break;
-        default:
+        } else if (!mouse) {
             return false;
         }
-        for (QWidget* up = target; up && !up->isWindow(); up = up->parentWidget())
-            if (PressBusy::isBusy(up))
-                return true;
+        if (busyAt(target))
+            return true;
         // A button acts as it is let go: what a pointer's press does (the keys leaving a field, which saves
         // it) is no press of the control under it. Only the first delivery of a press counts: the same event
         // passed up to a parent is not another press.
         const auto* input = static_cast<const QInputEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress ||
-            (event == m_seen && event->type() == m_seenType && input->timestamp() == m_seenAt))
+        if (type == QEvent::MouseButtonPress ||
+            (event == m_seen && type == m_seenType && input->timestamp() == m_seenAt))
             return false;
         m_seen = event;
-        m_seenType = event->type();
+        m_seenType = type;
         m_seenAt = input->timestamp();
         pressing = pressedControl(target);
         if (pressing)
@@ -98,6 +100,20 @@ protected:
     }
 
 private:
+    static QWidget* widgetOf(const QWindow* window) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return top;
+        return nullptr;
+    }
+    // Whether `widget` is a busy control or a part of one.
+    static bool busyAt(QWidget* widget) {
+        for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget())
+            if (PressBusy::isBusy(up))
+                return true;
+        return false;
+    }
+
     // The press seen last, to know it again as Qt passes it up to a parent.
     const QEvent* m_seen = nullptr;
     QEvent::Type m_seenType = QEvent::None;

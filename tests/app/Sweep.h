@@ -29,10 +29,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -93,6 +96,54 @@ inline std::string sweepCaseName(const ::testing::TestParamInfo<SweepCase>& info
     }
     return name;
 }
+
+// The press a step made last (a button let go, Return, Enter or Space), to make it again as an impatient
+// person does: through the window, on the same control, if it is still there to be pressed.
+class LastPress : public QObject {
+public:
+    LastPress() { qApp->installEventFilter(this); }
+
+    void forget() { m_control = nullptr; }
+    // Presses again what was pressed last; false when nothing was, or it is gone from the screen.
+    bool again() {
+        QWidget* control = m_control;
+        if (!control || !control->isVisible() || !control->window()->windowHandle())
+            return false;
+        QWindow* window = control->window()->windowHandle();
+        if (m_key != Qt::Key_unknown)
+            QTest::keyClick(window, m_key);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, {}, control->mapTo(control->window(), m_at));
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() && !m_inMouse) {
+            auto* widget = static_cast<QWidget*>(watched);
+            m_control = widget;
+            m_at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            m_key = Qt::Key_unknown;
+            // Qt passes the same release up to the parents: the first receiver was pressed.
+            m_inMouse = true;
+            QMetaObject::invokeMethod(
+                this, [this] { m_inMouse = false; }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                m_control = QApplication::focusWidget();
+                m_key = Qt::Key(key);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_control;
+    QPoint m_at;
+    Qt::Key m_key = Qt::Key_unknown;
+    bool m_inMouse = false;
+};
 
 class Sweep : public ServiceWindowFixture, public ::testing::WithParamInterface<SweepCase> {
 public:
@@ -305,8 +356,18 @@ public:
         }
         clearToasts();
 
-        // 2. Again: it goes through, once.
+        // 2. Again, the service slow and the last press made twice, 80 ms apart, as an impatient person
+        // does: it goes through, once.
+        const int takenAgain = faults().taken();
+        faults().add(service::Fault{c.method, c.path, service::Fault::Kind::late, 500, {}, 700, 2});
+        LastPress last;
         ASSERT_TRUE(changeOf(1));
+        QTest::qWait(80);
+        const bool pressedTwice = last.again();
+        std::cout << "[twice] " << c.name << " (" << c.method << " " << c.path << "): "
+                  << (pressedTwice ? "pressed again" : "nothing left to press again") << std::endl;
+        ASSERT_TRUE(spinUntil([&] { return faults().taken() > takenAgain; }, 10000))
+            << c.method << " " << c.path << " was never sent";
         ASSERT_TRUE(spinUntil([&] { return c.held(*this) != before; }, 10000))
             << "the second try changed nothing: " << c.held(*this).toStdString();
         EXPECT_TRUE(spinUntil([&] { return c.shown(*this) == c.held(*this); }, 10000))
@@ -315,6 +376,12 @@ public:
         if (c.records) {
             EXPECT_EQ(c.records(*this), 1) << "the second try made more than one record";
         }
+        // A second request would have come while the first was held.
+        settle();
+        EXPECT_EQ(faults().taken() - takenAgain, 1)
+            << "pressed twice" << (pressedTwice ? "" : " (the second press found nothing to press)") << ", "
+            << c.method << " " << c.path << " was sent " << faults().taken() - takenAgain << " times";
+        faults().clear();
         EXPECT_FALSE(anyDangerToast()) << toastTexts().toStdString();
         clearToasts();
 

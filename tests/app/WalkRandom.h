@@ -1312,6 +1312,7 @@ protected:
         std::cout << "  task \"" << typedTask.toStdString() << "\"" << (add ? ", added" : "") << std::endl;
         if (add) {
             QTest::keyClick(keys, Qt::Key_Return);
+            pressAgain(rng, [&] { QTest::keyClick(keys, Qt::Key_Return); });
             // Its add may still be under way when the user comes back: it is checked once all have ended.
             addedTasks.insert(std::exchange(typedTask, QString()), taskRefusals);
         }
@@ -1382,8 +1383,9 @@ protected:
                                  : "left open")
                   << std::endl;
         if (how == 0) {
-            MButton* add = form()->saveButton();
+            QPointer<MButton> add = form()->saveButton();
             click(add);
+            pressAgain(rng, [&] { clickThroughWindow(add); });
             checkKeysAfterPress(add, "Add");
             addedPeople.insert(typedPerson, personRefusals);
             // The form goes once the person is stored; refused, it stays with what was typed.
@@ -1481,6 +1483,26 @@ protected:
     int entryCount() {
         const auto rows = service->database().query("SELECT COUNT(*) FROM brain");
         return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // The press just made, made again once or twice more, up to 150 ms apart, now and then, as an impatient
+    // user does: still one press, one record.
+    void pressAgain(std::mt19937_64& rng, const std::function<void()>& press) {
+        const int more = rng() % 4 == 0 ? 1 + int(rng() % 2) : 0;
+        if (more > 0)
+            std::cout << "  pressed " << more + 1 << " times" << std::endl;
+        for (int i = 0; i < more; ++i) {
+            QTest::qWait(int(rng() % 150));
+            press();
+        }
+    }
+
+    // A click through the window on the middle of `control`, wherever the window shows it, while it is shown
+    // (busy or not: a user's second click does not wait for it to be ready).
+    void clickThroughWindow(QWidget* control) {
+        if (control && control->isVisible() && control->window()->windowHandle() == keys)
+            QTest::mouseClick(keys, Qt::LeftButton, {},
+                              keys->mapFromGlobal(control->mapToGlobal(control->rect().center())));
     }
 
     // Keep in the Brain, with a click or now and then a double click where a click would do: one entry.
@@ -1915,14 +1937,14 @@ protected:
         const bool done = rng() % 3 != 0;
         const bool byKeys = rng() % 2;
         if (which == 0)
-            shareChat(done);
+            shareChat(rng, done);
         else if (which == 1)
-            newWorkspace(done, byKeys);
+            newWorkspace(rng, done, byKeys);
         else
-            newEvent(done);
+            newEvent(rng, done);
     }
 
-    void shareChat(bool make) {
+    void shareChat(std::mt19937_64& rng, bool make) {
         ChatScreen* screen = chatScreen();
         if (!screen || screen->showsHome() || !screen->thread() || !screen->conversation().id())
             return;
@@ -1946,8 +1968,9 @@ protected:
             return;
         }
         shares.insert(chat, {refusalsOf(QStringLiteral("/api/chats/") + chat), saidCount});
-        MButton* save = form->saveButton();
+        QPointer<MButton> save = form->saveButton();
         click(save);
+        pressAgain(rng, [&] { clickThroughWindow(save); });
         checkKeysAfterPress(save, QStringLiteral("Make a link"));
         // Made, the link shows; the user closes the dialog.
         spinUntil([&] { return !form || !form->isBusy(); }, 8000);
@@ -1955,7 +1978,7 @@ protected:
             QTest::keyClick(keys, Qt::Key_Escape);
     }
 
-    void newWorkspace(bool create, bool byKeys) {
+    void newWorkspace(std::mt19937_64& rng, bool create, bool byKeys) {
         click(rail()->workspaceSwitch());
         QMenu* menu = openedMenu(3000);
         if (!menu)
@@ -1980,10 +2003,14 @@ protected:
         const QString before = spaceShown();
         if (create) {
             spaces.insert(name, {refusals, saidCount});
-            if (byKeys)
+            if (byKeys) {
                 QTest::keyClick(keys, Qt::Key_Return);
-            else
-                click(form->createButton());
+                pressAgain(rng, [&] { QTest::keyClick(keys, Qt::Key_Return); });
+            } else {
+                QPointer<QWidget> create = form->createButton();
+                click(create);
+                pressAgain(rng, [&] { clickThroughWindow(create); });
+            }
         } else if (byKeys) {
             QTest::keyClick(keys, Qt::Key_Escape);
         } else {
@@ -2001,7 +2028,7 @@ protected:
         knownAtPick = knownChats;
     }
 
-    void newEvent(bool save) {
+    void newEvent(std::mt19937_64& rng, bool save) {
         openFromSidebar(QStringLiteral("Calendar"));
         lastPick = QStringLiteral("place");
         QPointer<CalendarScreen> screen;
@@ -2031,9 +2058,11 @@ protected:
         const int refusals = refusalsOf(QStringLiteral("/api/events"));
         if (save) {
             events.insert(title, {refusals, saidCount});
-            MButton* button = form()->saveButton();
+            QPointer<MButton> button = form()->saveButton();
+            const QString label = button->text();
             click(button);
-            checkKeysAfterPress(button, button->text());
+            pressAgain(rng, [&] { clickThroughWindow(button); });
+            checkKeysAfterPress(button, label);
         } else {
             click(form()->cancelButton());
         }

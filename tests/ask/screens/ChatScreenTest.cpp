@@ -24,6 +24,7 @@
 #include "ask/views/ReceiptView.h"
 #include "ask/views/ShareAsk.h"
 #include "ask/views/SourcePill.h"
+#include "client/API.h"
 #include "client/TokenStore.h"
 #include "design/Appearance.h"
 #include "design/ButtonKeys.h"
@@ -52,6 +53,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +63,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -764,6 +768,14 @@ TEST_F(ChatScreenTest, ReturnPressesTheCardsFocusedButton) {
         } else if (!*c.sent) {
             EXPECT_TRUE(field && !field->isVisible());
         }
+        // The decision has its answer before the next card asks the same: one still under way would take
+        // the next one's place.
+        EXPECT_TRUE(spinUntil([&] {
+            const auto replies = API::sharedSession().findChildren<QNetworkReply*>();
+            return std::none_of(replies.begin(), replies.end(),
+                                [](QNetworkReply* reply) { return reply->isRunning(); });
+        }));
+        QTest::qWait(50);
     }
 }
 
