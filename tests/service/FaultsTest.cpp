@@ -80,6 +80,13 @@ TEST(Faults, ReadsAListOfFaults) {
     EXPECT_EQ((*lateRefusals)[1].kind, Fault::Kind::drop);
     EXPECT_EQ((*lateRefusals)[1].delayMs, 500);
 
+    // A stalled reply: handled at once, its reply held for the delay.
+    const auto stalled =
+        Fault::parseList(R"([{"method":"POST","path":"/api/ask","stall":true,"delay":1500}])", error);
+    ASSERT_TRUE(stalled) << error;
+    EXPECT_EQ((*stalled)[0].kind, Fault::Kind::stall);
+    EXPECT_EQ((*stalled)[0].delayMs, 1500);
+
     // A random mix is read only where it is asked for.
     std::optional<RandomFaults> random;
     ASSERT_TRUE(Fault::parseList(
@@ -106,7 +113,9 @@ TEST(Faults, ReadsAListOfFaults) {
           R"([{"method":"GET","path":"/api/me","status":200}])",
           R"([{"method":"GET","path":"/api/me","delay":-5}])",
           R"([{"method":"GET","path":"/api/me","delay":"soon"}])",
-          R"([{"method":"GET","path":"/api/me","drop":true,"times":0}])"}) {
+          R"([{"method":"GET","path":"/api/me","drop":true,"times":0}])",
+          R"([{"method":"GET","path":"/api/me","stall":true}])",
+          R"([{"method":"GET","path":"/api/me","stall":true,"status":500,"delay":10}])"}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(Fault::parseList(bad, error));
