@@ -2,6 +2,7 @@
 
 #include "design/KeysLanding.h"
 #include "design/MenuAnchor.h"
+#include "design/PressBusy.h"
 
 #include <QAbstractButton>
 
@@ -36,6 +37,9 @@ QAccessible::State ButtonAccessible::state() const {
         state.pressed = true;
     if (KeysLanding::claimant() == widget())
         state.focused = true;
+    // Waiting for what its press asked: heard as busy, not only as unavailable.
+    if (PressBusy::isBusy(widget()))
+        state.busy = true;
     MenuAnchor::addState(widget(), state);
     return state;
 }

@@ -236,6 +236,7 @@ public:
             state.expandable = its.expandable;
             state.collapsed = its.collapsed;
             state.hasPopup = its.hasPopup;
+            state.busy = its.busy;
         }
         state.disabled = true;
         return state;

@@ -2,6 +2,7 @@
 
 #include "design/Appearance.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/ShadowToken.h"
 
 #include <QAccessibleWidget>
@@ -27,6 +28,7 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = button()->isChecked();
+        s.busy = PressBusy::isBusy(widget());
         return s;
     }
     QString text(QAccessible::Text t) const override {

@@ -4,6 +4,7 @@
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -167,6 +168,13 @@ void PressBusy::set(QWidget* control, bool busy) {
         if (by && by != control && !control->isAncestorOf(by) && by->hasFocus() && control->isVisible() &&
             control->isEnabled() && by->window() == control->window())
             control->setFocus(Qt::TabFocusReason);
+    }
+    // A reader hears it busy, and hears it again when it is done.
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.busy = true;
+        QAccessibleStateChangeEvent event(control, changed);
+        QAccessible::updateAccessibility(&event);
     }
     if (auto* button = qobject_cast<MButton*>(control)) {
         button->setLoading(busy);

@@ -1,7 +1,7 @@
 // What a screen reader is told of what happened, read over the accessibility bus (AT-SPI) from another thread
 // as a reader reads it while keys go in through the window: an answer coming and done, the "@" list's
 // suggestion and the box it gives back, labels set again unchanged not told again, a word removed, a note
-// kept in the Brain, and a calendar switch waiting for its change.
+// kept in the Brain, a calendar switch waiting for its change, and a button busy with its press.
 
 #include "app/Walk.h"
 #include "ask/composer/CircleButton.h"
@@ -15,6 +15,8 @@
 #include "design/RailRow.h"
 #include "design/Spoken.h"
 #include "integrations/CalendarList.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "settings/SettingsScreen.h"
 #include "support/AccessibilityBus.h"
 #include "support/ReaderThread.h"
@@ -376,6 +378,37 @@ TEST_F(ReaderHearsOutcomes, ACalendarSwitchReadsWhatWasAskedWhileItWaits) {
     ASSERT_TRUE(spinUntil([&] { return !waiting; }));
     ASSERT_TRUE(spinUntil([&] { return toggle->isChecked(); }));
     EXPECT_EQ(read().toStdString(), "checked, ");
+}
+
+// A button busy with its press is heard busy while the service has not answered, and no longer once it has.
+TEST_F(ReaderHearsOutcomes, AButtonWaitingForItsPressIsHeardBusy) {
+    auto* tasks = openPlace<TasksScreen>(Place::tasks());
+    ASSERT_TRUE(tasks);
+    tabInto(tasks->addRow()->titleEdit());
+    typeKeys("Water the plants");
+    QAbstractButton* add = nullptr;
+    for (auto* button : tasks->addRow()->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Add"))
+            add = button;
+    ASSERT_TRUE(add && add->text() == QStringLiteral("Add"));
+    const QString path = pathOf(add);
+    // ATSPI_STATE_BUSY.
+    const auto busy = [&] {
+        return onBus([&](AccessibilityBus& bus, const AtspiNode& app) {
+                   return AccessibilityBus::holds(bus.states(AtspiNode{app.service, path}), 3)
+                              ? QStringLiteral("busy")
+                              : QStringLiteral("not busy");
+               }) == QLatin1String("busy");
+    };
+    EXPECT_FALSE(busy());
+    service->faults().add(service::Fault{"POST", "/api/tasks", service::Fault::Kind::late, 500, {}, -1, 1});
+    tabInto(add);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    EXPECT_TRUE(spinUntil(busy, 5000)) << "the pressed Add is not heard busy";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return tasks->addRow()->title().isEmpty(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !busy(); }, 5000)) << "Add is still heard busy once added";
 }
 
 } // namespace nolvar::test::outcomes
