@@ -12,6 +12,8 @@
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "design/TokenLabel.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "service/Faults.h"
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
@@ -311,4 +313,28 @@ TEST_F(QuitWaitDisplay, AFailureOfSomethingElseDoesNotCancelTheQuit) {
     EXPECT_EQ(catcher.quits, 1) << "a failure of something else kept the app";
     EXPECT_EQ(atQuit, expected);
     EXPECT_FALSE(said(QStringLiteral("Nolvar didn't quit"), false));
+}
+
+// A task added with Return and Quit pressed at once, the service slow: the Quit waits for the add, the task
+// is stored before the app ends, and nothing says anything failed.
+TEST_F(QuitWaitDisplay, ATaskAddedThenQuitAtOnceIsStored) {
+    QuitCatcher catcher;
+    std::string atQuit;
+    const auto stored = [&] { return query("SELECT COUNT(*) FROM tasks WHERE title = 'Call the printers'"); };
+    catcher.atQuit = [&] { atQuit = stored(); };
+    model().setPlace(Place::tasks());
+    TasksScreen* tasks = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (tasks = shownScreen<TasksScreen>()) && tasks->isLoaded(); }, 10000));
+    click(tasks->addRow()->titleEdit());
+    type(QStringLiteral("Call the printers"));
+    service->faults().add(service::Fault{"POST", "/api/tasks", service::Fault::Kind::late, 500, {}, 700, 1});
+    inEventLoop([&] {
+        QTest::keyClick(keys, Qt::Key_Return);
+        pressCtrlQ();
+        spinUntil([&] { return catcher.quits > 0; }, 10000);
+    });
+    EXPECT_EQ(catcher.quits, 1) << "the Quit did not end";
+    EXPECT_EQ(atQuit, "1") << "the app ended before the task was stored";
+    for (const auto& toast : model().toasts().items())
+        EXPECT_FALSE(toast.danger) << toast.text.toStdString();
 }
