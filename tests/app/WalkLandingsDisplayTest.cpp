@@ -223,22 +223,33 @@ TEST_F(WalkLandings, TheFocusedControlIsInSight) {
         << ", the view " << sight.y() << "-" << sight.bottom();
 }
 
-// Refusing the cookie question from the keyboard leaves the keys in the chat, not on the sidebar.
+// Answering the cookie question from the keyboard, Refuse or Accept, hands the keys to the ask box: not to
+// the sidebar, nor to a chip of the welcome card that follows, which would ask its question at the next
+// Return.
 TEST_F(WalkLandings, RefusingCookiesKeepsTheKeysInTheChat) {
-    ASSERT_TRUE(service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
     begin();
-    ChatScreen* chat = nullptr;
-    Consent* consent = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        chat = shownScreen<ChatScreen>();
-        consent = chat ? chat->findChild<Consent*>() : nullptr;
-        return consent && consent->isVisible();
-    }));
-    tabInto(consent->refuseButton());
-    press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->account.analytics == "no"; }, 10000));
-    ASSERT_TRUE(spinUntil([&] { return chat->home()->banner() != "consent"; }));
-    expectKeysOn([&](QWidget* focus) { return chat->isAncestorOf(focus); }, "a control of the chat");
+    for (const char* answer : {"no", "yes"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
+        auto refreshing = model().refresh();
+        ASSERT_TRUE(awaitVoid(std::move(refreshing)));
+        ChatScreen* chat = nullptr;
+        Consent* consent = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                chat = shownScreen<ChatScreen>();
+                consent = chat ? chat->findChild<Consent*>() : nullptr;
+                return consent && consent->isVisible();
+            },
+            10000));
+        tabInto(QLatin1String(answer) == "no" ? consent->refuseButton() : consent->acceptButton());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil(
+            [&] { return model().me() && model().me()->account.analytics == QLatin1String(answer); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return chat->home()->banner() != "consent"; }));
+        expectKeysOn([&](QWidget* focus) { return focus == chat->home()->composer()->messageField(); },
+                     "the ask box");
+    }
 }
 
 // An edited question sent by its Send hands the keys to its Edit, in its place while the answer runs: not to

@@ -1,6 +1,7 @@
 #include "ask/screens/ChatHome.h"
 
 #include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/Welcome.h"
 #include "ask/views/Consent.h"
@@ -19,6 +20,7 @@
 #include "design/Rise.h"
 #include "session/AppModel.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -203,8 +205,14 @@ void ChatHome::setChips(const QList<Chip>& chips) {
 void ChatHome::syncBanner() {
     const QString kind = bannerFor(m_app);
     if (kind != m_bannerKind) {
+        const bool answered = m_bannerKind == QLatin1String("consent");
         m_bannerKind = kind;
         if (m_banner) {
+            // The consent answered from the keys hands them to the ask box: the card that follows starts
+            // with chips that ask at a Return.
+            QWidget* focus = QApplication::focusWidget();
+            if (answered && focus && m_banner->isAncestorOf(focus))
+                m_composer->messageField()->setFocus(Qt::OtherFocusReason);
             m_banner->hide();
             m_banner->deleteLater();
             m_banner = nullptr;
