@@ -9,6 +9,7 @@
 // to <build>/screenshots/<place>/ (nolvar_add_display_test defines NOLVAR_SCREENSHOTS_ROOT).
 
 #include "app/AppEngines.h"
+#include "ask/model/ChatDrafts.h"
 #include "client/API.h"
 #include "client/TokenStore.h"
 #include "client/Track.h"
@@ -356,7 +357,7 @@ protected:
     };
 
     // The service at `origin`; `token` is this computer's device token (signed out when empty). Empties the
-    // settings and the profile cache, and sets the fonts and the light theme.
+    // settings, the profile cache and the words kept in ask boxes, and sets the fonts and the light theme.
     void useService(const QString& origin, const QString& token) {
         qputenv("NOLVAR_ORIGIN", origin.toUtf8());
         if (!token.isEmpty())
@@ -366,6 +367,7 @@ protected:
         Track::shared().reset();
         QSettings().clear();
         ProfileCache::remove();
+        QFile::remove(ChatDrafts::storePath());
         registerFonts();
         storeTheme("light");
     }
@@ -406,6 +408,7 @@ protected:
         engines.reset();
         Track::shared().reset();
         ProfileCache::remove();
+        QFile::remove(ChatDrafts::storePath());
         QSettings().clear();
         storeTheme("light");
         qunsetenv("NOLVAR_ORIGIN");

@@ -3,7 +3,14 @@
 #include "ask/model/AskedQuestions.h"
 #include "session/AppModel.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace nolvar {
 
@@ -13,16 +20,47 @@ ChatDrafts& ChatDrafts::of(AppModel& app) {
     return *new ChatDrafts(app);
 }
 
-ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app) {
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Typing goes on in bursts: one write a moment after the last key.
+constexpr int writeAfterMs = 400;
+
+JSON encodeDraft(const AskDraft& draft) {
+    JSON json = JSON::object({{"text", draft.text}, {"anchor", draft.anchor}, {"cursor", draft.cursor}});
+    if (draft.about)
+        json.set(QStringLiteral("about"),
+                 JSON::object({{"id", draft.about->id}, {"title", draft.about->title}}));
+    return json;
+}
+
+std::optional<AskDraft> decodeDraft(const JSON& json) {
+    const std::optional<QString> text = json["text"].string();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    AskDraft draft;
+    draft.text = *text;
+    draft.about = About::from(json["about"]);
+    const auto size = int(text->size());
+    draft.anchor = std::clamp(int(json["anchor"].integer().value_or(size)), 0, size);
+    draft.cursor = std::clamp(int(json["cursor"].integer().value_or(size)), 0, size);
+    return draft;
+}
+
+} // namespace
+
+ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app), m_app(app) {
+    m_write.setSingleShot(true);
+    m_write.setInterval(writeAfterMs);
+    connect(&m_write, &QTimer::timeout, this, &ChatDrafts::flush);
+    // Quit, the tray's Quit and the session's end all end the event loop: what was typed last is written.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &ChatDrafts::flush);
     const auto spaceOf = [](const AppModel& model) {
         return model.me() ? model.me()->workspace.id : QString();
     };
     m_space = spaceOf(app);
     // Whatever ends the session (the user, a refused token), the words typed in it go with it.
-    connect(&app, &AppModel::phaseChanged, this, [this, model = &app] {
-        if (model->phase() != AppModel::Phase::signedIn)
-            clear();
-    });
+    connect(&app, &AppModel::phaseChanged, this, &ChatDrafts::followAccount);
     connect(&app, &AppModel::meChanged, this, [this, model = &app, spaceOf] {
         const QString space = spaceOf(*model);
         if (space == m_space)
@@ -33,6 +71,7 @@ ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app) {
         m_space = space;
         emit spaceChanged();
     });
+    connect(&app, &AppModel::meChanged, this, &ChatDrafts::followAccount);
     connect(&app, &AppModel::chatDeleted, this, [this](const QString& id) { forget(id); });
     // A new chat's words go on with it under the name the service gave it. The chat may have been opened by
     // that id meanwhile (listed before its answer named it), its box typed in there too: both are the chat's
@@ -54,8 +93,16 @@ ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app) {
                     kept.anchor += shift;
                     kept.cursor += shift;
                 }
+                touch();
                 emit given();
             });
+    followAccount();
+}
+
+ChatDrafts::~ChatDrafts() {
+    // The app model goes (the app ends): its account's words are written as they stand.
+    if (m_dirty && !m_account.isEmpty())
+        write();
 }
 
 AskDraft ChatDrafts::draft(const std::optional<QString>& chat) const {
@@ -64,15 +111,18 @@ AskDraft ChatDrafts::draft(const std::optional<QString>& chat) const {
 
 void ChatDrafts::keep(const std::optional<QString>& chat, const AskDraft& draft) {
     if (!chat) {
-        if (draft.isEmpty())
-            m_homes.remove(m_space);
-        else
+        if (draft.isEmpty() ? !m_homes.remove(m_space) : m_homes.value(m_space) == draft)
+            return;
+        if (!draft.isEmpty())
             m_homes.insert(m_space, draft);
-    } else if (draft.isEmpty()) {
-        m_chats.remove(resolve(*chat));
     } else {
-        m_chats.insert(resolve(*chat), draft);
+        const QString id = resolve(*chat);
+        if (draft.isEmpty() ? !m_chats.remove(id) : m_chats.value(id) == draft)
+            return;
+        if (!draft.isEmpty())
+            m_chats.insert(id, draft);
     }
+    touch();
 }
 
 void ChatDrafts::give(const std::optional<QString>& chat, const AskDraft& draft) {
@@ -106,13 +156,144 @@ void ChatDrafts::forget(const std::optional<QString>& chat) {
 }
 
 void ChatDrafts::clear() {
+    const bool had = count() > 0;
     m_chats.clear();
     m_named.clear();
     m_homes.clear();
+    if (had)
+        touch();
 }
 
 qsizetype ChatDrafts::count() const {
     return m_chats.size() + m_homes.size();
+}
+
+QList<ChatDrafts::Kept> ChatDrafts::all() const {
+    QList<Kept> kept;
+    for (auto it = m_chats.cbegin(); it != m_chats.cend(); ++it)
+        kept.append({it.key(), QString(), it.value()});
+    for (auto it = m_homes.cbegin(); it != m_homes.cend(); ++it)
+        kept.append({std::nullopt, it.key(), it.value()});
+    return kept;
+}
+
+QString ChatDrafts::storePath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("ask-drafts.json"));
+}
+
+void ChatDrafts::touch() {
+    emit changed();
+    if (m_account.isEmpty())
+        return;
+    m_dirty = true;
+    if (!m_write.isActive())
+        m_write.start();
+}
+
+void ChatDrafts::flush() {
+    m_write.stop();
+    if (!std::exchange(m_dirty, false) || m_account.isEmpty())
+        return;
+    // The app ends in the middle of a sign-out: the words go with the session, as they would at its end.
+    if (m_app.signingOut()) {
+        m_account.clear();
+        QFile::remove(storePath());
+        return;
+    }
+    write();
+}
+
+void ChatDrafts::write() const {
+    const QString path = storePath();
+    const QList<Kept> kept = all();
+    if (kept.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    JSON::Array chats;
+    JSON::Array homes;
+    for (const Kept& one : kept) {
+        JSON json = encodeDraft(one.draft);
+        if (one.chat) {
+            json.set(QStringLiteral("chat"), *one.chat);
+            chats.push_back(json);
+        } else {
+            json.set(QStringLiteral("space"), one.space);
+            homes.push_back(json);
+        }
+    }
+    const QByteArray bytes =
+        JSON::object(
+            {{"account", m_account}, {"chats", JSON(std::move(chats))}, {"homes", JSON(std::move(homes))}})
+            .encoded();
+    // A small file, written whole beside the old one and put in its place; private from its first byte.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        return;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(part);
+}
+
+void ChatDrafts::followAccount() {
+    const bool signedIn = m_app.phase() == AppModel::Phase::signedIn;
+    const QString account = signedIn && m_app.me() ? m_app.me()->account.id : QString();
+    if (account == m_account && signedIn)
+        return;
+    // The session ended, or another account is signed in: nothing of the last one stays, on disk either.
+    // The profile may come after the phase (a sign-in still reading it): the words typed meanwhile stay.
+    if (!m_account.isEmpty() || !signedIn) {
+        clear();
+        m_write.stop();
+        m_dirty = false;
+        QFile::remove(storePath());
+    }
+    m_account = account;
+    if (!m_account.isEmpty())
+        restore();
+}
+
+void ChatDrafts::restore() {
+    QFile file(storePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const JSON json = JSON::parse(file.readAll());
+    file.close();
+    // Another account's words are never shown: they went with its session.
+    if (json["account"].text() != m_account) {
+        QFile::remove(storePath());
+        return;
+    }
+    bool restored = false;
+    const auto take = [&](const JSON& list, bool chats) {
+        if (!list.isArray())
+            return;
+        for (const JSON& item : list.arrayValue()) {
+            const std::optional<AskDraft> draft = decodeDraft(item);
+            const std::optional<QString> key = item[chats ? "chat" : "space"].string();
+            if (!draft || !key || (chats && key->isEmpty()))
+                continue;
+            // Words typed in this session before the file was read stay.
+            QHash<QString, AskDraft>& into = chats ? m_chats : m_homes;
+            if (into.contains(*key))
+                continue;
+            into.insert(*key, *draft);
+            restored = true;
+        }
+    };
+    take(json["chats"], true);
+    take(json["homes"], false);
+    if (restored) {
+        emit changed();
+        emit given();
+    }
 }
 
 } // namespace nolvar

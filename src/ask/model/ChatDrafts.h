@@ -3,8 +3,10 @@
 #include "client/About.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
@@ -26,13 +28,16 @@ struct AskDraft {
 
 // The words typed in the chat's ask boxes and not sent, each kept with the chat it was typed for: a chat's
 // by its id (a new chat's by its own key until the service names it, then by the name), the new chat's home
-// box by the space it was typed in (no id), one per space. They last as long as the session: all go at
-// sign-out, and a chat's when that chat is deleted. Being no view's, they are found again by a chat screen
-// made anew. One per app model, made on first use; main thread only.
+// box by the space it was typed in (no id), one per space. They outlast a Quit: a moment after each change,
+// and at the app's end, they are written for the account signed in, to a file only the user reads, and
+// they come back when that account is signed in again. All go at sign-out, file included (another account
+// never reads them), and a chat's when that chat is deleted. Being no view's, they are found again by a
+// chat screen made anew. One per app model, made on first use; main thread only.
 class ChatDrafts : public QObject {
     Q_OBJECT
 public:
     static ChatDrafts& of(AppModel& app);
+    ~ChatDrafts() override;
 
     // The words kept for a chat (none: the new chat's home in the space shown); empty when none are.
     AskDraft draft(const std::optional<QString>& chat) const;
@@ -47,15 +52,44 @@ public:
     void clear();
     qsizetype count() const;
 
+    // Every draft kept: a chat's by its id, a new chat's home by its space.
+    struct Kept {
+        std::optional<QString> chat;
+        QString space;
+        AskDraft draft;
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+    QList<Kept> all() const;
+
+    // <AppDataLocation>/ask-drafts.json, where the signed-in account's drafts wait for the next launch.
+    static QString storePath();
+    // Writes what waits to be written now (the app ends).
+    void flush();
+
 signals:
     // Another space is shown: the home box shows that space's words.
     void spaceChanged();
     // Words were given for a chat from outside its boxes (another window's box, a new chat's once named).
     void given();
+    // What is kept changed.
+    void changed();
 
 private:
     explicit ChatDrafts(AppModel& app);
     QString resolve(const QString& chat) const { return m_named.value(chat, chat); }
+    // The signed-in account is followed: another one (or none) drops what the last one kept, file and all;
+    // the one signed in gets back what it kept.
+    void followAccount();
+    void restore();
+    void touch();
+    void write() const;
+
+    AppModel& m_app;
+    // The account whose drafts these are; empty while none is signed in.
+    QString m_account;
+    QTimer m_write;
+    // Kept words changed since they were last written.
+    bool m_dirty = false;
 
     QHash<QString, AskDraft> m_chats;
     // A new chat's own key and the id the service named it by.

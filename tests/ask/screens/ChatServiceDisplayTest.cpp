@@ -2,8 +2,9 @@
 // twelve lines drawn whole at several window widths; what is typed, the open note, the focus and Share
 // staying while the window goes from wide to its minimum and back; the chat picked while another loads; a
 // question left for another chat or place before its answer came, followed to its end; Return on each of an
-// action card's buttons; the words typed for a chat staying with that chat; and a new chat's words staying
-// in their space. Screenshots land in <build>/screenshots/chat.
+// action card's buttons; the words typed for a chat staying with that chat; a new chat's words staying in
+// their space; and both kept across a Quit for their account alone. Screenshots land in
+// <build>/screenshots/chat.
 
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -34,6 +35,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -44,6 +46,9 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -934,4 +939,94 @@ TEST_F(ChatServiceDisplay, ANewChatsWordsStayInTheirSpace) {
     inSpace(QStringLiteral("personal-local"));
     EXPECT_TRUE(spinUntil([&] { return box()->messageField()->draft() == personal; }))
         << boxText().toStdString();
+}
+
+// Words typed and not sent outlast a Quit and a SIGTERM: the next launch shows them in the chat's box and
+// in New chat's, from a file only the user reads. They are the account's alone: sign-out takes them, file
+// and all, and another account signed in next never sees them, not even from a file left behind.
+TEST_F(ChatServiceDisplay, UnsentWordsOutlastAQuitForTheirAccountAlone) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString chat = QStringLiteral("welcome-chat");
+    auto& db = service->database();
+    ASSERT_TRUE(db.exec("INSERT INTO accounts (id, email, name, workspace) VALUES ('bea', 'bea@example.com', "
+                        "'Bea', 'personal-bea')"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO workspaces (id, name, kind) VALUES ('personal-bea', 'Personal', 'personal')"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO members (workspace, account, role) VALUES ('personal-bea', 'bea', 'owner')"));
+    const QString local = store->items.value(TokenStore::deviceTokenKey);
+    const QString bea = QString::fromStdString(service->issueToken("bea", device));
+
+    const auto typeIn = [&](const std::optional<QString>& id, const QString& words) {
+        if (id) {
+            openFromRecents(*id);
+        } else {
+            clickThroughServer(rail()->newChatRow());
+            ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+        }
+        keysIntoBox();
+        type(words);
+    };
+    // The app ends as `how` ends it, and starts again signed in with `token`.
+    const auto relaunch = [&](const std::function<void()>& how, const QString& token) {
+        QTimer tooLong;
+        tooLong.setSingleShot(true);
+        QObject::connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        tooLong.start(15000);
+        QTimer::singleShot(0, window, how);
+        ASSERT_EQ(QApplication::exec(), 0) << "the app did not quit";
+        app.reset();
+        engines.reset();
+        // A new account's sign-in finds no profile of the last one, which its sign-out took.
+        if (token != store->items.value(TokenStore::deviceTokenKey))
+            ProfileCache::remove();
+        store->items.insert(TokenStore::deviceTokenKey, token);
+        Start start;
+        start.size = QSize(1400, 820);
+        startApp(start);
+        ASSERT_TRUE(spinUntil([&] { return screen() && screen()->isVisible(); }));
+    };
+    const auto ctrlQ = [&] { press(QStringLiteral("ctrl+q")); };
+    // The words each box shows, New chat's first.
+    const auto shown = [&](const QString& id) {
+        QStringList words;
+        clickThroughServer(rail()->newChatRow());
+        EXPECT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+        QCoreApplication::processEvents();
+        words << boxText();
+        openFromRecents(id);
+        words << boxText();
+        return words;
+    };
+
+    typeIn(chat, QStringLiteral("Chat words"));
+    typeIn(std::nullopt, QStringLiteral("Home words"));
+    relaunch(ctrlQ, local);
+    EXPECT_TRUE(spinUntil([&] { return screen()->showsHome() && boxText() == "Home words"; }))
+        << "New chat's words are gone: " << boxText().toStdString();
+    const QString path = ChatDrafts::storePath();
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(std::filesystem::status(path.toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(shown(chat), QStringList({"Home words", "Chat words"}));
+
+    // Words changed and ended by SIGTERM come back as they were last typed.
+    keysIntoBox();
+    press(QStringLiteral("End"));
+    type(QStringLiteral(" again"));
+    relaunch([] { ::raise(SIGTERM); }, local);
+    EXPECT_EQ(shown(chat), QStringList({"Home words", "Chat words again"}));
+
+    // Sign-out takes them; Bea signed in next sees none, and neither does the same account back again.
+    ASSERT_TRUE(awaitVoid(model().signOut()));
+    EXPECT_FALSE(QFile::exists(path));
+    relaunch(ctrlQ, bea);
+    ASSERT_EQ(model().me()->account.id, "bea");
+    EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    typeIn(std::nullopt, QStringLiteral("Bea's words"));
+    // The local account signs in again on this computer, with a token of its own.
+    relaunch(ctrlQ, QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, device)));
+    EXPECT_EQ(shown(chat), QStringList({"", ""})) << "the local account saw Bea's words";
+    EXPECT_FALSE(QFile::exists(path)) << "Bea's words stayed on disk for another account";
 }
