@@ -692,8 +692,7 @@ const SettleCase settleCases[] = {
              spinUntil([&] { return f.model().me() && f.model().me()->account.analytics == "no"; }, 10000));
          ASSERT_TRUE(spinUntil([&] { return f.chat->home()->banner() != "consent"; }));
      },
-     "push button", "Add a meeting with Acme on Friday at 3pm", "Skip for now", nullptr,
-     "push button: Personal"},
+     "text", "Message", "Add", nullptr, "push button: Personal"},
     {"AGoodAnswer",
      [](WalkKeysSettle& f) {
          f.keysOnKeep();

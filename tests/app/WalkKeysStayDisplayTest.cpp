@@ -873,8 +873,8 @@ const KeysCase keysCases[] = {
          s.service->faults().release();
          ASSERT_TRUE(spinUntil([&] { return s.model().me() && s.model().me()->account.analytics == "no"; }));
      },
-     {"Add a meeting with Acme on Friday at 3pm", "push button"},
-     {"Skip for now", "push button"},
+     {"Message", "text"},
+     {"Add", "push button"},
      nullptr},
     // The user goes on to the ask box while Refuse is sent; a message box comes and goes meanwhile.
     {"AMessageBoxWhileAConsentAnswerIsSent",
