@@ -58,12 +58,8 @@ void MenuKeys::install() {
     (void)keys;
 }
 
-void MenuKeys::landOnFirst(QMenu* menu) {
-    // A submenu opened by the keys already has its first item; the pointer takes the one it is over.
-    const QList<QObject*> holders = menu->menuAction()->associatedObjects();
-    const bool submenu = std::any_of(holders.begin(), holders.end(),
-                                     [](QObject* holder) { return qobject_cast<QMenu*>(holder); });
-    if (submenu || !menu->isVisible() || menu->activeAction() || !FocusRing::keyLast())
+void MenuKeys::landOnCurrent(QMenu* menu) {
+    if (!menu->isVisible() || !FocusRing::keyLast())
         return;
     QList<QAction*> items;
     for (QAction* action : menu->actions())
@@ -71,11 +67,21 @@ void MenuKeys::landOnFirst(QMenu* menu) {
             items.append(action);
     if (items.isEmpty())
         return;
-    const bool choices =
-        std::all_of(items.begin(), items.end(), [](const QAction* action) { return action->isCheckable(); });
+    // The space, theme or language in use is where a reader starts, whatever else the menu holds.
     const auto chosen =
         std::find_if(items.begin(), items.end(), [](const QAction* action) { return action->isChecked(); });
-    selectItem(menu, choices && chosen != items.end() ? *chosen : items.first());
+    // A submenu opened by the keys already has its first item, one the pointer opened has none: it takes the
+    // one it is over.
+    const QList<QObject*> holders = menu->menuAction()->associatedObjects();
+    const bool submenu = std::any_of(holders.begin(), holders.end(),
+                                     [](QObject* holder) { return qobject_cast<QMenu*>(holder); });
+    if (submenu) {
+        if (menu->activeAction() && chosen != items.end())
+            selectItem(menu, *chosen);
+        return;
+    }
+    if (!menu->activeAction())
+        selectItem(menu, chosen != items.end() ? *chosen : items.first());
 }
 
 bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -85,7 +91,7 @@ bool MenuKeys::eventFilter(QObject* watched, QEvent* event) {
             MenuAnchor::adopt(menu);
             // After the popup is placed and shown: it clears its active item on the way.
             QMetaObject::invokeMethod(
-                menu, [menu] { landOnFirst(menu); }, Qt::QueuedConnection);
+                menu, [menu] { landOnCurrent(menu); }, Qt::QueuedConnection);
         }
         return false;
     }

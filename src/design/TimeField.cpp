@@ -29,6 +29,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace nolvar {
@@ -51,6 +52,15 @@ public:
     }
     const TimeOption& option() const { return m_option; }
     bool isCurrent() const { return m_current; }
+    // The row a reader hears selected: the one with the keys, as in a select's list, so the time they are
+    // on is the one Return picks; the field's time while the keys are elsewhere.
+    bool isSelected() const {
+        if (hasFocus())
+            return true;
+        const QList<TimeRow*> all = rows();
+        return m_current &&
+               std::none_of(all.begin(), all.end(), [](const TimeRow* row) { return row->hasFocus(); });
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -79,6 +89,14 @@ protected:
             }
         }
         QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        tellSelection();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        tellSelection();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -122,13 +140,25 @@ private:
         next->setFocus(Qt::TabFocusReason);
     }
 
+    // The keys came or went: this row's selection changed, and the field's time row's with it.
+    void tellSelection() {
+        for (TimeRow* row : rows()) {
+            if (row != this && !row->isCurrent())
+                continue;
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(row, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     static QAccessibleInterface* rowFactory(const QString&, QObject* object);
 
     TimeOption m_option;
     bool m_current;
 };
 
-// A row reads as an item of the list, the time the field holds selected; pressing it picks it.
+// A row reads as an item of the list, selected when it has the keys; pressing it picks it.
 class TimeRowAccessible : public QAccessibleWidget {
 public:
     explicit TimeRowAccessible(TimeRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
@@ -136,7 +166,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
-        state.selected = static_cast<TimeRow*>(widget())->isCurrent();
+        state.selected = static_cast<TimeRow*>(widget())->isSelected();
         return state;
     }
     QStringList actionNames() const override {

@@ -26,6 +26,7 @@
 #include "support/Xdotool.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusMessage>
 #include <QLineEdit>
@@ -378,8 +379,9 @@ TEST_F(EventEditorKeys, TheDayFieldMovesByTheArrowsAndSaysItsDay) {
     }
 }
 
-// The clock beside From opens its list from the keys on the nearest time, read as it takes the keys; Down
-// and Up move, Return picks and Escape closes, and the keys come back to the clock with its ring.
+// The clock beside From opens its list from the keys on the nearest time, read selected as it takes the
+// keys; Down and Up move, the selection with them, Return picks and Escape closes, and the keys come back
+// to the clock with its ring.
 TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
     TimeField* from = form->fromField();
     IconButton* clock = from->clockButton();
@@ -395,6 +397,23 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
         return out;
     };
     const QStringList rows = labels(TimeField::timeOptions(std::nullopt, QStringLiteral("All day")));
+    // The row with the keys is heard selected, the one Return picks; no other row is.
+    const auto expectSelected = [&](const char* when) {
+        SCOPED_TRACE(when);
+        constexpr quint32 selectedState = 23;
+        FocusWalk walk;
+        FocusStop stop;
+        QString failure;
+        ASSERT_TRUE(walk.readFocus(stop, failure)) << failure.toStdString();
+        EXPECT_TRUE(stop.has(selectedState)) << stop.what().toStdString() << " is not heard selected";
+        QStringList selected;
+        for (QAbstractButton* row : focusedRow()->parentWidget()->findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+            if (read && read->state().selected)
+                selected.append(row->accessibleName());
+        }
+        EXPECT_EQ(selected.join(", ").toStdString(), stop.name.toStdString());
+    };
 
     struct Case {
         const char* what;
@@ -420,6 +439,7 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "nothing");
         const QString first = focusedRow()->accessibleName();
+        expectSelected("as it opens");
         EXPECT_TRUE(reader.hearsAfter(heardFrom, [&](const QString& said) {
             return said.startsWith("focus:") && said.contains(": " + first + " (");
         })) << reader.told(heardFrom);
@@ -430,6 +450,7 @@ TEST_F(EventEditorKeys, TheTimeListIsUsedFromTheKeys) {
             spinUntil([&] { return focusedRow() && focusedRow()->accessibleName() == rows.value(at); }));
         ASSERT_TRUE(focusedRow());
         EXPECT_EQ(focusedRow()->accessibleName().toStdString(), rows.value(at).toStdString());
+        expectSelected("after the moves");
         press(c.end);
         ASSERT_TRUE(spinUntil([&] { return !from->isOpen(); }));
         const QString picked =

@@ -22,6 +22,7 @@
 #include "shell/AccountRow.h"
 #include "shell/PaletteList.h"
 #include "shell/SearchPalette.h"
+#include "shell/Theme.h"
 #include "shell/WorkspaceSwitch.h"
 
 #include "ShellFixture.h"
@@ -517,9 +518,16 @@ TEST_F(ControlNames, AScreenReaderHearsTheResultThatDownHighlights) {
 }
 
 // A popup menu opened from the keys (Space on its button, Shift+F10 on a task's line) puts them on its
-// first item, on the chosen one of a list of choices; a reader listening on the bus hears it take them.
-TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
-    signInAs();
+// checked item (the space in use, the theme, the language), else on its first; a reader listening on the
+// bus hears it take them.
+TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsCurrentItem) {
+    // The team space in use, below Personal; the theme the device's, below Light and Dark.
+    std::string profile = shellProfile();
+    const std::string personal = R"("workspace":{"id":"w1","name":"Personal","kind":"personal"})";
+    profile.replace(profile.find(personal), personal.size(),
+                    R"("workspace":{"id":"w2","name":"Studio Team"})");
+    signInAs(profile);
+    storeTheme(rawValue(Theme::system));
     // As the app starts: the keys' watchers.
     FocusRing::shared();
     MenuKeys::install();
@@ -555,9 +563,9 @@ TEST_F(ControlNames, AMenuOpenedFromTheKeysHasTheKeysOnItsFirstItem) {
         const char* item;
     };
     const Case cases[] = {
-        {workspaces, Qt::Key_Space, Qt::NoModifier, "Personal"},
+        {workspaces, Qt::Key_Space, Qt::NoModifier, "Studio Team"},
         {language->findChild<QAbstractButton*>(), Qt::Key_Space, Qt::NoModifier, "French"},
-        {account, Qt::Key_Space, Qt::NoModifier, nullptr},
+        {account, Qt::Key_Space, Qt::NoModifier, "Same as this device"},
         {tasks, Qt::Key_F10, Qt::ShiftModifier, "Edit"},
     };
     for (const Case& c : cases) {
