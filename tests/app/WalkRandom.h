@@ -1776,6 +1776,7 @@ protected:
         QWindow* panel = view->window()->windowHandle();
         type(marker, panel);
         origins.insert(marker, {box, spaceOf(box)});
+        const int askRefusals = refusalsOf(QStringLiteral("/api/ask"));
         QTest::keyClick(panel, Qt::Key_Return);
         // Open in window comes once the panel's chat has its id.
         if (!spinUntil([&] { return view->openButton()->isEnabled(); }, int(1000 + rng() % 6000))) {
@@ -1806,6 +1807,14 @@ protected:
         // The window could not load the chat: it said so and went to a New chat.
         if (chatsNotOpened != notOpenedBefore)
             lastPick = newBoxOf(spaceShown());
+        // Its question was refused before the service made the chat, as the panel said: there is no chat to
+        // show, and the window is a New chat whose box holds the words typed for it.
+        else if (refusedSince(QStringLiteral("/api/ask"), askRefusals) && shownPick().startsWith("new:")) {
+            lastPick = newBoxOf(spaceShown());
+            for (const QString& words : drafts.value(box))
+                origins.insert(words, {lastPick, spaceOf(lastPick)});
+            drafts[lastPick].append(drafts.take(box));
+        }
         std::cout << "  the window shows " << shownPick().toStdString() << ", its box \""
                   << boxText().toStdString() << "\"" << std::endl;
         checkSettled();

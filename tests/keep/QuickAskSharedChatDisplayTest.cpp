@@ -190,3 +190,27 @@ TEST_F(QuickAskSharedChatDisplay, OpenInWindowTakesANewChatBeforeItsFirstWord) {
     EXPECT_EQ(stored(*chat), "2");
     EXPECT_EQ(app->model().place(), Place::chat(*chat));
 }
+
+// A new chat's first question refused before the service made the chat: "Open in window" has no chat to
+// show, and the window's New chat box holds the words typed in the panel meanwhile.
+TEST_F(QuickAskSharedChatDisplay, OpenInWindowOfAChatNeverMadeKeepsTheWords) {
+    showPanel();
+    service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 503, "Resting."});
+    typeInPanel(QStringLiteral("Where is the map?"));
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(spinUntil([&] { return !panelChat().busy() && service->faults().taken() == 1; }, 10000));
+    typeInPanel(QStringLiteral("and the keys"));
+    ASSERT_TRUE(spinUntil([&] { return panel->view()->openButton()->isEnabled(); }));
+    clickThroughServer(panel->view()->openButton());
+    // Once the service has said it has no such chat, the window is a New chat.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return window() && window()->isVisible() && window()->showsHome() &&
+                   !window()->conversation().id() && !window()->conversation().opening();
+        },
+        10000))
+        << "the window shows a chat the service never made";
+    QTest::qWait(300);
+    EXPECT_TRUE(window()->composer()->field().text.contains("and the keys"))
+        << "the window's box holds \"" << window()->composer()->field().text.toStdString() << "\"";
+}

@@ -412,6 +412,12 @@ void ChatScreen::lifecycle() {
             if (!self || self->m_run != run || self->m_app.place() != Place::chat(id))
                 co_return;
             if (opened == Conversation::Opened::gone && unheld) {
+                // The words typed for it (another window's box opened here) stay in the new chat's box.
+                ChatDrafts& drafts = ChatDrafts::of(self->m_app);
+                const AskDraft words = drafts.draft(id);
+                drafts.forget(id);
+                if (!words.isEmpty())
+                    drafts.give(std::nullopt, words);
                 self->m_conversation->reset();
                 self->greet();
                 self->loadChips();
