@@ -219,9 +219,28 @@ void PanelView::rebuildComposer() {
     if (!app)
         return;
     delete m_composer.data();
+    // A new opening starts with an empty box: the old box's words go with it.
+    ChatDrafts& drafts = ChatDrafts::of(*app);
+    drafts.keepQuick(std::nullopt, AskDraft{});
     m_composerPlaceholder = placeholder();
     m_composer =
         new Composer(*app, m_quick.conversation(), false, m_composerPlaceholder, false, {}, {}, this);
+    // Except the first one shown after the app ended with words in the box: they are back.
+    if (!drafts.quickKept().isEmpty())
+        m_composer->messageField()->restore(drafts.quickKept());
+    // What the box holds is kept as it is typed, to outlast the app's end; a note for a keep is no question.
+    MessageField* field = m_composer->messageField();
+    const auto keep = [this, field] {
+        if (AppModel* model = m_quick.app(); model && !m_quick.noteMode()) {
+            const Conversation& chat = m_quick.conversation();
+            const QString id = chat.id().value_or(chat.key());
+            ChatDrafts::of(*model).keepQuick(id.isEmpty() ? std::nullopt : std::optional<QString>(id),
+                                             field->draft());
+        }
+    };
+    connect(field, &QTextEdit::textChanged, field, keep);
+    connect(field, &QTextEdit::cursorPositionChanged, field, keep);
+    keep();
     // While the keep card shows, what is typed is its note, never a question.
     m_composer->setNoteTaker([this](const QString& note) {
         ScreenKeep* keep = m_quick.keep();
@@ -418,6 +437,9 @@ void PanelView::scrollToEnd() {
 bool PanelView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest)
         scheduleMeasure();
+    // Shown, its box has the words read back: the next opening has a new box.
+    if (event->type() == QEvent::Show && m_quick.app())
+        ChatDrafts::of(*m_quick.app()).takeQuick();
     const bool result = QWidget::event(event);
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::Move)
         cutWindow();

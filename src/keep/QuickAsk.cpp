@@ -112,6 +112,8 @@ void QuickAsk::openInWindow(const AskDraft& words) {
     }
     if (!words.isEmpty())
         ChatDrafts::of(*m_app).give(chat, words);
+    // The words are the window's now: the panel keeps none of them past the app's end.
+    ChatDrafts::of(*m_app).keepQuick(std::nullopt, AskDraft{});
     // The chat is the window's now: the panel lets go of it, and of a question running in it, which the
     // window shows and ends.
     m_conversation->reset();

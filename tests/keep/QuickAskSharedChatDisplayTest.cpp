@@ -2,7 +2,8 @@
 // clicked through the window system: "Open in window" keeps the words already typed in the window's box for
 // that chat and puts the panel's after them; the chat has one running question, shown with Stop in whichever
 // window shows the chat, which either window's Stop ends and whose end both take; and a new chat's "Open in
-// window" works from its first question's send, before any word of its answer.
+// window" works from its first question's send, before any word of its answer. The panel's words outlast
+// the app's end: a new chat's come back in its box, a reply's in its chat's box in the window.
 
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -15,13 +16,19 @@
 #include "keep/PanelView.h"
 #include "keep/QuickAsk.h"
 #include "service/Faults.h"
+#include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 #include "support/Xdotool.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -189,6 +196,64 @@ TEST_F(QuickAskSharedChatDisplay, OpenInWindowTakesANewChatBeforeItsFirstWord) {
         20000));
     EXPECT_EQ(stored(*chat), "2");
     EXPECT_EQ(app->model().place(), Place::chat(*chat));
+}
+
+// Words typed in the panel and not sent outlast the app's end, by SIGTERM or the tray's Quit: a new chat's
+// question is in the panel's box at its first opening after, and only then (a new opening has a new box); a
+// reply to a chat is in that chat's box in the window, the panel's new chat empty.
+TEST_F(QuickAskSharedChatDisplay, ThePanelsWordsOutlastTheAppsEnd) {
+    const auto relaunch = [&](const std::function<void()>& how) {
+        QTimer tooLong;
+        tooLong.setSingleShot(true);
+        QObject::connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        tooLong.start(15000);
+        QTimer::singleShot(0, app.get(), how);
+        ASSERT_EQ(QApplication::exec(), 0) << "the app did not quit";
+        app.reset();
+        engines.reset();
+        Start start;
+        start.activate = false;
+        startApp(start);
+        quick().start(app->model(), [this] { app->openMain(); });
+        ASSERT_TRUE(spinUntil([&] { return app->model().me().has_value(); }));
+        panel = dynamic_cast<PanelController*>(&quick().panel());
+        ASSERT_TRUE(panel);
+    };
+    const auto panelBox = [&] {
+        Composer* box = panel->isVisible() ? panel->view()->composer() : nullptr;
+        return box ? box->field().text : QStringLiteral("<no box>");
+    };
+
+    showPanel();
+    typeInPanel(QStringLiteral("What did Ada"));
+    relaunch([] { ::raise(SIGTERM); });
+    showPanel();
+    EXPECT_TRUE(spinUntil([&] { return panelBox() == "What did Ada"; })) << panelBox().toStdString();
+    panel->hide();
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    showPanel();
+    EXPECT_EQ(panelBox().toStdString(), "") << "a new opening kept the words read back";
+
+    const QString chat = answeredChat(QStringLiteral("Who sends the deck?"));
+    ASSERT_FALSE(chat.isEmpty());
+    panel->hide();
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    showPanel();
+    ASSERT_EQ(await(panelChat().open(chat)), std::optional(Conversation::Opened::loaded));
+    // The box made for the reply does not take the keys by itself here: the words go to it directly.
+    ASSERT_TRUE(settled([&] { return reinterpret_cast<quintptr>(panel->view()->composer()); }));
+    QTest::keyClicks(panel->view()->composer()->messageField(), QStringLiteral("And the slides"));
+    ASSERT_EQ(panelBox().toStdString(), "And the slides");
+    relaunch([&] {
+        for (QAction* action : app->tray().menu()->actions())
+            if (action->text() == QStringLiteral("Quit Nolvar"))
+                action->trigger();
+    });
+    openInMain(chat);
+    EXPECT_TRUE(spinUntil([&] { return window()->composer()->field().text == "And the slides"; }))
+        << window()->composer()->field().text.toStdString();
+    showPanel();
+    EXPECT_EQ(panelBox().toStdString(), "") << "a reply's words came back in a new chat";
 }
 
 // A new chat's first question refused before the service made the chat: "Open in window" has no chat to

@@ -54,7 +54,10 @@ ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app), m_app(app) {
     m_write.setInterval(writeAfterMs);
     connect(&m_write, &QTimer::timeout, this, &ChatDrafts::flush);
     // Quit, the tray's Quit and the session's end all end the event loop: what was typed last is written.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &ChatDrafts::flush);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        flush();
+        m_ended = true;
+    });
     const auto spaceOf = [](const AppModel& model) {
         return model.me() ? model.me()->workspace.id : QString();
     };
@@ -155,11 +158,30 @@ void ChatDrafts::forget(const std::optional<QString>& chat) {
     keep(chat, AskDraft{});
 }
 
+void ChatDrafts::keepQuick(const std::optional<QString>& chat, const AskDraft& draft) {
+    const std::optional<QString> owner = draft.isEmpty() ? std::nullopt : chat;
+    if (m_quick == draft && m_quickChat == owner)
+        return;
+    m_quick = draft;
+    m_quickChat = owner;
+    touch();
+}
+
+AskDraft ChatDrafts::takeQuick() {
+    AskDraft kept = std::exchange(m_quickKept, AskDraft{});
+    if (!kept.isEmpty())
+        touch();
+    return kept;
+}
+
 void ChatDrafts::clear() {
-    const bool had = count() > 0;
+    const bool had = count() > 0 || !m_quick.isEmpty() || !m_quickKept.isEmpty();
     m_chats.clear();
     m_named.clear();
     m_homes.clear();
+    m_quick = {};
+    m_quickChat.reset();
+    m_quickKept = {};
     if (had)
         touch();
 }
@@ -184,7 +206,7 @@ QString ChatDrafts::storePath() {
 
 void ChatDrafts::touch() {
     emit changed();
-    if (m_account.isEmpty())
+    if (m_account.isEmpty() || m_ended)
         return;
     m_dirty = true;
     if (!m_write.isActive())
@@ -207,7 +229,10 @@ void ChatDrafts::flush() {
 void ChatDrafts::write() const {
     const QString path = storePath();
     const QList<Kept> kept = all();
-    if (kept.isEmpty()) {
+    // Words of the panel's box as it stands, else those read back that no box has taken yet.
+    const bool live = !m_quick.isEmpty();
+    const AskDraft& quick = live ? m_quick : m_quickKept;
+    if (kept.isEmpty() && quick.isEmpty()) {
         QFile::remove(path);
         return;
     }
@@ -223,10 +248,15 @@ void ChatDrafts::write() const {
             homes.push_back(json);
         }
     }
-    const QByteArray bytes =
-        JSON::object(
-            {{"account", m_account}, {"chats", JSON(std::move(chats))}, {"homes", JSON(std::move(homes))}})
-            .encoded();
+    JSON blob = JSON::object(
+        {{"account", m_account}, {"chats", JSON(std::move(chats))}, {"homes", JSON(std::move(homes))}});
+    if (!quick.isEmpty()) {
+        JSON json = encodeDraft(quick);
+        if (live && m_quickChat)
+            json.set(QStringLiteral("chat"), *m_quickChat);
+        blob.set(QStringLiteral("quick"), json);
+    }
+    const QByteArray bytes = blob.encoded();
     // A small file, written whole beside the old one and put in its place; private from its first byte.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
@@ -290,8 +320,21 @@ void ChatDrafts::restore() {
     };
     take(json["chats"], true);
     take(json["homes"], false);
+    // The panel's words: a reply goes on in its chat's box, after what that box keeps; a new chat's
+    // question waits for the panel's next box.
+    if (const std::optional<AskDraft> quick = decodeDraft(json["quick"])) {
+        const QString chat = json["quick"]["chat"].text();
+        if (!chat.isEmpty()) {
+            AskDraft& into = m_chats[chat];
+            into = joined(into, *quick);
+        } else if (m_quick.isEmpty()) {
+            m_quickKept = *quick;
+        }
+        restored = true;
+    }
+    // Written again as they now stand: a reply given to its chat is given once.
     if (restored) {
-        emit changed();
+        touch();
         emit given();
     }
 }

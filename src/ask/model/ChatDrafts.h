@@ -52,6 +52,14 @@ public:
     void clear();
     qsizetype count() const;
 
+    // Quick ask's box: the words it holds while the panel shows, with the chat they were typed for (none:
+    // a new chat). Kept past the app's end like the window's; an empty draft keeps nothing.
+    void keepQuick(const std::optional<QString>& chat, const AskDraft& draft);
+    // The words quick ask's box held when the app last ended, for its boxes until the panel shows with
+    // one; then taken. Words typed as a reply to a chat came back in that chat's box instead.
+    const AskDraft& quickKept() const { return m_quickKept; }
+    AskDraft takeQuick();
+
     // Every draft kept: a chat's by its id, a new chat's home by its space.
     struct Kept {
         std::optional<QString> chat;
@@ -90,6 +98,12 @@ private:
     QTimer m_write;
     // Kept words changed since they were last written.
     bool m_dirty = false;
+    // The app is ending: what was written stays, whatever its windows do as they go.
+    bool m_ended = false;
+    std::optional<QString> m_quickChat;
+    AskDraft m_quick;
+    // Quick ask's words read back, until its next box takes them.
+    AskDraft m_quickKept;
 
     QHash<QString, AskDraft> m_chats;
     // A new chat's own key and the id the service named it by.
