@@ -49,6 +49,7 @@ CalendarScreen::CalendarScreen(AppModel& app, QWidget* parent)
     layout->addWidget(m_page);
 
     connect(m_list, &EventList::openRequested, this, &CalendarScreen::openEditor);
+    connect(m_list, &EventList::removeRequested, this, &CalendarScreen::removeEvent);
     // An editor opened before the calendar connections came offers them once they do.
     connect(m_model, &CalendarModel::calendarsChanged, this, [this] {
         if (EventForm* form = editor())
@@ -125,6 +126,18 @@ void CalendarScreen::openEditor(const JSON& event) {
             closeEditor();
     });
     dialog->present();
+}
+
+void CalendarScreen::removeEvent(const JSON& event) {
+    // As the editor's Remove: removed at once, with Undo on its toast.
+    QPointer<CalendarModel> model(m_model);
+    EventCallbacks callbacks;
+    callbacks.app = &m_app;
+    callbacks.saved = [model] {
+        if (model)
+            model->reload();
+    };
+    EventActions::remove(callbacks, event);
 }
 
 void CalendarScreen::closeEditor() {

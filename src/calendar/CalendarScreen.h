@@ -42,6 +42,8 @@ public:
     // Opens the editor on an event (an empty object for a new one).
     void openEditor(const JSON& event);
     void closeEditor();
+    // Removes an event as the editor's Remove does.
+    void removeEvent(const JSON& event);
     // Takes an "event" add request: the editor opens on a new event.
     bool take(const PlaceRequest& request) override;
 

@@ -1,5 +1,6 @@
 #include "calendar/EventList.h"
 
+#include "calendar/model/EventDraft.h"
 #include "client/Reading.h"
 #include "design/Compact.h"
 #include "design/Fonts.h"
@@ -34,6 +35,17 @@ EventList::EventList(QWidget* parent) : ListView(Sizing::fitsRows, parent) {
         if (place.item >= 0)
             emit openRequested(m_days[place.day].items[size_t(place.item)]);
     });
+}
+
+bool EventList::deleteRow(int row) {
+    const Place& place = m_places[row];
+    if (place.item < 0)
+        return false;
+    const JSON& event = m_days[place.day].items[size_t(place.item)];
+    if (!EventDraft::canRemove(event))
+        return false;
+    emit removeRequested(event);
+    return true;
 }
 
 void EventList::setDays(QList<CalendarDay> days, QString today, bool linked) {

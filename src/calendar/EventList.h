@@ -40,6 +40,11 @@ public:
 
 signals:
     void openRequested(const nolvar::JSON& event);
+    // Delete on the keyboard's event, when it can be removed.
+    void removeRequested(const nolvar::JSON& event);
+
+protected:
+    bool deleteRow(int row) override;
 
 private:
     // Which day and event a line shows (item -1 for the day's label).

@@ -634,10 +634,18 @@ void ListView::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
+    case Qt::Key_Delete:
+        if (m_current >= 0 && !(event->modifiers() & ~Qt::KeypadModifier) && deleteRow(m_current))
+            return;
+        break;
     default:
         break;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ListView::deleteRow(int) {
+    return false;
 }
 
 void ListView::focusInEvent(QFocusEvent* event) {

@@ -133,6 +133,8 @@ protected:
     virtual void clickRow(int row, const QPointF& at);
     // The context menu of a row (right click or the menu key), at a point of the view.
     virtual void openRowMenu(int row, const QPoint& at);
+    // Delete on the keyboard's row: what its menu's Delete does. False when the row has none.
+    virtual bool deleteRow(int row);
     // Tells assistive technologies that a row's selected state may have changed.
     void tellSelection(int row);
     // The width the rows are laid out at.

@@ -176,6 +176,14 @@ void RecentList::openRowMenu(int row, const QPoint& at) {
     showOptions(m_chats[m_rows.line(row).record].id, at);
 }
 
+bool RecentList::deleteRow(int row) {
+    const int record = m_rows.line(row).record;
+    if (record < 0)
+        return false;
+    emit deleteRequested(m_chats[record]);
+    return true;
+}
+
 void RecentList::showOptions(const QString& chatId, const QPoint& at) {
     const auto found =
         std::find_if(m_chats.begin(), m_chats.end(), [&](const ChatSummary& c) { return c.id == chatId; });

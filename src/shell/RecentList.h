@@ -52,6 +52,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void clickRow(int row, const QPointF& at) override;
     void openRowMenu(int row, const QPoint& at) override;
+    bool deleteRow(int row) override;
 
 private:
     struct Look : ListDelegate {

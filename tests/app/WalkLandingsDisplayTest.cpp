@@ -16,6 +16,9 @@
 #include "brain/model/EntryModel.h"
 #include "brain/screens/BrainScreen.h"
 #include "brain/screens/ProjectChip.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventList.h"
+#include "calendar/model/CalendarModel.h"
 #include "design/BrandText.h"
 #include "design/ChipButton.h"
 #include "design/DialogCard.h"
@@ -39,6 +42,8 @@
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
+#include "shell/Rail.h"
+#include "shell/RecentList.h"
 #include "shell/RootView.h"
 #include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
@@ -46,7 +51,9 @@
 #include "workspace/OverviewCard.h"
 #include "workspace/WorkspaceTab.h"
 
+#include <QAccessibleInterface>
 #include <QCoreApplication>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -594,6 +601,68 @@ TEST_F(WalkLandings, AnUndoneDeletionGivesTheTaskTheKeys) {
         press(Qt::Key_Return);
         ASSERT_TRUE(spinUntil([&] { return list->contains(task.id); }, 10000));
         expectKeysOnTask(list, task.id, task.title);
+    }
+}
+
+// Delete on the keyboard's row of the events list and of the recent chats removes it, as its Delete or Remove
+// does and as Delete does on a task's line.
+TEST_F(WalkLandings, DeleteRemovesTheKeyboardsRow) {
+    auto& db = service->database();
+    const std::string tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString();
+    ASSERT_TRUE(db.exec("INSERT INTO events (id, account, title, start_at, end_at) VALUES "
+                        "('e-gone', 'local', 'Gone event', ?, ?)",
+                        {tomorrow + "T09:00", tomorrow + "T10:00"}));
+    ASSERT_TRUE(db.exec("INSERT INTO chats (id, workspace, title, snippet) VALUES "
+                        "('gone-chat', 'personal-local', 'Gone chat', '')"));
+    begin();
+    // Walks the list's rows from its first until the one a reader hears named with `title`.
+    const auto keysOnRowOf = [&](ListView* list, const QString& title) {
+        tabInto(list);
+        press(Qt::Key_Home);
+        const auto onIt = [&] {
+            QAccessibleInterface* row =
+                list->currentRow() >= 0 ? list->rowInterface(list->currentRow()) : nullptr;
+            return row && row->text(QAccessible::Name).contains(title);
+        };
+        for (int step = 0; step < 40 && !onIt(); ++step) {
+            const int was = list->currentRow();
+            press(Qt::Key_Down);
+            spinUntil([&] { return list->currentRow() != was; }, 2000);
+        }
+        ASSERT_TRUE(onIt()) << "no row for " << title.toStdString();
+    };
+    {
+        SCOPED_TRACE("events");
+        model().setPlace(Place::calendar());
+        CalendarScreen* calendar = nullptr;
+        const auto listed = [&] {
+            return calendar && calendar->list()->rowTexts().join("\n").contains("Gone event");
+        };
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return (calendar = shownScreen<CalendarScreen>()) && calendar->model()->loaded() && listed();
+            },
+            15000));
+        waitStill(window);
+        keysOnRowOf(calendar->list(), "Gone event");
+        ASSERT_FALSE(HasFatalFailure());
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(spinUntil([&] { return !listed(); }, 10000)) << "the event is still listed";
+        EXPECT_FALSE(calendar->editorDialog()) << "Delete opened the editor";
+    }
+    {
+        SCOPED_TRACE("recent chats");
+        RecentList* recents = rail()->recentList();
+        const auto listed = [&] {
+            return std::any_of(recents->chats().begin(), recents->chats().end(),
+                               [](const ChatSummary& chat) { return chat.id == "gone-chat"; });
+        };
+        ASSERT_TRUE(spinUntil(listed, 10000));
+        waitStill(window);
+        keysOnRowOf(recents, "Gone chat");
+        ASSERT_FALSE(HasFatalFailure());
+        press(Qt::Key_Delete);
+        EXPECT_TRUE(spinUntil([&] { return !listed(); }, 10000)) << "the chat is still listed";
     }
 }
 
