@@ -5,6 +5,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,6 +40,22 @@ TabLink::TabLink(const QString& label, bool on, QWidget* parent)
     setAccessibleName(label);
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
+}
+
+void TabLink::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!arrow || (event->modifiers() & ~Qt::KeypadModifier) || !parentWidget())
+        return QAbstractButton::keyPressEvent(event);
+    QList<TabLink*> links;
+    for (TabLink* link : parentWidget()->findChildren<TabLink*>(QString(), Qt::FindDirectChildrenOnly))
+        if (link->isVisible() && link->isEnabled())
+            links.append(link);
+    const qsizetype at = links.indexOf(this) + (key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1);
+    if (at >= 0 && at < links.size())
+        links[at]->setFocus(Qt::TabFocusReason);
+    event->accept();
 }
 
 QFont TabLink::labelFont() const {

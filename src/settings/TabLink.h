@@ -22,6 +22,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The arrows walk the strip's links and stop at its ends, as in a tab list: a button's arrows would go
+    // on, like Tab, to the page.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont labelFont() const;

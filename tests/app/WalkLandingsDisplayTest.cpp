@@ -181,6 +181,35 @@ TEST_F(WalkLandings, APickedTabKeepsTheKeys) {
     }
 }
 
+// The arrows walk the settings' tabs and stop at the strip's ends: Right on the last tab, or Left on the
+// first, keeps the keys on it, not on the page.
+TEST_F(WalkLandings, TheArrowsStayInTheSettingsTabs) {
+    openSettings("account");
+    ASSERT_FALSE(HasFatalFailure());
+    QList<TabLink*> links;
+    for (TabLink* link : screen->strip()->findChildren<TabLink*>())
+        if (link->isVisible())
+            links.append(link);
+    ASSERT_GE(links.size(), 2);
+    struct Case {
+        TabLink* from;
+        Qt::Key key;
+        TabLink* to;
+    };
+    const Case cases[] = {
+        {links.last(), Qt::Key_Right, links.last()},
+        {links.first(), Qt::Key_Left, links.first()},
+        {links.first(), Qt::Key_Right, links.value(1)},
+        {links.last(), Qt::Key_Left, links.value(links.size() - 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from->text().toStdString() + (c.key == Qt::Key_Right ? " Right" : " Left"));
+        tabInto(c.from);
+        press(c.key);
+        expectKeysOn([&](QWidget* focus) { return focus == c.to; }, "the tab " + c.to->text().toStdString());
+    }
+}
+
 // A member removed from the keyboard hands the keys to a control of the members' part, not to nothing.
 TEST_F(WalkLandings, ARemovedMemberHandsTheKeysOn) {
     openSettings("workspace");
