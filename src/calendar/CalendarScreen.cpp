@@ -104,14 +104,8 @@ void CalendarScreen::openEditor(const JSON& event) {
         closeEditor();
     m_open = event;
     const quint64 opening = ++m_opening;
-    QPointer<CalendarModel> model(m_model);
     QPointer<CalendarScreen> screen(this);
-    EventCallbacks callbacks;
-    callbacks.app = &m_app;
-    callbacks.saved = [model] {
-        if (model)
-            model->reload();
-    };
+    EventCallbacks callbacks = reloading();
     // A late reply closes only the editor it belongs to, never one opened since.
     callbacks.close = [screen, opening] {
         if (screen && screen->m_opening == opening)
@@ -130,6 +124,10 @@ void CalendarScreen::openEditor(const JSON& event) {
 
 void CalendarScreen::removeEvent(const JSON& event) {
     // As the editor's Remove: removed at once, with Undo on its toast.
+    EventActions::remove(reloading(), event);
+}
+
+EventCallbacks CalendarScreen::reloading() const {
     QPointer<CalendarModel> model(m_model);
     EventCallbacks callbacks;
     callbacks.app = &m_app;
@@ -137,7 +135,7 @@ void CalendarScreen::removeEvent(const JSON& event) {
         if (model)
             model->reload();
     };
-    EventActions::remove(callbacks, event);
+    return callbacks;
 }
 
 void CalendarScreen::closeEditor() {

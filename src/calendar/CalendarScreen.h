@@ -15,6 +15,7 @@ class AppModel;
 class CalendarModel;
 class Empty;
 class EventForm;
+struct EventCallbacks;
 class EventList;
 class MButton;
 class Page;
@@ -51,6 +52,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What a change of an event does once saved: the calendar read again while it is still there.
+    EventCallbacks reloading() const;
     void refresh();
 
     AppModel& m_app;
