@@ -43,9 +43,21 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
     const bool late = object.contains("delay");
     const bool drop = object.value("drop").toBool();
     const bool stall = object.value("stall").toBool();
-    if (stall && (refuse || drop || !late)) {
+    const bool after = object.value("after").toBool();
+    if (stall && (refuse || drop || after || !late)) {
         error = "a stalled reply for " + fault.path + " takes a \"delay\" and nothing else";
         return std::nullopt;
+    }
+    if (after && !refuse && !drop) {
+        error = "a reply lost \"after\" the request for " + fault.path + " needs a \"status\" or \"drop\"";
+        return std::nullopt;
+    }
+    if (object.contains("pieces")) {
+        fault.pieces = object.value("pieces").toInt(-1);
+        if (!drop || !after || fault.pieces < 0) {
+            error = "\"pieces\" of a fault for " + fault.path + " is a number with \"drop\" and \"after\"";
+            return std::nullopt;
+        }
     }
     if (refuse && drop) {
         error = "a fault for " + fault.path + " has both a \"status\" and \"drop\"";
@@ -63,7 +75,7 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
         }
     }
     if (refuse) {
-        fault.kind = Fault::Kind::refuse;
+        fault.kind = after ? Fault::Kind::refuseAfter : Fault::Kind::refuse;
         fault.status = object.value("status").toInt();
         if (fault.status < 400 || fault.status > 599) {
             error = "the status of a fault for " + fault.path + " is not from 400 to 599";
@@ -71,7 +83,9 @@ std::optional<Fault> readFault(const QJsonObject& object, std::string& error) {
         }
         fault.message = object.value("error").toString(QString::fromStdString(fault.message)).toStdString();
     } else {
-        fault.kind = drop ? Fault::Kind::drop : stall ? Fault::Kind::stall : Fault::Kind::late;
+        fault.kind = drop    ? (after ? Fault::Kind::dropAfter : Fault::Kind::drop)
+                     : stall ? Fault::Kind::stall
+                             : Fault::Kind::late;
     }
     fault.times = object.value("times").toInt(1);
     if (fault.times < 1) {
@@ -93,13 +107,15 @@ std::optional<RandomFaults> readRandom(const QJsonObject& object, std::string& e
     random.refuseRate = object.value("rate").toDouble(random.refuseRate);
     random.dropShare = object.value("drop").toDouble(random.dropShare);
     random.lateShare = object.value("late").toDouble(random.lateShare);
+    random.afterShare = object.value("after").toDouble(random.afterShare);
     random.pathPrefix =
         object.value("path").toString(QString::fromStdString(random.pathPrefix)).toStdString();
     const auto share = [](double value) { return value >= 0 && value <= 1; };
     if (random.maxDelayMs < 0 || !share(random.refuseRate) || !share(random.dropShare) ||
-        !share(random.lateShare) || random.pathPrefix.empty() || random.pathPrefix.front() != '/') {
-        error = "random faults need a \"delay\" of 0 or more milliseconds, \"rate\", \"drop\" and \"late\" "
-                "from 0 to 1, and a \"path\" that starts with /";
+        !share(random.lateShare) || !share(random.afterShare) || random.pathPrefix.empty() ||
+        random.pathPrefix.front() != '/') {
+        error = "random faults need a \"delay\" of 0 or more milliseconds, \"rate\", \"drop\", \"late\" and "
+                "\"after\" from 0 to 1, and a \"path\" that starts with /";
         return std::nullopt;
     }
     return random;
@@ -141,7 +157,7 @@ std::string RandomFaults::shape(const std::string& path) {
 
 std::optional<Fault> RandomFaults::draw(const std::string& method, const std::string& path, int count) const {
     const std::string key = method + ' ' + shape(path) + ' ' + std::to_string(count);
-    // Four uniform numbers in [0, 1) from one draw each.
+    // Uniform numbers in [0, 1), one draw each.
     const auto uniform = [&](char which) { return double(mix(seed, key + which) >> 11) * 0x1.0p-53; };
     // Cubed: most delays are short, a few come near the longest.
     const double spread = uniform('d');
@@ -150,7 +166,11 @@ std::optional<Fault> RandomFaults::draw(const std::string& method, const std::st
     fault.method = method;
     fault.path = path;
     if (uniform('r') < refuseRate) {
-        fault.kind = uniform('k') < dropShare ? Fault::Kind::drop : Fault::Kind::refuse;
+        const bool drop = uniform('k') < dropShare;
+        // Drawn on its own, so a mix without it fails the same requests as before it was added.
+        const bool after = afterShare > 0 && uniform('a') < afterShare;
+        fault.kind = drop ? (after ? Fault::Kind::dropAfter : Fault::Kind::drop)
+                          : (after ? Fault::Kind::refuseAfter : Fault::Kind::refuse);
         fault.status = status;
         fault.message = message;
         fault.delayMs = uniform('l') < lateShare ? std::max(delay, 1) : 0;
@@ -239,7 +259,9 @@ std::optional<Fault> Faults::drawRandom(const std::string& method, const std::st
     if (!fault)
         return std::nullopt;
     if (fault->kind != Fault::Kind::late)
-        m_drawnRefusals.push_back({method, path, fault->kind == Fault::Kind::drop, fault->delayMs});
+        m_drawnRefusals.push_back({method, path,
+                                   fault->kind == Fault::Kind::drop || fault->kind == Fault::Kind::dropAfter,
+                                   fault->delayMs, fault->acts()});
     ++m_taken;
     return fault;
 }

@@ -23,7 +23,14 @@ struct Fault {
         // handle the request at once, then hold its reply back for `delayMs`, or until released (delayMs <
         // 0): what it changed is stored while the client has heard nothing yet
         stall,
-        // A refusal or a drop with a `delayMs` other than 0 waits as a late request does first.
+        // Handle the request at once, then lose its reply: answer `status` with {"error": message} in its
+        // place (refuseAfter), or close the connection mid-reply (dropAfter; a reply written over time, such
+        // as an answer's stream, after `pieces` of it). What it changed is stored while the client hears of
+        // a failure.
+        refuseAfter,
+        dropAfter,
+        // A refusal or a drop with a `delayMs` other than 0 waits as a late request does first; one that
+        // comes after the request was handled waits after it.
     };
 
     std::string method; // "PATCH"; "*" for any
@@ -34,11 +41,17 @@ struct Fault {
     int delayMs = 0;
     // How many matching requests it takes before it is spent.
     int times = 1;
+    // Of a reply written over time that dropAfter cuts short, the pieces that reach the client first.
+    int pieces = 0;
+
+    // Whether the request is handled before the fault shows.
+    bool acts() const { return kind == Kind::stall || kind == Kind::refuseAfter || kind == Kind::dropAfter; }
 
     // Reads a JSON array of faults, each {"method", "path", and "status" (with "error"), "delay"
     // (milliseconds) or "drop": true, or a "status" or "drop" with a "delay" (a late refusal), or "stall":
-    // true with a "delay"; "times"
-    // defaults to 1}; nothing with a reason in `error`. An element with a "seed" is a random mix (see
+    // true with a "delay"; a "status" or "drop" with "after": true comes once the request was handled, a
+    // drop with "pieces" after that many pieces of a streamed reply; "times" defaults to 1}; nothing with a
+    // reason in `error`. An element with a "seed" is a random mix (see
     // RandomFaults), read into `random` when given, else refused.
     static std::optional<std::vector<Fault>> parseList(const std::string& json, std::string& error,
                                                        std::optional<RandomFaults>* random = nullptr);
@@ -46,9 +59,10 @@ struct Fault {
 
 // Faults drawn at random for every request under a path prefix that no listed fault takes: a delay from 0 to
 // `maxDelayMs` (most of them short) and, at `refuseRate`, a refusal or a dropped connection, at once or after
-// the delay. The draw is keyed on the seed, the method, the path (ids made by the service read alike) and how
-// many requests of that method and path came before, so the same seed fails the same requests the same way
-// whatever else runs meanwhile.
+// the delay; `afterShare` of the refusals and drops come once the request was handled (its reply lost). The
+// draw is keyed on the seed, the method, the path (ids made by the service read alike) and how many requests
+// of that method and path came before, so the same seed fails the same requests the same way whatever else
+// runs meanwhile.
 struct RandomFaults {
     std::uint64_t seed = 1;
     int maxDelayMs = 3000;
@@ -56,6 +70,7 @@ struct RandomFaults {
     // Of the refusals, those that drop the connection, and those that come after the delay.
     double dropShare = 0.25;
     double lateShare = 0.5;
+    double afterShare = 0;
     int status = 503;
     std::string message = "The service is busy. Try again in a moment.";
     std::string pathPrefix = "/api/";
@@ -73,6 +88,8 @@ struct DrawnRefusal {
     std::string path;
     bool dropped = false;
     int delayMs = 0;
+    // Handled before it was refused: what it changed is stored.
+    bool handled = false;
 };
 
 // The faults a service holds, safe to use from any thread. A late request waits on its worker thread and

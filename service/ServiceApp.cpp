@@ -20,6 +20,8 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
     if (!database)
         return nullptr;
     std::unique_ptr<ServiceApp> app(new ServiceApp(std::move(database)));
+    if (!app->m_repeats.setUp(error))
+        return nullptr;
     // One area of paths a line.
     const auto areas = {
         addAuthRoutes,      addWorkspaceRoutes,   addMeRoutes,         addChatRoutes,   addConnectorRoutes,
@@ -36,7 +38,7 @@ std::unique_ptr<ServiceApp> ServiceApp::create(const std::string& databasePath, 
 }
 
 ServiceApp::ServiceApp(std::unique_ptr<Database> database)
-    : m_database(std::move(database)), m_server(std::make_unique<RoutedServer>()) {
+    : m_database(std::move(database)), m_server(std::make_unique<RoutedServer>()), m_repeats(*m_database) {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // An idle kept-alive connection holds a worker until this runs out, and the shutdown waits for it.
     m_server->set_keep_alive_timeout(2);
@@ -60,28 +62,132 @@ ServiceApp::ServiceApp(std::unique_ptr<Database> database)
         return answerFault(request, response) ? httplib::Server::HandlerResponse::Handled
                                               : httplib::Server::HandlerResponse::Unhandled;
     });
+    m_server->setAround(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            return answerRepeat(request, response);
+        },
+        [this](const httplib::Request&, const httplib::Response& response) { keepRepeat(response); });
     m_server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        stallReply(request, response);
+        afterRoutes(request, response);
     });
 }
 
 namespace {
 
-// The stalled-reply fault the request being handled on this worker took; a worker handles one at a time.
-thread_local std::optional<Fault> stalled;
+// What the request being handled on this worker left for after its routes: the fault that comes once it is
+// handled, and the key of a change whose reply is to be kept. A worker handles one request at a time.
+thread_local std::optional<Fault> faultAfter;
+thread_local std::optional<RepeatedChanges::Key> keyed;
+
+// Closes the connection once the head and none of the body is written.
+void dropReply(httplib::Response& response) {
+    response.status = 200;
+    response.body.clear();
+    // One byte more is declared than is ever written: the client sees the connection drop.
+    response.set_content_provider(1, "application/json",
+                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+}
+
+// A reply that takes the place of the one the routes made, once httplib has set that one's head.
+void replaceReply(httplib::Response& response) {
+    response.content_provider_ = nullptr;
+    response.content_length_ = 0;
+    response.is_chunked_content_provider_ = false;
+    response.body.clear();
+    for (const char* name :
+         {"Content-Length", "Content-Type", "Content-Encoding", "Transfer-Encoding", "Connection", "Vary"})
+        response.headers.erase(name);
+}
 
 } // namespace
 
-void ServiceApp::stallReply(const httplib::Request& request, httplib::Response& response) {
-    if (!stalled)
+bool ServiceApp::answerRepeat(const httplib::Request& request, httplib::Response& response) {
+    const std::string key = request.get_header_value("Idempotency-Key");
+    if (key.empty() || request.method == "GET")
+        return false;
+    const auto account = accountOf(request);
+    if (!account)
+        return false;
+    const RepeatedChanges::Key change{*account, key,
+                                      request.method + ' ' + request.path + ' ' + digest(request.body)};
+    RepeatedChanges::Kept kept;
+    switch (m_repeats.begin(change, kept)) {
+    case RepeatedChanges::Turn::first:
+        keyed = change;
+        return false;
+    case RepeatedChanges::Turn::again:
+        response.status = kept.status;
+        response.set_content(kept.body, kept.contentType);
+        return true;
+    case RepeatedChanges::Turn::another:
+        sendError(response, 422, "This change was sent before as another one. Try again.");
+        return true;
+    case RepeatedChanges::Turn::stopped:
+        break;
+    }
+    sendError(response, 503, "The service stopped before it finished this. Try again.");
+    return true;
+}
+
+void ServiceApp::keepRepeat(const httplib::Response& response) {
+    if (!keyed)
         return;
-    const Fault fault = *stalled;
-    stalled.reset();
+    // A reply written over time is not kept: it cannot be given again.
+    const int status = response.status == -1 ? 200 : response.status;
+    const bool keep = status >= 200 && status <= 299 && !response.content_provider_;
+    m_repeats.end(*keyed, keep ? std::optional(RepeatedChanges::Kept{
+                                     status, response.body, response.get_header_value("Content-Type")})
+                               : std::nullopt);
+    keyed.reset();
+}
+
+void ServiceApp::afterRoutes(const httplib::Request& request, httplib::Response& response) {
+    // A handler that threw: its change is not kept.
+    if (keyed) {
+        m_repeats.end(*keyed, std::nullopt);
+        keyed.reset();
+    }
+    if (!faultAfter)
+        return;
+    const Fault fault = *faultAfter;
+    faultAfter.reset();
     const int socket = connectionSocket(request.local_port, request.remote_port);
     const auto hungUp = [socket] { return socket >= 0 && peerClosed(socket); };
-    if (!response.content_provider_) {
-        if (!m_faults.wait(fault, hungUp))
+    if (fault.kind == Fault::Kind::dropAfter && response.content_provider_) {
+        // A reply written over time goes out in part: its first pieces, then the connection drops.
+        auto written = std::make_shared<int>(0);
+        response.content_provider_ = [this, fault, hungUp, written,
+                                      write = std::move(response.content_provider_)](
+                                         std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (*written == fault.pieces) {
+                if (fault.delayMs != 0)
+                    m_faults.wait(fault, hungUp);
+                return false;
+            }
+            ++*written;
+            return write(offset, length, sink);
+        };
+        response.headers.erase("Connection");
+        response.set_header("Connection", "close");
+        return;
+    }
+    if (fault.kind != Fault::Kind::stall || !response.content_provider_) {
+        // The delay first, then the reply is lost: refused, or cut before its body.
+        const bool stopped = fault.delayMs != 0 && !m_faults.wait(fault, hungUp);
+        if (fault.kind == Fault::Kind::stall && !stopped)
+            return;
+        replaceReply(response);
+        if (stopped) {
             sendError(response, 503, "The service stopped before it finished this. Try again.");
+        } else if (fault.kind == Fault::Kind::refuseAfter) {
+            sendError(response, fault.status, QString::fromStdString(fault.message));
+        } else {
+            dropReply(response);
+            response.set_header("Content-Length", "1");
+        }
+        if (response.body.size())
+            response.set_header("Content-Length", std::to_string(response.body.size()));
+        response.set_header("Connection", "close");
         return;
     }
     // A reply written over time is held before its first piece, while the client waits for it.
@@ -98,13 +204,18 @@ void ServiceApp::stallReply(const httplib::Request& request, httplib::Response& 
 }
 
 bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response& response) {
+    faultAfter.reset();
+    // A change whose worker never came to its end (its connection failed before the reply) is ended here.
+    if (keyed) {
+        m_repeats.end(*keyed, std::nullopt);
+        keyed.reset();
+    }
     // Matched as sent, before percent-decoding, as the stand-in's patterns are.
-    stalled.reset();
     const auto fault = m_faults.take(request.method, request.target.substr(0, request.target.find('?')));
     if (!fault)
         return false;
-    if (fault->kind == Fault::Kind::stall) {
-        stalled = fault;
+    if (fault->acts()) {
+        faultAfter = fault;
         return false;
     }
     // A late request, and a refusal or a drop given a delay, wait first: a refusal held that way is a
@@ -118,10 +229,7 @@ bool ServiceApp::answerFault(const httplib::Request& request, httplib::Response&
     } else if (fault->kind == Fault::Kind::refuse) {
         sendError(response, fault->status, QString::fromStdString(fault->message));
     } else {
-        // One byte more is declared than is ever written: the client sees the connection drop.
-        response.status = 200;
-        response.set_content_provider(1, "application/json",
-                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        dropReply(response);
     }
     // The body was never read, so the connection cannot carry another request.
     response.set_header("Connection", "close");
@@ -156,6 +264,7 @@ int ServiceApp::port() const {
 
 void ServiceApp::stop() {
     m_faults.stop();
+    m_repeats.stop();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Faults.h"
+#include "RepeatedChanges.h"
 
 #include <QJsonObject>
 
@@ -74,12 +75,19 @@ private:
     explicit ServiceApp(std::unique_ptr<Database> database);
     // Answers a request a fault takes; false when the routes are to answer it.
     bool answerFault(const httplib::Request& request, httplib::Response& response);
-    // Holds back the reply of a request whose fault stalls it, once the routes have handled it.
-    void stallReply(const httplib::Request& request, httplib::Response& response);
+    // Answers a change sent again with the key of one already handled; false when the routes are to
+    // answer it.
+    bool answerRepeat(const httplib::Request& request, httplib::Response& response);
+    // Keeps the reply of a keyed change once its route has answered.
+    void keepRepeat(const httplib::Response& response);
+    // Once the routes have handled a request: holds back or loses the reply of a request whose fault comes
+    // after it was handled.
+    void afterRoutes(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<Database> m_database;
     std::unique_ptr<RoutedServer> m_server;
     Faults m_faults;
+    RepeatedChanges m_repeats;
     std::thread m_thread;
     int m_port = 0;
     std::mutex m_mutex;

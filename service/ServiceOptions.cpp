@@ -110,14 +110,18 @@ const char* ServiceOptions::usage() {
            "   {\"method\": \"GET\", \"path\": \"/api/me\", \"delay\": 3000, \"times\": 2},\n"
            "   {\"method\": \"POST\", \"path\": \"/api/chats\", \"status\": 503, \"delay\": 2000},\n"
            "   {\"method\": \"POST\", \"path\": \"/api/ask\", \"stall\": true, \"delay\": 5000},\n"
+           "   {\"method\": \"POST\", \"path\": \"/api/tasks\", \"status\": 503, \"after\": true},\n"
+           "   {\"method\": \"POST\", \"path\": \"/api/ask\", \"drop\": true, \"after\": true, \"pieces\": 4},\n"
            "   {\"method\": \"*\", \"path\": \"/api/brain\", \"drop\": true}]\n"
-           "(a stalled request is handled at once, its reply held back for the delay)\n"
+           "(a stalled request is handled at once, its reply held back for the delay; one \"after\" is\n"
+           "handled, then its reply refused or dropped, a stream's after \"pieces\" of it)\n"
            "and one element {\"seed\": 7, \"delay\": 3000, \"rate\": 0.1, \"drop\": 0.25, \"late\": 0.5,\n"
            "\"path\": \"/api/\"} fails every other request under the path at random, the same way for the "
            "same\n"
            "seed: a delay up to \"delay\" ms, most short, and at \"rate\" a refusal (503) or, at \"drop\" "
            "of\n"
-           "those, a dropped connection, after the delay at \"late\" of them.\n";
+           "those, a dropped connection, after the delay at \"late\" of them, and once handled at\n"
+           "\"after\" (default 0) of them.\n";
 }
 
 } // namespace nolvar::service

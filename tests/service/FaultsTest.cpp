@@ -87,6 +87,24 @@ TEST(Faults, ReadsAListOfFaults) {
     EXPECT_EQ((*stalled)[0].kind, Fault::Kind::stall);
     EXPECT_EQ((*stalled)[0].delayMs, 1500);
 
+    // A reply lost once the request was handled: refused with a status, or dropped, a stream's after some
+    // of its pieces.
+    const auto lost =
+        Fault::parseList(R"([{"method":"POST","path":"/api/tasks","status":503,"after":true},)"
+                         R"( {"method":"POST","path":"/api/tasks","drop":true,"after":true,"delay":300},)"
+                         R"( {"method":"POST","path":"/api/ask","drop":true,"after":true,"pieces":3}])",
+                         error);
+    ASSERT_TRUE(lost) << error;
+    EXPECT_EQ((*lost)[0].kind, Fault::Kind::refuseAfter);
+    EXPECT_EQ((*lost)[0].status, 503);
+    EXPECT_EQ((*lost)[1].kind, Fault::Kind::dropAfter);
+    EXPECT_EQ((*lost)[1].delayMs, 300);
+    EXPECT_EQ((*lost)[2].kind, Fault::Kind::dropAfter);
+    EXPECT_EQ((*lost)[2].pieces, 3);
+    for (const auto& fault : *lost)
+        EXPECT_TRUE(fault.acts());
+    EXPECT_FALSE((*lateRefusals)[0].acts());
+
     // A random mix is read only where it is asked for.
     std::optional<RandomFaults> random;
     ASSERT_TRUE(Fault::parseList(
@@ -100,22 +118,35 @@ TEST(Faults, ReadsAListOfFaults) {
     EXPECT_DOUBLE_EQ(random->lateShare, 1);
     EXPECT_EQ(random->pathPrefix, "/api/chats");
     EXPECT_FALSE(Fault::parseList(R"([{"seed":42}])", error));
-    for (const char* bad : {R"([{"seed":-1}])", R"([{"seed":1.5}])", R"([{"seed":1,"rate":1.5}])",
-                            R"([{"seed":1,"delay":-1}])", R"([{"seed":1,"path":"api"}])"}) {
+    ASSERT_TRUE(Fault::parseList(R"([{"seed":3,"after":0.5}])", error, &random)) << error;
+    EXPECT_DOUBLE_EQ(random->afterShare, 0.5);
+    for (const char* bad :
+         {R"([{"seed":-1}])", R"([{"seed":1.5}])", R"([{"seed":1,"rate":1.5}])", R"([{"seed":1,"after":2}])",
+          R"([{"seed":1,"delay":-1}])", R"([{"seed":1,"path":"api"}])"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Fault::parseList(bad, error, &random));
     }
 
-    for (const char* bad :
-         {"", "{}", "[1]", R"([{"path":"/api/me","status":500}])", R"([{"method":"GET","status":500}])",
-          R"([{"method":"GET","path":"api/me","status":500}])", R"([{"method":"GET","path":"/api/me"}])",
-          R"([{"method":"GET","path":"/api/me","status":500,"drop":true}])",
-          R"([{"method":"GET","path":"/api/me","status":200}])",
-          R"([{"method":"GET","path":"/api/me","delay":-5}])",
-          R"([{"method":"GET","path":"/api/me","delay":"soon"}])",
-          R"([{"method":"GET","path":"/api/me","drop":true,"times":0}])",
-          R"([{"method":"GET","path":"/api/me","stall":true}])",
-          R"([{"method":"GET","path":"/api/me","stall":true,"status":500,"delay":10}])"}) {
+    for (const char* bad : {"",
+                            "{}",
+                            "[1]",
+                            R"([{"path":"/api/me","status":500}])",
+                            R"([{"method":"GET","status":500}])",
+                            R"([{"method":"GET","path":"api/me","status":500}])",
+                            R"([{"method":"GET","path":"/api/me"}])",
+                            R"([{"method":"GET","path":"/api/me","status":500,"drop":true}])",
+                            R"([{"method":"GET","path":"/api/me","status":200}])",
+                            R"([{"method":"GET","path":"/api/me","delay":-5}])",
+                            R"([{"method":"GET","path":"/api/me","delay":"soon"}])",
+                            R"([{"method":"GET","path":"/api/me","drop":true,"times":0}])",
+                            R"([{"method":"GET","path":"/api/me","stall":true}])",
+                            R"([{"method":"GET","path":"/api/me","stall":true,"status":500,"delay":10}])",
+                            R"([{"method":"GET","path":"/api/me","after":true}])",
+                            R"([{"method":"GET","path":"/api/me","after":true,"delay":10}])",
+                            R"([{"method":"GET","path":"/api/me","stall":true,"after":true,"delay":10}])",
+                            R"([{"method":"GET","path":"/api/me","drop":true,"pieces":2}])",
+                            R"([{"method":"GET","path":"/api/me","status":500,"after":true,"pieces":2}])",
+                            R"([{"method":"GET","path":"/api/me","drop":true,"after":true,"pieces":-1}])"}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(Fault::parseList(bad, error));
@@ -348,6 +379,193 @@ TEST_F(FaultsTest, StoppingEndsAHeldRequest) {
     m_app->stop();
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_NE(reply.get().status, 200);
+}
+
+// A reply lost after the service stored the change: the client hears a refusal or a dropped connection,
+// and the task is there all the same.
+TEST_F(FaultsTest, AReplyLostAfterTheRequestWasHandledLeavesItsChangeStored) {
+    struct Case {
+        const char* name;
+        Fault::Kind kind;
+        int delayMs;
+    };
+    const Case cases[] = {{"refused", Fault::Kind::refuseAfter, 0},
+                          {"refused after a while", Fault::Kind::refuseAfter, 300},
+                          {"dropped", Fault::Kind::dropAfter, 0},
+                          {"dropped after a while", Fault::Kind::dropAfter, 300}};
+    QNetworkAccessManager manager;
+    const auto authorization = QByteArray::fromStdString("Bearer " + m_token);
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app->faults().add(Fault{"POST", "/api/tasks", c.kind, 502, "Lost.", c.delayMs, 1});
+        QElapsedTimer clock;
+        clock.start();
+        const auto lost =
+            fetch(manager, "POST", url("/api/tasks"), R"({"title":"Call Ada"})", 5000, authorization);
+        EXPECT_GE(clock.elapsed(), c.delayMs);
+        if (c.kind == Fault::Kind::refuseAfter) {
+            EXPECT_EQ(lost.status, 502);
+            EXPECT_EQ(QJsonDocument::fromJson(lost.body).object(), QJsonObject({{"error", "Lost."}}));
+        } else {
+            // Qt may end a reply whose connection closed right after its head as whole, short of what its
+            // head declared; nothing of the reply arrives either way.
+            EXPECT_NE(lost.error, QNetworkReply::TimeoutError);
+            EXPECT_TRUE(lost.body.isEmpty()) << lost.body.constData();
+        }
+        EXPECT_EQ(taskCount(), ++stored);
+    }
+    // The connection after it carries on.
+    EXPECT_EQ(fetch(manager, "GET", url("/api/tasks"), {}, 5000, authorization).status, 200);
+}
+
+// An answer's stream cut after some of its pieces: the client has the chat and the first words, then the
+// connection drops without the stream's end; the question and its whole answer are stored.
+TEST_F(FaultsTest, AnAnswersStreamBreaksHalfway) {
+    const auto messages = [this] {
+        const auto rows = m_app->database().query("SELECT COUNT(*) FROM chat_messages");
+        return rows && !rows->empty() ? Database::integer(rows->front()[0]) : -1;
+    };
+    const auto before = messages();
+    m_app->faults().add(Fault{"POST", "/api/ask", Fault::Kind::dropAfter, 500, {}, 0, 1, 3});
+    const auto cut = receive(m_app->port(), "POST", "/api/ask",
+                             R"({"question":"Tell me about the rivers of Spain"})", bearer());
+    const std::string said = cut.body();
+    EXPECT_FALSE(cut.ok) << "the stream ended as a whole one: " << said;
+    EXPECT_NE(said.find("\"chat\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"d\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("[DONE]"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"done\""), std::string::npos) << said;
+    EXPECT_EQ(messages(), before + 2);
+
+    // Unfaulted, the same question streams to its end.
+    const auto whole = receive(m_app->port(), "POST", "/api/ask",
+                               R"({"question":"Tell me about the rivers of Spain"})", bearer());
+    EXPECT_TRUE(whole.ok);
+    EXPECT_NE(whole.body().find("[DONE]"), std::string::npos);
+}
+
+// A mix that loses replies after handling stores what it refused, and says so.
+TEST_F(FaultsTest, ARandomMixCanLoseRepliesAfterStoring) {
+    RandomFaults random;
+    random.seed = 9;
+    random.maxDelayMs = 0;
+    random.refuseRate = 0.5;
+    random.dropShare = 0;
+    random.afterShare = 1;
+    random.pathPrefix = "/api/me";
+    m_app->faults().setRandom(random);
+    int refused = 0;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "Name" + std::to_string(i);
+        SCOPED_TRACE(name);
+        refused += rename(name).status == 503 ? 1 : 0;
+        EXPECT_EQ(storedName(), name);
+    }
+    EXPECT_GT(refused, 0);
+    const auto drawn = m_app->faults().drawnRefusals();
+    ASSERT_EQ(int(drawn.size()), refused);
+    for (const auto& refusal : drawn)
+        EXPECT_TRUE(refusal.handled);
+}
+
+class RepeatedChangesTest : public FaultsTest {
+protected:
+    // A task added with a key, as the app sends a change it may send again.
+    nolvar::test::Received add(const std::string& key, const std::string& title = "Call Ada",
+                               httplib::Headers as = {}) {
+        if (as.empty())
+            as = bearer();
+        as.emplace("Idempotency-Key", key);
+        return receive(m_app->port(), "POST", "/api/tasks", R"({"title":")" + title + R"("})", as);
+    }
+    static QString idOf(const nolvar::test::Received& reply) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(reply.body()))
+            .object()
+            .value("id")
+            .toString();
+    }
+};
+
+// A change sent again with its key is answered as the first one was and stores nothing new; only the
+// account's own key, a success, and the same change count.
+TEST_F(RepeatedChangesTest, AChangeSentAgainWithItsKeyIsStoredOnce) {
+    const auto first = add("k1");
+    ASSERT_EQ(first.status, 200);
+    const auto again = add("k1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body(), first.body());
+    EXPECT_EQ(taskCount(), 1);
+
+    // As a client that takes compressed replies sends it, the reply given again reads the same.
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url("/api/tasks"))};
+    request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + m_token));
+    request.setRawHeader("Idempotency-Key", "k1");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = manager.post(request, QByteArray(R"({"title":"Call Ada"})"));
+    ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->readAll().toStdString(), first.body());
+    reply->deleteLater();
+    EXPECT_EQ(taskCount(), 1);
+
+    // Another key is another change; no key at all, as before.
+    EXPECT_NE(idOf(add("k2")), idOf(first));
+    EXPECT_EQ(receive(m_app->port(), "POST", "/api/tasks", R"({"title":"Call Ada"})", bearer()).status, 200);
+    EXPECT_EQ(taskCount(), 3);
+
+    // The key of another change is refused, and changes nothing.
+    EXPECT_EQ(add("k1", "Call Bea").status, 422);
+    EXPECT_EQ(taskCount(), 3);
+
+    // Another account's key of the same text is its own.
+    const auto bea = nolvar::test::signInThroughDoor(m_app->port(), std::string("bea@example.com"));
+    const auto beas = add("k1", "Call Ada", bea);
+    EXPECT_EQ(beas.status, 200);
+    EXPECT_NE(idOf(beas), idOf(first));
+    EXPECT_EQ(taskCount(), 4);
+
+    // A refusal before the service acted keeps nothing: the same key is handled when it comes again.
+    m_app->faults().add(Fault{"POST", "/api/tasks", Fault::Kind::refuse, 503, "Busy.", 0, 1});
+    EXPECT_EQ(add("k3").status, 503);
+    EXPECT_EQ(taskCount(), 4);
+    EXPECT_EQ(add("k3").status, 200);
+    EXPECT_EQ(taskCount(), 5);
+}
+
+// The change of a reply lost after storing, sent again with its key: the client hears what the first
+// stored, and the service holds it once, whether the first reply was refused or dropped.
+TEST_F(RepeatedChangesTest, AChangeWhoseReplyWasLostIsAnsweredWhenSentAgain) {
+    const std::pair<const char*, Fault::Kind> kinds[] = {{"refused", Fault::Kind::refuseAfter},
+                                                         {"dropped", Fault::Kind::dropAfter}};
+    int stored = 0;
+    for (const auto& [name, kind] : kinds) {
+        SCOPED_TRACE(name);
+        const std::string key = std::string("lost-") + name;
+        m_app->faults().add(Fault{"POST", "/api/tasks", kind, 503, "Lost.", 0, 1});
+        const auto lost = add(key);
+        EXPECT_FALSE(lost.ok && lost.status == 200);
+        EXPECT_EQ(taskCount(), ++stored);
+        const auto again = add(key);
+        EXPECT_EQ(again.status, 200);
+        EXPECT_FALSE(idOf(again).isEmpty());
+        EXPECT_EQ(taskCount(), stored);
+    }
+}
+
+// Sent again while the first one's reply is still held back, the change takes what the first stored.
+TEST_F(RepeatedChangesTest, AChangeSentAgainWhileTheFirstReplyIsHeldTakesWhatItStored) {
+    m_app->faults().add(Fault{"POST", "/api/tasks", Fault::Kind::stall, 500, {}, -1, 1});
+    auto first = std::async(std::launch::async, [this] { return add("held"); });
+    ASSERT_TRUE(spinUntil([&] { return m_app->faults().held() == 1; }));
+    const auto second = add("held");
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(taskCount(), 1);
+    m_app->faults().release();
+    const auto firstReply = first.get();
+    EXPECT_EQ(firstReply.status, 200);
+    EXPECT_EQ(second.body(), firstReply.body());
+    EXPECT_EQ(taskCount(), 1);
 }
 
 } // namespace
