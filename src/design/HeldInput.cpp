@@ -2,10 +2,16 @@
 
 #include "design/TypedInput.h"
 
+#include "client/TypedBack.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace nolvar {
 
@@ -131,6 +137,107 @@ void HeldInput::leaveIn(const QWidget* root) {
     for (QWidget* widget : root->findChildren<QWidget*>())
         if (keeping(widget) == Keeping::whenLeft && TypedInput::differs(widget) && widget->isVisibleTo(root))
             emit leaveAsked(widget);
+}
+
+namespace {
+
+// The field a screen made again in the place of `field` (a page built anew when its entry reloads): under
+// the nearest of its first few ancestors that is still there, the one shown field of its kind and name at
+// its depth. None when the screen itself went.
+class SameField {
+public:
+    explicit SameField(QWidget* field)
+        : m_class(field->metaObject()->className()), m_name(field->accessibleName()) {
+        for (QWidget* up = field; up && m_ups.size() <= maxDepth; up = up->parentWidget())
+            m_ups.append(up);
+    }
+
+    QWidget* find() const {
+        for (qsizetype depth = 0; depth < m_ups.size(); ++depth) {
+            QWidget* up = m_ups[depth];
+            if (!up)
+                continue;
+            if (depth == 0)
+                return up;
+            QWidget* found = nullptr;
+            for (QWidget* widget : up->findChildren<QWidget*>()) {
+                if (widget->metaObject()->className() != m_class || widget->accessibleName() != m_name ||
+                    HeldInput::keeping(widget) != HeldInput::Keeping::whenLeft ||
+                    depthIn(up, widget) != depth)
+                    continue;
+                if (found)
+                    return nullptr;
+                found = widget;
+            }
+            return found;
+        }
+        return nullptr;
+    }
+
+private:
+    // A screen's fields lie a few levels under what lasts while it is built anew.
+    static constexpr qsizetype maxDepth = 3;
+    static qsizetype depthIn(const QWidget* root, const QWidget* widget) {
+        qsizetype depth = 0;
+        for (; widget && widget != root; widget = widget->parentWidget())
+            ++depth;
+        return depth;
+    }
+    QByteArray m_class;
+    QString m_name;
+    QList<QPointer<QWidget>> m_ups;
+};
+
+} // namespace
+
+void HeldInput::handOver(QWidget* field, const QString& typed, const std::function<void()>& save) {
+    if (!field)
+        return;
+    // The holder's queue has the text from now on.
+    TypedInput::forget(field);
+    const auto same = std::make_shared<SameField>(field);
+    const TypedBack handing([same, typed]() -> std::function<void()> {
+        if (!same->find())
+            return {};
+        return [same, typed] {
+            if (QWidget* field = same->find())
+                emit shared().againAsked(field, typed);
+        };
+    });
+    save();
+    emit changed();
+}
+
+void HeldInput::handOver(QObject* owner, const QString& typed, const std::function<void()>& save,
+                         std::function<void(const QString&)> back) {
+    const QPointer<QObject> there(owner);
+    const TypedBack handing([there, typed, back]() -> std::function<void()> {
+        if (!there || !back)
+            return {};
+        return [there, typed, back] {
+            if (there)
+                back(typed);
+        };
+    });
+    save();
+}
+
+void HeldInput::putTyped(QWidget* field, const QString& typed) {
+    if (!field)
+        return;
+    // What the field read before is the baseline, so the text put back reads as typed.
+    TypedInput::touchText(field);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->setText(typed);
+        line->setCursorPosition(int(typed.size()));
+    } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
+        text->setPlainText(typed);
+        text->moveCursor(QTextCursor::End);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+        plain->setPlainText(typed);
+        plain->moveCursor(QTextCursor::End);
+    }
+    emit shared().changed();
 }
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace nolvar {
 
 // What holds the user's input outside a dialog: while something under the window holds, what would replace
@@ -61,6 +63,18 @@ public:
     // that its save goes out before what follows (a sign-out's end of the token).
     void leaveIn(const QWidget* root);
 
+    // `field`, which saves as it is left, hands what was typed there to its save: `save` begins the change
+    // at once, and the field holds nothing from then on. Refused, the change's toast offers "Edit again",
+    // which asks the field's owner (againAsked) to open the field again with `typed` in it, while the field
+    // is there.
+    void handOver(QWidget* field, const QString& typed, const std::function<void()>& save);
+    // The same for a dialog that closes as it saves: "Edit again" runs `back` with `typed` while `owner` is
+    // there, which opens the dialog again with the text.
+    static void handOver(QObject* owner, const QString& typed, const std::function<void()>& save,
+                         std::function<void(const QString&)> back);
+    // Puts `typed` into `field` as the user's own typing: it holds, so that leaving it saves or asks again.
+    static void putTyped(QWidget* field, const QString& typed);
+
 signals:
     // A field began or stopped holding the user's input (one asked for by hand, or given up).
     void changed();
@@ -68,6 +82,9 @@ signals:
     void giveUpAsked(QWidget* field);
     // `field`, which saves when left, is to be left now: its owner ends the edit as a loss of the keys does.
     void leaveAsked(QWidget* field);
+    // The save of what was typed in `field` was refused and the user asked to edit it again: its owner opens
+    // it with `typed` in it (putTyped) and gives it the keys.
+    void againAsked(QWidget* field, const QString& typed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -182,14 +182,11 @@ QCoro::Task<bool> AppModel::renameChat(QString id, QString title) {
     const quint64 session = m_sessionSerial;
     const JSON body = JSON::object({{QStringLiteral("title"), title}});
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
-    auto call = m_writes.api().patch(path, body);
+    // Its failure is told as every change's is, with the way back to the title typed when there is one.
+    auto call = m_writes.run(m_writes.api().patch(path, body));
     const Result<JSON> reply = co_await std::move(call);
-    if (!self || !sameSession(session))
+    if (!self || !sameSession(session) || !reply)
         co_return false;
-    if (!reply) {
-        m_toasts.showError(reply.failure());
-        co_return false;
-    }
     QList<ChatSummary> recents = m_recents;
     const auto it =
         std::find_if(recents.begin(), recents.end(), [&](const ChatSummary& c) { return c.id == id; });

@@ -2,6 +2,7 @@
 
 #include "client/NextEmission.h"
 #include "client/Reading.h"
+#include "client/TypedBack.h"
 #include "session/Toasts.h"
 
 #include <QCoroSignal>
@@ -32,6 +33,8 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
 
 QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
+    // Begun as a field handed its text over, the change is the only place left that knows the text.
+    const TypedBack::Back typed = TypedBack::current();
     const quint64 count = ++m_begun;
     m_running.insert(count, failed);
     Result<JSON> reply = co_await std::move(change);
@@ -41,10 +44,19 @@ QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON
     if (!reply && !reply.cancelled())
         ++m_failures;
     emit changeEnded();
-    if (!reply && (failed.isEmpty() || reply.cancelled()))
-        m_toasts.showError(reply.failure());
-    else if (!reply)
-        m_toasts.present(failed + QLatin1Char(' ') + reply.failure().error().description(), true);
+    if (reply || reply.cancelled())
+        co_return reply;
+    Toasts::Toast toast;
+    toast.danger = true;
+    toast.text = reply.failure().error().description();
+    if (!failed.isEmpty())
+        toast.text = failed + QLatin1Char(' ') + toast.text;
+    // A refused save of typed text offers the text back where it was typed, whichever field it was.
+    if (std::function<void()> back = typed ? typed() : std::function<void()>()) {
+        toast.action = QStringLiteral("Edit again");
+        toast.run = std::move(back);
+    }
+    m_toasts.present(toast);
     co_return reply;
 }
 

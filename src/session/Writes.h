@@ -37,7 +37,8 @@ public:
     // makes one that does.
     using Reload = std::function<QCoro::Task<>()>;
 
-    // Awaits a change and shows its failure as a danger toast (nothing for a cancellation).
+    // Awaits a change and shows its failure as a danger toast (nothing for a cancellation). A change begun
+    // while a field hands its text over (TypedBack) offers "Edit again" in that toast, back to the text.
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change);
     // The same, the toast naming what was not done first ("The summary of “Plan” wasn't saved.").
     QCoro::Task<Result<JSON>> runFor(QString failed, QCoro::Task<Result<JSON>> change);

@@ -1,5 +1,7 @@
 #include "shell/Rail.h"
 
+#include "design/HeldInput.h"
+#include "design/InputField.h"
 #include "design/Lucide.h"
 #include "design/Metrics.h"
 #include "design/Palette.h"
@@ -241,8 +243,18 @@ void Rail::saveRename(const QString& title) {
     if (!m_renaming)
         return;
     // The rename goes on without the dialog, which closes at once: nothing is left in it to ask about, and
-    // a refusal says why in its toast while the list keeps the title the service holds.
-    m_app.renameChat(m_renaming->id, title);
+    // a refusal says why in its toast while the list keeps the title the service holds. The toast's "Edit
+    // again" opens the dialog once more on the title typed.
+    const ChatSummary chat = *m_renaming;
+    HeldInput::handOver(
+        this, title, [&] { m_app.renameChat(chat.id, title); },
+        [this, chat](const QString& typed) {
+            renameRecent(chat);
+            if (!m_renameForm)
+                return;
+            HeldInput::putTyped(m_renameForm->field()->editor(), typed);
+            m_renameText = m_renameForm->text();
+        });
     cancelRename();
 }
 

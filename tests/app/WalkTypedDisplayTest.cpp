@@ -21,16 +21,19 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/HeldInput.h"
+#include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/RunLabel.h"
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
+#include "design/TypedInput.h"
 #include "session/SettingsTab.h"
 #include "settings/ProfileCard.h"
 #include "settings/kit/ZoneField.h"
 #include "shell/AccountRow.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/RecentList.h"
+#include "shell/RenameForm.h"
 #include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/QuitCatcher.h"
@@ -1106,3 +1109,92 @@ TEST_F(WalkTyped, TheWindowClosedDuringANewChatsFirstAnswerComesBackToThatChat) 
     for (const auto& toast : model().toasts().items())
         EXPECT_FALSE(toast.text.contains(QStringLiteral("gone"))) << toast.text.toStdString();
 }
+
+// A save of typed text refused after its field let the text go (an entry's title left with Tab, a chat's
+// name saved in its dialog, which closes at once): the toast that says so offers "Edit again", which opens
+// the field again on the words typed, with the keys; saved from there, the service stores them.
+TEST_F(WalkTyped, ARefusedSaveOffersItsTypedTextBack) {
+    const std::string chat = chats[0].toStdString();
+    const auto storedName = [&] {
+        return QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + chat + "'"));
+    };
+    struct Case {
+        const char* what;
+        service::Fault refusal;
+        std::function<QString()> stored;
+        // Types " Zr" into the field through the window, then lets it go as its save.
+        std::function<void()> typeAndSave;
+        // The field opened again with the keys in it, or none.
+        std::function<QWidget*()> reopened;
+    };
+    const auto titleEditor = [&]() -> QWidget* {
+        EntryPage* page = shownScreen<EntryPage>();
+        FreeText* title = page ? page->titleText() : nullptr;
+        return title && title->isEditing() ? title->editor() : nullptr;
+    };
+    const Case cases[] = {
+        {"an entry's title left with Tab",
+         service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::refuse, 503,
+                        "The service is busy. Try again in a moment.", 0, 1},
+         [&] { return storedTitle(); },
+         [&] {
+             typeIntoTitle(QStringLiteral(" Zr"));
+             QTest::keyClick(keys, Qt::Key_Tab);
+         },
+         titleEditor},
+        {"a chat's name saved in its dialog",
+         service::Fault{"PATCH", "/api/chats/:id", service::Fault::Kind::refuse, 503,
+                        "The service is busy. Try again in a moment.", 0, 1},
+         storedName,
+         [&] {
+             RecentList* list = rail()->recentList();
+             std::optional<QRectF> at;
+             ASSERT_TRUE(spinUntil([&] { return (at = list->rowRect(chats[0])).has_value(); }));
+             list->showOptions(chats[0], at->center().toPoint());
+             QMenu* menu = openedMenu();
+             ASSERT_TRUE(menu);
+             pick(menu, QStringLiteral("Rename"));
+             QPointer<RenameForm> form;
+             ASSERT_TRUE(spinUntil([&] { return (form = rail()->renameForm()) && form->isVisible(); }));
+             click(form->field()->editor());
+             QTest::keyClick(keys, Qt::Key_End);
+             type(QStringLiteral(" Zr"));
+             QTest::keyClick(keys, Qt::Key_Return);
+             ASSERT_TRUE(spinUntil([&] { return !rail()->renameForm(); })) << "the dialog stayed";
+         },
+         [&]() -> QWidget* {
+             RenameForm* form = rail()->renameForm();
+             return form && form->isVisible() ? form->field()->editor() : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.stored();
+        const QString expected = before + QStringLiteral(" Zr");
+        service->faults().add(c.refusal);
+        c.typeAndSave();
+        ASSERT_FALSE(HasFatalFailure());
+        QString refused;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (const auto& toast : model().toasts().items())
+                    if (toast.danger && toast.action == QStringLiteral("Edit again"))
+                        refused = toast.text;
+                return !refused.isEmpty();
+            },
+            10000))
+            << "no Edit again offered: " << toastTexts().toStdString();
+        EXPECT_EQ(c.stored(), before);
+        clickToastAction(refused);
+        ASSERT_FALSE(HasFatalFailure());
+        QWidget* field = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (field = c.reopened()) && field->hasFocus(); }))
+            << "the field did not open again with the keys";
+        EXPECT_EQ(TypedInput::textOf(field).value_or(QString()), expected);
+        QTest::keyClick(keys, Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] { return c.stored() == expected; }, 10000))
+            << "stored: " << c.stored().toStdString();
+        clearToasts();
+    }
+}
+

@@ -56,6 +56,16 @@ FreeText::FreeText(const QString& value, Options options, QWidget* parent)
         if (field == m_editor)
             commit();
     });
+    // Its save refused, the edit opens again on what was typed.
+    connect(&HeldInput::shared(), &HeldInput::againAsked, this, [this](QWidget* field, const QString& typed) {
+        if (field != m_editor)
+            return;
+        beginEditing();
+        TypedInput::touchText(m_editor);
+        m_editor->setText(typed);
+        m_editor->moveCursor(QTextCursor::End);
+        m_editor->setFocus(Qt::OtherFocusReason);
+    });
     m_editor->setText(m_value);
     refresh();
 }
@@ -179,8 +189,7 @@ void FreeText::commit() {
     typed = typed.trimmed();
     if (typed != m_value.trimmed()) {
         // The holder's queue has the edit from now on; the draft stays as typed until the new value comes in.
-        TypedInput::forget(m_editor);
-        emit saved(typed);
+        HeldInput::shared().handOver(m_editor, typed, [&] { emit saved(typed); });
     } else {
         m_editor->setText(m_value);
     }

@@ -43,6 +43,14 @@ ProjectBlank::ProjectBlank(const QString& value, QWidget* parent)
         if (field == m_field)
             commit();
     });
+    // Its save refused, the field opens again on what was typed.
+    connect(&HeldInput::shared(), &HeldInput::againAsked, this, [this](QWidget* field, const QString& typed) {
+        if (field != m_field)
+            return;
+        open();
+        HeldInput::putTyped(m_field, typed);
+        m_field->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         updateGeometry();
         resize(sizeHint());
@@ -87,8 +95,7 @@ void ProjectBlank::commit() {
     // Compared with the value as stored, so outer spaces of a stored project are cleaned on a visit.
     if (typed != m_value) {
         // The holder's queue has the project from now on.
-        TypedInput::forget(m_field);
-        emit saved(typed);
+        HeldInput::shared().handOver(m_field, typed, [&] { emit saved(typed); });
     }
     refresh();
 }

@@ -70,6 +70,13 @@ VoiceName::VoiceName(const QString& label, const QString& name, const QStringLis
         if (field == m_field)
             finishEditing();
     });
+    // Its save refused, the field takes what was typed again.
+    connect(&HeldInput::shared(), &HeldInput::againAsked, this, [this](QWidget* field, const QString& typed) {
+        if (field != m_field)
+            return;
+        HeldInput::putTyped(m_field, typed);
+        m_field->setFocus(Qt::OtherFocusReason);
+    });
     if (!names.isEmpty()) {
         m_menu = new ChevronButton;
         MenuAnchor::make(m_menu);
@@ -119,8 +126,7 @@ void VoiceName::commit() {
     }
     // The holder's queue has the name from now on; the field keeps what was typed until its new name
     // arrives.
-    TypedInput::forget(m_field);
-    emit saved(*name);
+    HeldInput::shared().handOver(m_field, *name, [&] { emit saved(*name); });
 }
 
 } // namespace nolvar
