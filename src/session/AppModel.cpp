@@ -83,13 +83,14 @@ void AppModel::openPage(const QUrl& page) {
 }
 
 void AppModel::setPlace(const Place& place, const QList<PlaceRequest>& requests) {
-    request(PlaceChange{place, requests, true, {}});
+    request(PlaceChange{place, requests, true, {}, {}});
 }
 
 void AppModel::request(const PlaceChange& change) {
     ++m_picks;
     const bool holds = held();
-    if (holds && (change.place != m_place || !change.requests.isEmpty() || !change.workspace.isEmpty())) {
+    if (holds && (change.place != m_place || !change.requests.isEmpty() || !change.workspace.isEmpty() ||
+                  change.left)) {
         // The user's latest word is the one that counts: it takes the place of any change that waits. The
         // app's follow-up it replaces stands behind it, in case it is dropped.
         if (m_waiting && !m_waiting->byUser)
@@ -115,7 +116,7 @@ void AppModel::followUp(const Place& place) {
         return;
     }
     if (held() && place != m_place) {
-        setWaiting(PlaceChange{place, {}, false, {}});
+        setWaiting(PlaceChange{place, {}, false, {}, {}});
         return;
     }
     setWaiting(std::nullopt);
@@ -133,7 +134,7 @@ void AppModel::dropWaitingPlace() {
     if (!userWaits())
         return;
     const std::optional<Place> aside = std::exchange(m_aside, std::nullopt);
-    setWaiting(aside ? std::optional<PlaceChange>(PlaceChange{*aside, {}, false, {}}) : std::nullopt);
+    setWaiting(aside ? std::optional<PlaceChange>(PlaceChange{*aside, {}, false, {}, {}}) : std::nullopt);
     // The follow-up that stood behind it goes once nothing holds, quietly.
     inputHoldChanged();
 }
@@ -145,7 +146,10 @@ void AppModel::leaveForWaiting() {
 
 void AppModel::setWaiting(std::optional<PlaceChange> change) {
     const bool was = m_waiting.has_value();
-    m_waiting = std::move(change);
+    std::optional<PlaceChange> before = std::exchange(m_waiting, std::move(change));
+    // A new workspace that waited hears it will not be made, before anyone hears the wait changed.
+    if (before && before->left)
+        before->left(false);
     if (was || m_waiting)
         emit waitingChanged();
 }
@@ -176,6 +180,13 @@ void AppModel::settleWaiting() {
     const PlaceChange change = *m_waiting;
     if (change.byUser)
         m_aside.reset();
+    if (change.left) {
+        // The new workspace goes on; its making shows the space it lands in.
+        m_waiting->left = {};
+        change.left(true);
+        setWaiting(std::nullopt);
+        return;
+    }
     setWaiting(std::nullopt);
     if (!change.workspace.isEmpty())
         postSwitch(change.workspace);

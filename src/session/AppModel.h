@@ -230,6 +230,9 @@ private:
         bool byUser = true;
         // A switch to this workspace, made once let go; empty for a plain change of place.
         QString workspace;
+        // A new workspace waiting for what holds the user's input: told true once it was let go (nothing
+        // else happens then), false when the change was dropped or another took its place.
+        std::function<void(bool)> left;
     };
     // Whether something holds the user's input.
     bool held() const { return m_hold.holds && m_hold.holds(); }

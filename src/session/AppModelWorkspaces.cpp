@@ -4,6 +4,9 @@
 
 #include "session/ProfileCache.h"
 
+#include "client/NextEmission.h"
+
+#include <QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -74,7 +77,7 @@ QCoro::Task<> AppModel::switchWorkspace(QString id) {
         co_return;
     // The switch replaces the screen, so it waits for what holds the user's input as a change of place does.
     if (held()) {
-        request(PlaceChange{Place::chat(), {}, true, id});
+        request(PlaceChange{Place::chat(), {}, true, id, {}});
         co_return;
     }
     auto switching = postSwitch(id);
@@ -147,14 +150,23 @@ QCoro::Task<std::optional<Failure>> AppModel::createWorkspace(QString name, QStr
                                     {QStringLiteral("handle"), handle.isEmpty() ? JSON() : JSON(handle)}});
     const quint64 session = m_sessionSerial;
     const quint64 picks = m_picks;
-    // The new workspace becomes the account's: what is under way (a question a new chat is made for) reaches
-    // the service first, in the space it was sent from, as a switch waits for it.
-    if (m_writes.busy()) {
-        auto settled = m_writes.settled(-1);
-        co_await std::move(settled);
-        if (!self || !sameSession(session))
-            co_return std::nullopt;
+    // The new workspace becomes the account's, so it is a switch and passes the same leave: what holds the
+    // user's input is asked about first (kept, no workspace is made), and what saves as it is left is left,
+    // and lands with all under way (a question a new chat is made for) in the space it was typed in.
+    if (held()) {
+        auto answer = std::make_shared<std::optional<bool>>();
+        request(PlaceChange{Place::chat(), {}, true, {}, [answer](bool left) { *answer = left; }});
+        while (self && sameSession(session) && !answer->has_value()) {
+            NextEmission decided(this, &AppModel::waitingChanged);
+            co_await decided;
+        }
+        if (!self || !sameSession(session) || !answer->value_or(false))
+            co_return Failure(Cancelled{});
     }
+    auto saved = saveBeforeLeaving(QStringLiteral("Saving your changes…"), -1);
+    co_await std::move(saved);
+    if (!self || !sameSession(session))
+        co_return std::nullopt;
     const QString path = QStringLiteral("/api/workspaces");
     auto call = m_writes.api().post(path, body);
     const Result<JSON> reply = co_await std::move(call);

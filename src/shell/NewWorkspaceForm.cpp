@@ -7,6 +7,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/TokenLabel.h"
+#include "design/TypedInput.h"
 #include "design/wording/Format.h"
 #include "session/AppModel.h"
 
@@ -92,24 +93,30 @@ void NewWorkspaceForm::create() {
     if (name.isEmpty() || m_busy)
         return;
     setBusy(true);
-    [](QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name,
-       QString handle) -> QCoro::Task<> {
+    // What the form reads goes with the creation, so it holds nothing meanwhile: the leave the creation
+    // passes asks only about what holds elsewhere. Not made (refused, or the user kept their edit), it holds
+    // again.
+    const TypedInput::Reading reading = TypedInput::sending(this);
+    [](QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name, QString handle,
+       TypedInput::Reading reading) -> QCoro::Task<> {
         if (!app)
             co_return;
-        const std::optional<Failure> failure = co_await app->createWorkspace(name, handle);
+        auto creating = app->createWorkspace(name, handle);
+        const std::optional<Failure> failure = co_await std::move(creating);
         // The error is the app's to show: it still shows when the form was closed meanwhile.
         if (failure && app)
             app->toasts().showError(*failure);
         if (!self)
             co_return;
         if (failure) {
+            TypedInput::refused(reading);
             self->setBusy(false);
             co_return;
         }
         emit self->closeRequested();
         if (self)
             self->setBusy(false);
-    }(QPointer<NewWorkspaceForm>(this), QPointer<AppModel>(&m_app), name, m_handle);
+    }(QPointer<NewWorkspaceForm>(this), QPointer<AppModel>(&m_app), name, m_handle, reading);
 }
 
 } // namespace nolvar

@@ -27,6 +27,8 @@
 #include "design/SelectField.h"
 #include "design/TokenLabel.h"
 #include "design/TypedInput.h"
+#include "people/views/TaskAddRow.h"
+#include "people/views/TasksScreen.h"
 #include "session/SettingsTab.h"
 #include "settings/ProfileCard.h"
 #include "settings/kit/ZoneField.h"
@@ -747,8 +749,8 @@ TEST_F(WalkTyped, TheWorkspaceOverviewHoldsWhatDiffersFromWhatWasSaved) {
 
 // A value that landed holds nothing, checked at the service: an entry's project saved with Return lets go, so
 // leaving asks nothing and saves nothing again (the service's copy, changed meanwhile, stays).
-// A workspace made from the switcher while Settings holds a typed name: the account tab stays as it is, with
-// the name, though the profile now names another space.
+// A workspace made from the switcher while Settings holds a typed name: making it is a switch, so it asks
+// first; kept, no workspace is made and the account tab stays as it is, with the name.
 TEST_F(WalkTyped, ANameTypedInSettingsOutlastsANewWorkspace) {
     ASSERT_TRUE(model().openLink("tesquaar://settings?tab=account"));
     ProfileCard* card = nullptr;
@@ -772,8 +774,13 @@ TEST_F(WalkTyped, ANameTypedInSettingsOutlastsANewWorkspace) {
     }));
     type(QStringLiteral("film club"));
     QTest::keyClick(keys, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.name == QLatin1String("film club"); }, 10000));
-    ASSERT_TRUE(spinUntil([&] { return !form || !form->isVisible(); }));
+    const auto leaveAsked = [&] { return question() == QStringLiteral("Leave your edit?"); };
+    ASSERT_TRUE(spinUntil(leaveAsked, 5000)) << "made without asking";
+    click(questionButton(QStringLiteral("Keep editing")));
+    ASSERT_TRUE(spinUntil([&] { return !leaveAsked(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM workspaces WHERE name = 'film club'"), "0");
+    EXPECT_NE(model().me()->workspace.name, QLatin1String("film club"));
     ASSERT_TRUE(field) << "the account tab was made again";
     EXPECT_EQ(field->text(), "ada zq");
 }
@@ -1198,3 +1205,49 @@ TEST_F(WalkTyped, ARefusedSaveOffersItsTypedTextBack) {
     }
 }
 
+// A task typed in the tasks' add row and not added, then a new workspace made from the switcher: making it
+// is a switch, so it asks first. Kept, no workspace is made and the form keeps its name; left, the workspace
+// is made and the task typed for the space left is stored nowhere.
+TEST_F(WalkTyped, ANewWorkspaceAsksAboutATaskTypedAndNotAdded) {
+    openFromSidebar(QStringLiteral("Tasks"));
+    TasksScreen* screen = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (screen = shownScreen<TasksScreen>()) && screen->isLoaded(); }, 10000));
+    waitStill(window);
+    click(screen->addRow()->titleEdit());
+    type(QStringLiteral("Buy milk zq"));
+    const auto made = [&] { return query("SELECT COUNT(*) FROM workspaces WHERE name = 'film club'"); };
+    const auto leaveAsked = [&] { return question() == QStringLiteral("Leave your edit?"); };
+
+    keysInto(rail()->workspaceSwitch());
+    QTest::keyClick(keys, Qt::Key_Space);
+    QMenu* menu = openedMenu();
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("New workspace"));
+    QPointer<NewWorkspaceForm> form;
+    ASSERT_TRUE(spinUntil([&] {
+        form = window->root()->findChild<NewWorkspaceForm*>();
+        return form && form->isVisible() && form->nameField()->editor()->hasFocus();
+    }));
+    type(QStringLiteral("film club"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(leaveAsked, 5000)) << "made without asking; workspaces named so: " << made();
+    EXPECT_EQ(made(), "0");
+
+    click(questionButton(QStringLiteral("Keep editing")));
+    ASSERT_TRUE(spinUntil([&] { return !leaveAsked(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(made(), "0") << "made though the edit was kept";
+    EXPECT_EQ(model().me()->workspace.id, personal);
+    ASSERT_TRUE(form && form->isVisible() && !form->busy()) << "the form went with the kept edit";
+    EXPECT_EQ(form->nameField()->editor()->text(), QStringLiteral("film club"));
+
+    click(form->createButton());
+    ASSERT_TRUE(spinUntil(leaveAsked, 5000)) << "asked only once";
+    click(questionButton(QStringLiteral("Leave")));
+    ASSERT_TRUE(spinUntil([&] { return model().me()->workspace.name == QLatin1String("film club"); }, 10000));
+    EXPECT_EQ(made(), "1");
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM tasks WHERE title = 'Buy milk zq'"), "0");
+}
