@@ -50,6 +50,10 @@ public:
         m_from = editor;
         m_keys.append(Typed{key->key(), key->modifiers(), key->text(), {}});
     }
+    // Whether keys typed on `stop` are held for the editor it began, still on its way.
+    bool holdsFor(const QWidget* stop) const {
+        return !m_keys.isEmpty() && m_from == EditStop::keyAt(stop, nullptr);
+    }
     // Holds `key`, typed on `stop`, and begins the stop's edit.
     void type(QWidget* stop, const QKeyEvent* key, const std::function<void()>& begin) {
         hold(stop, Typed{key->key(), key->modifiers(), key->text(), {}}, begin);
@@ -205,9 +209,18 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        // A character typed on the text begins its edit and lands in it, the first one and a space too.
+        auto* stop = static_cast<QWidget*>(parent());
+        // Space presses the text as it presses a button: it begins the edit and types nothing. A space
+        // after words typed while their editor is on its way is one of them.
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            !TypedAhead::shared().holdsFor(stop)) {
+            if (!key->isAutoRepeat())
+                begin();
+            return true;
+        }
+        // A character typed on the text begins its edit and lands in it, the first one too.
         if (typesText(key)) {
-            TypedAhead::shared().type(static_cast<QWidget*>(parent()), key, [this] { begin(); });
+            TypedAhead::shared().type(stop, key, [this] { begin(); });
             return true;
         }
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

@@ -11,10 +11,10 @@ namespace nolvar {
 
 // A text of the entry page that a writer can edit (the title, the summary, the analysis, a point): a Tab
 // stop that assistive technologies read as a push button, named by `name` (asked for when wanted) and
-// described by `description`; Return or Enter on it, or a reader's press, runs `begin`. A character typed on
-// it (Space too), or made by an input method (a dead key's or a compose sequence's letter, a composed word),
-// runs `begin` and lands in the editor that then takes the keys, at once or once the page is built again,
-// when that editor carries the stop's key.
+// described by `description`; Return, Enter or Space on it, or a reader's press, runs `begin`. A character
+// typed on it (a space only after others), or made by an input method (a dead key's or a compose sequence's
+// letter, a composed word), runs `begin` and lands in the editor that then takes the keys, at once or once
+// the page is built again, when that editor carries the stop's key.
 namespace EditStop {
 
 void make(QWidget* stop, std::function<QString()> name, const QString& description,

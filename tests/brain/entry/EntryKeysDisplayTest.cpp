@@ -100,7 +100,7 @@ TEST_F(EntryKeys, EachEditableTextIsAButtonThatTheKeysOpenAndGetBackTo) {
 }
 
 // Each text a writer can edit, reached with Tab, takes what is typed on it: the first character begins the
-// edit and lands in it with every one after, a leading space too, and Escape then leaves the text as it was.
+// edit and lands in it with every one after, a space among them, and Escape then leaves the text as it was.
 TEST_F(EntryKeys, EveryCharacterTypedOnATextLandsInItsEdit) {
     EntryPage* shown = summarisedSeance();
     ASSERT_TRUE(shown);
@@ -122,7 +122,7 @@ TEST_F(EntryKeys, EveryCharacterTypedOnATextLandsInItsEdit) {
     };
     const Case cases[] = {
         {"title", display(&EntryPage::titleText), memory.title, "Hello world"},
-        {"summary", display(&EntryPage::summaryText), memory.summary, " and more"},
+        {"summary", display(&EntryPage::summaryText), memory.summary, ", and more"},
         // Its editor comes with the page built again: what is typed meanwhile waits for it.
         {"analysis",
          [this]() -> QWidget* { return page() ? page()->column()->findChild<AnalysisView*>() : nullptr; },
@@ -148,6 +148,71 @@ TEST_F(EntryKeys, EveryCharacterTypedOnATextLandsInItsEdit) {
                             << "\"";
         if (!editor)
             continue;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus == c.stop() && focus->isVisible();
+        })) << "the focus did not come back to the text";
+    }
+    EXPECT_EQ(shown->model()->memory().title, memory.title) << "Escape saved something";
+    EXPECT_EQ(shown->model()->memory().summary, memory.summary);
+    EXPECT_EQ(shown->model()->memory().keyTakeaways, memory.keyTakeaways);
+    EXPECT_EQ(shown->model()->memory().decisions, memory.decisions);
+}
+
+// Space on a text a writer can edit presses it, as it presses a button: its edit opens holding the text as
+// it was, no space typed into it, and what is typed next lands after it, the edit's spaces too.
+TEST_F(EntryKeys, SpaceOnATextOpensItsEditAndTypesNothing) {
+    EntryPage* shown = summarisedSeance();
+    ASSERT_TRUE(shown);
+    const Memory memory = shown->model()->memory();
+    ASSERT_FALSE(memory.keyTakeaways.isEmpty());
+    ASSERT_FALSE(memory.decisions.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> stop;
+        QString value;
+    };
+    const auto display = [this](FreeText* (EntryPage::*text)() const) {
+        return [this, text]() -> QWidget* {
+            FreeText* block = page() ? (page()->*text)() : nullptr;
+            return block ? block->display() : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"title", display(&EntryPage::titleText), memory.title},
+        {"summary", display(&EntryPage::summaryText), memory.summary},
+        // Its editor comes with the page built again.
+        {"analysis",
+         [this]() -> QWidget* { return page() ? page()->column()->findChild<AnalysisView*>() : nullptr; },
+         memory.keyTakeaways},
+        {"decision", [this]() -> QWidget* { return page() ? firstPoint(page()->decisions()) : nullptr; },
+         memory.decisions.value(0)},
+    };
+    QWindow* keys = window->windowHandle();
+    const auto editorHolding = [&](const QString& text) {
+        auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        return editor && shown->column()->isAncestorOf(editor) && editor->toPlainText() == text;
+    };
+    const auto holds = [&] {
+        auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+        return editor ? editor->toPlainText().toStdString() : std::string("no editor");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(spinUntil([&] { return c.stop() && c.stop()->isVisible(); }));
+        ASSERT_TRUE(tabTo(c.stop)) << "Tab never reaches it";
+        QTest::keyClick(keys, Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return editorHolding(c.value); }))
+            << "the edit holds \"" << holds() << "\"";
+        // Nothing typed late either.
+        QTest::qWait(200);
+        EXPECT_TRUE(editorHolding(c.value)) << "the edit holds \"" << holds() << "\"";
+        for (const char letter : std::string("a b"))
+            QTest::keyClick(keys, letter);
+        EXPECT_TRUE(spinUntil([&] { return editorHolding(c.value + "a b"); }))
+            << "the edit holds \"" << holds() << "\"";
         QTest::keyClick(keys, Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] {
             QWidget* focus = QApplication::focusWidget();
