@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = nolvar::readCommandLine(parser, argc, argv))
         return *exitCode;
     nolvar::DisplayOpening opening(argv[0]);
+    // Before the platform takes it: a later launch hands it to the running app, whose window comes forward.
+    const nolvar::DesktopActivation activation = nolvar::DesktopActivation::fromEnvironment();
     QApplication qapp(argc, argv);
     opening.opened();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
     nolvar::SingleInstance instance;
     if (!instance.listen() && !instance.isFirst()) {
         // Another launch runs the app: this one only hands over, and never becomes a second app.
-        const auto outcome = QCoro::waitFor(nolvar::SingleInstance::handOffLink(instance.path(), link));
+        const auto outcome =
+            QCoro::waitFor(nolvar::SingleInstance::handOffLink(instance.path(), link, 2000, activation));
         if (outcome == nolvar::SingleInstance::HandOff::taken)
             return 0;
         const QString refusal = nolvar::SingleInstance::refusalText(outcome);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -21,9 +23,24 @@ namespace {
 const QByteArray activateMessage = QByteArrayLiteral("activate");
 const QByteArray openPrefix = QByteArrayLiteral("open ");
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+// Lines ahead of the message that carry the launch's desktop activation.
+const QByteArray xdgTokenPrefix = QByteArrayLiteral("xdg-activation-token ");
+const QByteArray startupIdPrefix = QByteArrayLiteral("startup-id ");
 constexpr int peerTimeoutMs = 5000;
+// Desktops make short tokens: a longer one, or one with a line break, is nothing the desktop made.
+constexpr qsizetype maxToken = 1024;
+
+QByteArray tokenLine(const QByteArray& prefix, const QByteArray& token) {
+    if (token.isEmpty() || token.size() > maxToken || token.contains('\n') || token.contains('\r'))
+        return {};
+    return prefix + token + '\n';
+}
 
 } // namespace
+
+DesktopActivation DesktopActivation::fromEnvironment() {
+    return {qgetenv("XDG_ACTIVATION_TOKEN"), qgetenv("DESKTOP_STARTUP_ID")};
+}
 
 QString SingleInstance::defaultPath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
@@ -97,19 +114,29 @@ void SingleInstance::serve(QLocalSocket* socket) {
         return;
     }
     QTimer::singleShot(peerTimeoutMs, socket, [socket] { socket->abort(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > maxMessage)
-                socket->abort();
+    auto activation = std::make_shared<DesktopActivation>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, activation] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(maxMessage + 1).chopped(1);
+            // The activation's lines come first; the message ends the exchange.
+            if (line.startsWith(xdgTokenPrefix)) {
+                activation->xdgToken = line.mid(xdgTokenPrefix.size());
+                continue;
+            }
+            if (line.startsWith(startupIdPrefix)) {
+                activation->startupId = line.mid(startupIdPrefix.size());
+                continue;
+            }
+            socket->write(acknowledgement);
+            socket->disconnectFromServer();
+            if (line == activateMessage)
+                emit activated(*activation);
+            else if (line.startsWith(openPrefix))
+                emit linkReceived(QString::fromUtf8(line.mid(openPrefix.size())), *activation);
             return;
         }
-        const QByteArray line = socket->readLine(maxMessage + 1).chopped(1);
-        socket->write(acknowledgement);
-        socket->disconnectFromServer();
-        if (line == activateMessage)
-            emit activated();
-        else if (line.startsWith(openPrefix))
-            emit linkReceived(QString::fromUtf8(line.mid(openPrefix.size())));
+        if (socket->bytesAvailable() > maxMessage)
+            socket->abort();
     });
 }
 
@@ -131,12 +158,15 @@ QCoro::Task<bool> SingleInstance::handOff(QString path, QString link, int timeou
     co_return co_await handOffLink(std::move(path), std::move(link), timeoutMs) == HandOff::taken;
 }
 
-QCoro::Task<SingleInstance::HandOff> SingleInstance::handOffLink(QString path, QString link, int timeoutMs) {
+QCoro::Task<SingleInstance::HandOff> SingleInstance::handOffLink(QString path, QString link, int timeoutMs,
+                                                                 DesktopActivation activation) {
     if (link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r')))
         co_return HandOff::lineBreak;
-    const QByteArray message = (link.isEmpty() ? activateMessage : openPrefix + link.toUtf8()) + '\n';
-    if (message.size() > maxMessage)
+    const QByteArray command = (link.isEmpty() ? activateMessage : openPrefix + link.toUtf8()) + '\n';
+    if (command.size() > maxMessage)
         co_return HandOff::tooLong;
+    const QByteArray message = tokenLine(xdgTokenPrefix, activation.xdgToken) +
+                               tokenLine(startupIdPrefix, activation.startupId) + command;
 
     auto done = Latch<bool>::make();
     // The socket lives until the answer is in; its signals only ever set the latch.

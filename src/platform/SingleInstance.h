@@ -9,10 +9,23 @@ class QLocalSocket;
 
 namespace nolvar {
 
+// What the desktop gave a launch to let the window it shows come forward, though another program has the
+// keys: Wayland's activation token, X11's startup id (whose time is the user's click that started it).
+struct DesktopActivation {
+    QByteArray xdgToken;
+    QByteArray startupId;
+
+    bool isEmpty() const { return xdgToken.isEmpty() && startupId.isEmpty(); }
+    // This launch's, read before the platform takes them out of the environment (Qt's X11 one does).
+    static DesktopActivation fromEnvironment();
+
+    friend bool operator==(const DesktopActivation&, const DesktopActivation&) = default;
+};
+
 // Keeps the app to one running instance per user. A lock beside the socket decides which launch is first:
 // the first holds it for as long as it runs and listens on a socket in the user's private runtime folder; a
-// later launch hands its link (or a plain activation) to it and exits, whether or not the first answers.
-// Only connections from the same user are served.
+// later launch hands its link (or a plain activation) to it, with its desktop activation, and exits, whether
+// or not the first answers. Only connections from the same user are served.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +51,10 @@ public:
         // Nobody answered in time: the running instance is busy, or ended meanwhile.
         noAnswer,
     };
-    // Sends a link, or a plain activation when the link is empty, to the instance listening on the path.
-    static QCoro::Task<HandOff> handOffLink(QString path, QString link, int timeoutMs = 2000);
+    // Sends a link, or a plain activation when the link is empty, to the instance listening on the path,
+    // with the launch's desktop activation (left out when the instance could not read it).
+    static QCoro::Task<HandOff> handOffLink(QString path, QString link, int timeoutMs = 2000,
+                                            DesktopActivation activation = {});
     // True once that instance has taken it.
     static QCoro::Task<bool> handOff(QString path, QString link, int timeoutMs = 2000);
     // The sentence a later launch shows when its link was not taken.
@@ -50,9 +65,9 @@ public:
 
 signals:
     // A later launch asked for the app without a link.
-    void activated();
+    void activated(const DesktopActivation& activation);
     // A later launch was given a link on the app's scheme (or any other text it was opened with).
-    void linkReceived(const QString& link);
+    void linkReceived(const QString& link, const DesktopActivation& activation);
 
 private:
     void serve(QLocalSocket* socket);

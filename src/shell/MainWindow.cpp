@@ -14,6 +14,7 @@
 #include "design/Metrics.h"
 #include "design/Palette.h"
 #include "design/TokenLabel.h"
+#include "platform/x11/X11Windows.h"
 #include "session/AppModel.h"
 #include "session/Updater.h"
 #include "shell/RootView.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace nolvar {
 
@@ -60,6 +62,30 @@ QWidget* aboutBody() {
     }
     return body;
 }
+
+// Runs `then` once, as `window` is first exposed (mapped, on X11), and goes.
+class OnExposed : public QObject {
+public:
+    OnExposed(QWindow* window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the toolkit has handled the map, its own activation first.
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -411,13 +437,33 @@ void MainWindow::buildContent() {
     emit contentShown();
 }
 
-void MainWindow::open() {
+void MainWindow::open(const DesktopActivation& activation) {
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QByteArray startupId = x11 ? activation.startupId : QByteArray();
+    if (!startupId.isEmpty())
+        X11Windows::carryStartupId(quint32(winId()), startupId);
+    // Qt's Wayland window hands the token to the compositor as it next asks to be activated.
+    if (!x11 && !activation.xdgToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activation.xdgToken);
     if (!isVisible())
         show();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+    if (startupId.isEmpty())
+        return;
+    // The window manager activates only a mapped window: at once when it is, else once it shows.
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    if (handle->isExposed()) {
+        X11Windows::activateForLaunch(quint32(winId()), startupId);
+        return;
+    }
+    auto* mapped = new OnExposed(
+        handle, [this, startupId] { X11Windows::activateForLaunch(quint32(winId()), startupId); });
+    Q_UNUSED(mapped);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

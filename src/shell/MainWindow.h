@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/Dialog.h"
+#include "platform/SingleInstance.h"
 #include "shell/RootView.h"
 
 #include <QCoroTask>
@@ -37,8 +38,10 @@ public:
 
     // The content while the window is shown; none while it is closed.
     RootView* root() const { return m_root; }
-    // Shows the window (making its content when it has none), raises it and asks for the focus.
-    void open();
+    // Shows the window (making its content when it has none), raises it and asks for the focus, with the
+    // desktop's activation of the launch that asked for it when there is one, which lets it come in front of
+    // the program that has the keys (the browser after a sign-in).
+    void open(const DesktopActivation& activation = {});
 
     QAction* action(const QString& name) const;
     // The About box while it is open; null otherwise.

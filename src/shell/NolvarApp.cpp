@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <utility>
+
 namespace nolvar {
 
 NolvarApp::NolvarApp(std::shared_ptr<Scheduler> toastClock, std::unique_ptr<PlaceScreens> screens,
@@ -58,13 +60,18 @@ NolvarApp::~NolvarApp() {
     m_window.reset();
 }
 
-void NolvarApp::openMain() {
-    m_window->open();
+void NolvarApp::openMain(const DesktopActivation& activation) {
+    m_window->open(activation);
 }
 
-void NolvarApp::receiveLink(const QString& link) {
-    if (isCallbackLink(link) && m_model->sheet().deliver(link))
+void NolvarApp::receiveLink(const QString& link, const DesktopActivation& activation) {
+    if (isCallbackLink(link) && m_model->sheet().deliver(link)) {
+        // The flow ends in the window, which the browser covers.
+        openMain(activation);
         return;
+    }
+    if (!activation.isEmpty())
+        m_linkActivation = activation;
     LinkInbox::shared().deliverURL(link);
 }
 
@@ -78,7 +85,7 @@ void NolvarApp::routeLink(const QString& link) {
     QPointer<NolvarApp> self(this);
     handleAppLink(link, *m_model, m_hooks.showQuickAsk, [self] {
         if (self)
-            self->openMain();
+            self->openMain(std::exchange(self->m_linkActivation, {}));
     });
 }
 

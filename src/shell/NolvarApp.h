@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/Scheduler.h"
+#include "platform/SingleInstance.h"
 #include "shell/PlaceScreens.h"
 #include "shell/ShellHooks.h"
 
@@ -35,11 +36,12 @@ public:
     ShellHooks& hooks() { return m_hooks; }
     PlaceScreens& screens() const { return *m_screens; }
 
-    // Opens the main window or brings it forward.
-    void openMain();
-    // A link given to this process (at launch or by a later launch): a sign-in or connector callback goes
-    // to the flow that waits for it; any other link to the app's link handling.
-    void receiveLink(const QString& link);
+    // Opens the main window or brings it forward, with the desktop's activation of a later launch.
+    void openMain(const DesktopActivation& activation = {});
+    // A link given to this process (at launch or by a later launch, with its desktop activation): a sign-in
+    // or connector callback goes to the flow that waits for it, and the window comes forward from behind
+    // the browser; any other link to the app's link handling, which opens the window.
+    void receiveLink(const QString& link, const DesktopActivation& activation = {});
     // A tap on one of the app's notifications.
     void receiveTap(const QString& action, const QVariantMap& userInfo);
 
@@ -60,6 +62,8 @@ private:
     // The desktop session's end (SIGTERM) quits as Quit does, with nobody there to answer a question.
     std::unique_ptr<QuitOnSignals> m_sessionEnd;
     ShellHooks m_hooks;
+    // The desktop's activation of the later launch whose link waits to be handled.
+    DesktopActivation m_linkActivation;
     int m_boots = 0;
 };
 

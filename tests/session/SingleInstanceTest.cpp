@@ -55,6 +55,62 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverAndTheFirstKeepsRunning) {
     EXPECT_EQ(links.count(), 1);
 }
 
+// A later launch hands over the desktop's activation with its link or its plain activation, so the running
+// app can bring its window forward; one the running app could not read is left out, the link still taken.
+TEST(SingleInstanceTest, TheLaunchsDesktopActivationGoesWithItsLink) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nolvar.socket");
+    SingleInstance first(path);
+    ASSERT_TRUE(first.listen());
+    QString link;
+    DesktopActivation heard;
+    int handed = 0;
+    QObject::connect(&first, &SingleInstance::linkReceived,
+                     [&](const QString& l, const DesktopActivation& a) {
+                         link = l;
+                         heard = a;
+                         ++handed;
+                     });
+    QObject::connect(&first, &SingleInstance::activated, [&](const DesktopActivation& a) {
+        link = "(activated)";
+        heard = a;
+        ++handed;
+    });
+
+    struct Case {
+        const char* what;
+        QString link;
+        DesktopActivation sent;
+        DesktopActivation heard;
+    };
+    const QByteArray x11Id = "browser-1234-host-xdg-open-1_TIME5678";
+    const Case cases[] = {
+        {"a sign-in link from X11", "tesquaar://auth?code=c-1", {{}, x11Id}, {{}, x11Id}},
+        {"a connector's link from Wayland",
+         "tesquaar://connect?state=s&code=c",
+         {"wl-token-1", {}},
+         {"wl-token-1", {}}},
+        {"both", "tesquaar://auth?code=c-2", {"wl-token-2", x11Id}, {"wl-token-2", x11Id}},
+        {"a plain activation", "", {{}, x11Id}, {{}, x11Id}},
+        {"none", "tesquaar://tasks", {}, {}},
+        {"a token with a line break",
+         "tesquaar://auth?code=c-3",
+         {"wl\nopen tesquaar://evil", x11Id},
+         {{}, x11Id}},
+        {"a token too long", "tesquaar://auth?code=c-4", {QByteArray(4096, 'x'), {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = handed;
+        EXPECT_EQ(await(SingleInstance::handOffLink(path, c.link, 2000, c.sent)),
+                  SingleInstance::HandOff::taken);
+        ASSERT_TRUE(spinUntil([&] { return handed == before + 1; }));
+        EXPECT_EQ(link, c.link.isEmpty() ? QString("(activated)") : c.link);
+        EXPECT_EQ(heard.xdgToken, c.heard.xdgToken);
+        EXPECT_EQ(heard.startupId, c.heard.startupId);
+    }
+}
+
 TEST(SingleInstanceTest, TheLockDecidesWhoIsFirstEvenWhenTheFirstIsBusy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("nolvar.socket");

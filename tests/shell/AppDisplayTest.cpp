@@ -18,6 +18,7 @@
 #include "platform/SingleInstance.h"
 #include "session/AppModel.h"
 #include "session/ProfileCache.h"
+#include "session/WebSheet.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/NolvarApp.h"
@@ -42,12 +43,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,12 +123,17 @@ protected:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    // A later launch of the app with a link; true when it handed the link over and ended.
-    bool secondLaunch(const QString& link) {
+    // A later launch of the app with a link, started by the desktop with `startupId` when given; true when
+    // it handed the link over and ended.
+    bool secondLaunch(const QString& link, const QString& startupId = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DESKTOP_STARTUP_ID");
+        env.remove("XDG_ACTIVATION_TOKEN");
+        if (!startupId.isEmpty())
+            env.insert("DESKTOP_STARTUP_ID", startupId);
         process.setProcessEnvironment(env);
         process.start(NOLVAR_BINARY, {link});
         bool finished = false;
@@ -244,6 +253,96 @@ TEST_F(AppDisplay, SignInSidebarPaletteAndLinks) {
     ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.root(); }));
     ASSERT_TRUE(spinUntil([&] { return app.bootsFinished() == 2; }));
     EXPECT_FALSE(window.root()->searching());
+}
+
+// The startup id the window carries on the X server, as xprop reads it; empty when none.
+QString startupIdOf(QWidget* window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window->winId()), "_NET_STARTUP_ID"});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    // _NET_STARTUP_ID(UTF8_STRING) = "…"
+    const QString said = QString::fromUtf8(xprop.readAllStandardOutput());
+    const qsizetype from = said.indexOf('"');
+    return from < 0 ? QString() : said.mid(from + 1, said.lastIndexOf('"') - from - 1);
+}
+
+// A sign-in or a connector's authorisation ends in the browser, which then has the keys: the callback a later
+// launch hands over brings the window forward, shown again if it was closed meanwhile, with the startup id
+// the desktop gave that launch, so a window manager lets it take the keys from the browser.
+TEST_F(AppDisplay, TheWindowComesForwardAfterTheBrowser) {
+    if (QStandardPaths::findExecutable("xprop").isEmpty())
+        GTEST_SKIP() << "xprop reads the window's startup id";
+    SingleInstance instance(QDir(runtime.path()).filePath("nolvar.socket"));
+    ASSERT_TRUE(instance.listen());
+    Start start;
+    start.signedIn = false;
+    start.screens = false;
+    startApp(start);
+    QObject::connect(&instance, &SingleInstance::linkReceived, app.get(), &NolvarApp::receiveLink);
+    QObject::connect(&instance, &SingleInstance::activated, app.get(), &NolvarApp::openMain);
+    ASSERT_TRUE(spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }));
+    service.on("POST", "/app/auth/redeem", standin::Reply::json(200, R"({"token":"tok-new"})"));
+
+    // The browser's window, which takes the keys as the page opens.
+    QWidget browserWindow;
+    browserWindow.setWindowTitle("Browser");
+    browserWindow.resize(600, 400);
+    browserWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browserWindow, patientMs));
+
+    // The connector's flow, as its screen waits for the browser.
+    std::optional<WebSheet::Ending> connectorEnded;
+    auto authorise = [&]() -> QCoro::Task<> {
+        connectorEnded = co_await model().sheet().open(QUrl(service.origin() + "/app/connect/figma"));
+    };
+    std::optional<QCoro::Task<>> connectorFlow;
+
+    struct Case {
+        const char* what;
+        // Starts the flow that waits for the browser.
+        std::function<void()> begin;
+        QString link;
+        bool closeWindow;
+        // The flow took the callback.
+        std::function<bool()> ended;
+    };
+    const Case cases[] = {
+        {"a sign-in",
+         [&] {
+             click(window->root()->signInScreen()->signInButton());
+             ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 1; }));
+         },
+         "tesquaar://auth?code=c-1", false, [&] { return model().phase() == AppModel::Phase::signedIn; }},
+        {"a connector's authorisation, the window closed meanwhile",
+         [&] {
+             connectorFlow.emplace(authorise());
+             ASSERT_TRUE(spinUntil([&] { return model().sheet().waiting(); }));
+         },
+         "tesquaar://connect?state=s-1&code=c-2", true,
+         [&] { return connectorEnded && connectorEnded->kind == WebSheet::Ending::Kind::callback; }},
+    };
+    int launch = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.begin();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.closeWindow) {
+            window->close();
+            ASSERT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+        }
+        browserWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&browserWindow, patientMs));
+        ASSERT_FALSE(window->isActiveWindow());
+
+        ++launch;
+        const QString startupId = QStringLiteral("xdg-open-%1-test_TIME%2").arg(launch).arg(5000 + launch);
+        ASSERT_TRUE(secondLaunch(c.link, startupId));
+        ASSERT_TRUE(spinUntil(c.ended, 10000)) << "the flow never took the callback";
+        EXPECT_TRUE(spinUntil([&] { return window->isVisible() && window->isActiveWindow(); }, patientMs))
+            << "the window stayed behind the browser";
+        EXPECT_EQ(startupIdOf(window).toStdString(), startupId.toStdString());
+    }
 }
 
 // On a computer without a browser, xdg-open starts and then ends in failure: the sign-in screen says so

@@ -179,4 +179,68 @@ void X11Windows::floatEverywhere(quint32 window) {
     xcb_flush(c);
 }
 
+namespace {
+
+// The time in a startup id ("…_TIME<server time>"); the current time when it names none.
+xcb_timestamp_t launchTime(const QByteArray& id) {
+    const qsizetype at = id.lastIndexOf("_TIME");
+    bool ok = false;
+    const uint time = at < 0 ? 0 : id.mid(at + 5).toUInt(&ok);
+    return ok ? xcb_timestamp_t(time) : xcb_timestamp_t(XCB_CURRENT_TIME);
+}
+
+// A startup notification's value, quoted when it holds what would end it.
+QByteArray startupValue(const QByteArray& value) {
+    if (!value.contains(' ') && !value.contains('"') && !value.contains('\\'))
+        return value;
+    QByteArray quoted = value;
+    quoted.replace("\\", "\\\\").replace("\"", "\\\"");
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+void X11Windows::carryStartupId(quint32 window, const QByteArray& id) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || id.isEmpty())
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_STARTUP_ID", true),
+                        atom(c, "UTF8_STRING", true), 8, uint32_t(id.size()), id.constData());
+    xcb_flush(c);
+}
+
+void X11Windows::activateForLaunch(quint32 window, const QByteArray& id) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || id.isEmpty())
+        return;
+    const xcb_window_t root = rootOf(c);
+    xcb_client_message_event_t activate{};
+    activate.response_type = XCB_CLIENT_MESSAGE;
+    activate.format = 32;
+    activate.window = window;
+    activate.type = atom(c, "_NET_ACTIVE_WINDOW", true);
+    // Asked by an application, at the time of the user's click that started the launch.
+    activate.data.data32[0] = 1;
+    activate.data.data32[1] = launchTime(id);
+    activate.data.data32[2] = XCB_NONE;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&activate));
+
+    // "remove: ID=…", nul-ended, in pieces of 20 bytes: the first one of the message's own type.
+    const QByteArray message = "remove: ID=" + startupValue(id) + '\0';
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN", true);
+    const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO", true);
+    for (qsizetype from = 0; from < message.size(); from += 20) {
+        xcb_client_message_event_t piece{};
+        piece.response_type = XCB_CLIENT_MESSAGE;
+        piece.format = 8;
+        piece.window = window;
+        piece.type = from == 0 ? begin : more;
+        const QByteArray part = message.mid(from, 20);
+        std::memcpy(piece.data.data8, part.constData(), size_t(part.size()));
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&piece));
+    }
+    xcb_flush(c);
+}
+
 } // namespace nolvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -32,6 +33,13 @@ struct X11Windows {
     // effect when the window is next mapped, so it goes before every show: a withdrawn window loses its
     // states. Nothing without an X server.
     static void floatEverywhere(quint32 window);
+    // The window a later launch asked for, with the startup id the desktop gave that launch. Before it is
+    // mapped, the window carries the id, so the window manager gives it the launch's time (the user's
+    // click in the browser) and lets it take the keys from the program in front.
+    static void carryStartupId(quint32 window, const QByteArray& id);
+    // Once mapped: asks the window manager to activate it at the launch's time, and ends the launch's
+    // startup feedback (the busy pointer), as the launch showed no window of its own.
+    static void activateForLaunch(quint32 window, const QByteArray& id);
 };
 
 } // namespace nolvar
