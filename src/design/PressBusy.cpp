@@ -1,6 +1,7 @@
 #include "design/PressBusy.h"
 
 #include "client/API.h"
+#include "design/IconButton.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 
@@ -32,13 +33,16 @@ bool pressKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
-// The control a press on `widget` presses, when it is one a change holds by itself: a labelled button or a
-// one-line field, found from the part pressed up to the first control that takes the keys. A list, a page,
-// a tick or a switch is no such control: a second press of a switch asks for the other state, which is a
-// change of its own (the same change asked for twice is not sent twice wherever it comes from).
+// The control a press on `widget` presses, when it is one a change holds by itself: an action button
+// (labelled, or an icon that is no toggle) or a one-line field, found from the part pressed up to the first
+// control that takes the keys. A list, a page, a tick, a switch or a toggle is no such control: a second
+// press of a switch asks for the other state, which is a change of its own (the same change asked for twice
+// is not sent twice wherever it comes from). Nor is a row, a tab or a link: what it sets off by taking the
+// user elsewhere (a save of what was left) is not its own.
 QWidget* pressedControl(QWidget* widget) {
     for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
-        if (qobject_cast<MButton*>(up) || isField(up))
+        const auto* icon = qobject_cast<IconButton*>(up);
+        if (qobject_cast<MButton*>(up) || (icon && !icon->isCheckable()) || isField(up))
             return up;
         if (up->focusPolicy() != Qt::NoFocus)
             return nullptr;

@@ -4,7 +4,6 @@
 #include "design/Compact.h"
 #include "design/Metrics.h"
 #include "design/Parts.h"
-#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "integrations/BrowserWait.h"
@@ -116,9 +115,8 @@ void CalendarsTab::rebuild() {
         }
         auto* card = new ConnectorCard(c, list, false);
         connect(card, &ConnectorCard::connectRequested, this, &CalendarsTab::connectConnector);
-        connect(card, &ConnectorCard::disconnectRequested, m_model, [this, card](const Connector& c) {
-            PressBusy::during(card->disconnectButton(), m_model->disconnect(c));
-        });
+        connect(card, &ConnectorCard::disconnectRequested, m_model,
+                [this](const Connector& c) { m_model->disconnect(c); });
         cells->addWidget(card, index / columns, index % columns, Qt::AlignTop);
         ++index;
     }

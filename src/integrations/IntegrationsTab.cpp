@@ -15,7 +15,6 @@
 #include "design/Palette.h"
 #include "design/Part.h"
 #include "design/Parts.h"
-#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "integrations/BrowserWait.h"
@@ -140,7 +139,7 @@ void IntegrationsTab::rebuild() {
             auto* card = new ConnectorCard(c, nullptr, opens);
             connect(card, &ConnectorCard::connectRequested, this, &IntegrationsTab::connectConnector);
             connect(card, &ConnectorCard::disconnectRequested, this,
-                    [this, card](const Connector& c) { disconnectConnector(c, card->disconnectButton()); });
+                    [this](const Connector& c) { disconnectConnector(c); });
             connect(card, &ConnectorCard::openRequested, this,
                     [this](const Connector& c) { openOptions(c.kind); });
             cells->addWidget(card, index / columns, index % columns);
@@ -216,10 +215,10 @@ void IntegrationsTab::connectConnector(const Connector& c) {
         openForm(c);
 }
 
-void IntegrationsTab::disconnectConnector(const Connector& c, QWidget* pressed) {
+void IntegrationsTab::disconnectConnector(const Connector& c) {
     m_opened.clear();
     m_optionsDialog.close();
-    PressBusy::during(pressed, m_model->disconnect(c));
+    m_model->disconnect(c);
 }
 
 void IntegrationsTab::openForm(const Connector& c) {
@@ -251,9 +250,9 @@ void IntegrationsTab::openOptions(const QString& kind) {
     auto* off = new MButton(QStringLiteral("Disconnect"), nullptr, ButtonVariant::ghost, ControlSize::md);
     auto* again =
         new MButton(QStringLiteral("Connect again"), nullptr, ButtonVariant::outline, ControlSize::md);
-    connect(off, &QAbstractButton::clicked, this, [this, kind, off] {
+    connect(off, &QAbstractButton::clicked, this, [this, kind] {
         if (const auto now = m_model->connectedOf(kind))
-            disconnectConnector(*now, off);
+            disconnectConnector(*now);
     });
     connect(again, &QAbstractButton::clicked, this, [this, kind] {
         if (const auto now = m_model->connectedOf(kind))

@@ -31,8 +31,7 @@ public:
 
     // The card actions, as the cards and the options' footers call them.
     void connectConnector(const Connector& c);
-    // `pressed` (the button that asked) is busy until the connector is off and the tab loaded again.
-    void disconnectConnector(const Connector& c, QWidget* pressed);
+    void disconnectConnector(const Connector& c);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -17,7 +17,6 @@
 #include "design/NoticeLine.h"
 #include "design/Outset.h"
 #include "design/Palette.h"
-#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -125,12 +124,10 @@ void MembersPart::add() {
         part->m_email->setText(QString());
         part->m_name->setText(QString());
     };
-    auto adding =
-        PressBusy::during(m_add, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
-    run(self, std::move(adding));
+    run(self, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
 }
 
-void MembersPart::removeMember(QWidget* remove, const QString& id, const QString& title) {
+void MembersPart::removeMember(const QString& id, const QString& title) {
     auto run = [](QPointer<MembersPart> part, QString title, QCoro::Task<bool> removing) -> QCoro::Task<> {
         const bool removed = co_await std::move(removing);
         if (!part || !removed)
@@ -138,8 +135,7 @@ void MembersPart::removeMember(QWidget* remove, const QString& id, const QString
         part->m_spoken->tell(QString());
         part->m_spoken->tell(QStringLiteral("Removed ") + title + QStringLiteral(" from the workspace"));
     };
-    auto removing = PressBusy::during(remove, m_model->remove(id));
-    run(QPointer<MembersPart>(this), title, std::move(removing));
+    run(QPointer<MembersPart>(this), title, m_model->remove(id));
 }
 
 void MembersPart::showRows() {
@@ -177,8 +173,7 @@ void MembersPart::showRows() {
                                           ControlSize::md, false, ButtonVariant::ghost);
             remove->setAccessibleName(QStringLiteral("Remove ") + title +
                                       QStringLiteral(" from the workspace"));
-            connect(remove, &QAbstractButton::clicked, this,
-                    [this, remove, id, title] { removeMember(remove, id, title); });
+            connect(remove, &QAbstractButton::clicked, this, [this, id, title] { removeMember(id, title); });
             row->addWidget(remove);
         } else {
             const bool owner = role == QLatin1String("owner");

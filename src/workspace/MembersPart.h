@@ -39,8 +39,8 @@ public:
 private:
     void showRows();
     void add();
-    // Removes the member `id`, `remove` busy meanwhile; a reader hears it done.
-    void removeMember(QWidget* remove, const QString& id, const QString& title);
+    // Removes the member `id`; a reader hears it done.
+    void removeMember(const QString& id, const QString& title);
 
     AppModel& m_app;
     MembersModel* m_model;

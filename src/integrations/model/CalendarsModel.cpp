@@ -54,6 +54,8 @@ QCoro::Task<> CalendarsModel::disconnect(const Connector& c) {
 
 QCoro::Task<> CalendarsModel::disconnectThenLoad(QPointer<CalendarsModel> self, QPointer<AppModel> app,
                                                  Connector c) {
+    // The press stays busy until the card shows the connector gone.
+    const Writes::PressHeld press;
     if (c.kind.isEmpty())
         co_return;
     auto call = connectorActions::disconnect(app, c, QString());

@@ -163,6 +163,8 @@ QCoro::Task<> IntegrationsModel::disconnect(const Connector& c) {
 
 QCoro::Task<> IntegrationsModel::disconnectThenLoad(QPointer<IntegrationsModel> self, QPointer<AppModel> app,
                                                     Connector c, QString space) {
+    // The press stays busy until the card shows the connector gone.
+    const Writes::PressHeld press;
     if (c.kind.isEmpty())
         co_return;
     auto call = connectorActions::disconnect(app, c, space);

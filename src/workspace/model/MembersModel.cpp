@@ -77,6 +77,8 @@ QCoro::Task<> MembersModel::load() {
 
 QCoro::Task<Result<JSON>> MembersModel::send(QPointer<AppModel> app, QPointer<MembersModel> model,
                                              QCoro::Task<Result<JSON>> call, bool reloadOnFailure) {
+    // The press that sent it stays busy until the list shows what came of it.
+    const Writes::PressHeld press;
     auto run = app->writes().run(std::move(call));
     Result<JSON> reply = co_await std::move(run);
     if (model && (reply || reloadOnFailure)) {
