@@ -1,5 +1,6 @@
 #include "client/RequestRecipe.h"
 
+#include "client/ChangeKeys.h"
 #include "client/Latch.h"
 #include "client/TokenStore.h"
 
@@ -118,6 +119,8 @@ QCoro::Task<std::optional<QNetworkRequest>> prepare(Request request) {
     if (toService) {
         if (auto token = co_await API::tokenStore().read(TokenStore::deviceTokenKey))
             req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        if (!request.changeKey.isEmpty())
+            req.setRawHeader("Idempotency-Key", request.changeKey);
     }
     // The token never follows a redirect to another host; tokenless loads may follow safe redirects.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -334,6 +337,7 @@ QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request r
         Result<JSON> reply = co_await waiting;
         co_return reply;
     }
+    ChangeKey key(owner.data(), request);
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
     if (!raw)
         co_return same.done(raw.failure());
@@ -341,6 +345,8 @@ QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request r
         co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     if (!decoded)
         API::reportFailure(decoded.error(), path);
+    else
+        key.done();
     co_return same.done(std::move(decoded));
 }
 

@@ -29,6 +29,8 @@ struct Request {
     QByteArray accept = "application/json";
     // The most of the reply's body that is read; past it the load is aborted and the call fails.
     qint64 maxBytes = listBytes;
+    // Sent as the Idempotency-Key of a change of the user's (ChangeKey); none when empty.
+    QByteArray changeKey = {};
 };
 
 // The raw outcome of sending: status 0 when the reply was not HTTP.

@@ -121,11 +121,21 @@ QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload r
     const Writes::PressHeld press;
     auto running = run(std::move(change));
     Result<JSON> reply = co_await std::move(running);
-    if (reply && reload) {
+    // Failed on the way or on the service's side, the change may be stored all the same (its reply lost on
+    // the way back): the screen reads again what the service holds.
+    if ((reply || mayBeStored(reply)) && reload) {
         auto reloaded = reload();
         co_await std::move(reloaded);
     }
     co_return reply;
+}
+
+bool Writes::mayBeStored(const Result<JSON>& failed) {
+    if (failed || failed.cancelled())
+        return false;
+    const APIError& error = failed.failure().error();
+    return error.kind() == APIError::Case::offline ||
+           (error.kind() == APIError::Case::message && (error.status() == 0 || error.status() >= 500));
 }
 
 QCoro::Task<> Writes::nothing() {
@@ -137,14 +147,17 @@ QCoro::Task<Result<JSON>> Writes::change(Change change) {
     QPointer<Writes> self(this);
     auto request = change.request(api());
     Result<JSON> reply = co_await run(std::move(request));
-    if (!reply || !self)
+    if (!self || (!reply && !mayBeStored(reply)))
         co_return reply;
+    // Failed on the way, it is read again too: the change may be stored all the same.
     if (change.reload) {
         auto reloaded = change.reload();
         co_await std::move(reloaded);
-        if (!self)
+        if (!self || !reply)
             co_return reply;
     }
+    if (!reply)
+        co_return reply;
     Toasts::Toast toast;
     toast.text = change.doneFrom ? change.doneFrom(*reply) : change.done;
     if (const QString undoId = undoIdOf(*reply); !undoId.isEmpty()) {

@@ -42,7 +42,9 @@ public:
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change);
     // The same, the toast naming what was not done first ("The summary of “Plan” wasn't saved.").
     QCoro::Task<Result<JSON>> runFor(QString failed, QCoro::Task<Result<JSON>> change);
-    // The same, and after a success awaits `reload` before handing back the reply.
+    // The same, and then awaits `reload` before handing back the reply: after a success, and after a
+    // failure on the way or on the service's side, which may have been stored all the same (its reply
+    // lost); not after a refusal or a cancellation.
     QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change, Reload reload);
     // A reload that calls `load` on `model` only while the model is still there, and awaits what it
     // returns when that is a task (a plain call is left to run on its own).
@@ -54,8 +56,9 @@ public:
     // One change the user can take back. The request goes through `api()`; a success runs `reload` (when
     // given) and then presents `done` with "Undo" when the reply offers an undo; "Undo" posts
     // /api/undo/<id> and runs `reload` again, whatever came of it (a failed undo shows nothing). A failed
-    // change shows its sentence as a danger toast and reloads nothing. `reload` is called on the main thread;
-    // it checks itself whether what it reloads is still there.
+    // change shows its sentence as a danger toast; it runs `reload` when it failed on the way or on the
+    // service's side, as its reply may have been lost after the change was stored. `reload` is called on the
+    // main thread; it checks itself whether what it reloads is still there.
     struct Change {
         std::function<QCoro::Task<Result<JSON>>(const API&)> request;
         QString done;
@@ -110,6 +113,8 @@ signals:
 
 private:
     static QCoro::Task<> nothing();
+    // Whether a failed change may be stored all the same: its connection failed, or the service did.
+    static bool mayBeStored(const Result<JSON>& failed);
 
     Toasts& m_toasts;
     CallScope* m_scope;

@@ -1,7 +1,8 @@
 // One press, one record, however the press is made: the tasks' add row in the real main window against
 // nolvar-service told to answer slowly, pressed twice through the X server (two clicks apart, a double
 // click, Return twice, Return then a click on Add), counted at the service. A busy button takes a double
-// click for nothing: the keys stay where they were.
+// click for nothing: the keys stay where they were. An add whose reply was lost after the service stored
+// it, pressed again, is stored once.
 
 #include "app/Walk.h"
 #include "design/MButton.h"
@@ -30,7 +31,8 @@ struct PressCase {
     int apartMs;
 };
 
-class PressOnce : public WalkWindow, public ::testing::WithParamInterface<PressCase> {
+// The main window on Tasks' add row, with the X server's pointer.
+class PressWindow : public WalkWindow {
 protected:
     void SetUp() override {
         ServiceWindowFixture::SetUp();
@@ -57,6 +59,8 @@ protected:
         return std::stoi(query("SELECT COUNT(*) FROM tasks WHERE title = '" + title.toStdString() + "'"));
     }
 };
+
+class PressOnce : public PressWindow, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(PressOnce, TwoPressesOfAddMakeOneTask) {
     if (!hasXdotool())
@@ -149,5 +153,63 @@ TEST_F(PressOnce, ADoubleClickOnABusyButtonLeavesTheKeysWhereTheyAre) {
     ASSERT_TRUE(spinUntil([&] { return row->title().isEmpty(); }, 10000));
     EXPECT_EQ(query("SELECT COUNT(*) FROM tasks WHERE title = 'Water the plants'"), "1");
 }
+
+// A reply lost after the service stored the task (refused or dropped on its way back): the user hears that
+// the add failed, sees what the service holds, and presses Add again as anyone would. That press is the
+// same change tried again, and the service holds the task once.
+struct LostCase {
+    const char* name;
+    service::Fault::Kind kind;
+};
+
+class LostReply : public PressWindow, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostReply, AddPressedAgainAfterItsReplyWasLostMakesOneTask) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is missing";
+    const auto kind = GetParam().kind;
+    openFromSidebar(QStringLiteral("Tasks"));
+    ASSERT_TRUE(spinUntil([&] { return tasks() && tasks()->isLoaded(); }, 10000));
+    waitStill(window);
+    TaskAddRow* row = tasks()->addRow();
+    const QString title = QStringLiteral("Water the ferns ") + QString::fromLatin1(GetParam().name);
+    click(row->titleEdit());
+    QTest::keyClicks(row->titleEdit(), title);
+    MButton* add = row->findChild<MButton*>();
+    ASSERT_TRUE(add);
+    const auto shown = [&] {
+        int lines = 0;
+        for (const TaskRow& task : tasks()->list()->rows())
+            lines += task.title == title ? 1 : 0;
+        return lines;
+    };
+
+    service->faults().add(service::Fault{"POST", "/api/tasks", kind, 503, "The service is busy.", 0, 1});
+    const quint64 dangers = model().toasts().dangersShown();
+    clickOnce(add);
+    ASSERT_TRUE(spinUntil([&] { return model().toasts().dangersShown() > dangers; }, 10000))
+        << "the lost add said nothing; toasts: " << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !PressBusy::isBusy(add); }, 10000));
+    EXPECT_EQ(stored(title), 1) << "the service did not store the add";
+    // Refused, what was typed stays to try again, and the list shows what the service holds.
+    EXPECT_EQ(row->title(), title);
+    EXPECT_TRUE(spinUntil([&] { return shown() == 1; }, 10000)) << "the list does not show the stored task";
+
+    // Pressed again, as a user does once the failure is said.
+    clickOnce(add);
+    ASSERT_TRUE(spinUntil([&] { return row->title().isEmpty() && !PressBusy::isBusy(add); }, 10000))
+        << "the add tried again did not go through; toasts: " << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return shown() >= 1; }, 10000)) << "the list does not show the task";
+    QTest::qWait(300);
+    EXPECT_EQ(stored(title), 1) << "the add tried again made a second task";
+    EXPECT_EQ(shown(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, LostReply,
+                         ::testing::Values(LostCase{"refused", service::Fault::Kind::refuseAfter},
+                                           LostCase{"dropped", service::Fault::Kind::dropAfter}),
+                         [](const ::testing::TestParamInfo<LostCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

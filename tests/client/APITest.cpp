@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace nolvar;
@@ -509,6 +510,103 @@ TEST_F(APITest, TheSameChangeUnderWayIsSentOnce) {
     ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }, 5000));
     EXPECT_EQ(service.requests().size(), 2u);
     EXPECT_EQ(scope.changesUnderWay(), 0);
+}
+
+// A change of the user's goes with a key by which the service stores it once. Sent again after its reply
+// said nothing of it (refused, or cut short on its way back after the service may have stored it), the same
+// change of the same thing goes with the same key; answered, or after another change of that thing, a
+// change like it makes a fresh key. Reads and changes outside the session's scope go without one.
+TEST_F(APITest, AChangeTriedAgainAfterItsReplyWasLostGoesWithItsKey) {
+    enum Outcome { answered, refused, cutShort };
+    auto outcomes = std::make_shared<std::vector<Outcome>>();
+    const auto answer = [outcomes](const standin::Recorded&) {
+        const Outcome outcome = outcomes->empty() ? answered : outcomes->front();
+        if (!outcomes->empty())
+            outcomes->erase(outcomes->begin());
+        return outcome == refused    ? Reply::json(503, R"({"error":"Busy."})")
+               : outcome == cutShort ? cut(R"({"ok":true,"id":"t1"})")
+                                     : Reply::json(200, R"({"ok":true,"id":"t1"})");
+    };
+    service.on("POST", "/api/tasks", answer);
+    service.on("PATCH", "/api/tasks/t1", answer);
+    CallScope scope;
+    struct Step {
+        const char* method;
+        const char* path;
+        const char* title;
+        Outcome outcome;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        // One letter a step: steps of the same letter went with the same key.
+        const char* keys;
+    };
+    const std::vector<Case> cases = {
+        {"answered, then the same",
+         {{"POST", "/api/tasks", "A", answered}, {"POST", "/api/tasks", "A", answered}},
+         "ab"},
+        {"refused, then the same",
+         {{"POST", "/api/tasks", "B", refused}, {"POST", "/api/tasks", "B", answered}},
+         "aa"},
+        {"cut short, then the same",
+         {{"POST", "/api/tasks", "C", cutShort}, {"POST", "/api/tasks", "C", answered}},
+         "aa"},
+        {"refused twice, answered, then the same",
+         {{"POST", "/api/tasks", "D", refused},
+          {"POST", "/api/tasks", "D", cutShort},
+          {"POST", "/api/tasks", "D", answered},
+          {"POST", "/api/tasks", "D", answered}},
+         "aaab"},
+        {"refused, another add, then the first",
+         {{"POST", "/api/tasks", "E", refused},
+          {"POST", "/api/tasks", "F", answered},
+          {"POST", "/api/tasks", "E", answered}},
+         "abc"},
+        {"refused, a change of another thing, then the same",
+         {{"POST", "/api/tasks", "G", refused},
+          {"PATCH", "/api/tasks/t1", "G", answered},
+          {"POST", "/api/tasks", "G", answered}},
+         "aba"},
+        {"a title refused, another, then the first again",
+         {{"PATCH", "/api/tasks/t1", "H", refused},
+          {"PATCH", "/api/tasks/t1", "I", answered},
+          {"PATCH", "/api/tasks/t1", "H", answered}},
+         "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearLog();
+        outcomes->clear();
+        for (const Step& step : c.steps)
+            outcomes->push_back(step.outcome);
+        for (const Step& step : c.steps) {
+            const JSON body =
+                JSON::object({{QStringLiteral("title"), JSON(QString::fromLatin1(step.title))}});
+            const API api(&scope);
+            run(std::string(step.method) == "POST" ? api.post(step.path, body) : api.patch(step.path, body));
+        }
+        const auto sent = service.requests();
+        ASSERT_EQ(sent.size(), c.steps.size());
+        std::map<std::string, char> letters;
+        std::string said;
+        for (const auto& request : sent) {
+            const auto key = request.header("idempotency-key");
+            ASSERT_TRUE(key && !key->empty()) << request.method << ' ' << request.path;
+            if (!letters.count(*key))
+                letters[*key] = char('a' + letters.size());
+            said += letters[*key];
+        }
+        EXPECT_EQ(said, c.keys);
+    }
+
+    // Without a key: a read, and a change made outside the session's scope.
+    service.on("GET", "/api/tasks", Reply::json(200, "[]"));
+    service.clearLog();
+    run(API(&scope).get("/api/tasks"));
+    run(API().post("/api/tasks", JSON::object({{QStringLiteral("title"), JSON(QStringLiteral("J"))}})));
+    for (const auto& request : service.requests())
+        EXPECT_FALSE(request.header("idempotency-key")) << request.method << ' ' << request.path;
 }
 
 TEST_F(APITest, ResolveURL) {

@@ -74,6 +74,21 @@ TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
     EXPECT_EQ(list.loads, 1);
     EXPECT_EQ(toastTexts(), QStringList{"That task is closed."});
 
+    // One that failed on the service's side or on the way may be stored all the same (its reply lost):
+    // the list is read again after its failure is said.
+    service.on("PATCH", "/api/tasks/t3", Reply::json(503, R"({"error":"Busy."})"));
+    Reply cut = Reply::json(200, "{}");
+    cut.cut = true;
+    service.on("PATCH", "/api/tasks/t4", cut);
+    for (const char* lost : {"/api/tasks/t3", "/api/tasks/t4"}) {
+        SCOPED_TRACE(lost);
+        const int loads = list.loads;
+        reply = await(writes.run(patch(lost), Writes::reloadOf(shown, &ReloadedList::load)));
+        ASSERT_TRUE(reply);
+        EXPECT_FALSE(*reply);
+        EXPECT_EQ(list.loads, loads + 1);
+    }
+
     // The change still lands when its model went while it was on its way.
     auto* gone = new ReloadedList;
     auto running = writes.run(patch("/api/tasks/t1"),
@@ -82,7 +97,7 @@ TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
     reply = await(std::move(running));
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ(service.count("PATCH", "/api/tasks/t1"), 3);
-    EXPECT_EQ(service.count("GET", "/api/tasks"), 1);
+    EXPECT_EQ(service.count("GET", "/api/tasks"), 3);
 }
 
 TEST_F(WritesTest, AChangeOutlivesItsViewThenOffersUndo) {
