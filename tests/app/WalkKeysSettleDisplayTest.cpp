@@ -6,7 +6,9 @@
 
 #include "app/SettleReader.h"
 #include "app/Walk.h"
+#include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
+#include "ask/composer/EntryComposer.h"
 #include "ask/composer/MessageField.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatHome.h"
@@ -41,15 +43,20 @@
 #include "design/ToastRow.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
+#include "seance/screens/GrowingTextEdit.h"
+#include "seance/screens/SeanceScreen.h"
 #include "service/routes/ChatStore.h"
 #include "session/Toasts.h"
 #include "session/WebSheet.h"
 #include "settings/DeviceTab.h"
 #include "settings/SettingsScreen.h"
+#include "shell/AccountRow.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
 #include "shell/RootView.h"
 #include "shell/SignInScreen.h"
+#include "shell/Theme.h"
+#include "shell/WorkspaceSwitch.h"
 #include "workspace/DictionaryTab.h"
 #include "workspace/MembersPart.h"
 #include "workspace/NolvarTab.h"
@@ -62,6 +69,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -91,6 +99,7 @@ public:
     using WalkWindow::tabInto;
     using WalkWindow::waitStill;
     using WalkWindow::window;
+    using WalkWindow::workInStudio;
 
     void begin() {
         Start start;
@@ -444,6 +453,55 @@ public:
                                  [&](const TaskRow& task) { return task.title == title; }));
     }
 
+    // The chat's home asking the cookie question, the keys on its Accept or its Refuse.
+    void keysOnConsent(bool accept) {
+        ASSERT_TRUE(service->database().exec("UPDATE accounts SET analytics = '' WHERE id = 'local'"));
+        begin();
+        Consent* consent = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            chat = shownScreen<ChatScreen>();
+            consent = chat ? chat->findChild<Consent*>() : nullptr;
+            return consent && consent->isVisible();
+        }));
+        waitStill(window);
+        tabInto(accept ? consent->acceptButton() : consent->refuseButton());
+    }
+
+    // The Brain's composer with a note typed, the keys on its Keep.
+    void keysOnKeepANote() {
+        begin();
+        model().setPlace(Place::brain());
+        BrainScreen* screen = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                screen = shownScreen<BrainScreen>();
+                return screen && screen->isVisible() && screen->model().isLoaded();
+            },
+            10000));
+        waitStill(window);
+        screen->showComposer(QStringLiteral("note"));
+        ASSERT_TRUE(
+            spinUntil([&] { return screen->composer() && screen->composer()->textField()->hasFocus(); }));
+        type("Call the venue");
+        tabInto(screen->composer()->keepButton());
+    }
+    int notesKept(const std::string& text) {
+        return std::stoi(query("SELECT COUNT(*) FROM brain WHERE text = '" + text + "'"));
+    }
+
+    // The séance with notes typed, the keys on its "…".
+    void keysOnSeanceMore() {
+        begin();
+        model().setPlace(Place::seance());
+        SeanceScreen* seance = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (seance = shownScreen<SeanceScreen>()) && seance->isVisible(); }));
+        waitStill(window);
+        tabInto(seance->notesField());
+        type("Budget");
+        ASSERT_TRUE(spinUntil([&] { return seance->moreButton() && seance->moreButton()->isVisible(); }));
+        tabInto(seance->moreButton());
+    }
+
     QPointer<ChatScreen> chat;
     QPointer<EntryPage> page;
     // The workspace tab of "Studio", whose members Cy and Dee the user may remove.
@@ -514,7 +572,7 @@ struct SettleCase {
     // Where the keys are then, as a reader hears the object that has them: its role and its name.
     const char* role;
     const char* where;
-    // The name of the stop the next Tab goes to.
+    // The name of the stop the next Tab goes to; not read when null.
     const char* nextTab;
     // A notification a reader hears meanwhile, if one is due.
     const char* announced = nullptr;
@@ -577,6 +635,8 @@ TEST_P(WalkKeysSettleTable, TheKeysSettleWhereTheUserIs) {
     }
     reader.finish();
     shootBoth(QStringLiteral("keys-settle"), QString::fromLatin1(c.name));
+    if (!c.nextTab)
+        return;
 
     press(Qt::Key_Tab);
     FocusStop next;
@@ -693,6 +753,37 @@ const SettleCase settleCases[] = {
          ASSERT_TRUE(spinUntil([&] { return f.chat->home()->banner() != "consent"; }));
      },
      "text", "Message", "Add", nullptr, "push button: Personal"},
+    {"AcceptCookies", [](WalkKeysSettle& f) { f.keysOnConsent(true); },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(
+             spinUntil([&] { return f.model().me() && f.model().me()->account.analytics == "yes"; }, 10000));
+         ASSERT_TRUE(spinUntil([&] { return f.chat->home()->banner() != "consent"; }));
+     },
+     "text", "Message", "Add", nullptr, "push button: Personal"},
+    // The Brain's Keep for a note: the keys wait on the kept note's line, where a second Return keeps
+    // nothing more and opens no menu (on Add, next to it, it opened the Add menu).
+    {"KeepANoteInTheBrain", [](WalkKeysSettle& f) { f.keysOnKeepANote(); },
+     [](WalkKeysSettle& f) {
+         f.press(Qt::Key_Return);
+         ASSERT_TRUE(
+             spinUntil([&] { return f.notesKept("Call the venue") == 1 && !f.awaitingReply(); }, 10000));
+         BrainScreen* screen = f.shownScreen<BrainScreen>();
+         ASSERT_TRUE(screen);
+         ASSERT_TRUE(spinUntil([&] {
+             QWidget* focus = QApplication::focusWidget();
+             const QList<ReceiptView*> lines = screen->receiptViews();
+             return focus && !lines.isEmpty() && lines.constLast()->isAncestorOf(focus) &&
+                    lines.constLast()->line().tone == Settled::Tone::done;
+         })) << "the keys are not on the kept note's line";
+         f.press(Qt::Key_Return);
+         EXPECT_FALSE(openedMenu(300)) << "Return opened a menu";
+         if (QMenu* menu = openedMenu(0))
+             menu->close();
+         ASSERT_TRUE(spinUntil([&] { return !f.awaitingReply(); }, 10000));
+         EXPECT_EQ(f.notesKept("Call the venue"), 1) << "a second Return kept it again";
+     },
+     "notification", "Note kept: Call the venue", nullptr, "notification: Note kept: Call the venue"},
     {"AGoodAnswer",
      [](WalkKeysSettle& f) {
          f.keysOnKeep();
@@ -849,6 +940,110 @@ const SettleCase settleCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Presses, WalkKeysSettleTable, ::testing::ValuesIn(settleCases),
                          [](const ::testing::TestParamInfo<SettleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A menu opened from the keys starts on its checked item (the space, the theme in use), else on its first,
+// with no submenu opened unasked; a reader hears that item take the keys; one Escape closes it and gives
+// them back to the control that opened it.
+struct MenuCase {
+    const char* name;
+    // Opens the place and gives the keys to the control that opens the menu.
+    std::function<void(WalkKeysSettle&)> setUp;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    // The item the menu opens on.
+    const char* item;
+};
+
+class WalkKeysMenus : public WalkKeysSettle, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(WalkKeysMenus, AMenuOpensOnItsCurrentItemAndOneEscapeClosesIt) {
+    const MenuCase& c = GetParam();
+    c.setUp(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    ASSERT_TRUE(opener) << "the set-up left the keys with nothing";
+    SettleReader reader;
+    const QString deaf = reader.start();
+    ASSERT_TRUE(deaf.isEmpty()) << deaf.toStdString();
+
+    // A menu may run a loop of its own: it is read and escaped from a timer.
+    QString openedOn;
+    bool submenuShown = false;
+    bool escaped = false;
+    QElapsedTimer lit;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMenu* menu = openedMenu(0);
+        if (escaped || !menu || !menu->activeAction())
+            return;
+        if (!lit.isValid()) {
+            // Its first line: an item may say more below.
+            openedOn = QString(menu->activeAction()->text()).replace("&&", "&").section('\n', 0, 0);
+            lit.start();
+        }
+        // A submenu opened with its item shows within this time.
+        if (lit.elapsed() < 400)
+            return;
+        submenuShown = menu->activeAction()->menu() && menu->activeAction()->menu()->isVisible();
+        escaped = true;
+        QWidget* top = QApplication::activePopupWidget();
+        QTest::keyClick((top ? top : menu)->windowHandle(), Qt::Key_Escape);
+    });
+    watch.start(50);
+    press(c.key, c.modifiers);
+    ASSERT_TRUE(spinUntil([&] { return escaped; })) << "the keys opened no menu on an item";
+    EXPECT_EQ(openedOn.toStdString(), c.item);
+    EXPECT_FALSE(submenuShown) << "a submenu opened unasked";
+    EXPECT_TRUE(spinUntil([&] { return !openedMenu(0); }, 5000)) << "one Escape left the menu open";
+    const QString item = QString::fromUtf8(c.item);
+    EXPECT_TRUE(spinUntil([&] {
+        const QList<SettleReader::Said> events = reader.focusEvents();
+        return std::any_of(events.cbegin(), events.cend(), [&](const SettleReader::Said& said) {
+            return said.words.section('\n', 0, 0).endsWith(": " + item);
+        });
+    })) << "a reader heard the keys go: "
+        << SettleReader::said(reader.focusEvents()).toStdString();
+    reader.finish();
+    expectKeysOn([&](QWidget* focus) { return focus == opener; },
+                 opener ? FocusWalk::describe(opener).toStdString() : std::string("the opener"));
+}
+
+const MenuCase menuCases[] = {
+    {"TheSpaceSwitcher",
+     [](WalkKeysSettle& f) {
+         f.workInStudio();
+         f.begin();
+         f.waitStill(f.window);
+         f.tabInto(f.rail()->workspaceSwitch());
+     },
+     Qt::Key_Space, Qt::NoModifier, "Studio"},
+    {"TheThemeMenu",
+     [](WalkKeysSettle& f) {
+         storeTheme(rawValue(Theme::system));
+         f.begin();
+         f.waitStill(f.window);
+         f.tabInto(f.rail()->accountRow());
+     },
+     Qt::Key_Space, Qt::NoModifier, "Same as this device"},
+    {"TheSeancesMore", [](WalkKeysSettle& f) { f.keysOnSeanceMore(); }, Qt::Key_Return, Qt::NoModifier,
+     "Export"},
+    {"ThinkHarder", [](WalkKeysSettle& f) { f.keysOnThinkHarder(); }, Qt::Key_Return, Qt::NoModifier,
+     "Think it through"},
+    {"AChatsRow", [](WalkKeysSettle& f) { ASSERT_TRUE(f.keysOnOtherChatsRow()); }, Qt::Key_F10,
+     Qt::ShiftModifier, "Share"},
+    {"AnAnswer",
+     [](WalkKeysSettle& f) {
+         f.keysOnKeep();
+         ASSERT_FALSE(f.HasFatalFailure());
+         f.tabInto(f.welcomeAnswer()->button(QStringLiteral("Good answer")));
+     },
+     Qt::Key_F10, Qt::ShiftModifier, "Copy"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Menus, WalkKeysMenus, ::testing::ValuesIn(menuCases),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) {
                              return std::string(info.param.name);
                          });
 
