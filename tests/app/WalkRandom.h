@@ -64,6 +64,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -111,6 +112,7 @@ const StepKind stepKinds[] = {
     {"stop", 4},    // Stop, from its button or its keys, while an answer comes
     {"tab", 5},     // Tab or Shift+Tab away from the field being typed in
     {"rename", 4},  // rename a chat of the sidebar: words typed in its dialog, then Save or Cancel
+    {"delete", 2},  // delete a chat of the sidebar from its right-click menu, now and then the one asking
     {"name", 4},    // Settings: a new name typed into the profile, saved or not
     {"task", 4},    // Tasks: a title typed into the add row, added or not
     {"person", 3},  // People: a name typed into "Add someone", then Add, Escape, or left open
@@ -215,6 +217,7 @@ protected:
                 await(API().post("/api/brain", JSON::object({{"kind", "note"}, {"title", title}})));
             ASSERT_TRUE(reply && reply->ok());
             entries.append((**reply)["memory"]["id"].text());
+            entryTitles.insert(entries.last(), QString::fromLatin1(title));
             // Each with a summary, an analysis, a decision and an action point to type into.
             ASSERT_TRUE(
                 db.exec("UPDATE brain SET summary = 'What it holds.', summary_state = 'ready' WHERE id = ?",
@@ -251,6 +254,7 @@ protected:
             for (const Toasts::Toast& toast : toasts->items())
                 if (toast.danger && !saidIds.contains(toast.id)) {
                     saidIds.insert(toast.id);
+                    saidAll.append(toast.text);
                     said.append({clock.elapsed(), int(service->faults().drawnRefusals().size()), toast.text});
                     ++saidCount;
                     std::cout << "  said \"" << toast.text.toStdString() << "\"" << std::endl;
@@ -284,14 +288,41 @@ protected:
         ChatScreen* screen = chatScreen();
         return screen && screen->composer() ? screen->composer()->messageField()->state().text : QString();
     }
-    // The questions and answers the thread shows; a refused question stays there to try again.
+    // The questions the thread draws, one a line; a refused question stays there to try again.
+    static QString questionTextOf(QuestionView* view) {
+        auto* label = view->bubble()->findChild<QLabel*>(QStringLiteral("questionText"));
+        return label ? label->text() : QString();
+    }
     QString threadText() const {
         ChatScreen* screen = chatScreen();
         QString text;
-        if (screen)
-            for (const auto& message : screen->conversation().messages())
-                text += message.text + QLatin1Char('\n');
+        for (QuestionView* view : screen ? screen->findChildren<QuestionView*>() : QList<QuestionView*>())
+            text += questionTextOf(view) + QLatin1Char('\n');
         return text;
+    }
+    // The question holding `marker` is drawn in the thread with a Try again below it: its failure said where
+    // it was asked, and kept to ask again.
+    bool failedKept(const QString& marker) const {
+        ChatScreen* screen = chatScreen();
+        if (!screen)
+            return false;
+        int at = -1;
+        for (QuestionView* view : screen->findChildren<QuestionView*>())
+            if (view->isVisibleTo(screen) && questionTextOf(view).contains(marker))
+                at = view->mapTo(screen, QPoint()).y();
+        if (at < 0)
+            return false;
+        for (AnswerView* answer : screen->findChildren<AnswerView*>())
+            if (answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(screen) &&
+                answer->mapTo(screen, QPoint()).y() > at)
+                return true;
+        return false;
+    }
+    // The box's button reads Stop: a question of the chat shown is running.
+    bool stopShown() const {
+        ChatScreen* screen = chatScreen();
+        return screen && screen->composer() && screen->composer()->sendButton()->isVisible() &&
+               screen->composer()->sendButton()->accessibleName() == QLatin1String("Stop");
     }
     QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
     // The space a box's words are for: a chat's is the space whose list it was picked from (it stays its
@@ -475,13 +506,15 @@ protected:
     // a title left is stored.
     void checkSettled() {
         checkStored();
+        checkDeleted();
         const QString shown = shownPick();
         if (lastPick.startsWith(QStringLiteral("chat:")) || lastPick.startsWith(QStringLiteral("new:")) ||
             lastPick.startsWith(QStringLiteral("quick:"))) {
             const bool same =
                 sameThing(shown, lastPick) ||
-                // A New chat whose question made its chat shows that chat.
-                (!lastPick.startsWith(QStringLiteral("chat:")) && shown.startsWith(QStringLiteral("chat:")) &&
+                // Quick ask's chat opened in the window before its question was read back: the chat it made
+                // is one the walk has not seen.
+                (lastPick.startsWith(QStringLiteral("quick:")) && shown.startsWith(QStringLiteral("chat:")) &&
                  !bound.contains(lastPick) && !knownAtPick.contains(shown.mid(5)));
             if (!same)
                 breakFound("last pick overridden", "picked " + lastPick + ", shown " + shown);
@@ -492,11 +525,11 @@ protected:
                         continue;
                     // A Return pressed while the chat loaded sends the box once it has: refused, the failure
                     // said in the thread went with it when the user left.
-                    const bool sentRefused =
-                        heldSends.contains(it.key()) &&
-                        refusedSince(QStringLiteral("/api/ask"), heldSends.value(it.key()));
+                    const bool sentHeld = heldSends.contains(it.key());
                     for (const QString& marker : it.value())
-                        if (!box.contains(marker) && !stored.contains(marker) && !sentRefused &&
+                        if (!box.contains(marker) && !stored.contains(marker) &&
+                            !(sentHeld &&
+                              refusedWrite(QStringLiteral("/api/ask"), marker, heldSends.value(it.key()))) &&
                             !threadText().contains(marker) && firstTime("words lost", marker)) {
                             breakFound("words lost",
                                        marker + " typed in " + it.key() + " is not in the box of " + shown);
@@ -504,36 +537,77 @@ protected:
                 }
             }
         }
-        // Every question sent is stored in its chat, unless the service refused it (and then it is for the
-        // app to say so and keep it).
+        // Every question sent is stored in its chat, unless the service refused that very question: then its
+        // chat, when shown, keeps it with its failure and Try again, or gives it back in the box.
         for (auto it = sentAt.begin(); it != sentAt.end();) {
+            const QString& marker = it.key();
             // A question the user stopped is theirs to have cut short, stored or not.
-            const bool kept = stopped.contains(it.key());
-            if (!stored.contains(it.key()) && !refusedSince(QStringLiteral("/api/ask"), it.value()) &&
-                !boxText().contains(it.key()) && !kept && firstTime("question lost", it.key())) {
-                breakFound("question lost", it.key() + " was sent and is stored nowhere");
-            }
+            const bool cut = stopped.contains(marker);
+            const bool refused = refusedWrite(QStringLiteral("/api/ask"), marker, it.value());
+            const bool inBox = boxText().contains(marker);
+            // Refused, it is that question's refusal once a failure names it, or its chat shows it failed
+            // with Try again; a chat the user is away from shows it when they come back.
+            const bool said = saidNaming(marker, 0) || failedKept(marker) || failureShown.contains(marker);
+            const auto origin = origins.find(marker);
+            const bool itsChatShown = origin != origins.end() && sameThing(origin->box, shown);
+            if (!stored.contains(marker) && refused && !said && !inBox && !cut && !itsChatShown)
+                failedAway.insert(marker);
+            else if (!stored.contains(marker) && !(refused && said) && !inBox && !cut &&
+                     firstTime("question lost", marker))
+                breakFound(
+                    "question lost",
+                    marker + " was sent and is stored nowhere" +
+                        (refused ? QStringLiteral(", and its chat, shown, does not show it failed with Try "
+                                                  "again, nor did a failure name it")
+                                 : QString()));
             it = sentAt.erase(it);
         }
+        // A refused question failed while the user was away from its chat: back there, it shows it failed.
+        for (auto it = failedAway.begin(); it != failedAway.end();) {
+            const auto origin = origins.find(*it);
+            if (stored.contains(*it) || saidNaming(*it, 0) || givenUp.contains(*it)) {
+                it = failedAway.erase(it);
+                continue;
+            }
+            if (origin == origins.end() || !sameThing(origin->box, shown)) {
+                ++it;
+                continue;
+            }
+            if (!failedKept(*it) && !boxText().contains(*it) && firstTime("question lost", *it))
+                breakFound("question lost", *it + " was refused while the user was away from " + origin->box +
+                                                ", and back there it shows neither failed with Try again nor "
+                                                "in the box, and no failure named it");
+            it = failedAway.erase(it);
+        }
+        // A question runs until its answer ends, it fails, or the user stops it.
+        if (stopShown() && firstTime("question never ends", shown))
+            breakFound("question never ends", shown + " still shows Stop once every request has ended");
         // One Return in the add row, one task at most.
         for (auto it = addedTasks.cbegin(); it != addedTasks.cend(); ++it) {
             const int count = tasksTitled(it.key());
             if (count > 1 && firstTime("added twice", it.key()))
                 breakFound("added twice",
                            "the task \"" + it.key() + "\" is stored " + QString::number(count) + " times");
-            if (count == 0 && !refusedSince(QStringLiteral("/api/tasks"), it.value()) &&
+            const bool refused = refusedWrite(QStringLiteral("/api/tasks"), it.key(), it->at);
+            if (count == 0 && !(refused && saidNaming(it.key(), it->said)) &&
                 firstTime("task lost", it.key()))
                 breakFound("task lost",
-                           "added \"" + it.key() + "\" as a task; the service holds no such task");
+                           "added \"" + it.key() + "\" as a task; the service holds no such task" +
+                               (refused ? QStringLiteral(", and its refusal was said without its title")
+                                        : QString()));
         }
         for (auto it = addedPeople.cbegin(); it != addedPeople.cend(); ++it) {
             const int count = peopleNamed(it.key());
             if (count > 1 && firstTime("added twice", it.key()))
                 breakFound("added twice", "\"" + it.key() + "\" is stored " + QString::number(count) +
                                               " times among people");
-            if (count == 0 && !refusedSince(QStringLiteral("/api/people"), it.value()) &&
+            const bool refused = refusedWrite(QStringLiteral("/api/people"), it.key(), it->at);
+            if (count == 0 && !(refused && (saidNaming(it.key(), it->said) || personFormShows(it.key()))) &&
                 firstTime("person lost", it.key()))
-                breakFound("person lost", "added \"" + it.key() + "\"; the service holds no such person");
+                breakFound("person lost",
+                           "added \"" + it.key() + "\"; the service holds no such person" +
+                               (refused ? QStringLiteral(", and its refusal was said without the name")
+                                        : QString()));
         }
         // One press of Keep, one entry at most.
         const int entriesMade = entryCount() - entriesAtStart;
@@ -547,15 +621,15 @@ protected:
             const std::string id = it.key().toStdString();
             const QString held =
                 QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + id + "'"));
-            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            // Only that rename's own refusal excuses it, said naming the title typed.
+            const bool refused = refusedWrite(QStringLiteral("/api/chats/") + it.key(), it->title, it->at);
             if (held != it->title && !refused)
                 breakFound("rename lost",
                            "renamed " + it.key() + " to \"" + it->title + "\"; stored \"" + held + "\"");
-            // A refused rename is said, in its toast.
-            if (held != it->title && refused && saidCount == it->said &&
+            if (held != it->title && refused && !saidNaming(it->title, it->said) &&
                 firstTime("refusal unsaid", it->title))
                 breakFound("refusal unsaid", "renaming " + it.key() + " to \"" + it->title +
-                                                 "\" was refused and nothing said so");
+                                                 "\" was refused and no failure said named it");
             for (const ChatSummary& chat : rail()->recentList()->chats())
                 if (chat.id == it.key() && chat.title != held && firstTime("sidebar title", it->title))
                     breakFound("sidebar title", "the sidebar shows " + it.key() + " as \"" + chat.title +
@@ -570,19 +644,22 @@ protected:
                 continue;
             }
             const QString held = heldPart(field, id);
-            // Its save's failure said, whatever failed (a connection lost on the way is no drawn refusal).
+            // Its save's failure said, naming the part and the entry.
             const auto failureSaid = [&] {
                 const QString part = QString(field).replace(QLatin1Char('_'), QLatin1Char(' '));
-                for (qsizetype i = titleSaid.value(it.key()); i < said.size(); ++i)
-                    if (said[i].text.startsWith(QStringLiteral("The ") + part + QStringLiteral(" of ")))
+                for (qsizetype i = titleSaid.value(it.key()); i < saidAll.size(); ++i)
+                    if (saidAll[i].startsWith(QStringLiteral("The ") + part + QStringLiteral(" of ")) &&
+                        saidAll[i].contains(entryTitles.value(id)))
                         return true;
                 return false;
             };
             // A title or summary is stored as typed; an analysis or a point is cleaned up around its words.
             const bool whole = field == QLatin1String("title") || field == QLatin1String("summary");
             const bool kept = whole ? held == it.value() : held.contains(titleMarkers.value(it.key()));
-            if (!kept && !refusedSince(QStringLiteral("/api/brain/") + id, titleRefusals.value(it.key())) &&
-                !failureSaid())
+            // Only the refusal of a save that carried these words excuses them, once said.
+            if (!kept && !(refusedWrite(QStringLiteral("/api/brain/") + id, titleMarkers.value(it.key()),
+                                        titleAt.value(it.key())) &&
+                           failureSaid()))
                 breakFound(field.toStdString() + " lost",
                            "typed \"" + it.value() + "\" into the " + field + " of " + id + "; stored \"" +
                                held + "\"" + (quits > titleQuits.value(it.key()) ? " (quit since)" : ""));
@@ -612,7 +689,9 @@ protected:
 
     // After a press the keys are on the pressed control, or in the place or the question it opened: never on
     // a neighbour that acts. For a press in a popup that has gone, `pressed` is where the popup opened.
-    void checkKeysAfterPress(QWidget* shown, const QString& press) {
+    // `outcome` gives what the press leads to (the chat a pick shows, the screen a Save stays on).
+    void checkKeysAfterPress(QWidget* shown, const QString& press,
+                             const std::function<QList<QWidget*>()>& outcome = {}) {
         // A press may take its control away (an answer rebuilt).
         const QPointer<QWidget> pressed(shown);
         QTest::qWait(300);
@@ -626,14 +705,27 @@ protected:
         // top that was not there as the step began is what the press opened (a question before it acts,
         // "Think harder?").
         QWidget* dialog = topDialog();
+        const QList<QWidget*> led = outcome ? outcome() : QList<QWidget*>();
         if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
-            within(mainView()->placeView()) || !question().isEmpty() || !window->isAncestorOf(focus) ||
-            (dialog && dialog != dialogAtStep && within(dialog)))
+            std::any_of(led.begin(), led.end(), within) || !question().isEmpty() ||
+            !window->isAncestorOf(focus) || (dialog && dialog != dialogAtStep && within(dialog)))
             return;
         if (firstTime("keys on a neighbour", press))
             breakFound("keys on a neighbour", "after " + press + " the keys are on " +
                                                   QString::fromLatin1(focus->metaObject()->className()) +
                                                   " \"" + focus->accessibleName() + "\"");
+    }
+
+    // What a pick leads to: the chat screen shown, its box and thread.
+    std::function<QList<QWidget*>()> chatShown() {
+        return [this] { return QList<QWidget*>{chatScreen()}; };
+    }
+    // What a press on an answer or a card leads to: the thread it is in, or the box below it.
+    std::function<QList<QWidget*>()> threadShown() {
+        return [this] {
+            ChatScreen* screen = chatScreen();
+            return screen ? QList<QWidget*>{screen->thread(), screen->composer()} : QList<QWidget*>();
+        };
     }
 
     // Every danger toast follows a refusal the service drew a moment before: nothing that did not fail is
@@ -648,9 +740,18 @@ protected:
                 if (sample.first < from)
                     before = sample.second;
             const QString& text = toast.text;
-            if (toast.refusals <= before && firstTime("said falsely", text))
+            // A Return held for a loading chat, set aside by the user's next pick: said so, and no failure.
+            const bool setAside = !heldSends.isEmpty() && text.startsWith(QStringLiteral("Your question")) &&
+                                  text.contains(QStringLiteral("was not sent. Its words are kept"));
+            if (toast.refusals <= before && !setAside && firstTime("said falsely", text))
                 breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
                                                QString::number(saidWithinMs / 1000) + " s before");
+            // A failure naming words the user typed is that very write's: it was refused.
+            for (const QString& marker : markersIn(text))
+                if (!refusedWrite(QStringLiteral("/api/"), marker, toast.at - saidWithinMs) &&
+                    firstTime("said falsely", marker))
+                    breakFound("said falsely",
+                               "\"" + text + "\" names " + marker + ", whose write was not refused");
         }
         said.clear();
     }
@@ -674,6 +775,44 @@ protected:
         return count;
     }
     bool refusedSince(const QString& pathStart, int before) const { return refusalsOf(pathStart) > before; }
+
+    // A write under `pathStart` (of `method` when given) sent since `since` (on `clock`) was refused or its
+    // connection dropped. The stand-in refuses before it reads a body, so which write it was is told by its
+    // path and time, and by the failure said naming `carried`, the thing it carried: each excuse asks for
+    // both.
+    bool refusedWrite(const QString& pathStart, const QString& carried, qint64 since,
+                      const char* method = nullptr) const {
+        Q_UNUSED(carried);
+        const auto drawn = service->faults().drawnRefusals();
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (drawn[i].method == "GET" || (method && drawn[i].method != method) ||
+                !QString::fromStdString(drawn[i].path).startsWith(pathStart))
+                continue;
+            // When the walk first saw it drawn (it looks every 100 ms).
+            qint64 at = clock.elapsed();
+            for (const auto& sample : refusalTimes)
+                if (sample.second > int(i)) {
+                    at = sample.first;
+                    break;
+                }
+            if (at + 150 >= since)
+                return true;
+        }
+        return false;
+    }
+    // Where the record stands as the user does something: the toasts said so far, and when.
+    struct Mark {
+        int said = 0;
+        qint64 at = 0;
+    };
+    Mark mark() const { return {int(saidAll.size()), clock.elapsed()}; }
+    // A danger toast said since the `from`th names `thing`: a failure the user can tell apart.
+    bool saidNaming(const QString& thing, qsizetype from) const {
+        for (qsizetype i = from; i < saidAll.size(); ++i)
+            if (!thing.isEmpty() && saidAll[i].contains(thing))
+                return true;
+        return false;
+    }
 
     // ---- The user's hands ---------------------------------------------------------------------------------
 
@@ -701,12 +840,23 @@ protected:
         QTest::qWait(150);
     }
 
-    // Leave answered: what was typed and not saved is the user's to lose.
+    // Leave answered: what the question guarded is the user's to lose, and only that: fields still being
+    // typed in as it was asked. A title left, a name saved or a person added went to the service before and
+    // stays the record's.
     void forgetTyped() {
-        titles.clear();
-        typedName.clear();
+        EntryPage* page = shownScreen<EntryPage>();
+        const QString onEntry = page && page->model() ? page->model()->id() : QString();
+        for (auto it = titles.begin(); it != titles.end();)
+            if (it.key().section(QLatin1Char(' '), 1) == onEntry && !titlesLeft.contains(onEntry))
+                it = titles.erase(it);
+            else
+                ++it;
+        if (!nameSaved)
+            typedName.clear();
         typedTask.clear();
-        typedPerson.clear();
+        // Added, or no longer in its form, the record follows it on.
+        if (personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
+            typedPerson.clear();
         heldEdit.clear();
     }
 
@@ -725,6 +875,15 @@ protected:
         }
         spinUntil([&] { return question().isEmpty(); }, 3000);
         return !lose;
+    }
+
+    // The options of the sidebar's row at `at`, opened by a right-click through the window as a user does.
+    QMenu* rowMenu(const QRectF& at) {
+        RecentList* list = rail()->recentList();
+        hold.cut();
+        QTest::mouseClick(keys, Qt::RightButton, {},
+                          keys->mapFromGlobal(list->mapToGlobal(at.center().toPoint())));
+        return openedMenu(3000);
     }
 
     // A chat of the sidebar drawn at random, and where its row is; no place when there is none.
@@ -765,7 +924,7 @@ protected:
         lastPick = QStringLiteral("chat:") + chosen.id;
         knownAtPick = knownChats;
         listedIn.insert(lastPick, spaceShown());
-        checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat");
+        checkKeysAfterPress(list, twice ? "a double click on a chat" : "a click on a chat", chatShown());
     }
 
     // A chat of the space shown, opened by a link as a second launch hands it over.
@@ -840,20 +999,30 @@ protected:
             tray->popup(QPoint(200, 200));
             nolvar::test::pick(tray, QStringLiteral("Sign out"));
         }
-        spinUntil([&] { return model().phase() == AppModel::Phase::signedOut || !question().isEmpty(); },
-                  10000);
+        const int saidBefore = int(saidAll.size());
+        const auto signedOut = [&] {
+            return window->root()->signInScreen() && window->root()->signInScreen()->isVisible();
+        };
+        spinUntil([&] { return signedOut() || !question().isEmpty(); }, 30000);
+        bool kept = false;
         if (!question().isEmpty()) {
-            answerQuestion(rng);
-            spinUntil([&] { return model().phase() == AppModel::Phase::signedOut; }, 10000);
+            kept = answerQuestion(rng);
+            spinUntil([&] { return signedOut(); }, 30000);
         }
-        if (model().phase() != AppModel::Phase::signedOut) {
+        if (!signedOut()) {
             std::cout << "  still signed in" << std::endl;
+            // Kept editing, or a change it waited for failed and said so: the user is still in.
+            if (!kept && saidAll.size() == saidBefore &&
+                firstTime("sign-out never ends", QString::number(stepIndex)))
+                breakFound("sign-out never ends",
+                           QStringLiteral("30 s after Sign out the window is still signed in, "
+                                          "nothing asked and no failure said"));
             return;
         }
         std::cout << "  signed out" << std::endl;
-        // Words in chat boxes are not kept past the account, nor questions cut short by it.
+        // Words left in chat boxes are kept for the account and go with it; a Return held for a loading
+        // chat had not sent them.
         drafts.clear();
-        sentAt.clear();
         heldSends.clear();
         SignInScreen* screen = nullptr;
         if (!spinUntil(
@@ -950,14 +1119,14 @@ protected:
         lastPick = QStringLiteral("chat:") + ids[chosen];
         knownAtPick = knownChats;
         listedIn.insert(lastPick, spaceShown());
-        checkKeysAfterPress(opener, "a chat picked in the palette");
+        checkKeysAfterPress(opener, "a chat picked in the palette", chatShown());
     }
 
     void newChat() {
         click(rail()->newChatRow());
         lastPick = newBoxOf(spaceShown());
         knownAtPick = knownChats;
-        checkKeysAfterPress(rail()->newChatRow(), "New chat");
+        checkKeysAfterPress(rail()->newChatRow(), "New chat", chatShown());
     }
 
     // Words typed at the end of the field that has the keys, remembered with the box the screen shows as
@@ -1001,8 +1170,12 @@ protected:
         const QString box = shownPick();
         // Counted before the press: the stand-in draws a refusal as the request arrives, which may be before
         // the box empties.
-        const int refusedBefore = refusalsOf(QStringLiteral("/api/ask"));
+        const qint64 pressedAt = clock.elapsed();
+        const QPointer<ChatScreen> on(screen);
+        const bool loading = screen->conversation().opening();
         QTest::keyClick(keys, Qt::Key_Return);
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { QTest::keyClick(keys, Qt::Key_Return); });
         // Sent when they leave the box; a box that keeps them (an answer still coming) sent nothing, nor did
         // one the screen went away from meanwhile (a pick that failed to load keeps them as its draft).
         const bool left = spinUntil(
@@ -1013,18 +1186,48 @@ protected:
                               },
                               1500) &&
                           belongsTo(box, shownPick());
-        const QStringList sent = left ? inBox : QStringList();
-        if (!left && screen && screen->conversation().opening())
-            heldSends.insert(box, refusedBefore);
-        std::cout << "  return " << (left ? "sent " : "kept ") << inBox.join(' ').toStdString() << std::endl;
+        // A Return pressed while the chat loads is held until it has: the words leave the box, and the thread
+        // does not show them yet. They are the box's until the thread shows them sent.
+        const QString drawn = threadText();
+        const bool held =
+            left && loading && on &&
+            std::none_of(inBox.begin(), inBox.end(), [&](const QString& m) { return drawn.contains(m); });
+        const QStringList sent = left && !held ? inBox : QStringList();
+        if ((!left && on && on->conversation().opening()) || held)
+            heldSends.insert(box, pressedAt);
+        std::cout << "  return "
+                  << (held   ? "held "
+                      : left ? "sent "
+                             : "kept ")
+                  << inBox.join(' ').toStdString() << std::endl;
         for (const QString& marker : sent)
-            sentAt.insert(marker, refusedBefore);
-        if (!sent.isEmpty() && box.startsWith(QStringLiteral("new:")))
+            sentAt.insert(marker, pressedAt);
+        if (!sent.isEmpty() && box.startsWith(QStringLiteral("new:"))) {
             sentFrom.insert(box);
+            // A chat has its id from its first question's send: the chat this pick made, and no other.
+            const QString made = shownPick();
+            if (made.startsWith(QStringLiteral("chat:")) && !bound.contains(box))
+                bound.insert(box, made.mid(5));
+        }
         // Sent: no longer the box's to keep.
         for (auto it = drafts.begin(); it != drafts.end(); ++it)
             for (const QString& marker : sent)
                 it.value().removeAll(marker);
+        // Now and then Stop at once, before the first word of the answer comes: the question stays in its
+        // chat, and what is typed next is that chat's.
+        if (!sent.isEmpty() && more() % 5 == 0 && on && chatScreen() == on &&
+            spinUntil([&] { return !on || stopShown(); }, 1000) && on) {
+            std::cout << "  Stop at once" << std::endl;
+            for (const QString& marker : sent)
+                stopped.insert(marker);
+            CircleButton* stop = on->composer()->sendButton();
+            click(stop);
+            if (!spinUntil([&] { return !on || chatScreen() != on || !stopShown(); }, 5000) &&
+                firstTime("Stop stops nothing", QString::number(stepIndex)))
+                breakFound("Stop stops nothing",
+                           QStringLiteral("the box still shows Stop 5 s after it was pressed "
+                                          "before the answer's first word"));
+        }
     }
 
     void switchSpace(std::mt19937_64& rng) {
@@ -1095,8 +1298,8 @@ protected:
         titles.insert(key, shown);
         titleMarkers.insert(key, marker);
         titlesLeft.remove(id);
-        titleRefusals.insert(key, refusalsOf(QStringLiteral("/api/brain/") + id));
-        titleSaid.insert(key, int(said.size()));
+        titleAt.insert(key, clock.elapsed());
+        titleSaid.insert(key, int(saidAll.size()));
         titleQuits.insert(key, quits);
         std::cout << "  " << key.toStdString() << ": " << shown.toStdString() << std::endl;
     }
@@ -1249,7 +1452,11 @@ protected:
             !question().isEmpty())
             return;
         QPointer<QLineEdit> field = card->nameField()->editor();
-        const auto refused = [&] { return refusedSince(QStringLiteral("/api/me"), nameRefusals); };
+        // Only the refusal of the save that carried it, said naming it, lets the name go.
+        const auto refused = [&] {
+            return nameSaved && refusedWrite(QStringLiteral("/api/me"), typedName, nameMark.at) &&
+                   saidNaming(typedName, nameMark.said);
+        };
         // A save still on its way is looked at once it has landed.
         if (!typedName.isEmpty())
             spinUntil([&] { return !field || field->text() == typedName || refused(); }, 8000);
@@ -1267,13 +1474,17 @@ protected:
         if (!card)
             return;
         typedName = field->text();
-        nameRefusals = refusalsOf(QStringLiteral("/api/me"));
+        nameMark = mark();
         const bool save = rng() % 2;
+        nameSaved = save;
         std::cout << "  name \"" << typedName.toStdString() << "\"" << (save ? ", saved" : "") << std::endl;
         if (save) {
-            MButton* button = card->saveButton();
+            const QPointer<MButton> button = card->saveButton();
             click(button);
-            checkKeysAfterPress(button, "Save");
+            auto more = extraDraws(1);
+            pressAgain(more, [&] { clickThroughWindow(button); });
+            checkKeysAfterPress(button, "Save",
+                                [this] { return QList<QWidget*>{shownScreen<SettingsScreen>()}; });
         }
     }
     QString storedName() {
@@ -1282,7 +1493,7 @@ protected:
 
     // Tasks: the title typed into the add row before is still there, stored, or was let go when asked; then
     // a new one typed over it, and added with Return or not.
-    void typeTask(std::mt19937_64& rng) {
+    void typeTask(std::mt19937_64& rng, std::optional<bool> addIt = std::nullopt) {
         if (!question().isEmpty())
             return;
         app->receiveLink(QStringLiteral("tesquaar://tasks"));
@@ -1297,8 +1508,9 @@ protected:
             !question().isEmpty())
             return;
         QLineEdit* field = screen->addRow()->titleEdit();
+        // Typed and not added: nothing was sent, so nothing refused excuses it.
         if (!typedTask.isEmpty() && field->text() != typedTask && tasksTitled(typedTask) == 0 &&
-            !refusedSince(QStringLiteral("/api/tasks"), taskRefusals) && firstTime("task lost", typedTask))
+            firstTime("task lost", typedTask))
             breakFound("task lost", "typed \"" + typedTask + "\" as a task; the add row shows \"" +
                                         field->text() + "\", the service holds no such task");
         click(field);
@@ -1307,14 +1519,15 @@ protected:
         if (!screen)
             return;
         typedTask = field->text();
-        taskRefusals = refusalsOf(QStringLiteral("/api/tasks"));
-        const bool add = rng() % 2;
+        const bool drawnAdd = rng() % 2;
+        const bool add = addIt.value_or(drawnAdd);
         std::cout << "  task \"" << typedTask.toStdString() << "\"" << (add ? ", added" : "") << std::endl;
         if (add) {
+            const Mark pressed = mark();
             QTest::keyClick(keys, Qt::Key_Return);
             pressAgain(rng, [&] { QTest::keyClick(keys, Qt::Key_Return); });
             // Its add may still be under way when the user comes back: it is checked once all have ended.
-            addedTasks.insert(std::exchange(typedTask, QString()), taskRefusals);
+            addedTasks.insert(std::exchange(typedTask, QString()), pressed);
         }
     }
     // People: the name typed into "Add someone" before is still in its open form, stored, or was let go
@@ -1344,7 +1557,9 @@ protected:
             return form() ? form()->field(QStringLiteral("Name"))->editor() : nullptr;
         };
         if (!typedPerson.isEmpty() && (!nameField() || nameField()->text() != typedPerson) &&
-            peopleNamed(typedPerson) == 0 && !refusedSince(QStringLiteral("/api/people"), personRefusals) &&
+            peopleNamed(typedPerson) == 0 &&
+            !(refusedWrite(QStringLiteral("/api/people"), typedPerson, personMark.at) &&
+              saidNaming(typedPerson, personMark.said)) &&
             firstTime("person lost", typedPerson))
             breakFound("person lost",
                        "typed \"" + typedPerson + "\" into Add someone; the form " +
@@ -1375,7 +1590,7 @@ protected:
         if (!nameField())
             return;
         typedPerson = nameField()->text();
-        personRefusals = refusalsOf(QStringLiteral("/api/people"));
+        personMark = mark();
         const int how = int(rng() % 3);
         std::cout << "  person \"" << typedPerson.toStdString() << "\": "
                   << (how == 0   ? "Add"
@@ -1386,11 +1601,14 @@ protected:
             QPointer<MButton> add = form()->saveButton();
             click(add);
             pressAgain(rng, [&] { clickThroughWindow(add); });
-            checkKeysAfterPress(add, "Add");
-            addedPeople.insert(typedPerson, personRefusals);
+            checkKeysAfterPress(add, "Add", [this] { return QList<QWidget*>{shownScreen<PeopleScreen>()}; });
+            addedPeople.insert(typedPerson, personMark);
             // The form goes once the person is stored; refused, it stays with what was typed.
-            spinUntil([&] { return !form() || refusedSince(QStringLiteral("/api/people"), personRefusals); },
-                      8000);
+            spinUntil(
+                [&] {
+                    return !form() || refusedWrite(QStringLiteral("/api/people"), typedPerson, personMark.at);
+                },
+                8000);
             if (!form())
                 typedPerson.clear();
         } else if (how == 1) {
@@ -1400,6 +1618,13 @@ protected:
             if (!form())
                 typedPerson.clear();
         }
+    }
+    // The People screen's Add someone form is open with `name` in it, kept to add again.
+    bool personFormShows(const QString& name) const {
+        PeopleScreen* screen = shownScreen<PeopleScreen>();
+        PersonForm* form = screen ? screen->form() : nullptr;
+        return form && form->isVisible() && form->isAdding() &&
+               form->field(QStringLiteral("Name"))->editor()->text() == name;
     }
     int peopleNamed(const QString& name) {
         const auto rows = service->database().query("SELECT COUNT(*) FROM people WHERE name = ?",
@@ -1417,12 +1642,10 @@ protected:
     void renameChat(std::mt19937_64& rng) {
         if (!question().isEmpty())
             return;
-        RecentList* list = rail()->recentList();
         const auto [chosen, at] = sidebarChat(rng);
         if (!at)
             return;
-        list->showOptions(chosen.id, at->center().toPoint());
-        QMenu* menu = openedMenu(3000);
+        QMenu* menu = rowMenu(*at);
         if (!menu)
             return;
         nolvar::test::pick(menu, QStringLiteral("Rename"));
@@ -1438,7 +1661,7 @@ protected:
         const QString title = form->text().trimmed();
         // Refusals from here on are this rename's (or a later change's).
         const int refusals = refusalsOf(QStringLiteral("/api/chats/") + chosen.id);
-        const int saidBefore = saidCount;
+        const Mark before = mark();
         const int how = int(rng() % 3);
         std::cout << "  rename " << chosen.id.toStdString() << " to \"" << title.toStdString() << "\": "
                   << (how == 0   ? "Return"
@@ -1446,8 +1669,10 @@ protected:
                                  : "Escape")
                   << std::endl;
         if (how == 1) {
-            MButton* save = form->saveButton();
+            const QPointer<MButton> save = form->saveButton();
             click(save);
+            auto more = extraDraws(1);
+            pressAgain(more, [&] { clickThroughWindow(save); });
         } else {
             QTest::keyClick(keys, how == 0 ? Qt::Key_Return : Qt::Key_Escape);
         }
@@ -1462,7 +1687,69 @@ protected:
             breakFound("dialog stays", "the Rename chat dialog is still open after " +
                                            QString::fromLatin1(how == 2 ? "Escape" : "Save"));
         if (how != 2)
-            renames.insert(chosen.id, {title, refusals, saidBefore});
+            renames.insert(chosen.id, {title, refusals, before.said, before.at});
+    }
+
+    // A chat of the sidebar deleted from its right-click menu; now and then the chat shown while its question
+    // runs. What was asked in it goes with it, at the user's word.
+    void deleteChat(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        RecentList* list = rail()->recentList();
+        auto [chosen, at] = sidebarChat(rng);
+        const QString shown = shownPick();
+        if (rng() % 2 && stopShown() && shown.startsWith(QStringLiteral("chat:")))
+            for (const ChatSummary& chat : list->chats())
+                if (chat.id == shown.mid(5)) {
+                    chosen = chat;
+                    at = list->rowRect(chat.id);
+                }
+        if (!at)
+            return;
+        std::cout << "  delete " << chosen.id.toStdString()
+                  << (stopShown() && shown == QStringLiteral("chat:") + chosen.id ? " while it asks" : "")
+                  << std::endl;
+        QMenu* menu = rowMenu(*at);
+        if (!menu)
+            return;
+        const Mark pressed = mark();
+        nolvar::test::pick(menu, QStringLiteral("Delete"));
+        deletions.insert(chosen.id, pressed);
+        // The questions asked in it, its box and a Return held for it go with it.
+        const QString box = QStringLiteral("chat:") + chosen.id;
+        for (auto it = origins.cbegin(); it != origins.cend(); ++it)
+            if (chatOfBox(it->box) == chosen.id) {
+                stored.remove(it.key());
+                givenUp.insert(it.key());
+                sentAt.remove(it.key());
+            }
+        for (auto it = drafts.begin(); it != drafts.end(); ++it)
+            if (sameThing(it.key(), box))
+                it.value().clear();
+        heldSends.remove(box);
+    }
+
+    // A chat deleted is gone from the service and the sidebar, unless that very delete was refused and said;
+    // the screen that showed it went to a New chat.
+    void checkDeleted() {
+        for (auto it = deletions.begin(); it != deletions.end(); it = deletions.erase(it)) {
+            const bool held =
+                std::atoi(
+                    query("SELECT COUNT(*) FROM chats WHERE id = '" + it.key().toStdString() + "'").c_str()) >
+                0;
+            const bool refused =
+                refusedWrite(QStringLiteral("/api/chats/") + it.key(), it.key(), it->at, "DELETE");
+            if (held && !refused && firstTime("delete lost", it.key()))
+                breakFound("delete lost", "deleted " + it.key() + "; the service still holds it");
+            if (held && refused && it->said == saidAll.size() && firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid", "deleting " + it.key() + " was refused and nothing said so");
+            if (!held)
+                for (const ChatSummary& chat : rail()->recentList()->chats())
+                    if (chat.id == it.key() && firstTime("sidebar title", it.key()))
+                        breakFound("sidebar title", "the sidebar still lists " + it.key() + ", deleted");
+            if (!held && lastPick == QStringLiteral("chat:") + it.key())
+                lastPick = newBoxOf(spaceShown());
+        }
     }
 
     // The button `label` of the newest answer of the chat shown that offers it, ready to press.
@@ -1483,6 +1770,12 @@ protected:
     int entryCount() {
         const auto rows = service->database().query("SELECT COUNT(*) FROM brain");
         return rows && !rows->empty() ? int(service::Database::integer(rows->front()[0])) : 0;
+    }
+
+    // A stream of draws of the step's own for what was added to the steps later (presses made again, a Stop
+    // at once, typing during a Quit), so that the step's other choices stay those its seed always made.
+    std::mt19937_64 extraDraws(quint64 salt) const {
+        return std::mt19937_64(seed * 7919u + quint64(stepIndex) * 31u + salt);
     }
 
     // The press just made, made again once or twice more, up to 150 ms apart, now and then, as an impatient
@@ -1517,8 +1810,10 @@ protected:
             QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
             QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(button); });
         ++keepPresses;
-        checkKeysAfterPress(button, QStringLiteral("Keep in the Brain"));
+        checkKeysAfterPress(button, QStringLiteral("Keep in the Brain"), threadShown());
     }
 
     // Ask again, or Think harder and its first level, on the newest answer of the chat shown.
@@ -1578,7 +1873,7 @@ protected:
             return;
         }
         if (question().isEmpty())
-            checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label);
+            checkKeysAfterPress(button ? button.data() : static_cast<QWidget*>(screen), label, threadShown());
     }
 
     // The newest question of the chat shown edited in place: words added at its end, then Send, Cancel, or
@@ -1617,13 +1912,16 @@ protected:
                                  : "left open")
                   << std::endl;
         if (how == 0 && view) {
-            const int refusals = refusalsOf(QStringLiteral("/api/ask"));
-            click(view->sendButton());
+            const qint64 sentWhen = clock.elapsed();
+            const QPointer<MButton> send = view->sendButton();
+            click(send);
+            auto more = extraDraws(1);
+            pressAgain(more, [&] { clickThroughWindow(send); });
             answerQuestion(rng);
             if (view && view->isEditing())
                 heldEdit = marker;
             else
-                sentAt.insert(marker, refusals);
+                sentAt.insert(marker, sentWhen);
         } else if (how == 1 && view) {
             for (MButton* button : view->findChildren<MButton*>())
                 if (button->text() == QLatin1String("Cancel") && readyToClick(button)) {
@@ -1660,14 +1958,24 @@ protected:
         // The question the Stop cuts short.
         for (const QString& marker : markersIn(threadText()))
             stopped.insert(marker);
+        const QPointer<ChatScreen> on(screen);
         if (rng() % 2) {
             std::cout << "  Stop" << std::endl;
+            const QPointer<CircleButton> pressed(button);
             click(button);
-            checkKeysAfterPress(button, "Stop");
+            pressAgain(rng, [&] { clickThroughWindow(pressed); });
+            checkKeysAfterPress(button, "Stop",
+                                [on] { return QList<QWidget*>{on ? on->composer() : nullptr}; });
         } else {
             std::cout << "  Ctrl+. in the box" << std::endl;
             QTest::keyClick(keys, Qt::Key_Period, Qt::ControlModifier);
         }
+        // A Stop ends the question at once: the box's button is Send again.
+        if (on && chatScreen() == on &&
+            !spinUntil([&] { return !on || chatScreen() != on || !stopShown(); }, 5000) &&
+            firstTime("Stop stops nothing", QString::number(stepIndex)))
+            breakFound("Stop stops nothing",
+                       QStringLiteral("the box still shows Stop 5 s after it was pressed"));
     }
 
     // Tab or Shift+Tab away from where the keys are; an entry's title or summary left so is the service's to
@@ -1692,6 +2000,8 @@ protected:
     // again on the same service and home, as a user starts it.
     void quitAndStart(std::mt19937_64& rng) {
         bool quitted = false;
+        bool kept = false;
+        const int saidBefore = int(saidAll.size());
         struct Catcher : QObject {
             bool* seen;
             bool eventFilter(QObject* watched, QEvent* event) override {
@@ -1702,8 +2012,41 @@ protected:
         } catcher;
         catcher.seen = &quitted;
         qApp->installEventFilter(&catcher);
+        // Now and then the user types on while the Quit waits: the window takes no typing then, or keeps it.
+        auto more = extraDraws(2);
+        const bool typeOn = more() % 2 == 0;
+        QString takenBy;
+        QString takenMarker;
         QTimer::singleShot(0, qApp, [&] {
             QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+            if (typeOn) {
+                spinUntil([&] { return quitted || !question().isEmpty(); }, 300);
+                if (!quitted && question().isEmpty()) {
+                    const QPointer<QWidget> focus = QApplication::focusWidget();
+                    const QString marker = nextMarker();
+                    const QString box = shownPick();
+                    type(QStringLiteral(" ") + marker);
+                    const auto textOf = [](QWidget* w) {
+                        if (auto* line = qobject_cast<QLineEdit*>(w))
+                            return line->text();
+                        if (auto* edit = qobject_cast<QTextEdit*>(w))
+                            return edit->toPlainText();
+                        return QString();
+                    };
+                    std::cout << "  typed " << marker.toStdString() << " while the Quit waits" << std::endl;
+                    if (focus && textOf(focus).contains(marker)) {
+                        if (boxText().contains(marker)) {
+                            // Taken by a chat's box, which keeps its words across a Quit.
+                            origins.insert(marker, {box, spaceOf(box)});
+                            drafts[box].append(marker);
+                        } else {
+                            takenMarker = marker;
+                            takenBy = QString::fromLatin1(focus->metaObject()->className()) +
+                                      QStringLiteral(" \"") + focus->accessibleName() + QStringLiteral("\"");
+                        }
+                    }
+                }
+            }
             // A quit waits for every change under way, queued ones included, however slow.
             spinUntil([&] { return quitted || !question().isEmpty(); }, 30000);
             if (!quitted && !question().isEmpty()) {
@@ -1714,6 +2057,7 @@ protected:
                     forgetTyped();
                     click(questionButton(true));
                 } else {
+                    kept = true;
                     QTest::keyClick(keys, Qt::Key_Escape);
                 }
                 spinUntil([&] { return quitted; }, 30000);
@@ -1723,9 +2067,21 @@ protected:
         });
         QApplication::exec();
         qApp->removeEventFilter(&catcher);
-        if (!quitted)
+        if (!quitted) {
+            std::cout << "  still running" << std::endl;
+            // Cancelled by the user, or a change it waited for failed and said so: the app stays.
+            if (!kept && saidAll.size() == saidBefore &&
+                firstTime("quit never ends", QString::number(stepIndex)))
+                breakFound(
+                    "quit never ends",
+                    QStringLiteral("30 s after Quit the app still runs, nothing asked and no failure said"));
             return;
+        }
         std::cout << "  quit; started again" << std::endl;
+        if (!takenMarker.isEmpty() && firstTime("typed during Quit lost", takenMarker))
+            breakFound("typed during Quit lost", takenMarker +
+                                                     ", typed while the Quit waited, was taken by " +
+                                                     takenBy + " and the app quit without a word");
         ++quits;
         // Ending and starting the app are not holds of the window in use.
         hold.stop();
@@ -1734,10 +2090,7 @@ protected:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         engines.reset();
-        // Words in chat boxes are not kept past Quit, nor questions cut short by it.
-        drafts.clear();
-        sentAt.clear();
-        heldSends.clear();
+        // Words in chat boxes, questions sent and Returns held outlast a Quit: the record keeps them.
         start();
         hold.start();
         lastPick = shownPick();
@@ -1876,7 +2229,9 @@ protected:
             QTest::mouseDClick(keys, Qt::LeftButton, {}, point);
         else
             QTest::mouseClick(keys, Qt::LeftButton, {}, point);
-        checkKeysAfterPress(button, label);
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(button); });
+        checkKeysAfterPress(button, label, threadShown());
     }
 
     // The state of card `id` as the service holds it in chat `chat`; empty when it holds no such card.
@@ -1945,11 +2300,19 @@ protected:
         const int which = int(rng() % 3);
         const bool done = rng() % 3 != 0;
         const bool byKeys = rng() % 2;
-        if (which == 0)
+        if (which == 0) {
             shareChat(rng, done);
-        else if (which == 1)
+        } else if (which == 1) {
+            // Now and then with a task typed in the Tasks add row and not added: the new space is a leave.
+            auto more = extraDraws(3);
+            if (more() % 3 == 0 && spaceShown() == personal) {
+                std::cout << "  a task held first" << std::endl;
+                typeTask(more, false);
+                if (!question().isEmpty() || userDialogOpen())
+                    return;
+            }
             newWorkspace(rng, done, byKeys);
-        else
+        } else
             newEvent(rng, done);
     }
 
@@ -1976,13 +2339,15 @@ protected:
             QTest::keyClick(keys, Qt::Key_Escape);
             return;
         }
-        shares.insert(chat, {refusalsOf(QStringLiteral("/api/chats/") + chat), saidCount});
+        shares.insert(chat, {refusalsOf(QStringLiteral("/api/chats/") + chat), int(saidAll.size()), 0,
+                             clock.elapsed()});
         QPointer<MButton> save = form->saveButton();
         click(save);
         pressAgain(rng, [&] { clickThroughWindow(save); });
         checkKeysAfterPress(save, QStringLiteral("Make a link"));
         // Made, the link shows; the user closes the dialog.
         spinUntil([&] { return !form || !form->isBusy(); }, 8000);
+        shares[chat].saidUntil = int(saidAll.size());
         if (form && form->isVisible())
             QTest::keyClick(keys, Qt::Key_Escape);
     }
@@ -2011,7 +2376,7 @@ protected:
         const int refusals = refusalsOf(QStringLiteral("/api/workspaces"));
         const QString before = spaceShown();
         if (create) {
-            spaces.insert(name, {refusals, saidCount});
+            spaces.insert(name, {refusals, int(saidAll.size()), 0, clock.elapsed()});
             if (byKeys) {
                 QTest::keyClick(keys, Qt::Key_Return);
                 pressAgain(rng, [&] { QTest::keyClick(keys, Qt::Key_Return); });
@@ -2066,12 +2431,13 @@ protected:
         std::cout << "  event \"" << title.toStdString() << "\": " << (save ? "Save" : "Cancel") << std::endl;
         const int refusals = refusalsOf(QStringLiteral("/api/events"));
         if (save) {
-            events.insert(title, {refusals, saidCount});
+            events.insert(title, {refusals, int(saidAll.size()), 0, clock.elapsed()});
             QPointer<MButton> button = form()->saveButton();
             const QString label = button->text();
             click(button);
             pressAgain(rng, [&] { clickThroughWindow(button); });
-            checkKeysAfterPress(button, label);
+            checkKeysAfterPress(button, label,
+                                [this] { return QList<QWidget*>{shownScreen<CalendarScreen>()}; });
         } else {
             click(form()->cancelButton());
         }
@@ -2084,16 +2450,19 @@ protected:
                                const QString& path) {
             for (auto it = made.begin(); it != made.end(); it = made.erase(it)) {
                 const int held = std::atoi(query(count + "'" + it.key().toStdString() + "'").c_str());
-                const bool refused = refusedSince(path, it->refusals);
+                // Only its own request's refusal excuses it, said naming it.
+                const bool refused = refusedWrite(path, it.key(), it->at);
                 if (held > 1 && firstTime("made twice", it.key()))
                     breakFound("made twice", "the " + QString::fromStdString(what) + " \"" + it.key() +
                                                  "\" is stored " + QString::number(held) + " times");
                 if (held == 0 && !refused && firstTime(what + " lost", it.key()))
                     breakFound(what + " lost", "made the " + QString::fromStdString(what) + " \"" + it.key() +
                                                    "\"; the service holds none");
-                if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
+                if (held == 0 && refused && !saidNaming(it.key(), it->said) &&
+                    firstTime("refusal unsaid", it.key()))
                     breakFound("refusal unsaid", "making the " + QString::fromStdString(what) + " \"" +
-                                                     it.key() + "\" was refused and nothing said so");
+                                                     it.key() +
+                                                     "\" was refused and no failure said named it");
             }
         };
         check(spaces, "workspace",
@@ -2104,11 +2473,15 @@ protected:
             const int held = std::atoi(
                 query("SELECT COUNT(*) FROM chat_shares WHERE chat = '" + it.key().toStdString() + "'")
                     .c_str());
-            const bool refused = refusedSince(QStringLiteral("/api/chats/") + it.key(), it->refusals);
+            const bool refused = refusedWrite(
+                QStringLiteral("/api/chats/") + it.key() + QStringLiteral("/share"), QString(), it->at);
             if (held == 0 && !refused && firstTime("share lost", it.key()))
                 breakFound("share lost", "made a link to " + it.key() + "; the service holds none");
-            if (held == 0 && refused && saidCount == it->said && firstTime("refusal unsaid", it.key()))
-                breakFound("refusal unsaid", "the link to " + it.key() + " was refused and nothing said so");
+            // Said while its dialog, which names the chat, was open.
+            if (held == 0 && refused && it->saidUntil <= it->said && firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid",
+                           "the link to " + it.key() +
+                               " was refused and nothing said so while its dialog was open");
         }
     }
 
@@ -2143,16 +2516,22 @@ protected:
         addedPeople.clear();
         heldEdit.clear();
         stopped.clear();
-        titleRefusals.clear();
+        titleAt.clear();
         titleSaid.clear();
         titleMarkers.clear();
         cardPresses.clear();
         spaces.clear();
         events.clear();
         shares.clear();
+        deletions.clear();
+        failureShown.clear();
+        failedAway.clear();
+
         sentAt.clear();
         heldSends.clear();
         entries.clear();
+        entryTitles.clear();
+        saidAll.clear();
         SetUp();
     }
 
@@ -2167,9 +2546,15 @@ protected:
         said.clear();
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, &sampler, [this] {
-            const int now = int(service->faults().drawnRefusals().size());
-            if (refusalTimes.isEmpty() || refusalTimes.last().second != now)
+            const auto drawn = service->faults().drawnRefusals();
+            const int now = int(drawn.size());
+            if (refusalTimes.isEmpty() || refusalTimes.last().second != now) {
+                for (int i = refusalTimes.isEmpty() ? 0 : refusalTimes.last().second; i < now; ++i)
+                    std::cout << "  refused " << drawn[std::size_t(i)].method << " "
+                              << drawn[std::size_t(i)].path
+                              << (drawn[std::size_t(i)].dropped ? " (dropped)" : "") << std::endl;
                 refusalTimes.append({clock.elapsed(), now});
+            }
         });
         sampler.start(100);
         faults.seed = seed;
@@ -2242,6 +2627,10 @@ protected:
             }
             checkHold();
             checkStored();
+            // A question's failure shown in its chat, with Try again, is said where it was asked.
+            for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it)
+                if (!stored.contains(it.key()) && failedKept(it.key()))
+                    failureShown.insert(it.key());
             checkBoxOwn();
             checkEditHeld();
             checkSaid();
@@ -2298,6 +2687,8 @@ protected:
             tabAway(rng);
         else if (name == QLatin1String("rename"))
             renameChat(rng);
+        else if (name == QLatin1String("delete"))
+            deleteChat(rng);
         else if (name == QLatin1String("name"))
             typeName(rng);
         else if (name == QLatin1String("task"))
@@ -2335,6 +2726,8 @@ protected:
     int stepIndex = 0;
     QStringList stepsDone;
     QStringList entries;
+    // Each entry's title as it was made, which its failures name.
+    QHash<QString, QString> entryTitles;
     QString personal;
     // The user's last pick: "chat:<id>", a New chat's box "new:<space>:<n>", quick ask's "quick:<n>",
     // "entry:<id>", or "place".
@@ -2361,7 +2754,7 @@ protected:
     std::set<QString> reported;
     // Titles typed and not yet seen stored, and the refusals of their entry before.
     QHash<QString, QString> titles;
-    QHash<QString, int> titleRefusals;
+    QHash<QString, qint64> titleAt;
     // The failures said before it was typed.
     QHash<QString, int> titleSaid;
     QHash<QString, int> titleQuits;
@@ -2370,15 +2763,16 @@ protected:
     // The name last typed in Settings, until it is seen kept, stored or let go, and the refusals of the
     // profile's changes before.
     QString typedName;
-    int nameRefusals = 0;
+    Mark nameMark;
+    bool nameSaved = false;
     // The title typed last into the Tasks add row, the refusals of tasks before, and the titles added.
     QString typedTask;
-    int taskRefusals = 0;
-    QHash<QString, int> addedTasks;
+
+    QHash<QString, Mark> addedTasks;
     // The same for the name typed into "Add someone", and the names added.
     QString typedPerson;
-    int personRefusals = 0;
-    QHash<QString, int> addedPeople;
+    Mark personMark;
+    QHash<QString, Mark> addedPeople;
     // The danger toasts said since the last check: when (on `clock`), the refusals drawn by then, and what;
     // and when the count of refusals drawn changed, and to what.
     QElapsedTimer clock;
@@ -2413,6 +2807,7 @@ protected:
         QString title;
         int refusals = 0;
         int said = 0;
+        qint64 at = 0;
     };
     QHash<QString, Rename> renames;
     // Cards pressed: the chat, the decision, the refusals of such presses and the toasts said before.
@@ -2427,21 +2822,32 @@ protected:
     struct Made {
         int refusals = 0;
         int said = 0;
+        // The toasts said by the time its dialog closed.
+        int saidUntil = 0;
+        qint64 at = 0;
     };
     QHash<QString, Made> spaces;
     QHash<QString, Made> events;
     QHash<QString, Made> shares;
+    // Chats deleted, and the record as each was.
+    QHash<QString, Mark> deletions;
     // Entries whose typed title the user left (Tab) while the page stays.
     QSet<QString> titlesLeft;
+    // Questions whose failure their chat showed, with Try again.
+    QSet<QString> failureShown;
+    // Questions refused while the user was away from their chat, and said nowhere yet.
+    QSet<QString> failedAway;
     // Words of questions the user stopped.
     QSet<QString> stopped;
     int quits = 0;
     // Words sent, and the refusals of questions before.
-    QHash<QString, int> sentAt;
+    QHash<QString, qint64> sentAt;
     // Boxes whose Return waits for their chat to load, and the refusals of questions before it.
-    QHash<QString, int> heldSends;
+    QHash<QString, qint64> heldSends;
     std::set<std::string> found;
     std::map<std::string, std::string> firstFound;
+    // Every danger toast said in this walk, in order.
+    QStringList saidAll;
 };
 
 } // namespace
