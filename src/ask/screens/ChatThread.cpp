@@ -159,7 +159,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         }
     });
     m_opening = new Thinking(48, 300, m_scroller->viewport());
+    m_opening->setObjectName(QStringLiteral("openingSign"));
+    // A reader hears why the thread is empty.
+    m_opening->setAccessibleName(QStringLiteral("Loading the chat"));
     m_opening->hide();
+    // It stays centred as the thread's size changes.
+    m_scroller->viewport()->installEventFilter(this);
 
     m_dockSlot = new QWidget(this);
     auto* dockCentre = new QHBoxLayout(m_dockSlot);
@@ -202,6 +207,8 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
             easeToEnd();
         else if (grew || m_pinned)
             scrollToEnd();
+        // An emptied thread of a chat still loading shows its loading sign, whichever came first.
+        syncOpening();
     });
     connect(&conversation, &Conversation::busyChanged, this, [this] {
         // The answer's card moves to the dock once the answer is over: its row leaves the card out.
@@ -221,11 +228,12 @@ ChatThread::ChatThread(AppModel& app, Conversation& conversation, Hooks hooks, Q
         m_rows->setContentsMargins(Spacing::lgPlus, m_conversation->id() ? Spacing::xl : Spacing::x4,
                                    Spacing::lgPlus, Spacing::xxxl);
     });
-    connect(&conversation, &Conversation::openingChanged, this, [this] { syncLive(); });
+    connect(&conversation, &Conversation::openingChanged, this, [this] { syncOpening(); });
     connect(&conversation.keeping(), &Keeping::receiptsChanged, this, [this] { refreshReceipts(); });
     m_messageCount = conversation.messages().size();
     syncRows();
     syncLive();
+    syncOpening();
     syncBar();
     m_rows->setContentsMargins(Spacing::lgPlus, conversation.id() ? Spacing::xl : Spacing::x4,
                                Spacing::lgPlus, Spacing::xxxl);
@@ -432,10 +440,6 @@ void ChatThread::syncLive() {
         // The answer takes the row's place at once; the row fades out over it.
         fadeOut(m_thinking);
     }
-    m_opening->setVisible(m_conversation->opening() && m_conversation->messages().isEmpty());
-    if (m_opening->isVisible())
-        m_opening->move((m_scroller->viewport()->width() - m_opening->width()) / 2,
-                        (m_scroller->viewport()->height() - m_opening->height()) / 2);
     if (!writing) {
         m_frame.stop();
         m_liveBox->hide();
@@ -444,6 +448,22 @@ void ChatThread::syncLive() {
     }
     if (!m_frame.isActive())
         m_frame.start();
+}
+
+void ChatThread::syncOpening() {
+    if (!m_conversation)
+        return;
+    m_opening->setVisible(m_conversation->opening() && m_conversation->messages().isEmpty());
+    // Placed while the thread is still hidden too: it comes on screen with the sign where it belongs.
+    if (!m_opening->isHidden())
+        m_opening->move((m_scroller->viewport()->width() - m_opening->width()) / 2,
+                        (m_scroller->viewport()->height() - m_opening->height()) / 2);
+}
+
+bool ChatThread::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroller->viewport() && event->type() == QEvent::Resize)
+        syncOpening();
+    return QWidget::eventFilter(watched, event);
 }
 
 MarkdownView* ChatThread::makeLiveView() {

@@ -53,6 +53,8 @@ public:
     QString liveText() const;
     bool showsLive() const;
     QWidget* thinkingRow() const { return m_thinking; }
+    // The loading sign over the empty thread of a chat being opened.
+    QWidget* openingSign() const { return m_opening; }
     // A new message eases the thread to its end; true while that runs.
     bool isEasing() const { return m_ease.state() == QAbstractAnimation::Running; }
     // The running ease, for tests that step it by hand.
@@ -68,6 +70,9 @@ public:
     // The live text without a quick-reply line that stands last.
     static QString withoutTrailingChoices(const QString& live);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Row {
         QString identity;
@@ -80,6 +85,7 @@ private:
     qsizetype syncRows();
     void growUp();
     void syncLive();
+    void syncOpening();
     void renderLive();
     MarkdownView* makeLiveView();
     void clearLive();
