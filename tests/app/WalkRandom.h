@@ -1584,6 +1584,10 @@ protected:
                 !nameField())
                 return;
         }
+        // A refused Add keeps its name in the form to try again: typed over, the user let it go.
+        if (const auto kept = addedPeople.constFind(nameField()->text());
+            kept != addedPeople.cend() && refusedWrite(QStringLiteral("/api/people"), kept.key(), kept->at))
+            addedPeople.remove(nameField()->text());
         click(nameField());
         QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("Bo ") + nextMarker());
