@@ -23,6 +23,7 @@
 #include "design/Shapes.h"
 #include "design/Spoken.h"
 #include "session/AppModel.h"
+#include "session/Place.h"
 #include "session/SeancePort.h"
 
 #include <QEvent>
@@ -147,13 +148,8 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
         tellAnswer();
     });
     connect(&conversation, &Conversation::liveChanged, this, &Composer::tellAnswer);
-    connect(&conversation, &Conversation::openingChanged, this, [this] {
-        if (!m_conversation || m_conversation->opening() || !m_sendOnLoad)
-            return;
-        const std::optional<QString> waited = std::exchange(m_sendOnLoad, std::nullopt);
-        if (waited && m_conversation->id() == waited)
-            send();
-    });
+    connect(&conversation, &Conversation::openingChanged, this, &Composer::settleHeld);
+    connect(&conversation, &Conversation::idChanged, this, &Composer::settleHeld);
     connect(&app, &AppModel::switchingSpaceChanged, this, [this] {
         if (m_app.switchingSpace() || !m_sendInSpace)
             return;
@@ -183,6 +179,8 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
 }
 
 Composer::~Composer() {
+    // A question still waiting for its chat goes back to that chat's box, to be found there.
+    giveBackHeld(false);
     // The field outlives this body as a child widget; it reports nothing more to the composer.
     m_messageField->setOnChange({});
     m_messageField->setOnFocus({});
@@ -405,18 +403,12 @@ void Composer::send() {
         m_menu->clearFound();
         return;
     }
-    if (!m_conversation || m_conversation->busy())
+    // One question at a time: a held one counts as asked.
+    if (!m_conversation || m_conversation->busy() || m_held)
         return;
-    // The words are for the chat picked, whose thread is not here yet: they go once it is, and stay in the
-    // box (its own) should it not load or another chat be picked.
-    if (m_conversation->opening()) {
-        m_sendOnLoad = m_conversation->id();
-        return;
-    }
-    m_sendOnLoad.reset();
     // A new chat is made in the space the service has the account in: while a switch is on its way, the
     // words wait for it and stay with the space they were typed in.
-    if (!m_conversation->id() && m_app.switchingSpace()) {
+    if (!m_conversation->id() && !m_conversation->opening() && m_app.switchingSpace()) {
         m_sendInSpace = m_app.me() ? m_app.me()->workspace.id : QString();
         return;
     }
@@ -426,12 +418,68 @@ void Composer::send() {
     std::optional<About> subject = m_field.about;
     if (subject && !text.contains(subject->title))
         subject.reset();
+    // The chat picked, whose thread is not here yet: the words leave the box as they stand, as a sent
+    // question's do, and go once it has loaded; what is typed meanwhile is the next question's.
+    if (m_conversation->opening()) {
+        m_held = Held{m_conversation->id(), text, subject, m_messageField->draft()};
+        m_heldDrafts = &ChatDrafts::of(m_app);
+        m_control.clear();
+        m_menu->clearFound();
+        speak(this, QStringLiteral("Your question goes once the chat has opened"));
+        return;
+    }
     m_control.clear();
     m_menu->clearFound();
+    deliver(text, subject);
+}
+
+void Composer::deliver(const QString& text, const std::optional<About>& about) {
     if (m_onSend)
         m_onSend(text);
     else
-        m_conversation->send(text, std::nullopt, QString(), subject);
+        m_conversation->send(text, std::nullopt, QString(), about);
+}
+
+void Composer::settleHeld() {
+    if (!m_held || !m_conversation)
+        return;
+    const bool same = m_conversation->id() == m_held->chat;
+    if (same && m_conversation->opening())
+        return;
+    // Loaded, and no question of another window's running there: it goes as it stood at its Return.
+    if (same && !m_conversation->busy()) {
+        const Held held = *std::exchange(m_held, std::nullopt);
+        deliver(held.text, held.about);
+        return;
+    }
+    giveBackHeld(true);
+}
+
+void Composer::giveBackHeld(bool tell) {
+    if (!m_held)
+        return;
+    const Held held = *std::exchange(m_held, std::nullopt);
+    if (!m_heldDrafts)
+        return;
+    m_heldDrafts->giveBack(held.chat, held.draft);
+    if (!tell)
+        return;
+    QString title;
+    for (const ChatSummary& chat : m_app.recents())
+        if (held.chat && chat.id == *held.chat)
+            title = chat.title;
+    Toasts::Toast toast;
+    toast.text =
+        (title.isEmpty() ? QStringLiteral("Your question was not sent.")
+                         : QStringLiteral("Your question to \u201c%1\u201d was not sent.").arg(title)) +
+        QStringLiteral(" Its words are kept in that chat's box.");
+    toast.danger = true;
+    // Away from its chat, the way back to it.
+    if (held.chat && m_conversation && m_conversation->id() != held.chat) {
+        toast.action = QStringLiteral("Open chat");
+        toast.run = [app = &m_app, id = *held.chat] { app->followUp(Place::chat(id)); };
+    }
+    m_app.toasts().present(toast);
 }
 
 void Composer::stop() {

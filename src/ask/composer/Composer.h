@@ -6,6 +6,7 @@
 #include "ask/composer/FieldControl.h"
 #include "ask/composer/FieldState.h"
 #include "ask/composer/MenuPanel.h"
+#include "ask/model/ChatDrafts.h"
 #include "ask/voice/Dictation.h"
 #include "design/Dialog.h"
 #include "design/Transition.h"
@@ -49,7 +50,9 @@ public:
              QWidget* parent = nullptr, Dictation::Dependencies dictation = {});
     ~Composer() override;
 
-    // Sends the words to the conversation; while the chat picked loads, once it has loaded.
+    // Sends the words to the conversation. While the chat picked loads, the words as they stand leave the
+    // box and go once it has loaded; should it not load, or another chat take its place first, they are
+    // not sent, said so, and kept in that chat's box before what was typed since.
     void send();
     // The home's big form, or the thread's; what is typed stays.
     void setBig(bool big);
@@ -112,6 +115,11 @@ private:
     void placeOverlays();
     // Tells a reader an answer is coming and when it has come, without moving the keys.
     void tellAnswer();
+    void deliver(const QString& text, const std::optional<About>& about);
+    // The held question once its chat has loaded, or another stands in its place.
+    void settleHeld();
+    // The held question's words back in its chat's box, unsent; said when `tell`.
+    void giveBackHeld(bool tell);
     QRegion rim() const;
 
     AppModel& m_app;
@@ -132,8 +140,16 @@ private:
     std::unique_ptr<Dictation> m_dictation;
     ComposerMenu* m_menu;
     QString m_entry;
-    // A Return pressed while the chat picked loads: the chat it was pressed for, whose load it waits for.
-    std::optional<QString> m_sendOnLoad;
+    // A question sent while the chat picked loads: the words as they stood, for the chat they were typed
+    // for, whose load they wait for.
+    struct Held {
+        std::optional<QString> chat;
+        QString text;
+        std::optional<About> about;
+        AskDraft draft;
+    };
+    std::optional<Held> m_held;
+    QPointer<ChatDrafts> m_heldDrafts;
     // A Return pressed in a new chat while a workspace switch is on its way: the space it was pressed in,
     // where the chat is made should the switch be refused.
     std::optional<QString> m_sendInSpace;

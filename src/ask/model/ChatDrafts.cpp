@@ -134,6 +134,11 @@ void ChatDrafts::give(const std::optional<QString>& chat, const AskDraft& draft)
     emit given();
 }
 
+void ChatDrafts::giveBack(const std::optional<QString>& chat, const AskDraft& draft) {
+    keep(chat, joined(draft, this->draft(chat)));
+    emit given();
+}
+
 AskDraft ChatDrafts::joined(const AskDraft& kept, const AskDraft& words) {
     if (kept.isEmpty() || kept.text == words.text)
         return words.isEmpty() ? kept : words;

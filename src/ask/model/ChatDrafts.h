@@ -46,6 +46,9 @@ public:
     // Words for a chat from outside its boxes (another window's box going with its chat): a box that stands
     // for that chat shows them after the words it holds, which stay.
     void give(const std::optional<QString>& chat, const AskDraft& draft);
+    // Words that were to be sent and were not: a box that stands for that chat shows them before the words
+    // it holds, typed after them.
+    void giveBack(const std::optional<QString>& chat, const AskDraft& draft);
     // `kept`, then `words` after a space; the caret where it was in `words`.
     static AskDraft joined(const AskDraft& kept, const AskDraft& words);
     void forget(const std::optional<QString>& chat);

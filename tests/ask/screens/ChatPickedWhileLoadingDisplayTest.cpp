@@ -1,7 +1,13 @@
 // A chat picked while the service is slow to give it, in the app's real main window on a real X server
-// against nolvar-service, picked through the window system: its thread shows the loading sign, named for a
-// reader, from the press on.
+// against nolvar-service, picked and typed through the window system: its thread shows the loading sign,
+// named for a reader, from the press on; a Return pressed before it has loaded sends the words as they stood
+// at the Return to that chat once it has, and words typed after it stay in the box; another chat picked
+// first leaves them unsent, says so, and keeps them in their chat's box. The service's rows say what was
+// sent where.
 
+#include "ask/composer/Composer.h"
+#include "ask/composer/MessageField.h"
+#include "ask/model/ChatDrafts.h"
 #include "ask/model/Conversation.h"
 #include "ask/screens/ChatScreen.h"
 #include "ask/screens/ChatThread.h"
@@ -38,6 +44,8 @@ protected:
     }
 
     ChatScreen* screen() const { return shownScreen<ChatScreen>(); }
+    Composer* box() const { return screen() ? screen()->composer() : nullptr; }
+    QString boxText() const { return box() ? box()->field().text : QStringLiteral("<no box>"); }
     bool loaded(const QString& id) const {
         return screen() && screen()->conversation().id() == id && !screen()->conversation().opening() &&
                screen()->thread()->isVisible();
@@ -67,6 +75,36 @@ protected:
     void open(const QString& id) {
         pick(id);
         ASSERT_TRUE(spinUntil([&] { return loaded(id); })) << id.toStdString();
+    }
+    void keysIntoBox() {
+        clickThroughServer(box()->messageField());
+        ASSERT_TRUE(spinUntil([&] { return box()->messageField()->hasFocus(); }));
+    }
+    void type(const QString& words) {
+        const QString before = boxText();
+        ASSERT_TRUE(runXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("5"), words}));
+        ASSERT_TRUE(spinUntil([&] { return boxText().size() >= before.size() + words.size(); }))
+            << boxText().toStdString();
+    }
+    void press(const QString& key) { ASSERT_TRUE(sendInput({QStringLiteral("key"), key})); }
+
+    // The questions the service stored in a chat, one a line.
+    std::string storedQuestions(const QString& chat) {
+        std::string all;
+        const auto rows = service->database().query(
+            "SELECT json_extract(message, '$.text') FROM chat_messages WHERE chat = ? AND "
+            "json_extract(message, '$.role') = 'u' ORDER BY position",
+            {chat.toStdString()});
+        for (const service::Database::Row& row : rows.value_or(std::vector<service::Database::Row>{}))
+            all += service::Database::text(row[0]) + "\n";
+        return all;
+    }
+    QString notSentToast() const {
+        for (const auto& toast : model().toasts().items())
+            if (toast.text.contains(QStringLiteral("not sent")))
+                return toast.text;
+        return {};
     }
 };
 
@@ -110,5 +148,69 @@ TEST_F(ChatPickedWhileLoadingDisplay, APickedChatShowsItIsLoadingFromThePressOn)
         service->faults().release();
         ASSERT_TRUE(spinUntil([&] { return loaded(plans); }, 10000));
         EXPECT_FALSE(sign->isVisible()) << "the sign stays over the loaded chat";
+    }
+}
+
+// Return in the picked chat's box while the service holds its load: the words leave the box as they stood,
+// and what is typed next is the next question's. Once the chat has loaded, only the words of the Return are
+// asked there, and the later ones wait in the box. Another chat picked before the load lands leaves the
+// question unsent: said at once, nothing asked in either chat, and its words back in its chat's box, before
+// what was typed after the Return.
+TEST_F(ChatPickedWhileLoadingDisplay, AReturnWhileTheChatLoadsSendsItsWordsThereOrSaysTheyWereNot) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString asked = QStringLiteral("Who books the venue?");
+    const QString later = QStringLiteral("And the caterer");
+    for (const bool pickedAway : {false, true}) {
+        SCOPED_TRACE(pickedAway ? "another chat picked first" : "the load landing");
+        open(welcome);
+        const std::string inWelcome = storedQuestions(welcome);
+        const std::string inPlans = storedQuestions(plans);
+        holdLoad(plans);
+        pick(plans);
+        ASSERT_TRUE(loadHeld());
+        keysIntoBox();
+        type(asked);
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(spinUntil([&] { return boxText().isEmpty(); })) << boxText().toStdString();
+        type(later);
+        if (!pickedAway) {
+            service->faults().release();
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    return loaded(plans) && !screen()->conversation().busy() &&
+                           storedQuestions(plans) != inPlans;
+                },
+                20000))
+                << storedQuestions(plans);
+            EXPECT_EQ(storedQuestions(plans), inPlans + asked.toStdString() + "\n")
+                << "what was asked is not the words of the Return";
+            EXPECT_EQ(boxText(), later) << "the words typed after the Return";
+            EXPECT_EQ(storedQuestions(welcome), inWelcome);
+            EXPECT_TRUE(notSentToast().isEmpty()) << notSentToast().toStdString();
+            // The later words go as a question of their own.
+            press(QStringLiteral("Return"));
+            ASSERT_TRUE(
+                spinUntil([&] { return !screen()->conversation().busy() && boxText().isEmpty(); }, 20000));
+            ASSERT_TRUE(spinUntil(
+                [&] { return storedQuestions(plans).ends_with(later.toStdString() + "\n"); }, 20000))
+                << storedQuestions(plans);
+            continue;
+        }
+        pick(welcome);
+        EXPECT_TRUE(spinUntil([&] { return !notSentToast().isEmpty(); }))
+            << "the question went unsaid; toasts: " << toastTexts().toStdString();
+        EXPECT_TRUE(notSentToast().contains(QStringLiteral("Plans for the week")))
+            << notSentToast().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return loaded(welcome); }, 10000));
+        EXPECT_TRUE(boxText().isEmpty()) << "the words of another chat: " << boxText().toStdString();
+        service->faults().release();
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 0; }));
+        EXPECT_EQ(ChatDrafts::of(model()).draft(plans).text, asked + QLatin1Char(' ') + later);
+        open(plans);
+        EXPECT_EQ(boxText(), asked + QLatin1Char(' ') + later);
+        EXPECT_FALSE(spinUntil([&] { return storedQuestions(plans) != inPlans; }, 1500))
+            << "sent after all: " << storedQuestions(plans);
+        EXPECT_EQ(storedQuestions(welcome), inWelcome) << "sent to the chat picked after";
     }
 }

@@ -645,7 +645,8 @@ TEST_F(ChatScreenTest, AQuestionSentWhileAChatLoadsGoesToThatChat) {
     screen->composer()->control().setText(QStringLiteral("And tomorrow?"));
     screen->composer()->send();
     EXPECT_EQ(service.count("POST", "/api/ask"), 0);
-    EXPECT_EQ(screen->composer()->field().text, "And tomorrow?");
+    // Held for the chat: the words leave the box as a sent question's do.
+    EXPECT_EQ(screen->composer()->field().text, "");
     slow.release();
     ASSERT_TRUE(spinUntil([&] {
         return !chat.busy() && chat.messages().size() == 3 && chat.messages().last().text == "Three things.";
