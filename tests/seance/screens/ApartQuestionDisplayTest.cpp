@@ -27,6 +27,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -107,12 +110,20 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return seance().state().is(C::idle) && apartFiles().size() == 1; }));
     }
 
-    // Clicks the middle of `control` through the X server, once it holds still in view.
+    // Clicks the middle of `control` through the X server, once it holds still in view. Two answers are two
+    // clicks: a click at the same spot within the double-click time of the last one would be its pair, which
+    // a dialog drawn in between rightly takes for no answer.
     static void clickThroughServer(QWidget* control) {
         ASSERT_TRUE(control);
+        static QElapsedTimer sinceLast;
+        const int pairTime = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+        if (sinceLast.isValid()) {
+            ASSERT_TRUE(spinUntil([&] { return sinceLast.elapsed() > pairTime; }));
+        }
         const std::optional<QPoint> at = pointOver(control);
         ASSERT_TRUE(at) << control->accessibleName().toStdString() << " is not in view";
         ASSERT_TRUE(sendInput(clickAt(*at)));
+        sinceLast.start();
     }
     static QStringList clickAt(QPoint at) {
         return {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"};
