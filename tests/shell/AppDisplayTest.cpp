@@ -294,7 +294,9 @@ TEST_F(AppDisplay, TheWindowComesForwardAfterTheBrowser) {
     // The connector's flow, as its screen waits for the browser.
     std::optional<WebSheet::Ending> connectorEnded;
     auto authorise = [&]() -> QCoro::Task<> {
-        connectorEnded = co_await model().sheet().open(QUrl(service.origin() + "/app/connect/figma"));
+        const QUrl connect(service.origin() + "/app/connect/figma");
+        auto opening = model().sheet().open(connect);
+        connectorEnded = co_await std::move(opening);
     };
     std::optional<QCoro::Task<>> connectorFlow;
 
