@@ -17,6 +17,7 @@
 #include "design/NoticeLine.h"
 #include "design/Outset.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -124,7 +125,10 @@ void MembersPart::add() {
         part->m_email->setText(QString());
         part->m_name->setText(QString());
     };
-    run(self, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
+    // Return in the address presses Add: the press path holds the field it came from, so Add is held here.
+    auto adding =
+        PressBusy::during(m_add, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
+    run(self, std::move(adding));
 }
 
 void MembersPart::removeMember(const QString& id, const QString& title) {
