@@ -265,17 +265,31 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     clock->advance(TasksScreen::tickWaitMs);
     ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("The task is locked."); }));
     EXPECT_TRUE(model.toasts().items().last().danger);
-    EXPECT_TRUE(screen->ticking().isEmpty());
+    // A 500 leaves unknown whether the tick was stored: the list is read again, and the line stops ticking.
+    EXPECT_TRUE(spinUntil([&] { return screen->ticking().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return screen->list()->line(row.id).has_value(); }));
     EXPECT_FALSE(screen->list()->line(row.id)->ticking);
 
-    // A failed delete does not reload.
-    service.on("DELETE", "/api/tasks/:id", standin::Reply::json(503, "{}"));
-    const int loads = service.count("GET", "/api/tasks");
-    screen->remove(row);
-    ASSERT_TRUE(
-        spinUntil([&] { return model.toasts().items().last().text == "Something went wrong. Try again."; }));
-    QTest::qWait(100);
-    EXPECT_EQ(service.count("GET", "/api/tasks"), loads);
+    // A refused delete stored nothing and does not reload; one whose outcome is unknown (a 503) reads the
+    // list again, so it shows what the service holds.
+    struct Refusal {
+        int status;
+        int reloads;
+    };
+    for (const Refusal refusal : {Refusal{409, 0}, Refusal{503, 1}}) {
+        SCOPED_TRACE(refusal.status);
+        service.on("DELETE", "/api/tasks/:id", standin::Reply::json(refusal.status, "{}"));
+        const int loads = service.count("GET", "/api/tasks");
+        // The toasts on screen are few: a new one can take an old one's place.
+        const QUuid lastToast = model.toasts().items().last().id;
+        screen->remove(row);
+        ASSERT_TRUE(spinUntil([&] { return model.toasts().items().last().id != lastToast; }));
+        EXPECT_TRUE(model.toasts().items().last().danger);
+        EXPECT_TRUE(spinUntil([&] { return service.count("GET", "/api/tasks") == loads + refusal.reloads; }));
+        QTest::qWait(100);
+        EXPECT_EQ(service.count("GET", "/api/tasks"), loads + refusal.reloads);
+        ASSERT_TRUE(spinUntil([&] { return screen->list()->line(row.id).has_value(); }));
+    }
 }
 
 // A load of the done list that answers after the user went back to the open list leaves the open rows on
