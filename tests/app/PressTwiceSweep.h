@@ -392,11 +392,15 @@ protected:
         return "";
     }
 
-    void pressTwice(QWidget* w, How how, int n) {
+    void pressTwice(QWidget* pressed, How how, int n) {
+        // A press can build the page again: what it pressed may be gone by the next look.
+        const QPointer<QWidget> w(pressed);
         QWindow* handle = w->window()->windowHandle();
-        if (auto* field = qobject_cast<QLineEdit*>(w)) {
+        if (const QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(pressed)) {
             clickAt(field);
             spinUntil([&] { return field && field->hasFocus(); }, 2000);
+            if (!field)
+                return;
             QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
             // An address where one is asked for, words elsewhere.
             const QString hint = (field->accessibleName() + field->placeholderText()).toLower();
@@ -411,7 +415,7 @@ protected:
             return;
         }
         const std::optional<QPoint> at = pointOver(w, {}, 3000);
-        if (!at)
+        if (!at || !w)
             return;
         const QPoint local = w->window()->mapFromGlobal(*at);
         switch (how) {
@@ -424,6 +428,8 @@ protected:
             QTest::mouseDClick(handle, Qt::LeftButton, {}, local);
             break;
         case How::keys:
+            if (!w)
+                return;
             w->setFocus(Qt::TabFocusReason);
             spinUntil([&] { return w && w->hasFocus(); }, 1000);
             QTest::keyClick(handle, Qt::Key_Return);

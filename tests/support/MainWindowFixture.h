@@ -28,6 +28,7 @@
 #include "session/Toasts.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+
 #include "shell/NolvarApp.h"
 #include "shell/PlaceView.h"
 #include "shell/Rail.h"
@@ -40,6 +41,7 @@
 #include "support/MenuPick.h"
 #include "support/ShellProfile.h"
 #include "support/Xdotool.h"
+#include <QPointer>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -165,10 +167,12 @@ inline void scrollIntoView(QWidget* widget, const QRect& part) {
 // not shown in time.
 inline std::optional<QPoint> pointOver(QWidget* widget, const std::function<QRect()>& part = {},
                                        int limitMs = patientMs) {
+    // A page built again deletes its controls: one gone while it is awaited is not in view.
+    const QPointer<QWidget> alive(widget);
     const auto local = [&] { return part ? part() : widget->rect(); };
     const std::optional<std::optional<QPoint>> at = settled(
         [&]() -> std::optional<QPoint> {
-            if (!widget->isVisible() || local().isEmpty())
+            if (!alive || !widget->isVisible() || local().isEmpty())
                 return std::nullopt;
             scrollIntoView(widget, local());
             // Not yet where the scroll areas show it: their range follows the content a layout later.
