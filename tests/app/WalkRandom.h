@@ -2395,8 +2395,16 @@ protected:
             click(form->cancelButton());
         }
         // The dialog covers the window until the workspace is made (the account read again) or refused.
-        spinUntil([&] { return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals); },
-                  20000);
+        const auto settled = [&] {
+            return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals);
+        };
+        spinUntil([&] { return settled() || !question().isEmpty(); }, 20000);
+        // Typing held elsewhere is asked about first, as a switch asks: kept, no workspace is made and the
+        // form stays open with its name, which the user has not sent.
+        // (The question covers the form while it is asked.)
+        if (create && !question().isEmpty() && answerQuestion(rng))
+            spaces.remove(name);
+        spinUntil([&] { return (question().isEmpty() && settled()) || !spaces.contains(name); }, 20000);
         // Made, it is the space the window shows: where the user is now.
         if (create && (!form || !form->isVisible())) {
             spinUntil([&] { return spaceShown() != before && chatScreen() && chatScreen()->showsHome(); },
