@@ -153,7 +153,7 @@ QCoro::Task<Result<JSON>> Writes::change(Change change) {
     if (change.reload) {
         auto reloaded = change.reload();
         co_await std::move(reloaded);
-        if (!self || !reply)
+        if (!self)
             co_return reply;
     }
     if (!reply)
