@@ -31,6 +31,7 @@
 #include "brain/views/PointsEditor.h"
 #include "calendar/CalendarScreen.h"
 #include "calendar/EventForm.h"
+#include "calendar/EventList.h"
 #include "calendar/model/CalendarModel.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
@@ -66,6 +67,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -74,6 +76,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -124,6 +127,13 @@ const StepKind stepKinds[] = {
     {"wait", 8},    // a random while
     {"settle", 5},  // until every request has ended, then the full checks
 };
+// Steps added after the seeds above were walked, drawn from a stream of their own in place of a step now and
+// then (`laterShare` in 100), so that an old seed still walks the steps it always walked everywhere else.
+const StepKind laterKinds[] = {
+    {"evsave", 3}, // Calendar: an event opened from its row, words typed after its title, then Save
+    {"end", 3},    // Quit another way: File > Quit, the tray's Quit with the window closed, or SIGTERM
+};
+constexpr int laterShare = 8;
 
 // The longest the event loop may hold in one stretch, in processor time of the main thread (a loaded
 // machine's waits for a processor are not the app's). The sanitizers make the same work several times slower.
@@ -233,6 +243,11 @@ protected:
                                 {entries.last().toStdString(),
                                  QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString()}));
         }
+        // An event to open and change, a few days on.
+        const std::string day = QDate::currentDate().addDays(3).toString(Qt::ISODate).toStdString();
+        ASSERT_TRUE(db.exec("INSERT INTO events (id, account, title, start_at, end_at) VALUES (?, 'local', "
+                            "'Team lunch', ?, ?)",
+                            {std::string(walkEvent), day + "T12:00", day + "T13:00"}));
         for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
             knownChats.insert(QString::fromStdString(service::Database::text(row[0])));
     }
@@ -681,9 +696,14 @@ protected:
                     query("SELECT fields FROM brain_entries WHERE memory_id = '" + id.toStdString() + "'")))
                 .object()
                 .value(field);
+        // A point's owner is typed in a field of its own beside its words (Tab goes there).
         QStringList items;
         for (const QJsonValue& item : value.toArray())
-            items << (item.isString() ? item.toString() : item.toObject().value("task").toString());
+            items << (item.isString() ? item.toString()
+                                      : QStringList{item.toObject().value("task").toString(),
+                                                    item.toObject().value("owner").toString()}
+                                            .join(QLatin1Char(' '))
+                                            .trimmed());
         return value.isString() ? value.toString() : items.join(QLatin1Char('\n'));
     }
 
@@ -851,10 +871,16 @@ protected:
                 it = titles.erase(it);
             else
                 ++it;
+        // Added, or no longer in its form, the record follows it on.
+        forgetUnsent();
+    }
+
+    // The fields no way out saves, being typed in and not sent: a name not saved, a task not added, the open
+    // Add someone form, an edit left open (titles are left, and saved, by every way out).
+    void forgetUnsent() {
         if (!nameSaved)
             typedName.clear();
         typedTask.clear();
-        // Added, or no longer in its form, the record follows it on.
         if (personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
             typedPerson.clear();
         heldEdit.clear();
@@ -2000,9 +2026,25 @@ protected:
             titlesLeft.insert(model().place().payload.value_or(QString()));
     }
 
-    // Quit as the menu's shortcut does, inside the event loop where a quit takes effect; then the app starts
-    // again on the same service and home, as a user starts it.
-    void quitAndStart(std::mt19937_64& rng) {
+    // Quit inside the event loop, where a quit takes effect: by the menu's shortcut (way 0), File > Quit
+    // opened on the menu bar with clicks (1), the tray's Quit with the window closed (2), or SIGTERM as the
+    // desktop session ends (3, nothing asked). Then the app starts again on the same service and home, as a
+    // user starts it.
+    void quitAndStart(std::mt19937_64& rng, int way = 0) {
+        static const char* const ways[] = {"the shortcut", "File > Quit", "the tray, the window closed",
+                                           "SIGTERM"};
+        if (way > 0)
+            std::cout << "  quit by " << ways[way] << std::endl;
+        // The window closed first: answered if it asks, as a close is.
+        if (way == 2) {
+            keys->close();
+            spinUntil([&] { return !window->isVisible() || !question().isEmpty(); }, 3000);
+            if (!question().isEmpty()) {
+                answerQuestion(rng);
+                spinUntil([&] { return !window->isVisible(); }, 3000);
+            }
+        }
+        const bool windowShown = window->isVisible();
         bool quitted = false;
         bool kept = false;
         const int saidBefore = int(saidAll.size());
@@ -2018,18 +2060,61 @@ protected:
         qApp->installEventFilter(&catcher);
         // Now and then the user types on while the Quit waits: the window takes no typing then, or keeps it.
         auto more = extraDraws(2);
-        const bool typeOn = more() % 2 == 0;
+        const bool typeOn = more() % 2 == 0 && windowShown;
         QString takenBy;
         QString takenMarker;
         QTimer::singleShot(0, qApp, [&] {
-            QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+            if (way == 0) {
+                QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+            } else if (way == 1 && windowShown) {
+                // The menu bar's File, clicked where it is drawn, then its Quit.
+                QMenuBar* bar = window->menuBar();
+                QAction* file = nullptr;
+                for (QAction* action : bar->actions())
+                    if (action->text().remove(QLatin1Char('&')) == QLatin1String("File"))
+                        file = action;
+                if (file) {
+                    hold.cut();
+                    QTest::mouseClick(
+                        keys, Qt::LeftButton, {},
+                        keys->mapFromGlobal(bar->mapToGlobal(bar->actionGeometry(file).center())));
+                    if (QMenu* menu = openedMenu(3000))
+                        nolvar::test::pick(menu, QStringLiteral("Quit Nolvar"));
+                }
+            } else if (way == 3) {
+                // The session's end reaches the app as the signal; its handler turns it into a quit.
+                ::raise(SIGTERM);
+            } else {
+                QMenu* tray = app->tray().menu();
+                tray->popup(QPoint(200, 200));
+                nolvar::test::pick(tray, QStringLiteral("Quit Nolvar"));
+            }
             if (typeOn) {
                 spinUntil([&] { return quitted || !question().isEmpty(); }, 300);
                 if (!quitted && question().isEmpty()) {
                     const QPointer<QWidget> focus = QApplication::focusWidget();
                     const QString marker = nextMarker();
                     const QString box = shownPick();
-                    type(QStringLiteral(" ") + marker);
+                    {
+                        auto dbg = [&](const char* at) {
+                            QWidget* f = QApplication::focusWidget();
+                            QWidget* t = topDialog();
+                            std::cout
+                                << "H97DBG " << at << " waits=" << model().quitWaits()
+                                << " focus=" << (f ? f->metaObject()->className() : "-") << " '"
+                                << (f ? f->accessibleName().toStdString() : "")
+                                << "' top=" << (t ? t->metaObject()->className() : "-") << " '"
+                                << (qobject_cast<DialogCard*>(t)
+                                        ? qobject_cast<DialogCard*>(t)->titleLabel()->text().toStdString()
+                                        : "")
+                                << "'" << std::endl;
+                        };
+                        dbg("before");
+                        for (const QChar l : QStringLiteral(" ") + marker) {
+                            QTest::keyClick(keys, l.toLatin1());
+                            dbg("after");
+                        }
+                    } // H97DBG
                     const auto textOf = [](QWidget* w) {
                         if (auto* line = qobject_cast<QLineEdit*>(w))
                             return line->text();
@@ -2073,6 +2158,9 @@ protected:
         qApp->removeEventFilter(&catcher);
         if (!quitted) {
             std::cout << "  still running" << std::endl;
+            // The session's end waits for nothing past its bound and asks nothing.
+            if (way == 3 && firstTime("quit never ends", QString::number(stepIndex)))
+                breakFound("quit never ends", QStringLiteral("30 s after SIGTERM the app still runs"));
             // Cancelled by the user, or a change it waited for failed and said so: the app stays.
             if (!kept && saidAll.size() == saidBefore &&
                 firstTime("quit never ends", QString::number(stepIndex)))
@@ -2082,6 +2170,10 @@ protected:
             return;
         }
         std::cout << "  quit; started again" << std::endl;
+        // The session ended with nothing asked: what no way out saves (a field still being typed in, not
+        // sent) went with it, as it goes when the user answers Quit.
+        if (way == 3)
+            forgetUnsent();
         if (!takenMarker.isEmpty() && firstTime("typed during Quit lost", takenMarker))
             breakFound("typed during Quit lost", takenMarker +
                                                      ", typed while the Quit waited, was taken by " +
@@ -2456,6 +2548,102 @@ protected:
         spinUntil([&] { return !form() || refusedSince("/api/events", refusals); }, 8000);
     }
 
+    // Calendar: the event opened with a click on its row, words typed after its title, then Save (now and
+    // then pressed again). The title saved before is the one stored and drawn; a save refused keeps its
+    // form open with the words to try again.
+    void saveEvent(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        const QString id = QString::fromLatin1(walkEvent);
+        const auto held = [&] {
+            return QString::fromStdString(
+                query("SELECT title FROM events WHERE id = '" + id.toStdString() + "'"));
+        };
+        // The last save, once landed.
+        if (!savedEvent.title.isEmpty()) {
+            spinUntil([&] { return held() == savedEvent.title; }, 8000);
+            if (held() != savedEvent.title && firstTime("event lost", savedEvent.title))
+                breakFound("event lost", "saved the event's title \"" + savedEvent.title +
+                                             "\" and its form closed; the service holds \"" + held() + "\"");
+            savedEvent = {};
+        }
+        openFromSidebar(QStringLiteral("Calendar"));
+        lastPick = QStringLiteral("place");
+        QPointer<CalendarScreen> screen;
+        // The event's row as drawn, by the title the service holds.
+        const auto row = [&]() -> std::optional<QRect> {
+            EventList* list = screen ? screen->list() : nullptr;
+            if (!list || !list->isVisible())
+                return std::nullopt;
+            const QString title = held();
+            for (int day = 0; day < list->days().size(); ++day)
+                for (int item = 0; item < int(list->days()[day].items.size()); ++item)
+                    if (list->titleLines(day, item).join(QLatin1Char(' ')) == title)
+                        return list->rowRect(day, item).toRect();
+            return std::nullopt;
+        };
+        if (!spinUntil(
+                [&] {
+                    screen = shownScreen<CalendarScreen>();
+                    return row().has_value() || !question().isEmpty();
+                },
+                8000) ||
+            !question().isEmpty()) {
+            std::cout << "  no row drawn for the event \"" << held().toStdString() << "\"" << std::endl;
+            return;
+        }
+        const QRect at = *row();
+        hold.cut();
+        QTest::mouseClick(keys, Qt::LeftButton, {},
+                          keys->mapFromGlobal(screen->list()->mapToGlobal(at.center())));
+        const auto form = [&]() -> EventForm* {
+            EventForm* open = screen ? screen->editor() : nullptr;
+            return open && open->isVisible() ? open : nullptr;
+        };
+        if (!spinUntil([&] { return form() && readyToClick(form()->titleField()->editor()); }, 3000)) {
+            std::cout << "  the event did not open" << std::endl;
+            return;
+        }
+        QLineEdit* field = form()->titleField()->editor();
+        click(field);
+        QTest::keyClick(keys, Qt::Key_End);
+        type(QStringLiteral(" ") + nextMarker());
+        if (!form())
+            return;
+        const QString title = form()->titleField()->editor()->text().trimmed();
+        std::cout << "  event \"" << title.toStdString() << "\": Save" << std::endl;
+        const Mark pressed = mark();
+        QPointer<MButton> button = form()->saveButton();
+        click(button);
+        pressAgain(rng, [&] { clickThroughWindow(button); });
+        checkKeysAfterPress(button, QStringLiteral("Save"),
+                            [this] { return QList<QWidget*>{shownScreen<CalendarScreen>()}; });
+        const QString path = QStringLiteral("/api/events/") + id;
+        spinUntil([&] { return !form() || refusedWrite(path, title, pressed.at); }, 8000);
+        const int copies = std::atoi(
+            query("SELECT COUNT(*) FROM events WHERE title = '" + title.toStdString() + "'").c_str());
+        if (copies > 1 && firstTime("made twice", title))
+            breakFound("made twice", "saving the event as \"" + title + "\" stored it " +
+                                         QString::number(copies) + " times");
+        if (form()) {
+            // Refused, the form keeps the words to save again, or the failure names them; else lost.
+            const bool kept = form()->titleField()->editor()->text().trimmed() == title;
+            if (!(refusedWrite(path, title, pressed.at) && (kept || saidNaming(title, pressed.said))) &&
+                held() != title && firstTime("event lost", title))
+                breakFound("event lost", "saved the event's title \"" + title +
+                                             "\"; the form is still open showing \"" +
+                                             form()->titleField()->editor()->text() +
+                                             "\", the service holds \"" + held() + "\"");
+            return;
+        }
+        // Saved and closed: the service holds it, and the list draws it.
+        savedEvent = {title, pressed};
+        if (!spinUntil([&] { return row().has_value() && held() == title; }, 8000) && held() == title &&
+            firstTime("event not shown", title))
+            breakFound("event not shown",
+                       "the event saved as \"" + title + "\" is not drawn in the calendar");
+    }
+
     // What the user made in a dialog is stored once, or its refusal was said.
     void checkMade() {
         const auto check = [&](QHash<QString, Made>& made, const std::string& what, const std::string& count,
@@ -2481,6 +2669,15 @@ protected:
               "SELECT COUNT(*) FROM workspaces WHERE name = ", QStringLiteral("/api/workspaces"));
         check(events, "event",
               "SELECT COUNT(*) FROM events WHERE removed = 0 AND title = ", QStringLiteral("/api/events"));
+        // An event's title saved, its form closed on the service's yes: held.
+        if (!savedEvent.title.isEmpty()) {
+            const QString held = QString::fromStdString(
+                query(std::string("SELECT title FROM events WHERE id = '") + walkEvent + "'"));
+            if (held != savedEvent.title && firstTime("event lost", savedEvent.title))
+                breakFound("event lost", "saved the event's title \"" + savedEvent.title +
+                                             "\" and its form closed; the service holds \"" + held + "\"");
+            savedEvent = {};
+        }
         for (auto it = shares.begin(); it != shares.end(); it = shares.erase(it)) {
             const int held = std::atoi(
                 query("SELECT COUNT(*) FROM chat_shares WHERE chat = '" + it.key().toStdString() + "'")
@@ -2535,6 +2732,7 @@ protected:
         spaces.clear();
         events.clear();
         shares.clear();
+        savedEvent = {};
         deletions.clear();
         failureShown.clear();
         failedAway.clear();
@@ -2581,6 +2779,10 @@ protected:
         int totalWeight = 0;
         for (const auto& kind : stepKinds)
             totalWeight += kind.weight;
+        std::mt19937_64 drawLater(seed * 104729u + 17u);
+        int laterWeight = 0;
+        for (const auto& kind : laterKinds)
+            laterWeight += kind.weight;
         const int length = steps.isEmpty() ? count : int(steps.size());
         for (stepIndex = 0; stepIndex < length && !HasFatalFailure(); ++stepIndex) {
             QString name;
@@ -2598,6 +2800,14 @@ protected:
                     name = QStringLiteral("type");
                 else if (before == QLatin1String("type") && bias < 2)
                     name = QStringLiteral("ret");
+                if (int(drawLater() % 100) < laterShare) {
+                    int later = int(drawLater() % laterWeight);
+                    for (const auto& kind : laterKinds)
+                        if ((later -= kind.weight) < 0) {
+                            name = QString::fromLatin1(kind.name);
+                            break;
+                        }
+                }
             }
             // A dialog left open covers the window: a user finishes with it before working the window.
             static const QStringList aboveDialogs{QStringLiteral("link"),   QStringLiteral("close"),
@@ -2691,6 +2901,10 @@ protected:
             typeInEntryPart(rng);
         else if (name == QLatin1String("quit"))
             quitAndStart(rng);
+        else if (name == QLatin1String("end"))
+            quitAndStart(rng, 1 + int(rng() % 3));
+        else if (name == QLatin1String("evsave"))
+            saveEvent(rng);
         else if (name == QLatin1String("quick"))
             quickAsk(rng);
         else if (name == QLatin1String("stop"))
@@ -2841,6 +3055,12 @@ protected:
     QHash<QString, Made> spaces;
     QHash<QString, Made> events;
     QHash<QString, Made> shares;
+    // The event opened and changed, and its title last saved and closed, not yet seen stored.
+    static constexpr const char* walkEvent = "walk-event";
+    struct SavedEvent {
+        QString title;
+        Mark pressed;
+    } savedEvent;
     // Chats deleted, and the record as each was.
     QHash<QString, Mark> deletions;
     // Entries whose typed title the user left (Tab) while the page stays.
