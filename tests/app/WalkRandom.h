@@ -2095,26 +2095,7 @@ protected:
                     const QPointer<QWidget> focus = QApplication::focusWidget();
                     const QString marker = nextMarker();
                     const QString box = shownPick();
-                    {
-                        auto dbg = [&](const char* at) {
-                            QWidget* f = QApplication::focusWidget();
-                            QWidget* t = topDialog();
-                            std::cout
-                                << "H97DBG " << at << " waits=" << model().quitWaits()
-                                << " focus=" << (f ? f->metaObject()->className() : "-") << " '"
-                                << (f ? f->accessibleName().toStdString() : "")
-                                << "' top=" << (t ? t->metaObject()->className() : "-") << " '"
-                                << (qobject_cast<DialogCard*>(t)
-                                        ? qobject_cast<DialogCard*>(t)->titleLabel()->text().toStdString()
-                                        : "")
-                                << "'" << std::endl;
-                        };
-                        dbg("before");
-                        for (const QChar l : QStringLiteral(" ") + marker) {
-                            QTest::keyClick(keys, l.toLatin1());
-                            dbg("after");
-                        }
-                    } // H97DBG
+                    type(QStringLiteral(" ") + marker);
                     const auto textOf = [](QWidget* w) {
                         if (auto* line = qobject_cast<QLineEdit*>(w))
                             return line->text();
