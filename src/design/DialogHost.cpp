@@ -10,6 +10,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Palette.h"
+#include "design/PressBusy.h"
 #include "design/Rise.h"
 #include "design/ShadowToken.h"
 #include "design/Shapes.h"
@@ -453,7 +454,12 @@ QList<QWidget*> DialogHost::stops() const {
 
 void DialogHost::focusFirst() {
     // Keys go to the dialog, not to the content it covers: its first field, else its first control other
-    // than the close button, else the close button.
+    // than the close button, else the close button. A wait keeps them on itself: the user typing on as it
+    // opens presses none of its buttons, and Tab reaches them.
+    if (!m_entries.isEmpty() && m_entries.last().wait) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QList<QWidget*> all = stops();
     const auto* card = m_entries.isEmpty() ? nullptr : qobject_cast<DialogCard*>(m_entries.last().content);
     QWidget* close = card ? card->closeButton() : nullptr;
@@ -501,7 +507,8 @@ void DialogHost::pressMainAction() {
         if (button && button->variant() == ButtonVariant::primary)
             main = button;
     }
-    if (main)
+    // The press is the button's: it goes busy, and a second Return while it is does nothing.
+    if (main && PressBusy::handTo(main))
         main->click();
 }
 
@@ -593,7 +600,7 @@ void DialogHost::mousePressEvent(QMouseEvent* event) {
 
 void DialogHost::mouseReleaseEvent(QMouseEvent* event) {
     const bool onScrim = !cardRect().contains(event->position().toPoint());
-    const bool kept = !m_entries.isEmpty() && m_entries.last().keptOnScrim;
+    const bool kept = !m_entries.isEmpty() && m_entries.last().wait;
     if (m_pressOnScrim && onScrim && event->button() == Qt::LeftButton && !holdsTypedInput() && !kept) {
         dismissTop();
         if (m_entries.isEmpty() && window()->windowHandle())

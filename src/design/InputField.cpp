@@ -2,6 +2,9 @@
 
 #include "design/Fonts.h"
 #include "design/Metrics.h"
+#include "design/PressBusy.h"
+
+#include <QAbstractButton>
 
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -26,11 +29,24 @@ InputField::InputField(const QString& placeholder, bool secure, QWidget* parent)
     setContent(m_edit, QMargins(Spacing::md, 0, Spacing::md, 0));
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &InputField::textChanged);
-    connect(m_edit, &QLineEdit::returnPressed, this, &InputField::submitted);
+    connect(m_edit, &QLineEdit::returnPressed, this, &InputField::returnPressed);
+}
+
+void InputField::setSubmit(QAbstractButton* button) {
+    m_submit = button;
+}
+
+void InputField::returnPressed() {
+    if (!m_submit) {
+        emit submitted();
+        return;
+    }
+    if (m_submit->isVisible() && m_submit->isEnabled() && PressBusy::handTo(m_submit))
+        m_submit->click();
 }
 
 bool InputField::submits() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&InputField::submitted));
+    return m_submit || isSignalConnected(QMetaMethod::fromSignal(&InputField::submitted));
 }
 
 QString InputField::text() const {

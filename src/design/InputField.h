@@ -2,6 +2,9 @@
 
 #include "design/FieldBox.h"
 
+#include <QPointer>
+
+class QAbstractButton;
 class QLineEdit;
 
 namespace nolvar {
@@ -15,7 +18,12 @@ public:
     QString text() const;
     void setText(const QString& text);
     QLineEdit* editor() const { return m_edit; }
-    // Whether its owner acts on Return (something listens to submitted()); else a dialog's main action does.
+    // Return in the field presses `button` (its form's Add) while the button is shown and enabled, as a
+    // click would: the press is the button's, which goes busy and takes the keys while what it starts runs.
+    // submitted() is no longer emitted.
+    void setSubmit(QAbstractButton* button);
+    // Whether Return in it acts (a button it submits, or something listens to submitted()); else a dialog's
+    // main action does.
     bool submits() const;
 
 signals:
@@ -24,7 +32,10 @@ signals:
     void submitted();
 
 private:
+    void returnPressed();
+
     QLineEdit* m_edit;
+    QPointer<QAbstractButton> m_submit;
 };
 
 // Makes a native text editor blend into a painted field: no frame, transparent base, the field's font.

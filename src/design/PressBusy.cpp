@@ -148,6 +148,14 @@ QWidget* PressBusy::pressing() {
     return watch ? watch->pressing.data() : nullptr;
 }
 
+bool PressBusy::handTo(QWidget* control) {
+    if (isBusy(control))
+        return false;
+    if (watch && watch->pressing)
+        watch->pressing = control;
+    return true;
+}
+
 QCoro::Task<> PressBusy::during(QWidget* control, QCoro::Task<> request) {
     QPointer<QWidget> held(control);
     const bool runs = !request.isReady();

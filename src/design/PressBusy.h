@@ -40,6 +40,10 @@ public:
     static bool isBusy(const QWidget* control);
     // The control whose press is being handled now; null between presses.
     static QWidget* pressing();
+    // The press being handled goes on as a press of `control`: Return in a field that presses its form's
+    // button (an Add) is that button's press, so the button goes busy and takes the keys. False when the
+    // control is busy already: the press does nothing.
+    static bool handTo(QWidget* control);
 };
 
 } // namespace nolvar

@@ -17,7 +17,6 @@
 #include "design/NoticeLine.h"
 #include "design/Outset.h"
 #include "design/Palette.h"
-#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
 #include "session/AppModel.h"
@@ -102,10 +101,8 @@ MembersPart::MembersPart(AppModel& app, const Space& space, QWidget* parent)
     connect(m_open, &QAbstractButton::clicked, m_dialog, &Dialog::present);
     connect(cancel, &QAbstractButton::clicked, m_dialog, &Dialog::dismiss);
     connect(m_add, &QAbstractButton::clicked, this, &MembersPart::add);
-    connect(m_email, &InputField::submitted, this, [this] {
-        if (m_add->isEnabled())
-            add();
-    });
+    m_email->setSubmit(m_add);
+    m_name->setSubmit(m_add);
     connect(m_model, &MembersModel::membersChanged, this, &MembersPart::showRows);
 }
 
@@ -125,10 +122,7 @@ void MembersPart::add() {
         part->m_email->setText(QString());
         part->m_name->setText(QString());
     };
-    // Return in the address presses Add: the press path holds the field it came from, so Add is held here.
-    auto adding =
-        PressBusy::during(m_add, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
-    run(self, std::move(adding));
+    run(self, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
 }
 
 void MembersPart::removeMember(const QString& id, const QString& title) {

@@ -2,16 +2,22 @@
 // nolvar-service told to answer slowly, pressed twice through the X server (two clicks apart, a double
 // click, Return twice, Return then a click on Add), counted at the service. A busy button takes a double
 // click for nothing: the keys stay where they were. An add whose reply was lost after the service stored
-// it, pressed again, is stored once.
+// it, pressed again, is stored once. Return in a field that presses its form's button is that button's
+// press: the button goes busy with the keys.
 
 #include "app/Walk.h"
+#include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/PressBusy.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
 #include "service/Faults.h"
+#include "settings/SettingsScreen.h"
 #include "support/Xdotool.h"
+#include "workspace/MembersPart.h"
+#include "workspace/WorkspaceTab.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -211,5 +217,79 @@ INSTANTIATE_TEST_SUITE_P(Lost, LostReply,
                          [](const ::testing::TestParamInfo<LostCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A team workspace the account owns, current, for its members' dialog.
+class MembersPress : public PressWindow {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto& db = service->database();
+        ASSERT_TRUE(
+            db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                    "'studio', 'team')"));
+        ASSERT_TRUE(db.exec(
+            "INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', 'owner')"));
+        ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+};
+
+// Return in a new member's address presses the dialog's Add, which goes busy and takes the keys while the
+// add runs: a second Return, and then a click on Add, send nothing more. Once the add has landed the dialog
+// closes with one member added.
+TEST_F(MembersPress, ReturnInANewMembersAddressPressesAddOnce) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is missing";
+    model().setPlace(Place::settings(QStringLiteral("workspace")));
+    WorkspaceTab* tab = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* screen = shownScreen<SettingsScreen>();
+            tab = screen ? qobject_cast<WorkspaceTab*>(screen->tabView()) : nullptr;
+            return tab && tab->members() && tab->members()->rows().size() == 1;
+        },
+        10000));
+    MembersPart* members = tab->members();
+    MButton* open = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (open = shownChild<MButton>(members, [](MButton* b) { return b->text() == "Add someone"; }));
+    }));
+    click(open);
+    ASSERT_TRUE(
+        spinUntil([&] { return members->addDialog()->isPresented() && members->emailField()->isVisible(); }));
+    waitStill(window);
+    QLineEdit* address = members->emailField()->editor();
+    click(address);
+    QTest::keyClicks(address, QStringLiteral("ana@studio.example"));
+    MButton* add = members->addButton();
+    ASSERT_TRUE(add->isEnabled());
+
+    service->faults().add(service::Fault{"POST", "/api/members", service::Fault::Kind::late, 500, {}, -1, 1});
+    const int taken = service->faults().taken();
+    pressReturn();
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the add was not sent";
+    EXPECT_TRUE(PressBusy::isBusy(add)) << "Add does not show the add under way";
+    EXPECT_TRUE(add->hasFocus() || KeysLanding::claims(add))
+        << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::qWait(100);
+    pressReturn();
+    QTest::qWait(150);
+    clickOnce(add);
+    QTest::qWait(300);
+    EXPECT_EQ(address->text(), QStringLiteral("ana@studio.example")) << "the address took the keys";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return !members->addDialog()->isPresented(); }, 10000))
+        << "the dialog stayed after the add; toasts: " << toastTexts().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(service->faults().taken() - taken, 1) << "POST /api/members was sent again";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM accounts a JOIN members m ON m.account = a.id WHERE a.email = "
+                    "'ana@studio.example'"),
+              "1");
+}
 
 } // namespace
