@@ -68,7 +68,7 @@ void Dialog::setPresented(bool presented) {
                                       if (self)
                                           self->dismiss();
                                   },
-                                  m_holdsInput, m_keysBack, m_keptOnScrim});
+                                  m_holdsInput, m_keysBack, m_wait});
     } else {
         m_presented = false;
         if (m_host)

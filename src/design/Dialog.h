@@ -44,8 +44,10 @@ public:
     // opened: a question about a field that holds what was typed, asked by a click or a menu elsewhere,
     // returns to the field once kept. Set before presenting.
     void setKeysBack(QWidget* widget) { m_keysBack = widget; }
-    // A click on the scrim leaves it open (a wait that a stray click must not end). Set before presenting.
-    void setKeptOnScrim(bool kept) { m_keptOnScrim = kept; }
+    // A wait that no stray click or key ends: a click on the scrim leaves it open, and it opens with the keys
+    // on itself rather than on a button, so a Space or Return typed for the page presses nothing. Set before
+    // presenting.
+    void setWait(bool wait) { m_wait = wait; }
 
     DialogCard* card() const;
 
@@ -63,7 +65,7 @@ private:
     bool m_presented = false;
     bool m_holdsInput = false;
     QPointer<QWidget> m_keysBack;
-    bool m_keptOnScrim = false;
+    bool m_wait = false;
     bool m_taken = false;
     QPointer<DialogCard> m_card;
     // The host it is presented in.

@@ -19,8 +19,9 @@ struct DialogEntry {
     std::function<void()> dismiss;
     bool holdsInput = false;
     QPointer<QWidget> keysBack;
-    // A click on the scrim leaves it open: it closes by its own buttons and Escape only.
-    bool keptOnScrim = false;
+    // A wait: a click on the scrim leaves it open (it closes by its own buttons and Escape only), and it
+    // opens with the keys on the host, not on a button that typing meant for the page would press.
+    bool wait = false;
 
     // An entry is its declaration.
     friend bool operator==(const DialogEntry& a, const DialogEntry& b) { return a.id == b.id; }

@@ -250,8 +250,9 @@ void MainWindow::showQuitWait() {
         m_quitWait->present();
         return;
     }
-    // A question over the window: it holds the keys and the scrim takes the clicks, so nothing is typed into
-    // a page that the app is about to leave.
+    // A wait over the window: it holds the keys and the scrim takes the clicks, so nothing is typed into a
+    // page that the app is about to leave. The keys stay on the wait itself, not on "Keep Nolvar open": a
+    // Space typed on as it opens would call the Quit off unsaid.
     auto* keep =
         new MButton(QStringLiteral("Keep Nolvar open"), nullptr, ButtonVariant::ghost, ControlSize::md);
     auto* anyway =
@@ -262,7 +263,7 @@ void MainWindow::showQuitWait() {
                             QStringLiteral("Typing waits until then, so that nothing you type now is lost."),
                             false, nullptr, {keep, anyway});
     Dialog* shown = m_quitWait;
-    shown->setKeptOnScrim(true);
+    shown->setWait(true);
     auto gaveUp = std::make_shared<bool>(false);
     connect(keep, &QAbstractButton::clicked, shown, &Dialog::dismiss);
     connect(anyway, &QAbstractButton::clicked, shown, [shown, gaveUp] {
