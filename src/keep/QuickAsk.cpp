@@ -15,6 +15,8 @@ QuickAsk::QuickAsk(Dictation::Dependencies dictation, QObject* parent)
     : QObject(parent), m_conversation(new Conversation(this)),
       m_dictation(std::make_unique<Dictation>(std::move(dictation))) {
     m_clock.start();
+    // The panel put away, its chat is nobody's to see.
+    m_conversation->setOnScreen([this] { return panelExists() && panel().isVisible(); });
 }
 
 QuickAsk::~QuickAsk() {

@@ -3,7 +3,8 @@
 // that chat and puts the panel's after them; the chat has one running question, shown with Stop in whichever
 // window shows the chat, which either window's Stop ends and whose end both take; and a new chat's "Open in
 // window" works from its first question's send, before any word of its answer. The panel's words outlast
-// the app's end: a new chat's come back in its box, a reply's in its chat's box in the window.
+// the app's end: a new chat's come back in its box, a reply's in its chat's box in the window. A question
+// whose answer fails once the panel is put away is said in a toast that leads to it.
 
 #include "ask/composer/CircleButton.h"
 #include "ask/composer/Composer.h"
@@ -278,4 +279,56 @@ TEST_F(QuickAskSharedChatDisplay, OpenInWindowOfAChatNeverMadeKeepsTheWords) {
     QTest::qWait(300);
     EXPECT_TRUE(window()->composer()->field().text.contains("and the keys"))
         << "the window's box holds \"" << window()->composer()->field().text.toStdString() << "\"";
+}
+
+// A question asked in the panel, the panel put away before its answer fails: nobody sees the panel's chat,
+// so a toast names it, and its Open chat shows the question with its error in the window.
+TEST_F(QuickAskSharedChatDisplay, AFailureOnceThePanelIsPutAwayIsSaidWithTheWayToIt) {
+    const QString chat = answeredChat(QStringLiteral("What is on for Friday?"));
+    ASSERT_FALSE(chat.isEmpty());
+    const QString title = panelChat().title();
+    const QString question = QStringLiteral("And on Saturday?");
+    // The answer's first piece comes, then the connection drops when released.
+    service::Fault cut{"POST", "/api/ask", service::Fault::Kind::dropAfter, 500, {}, -1, 1};
+    cut.pieces = 1;
+    service->faults().add(cut);
+    typeInPanel(question);
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1 && panelChat().busy(); }, 10000));
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    service->faults().release();
+    Toasts::Toast told;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& toast : app->model().toasts().items())
+                if (toast.text.contains(QStringLiteral("didn't get an answer")))
+                    told = toast;
+            return !told.text.isEmpty();
+        },
+        10000))
+        << "the failure went unsaid";
+    EXPECT_TRUE(told.danger);
+    EXPECT_TRUE(told.text.contains(QStringLiteral("\u201C") + (title.isEmpty() ? question : title)))
+        << told.text.toStdString();
+    EXPECT_EQ(told.action.value_or(QString()), "Open chat");
+    app->openMain();
+    ToastHost* host = nullptr;
+    ToastRow* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        host = app->window().findChild<ToastHost*>();
+        row = host ? host->row(told.id) : nullptr;
+        return row && row->actionButton() && row->actionButton()->isVisible() && row->presence() >= 1.0;
+    })) << "the toast is not shown in the window";
+    clickThroughServer(row->actionButton());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            ChatScreen* shown = window();
+            if (!shown || !shown->isVisible() || shown->conversation().id() != chat)
+                return false;
+            const QList<Message>& thread = shown->conversation().messages();
+            return thread.size() >= 2 && thread.last().error && thread.at(thread.size() - 2).text == question;
+        },
+        10000))
+        << "the failed question is not shown in its chat";
 }

@@ -154,8 +154,33 @@ Composer::Composer(AppModel& app, Conversation& conversation, bool big, const QS
         if (m_app.switchingSpace() || !m_sendInSpace)
             return;
         const QString space = *std::exchange(m_sendInSpace, std::nullopt);
-        if (m_conversation && !m_conversation->id() && m_app.me() && m_app.me()->workspace.id == space)
-            send();
+        if (!m_app.me())
+            return;
+        if (m_app.me()->workspace.id == space) {
+            if (m_conversation && !m_conversation->id())
+                send();
+            return;
+        }
+        // The switch landed: a chat made now would be the new space's. The words stay in the New chat of
+        // the space they were typed in, and the user hears why nothing was asked.
+        QString left;
+        QString now = m_app.me()->workspace.name;
+        for (const auto& one : m_app.me()->workspaces)
+            if (one.id == space)
+                left = one.name;
+        Toasts::Toast toast;
+        toast.text = QStringLiteral("Your question was not sent: you are in %1 now. Its words are kept in "
+                                    "New chat in %2.")
+                         .arg(now.isEmpty() ? QStringLiteral("another workspace") : now,
+                              left.isEmpty() ? QStringLiteral("the workspace you left") : left);
+        if (!left.isEmpty()) {
+            toast.action = QStringLiteral("Back to ") + left;
+            toast.run = [app = QPointer<AppModel>(&m_app), space] {
+                if (app)
+                    app->switchWorkspace(space);
+            };
+        }
+        m_app.toasts().present(toast);
     });
     // The seed goes into the composer on screen; a hidden one takes it when it shows.
     connect(&conversation, &Conversation::seedChanged, this, [this] {
@@ -423,6 +448,8 @@ void Composer::send() {
     if (m_conversation->opening()) {
         m_held = Held{m_conversation->id(), text, subject, m_messageField->draft()};
         m_heldDrafts = &ChatDrafts::of(m_app);
+        if (m_held->chat)
+            m_held->kept = m_heldDrafts->hold(*m_held->chat, m_held->draft);
         m_control.clear();
         m_menu->clearFound();
         speak(this, QStringLiteral("Your question goes once the chat has opened"));
@@ -449,6 +476,8 @@ void Composer::settleHeld() {
     // Loaded, and no question of another window's running there: it goes as it stood at its Return.
     if (same && !m_conversation->busy()) {
         const Held held = *std::exchange(m_held, std::nullopt);
+        if (m_heldDrafts)
+            m_heldDrafts->letGo(held.kept);
         deliver(held.text, held.about);
         return;
     }
@@ -461,6 +490,7 @@ void Composer::giveBackHeld(bool tell) {
     const Held held = *std::exchange(m_held, std::nullopt);
     if (!m_heldDrafts)
         return;
+    m_heldDrafts->letGo(held.kept);
     m_heldDrafts->giveBack(held.chat, held.draft);
     if (!tell)
         return;

@@ -147,6 +147,8 @@ private:
         QString text;
         std::optional<About> about;
         AskDraft draft;
+        // Its words kept meanwhile as its chat's, for a launch after an end that comes first.
+        quint64 kept = 0;
     };
     std::optional<Held> m_held;
     QPointer<ChatDrafts> m_heldDrafts;

@@ -1,5 +1,7 @@
 #include "ask/model/AskedQuestions.h"
 
+#include "ask/model/Conversation.h"
+
 #include "client/API.h"
 #include "client/EventStream.h"
 #include "client/Notices.h"
@@ -70,6 +72,11 @@ bool AskedQuestions::Question::seen() const {
     return std::any_of(shownBy.begin(), shownBy.end(), [](const auto& shower) { return !shower.isNull(); });
 }
 
+bool AskedQuestions::Question::onScreen() const {
+    return std::any_of(shownBy.begin(), shownBy.end(),
+                       [](const auto& shower) { return shower && shower->onScreen(); });
+}
+
 bool AskedQuestions::start(const QString& key, Question question) {
     if (const Question* running = find(key); running && running->running)
         return false;
@@ -134,7 +141,7 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
     for (const Message& message : question.thread)
         if (name.isEmpty() && message.role == QLatin1String("u"))
             name = API::firstCharacters(message.text.simplified(), nameLength);
-    const bool away = !question.seen();
+    const bool away = !question.onScreen();
     m_questions.insert(key, std::move(question));
     if (!m_app || !away)
         return;
@@ -142,7 +149,7 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
     toast.text =
         QStringLiteral("The question in \u201C%1\u201D didn't get an answer. %2").arg(name, why).trimmed();
     toast.danger = true;
-    toast.action = QStringLiteral("Open");
+    toast.action = QStringLiteral("Open chat");
     toast.run = [app = m_app, key] {
         if (app)
             app->setPlace(Place::chat(key));

@@ -42,6 +42,8 @@ public:
 
         bool shows(const Conversation* conversation) const;
         bool seen() const;
+        // One of them is before the user: a failure there is seen where it happens.
+        bool onScreen() const;
         // The session it was asked in: an earlier session's is found by nobody.
         quint64 session = 0;
     };
@@ -70,7 +72,8 @@ public:
     void name(quint64 serial, const QString& id);
     // The question, taken out for its end.
     std::optional<Question> take(quint64 serial, QString* key = nullptr);
-    // A question that failed stays in its chat; with nobody there, a toast says so and leads back to it.
+    // A question that failed stays in its chat; with nobody there to see it, a toast says so and leads back
+    // to it.
     void keepFailed(const QString& key, Question question);
     // The conversation leaves the chat it showed.
     void release(const Conversation* conversation);

@@ -139,6 +139,20 @@ void ChatDrafts::giveBack(const std::optional<QString>& chat, const AskDraft& dr
     emit given();
 }
 
+quint64 ChatDrafts::hold(const QString& chat, const AskDraft& draft) {
+    const quint64 key = ++m_heldSerial;
+    if (draft.isEmpty())
+        return key;
+    m_held.insert(key, {chat, draft});
+    touch();
+    return key;
+}
+
+void ChatDrafts::letGo(quint64 held) {
+    if (m_held.remove(held))
+        touch();
+}
+
 AskDraft ChatDrafts::joined(const AskDraft& kept, const AskDraft& words) {
     if (kept.isEmpty() || kept.text == words.text)
         return words.isEmpty() ? kept : words;
@@ -180,8 +194,9 @@ AskDraft ChatDrafts::takeQuick() {
 }
 
 void ChatDrafts::clear() {
-    const bool had = count() > 0 || !m_quick.isEmpty() || !m_quickKept.isEmpty();
+    const bool had = count() > 0 || !m_held.isEmpty() || !m_quick.isEmpty() || !m_quickKept.isEmpty();
     m_chats.clear();
+    m_held.clear();
     m_named.clear();
     m_homes.clear();
     m_quick = {};
@@ -233,7 +248,16 @@ void ChatDrafts::flush() {
 
 void ChatDrafts::write() const {
     const QString path = storePath();
-    const QList<Kept> kept = all();
+    QList<Kept> kept = all();
+    // Words held for a load go back to their chat's box at the next launch, before what it kept.
+    for (const auto& [chat, draft] : m_held) {
+        const QString id = resolve(chat);
+        auto into = std::find_if(kept.begin(), kept.end(), [&](const Kept& one) { return one.chat == id; });
+        if (into == kept.end())
+            kept.append({id, QString(), draft});
+        else
+            into->draft = joined(draft, into->draft);
+    }
     // Words of the panel's box as it stands, else those read back that no box has taken yet.
     const bool live = !m_quick.isEmpty();
     const AskDraft& quick = live ? m_quick : m_quickKept;

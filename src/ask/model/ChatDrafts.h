@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -49,6 +50,10 @@ public:
     // Words that were to be sent and were not: a box that stands for that chat shows them before the words
     // it holds, typed after them.
     void giveBack(const std::optional<QString>& chat, const AskDraft& draft);
+    // Words whose Return waits for their chat: in no box, yet kept as that chat's until let go (sent, or
+    // given back), and written for the next launch before the words its box keeps. Its key for letGo().
+    quint64 hold(const QString& chat, const AskDraft& draft);
+    void letGo(quint64 held);
     // `kept`, then `words` after a space; the caret where it was in `words`.
     static AskDraft joined(const AskDraft& kept, const AskDraft& words);
     void forget(const std::optional<QString>& chat);
@@ -109,6 +114,9 @@ private:
     AskDraft m_quickKept;
 
     QHash<QString, AskDraft> m_chats;
+    // Words held for a chat's load, by their key, in the order held.
+    QMap<quint64, std::pair<QString, AskDraft>> m_held;
+    quint64 m_heldSerial = 0;
     // A new chat's own key and the id the service named it by.
     QHash<QString, QString> m_named;
     // The home's words by space.

@@ -295,9 +295,10 @@ QCoro::Task<> Conversation::streamAnswer(JSON body, bool isNew, quint64 serial,
     const bool cancelled = question && question->cancelled;
     const std::optional<APIError> failure = stream ? stream->error() : unread;
     std::optional<Message> answer = foldAnswer(StreamEnd{last, streamed, failure, cancelled});
-    // A question that failed while nobody was in its chat stays there, which the service may not hold it
-    // in, and is said at once; one the user saw fail is theirs to ask again, not kept.
-    if (question && !question->seen() && answer && answer->error && !cancelled) {
+    // A question that failed with nobody before its chat stays there, which the service may not hold it
+    // in, and is said at once; one the user saw fail is theirs to ask again, not kept. A view of it kept
+    // hidden (a panel put away) takes its end too, which nobody sees.
+    if (question && !question->onScreen() && answer && answer->error && !cancelled) {
         AskedQuestions::Question failed = *question;
         Message told = *answer;
         told.index = failed.thread.size();

@@ -62,6 +62,10 @@ public:
     // The questions it asks are kept there, by chat, beyond the conversation; else it keeps its own. A
     // question another conversation starts in the chat shown here shows here too.
     void useQuestions(AskedQuestions& asked);
+    // Whether what it shows is before the user now; a view that lives on hidden (a panel put away, a
+    // window closed) says so. Without one, always.
+    void setOnScreen(std::function<bool()> onScreen) { m_onScreen = std::move(onScreen); }
+    bool onScreen() const { return !m_onScreen || m_onScreen(); }
     // Whether a request runs that stop() would cancel.
     bool hasTask() const;
 
@@ -194,6 +198,7 @@ private:
     // The key of the chat on screen with the asked questions; empty while it has none.
     QString m_key;
     std::function<void()> m_onChanged;
+    std::function<bool()> m_onScreen;
     std::function<std::optional<QString>()> m_roomTail;
 
     quint64 m_thread = 0; // bumped whenever the thread is replaced or rebuilt

@@ -41,6 +41,8 @@ ChatScreen::ChatScreen(AppModel& app, std::optional<QString> chatId, ChatActions
     m_conversation->useWrites(app.writes());
     // Its questions are the session's: they run on when the user leaves the chat and show again back there.
     m_conversation->useQuestions(AskedQuestions::of(app));
+    // The window closed, the screen lives on unseen.
+    m_conversation->setOnScreen([this] { return isVisible(); });
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     ChatThread::Hooks hooks;
@@ -116,6 +118,7 @@ ChatScreen::~ChatScreen() {
     // The focus leaves the children as they go: the chain is no longer this screen's to order.
     disconnect(qApp, nullptr, this, nullptr);
     m_conversation->storeOnChanged({});
+    m_conversation->setOnScreen([] { return false; });
 }
 
 bool ChatScreen::showsHome() const {

@@ -2,8 +2,8 @@
 // against nolvar-service, picked and typed through the window system: its thread shows the loading sign,
 // named for a reader, from the press on; a Return pressed before it has loaded sends the words as they stood
 // at the Return to that chat once it has, and words typed after it stay in the box; another chat picked
-// first leaves them unsent, says so, and keeps them in their chat's box. The service's rows say what was
-// sent where.
+// first leaves them unsent, says so, and keeps them in their chat's box; the app ending first keeps them
+// there for the next launch. The service's rows say what was sent where.
 
 #include "ask/composer/Composer.h"
 #include "ask/composer/MessageField.h"
@@ -19,9 +19,13 @@
 #include "support/Xdotool.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace nolvar;
 using namespace nolvar::test;
@@ -99,6 +103,21 @@ protected:
         for (const service::Database::Row& row : rows.value_or(std::vector<service::Database::Row>{}))
             all += service::Database::text(row[0]) + "\n";
         return all;
+    }
+    // The app ends as `how` ends it, and starts again signed in as before.
+    void relaunch(const std::function<void()>& how) {
+        QTimer tooLong;
+        tooLong.setSingleShot(true);
+        QObject::connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        tooLong.start(15000);
+        QTimer::singleShot(0, window, how);
+        ASSERT_EQ(QApplication::exec(), 0) << "the app did not quit";
+        app.reset();
+        engines.reset();
+        Start start;
+        start.size = QSize(1200, 800);
+        startApp(start);
+        ASSERT_TRUE(spinUntil([&] { return screen() && screen()->isVisible(); }));
     }
     QString notSentToast() const {
         for (const auto& toast : model().toasts().items())
@@ -212,5 +231,47 @@ TEST_F(ChatPickedWhileLoadingDisplay, AReturnWhileTheChatLoadsSendsItsWordsThere
         EXPECT_FALSE(spinUntil([&] { return storedQuestions(plans) != inPlans; }, 1500))
             << "sent after all: " << storedQuestions(plans);
         EXPECT_EQ(storedQuestions(welcome), inWelcome) << "sent to the chat picked after";
+    }
+}
+
+// A Return held for a loading chat, then the app ends before the load lands, by Quit or by SIGTERM: at the
+// next launch the words of the Return are in that chat's box, before those typed after it, and nothing was
+// asked anywhere.
+TEST_F(ChatPickedWhileLoadingDisplay, AReturnHeldForALoadOutlastsTheAppsEnd) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString asked = QStringLiteral("Who books the venue?");
+    const QString later = QStringLiteral("And the caterer");
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"Quit", [&] { press(QStringLiteral("ctrl+q")); }},
+        {"SIGTERM", [] { ::raise(SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open(welcome);
+        const std::string inWelcome = storedQuestions(welcome);
+        const std::string inPlans = storedQuestions(plans);
+        holdLoad(plans);
+        pick(plans);
+        ASSERT_TRUE(loadHeld());
+        keysIntoBox();
+        type(asked);
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(spinUntil([&] { return boxText().isEmpty(); })) << boxText().toStdString();
+        type(later);
+        relaunch(c.end);
+        service->faults().release();
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 0; }));
+        open(plans);
+        EXPECT_EQ(boxText(), asked + QLatin1Char(' ') + later) << "the held words went with the app";
+        EXPECT_EQ(storedQuestions(plans), inPlans);
+        EXPECT_EQ(storedQuestions(welcome), inWelcome);
+        // Out of the next case's way, kept as empty.
+        box()->control().clear();
+        ASSERT_TRUE(spinUntil([&] { return ChatDrafts::of(model()).draft(plans).isEmpty(); }));
     }
 }

@@ -30,6 +30,7 @@
 #include "session/Place.h"
 #include "shell/Rail.h"
 #include "shell/RecentList.h"
+#include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 #include "support/Xdotool.h"
 
@@ -432,7 +433,7 @@ TEST_F(ChatServiceDisplay, AQuestionLeftBeforeItsAnswerIsFollowedToItsEnd) {
                     row = host->row(toast.id);
             return row && row->actionButton() && row->actionButton()->isVisible() && row->presence() >= 1.0;
         }));
-        EXPECT_EQ(row->actionButton()->text(), "Open");
+        EXPECT_EQ(row->actionButton()->text(), "Open chat");
         shootBoth("chat", "left-question-failed-toast", 300);
         press(row->actionButton());
         // The question stays in its chat with its error and Try again.
@@ -1029,4 +1030,140 @@ TEST_F(ChatServiceDisplay, UnsentWordsOutlastAQuitForTheirAccountAlone) {
     relaunch(ctrlQ, QString::fromStdString(service->issueToken(service::ServiceApp::localAccount, device)));
     EXPECT_EQ(shown(chat), QStringList({"", ""})) << "the local account saw Bea's words";
     EXPECT_FALSE(QFile::exists(path)) << "Bea's words stayed on disk for another account";
+}
+
+// A question asked in one space, then a switch to another before its answer fails: the chat it was asked in
+// is out of sight, so a toast names it and leads back there, to the question with its error.
+TEST_F(ChatServiceDisplay, AFailureInASpaceLeftIsSaidWithTheWayBack) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    ownStudio();
+    ASSERT_TRUE(awaitVoid(model().refresh()));
+    ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->workspaces.size() == 2; }));
+    const QString chat = QStringLiteral("welcome-chat");
+    const QString question = QStringLiteral("Who has the studio keys?");
+    openFromRecents(chat);
+    const qsizetype before = screen()->conversation().messages().size();
+    // The answer's first piece comes, then the connection drops when released.
+    service::Fault cut{"POST", "/api/ask", service::Fault::Kind::dropAfter, 500, {}, -1, 1};
+    cut.pieces = 1;
+    service->faults().add(cut);
+    keysIntoBox();
+    type(question);
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return boxText().isEmpty(); }));
+
+    clickThroughServer(rail()->workspaceSwitch());
+    QMenu* menu = openedMenu();
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        if (action->text().contains(QStringLiteral("Studio")))
+            menu->setActiveAction(action);
+    ASSERT_TRUE(menu->activeAction());
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return model().me() && model().me()->workspace.id == "team-studio" && screen() &&
+                   screen()->showsHome() && !model().switchingSpace();
+        },
+        10000));
+    clearToasts();
+    service->faults().release();
+    const QString told =
+        QStringLiteral("The question in \u201CWhat Nolvar can do\u201D didn't get an answer.");
+    ToastHost* host = window->findChild<ToastHost*>();
+    ToastRow* row = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& toast : model().toasts().items())
+                if (toast.text.startsWith(told))
+                    row = host->row(toast.id);
+            return row && row->actionButton() && row->actionButton()->isVisible() && row->presence() >= 1.0;
+        },
+        10000))
+        << "the failure went unsaid; toasts: " << toastTexts().toStdString();
+    EXPECT_EQ(row->actionButton()->text(), "Open chat");
+    clickThroughServer(row->actionButton());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            AnswerView* error = screen() ? screen()->thread()->lastAnswer() : nullptr;
+            return screen()->conversation().id() == chat && error && error->isVisible() &&
+                   error->message().error && screen()->thread()->question(before) &&
+                   screen()->thread()->question(before)->message().text == question;
+        },
+        10000))
+        << "the failed question is not shown back in its chat";
+}
+
+// Return in New chat while a switch to another space is on its way: no chat is made in the space switched
+// to; once it lands, the words are still in the New chat of the space they were typed in, a toast says they
+// were not sent, and its way back leads to them.
+TEST_F(ChatServiceDisplay, AReturnInNewChatDuringASwitchKeepsItsWordsInItsSpaceAndSaysSo) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    ownStudio();
+    ASSERT_TRUE(awaitVoid(model().refresh()));
+    ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->workspaces.size() == 2; }));
+    const QString personal = model().me()->workspace.id;
+    const QString words = QStringLiteral("Who waters the plants?");
+    clickThroughServer(rail()->newChatRow());
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    keysIntoBox();
+    type(words);
+    const std::string chats = query("SELECT count(*) FROM chats");
+
+    service->faults().add(
+        service::Fault{"POST", "/api/workspaces/switch", service::Fault::Kind::late, 500, {}, -1, 1});
+    clickThroughServer(rail()->workspaceSwitch());
+    QMenu* menu = openedMenu();
+    ASSERT_TRUE(menu);
+    for (QAction* action : menu->actions())
+        if (action->text().contains(QStringLiteral("Studio")))
+            menu->setActiveAction(action);
+    ASSERT_TRUE(menu->activeAction());
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(spinUntil([&] { return model().switchingSpace() && service->faults().held() == 1; }, 10000));
+    keysIntoBox();
+    clearToasts();
+    press(QStringLiteral("Return"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return model().me()->workspace.id == "team-studio" && !model().switchingSpace() && screen() &&
+                   screen()->showsHome();
+        },
+        10000));
+    QString told;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& toast : model().toasts().items())
+                if (toast.text.contains(QStringLiteral("not sent")))
+                    told = toast.text;
+            return !told.isEmpty();
+        },
+        5000))
+        << "the Return went unsaid; toasts: " << toastTexts().toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Personal"))) << told.toStdString();
+    EXPECT_EQ(query("SELECT count(*) FROM chats"), chats) << "a chat was made for the words";
+    EXPECT_TRUE(boxText().isEmpty()) << "Personal's words in Studio's box: " << boxText().toStdString();
+
+    ToastHost* host = window->findChild<ToastHost*>();
+    ToastRow* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& toast : model().toasts().items())
+            if (toast.text == told)
+                row = host->row(toast.id);
+        return row && row->actionButton() && row->actionButton()->isVisible() && row->presence() >= 1.0;
+    }));
+    EXPECT_EQ(row->actionButton()->text(), "Back to Personal");
+    clickThroughServer(row->actionButton());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return model().me()->workspace.id == personal && !model().switchingSpace() && screen() &&
+                   screen()->showsHome() && boxText() == words;
+        },
+        10000))
+        << "back in Personal, its New chat holds " << boxText().toStdString();
+    EXPECT_EQ(query("SELECT count(*) FROM chats"), chats);
 }
