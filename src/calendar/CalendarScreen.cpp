@@ -135,6 +135,10 @@ EventCallbacks CalendarScreen::reloading() const {
         if (model)
             model->reload();
     };
+    callbacks.stored = [model](const JSON& event) {
+        if (model)
+            model->put(event);
+    };
     return callbacks;
 }
 

@@ -881,7 +881,7 @@ protected:
         if (!nameSaved)
             typedName.clear();
         typedTask.clear();
-        if (personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
+        if (window->root() && personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
             typedPerson.clear();
         heldEdit.clear();
     }
@@ -2573,6 +2573,10 @@ protected:
             std::cout << "  no row drawn for the event \"" << held().toStdString() << "\"" << std::endl;
             return;
         }
+        // The user clicks the row once the place holds still.
+        waitStill(window);
+        if (!row() || !question().isEmpty())
+            return;
         const QRect at = *row();
         hold.cut();
         QTest::mouseClick(keys, Qt::LeftButton, {},
@@ -2581,8 +2585,20 @@ protected:
             EventForm* open = screen ? screen->editor() : nullptr;
             return open && open->isVisible() ? open : nullptr;
         };
-        if (!spinUntil([&] { return form() && readyToClick(form()->titleField()->editor()); }, 3000)) {
-            std::cout << "  the event did not open" << std::endl;
+        if (!spinUntil(
+                [&] {
+                    return form() && form()->titleField() && readyToClick(form()->titleField()->editor());
+                },
+                3000)) {
+            std::cout << "  the event did not open (" << (screen && screen->openEvent() ? "open" : "not open")
+                      << ", form " << (screen && screen->editor() ? "made" : "none") << ", clicked at "
+                      << at.center().x() << "," << at.center().y() << " on "
+                      << (window->childAt(keys->mapFromGlobal(screen->list()->mapToGlobal(at.center())))
+                              ? window->childAt(keys->mapFromGlobal(screen->list()->mapToGlobal(at.center())))
+                                    ->metaObject()
+                                    ->className()
+                              : "nothing")
+                      << ")" << std::endl;
             return;
         }
         QLineEdit* field = form()->titleField()->editor();
@@ -2883,7 +2899,7 @@ protected:
         else if (name == QLatin1String("quit"))
             quitAndStart(rng);
         else if (name == QLatin1String("end"))
-            quitAndStart(rng, 1 + int(rng() % 3));
+            quitAndStart(rng, 1 + int((rng() >> 17) % 3));
         else if (name == QLatin1String("evsave"))
             saveEvent(rng);
         else if (name == QLatin1String("quick"))

@@ -87,6 +87,8 @@ const Replay replays[] = {
      "type,settle,quit,new,type,new,title,wait,type,ret,type,type,type,palette,pick,title,palette,settle,"
      "quit,type,type,wait,ret,type,pick,type,ret,type,settle"},
     {"a task typed while the last one was added, emptied as that one landed", 3, "task,task,task,ws,task"},
+    {"an event's title saved, the calendar's load after it refused: the old title stayed drawn", 1,
+     "evsave,evsave"},
     {"a chat that did not load while Settings was picked, its New chat waiting behind a typed name", 40019,
      "stop,type,ret,type,new,ret,type,type,dpick,palette,palette,type,pick,palette,type,settle,wait,summary,"
      "task,stop,title,new,close,name,ws,name,new,type,ret,type,palette,name",

@@ -68,6 +68,17 @@ void CalendarModel::reload() {
     }(QPointer<CalendarModel>(this));
 }
 
+void CalendarModel::put(const JSON& event) {
+    const QString id = readText(event["id"]);
+    if (id.isEmpty())
+        return;
+    JSONArray events = m_events;
+    for (JSON& held : events)
+        if (readText(held["id"]) == id)
+            held = event;
+    setEvents(std::move(events));
+}
+
 void CalendarModel::setEvents(JSONArray events) {
     if (m_events == events)
         return;

@@ -35,6 +35,9 @@ public:
     void visit();
     // A load in a task of its own, after the editor saved or removed an event.
     void reload();
+    // The event as the service replied it holds it, in place of the one of the same id (a new one waits for
+    // the load, which places it among its days).
+    void put(const JSON& event);
 
     // Whether the sync reply counts as "changed": truthy, or a whole number above 0.
     static bool changedFlag(const JSON& member);

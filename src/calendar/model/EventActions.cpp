@@ -40,6 +40,8 @@ QCoro::Task<bool> save(EventCallbacks callbacks, JSON event, EventDraft draft) {
     const Result<JSON> reply = co_await writes.run(std::move(request));
     if (!reply)
         co_return false;
+    if (callbacks.stored)
+        callbacks.stored((*reply)["event"]);
     call(callbacks.saved);
     call(callbacks.close);
     co_return true;

@@ -19,6 +19,9 @@ struct EventCallbacks {
     QPointer<AppModel> app;
     // The service's events changed: the screen loads them again.
     std::function<void()> saved;
+    // The service's reply to a save: the event as it now holds it, drawn at once whatever the load after it
+    // brings (a refused load would leave the old one drawn).
+    std::function<void(const JSON&)> stored;
     // The editor's dialog closes.
     std::function<void()> close;
 };
