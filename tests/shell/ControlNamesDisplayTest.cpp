@@ -229,7 +229,8 @@ TEST_F(ControlNames, TheControlThatTakesTheFocusCarriesTheName) {
     auto* entry = new EntryPage(*model, QStringLiteral("e1"), std::make_shared<ManualScheduler>());
     row->addWidget(entry);
     // A form whose fields are named by their labels alone.
-    row->addWidget(new EventForm(*model, JSON::parse(QByteArray("{}")), JSON(), {model.get(), [] {}, [] {}}));
+    row->addWidget(
+        new EventForm(*model, JSON::parse(QByteArray("{}")), JSON(), {model.get(), [] {}, {}, [] {}}));
     window.resize(2300, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patientMs));
