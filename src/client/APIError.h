@@ -11,7 +11,9 @@ class APIError {
 public:
     enum class Case { message, offline, signedOut };
 
-    static APIError message(QString text, int status) { return APIError(Case::message, std::move(text), status); }
+    static APIError message(QString text, int status) {
+        return APIError(Case::message, std::move(text), status);
+    }
     static APIError offline() { return APIError(Case::offline, {}, 0); }
     static APIError signedOut() { return APIError(Case::signedOut, {}, 0); }
 
@@ -21,6 +23,16 @@ public:
     // HTTP status for `message`; 0 when the reply was not HTTP.
     int status() const { return m_status; }
     QString description() const;
+
+    // The change (any request but a read) this failure ended, as the client saw it go: its method and the
+    // title or name its body carried (empty when none). Not part of what the error is: two errors alike
+    // stay equal whatever they ended.
+    void setChange(QString method, QString named);
+    // What was not done, for a failed change whose body named its thing ("“Buy milk” wasn't added."); empty
+    // for a read, a change that named nothing, and a sign-out (which says itself what happened).
+    QString changeSentence() const;
+    // The sentence that tells the user of this failure: what was not done first when it is known, then why.
+    QString namedDescription() const;
 
     friend bool operator==(const APIError& a, const APIError& b) {
         if (a.m_case != b.m_case)
@@ -37,6 +49,8 @@ private:
     Case m_case;
     QString m_text;
     int m_status;
+    QString m_changeMethod;
+    QString m_changeNamed;
 };
 
 // A user's or owner's cancellation: it ends a call and is shown nowhere.
@@ -68,8 +82,7 @@ struct Done {
 };
 
 // The outcome of an asynchronous operation: a value or a Failure.
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     Result(Failure f) : m_value(std::move(f)) {}

@@ -329,6 +329,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// The failure of a change, knowing which change it ended (its method and the title or name it carried), so
+// that whatever tells the user of it can say which thing was not done.
+Result<JSON> withChange(Result<JSON> reply, const QByteArray& method, const QByteArray& body) {
+    if (reply || reply.cancelled() || method == "GET")
+        return reply;
+    QString named;
+    if (!body.isEmpty()) {
+        const JSON sent = JSON::parse(body);
+        if (sent.isObject())
+            for (const char* field : {"title", "name", "email"}) {
+                named = sent.member(QLatin1String(field)).text().trimmed();
+                if (!named.isEmpty())
+                    break;
+            }
+    }
+    APIError error = reply.error();
+    error.setChange(QString::fromLatin1(method), named);
+    return error;
+}
+
+} // namespace
+
 QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request request) {
     const QString path = request.path;
     SameChange same(owner.data(), request);
@@ -338,16 +362,20 @@ QCoro::Task<Result<JSON>> call(QPointer<QObject> owner, bool hasOwner, Request r
         co_return reply;
     }
     ChangeKey key(owner.data(), request);
+    const QByteArray method = request.method;
+    // An upload's bytes name nothing.
+    const QByteArray body =
+        request.contentType == QLatin1String("application/json") ? request.body : QByteArray();
     Result<RawReply> raw = co_await send(owner, hasOwner, std::move(request));
     if (!raw)
-        co_return same.done(raw.failure());
+        co_return same.done(withChange(raw.failure(), method, body));
     Result<JSON> decoded =
         co_await API::decodeResponse(std::move(raw->body), raw->status, raw->url, std::move(raw->token));
     if (!decoded)
         API::reportFailure(decoded.error(), path);
     else
         key.done();
-    co_return same.done(std::move(decoded));
+    co_return same.done(withChange(std::move(decoded), method, body));
 }
 
 QCoro::Task<Result<Download>> download(QPointer<QObject> owner, bool hasOwner, Request request) {

@@ -52,11 +52,12 @@ void Toasts::present(const Toast& toast) {
 
 void Toasts::showError(const Failure& failure) {
     if (!failure.isCancelled())
-        present(failure.error().description(), true);
+        showError(failure.error());
 }
 
 void Toasts::showError(const APIError& error) {
-    present(error.description(), true);
+    // A change's failure says which thing was not done before why.
+    present(error.namedDescription(), true);
 }
 
 void Toasts::present(const QString& text, bool danger) {

@@ -57,7 +57,8 @@ public:
     // Presents a toast of this text alone, in the danger style when `danger`.
     void present(const QString& text, bool danger = false);
 
-    // Presents the error's sentence as a danger toast; nothing for a cancellation.
+    // Presents the error's sentence as a danger toast, led by what a failed change did not do when it
+    // named its thing; nothing for a cancellation.
     void showError(const Failure& failure);
     void showError(const APIError& error);
     template <typename Refusal> void showError(const FlowError<Refusal>& error) {

@@ -48,9 +48,10 @@ QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON
         co_return reply;
     Toasts::Toast toast;
     toast.danger = true;
-    toast.text = reply.failure().error().description();
-    if (!failed.isEmpty())
-        toast.text = failed + QLatin1Char(' ') + toast.text;
+    // Named by its caller, else by what the change carried: a change added tomorrow says which thing too.
+    const APIError& error = reply.failure().error();
+    toast.text =
+        failed.isEmpty() ? error.namedDescription() : failed + QLatin1Char(' ') + error.description();
     // A refused save of typed text offers the text back where it was typed, whichever field it was.
     if (std::function<void()> back = typed ? typed() : std::function<void()>()) {
         toast.action = QStringLiteral("Edit again");

@@ -244,7 +244,9 @@ TEST_F(PeopleScreenTest, EditRemoveAndUndo) {
     service.on("PATCH", "/api/people/:id", standin::Reply::json(400, R"({"error":"That e-mail is taken."})"));
     screen->open(screen->people()[0]);
     screen->form()->save();
-    ASSERT_TRUE(spinUntil([&] { return lastToast() == "That e-mail is taken."; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return lastToast() == QString::fromUtf8("“Ann Lee” wasn't saved. That e-mail is taken.");
+    })) << lastToast().toStdString();
     EXPECT_TRUE(screen->dialog()->isPresented());
 
     // Remove names the person as opened, and Undo brings them back.

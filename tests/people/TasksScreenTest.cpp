@@ -382,7 +382,9 @@ TEST_F(TasksScreenTest, EditSavesTheFourTextsThenCloses) {
     screen->edit(screen->tasks()[0]);
     screen->editForm()->titleField()->setText("X");
     screen->editForm()->save();
-    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("Too long."); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return toastTexts().contains(QString::fromUtf8("“X” wasn't saved. Too long."));
+    })) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(screen->editDialog()->isPresented());
     EXPECT_EQ(screen->editForm()->titleField()->text(), "X");
 }

@@ -679,13 +679,13 @@ TEST_F(AppModelTest, RenameAndDeleteChats) {
     EXPECT_TRUE(model->recents().isEmpty());
     EXPECT_EQ(toastTexts(), (QStringList{"Chat deleted", "Chat deleted"}));
 
-    // A refused rename says why and keeps the title.
+    // A refused rename says which title was not saved and why, and keeps the title.
     service.on("PATCH", "/api/chats/:id", Reply::json(400, R"({"error":"Too long."})"));
     model->setPlace(Place::chat());
     ASSERT_TRUE(awaitVoid(model->loadRecents()));
     ASSERT_EQ(await(model->renameChat("c2", "Refused")), false);
     EXPECT_EQ(model->recents()[1].title, "Second");
-    EXPECT_EQ(toastTexts().last(), "Too long.");
+    EXPECT_EQ(toastTexts().last(), QString::fromUtf8("“Refused” wasn't saved. Too long."));
 
     service.on("DELETE", "/api/chats/:id", Reply::json(500, R"({"error":"Busy."})"));
     ASSERT_TRUE(awaitVoid(model->deleteChat("c9")));

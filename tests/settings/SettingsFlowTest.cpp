@@ -180,7 +180,8 @@ TEST_F(SettingsFlow, ProfileCardSavesTheProfileThenTheZoneThenRefreshes) {
     card.zoneField()->setValue("Asia/Kolkata");
     ASSERT_TRUE(await(card.save(*model->me(), "")).has_value());
     EXPECT_EQ(calls(service), std::vector<std::string>{"PATCH /api/me"});
-    EXPECT_EQ(toastTexts(*model).last(), "Down.");
+    // It names the name it carried.
+    EXPECT_EQ(toastTexts(*model).last(), QString::fromUtf8("“Someone” wasn't saved. Down."));
 }
 
 // The user saves a new name and time zone and switches tab while the name is on its way: the card is gone,

@@ -285,7 +285,8 @@ TEST_F(RailTest, RowsFollowThePlaceAndTheProfile) {
     EXPECT_FALSE(rail->openDialog());
     ASSERT_TRUE(spinUntil([&] {
         const auto& toasts = model->toasts().items();
-        return !toasts.isEmpty() && toasts.last().text == "Too long.";
+        return !toasts.isEmpty() &&
+               toasts.last().text == QString::fromUtf8("“Plan B” wasn't saved. Too long.");
     }));
     EXPECT_EQ(service.count("PATCH", "/api/chats/:id"), 1);
     EXPECT_EQ(model->recents()[0].title, "Quarterly plan");
@@ -462,7 +463,8 @@ TEST_F(RailTest, NewWorkspaceForm) {
               JSON::object({{"name", "Studio"}, {"handle", nullptr}}));
     EXPECT_EQ(closed, 0);
     ASSERT_FALSE(model->toasts().items().isEmpty());
-    EXPECT_EQ(model->toasts().items().last().text, "That handle is taken.");
+    EXPECT_EQ(model->toasts().items().last().text,
+              QString::fromUtf8("“Studio” wasn't added. That handle is taken."));
 
     service.on("POST", "/api/workspaces",
                standin::Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
@@ -496,6 +498,7 @@ TEST_F(RailTest, NewWorkspaceForm) {
     closing.reset();
     ASSERT_TRUE(spinUntil([&] {
         return !model->toasts().items().isEmpty() &&
-               model->toasts().items().last().text == "No more workspaces on this plan.";
+               model->toasts().items().last().text ==
+                   QString::fromUtf8("“Late” wasn't added. No more workspaces on this plan.");
     }));
 }
