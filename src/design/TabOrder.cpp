@@ -20,6 +20,12 @@ bool stopsTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
 }
 
+// Whether `widget` takes the keys only when given them (a line that says how a change goes): Tab passes it
+// by, yet walks on from it, so it stands where it is drawn too.
+bool holdsKeysOnly(const QWidget* widget) {
+    return widget->focusPolicy() == Qt::ClickFocus && !widget->focusProxy();
+}
+
 // The editor a field's box hands its keys to, when it is inside the box: Tab stops at the box too, so the
 // box and what it holds move as one (QWidget::setTabOrder moves them so).
 const QWidget* compoundProxy(const QWidget* widget) {
@@ -72,6 +78,8 @@ struct Walk {
     QHash<const QWidget*, int> chain;
     QSet<const QWidget*> adopted;
     QList<QWidget*> out;
+    // Widgets that hold the keys only when given them are placed too.
+    bool holders = false;
 
     void child(QWidget* widget) {
         if (widget->isWindow())
@@ -90,7 +98,7 @@ struct Walk {
             }
             return;
         }
-        if (stopsTab(widget))
+        if (stopsTab(widget) || (holders && holdsKeysOnly(widget)))
             out.append(widget);
         children(widget);
         if (auto* outset = qobject_cast<Outset*>(widget);
@@ -154,10 +162,13 @@ private:
 
 } // namespace
 
-QList<QWidget*> drawnTabStops(QWidget* root) {
+namespace {
+
+QList<QWidget*> drawn(QWidget* root, bool holders) {
     if (!root)
         return {};
     Walk walk;
+    walk.holders = holders;
     walk.chain = chainPlaces(root->window());
     for (const Outset* outset : root->findChildren<Outset*>())
         if (outset->content() && outset->content()->parentWidget() != outset)
@@ -166,10 +177,18 @@ QList<QWidget*> drawnTabStops(QWidget* root) {
     return walk.out;
 }
 
+} // namespace
+
+QList<QWidget*> drawnTabStops(QWidget* root) {
+    return drawn(root, false);
+}
+
 void orderTabsAsDrawn(QWidget* root) {
     if (!root)
         return;
-    const QList<QWidget*> stops = drawnTabStops(root);
+    // A line given the keys, made after the rest, would send Tab on from the chain's end (the sidebar's
+    // first control): it stands where it is drawn, among the stops.
+    const QList<QWidget*> stops = drawn(root, true);
     if (stops.isEmpty())
         return;
     // The stop before the part: the nearest before `root` in the chain that is neither in it nor a window.

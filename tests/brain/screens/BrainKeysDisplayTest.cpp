@@ -149,7 +149,7 @@ TEST_F(BrainKeys, AGatheredLineOpensOnReturnAndSpace) {
 
 // The composer's kind chip is reached with Tab and read as its close button; the composer closed with
 // Escape leaves the keys on "Add", with its ring; closed by keeping with Ctrl+Return, on the kept note's
-// line.
+// line, from which Tab walks on as drawn.
 TEST_F(BrainKeys, TheComposerGivesTheKeysBackToAdd) {
     struct Case {
         const char* what;
@@ -207,6 +207,24 @@ TEST_F(BrainKeys, TheComposerGivesTheKeysBackToAdd) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QTest::qWait(300);
             EXPECT_FALSE(MenuAnchor::openMenu(screen->addButton())) << "Return opened the Add menu";
+            // Tab walks on from the line as it is drawn: to its Open, then to the search below it, not
+            // to the sidebar.
+            const auto named = [](QWidget* widget) {
+                return widget ? (widget->accessibleName().isEmpty() ? widget->metaObject()->className()
+                                                                    : widget->accessibleName().toStdString())
+                              : std::string("nothing");
+            };
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* open = QApplication::focusWidget();
+            ASSERT_TRUE(open && line->isAncestorOf(open)) << "Tab from the line went to " << named(open);
+            const FocusRead heard = readFocus();
+            ASSERT_TRUE(heard.failure.isEmpty()) << heard.failure.toStdString();
+            EXPECT_EQ(heard.name, "Open");
+            EXPECT_TRUE(heard.focused);
+            QTest::keyClick(open, Qt::Key_Tab);
+            QWidget* next = QApplication::focusWidget();
+            EXPECT_TRUE(next && (next == screen->searchField() || screen->searchField()->isAncestorOf(next)))
+                << "Tab from Open went to " << named(next);
             continue;
         }
         ASSERT_TRUE(spinUntil([&] { return screen->addButton()->hasFocus(); })) << "the keys are lost";
