@@ -2273,6 +2273,8 @@ protected:
         const bool twice = rng() % 4 == 0;
         const std::optional<QString> chat = screen->conversation().id();
         QList<std::pair<QPointer<MButton>, QString>> buttons;
+        // What each card reads as (its title, or what was done) and its state, as the user pressed it.
+        QHash<QString, std::pair<QString, QString>> reads;
         for (ActionCard* card : chat ? screen->findChildren<ActionCard*>() : QList<ActionCard*>()) {
             const QString id = cardIdOf(card, *screen);
             if (!card->isVisible() || !card->busy().isEmpty() || id.isEmpty())
@@ -2281,8 +2283,10 @@ protected:
                                   ? (cancel ? card->cancelButton() : card->confirmButton())
                               : card->state() == QLatin1String("done") ? card->undoButton()
                                                                        : nullptr;
-            if (button && readyToClick(button))
+            if (button && readyToClick(button)) {
                 buttons.append({button, id});
+                reads.insert(id, {card->accessibleName(), card->state()});
+            }
         }
         if (buttons.isEmpty()) {
             std::cout << "  no card: ask for one" << std::endl;
@@ -2299,7 +2303,8 @@ protected:
             action == QLatin1String("undo") ? QStringLiteral("/api/undo/") : QStringLiteral("/api/ask/card");
         std::cout << "  card " << id.toStdString() << ": " << label.toStdString()
                   << (twice ? " (double click)" : "") << std::endl;
-        cardPresses.insert(id, {*chat, action, refusalsOf(path), saidCount});
+        cardPresses.insert(id, {*chat, action, refusalsOf(path), saidCount, reads.value(id).first,
+                                reads.value(id).second, mark()});
         const QPoint point = keys->mapFromGlobal(button->mapToGlobal(button->rect().center()));
         hold.cut();
         if (twice)
@@ -2333,7 +2338,7 @@ protected:
         static const QHash<QString, QString> meant{{QStringLiteral("confirm"), QStringLiteral("done")},
                                                    {QStringLiteral("cancel"), QStringLiteral("off")},
                                                    {QStringLiteral("undo"), QStringLiteral("undone")}};
-        for (auto it = cardPresses.begin(); it != cardPresses.end(); it = cardPresses.erase(it)) {
+        for (auto it = cardPresses.begin(); it != cardPresses.end();) {
             // An answer asked again or a question edited before it takes the card out of its chat: then only
             // a confirmation leaves a trace, its decision.
             QString held = storedCardState(it->chat, it.key());
@@ -2342,29 +2347,50 @@ protected:
                     .c_str());
             if (held.isEmpty() && it->action == QLatin1String("confirm") && decided > 0)
                 held = meant.value(it->action);
-            if (held.isEmpty() && it->action != QLatin1String("confirm"))
+            if (held.isEmpty() && it->action != QLatin1String("confirm")) {
+                it = cardPresses.erase(it);
                 continue;
+            }
             const QString path = it->action == QLatin1String("undo") ? QStringLiteral("/api/undo/")
                                                                      : QStringLiteral("/api/ask/card");
-            const bool refused = refusedSince(path, it->refusals);
+            const bool refused = refusedWrite(path, it->title, it->pressed.at);
+            ChatScreen* screen = chatScreen();
+            const bool chatShown = screen && shownPick() == QStringLiteral("chat:") + it->chat;
+            // Refused, the card stays as it was, its buttons ready to press again: said where it was pressed.
+            const auto keptToPress = [&] {
+                for (ActionCard* card :
+                     chatShown ? screen->findChildren<ActionCard*>() : QList<ActionCard*>())
+                    if (cardIdOf(card, *screen) == it.key() && card->isVisible() && card->busy().isEmpty() &&
+                        card->state() == it->state)
+                        return true;
+                return false;
+            };
+            const bool said = saidNaming(it->title, it->pressed.said) || keptToPress();
+            // Its chat away, whether the card was kept is seen when the user is back there.
+            if (held != meant.value(it->action) && refused && !said && !chatShown) {
+                ++it;
+                continue;
+            }
             if (decided > 1 && firstTime("decided twice", it.key()))
                 breakFound("decided twice", "the card " + it.key() + " was carried out " +
                                                 QString::number(decided) + " times");
             if (held != meant.value(it->action) && !refused && firstTime("card lost", it.key()))
                 breakFound("card lost", it->action + " pressed on the card " + it.key() + " of " + it->chat +
                                             "; the service holds it " + held);
-            if (held != meant.value(it->action) && refused && saidCount == it->said &&
-                firstTime("refusal unsaid", it.key()))
-                breakFound("refusal unsaid",
-                           it->action + " on the card " + it.key() + " was refused and nothing said so");
-            ChatScreen* screen = chatScreen();
-            if (!screen || screen->conversation().id() != it->chat)
+            if (held != meant.value(it->action) && refused && !said && firstTime("refusal unsaid", it.key()))
+                breakFound("refusal unsaid", it->action + " on the card " + it.key() + " (\"" + it->title +
+                                                 "\") was refused; no failure named it and its chat does not "
+                                                 "show it as it was, to press again");
+            if (!chatShown) {
+                it = cardPresses.erase(it);
                 continue;
+            }
             for (ActionCard* card : screen->findChildren<ActionCard*>())
                 if (cardIdOf(card, *screen) == it.key() && card->busy().isEmpty() && card->state() != held &&
                     firstTime("card shown", it.key()))
                     breakFound("card shown", "the card " + it.key() + " shows " + card->state() +
                                                  "; the service holds it " + held);
+            it = cardPresses.erase(it);
         }
     }
 
@@ -3039,6 +3065,10 @@ protected:
         QString action;
         int refusals = 0;
         int said = 0;
+        // The card's accessible name and state as pressed, and the record then.
+        QString title;
+        QString state;
+        Mark pressed;
     };
     QHash<QString, CardPress> cardPresses;
     // Made in a dialog (keyed by name, title or chat): the refusals of such requests and the toasts before.
