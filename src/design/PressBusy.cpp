@@ -23,6 +23,9 @@ namespace {
 const char* const busyProperty = "nolvarPressBusy";
 // Set on a control this disabled, which it enables again.
 const char* const disabledProperty = "nolvarPressBusyDisabled";
+// A busy field's words as its press sent them, and whether a Return came meanwhile on other words.
+const char* const sentProperty = "nolvarPressBusySent";
+const char* const heldReturnProperty = "nolvarPressBusyHeldReturn";
 
 bool isField(const QWidget* control) {
     return qobject_cast<const QLineEdit*>(control) != nullptr;
@@ -82,8 +85,10 @@ protected:
         } else if (!mouse) {
             return false;
         }
-        if (busyAt(target))
+        if (busyAt(target)) {
+            holdReturn(target, event);
             return true;
+        }
         // A button acts as it is let go: what a pointer's press does (the keys leaving a field, which saves
         // it) is no press of the control under it. Only the first delivery of a press counts: the same event
         // passed up to a parent is not another press.
@@ -105,6 +110,18 @@ protected:
     }
 
 private:
+    // A Return on a busy field whose words are no longer those its press sent is a press of its own, for
+    // the next thing typed (a task written while the last one is added): it is made once the field is
+    // free, never lost. Return on the words sent is that press again, and does nothing.
+    static void holdReturn(QWidget* target, QEvent* event) {
+        auto* field = qobject_cast<QLineEdit*>(pressedControl(target));
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (!field || event->type() != QEvent::KeyPress || key->key() == Qt::Key_Space ||
+            field->text() == field->property(sentProperty).toString())
+            return;
+        field->setProperty(heldReturnProperty, true);
+    }
+
     static QWidget* widgetOf(const QWindow* window) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->windowHandle() == window)
@@ -193,8 +210,21 @@ void PressBusy::set(QWidget* control, bool busy) {
         return;
     }
     // A field stays as it is: its Return is held, what is typed goes on.
-    if (isField(control))
+    if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        if (busy) {
+            field->setProperty(sentProperty, field->text());
+        } else if (field->property(heldReturnProperty).toBool()) {
+            field->setProperty(heldReturnProperty, false);
+            // After what the change's end does to the field (an add row emptied of the words it sent).
+            QTimer::singleShot(0, field, [field] {
+                if (!field->isVisible() || isBusy(field))
+                    return;
+                QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+                QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+            });
+        }
         return;
+    }
     if (busy) {
         control->setProperty(disabledProperty, control->isEnabled());
         control->setEnabled(false);

@@ -12,7 +12,8 @@ namespace nolvar {
 // spins, a text field whose Return started it keeps taking typing, any other control is disabled meanwhile.
 // Either way a second press (a click, a double click, Return or Space) does nothing, and the keys stay with
 // the control (KeysLanding holds them for a control its own press disabled). Keys on a field whose Return
-// started it go to it: the press was its.
+// started it go to it: the press was its. A Return on such a field once its words are others than those it
+// sent is the next thing typed, pressed: it is made once the field is free.
 //
 // Every change sent to the service while a press is being handled holds that press by itself (install()
 // watches the presses for the client): a control added tomorrow goes busy with no call of its own.

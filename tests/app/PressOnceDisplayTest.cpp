@@ -218,6 +218,71 @@ INSTANTIATE_TEST_SUITE_P(Lost, LostReply,
                              return std::string(info.param.name);
                          });
 
+// The next task typed over the first while its add is still on its way, and Return pressed on it: that
+// Return is a press of its own, for new words, and adds them once the first add has landed; the first
+// Return pressed again on its own words adds nothing more.
+TEST_F(PressOnce, ReturnOnTheNextTaskTypedWhileTheFirstIsAddedAddsItToo) {
+    openFromSidebar(QStringLiteral("Tasks"));
+    ASSERT_TRUE(spinUntil([&] { return tasks() && tasks()->isLoaded(); }, 10000));
+    waitStill(window);
+    TaskAddRow* row = tasks()->addRow();
+    click(row->titleEdit());
+    QWindow* keys = window->windowHandle();
+    const auto typeIn = [&](const QString& words) {
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar letter : words)
+            QTest::keyClick(keys, letter.toLatin1());
+    };
+    const QString first = QStringLiteral("Call the printer");
+    const QString next = QStringLiteral("Pay the florist");
+    // The first add waits at the service until everything below is typed.
+    service->faults().add(service::Fault{"POST", "/api/tasks", service::Fault::Kind::late, 500, {}, -1, 1});
+    typeIn(first);
+    pressReturn();
+    ASSERT_TRUE(spinUntil(
+        [&] { return service->faults().held() == 1 && PressBusy::isBusy(row->titleEdit()); }, 10000));
+    pressReturn();
+    typeIn(next);
+    ASSERT_EQ(row->title(), next) << "the row took no typing while the add ran";
+    pressReturn();
+    QTest::qWait(200);
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return stored(next) > 0; }, 10000))
+        << "the Return on the next task added nothing; the row shows \"" << row->title().toStdString()
+        << "\"; toasts: " << toastTexts().toStdString();
+    ASSERT_TRUE(
+        spinUntil([&] { return row->title().isEmpty() && !PressBusy::isBusy(row->titleEdit()); }, 10000))
+        << "the row shows \"" << row->title().toStdString() << "\"";
+    QTest::qWait(600);
+    EXPECT_EQ(stored(first), 1);
+    EXPECT_EQ(stored(next), 1);
+}
+
+// An add the service refuses says which task was not added, and why, in its toast: the task typed stays in
+// the row to try again, and the service holds none.
+TEST_F(PressOnce, ARefusedAddNamesItsTaskInItsToast) {
+    openFromSidebar(QStringLiteral("Tasks"));
+    ASSERT_TRUE(spinUntil([&] { return tasks() && tasks()->isLoaded(); }, 10000));
+    waitStill(window);
+    TaskAddRow* row = tasks()->addRow();
+    click(row->titleEdit());
+    QTest::keyClicks(row->titleEdit(), QStringLiteral("Buy milk"));
+    const QString why = QStringLiteral("The service is busy. Try again in a moment.");
+    service->faults().add(
+        service::Fault{"POST", "/api/tasks", service::Fault::Kind::refuse, 503, why.toStdString(), 0, 1});
+    const quint64 dangers = model().toasts().dangersShown();
+    pressReturn();
+    ASSERT_TRUE(spinUntil([&] { return model().toasts().dangersShown() > dangers; }, 10000))
+        << "the refusal said nothing";
+    QString said;
+    for (const auto& toast : model().toasts().items())
+        if (toast.danger)
+            said = toast.text;
+    EXPECT_EQ(said, QString::fromUtf8("\u201CBuy milk\u201D wasn't added. ") + why);
+    EXPECT_EQ(row->title(), QStringLiteral("Buy milk"));
+    EXPECT_EQ(stored(QStringLiteral("Buy milk")), 0);
+}
+
 // A team workspace the account owns, current, for its members' dialog.
 class MembersPress : public PressWindow {
 protected:
