@@ -51,6 +51,8 @@ public:
         }
         state.disabled = !shown->enabled;
         state.invisible = !m_view->isVisible();
+        state.checkable = shown->checkable;
+        state.checked = shown->checked;
         return state;
     }
     QStringList actionNames() const override {

@@ -60,6 +60,9 @@ public:
         QRect rect; // in the view's coordinates
         std::function<void()> press;
         bool enabled = true;
+        // A tick: its press sets the other state, which a reader hears as checked or not.
+        bool checkable = false;
+        bool checked = false;
     };
 
     enum class Sizing { scrolls, fitsRows };

@@ -8,8 +8,15 @@
 // sweep cannot reach or leaves alone shows in the output with the reason.
 //
 // How a control is pressed twice turns with the controls found: two clicks 80 ms apart, a double click, or
-// Return twice on it (a field gets words typed first). A press that opens a dialog has the dialog swept in
-// turn, one dialog deep, then closed with Escape; a menu has each of its items picked once and what an item
+// Return twice on it (a field gets words typed first). Rows drawn in a list with no widget of their own (a
+// task, an event, a person) are found from the list's accessible items: each list's rows are named, and its
+// first row is pressed twice like a control (Return on it with the keys on the list), then once by Return to
+// open what it opens, and each control drawn in it (its accessible buttons) is pressed too. A button shown
+// disabled is pressed once the empty fields of its form have words typed in them, when that enables it. A
+// control is known by its kind, its name and the thing it acts on (KeysLanding's mark), so a card's button
+// is found again once the cards before it are gone. A press that opens a dialog has the dialog swept in
+// turn, one dialog deep, then closed with Escape (a dialog the second of two quick presses closed again is
+// opened by one press and swept); a menu has each of its items picked once and what an item
 // opens swept; controls a press shows in the place (a form it opens in the page) are swept after it; a
 // place a press goes to (an entry, a chat, a séance) is swept once, after the group's places. Switches,
 // ticks and toggles are left alone (a second press asks for the other state, a change of its own), and so
@@ -21,6 +28,7 @@
 #include "design/BrandText.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/ListView.h"
 #include "design/RailRow.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
@@ -28,15 +36,18 @@
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -71,6 +82,18 @@ struct Step {
     QString item;
     // The press opens a dialog (else it shows more of the place).
     bool dialog = true;
+    // The press is Return with the keys on it (a row of a list), else a click.
+    bool keys = false;
+};
+
+// A control found: a widget, or a row of a painted list (`widget`) and, when `part` is set, one of the
+// controls drawn in that row.
+struct Found {
+    QPointer<QWidget> widget;
+    int row = -1;
+    int part = -1;
+    bool drawn() const { return row >= 0; }
+    explicit operator bool() const { return widget; }
 };
 
 // The changes the app sends, as "METHOD /path", seen as their replies end.
@@ -155,10 +178,11 @@ private:
 
 class PressTwiceSweep : public ServiceWindowFixture, public ::testing::WithParamInterface<Group> {
 protected:
-    // The ways out of the session and what cannot be taken back from the app, left unpressed.
+    // The ways out of the session or of the workspace swept (whose places would be gone for what is swept
+    // after) and what cannot be taken back from the app, left unpressed.
     static bool wayOut(const QString& name) {
         static const QRegularExpression ways(
-            QStringLiteral("sign out|log out|quit|delete (your |my |the )?account|delete account"),
+            QStringLiteral("sign out|log out|quit|delete (your |my |the )?account|delete account|^leave "),
             QRegularExpression::CaseInsensitiveOption);
         return ways.match(name).hasMatch();
     }
@@ -240,7 +264,16 @@ protected:
     }
 
     // Why a found control is not pressed twice, or nothing when it is.
-    std::optional<std::string> leftAlone(QWidget* w) const {
+    std::optional<std::string> leftAlone(const Found& found) const {
+        QWidget* w = found.widget;
+        if (found.part >= 0) {
+            QAccessibleInterface* part = drawnPart(found);
+            if (part && part->state().checkable)
+                return "a tick drawn in a row: its second press asks for the other state";
+            return std::nullopt;
+        }
+        if (found.drawn())
+            return std::nullopt;
         if (auto* row = qobject_cast<RailRow*>(w); row && m_placeRows.contains(row->label()))
             return "a place, swept on its own or with the settings";
         if (qobject_cast<TabLink*>(w))
@@ -249,60 +282,189 @@ protected:
         if (button && button->isCheckable())
             return "a switch or a toggle: its second press asks for the other state";
         if (wayOut(nameOf(w)))
-            return "a way out of the session";
+            return "a way out of the session or the workspace";
         return std::nullopt;
     }
 
-    // The controls under `under` a person can press: shown, enabled push buttons and one-line fields, top
-    // to bottom, each with a key that finds it again after a reload builds it anew.
-    std::vector<std::pair<std::string, QPointer<QWidget>>> controls(QWidget* under) const {
+    // The accessible item of a row of a list, or of a control drawn in it.
+    static QAccessibleInterface* drawnPart(const Found& found) {
+        auto* list = qobject_cast<ListView*>(found.widget.data());
+        if (!list || found.row < 0 || found.row >= list->rowCount())
+            return nullptr;
+        QAccessibleInterface* item = list->rowInterface(found.row);
+        if (!item || found.part < 0)
+            return item;
+        return found.part < item->childCount() ? item->child(found.part) : nullptr;
+    }
+    static QString drawnName(const Found& found) {
+        QAccessibleInterface* part = drawnPart(found);
+        return part ? part->text(QAccessible::Name).section(QLatin1Char('\n'), 0, 0).left(60) : QString();
+    }
+    // Where a drawn row or control lies in its list.
+    static QRect drawnRect(const Found& found) {
+        QAccessibleInterface* part = drawnPart(found);
+        if (!part || !found.widget)
+            return {};
+        const QRect global = part->rect();
+        return QRect(found.widget->mapFromGlobal(global.topLeft()), global.size());
+    }
+    // The thing (a card, a record's row) a control acts on, when one is marked around it.
+    static QString thingOf(QWidget* w, QWidget* under) {
+        for (QWidget* up = w; up && up != under; up = up->parentWidget())
+            if (const QString thing = up->property("nolvarThing").toString(); !thing.isEmpty())
+                return thing;
+        return {};
+    }
+    // Whether a person could type in `w`: an empty one-line field, or a text area (words are added to it).
+    static bool typable(QWidget* w) {
+        if (!w->isVisible() || !w->isEnabled())
+            return false;
+        if (auto* field = qobject_cast<QLineEdit*>(w))
+            return !field->isReadOnly() && field->text().isEmpty();
+        if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+            return !area->isReadOnly();
+        if (auto* area = qobject_cast<QTextEdit*>(w))
+            return !area->isReadOnly();
+        return false;
+    }
+    // Types into the fields of the button's form, the nearest part around it first and then the parts
+    // around that, until the button is enabled; how many it typed into.
+    int fillForm(const QPointer<QWidget>& button, QWidget* under) {
+        std::set<QWidget*> typed;
+        int filled = 0;
+        for (QPointer<QWidget> up = button ? button->parentWidget() : nullptr;
+             up && button && !button->isEnabled(); up = up == under ? nullptr : up->parentWidget()) {
+            std::vector<QPointer<QWidget>> fields;
+            for (QWidget* w : up->findChildren<QWidget*>())
+                if (!typed.count(w) && typable(w))
+                    fields.emplace_back(w);
+            for (const QPointer<QWidget>& field : fields) {
+                if (!field || !button || button->isEnabled())
+                    break;
+                typed.insert(field);
+                typeInto(field, ++m_pressed);
+                ++filled;
+            }
+        }
+        return filled;
+    }
+
+    // The controls under `under` a person can press: shown push buttons (enabled, or disabled where a form
+    // may enable them) and enabled one-line fields, top to bottom, then each painted list's first row and
+    // the controls drawn in it; each with a key that finds it again after a reload builds it anew. The rows
+    // of each list are noted in `rows`.
+    std::vector<std::pair<std::string, Found>> controls(QWidget* under,
+                                                        std::vector<std::string>* rows = nullptr) const {
         std::vector<QWidget*> found;
         if (!under)
             return {};
+        // A dialog over the place takes its clicks: what is under it is the place's.
+        const auto covered = [&](QWidget* w) {
+            return !qobject_cast<DialogCard*>(under) && host() && host()->isVisible() &&
+                   host()->isAncestorOf(w);
+        };
+        std::vector<ListView*> lists;
         for (QWidget* w : under->findChildren<QWidget*>()) {
-            auto* field = qobject_cast<QLineEdit*>(w);
-            const bool takes = qobject_cast<QAbstractButton*>(w) || (field && !field->isReadOnly());
-            if (!takes || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
+            if (!w->isVisible() || covered(w))
                 continue;
-            // A dialog over the place takes its clicks: what is under it is the place's.
-            if (!qobject_cast<DialogCard*>(under) && host() && host()->isVisible() && host()->isAncestorOf(w))
+            if (auto* list = qobject_cast<ListView*>(w); list && list->isEnabled() && list->rowCount() > 0) {
+                lists.push_back(list);
+                continue;
+            }
+            auto* field = qobject_cast<QLineEdit*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            const bool takes = button || (field && !field->isReadOnly());
+            // A disabled button is found while its window could enable it; a disabled field is not.
+            if (!takes || w->focusPolicy() == Qt::NoFocus || (!w->isEnabled() && !button))
+                continue;
+            if (!w->isEnabled() && (button->isCheckable() || !w->window()->isEnabled()))
                 continue;
             found.push_back(w);
         }
-        std::stable_sort(found.begin(), found.end(), [under](QWidget* a, QWidget* b) {
-            const QPoint pa = a->mapTo(under->window(), QPoint()), pb = b->mapTo(under->window(), QPoint());
+        const auto top = [under](QWidget* w) { return w->mapTo(under->window(), QPoint()); };
+        std::stable_sort(found.begin(), found.end(), [&](QWidget* a, QWidget* b) {
+            const QPoint pa = top(a), pb = top(b);
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        std::stable_sort(lists.begin(), lists.end(), [&](QWidget* a, QWidget* b) {
+            const QPoint pa = top(a), pb = top(b);
             return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
         });
         std::map<std::string, int> seen;
-        std::vector<std::pair<std::string, QPointer<QWidget>>> keyed;
+        std::vector<std::pair<std::string, Found>> keyed;
         std::map<std::string, int> ofClass;
-        for (QWidget* w : found) {
-            const std::string kind = w->metaObject()->className();
-            std::string key = kind + " \"" + nameOf(w).toStdString() + "\"";
+        const auto add = [&](std::string key, const std::string& kind, const Found& f) {
             if (const int n = seen[key]++; n > 0)
                 key += " #" + std::to_string(n + 1);
             m_ordinals.try_emplace(key, ofClass[kind]);
             ++ofClass[kind];
-            keyed.emplace_back(key, w);
+            keyed.emplace_back(key, f);
+        };
+        for (QWidget* w : found) {
+            const std::string kind = w->metaObject()->className();
+            std::string key = kind + " \"" + nameOf(w).toStdString() + "\"";
+            if (const QString thing = thingOf(w, under); !thing.isEmpty())
+                key += " [" + thing.toStdString() + "]";
+            add(key, kind, Found{w});
+        }
+        // The rows of a list are alike: the first is pressed, and each is named.
+        for (ListView* list : lists) {
+            const std::string listKey =
+                std::string(list->metaObject()->className()) + " \"" + nameOf(list).toStdString() + "\"";
+            QStringList names;
+            int first = -1;
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->isEnabledRow(row)) {
+                    names.append(drawnName(Found{list, row}));
+                    if (first < 0)
+                        first = row;
+                }
+            if (first < 0)
+                continue;
+            if (rows)
+                rows->push_back(listKey + ": " + std::to_string(names.size()) + " rows (" +
+                                names.join(QStringLiteral(" | ")).left(300).toStdString() + ")");
+            const Found row{list, first};
+            const std::string rowKey = listKey + " first row";
+            add(rowKey, "row", row);
+            QAccessibleInterface* item = drawnPart(row);
+            for (int part = 0; item && part < item->childCount(); ++part) {
+                const Found drawn{list, first, part};
+                QAccessibleInterface* control = drawnPart(drawn);
+                if (!control || control->state().disabled || control->state().invisible)
+                    continue;
+                add(rowKey + " > \"" + drawnName(drawn).toStdString() + "\"", "drawn", drawn);
+            }
         }
         return keyed;
+    }
+    // Why a control acting on a thing is gone: the thing went (a press before it removed it).
+    std::string thingGone(const std::string& key) const {
+        const size_t open = key.rfind(" ["), close = key.rfind(']');
+        if (open == std::string::npos || close == std::string::npos || close < open || !root())
+            return {};
+        const QString thing = QString::fromStdString(key.substr(open + 2, close - open - 2));
+        for (QWidget* w : root()->findChildren<QWidget*>())
+            if (w->property("nolvarThing").toString() == thing)
+                return {};
+        return " (" + thing.toStdString() + ", which it acts on, was taken away by a press before it)";
     }
     static std::string classOf(const std::string& key) { return key.substr(0, key.find(' ')); }
     // The control with this key; else, when its name changed (a switch that shows the space in use), the one
     // of its kind in its place among them.
-    QWidget* control(const std::string& key) const {
+    Found control(const std::string& key) const {
         const auto now = controls(root());
         for (const auto& [k, w] : now)
             if (k == key)
                 return w;
         const auto at = m_ordinals.find(key);
-        if (at == m_ordinals.end())
-            return nullptr;
+        if (at == m_ordinals.end() || key.find(" first row") != std::string::npos)
+            return {};
         int n = 0;
         for (const auto& [k, w] : now)
             if (classOf(k) == classOf(key) && n++ == at->second)
                 return w;
-        return nullptr;
+        return {};
     }
 
     // ---- Getting back
@@ -349,15 +511,15 @@ protected:
             return false;
         settle();
         for (const Step& step : path) {
-            QWidget* w = nullptr;
-            spinUntil([&] { return (w = control(step.key)) != nullptr; }, 5000);
+            Found w;
+            spinUntil([&] { return bool(w = control(step.key)); }, 5000);
             if (!w)
                 return false;
             const int before = dialogs();
             {
                 PopupCloser closer;
                 closer.pick = step.item;
-                clickAt(w);
+                pressOnce(w, step.keys);
                 if (step.dialog && !spinUntil([&] { return dialogs() > before; }, 5000))
                     return false;
             }
@@ -369,12 +531,51 @@ protected:
     // ---- Pressing
     // ------------------------------------------------------------------------------------------
 
-    static void clickAt(QWidget* w) {
-        const std::optional<QPoint> at = pointOver(w, {}, 3000);
-        if (!at || !w)
+    static void clickAt(QWidget* w) { clickAt(Found{w}); }
+    // Where on the screen a found control has its middle, once in view.
+    static std::optional<QPoint> pointAt(const Found& found) {
+        if (!found)
+            return std::nullopt;
+        if (!found.drawn())
+            return pointOver(found.widget, {}, 3000);
+        if (auto* list = qobject_cast<ListView*>(found.widget.data()))
+            list->scrollToRow(found.row);
+        return pointOver(
+            found.widget, [found] { return drawnRect(found); }, 3000);
+    }
+    static void clickAt(const Found& found) {
+        const std::optional<QPoint> at = pointAt(found);
+        if (!at || !found)
             return;
-        QWidget* top = w->window();
+        QWidget* top = found.widget->window();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, top->mapFromGlobal(*at));
+    }
+    // Puts the keys on a row of a list: the list takes them, the row is its keyboard's.
+    static bool keysOnRow(const Found& found) {
+        auto* list = qobject_cast<ListView*>(found.widget.data());
+        if (!list)
+            return false;
+        list->setFocus(Qt::TabFocusReason);
+        spinUntil([&] { return !list || list->hasFocus(); }, 1000);
+        if (!list)
+            return false;
+        list->setCurrentRow(found.row);
+        return list->hasFocus() && list->currentRow() == found.row;
+    }
+    // One press: a click, or Return with the keys on it.
+    static void pressOnce(const Found& found, bool keys) {
+        if (!keys) {
+            clickAt(found);
+            return;
+        }
+        if (found.drawn() ? !keysOnRow(found) : !found)
+            return;
+        if (!found.drawn()) {
+            found.widget->setFocus(Qt::TabFocusReason);
+            spinUntil([&] { return !found || found.widget->hasFocus(); }, 1000);
+        }
+        if (found)
+            QTest::keyClick(found.widget->window()->windowHandle(), Qt::Key_Return);
     }
 
     enum class How { clicks, doubleClick, keys };
@@ -392,23 +593,56 @@ protected:
         return "";
     }
 
-    void pressTwice(QWidget* pressed, How how, int n) {
+    // Types words fit for `field`: an address where one is asked for, words elsewhere.
+    static void typeInto(QWidget* typed, int n) {
+        const QPointer<QWidget> field(typed);
+        QWindow* handle = field->window()->windowHandle();
+        clickAt(field.data());
+        spinUntil([&] { return field && field->hasFocus(); }, 2000);
+        if (!field)
+            return;
+        // A one-line field is typed over; a text area gets words at its end.
+        auto* line = qobject_cast<QLineEdit*>(field.data());
+        QTest::keyClick(handle, line ? Qt::Key_A : Qt::Key_End, Qt::ControlModifier);
+        if (!line)
+            QTest::keyClick(handle, Qt::Key_Space);
+        const QString hint =
+            (field->accessibleName() + (line ? line->placeholderText() : QString())).toLower();
+        const QString words = hint.contains(QStringLiteral("mail"))
+                                  ? QStringLiteral("sweep%1@example.com").arg(n)
+                                  : QStringLiteral("Sweep %1").arg(n);
+        for (const QChar c : words)
+            QTest::keyClick(handle, c.toLatin1());
+    }
+
+    void pressTwice(const Found& found, How how, int n) {
         // A press can build the page again: what it pressed may be gone by the next look.
-        const QPointer<QWidget> w(pressed);
+        const QPointer<QWidget> w(found.widget);
         QWindow* handle = w->window()->windowHandle();
+        if (found.drawn()) {
+            const std::optional<QPoint> at = pointAt(found);
+            if (!at || !w)
+                return;
+            const QPoint local = w->window()->mapFromGlobal(*at);
+            // A control drawn in a row has no keys of its own: it is clicked.
+            if (how == How::clicks || (how == How::keys && found.part >= 0)) {
+                QTest::mouseClick(handle, Qt::LeftButton, {}, local);
+                QTest::qWait(80);
+                QTest::mouseClick(handle, Qt::LeftButton, {}, local);
+            } else if (how == How::doubleClick) {
+                QTest::mouseDClick(handle, Qt::LeftButton, {}, local);
+            } else if (keysOnRow(found)) {
+                QTest::keyClick(handle, Qt::Key_Return);
+                QTest::qWait(80);
+                QTest::keyClick(handle, Qt::Key_Return);
+            }
+            return;
+        }
+        QWidget* pressed = w;
         if (const QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(pressed)) {
-            clickAt(field);
-            spinUntil([&] { return field && field->hasFocus(); }, 2000);
+            typeInto(field, n);
             if (!field)
                 return;
-            QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
-            // An address where one is asked for, words elsewhere.
-            const QString hint = (field->accessibleName() + field->placeholderText()).toLower();
-            const QString words = hint.contains(QStringLiteral("mail"))
-                                      ? QStringLiteral("sweep%1@example.com").arg(n)
-                                      : QStringLiteral("Sweep %1").arg(n);
-            for (const QChar c : words)
-                QTest::keyClick(handle, c.toLatin1());
             QTest::keyClick(handle, Qt::Key_Return);
             QTest::qWait(80);
             QTest::keyClick(handle, Qt::Key_Return);
@@ -444,20 +678,28 @@ protected:
 
     // Sweeps what shows at `place` after `path`: each control found pressed twice in turn, from a fresh
     // start each time the last press changed what shows.
-    void sweep(const Place& place, const std::string& where, const std::vector<Step>& path,
+    void sweep(const Place& place, const std::string& where, const std::vector<Step>& way,
                const std::set<std::string>& before = {}) {
         m_swept.insert(place.kind);
+        std::vector<Step> path = way;
         if (!reach(place, path)) {
-            std::cout << "  [unreached] " << where << ": could not come back to it" << std::endl;
-            return;
+            // Controls a press showed in the place whose control went with it (a remove): they stay there.
+            if (path.empty() || path.back().dialog || before.empty() || !reach(place, {})) {
+                std::cout << "  [unreached] " << where << ": could not come back to it" << std::endl;
+                return;
+            }
+            path.clear();
         }
         std::vector<std::string> keys;
-        for (const auto& [key, w] : controls(root()))
+        std::vector<std::string> rows;
+        for (const auto& [key, w] : controls(root(), &rows))
             if (!before.count(key))
                 keys.push_back(key);
         m_keys = std::set<std::string>(keys.begin(), keys.end());
         m_keys.insert(before.begin(), before.end());
         std::cout << "[place] " << where << ": " << keys.size() << " controls found" << std::endl;
+        for (const std::string& list : rows)
+            std::cout << "  [rows] " << where << " > " << list << std::endl;
         QPointer<QWidget> shown = root();
         for (const std::string& key : keys) {
             if (root() != shown || model().place() != place) {
@@ -468,7 +710,7 @@ protected:
                 }
                 shown = root();
             }
-            QWidget* w = control(key);
+            Found w = control(key);
             if (!w) {
                 if (!reach(place, path, true)) {
                     std::cout << "  [unreached] " << where << " > " << key << ": could not come back"
@@ -479,7 +721,8 @@ protected:
                 w = control(key);
             }
             if (!w) {
-                std::cout << "  [gone] " << where << " > " << key << ": no longer shown" << std::endl;
+                std::cout << "  [gone] " << where << " > " << key << ": no longer shown" << thingGone(key)
+                          << std::endl;
                 continue;
             }
             if (const auto why = leftAlone(w)) {
@@ -488,32 +731,57 @@ protected:
             }
             // Pressed already here (a page built anew shows the same controls again).
             const std::string in = qobject_cast<DialogCard*>(root()) ? dialogTitle() : std::string();
-            if (!m_pressedAt.insert(place.route().toStdString() + " " + in + " " + key).second)
+            if (m_pressedAt.count(place.route().toStdString() + " " + in + " " + key))
                 continue;
-            pressOne(place, where, path, key, w);
+            // A button its form enables: the form's empty fields get words first.
+            int filled = 0;
+            if (!w.drawn() && !w.widget->isEnabled()) {
+                filled = fillForm(w.widget, root());
+                if (!w || !w.widget->isEnabled()) {
+                    std::cout << "  [left] " << where << " > " << key << ": disabled"
+                              << (filled ? ", and words typed in its form's fields do not enable it" : "")
+                              << std::endl;
+                    continue;
+                }
+            }
+            m_pressedAt.insert(place.route().toStdString() + " " + in + " " + key);
+            pressOne(place, where, path, key, w, filled);
             if (HasFatalFailure())
                 return;
         }
     }
 
     void pressOne(const Place& place, const std::string& where, const std::vector<Step>& path,
-                  const std::string& key, QWidget* w) {
-        const bool field = qobject_cast<QLineEdit*>(w) != nullptr;
+                  const std::string& key, const Found& w, int filled = 0) {
+        const bool field = qobject_cast<QLineEdit*>(w.widget.data()) != nullptr;
         const How how = How(m_pressed++ % 3);
         const int dialogsBefore = dialogs();
         const qsizetype pagesBefore = browser.opened.size();
         SentChanges sent;
         const int taken = service->faults().taken();
         auto closer = std::make_unique<PopupCloser>();
+        // A dialog the first press opens and the second closes again shows for a moment only.
+        int most = dialogsBefore;
+        std::string flashed;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (dialogs() > most) {
+                most = dialogs();
+                flashed = dialogTitle();
+            }
+        });
+        look.start(5);
         pressTwice(w, how, m_pressed);
         settle();
+        look.stop();
         const int count = service->faults().taken() - taken;
         // What it closed; it closes nothing more, so that what the sweep opens next stays open.
         const QList<QStringList> menus = closer->menus;
         const QStringList modals = closer->modals;
         closer.reset();
-        std::cout << "  [pressed] " << where << " > " << key << ": " << said(how, field) << ", " << count
-                  << (count == 1 ? " change" : " changes");
+        std::cout << "  [pressed] " << where << " > " << key << ": "
+                  << (filled ? "its form filled (" + std::to_string(filled) + " fields), " : "")
+                  << said(how, field && !w.drawn()) << ", " << count << (count == 1 ? " change" : " changes");
         if (!sent.seen.isEmpty())
             std::cout << " (" << sent.seen.join(QStringLiteral(", ")).toStdString() << ")";
         for (const QStringList& items : menus)
@@ -529,6 +797,10 @@ protected:
         const std::string title = opened ? dialogTitle() : std::string();
         if (opened)
             std::cout << "; opened \"" << title << "\"";
+        // Opened by the first press, closed by the second: swept as one press opens it.
+        const bool reopens = !opened && most > dialogsBefore && model().place() == place;
+        if (reopens)
+            std::cout << "; opened \"" << flashed << "\" and closed it again";
         // Controls the press brought into the place (a form it opened in the page).
         std::vector<std::string> brought;
         const bool stayed = !opened && model().place() == place;
@@ -569,6 +841,11 @@ protected:
             std::vector<Step> deeper = path;
             deeper.push_back(Step{key, {}});
             sweep(place, where + " > " + title, deeper);
+        } else if (path.empty() && reopens) {
+            sweep(place, where + " > " + flashed, {Step{key, {}}});
+        } else if (path.empty() && w.drawn() && w.part < 0 && model().place() == place) {
+            // A row opens what it opens by Return on it.
+            opensByKeys(place, where, key);
         }
         if (path.empty() && !brought.empty()) {
             const std::set<std::string> known = m_keys;
@@ -585,6 +862,38 @@ protected:
         }
     }
 
+    // Presses the row `key` once by Return, and sweeps the dialog that opens.
+    void opensByKeys(const Place& place, const std::string& where, const std::string& key) {
+        if (!reach(place, {}))
+            return;
+        const Found w = control(key);
+        if (!w)
+            return;
+        const int dialogsBefore = dialogs();
+        SentChanges sent;
+        const int taken = service->faults().taken();
+        {
+            PopupCloser closer;
+            pressOnce(w, true);
+            settle();
+        }
+        const int count = service->faults().taken() - taken;
+        const bool opened = dialogs() > dialogsBefore;
+        std::cout << "  [pressed] " << where << " > " << key << ": Return once, " << count
+                  << (count == 1 ? " change" : " changes");
+        if (!sent.seen.isEmpty())
+            std::cout << " (" << sent.seen.join(QStringLiteral(", ")).toStdString() << ")";
+        const std::string title = opened ? dialogTitle() : std::string();
+        if (opened)
+            std::cout << "; opened \"" << title << "\"";
+        if (model().place() != place)
+            std::cout << "; went to " << model().place().route().toStdString();
+        std::cout << std::endl;
+        EXPECT_LE(count, 1) << where << " > " << key << ": Return once made " << count << " changes";
+        if (opened)
+            sweep(place, where + " > " + title, {Step{key, {}, true, true}});
+    }
+
     // Picks one item of the menu the control `key` opens, once, and sweeps the dialog it opens.
     void pickItem(const Place& place, const std::string& where, const std::string& key, const QString& item) {
         const std::string named = where + " > " + key + " > " + item.toStdString();
@@ -593,14 +902,14 @@ protected:
             return;
         }
         if (wayOut(item)) {
-            std::cout << "  [left] " << named << ": a way out of the session" << std::endl;
+            std::cout << "  [left] " << named << ": a way out of the session or the workspace" << std::endl;
             return;
         }
         if (!reach(place, {})) {
             std::cout << "  [unreached] " << named << std::endl;
             return;
         }
-        QWidget* w = control(key);
+        const Found w = control(key);
         if (!w) {
             std::cout << "  [gone] " << named << std::endl;
             return;

@@ -241,7 +241,9 @@ QList<ListView::RowControl> TaskListView::rowControls(int row) const {
                         if (self && !self->m_ticking.contains(task.id))
                             emit self->toggleRequested(task);
                     },
-                    !m_ticking.contains(task.id)};
+                    !m_ticking.contains(task.id),
+                    true,
+                    !task.isOpen()};
     RowControl options{QStringLiteral("Task options"), optionsRect(task.id), [self, id = task.id] {
                            if (self)
                                self->showOptions(id);
