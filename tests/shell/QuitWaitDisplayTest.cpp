@@ -18,6 +18,7 @@
 #include "shell/TrayMenu.h"
 #include "support/MainWindowFixture.h"
 #include "support/QuitCatcher.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,13 +98,17 @@ protected:
     }
     bool saveHeld() const { return service->faults().held() == 1; }
 
-    // The wait of the Quit, shown on top with the keys on one of its buttons.
+    // The wait of the Quit, shown on top.
     DialogCard* waitShown() const {
         Dialog* wait = window->quitWait();
         const DialogHost* host = window->root() ? DialogHost::of(window->root()) : nullptr;
         if (!wait || !host || host->entries().isEmpty() || host->entries().last().content != wait->card())
             return nullptr;
         return wait->card()->isVisible() ? wait->card() : nullptr;
+    }
+    // The keys are on the wait itself, none of its buttons: typing on as it opens presses nothing.
+    bool waitHoldsTheKeys() const {
+        return waitShown() && QApplication::focusWidget() == DialogHost::of(window->root());
     }
     MButton* waitButton(const QString& text) const {
         DialogCard* card = waitShown();
@@ -158,8 +163,7 @@ TEST_F(QuitWaitDisplay, TheWindowTakesNoTypingWhileAQuitWaitsAndOffersToQuitAnyw
         inEventLoop([&] {
             pressCtrlQ();
             ASSERT_TRUE(spinUntil([&] { return saveHeld() && waitShown(); }, 10000)) << "no wait shown";
-            EXPECT_TRUE(spinUntil([&] { return waitShown()->isAncestorOf(QApplication::focusWidget()); }))
-                << "the wait does not hold the keys";
+            EXPECT_TRUE(spinUntil([&] { return waitHoldsTheKeys(); })) << "the wait does not hold the keys";
             // The user goes back to the title and types: the window takes none of it.
             EntryPage* page = entryPage();
             ASSERT_TRUE(page);
@@ -211,6 +215,40 @@ TEST_F(QuitWaitDisplay, TheWindowTakesNoTypingWhileAQuitWaitsAndOffersToQuitAnyw
         ASSERT_TRUE(spinUntil([&] { return storedTitle() == before + typed; }, 10000));
         ASSERT_TRUE(spinUntil([&] { return !model().writes().busy(); }, 10000));
     }
+}
+
+// Ctrl+Q with the title's save under way, and the user types on through the window system once the wait is
+// drawn, a Space and a Return among the keys: they press nothing, neither "Keep Nolvar open" nor anything on
+// the page, and the app ends once the save lands, with the title stored as it was typed before the Quit.
+TEST_F(QuitWaitDisplay, TypingOnAsTheQuitWaitsPressesNothing) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is not installed";
+    QuitCatcher catcher;
+    QString atQuit;
+    catcher.atQuit = [&] { atQuit = storedTitle(); };
+    const QString expected = storedTitle() + QStringLiteral(" Zk");
+    typeIntoTitle(QStringLiteral(" Zk"));
+    ASSERT_FALSE(HasFatalFailure());
+    holdTheSave();
+    inEventLoop([&] {
+        ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        ASSERT_TRUE(spinUntil([&] { return saveHeld() && waitShown(); }, 10000)) << "no wait shown";
+        // Drawn and still, so the keys below come after it showed, as the user typing on sees it.
+        ASSERT_TRUE(pointOver(waitShown()));
+        EXPECT_TRUE(spinUntil([&] { return waitHoldsTheKeys(); })) << "the wait does not hold the keys";
+        HandedReleases releases(keys);
+        ASSERT_TRUE(sendInput({QStringLiteral("type"), QStringLiteral(" lost"), QStringLiteral("key"),
+                               QStringLiteral("Return")}));
+        ASSERT_TRUE(spinUntil([&] { return releases.count >= 6; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitShown()) << "typing on closed the wait";
+        EXPECT_TRUE(model().quitWaits()) << "typing on called the Quit off";
+        EXPECT_EQ(catcher.quits, 0);
+        service->faults().release();
+        spinUntil([&] { return catcher.quits > 0; }, 10000);
+    });
+    EXPECT_EQ(catcher.quits, 1) << "the app did not end once the save landed";
+    EXPECT_EQ(atQuit, expected);
 }
 
 // The desktop session's end during a Quit of the user's that waits for a stalled save ends the app within its
