@@ -429,8 +429,8 @@ protected:
                   << stepsDone.join(',').toStdString() << "): " << what.toStdString() << std::endl;
         std::cout << "  refused so far:";
         for (const auto& refusal : service->faults().drawnRefusals())
-            std::cout << " " << refusal.method << " " << refusal.path
-                      << (refusal.dropped ? " (dropped)" : "");
+            std::cout << " " << refusal.method << " " << refusal.path << (refusal.dropped ? " (dropped)" : "")
+                      << (refusal.handled ? " (after it acted)" : "");
         std::cout << std::endl;
         found.insert(kind);
         ADD_FAILURE() << "seed " << seed << ", step " << stepIndex << ": " << kind << ": "
@@ -2785,7 +2785,8 @@ protected:
                 for (int i = refusalTimes.isEmpty() ? 0 : refusalTimes.last().second; i < now; ++i)
                     std::cout << "  refused " << drawn[std::size_t(i)].method << " "
                               << drawn[std::size_t(i)].path
-                              << (drawn[std::size_t(i)].dropped ? " (dropped)" : "") << std::endl;
+                              << (drawn[std::size_t(i)].dropped ? " (dropped)" : "")
+                              << (drawn[std::size_t(i)].handled ? " (after it acted)" : "") << std::endl;
                 refusalTimes.append({clock.elapsed(), now});
             }
         });
