@@ -114,10 +114,10 @@ private:
     // the next thing typed (a task written while the last one is added): it is made once the field is
     // free, never lost. Return on the words sent is that press again, and does nothing.
     static void holdReturn(QWidget* target, QEvent* event) {
+        if (event->type() != QEvent::KeyPress || static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Space)
+            return;
         auto* field = qobject_cast<QLineEdit*>(pressedControl(target));
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (!field || event->type() != QEvent::KeyPress || key->key() == Qt::Key_Space ||
-            field->text() == field->property(sentProperty).toString())
+        if (!field || field->text() == field->property(sentProperty).toString())
             return;
         field->setProperty(heldReturnProperty, true);
     }
