@@ -766,8 +766,9 @@ protected:
             if (toast.refusals <= before && !setAside && firstTime("said falsely", text))
                 breakFound("said falsely", "\"" + text + "\" said with no refusal in the " +
                                                QString::number(saidWithinMs / 1000) + " s before");
-            // A failure naming words the user typed is that very write's: it was refused.
-            for (const QString& marker : markersIn(text))
+            // A failure naming words the user typed is that very write's: it was refused. Held words set
+            // aside are named without a refusal; whether they came back is checked with the boxes.
+            for (const QString& marker : setAside ? QStringList() : markersIn(text))
                 if (!refusedWrite(QStringLiteral("/api/"), marker, toast.at - saidWithinMs) &&
                     firstTime("said falsely", marker))
                     breakFound("said falsely",
