@@ -145,6 +145,7 @@ TEST_F(CalendarScreenTest, RepliesAndUndoAfterTheScreenWent) {
                                       if (m)
                                           m->reload();
                                   },
+                                  {},
                                   {}});
     form.remove();
     ASSERT_TRUE(service.waitForRequests(4, 5000));

@@ -53,7 +53,7 @@ protected:
     }
 
     std::unique_ptr<EventForm> form(const char* event) {
-        EventCallbacks callbacks{model.get(), [this] { ++saves; }, [this] { ++closes; }};
+        EventCallbacks callbacks{model.get(), [this] { ++saves; }, {}, [this] { ++closes; }};
         auto made = std::make_unique<EventForm>(*model, parseForm(event), parseForm(calendars), callbacks);
         made->resize(448, 700);
         made->show();
@@ -270,7 +270,7 @@ TEST_F(EventFormTest, MovingTheStartMovesTheEnd) {
 TEST_F(EventFormTest, CalendarConnectionsThatComeLater) {
     const JSON later = parseForm(R"({"target":"google|w","connections":[{"kind":"google","label":"Office",
         "calendars":[{"id":"w","name":"Work","on":true,"writable":true}]}]})");
-    EventCallbacks callbacks{model.get(), [] {}, [] {}};
+    EventCallbacks callbacks{model.get(), [] {}, {}, [] {}};
 
     EventForm fresh(*model, parseForm("{}"), JSON(), callbacks);
     EXPECT_FALSE(fresh.calendarField()->isEnabled()) << "only the app's own calendar";
@@ -366,7 +366,7 @@ TEST_F(EventFormTest, AddedGuestsKeepTheDialogAgainstAClickBeside) {
         auto* screen = new QWidget(&window);
         window.show();
         QApplication::setActiveWindow(&window);
-        EventCallbacks callbacks{model.get(), [this] { ++saves; }, [this] { ++closes; }};
+        EventCallbacks callbacks{model.get(), [this] { ++saves; }, {}, [this] { ++closes; }};
         auto* shown = new EventForm(*model, parseForm("{}"), parseForm(calendars), callbacks);
         Dialog dialog(screen, QStringLiteral("New event"), std::nullopt, false, shown);
         dialog.present();

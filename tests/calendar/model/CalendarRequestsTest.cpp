@@ -171,7 +171,7 @@ TEST_F(CalendarRequests, SaveSendsTheAddChangeAndLockedBodies) {
         service.on(c.method, "/api/events", standin::Reply::json(200, R"({"event":{}})"));
         service.on(c.method, "/api/events/:id", standin::Reply::json(200, R"({"event":{}})"));
         QStringList calls;
-        EventCallbacks callbacks{model.get(), [&] { calls << "saved"; }, [&] { calls << "close"; }};
+        EventCallbacks callbacks{model.get(), [&] { calls << "saved"; }, {}, [&] { calls << "close"; }};
         const auto saved = await(EventActions::save(callbacks, parse(c.event), draft));
         ASSERT_TRUE(saved && *saved) << c.event;
         EXPECT_EQ(calls, QStringList({"saved", "close"}));
@@ -183,17 +183,17 @@ TEST_F(CalendarRequests, SaveSendsTheAddChangeAndLockedBodies) {
         EXPECT_FALSE(requests[0].header("x-nolvar-space"));
     }
 
-    // A refusal shows its sentence and leaves the editor open.
+    // A refusal names the event and shows the service's sentence, and leaves the editor open.
     service.on("POST", "/api/events", standin::Reply::json(400, R"({"error":"Give the event a title."})"));
     QStringList calls;
-    const auto saved = await(
-        EventActions::save(EventCallbacks{model.get(), [&] { calls << "saved"; }, [&] { calls << "close"; }},
-                           parse("{}"), draft));
+    const auto saved = await(EventActions::save(
+        EventCallbacks{model.get(), [&] { calls << "saved"; }, {}, [&] { calls << "close"; }}, parse("{}"),
+        draft));
     ASSERT_TRUE(saved);
     EXPECT_FALSE(*saved);
     EXPECT_TRUE(calls.isEmpty());
     ASSERT_EQ(model->toasts().items().size(), 1);
-    EXPECT_EQ(model->toasts().items()[0].text, "Give the event a title.");
+    EXPECT_EQ(model->toasts().items()[0].text, "“Review” wasn't added. Give the event a title.");
     EXPECT_TRUE(model->toasts().items()[0].danger);
 }
 
@@ -223,6 +223,7 @@ TEST_F(CalendarRequests, RemoveOffersUndoThatReloadsWhateverItsOutcome) {
                                      if (guard)
                                          guard->reload();
                                  },
+                                 {},
                                  [&] { calls << "close"; }};
         const auto removed =
             await(EventActions::remove(callbacks, parse(R"({"id":"e 1/2","title":"Review"})")));
