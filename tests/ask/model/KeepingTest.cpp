@@ -128,8 +128,8 @@ TEST_F(KeepingTest, OnlyTheAppendNamesTheArrivingReceipt) {
     EXPECT_EQ(told, QStringList({"a", "", "", ""}));
 }
 
-// A keep lands after its queue is gone (the chat was left), and a refused one says why wherever the user is;
-// a sign-out ends a keep without a word.
+// A keep lands after its queue is gone (the chat was left), and a refused one says which note and why
+// wherever the user is; a sign-out ends a keep without a word.
 TEST_F(KeepingTest, AKeepOutlivesItsQueueAndEndsAtSignOut) {
     Reply refused = Reply::json(500, R"({"error":"The Brain is full."})");
     refused.delayMs = 300;
@@ -139,7 +139,7 @@ TEST_F(KeepingTest, AKeepOutlivesItsQueueAndEndsAtSignOut) {
     queue->keep("note", note, 0);
     delete queue;
     ASSERT_TRUE(spinUntil([&] { return !toasts.items().isEmpty(); }));
-    EXPECT_EQ(toasts.items().last().text, "The Brain is full.");
+    EXPECT_EQ(toasts.items().last().text, "“Groceries” wasn't added. The Brain is full.");
     EXPECT_EQ(service.count("POST", "/api/brain"), 1);
 
     keeping.keep("note", note, 0);
