@@ -636,6 +636,9 @@ protected:
             const std::string id = it.key().toStdString();
             const QString held =
                 QString::fromStdString(query("SELECT title FROM chats WHERE id = '" + id + "'"));
+            // A chat the user deleted since holds no title: its delete is checked on its own.
+            if (held == QLatin1String("<none>") && deletedChats.contains(it.key()))
+                continue;
             // Only that rename's own refusal excuses it, said naming the title typed.
             const bool refused = refusedWrite(QStringLiteral("/api/chats/") + it.key(), it->title, it->at);
             if (held != it->title && !refused)
@@ -1746,6 +1749,7 @@ protected:
         const Mark pressed = mark();
         nolvar::test::pick(menu, QStringLiteral("Delete"));
         deletions.insert(chosen.id, pressed);
+        deletedChats.insert(chosen.id);
         // The questions asked in it, its box and a Return held for it go with it.
         const QString box = QStringLiteral("chat:") + chosen.id;
         for (auto it = origins.cbegin(); it != origins.cend(); ++it)
@@ -2479,14 +2483,18 @@ protected:
                   << std::endl;
         const int refusals = refusalsOf(QStringLiteral("/api/workspaces"));
         const QString before = spaceShown();
+        // The first press was taken: the form went busy with it.
+        bool taken = false;
         if (create) {
             spaces.insert(name, {refusals, int(saidAll.size()), 0, clock.elapsed()});
             if (byKeys) {
                 QTest::keyClick(keys, Qt::Key_Return);
+                taken = form && form->busy();
                 pressAgain(rng, [&] { QTest::keyClick(keys, Qt::Key_Return); });
             } else {
                 QPointer<QWidget> create = form->createButton();
                 click(create);
+                taken = form && form->busy();
                 pressAgain(rng, [&] { clickThroughWindow(create); });
             }
         } else if (byKeys) {
@@ -2496,7 +2504,8 @@ protected:
         }
         // The dialog covers the window until the workspace is made (the account read again) or refused.
         const auto settled = [&] {
-            return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals);
+            return !form || !form->isVisible() || refusedSince("/api/workspaces", refusals) ||
+                   (taken && !form->busy() && question().isEmpty());
         };
         spinUntil([&] { return settled() || !question().isEmpty(); }, 20000);
         // Typing held elsewhere is asked about first, as a switch asks: kept, no workspace is made and the
@@ -2505,6 +2514,15 @@ protected:
         if (create && !question().isEmpty() && answerQuestion(rng))
             spaces.remove(name);
         spinUntil([&] { return (question().isEmpty() && settled()) || !spaces.contains(name); }, 20000);
+        // A second press that came as the question opened answered it (Return, like a click on its scrim,
+        // keeps editing): no workspace is made, and the form, shown again, holds the name to create it with.
+        if (taken && spaces.contains(name) && form && form->isVisible() && !form->busy() &&
+            question().isEmpty() && !refusedSince("/api/workspaces", refusals) &&
+            form->nameField()->text() == name) {
+            std::cout << "  a second press kept editing; the form holds \"" << name.toStdString() << "\""
+                      << std::endl;
+            spaces.remove(name);
+        }
         // Made, it is the space the window shows: where the user is now.
         if (create && (!form || !form->isVisible())) {
             spinUntil([&] { return spaceShown() != before && chatScreen() && chatScreen()->showsHome(); },
@@ -2758,6 +2776,7 @@ protected:
         shares.clear();
         savedEvent = {};
         deletions.clear();
+        deletedChats.clear();
         failureShown.clear();
         failedAway.clear();
 
@@ -3092,6 +3111,8 @@ protected:
     } savedEvent;
     // Chats deleted, and the record as each was.
     QHash<QString, Mark> deletions;
+    // Every chat the user deleted this walk.
+    QSet<QString> deletedChats;
     // Entries whose typed title the user left (Tab) while the page stays.
     QSet<QString> titlesLeft;
     // Questions whose failure their chat showed, with Try again.
