@@ -425,7 +425,8 @@ protected:
     }
 
     AppModel& model() const { return app->model(); }
-    MainView* mainView() const { return window->root()->mainView(); }
+    // Null while the window holds no content: closed, as a quit closes it before the app ends.
+    MainView* mainView() const { return window->root() ? window->root()->mainView() : nullptr; }
 
     // Goes to `place` as the user asks; where an earlier case left a pick or typed words held, the user
     // answers "Leave your edit?" with Leave.
