@@ -880,12 +880,13 @@ protected:
     }
 
     // The fields no way out saves, being typed in and not sent: a name not saved, a task not added, the open
-    // Add someone form, an edit left open (titles are left, and saved, by every way out).
+    // Add someone form, an edit left open (titles are left, and saved, by every way out). Read after a quit
+    // too, the window's content gone with it.
     void forgetUnsent() {
         if (!nameSaved)
             typedName.clear();
         typedTask.clear();
-        if (window->root() && personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
+        if (personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
             typedPerson.clear();
         heldEdit.clear();
     }
@@ -2160,7 +2161,9 @@ protected:
         // sent) went with it, as it goes when the user answers Quit.
         if (way == 3)
             forgetUnsent();
-        if (!takenMarker.isEmpty() && firstTime("typed during Quit lost", takenMarker))
+        // Typed as the session ends into such a field (the task row taking the keys after its add), it goes
+        // with them: only a Quit of the user's takes the typing on itself.
+        if (!takenMarker.isEmpty() && way != 3 && firstTime("typed during Quit lost", takenMarker))
             breakFound("typed during Quit lost", takenMarker +
                                                      ", typed while the Quit waited, was taken by " +
                                                      takenBy + " and the app quit without a word");
