@@ -2065,8 +2065,9 @@ protected:
         catcher.seen = &quitted;
         qApp->installEventFilter(&catcher);
         // Now and then the user types on while the Quit waits: the window takes no typing then, or keeps it.
+        // Not as the desktop session ends: nobody types into a session logging out.
         auto more = extraDraws(2);
-        const bool typeOn = more() % 2 == 0 && windowShown;
+        const bool typeOn = more() % 2 == 0 && windowShown && way != 3;
         QString takenBy;
         QString takenMarker;
         QTimer::singleShot(0, qApp, [&] {
@@ -2161,9 +2162,7 @@ protected:
         // sent) went with it, as it goes when the user answers Quit.
         if (way == 3)
             forgetUnsent();
-        // Typed as the session ends into such a field (the task row taking the keys after its add), it goes
-        // with them: only a Quit of the user's takes the typing on itself.
-        if (!takenMarker.isEmpty() && way != 3 && firstTime("typed during Quit lost", takenMarker))
+        if (!takenMarker.isEmpty() && firstTime("typed during Quit lost", takenMarker))
             breakFound("typed during Quit lost", takenMarker +
                                                      ", typed while the Quit waited, was taken by " +
                                                      takenBy + " and the app quit without a word");
