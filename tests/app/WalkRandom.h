@@ -61,6 +61,7 @@
 #include "shell/WorkspaceSwitch.h"
 #include "support/DoorBrowser.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -338,6 +339,16 @@ protected:
         ChatScreen* screen = chatScreen();
         return screen && screen->composer() && screen->composer()->sendButton()->isVisible() &&
                screen->composer()->sendButton()->accessibleName() == QLatin1String("Stop");
+    }
+    // The screen's box has Stop for its button (read also while the window is closed, as it comes back).
+    static bool stopOn(ChatScreen* screen) {
+        return screen && screen->composer() && screen->composer()->sendButton()->isVisibleTo(screen) &&
+               screen->composer()->sendButton()->accessibleName() == QLatin1String("Stop");
+    }
+    // The screen draws the loading sign of a chat being opened over its empty thread.
+    static bool loadingShown(ChatScreen* screen) {
+        return screen && screen->thread() && screen->thread()->openingSign() &&
+               screen->thread()->openingSign()->isVisibleTo(screen);
     }
     QString spaceShown() const { return model().me() ? model().me()->workspace.id : QString(); }
     // The space a box's words are for: a chat's is the space whose list it was picked from (it stays its
@@ -710,6 +721,19 @@ protected:
         return value.isString() ? value.toString() : items.join(QLatin1Char('\n'));
     }
 
+    // The keys are on a stop that a reader hears as `control` (its role and name, unavailable), laid over
+    // its place beside it: where they wait while the control is busy with its press.
+    static bool standsInPlaceOf(QWidget* focus, QWidget* control) {
+        if (!focus || !control || focus == control || !focus->parentWidget() ||
+            !focus->parentWidget()->isAncestorOf(control))
+            return false;
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(focus);
+        QAccessibleInterface* its = QAccessible::queryAccessibleInterface(control);
+        return heard && its && heard->role() == its->role() &&
+               heard->text(QAccessible::Name) == its->text(QAccessible::Name) && heard->state().disabled &&
+               heard->rect().intersects(its->rect());
+    }
+
     // After a press the keys are on the pressed control, or in the place or the question it opened: never on
     // a neighbour that acts. For a press in a popup that has gone, `pressed` is where the popup opened.
     // `outcome` gives what the press leads to (the chat a pick shows, the screen a Save stays on).
@@ -729,7 +753,7 @@ protected:
         // "Think harder?").
         QWidget* dialog = topDialog();
         const QList<QWidget*> led = outcome ? outcome() : QList<QWidget*>();
-        if (within(pressed) || (pressed && KeysLanding::standsFor(focus) == pressed) ||
+        if (within(pressed) || standsInPlaceOf(focus, pressed) ||
             std::any_of(led.begin(), led.end(), within) || !question().isEmpty() ||
             !window->isAncestorOf(focus) || (dialog && dialog != dialogAtStep && within(dialog)))
             return;
@@ -855,8 +879,7 @@ protected:
         spinUntil(
             [&] {
                 ChatScreen* screen = chatScreen();
-                if (awaitingReply() || service->faults().waiting() > 0 ||
-                    (screen && screen->conversation().busy()))
+                if (awaitingReply() || service->faults().waiting() > 0 || stopOn(screen))
                     quiet.restart();
                 return quiet.elapsed() > 400;
             },
@@ -1203,7 +1226,7 @@ protected:
         // the box empties.
         const qint64 pressedAt = clock.elapsed();
         const QPointer<ChatScreen> on(screen);
-        const bool loading = screen->conversation().opening();
+        const bool loading = loadingShown(screen);
         QTest::keyClick(keys, Qt::Key_Return);
         auto more = extraDraws(1);
         pressAgain(more, [&] { QTest::keyClick(keys, Qt::Key_Return); });
@@ -1224,7 +1247,7 @@ protected:
             left && loading && on &&
             std::none_of(inBox.begin(), inBox.end(), [&](const QString& m) { return drawn.contains(m); });
         const QStringList sent = left && !held ? inBox : QStringList();
-        if ((!left && on && on->conversation().opening()) || held)
+        if ((!left && loadingShown(on)) || held)
             heldSends.insert(box, pressedAt);
         std::cout << "  return "
                   << (held   ? "held "
@@ -1985,7 +2008,7 @@ protected:
     // Stop while an answer comes: its button, or its keys from the box.
     void stopAnswer(std::mt19937_64& rng) {
         ChatScreen* screen = chatScreen();
-        if (!screen || !screen->composer() || !screen->conversation().busy() || !question().isEmpty())
+        if (!stopOn(screen) || !question().isEmpty())
             return;
         Composer* composer = screen->composer();
         CircleButton* button = composer->sendButton();
