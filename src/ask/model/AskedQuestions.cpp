@@ -142,6 +142,8 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
         if (name.isEmpty() && message.role == QLatin1String("u"))
             name = API::firstCharacters(message.text.simplified(), nameLength);
     const bool away = !question.onScreen();
+    if (m_app && m_app->me())
+        question.space = m_app->me()->workspace.id;
     m_questions.insert(key, std::move(question));
     if (!m_app || !away)
         return;
@@ -155,6 +157,20 @@ void AskedQuestions::keepFailed(const QString& key, Question question) {
             app->setPlace(Place::chat(key));
     };
     m_app->toasts().present(toast);
+}
+
+QList<AskedQuestions::Unanswered> AskedQuestions::unanswered() const {
+    QList<Unanswered> kept;
+    for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it) {
+        if (it->running || it->cancelled || it->session != m_session)
+            continue;
+        const auto asked = std::find_if(it->thread.crbegin(), it->thread.crend(), [](const Message& message) {
+            return message.role == QLatin1String("u");
+        });
+        if (asked != it->thread.crend())
+            kept.append({it.key(), !m_keys.contains(it.key()), it->space, *asked});
+    }
+    return kept;
 }
 
 void AskedQuestions::release(const Conversation* conversation) {

@@ -46,6 +46,17 @@ public:
         bool onScreen() const;
         // The session it was asked in: an earlier session's is found by nobody.
         quint64 session = 0;
+        // The space shown as it failed away: a switch waits for a question until the service has it, so it
+        // is the space the question was asked in.
+        QString space;
+    };
+    // A question kept failed in its chat: the chat's key, whether the service holds that chat, the space
+    // it was asked in, and the question as it was asked.
+    struct Unanswered {
+        QString chat;
+        bool held = true;
+        QString space;
+        Message question;
     };
 
     // The signed-in session's, made on first use; it lives as long as the app model.
@@ -75,6 +86,9 @@ public:
     // A question that failed stays in its chat; with nobody there to see it, a toast says so and leads back
     // to it.
     void keepFailed(const QString& key, Question question);
+    // Every question of this session kept failed in its chat, not yet asked again: their words outlast the
+    // app's end in their chats' boxes.
+    QList<Unanswered> unanswered() const;
     // The conversation leaves the chat it showed.
     void release(const Conversation* conversation);
     // The conversation shows the chat with this key, and the question running there.

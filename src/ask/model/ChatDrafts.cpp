@@ -55,6 +55,10 @@ ChatDrafts::ChatDrafts(AppModel& app) : QObject(&app), m_app(app) {
     connect(&m_write, &QTimer::timeout, this, &ChatDrafts::flush);
     // Quit, the tray's Quit and the session's end all end the event loop: what was typed last is written.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // Questions that failed where nobody saw them are written with the words, for the next launch.
+        m_ending = true;
+        if (!AskedQuestions::of(m_app).unanswered().isEmpty())
+            m_dirty = true;
         flush();
         m_ended = true;
     });
@@ -258,6 +262,26 @@ void ChatDrafts::write() const {
         else
             into->draft = joined(draft, into->draft);
     }
+    // At the app's end, a question that failed where nobody saw it goes back to its chat's box (a chat the
+    // service never made: the New chat's of its space), before what the box kept, to be asked again.
+    if (m_ending)
+        for (const AskedQuestions::Unanswered& failed : AskedQuestions::of(m_app).unanswered()) {
+            AskDraft words;
+            words.text = failed.question.text;
+            words.anchor = words.cursor = int(words.text.size());
+            if (words.isEmpty())
+                continue;
+            const std::optional<QString> chat =
+                failed.held ? std::optional<QString>(resolve(failed.chat)) : std::nullopt;
+            const QString space = failed.space.isEmpty() ? m_space : failed.space;
+            auto into = std::find_if(kept.begin(), kept.end(), [&](const Kept& one) {
+                return chat ? one.chat == chat : !one.chat && one.space == space;
+            });
+            if (into == kept.end())
+                kept.append({chat, chat ? QString() : space, words});
+            else
+                into->draft = joined(words, into->draft);
+        }
     // Words of the panel's box as it stands, else those read back that no box has taken yet.
     const bool live = !m_quick.isEmpty();
     const AskDraft& quick = live ? m_quick : m_quickKept;

@@ -31,7 +31,8 @@ struct AskDraft {
 // by its id (a new chat's by its own key until the service names it, then by the name), the new chat's home
 // box by the space it was typed in (no id), one per space. They outlast a Quit: a moment after each change,
 // and at the app's end, they are written for the account signed in, to a file only the user reads, and
-// they come back when that account is signed in again. All go at sign-out, file included (another account
+// they come back when that account is signed in again; so does, in its chat's box, a question that failed
+// where nobody saw it and was not asked again. All go at sign-out, file included (another account
 // never reads them), and a chat's when that chat is deleted. Being no view's, they are found again by a
 // chat screen made anew. One per app model, made on first use; main thread only.
 class ChatDrafts : public QObject {
@@ -108,6 +109,8 @@ private:
     bool m_dirty = false;
     // The app is ending: what was written stays, whatever its windows do as they go.
     bool m_ended = false;
+    // The app's last write: questions kept failed are written with the words.
+    bool m_ending = false;
     std::optional<QString> m_quickChat;
     AskDraft m_quick;
     // Quick ask's words read back, until its next box takes them.

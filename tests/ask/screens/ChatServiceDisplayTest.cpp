@@ -1032,6 +1032,87 @@ TEST_F(ChatServiceDisplay, UnsentWordsOutlastAQuitForTheirAccountAlone) {
     EXPECT_FALSE(QFile::exists(path)) << "Bea's words stayed on disk for another account";
 }
 
+// A question refused while the user was in the Brain, in a chat and in a new chat: its failure is said with
+// Open chat, not taken, and the app ends by Quit or by the desktop session's end. At the next launch the
+// question's words are in the box of the chat it was asked in (the New chat's, when the service never made
+// its chat), ready to be asked again, and the service stored none of it.
+TEST_F(ChatServiceDisplay, AQuestionRefusedWhereNobodySawItOutlastsTheAppsEnd) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool types and clicks";
+    const QString chat = QStringLiteral("welcome-chat");
+    const auto relaunch = [&](const std::function<void()>& how) {
+        QTimer tooLong;
+        tooLong.setSingleShot(true);
+        QObject::connect(&tooLong, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        tooLong.start(15000);
+        QTimer::singleShot(0, window, how);
+        ASSERT_EQ(QApplication::exec(), 0) << "the app did not quit";
+        app.reset();
+        engines.reset();
+        Start start;
+        start.size = QSize(1400, 820);
+        startApp(start);
+        ASSERT_TRUE(spinUntil([&] { return screen() && screen()->isVisible(); }));
+    };
+    const auto openNewChat = [&] {
+        clickThroughServer(rail()->newChatRow());
+        ASSERT_TRUE(spinUntil([&] { return screen() && screen()->showsHome() && box()->isVisible(); }));
+    };
+    struct Case {
+        const char* what;
+        bool newChat;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"a chat, Quit", false, [&] { press(QStringLiteral("ctrl+q")); }},
+        {"a chat, the session's end", false, [] { ::raise(SIGTERM); }},
+        {"a new chat, Quit", true, [&] { press(QStringLiteral("ctrl+q")); }},
+    };
+    int turn = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString question = QStringLiteral("Who signs the lease %1?").arg(++turn);
+        if (c.newChat)
+            openNewChat();
+        else
+            openFromRecents(chat);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string storedBefore = storedQuestions(chat.toStdString());
+        const std::string chatsBefore = query("SELECT count(*) FROM chats");
+        service->faults().add(service::Fault{"POST", "/api/ask", service::Fault::Kind::refuse, 500,
+                                             "The assistant is resting.", -1, 1});
+        keysIntoBox();
+        type(question);
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000));
+        clickThroughServer(sidebarRow(QStringLiteral("Brain")));
+        ASSERT_TRUE(spinUntil([&] { return model().place().kind == Place::Kind::brain && !screen(); }));
+        clearToasts();
+        service->faults().release();
+        ASSERT_TRUE(
+            spinUntil([&] { return toastTexts().contains(QStringLiteral("didn't get an answer")); }, 10000))
+            << toastTexts().toStdString();
+        relaunch(c.end);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.newChat)
+            openNewChat();
+        else
+            openFromRecents(chat);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(spinUntil([&] { return boxText() == question; }))
+            << "the refused question's words went with the app; the box holds " << boxText().toStdString();
+        EXPECT_EQ(storedQuestions(chat.toStdString()), storedBefore);
+        EXPECT_EQ(query("SELECT count(*) FROM chats"), chatsBefore);
+        // Out of the next case's way, kept as empty.
+        box()->control().clear();
+        ASSERT_TRUE(spinUntil([&] {
+            return ChatDrafts::of(model())
+                .draft(c.newChat ? std::nullopt : std::optional<QString>(chat))
+                .isEmpty();
+        }));
+    }
+}
+
 // A question asked in one space, then a switch to another before its answer fails: the chat it was asked in
 // is out of sight, so a toast names it and leads back there, to the question with its error.
 TEST_F(ChatServiceDisplay, AFailureInASpaceLeftIsSaidWithTheWayBack) {
