@@ -493,6 +493,21 @@ protected:
                 }
             }
         }
+        // A chat the user deleted stays listed until the service has deleted it, and may be asked in till
+        // then: once it is gone, what was asked in it went with it at the user's word, after the press too.
+        if (!deletedChats.isEmpty()) {
+            std::set<QString> held;
+            for (const auto& row : service->database().query("SELECT id FROM chats").value_or(Rows{}))
+                held.insert(QString::fromStdString(service::Database::text(row[0])));
+            for (auto it = origins.cbegin(); it != origins.cend(); ++it) {
+                const QString chat = chatOfBox(it->box);
+                if (!chat.isEmpty() && deletedChats.contains(chat) && !held.count(chat)) {
+                    stored.remove(it.key());
+                    givenUp.insert(it.key());
+                    sentAt.remove(it.key());
+                }
+            }
+        }
         // The walk edits and asks again only its newest question, keeping its words, or drops later ones when
         // asked first: nothing else stored goes.
         for (const QString& marker : std::as_const(stored))

@@ -192,6 +192,11 @@ const Replay replays[] = {
      "wait,"
      "quit,title,wait,keep,new,dialog,dpick,tab,pick,title,signout,ws,new,type,ret,type,ret,close,rename",
      true},
+    {"an edited question refused while the calendar was shown, then SIGTERM: gone from its chat at the next "
+     "launch",
+     10200012, "palette,wait,edit,evsave,end,wait,pick"},
+    {"a chat deleted slowly, picked again before it went and asked in: the question taken as lost", 10300015,
+     "stop,delete,pick,type,ret"},
 };
 
 // The same walk, its seeds and steps given.
