@@ -279,9 +279,13 @@ protected:
                     // may take the pick after this (a failure said at once).
                     if (toast.text.startsWith(QStringLiteral("That chat did not open.")) ||
                         toast.text == QStringLiteral("That chat is gone.")) {
+                        // Read from the sidebar's selected row; a chat it does not list has nothing on
+                        // screen naming it once its load failed (an empty thread): the app's place stands in.
+                        const QString read = chatScreen() ? chatPickRead() : QString();
                         const Place shown = model().place();
-                        notOpenedChat =
-                            shown.kind == Place::Kind::chat ? shown.payload.value_or(QString()) : QString();
+                        notOpenedChat = read.startsWith(QStringLiteral("chat:")) ? read.mid(5)
+                                        : shown.kind == Place::Kind::chat ? shown.payload.value_or(QString())
+                                                                          : QString();
                         // The pick may be a New chat that became that chat.
                         if (!notOpenedChat.isEmpty() &&
                             (sameThing(lastPick, QStringLiteral("chat:") + notOpenedChat) ||
@@ -387,17 +391,85 @@ protected:
                     found = button;
         return found;
     }
+    // The title of the chat the sidebar reads as selected; empty when none is.
+    QString selectedChatTitle() const {
+        RecentList* list = mainView() ? mainView()->rail()->recentList() : nullptr;
+        QAccessibleInterface* read = list ? QAccessible::queryAccessibleInterface(list) : nullptr;
+        for (int i = 0, n = read ? read->childCount() : 0; i < n; ++i)
+            if (QAccessibleInterface* row = read->child(i);
+                row && row->role() == QAccessible::ListItem && row->state().selected)
+                return row->text(QAccessible::Name);
+        return {};
+    }
+    // The chats the service stores whose questions hold `marker`.
+    QStringList chatsHolding(const QString& marker) const {
+        QStringList chats;
+        for (const auto& row : service->database()
+                                   .query("SELECT DISTINCT chat FROM chat_messages WHERE message LIKE ?",
+                                          {service::Database::Value(("%" + marker + "%").toStdString())})
+                                   .value_or(Rows{}))
+            chats.append(QString::fromStdString(service::Database::text(row[0])));
+        return chats;
+    }
+    // The pick a chat screen shows, read as a user reads it: the chat the sidebar selects, by its title (two
+    // chats of one title told apart by the questions the thread draws); with none selected (a chat not
+    // listed yet, or of another space), the chat the thread's drawn questions were asked in, or the New
+    // chat they left. Empty when the screen names no chat: only the loading sign, or an empty thread.
+    QString chatPickRead() const {
+        const QStringList drawn = markersIn(threadText());
+        const auto holdsDrawn = [&](const QString& chat) {
+            return std::any_of(drawn.begin(), drawn.end(),
+                               [&](const QString& m) { return chatsHolding(m).contains(chat); });
+        };
+        if (const QString title = selectedChatTitle(); !title.isEmpty()) {
+            QStringList titled;
+            for (const auto& row : service->database()
+                                       .query("SELECT id FROM chats WHERE title = ?",
+                                              {service::Database::Value(title.toStdString())})
+                                       .value_or(Rows{}))
+                titled.append(QString::fromStdString(service::Database::text(row[0])));
+            if (titled.size() > 1) {
+                const auto it = std::find_if(titled.begin(), titled.end(), holdsDrawn);
+                if (it != titled.end())
+                    return QStringLiteral("chat:") + *it;
+            } else if (titled.size() == 1) {
+                return QStringLiteral("chat:") + titled.first();
+            }
+        }
+        for (const QString& marker : drawn) {
+            if (const QStringList chats = chatsHolding(marker); chats.size() == 1)
+                return QStringLiteral("chat:") + chats.first();
+            const auto origin = origins.find(marker);
+            if (origin == origins.end())
+                continue;
+            const QString chat = chatOfBox(origin->box);
+            return chat.isEmpty() ? origin->box : QStringLiteral("chat:") + chat;
+        }
+        return {};
+    }
     // The pick as the screen shows it: a chat, the New chat of the space shown, an entry or a place.
     QString shownPick() const {
         if (ChatScreen* screen = chatScreen()) {
-            // A new chat is no chat of the service's until its first answer names it.
-            const std::optional<QString>& id = screen->conversation().id();
-            if (screen->showsHome() || !id)
+            if (screen->home() && screen->home()->isVisibleTo(screen))
                 return newBoxOf(spaceShown());
-            return QStringLiteral("chat:") + *id;
+            if (const QString read = chatPickRead(); !read.isEmpty())
+                return read;
+            // Nothing on screen names the chat yet (its loading sign, or a thread with nothing drawn): the
+            // app's own record of it stands in until it does.
+            const std::optional<QString>& id = screen->conversation().id();
+            return id ? QStringLiteral("chat:") + *id : newBoxOf(spaceShown());
         }
-        if (shownScreen<EntryPage>())
-            return QStringLiteral("entry:") + model().place().payload.value_or(QString());
+        if (EntryPage* page = shownScreen<EntryPage>()) {
+            // The entry whose title heads the page (words are only ever typed at a title's end).
+            FreeText* heading = page->titleText();
+            const QString title = !heading               ? QString()
+                                  : heading->isEditing() ? heading->draft()
+                                                         : heading->display()->text();
+            for (const QString& id : entries)
+                if (!title.isEmpty() && title.startsWith(entryTitles.value(id)))
+                    return QStringLiteral("entry:") + id;
+            return QStringLiteral("entry:");
+        }
         return QStringLiteral("place");
     }
     // The New chat of a space as the screen shows it: once a question left its box, the next empty New chat
@@ -1905,17 +1977,10 @@ protected:
         // asks first, and going on removes them with the user's assent.
         QStringList later;
         {
-            int after = 0;
             const int at = button->mapTo(screen, QPoint()).y();
             for (QuestionView* each : screen->findChildren<QuestionView*>())
                 if (each->isVisible() && each->mapTo(screen, QPoint()).y() > at)
-                    ++after;
-            const auto& messages = screen->conversation().messages();
-            for (auto it = messages.crbegin(); it != messages.crend() && after > 0; ++it)
-                if (it->role == QLatin1String("u")) {
-                    later += markersIn(it->text);
-                    --after;
-                }
+                    later += markersIn(questionTextOf(each));
         }
         // The levels open in a loop of their own: the first is picked from the keyboard there.
         if (harder)
@@ -2067,7 +2132,7 @@ protected:
                   << std::endl;
         QTest::keyClick(keys, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
         if (!part.isEmpty() && spinUntil([&] { return partOf(editedKey()) != part; }, 1000))
-            titlesLeft.insert(model().place().payload.value_or(QString()));
+            titlesLeft.insert(shownPick().section(QLatin1Char(':'), 1));
     }
 
     // Quit inside the event loop, where a quit takes effect: by the menu's shortcut (way 0), File > Quit
@@ -2303,8 +2368,8 @@ protected:
         for (QWidget* up = card->parentWidget(); up && up != &screen; up = up->parentWidget())
             if (auto* answer = qobject_cast<AnswerView*>(up))
                 return answer->message().card ? answer->message().card->id : QString();
-        const auto& messages = screen.conversation().messages();
-        return !messages.isEmpty() && messages.last().card ? messages.last().card->id : QString();
+        AnswerView* last = screen.thread() ? screen.thread()->lastAnswer() : nullptr;
+        return last && last->message().card ? last->message().card->id : QString();
     }
 
     // An action card of the chat shown: its Confirm or Cancel, or Undo once done, pressed with a click or
@@ -2316,7 +2381,9 @@ protected:
         const quint64 drawn = rng();
         const bool cancel = rng() % 2;
         const bool twice = rng() % 4 == 0;
-        const std::optional<QString> chat = screen->conversation().id();
+        const QString shown = shownPick();
+        const std::optional<QString> chat =
+            shown.startsWith(QStringLiteral("chat:")) ? std::optional(shown.mid(5)) : std::nullopt;
         QList<std::pair<QPointer<MButton>, QString>> buttons;
         // What each card reads as (its title, or what was done) and its state, as the user pressed it.
         QHash<QString, std::pair<QString, QString>> reads;
@@ -2466,9 +2533,10 @@ protected:
 
     void shareChat(std::mt19937_64& rng, bool make) {
         ChatScreen* screen = chatScreen();
-        if (!screen || screen->showsHome() || !screen->thread() || !screen->conversation().id())
+        const QString shown = shownPick();
+        if (!screen || !screen->thread() || !shown.startsWith(QStringLiteral("chat:")))
             return;
-        const QString chat = *screen->conversation().id();
+        const QString chat = shown.mid(5);
         MButton* share = screen->thread()->shareButton();
         if (!share || !readyToClick(share))
             return;
