@@ -248,6 +248,10 @@ std::optional<Fault> Faults::take(const std::string& method, const std::string& 
     Fault fault = *found;
     if (--found->times == 0)
         m_faults.erase(found);
+    if (fault.drawn && fault.kind != Fault::Kind::late && fault.kind != Fault::Kind::stall)
+        m_drawnRefusals.push_back({method, path,
+                                   fault.kind == Fault::Kind::drop || fault.kind == Fault::Kind::dropAfter,
+                                   fault.delayMs, fault.acts()});
     ++m_taken;
     return fault;
 }

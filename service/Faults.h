@@ -43,6 +43,9 @@ struct Fault {
     int times = 1;
     // Of a reply written over time that dropAfter cuts short, the pieces that reach the client first.
     int pieces = 0;
+    // Listed among the drawn refusals as the random mix's are: a refusal a test makes sure of within a
+    // random walk, which the walk's record tells apart by its path and time like any other.
+    bool drawn = false;
 
     // Whether the request is handled before the fault shows.
     bool acts() const { return kind == Kind::stall || kind == Kind::refuseAfter || kind == Kind::dropAfter; }
@@ -101,7 +104,7 @@ public:
     void clear();
     // Draws a fault for every request the listed ones leave (none: stops drawing).
     void setRandom(std::optional<RandomFaults> random);
-    // The refusals the random mix has drawn so far, oldest first.
+    // The refusals the random mix has drawn so far, and listed ones marked `drawn`, oldest first.
     std::vector<DrawnRefusal> drawnRefusals() const;
 
     // The fault that takes this request, with one of its times spent; none when no fault matches.

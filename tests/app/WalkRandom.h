@@ -60,6 +60,21 @@
 #include "shell/TrayMenu.h"
 #include "shell/WorkspaceSwitch.h"
 #include "support/DoorBrowser.h"
+// The settings saves, the members and leaving a space.
+#include "ask/views/Consent.h"
+#include "design/MSwitch.h"
+#include "design/Row.h"
+#include "design/SelectField.h"
+#include "design/TextArea.h"
+#include "settings/PrivacyPart.h"
+#include "settings/kit/ZoneField.h"
+#include "workspace/LeavePart.h"
+#include "workspace/MembersPart.h"
+#include "workspace/NolvarTab.h"
+#include "workspace/ReportTab.h"
+#include "workspace/TextCard.h"
+#include "workspace/WorkspaceTab.h"
+#include "workspace/model/MembersModel.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -135,6 +150,19 @@ const StepKind laterKinds[] = {
     {"end", 3},    // Quit another way: File > Quit, the tray's Quit with the window closed, or SIGTERM
 };
 constexpr int laterShare = 8;
+// Steps added after those, from a third stream of their own the same way (`newerShare` in 100).
+const StepKind newerKinds[] = {
+    {"shared", 3},  // quick ask opened by its hot key and the window on one chat, each asking
+    {"refused", 2}, // an entry's title or a chat's name whose save is refused, then its toast's Edit again
+};
+constexpr int newerShare = 6;
+// Steps added after those, from a stream of their own again (`settingShare` in 100), so that the seeds above
+// keep their other steps, later ones included.
+const StepKind settingKinds[] = {
+    {"setting", 3}, // Settings: About you saved, the report's hour or the time zone picked, consent answered
+    {"member", 2},  // a team space's members: someone added or removed; or a space the walk made left
+};
+constexpr int settingShare = 6;
 
 // The longest the event loop may hold in one stretch, in processor time of the main thread (a loaded
 // machine's waits for a processor are not the app's). The sanitizers make the same work several times slower.
@@ -784,6 +812,7 @@ protected:
         titlesLeft.clear();
         checkCards();
         checkMade();
+        checkSettingsHeld();
     }
 
     // What the service holds of a part of entry `id`: a text, or a list's items one a line.
@@ -1744,8 +1773,24 @@ protected:
                   << std::endl;
         if (how == 0) {
             QPointer<MButton> add = form()->saveButton();
+            std::cout << "DBG " << clock.elapsed()
+                      << " before click people=" << query("SELECT group_concat(name) FROM people")
+                      << " enabled=" << add->isEnabled() << std::endl;
+            {
+                QPointer<PersonForm> f = form();
+                QObject::connect(f, &QObject::destroyed, [this] {
+                    std::cout << "DBG " << clock.elapsed()
+                              << " form destroyed people=" << query("SELECT group_concat(name) FROM people")
+                              << std::endl;
+                });
+            }
             click(add);
-            pressAgain(rng, [&] { clickThroughWindow(add); });
+            std::cout << "DBG " << clock.elapsed() << " after click" << std::endl;
+            pressAgain(rng, [&] {
+                std::cout << "DBG " << clock.elapsed() << " again enabled=" << (add ? add->isEnabled() : -1)
+                          << " people=" << query("SELECT group_concat(name) FROM people") << std::endl;
+                clickThroughWindow(add);
+            });
             checkKeysAfterPress(add, "Add", [this] { return QList<QWidget*>{shownScreen<PeopleScreen>()}; });
             addedPeople.insert(typedPerson, personMark);
             // The form goes once the person is stored; refused, it stays with what was typed.
@@ -2282,6 +2327,29 @@ protected:
         hold.start();
         lastPick = shownPick();
         knownAtPick = knownChats;
+        takeBackRefused();
+    }
+
+    // A question the service refused where nobody saw it fail, its failure naming only its chat, is back in
+    // its chat's box after the app ends (a chat never made: the New chat's of its space): its words are that
+    // box's from now on, as words typed there are, to be asked again.
+    void takeBackRefused() {
+        for (auto it = sentAt.begin(); it != sentAt.end();) {
+            const QString marker = it.key();
+            const auto origin = origins.find(marker);
+            if (origin == origins.end() || stored.contains(marker) || stopped.contains(marker) ||
+                failureShown.contains(marker) || saidNaming(marker, 0) ||
+                !refusedWrite(QStringLiteral("/api/ask"), marker, it.value())) {
+                ++it;
+                continue;
+            }
+            if (chatOfBox(origin->box).isEmpty())
+                origin->box = newBoxOf(origin->space);
+            drafts[origin->box].append(marker);
+            std::cout << "  " << marker.toStdString() << ", refused, is kept in " << origin->box.toStdString()
+                      << std::endl;
+            it = sentAt.erase(it);
+        }
     }
 
     void quickAsk(std::mt19937_64& rng) {
@@ -2360,6 +2428,388 @@ protected:
         checkSettled();
         std::cout << "  quick ask " << marker.toStdString() << ", then " << half.toStdString()
                   << " opened in the window" << std::endl;
+    }
+
+    // Quick ask and the window on one chat, each asking. The panel opened by its hot key, a question asked
+    // there; the window shows that chat (picked from the sidebar once it lists it) while the panel stays on
+    // it for its answer; words typed in the window's box and sent, now and then
+    // after a Stop in either window, else once the panel's question has ended; then now and then a question
+    // in the panel again. The chat runs one question, shown with Stop in both windows, which either
+    // window's Stop ends in both; each question is stored once, in that chat.
+    void sharedChat(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        QuickAsk& quick = engines->quickAsk();
+        quick.start(model(), [this] { app->openMain(); });
+        auto* controller = dynamic_cast<PanelController*>(&quick.panel());
+        if (!controller)
+            return;
+        Conversation& asked = quick.conversation();
+        // A tap of the hot key shows the panel, or puts it away when it was up.
+        const bool byKey = hasXdotool() && quick.hotKey() && quick.hotKey()->registered();
+        const auto tap = [&] {
+            if (byKey)
+                sendInput({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+            else
+                quick.show();
+        };
+        if (controller->isVisible()) {
+            tap();
+            spinUntil([&] { return !controller->isVisible(); }, 3000);
+        }
+        tap();
+        PanelView* view = nullptr;
+        if (!spinUntil(
+                [&] { return controller->isVisible() && (view = controller->view()) && view->composer(); },
+                5000)) {
+            std::cout << "  the hot key showed no panel" << std::endl;
+            return;
+        }
+        QWidget* panelWidget = view->window();
+        if (!QTest::qWaitForWindowExposed(panelWidget, 5000))
+            return;
+        QWindow* panel = panelWidget->windowHandle();
+        const auto activatePanel = [&] {
+            panelWidget->activateWindow();
+            if (!QTest::qWaitForWindowActive(panelWidget, 2000))
+                QApplication::setActiveWindow(panelWidget);
+        };
+        activatePanel();
+        if (view->hasContent())
+            spinUntil([&] { return view->newChatButton() && readyToClick(view->newChatButton()); }, 2000);
+        if (view->hasContent() && view->newChatButton() && readyToClick(view->newChatButton())) {
+            click(view->newChatButton());
+            spinUntil([&] { return !view->hasContent(); }, 3000);
+        }
+        spinUntil([&] { return view->composer() && readyToClick(view->composer()->messageField()); }, 3000);
+        if (view->hasContent() || !view->composer() || !readyToClick(view->composer()->messageField())) {
+            QTest::keyClick(panel, Qt::Key_Escape);
+            std::cout << "  quick ask: the panel keeps its chat"
+                      << (view->hasContent() ? "" : " (its box not ready)") << std::endl;
+            activate();
+            return;
+        }
+        const auto panelHas = [&](const QString& marker) {
+            for (const Message& message : asked.messages())
+                if (message.role == QLatin1String("u") && message.text.contains(marker))
+                    return true;
+            return false;
+        };
+        // The panel shows the question failed, where it was asked: said there.
+        const auto panelSaysFailed = [&](const QString& marker) {
+            const QList<Message>& thread = asked.messages();
+            for (qsizetype i = 0; i + 1 < thread.size(); ++i)
+                if (thread[i].text.contains(marker) && thread[i + 1].error)
+                    return true;
+            return false;
+        };
+        // Return in the panel's box; the words go when no question runs in its chat, and stay in the box
+        // while one does, to be sent once it has ended. The time of the Return that sent them, or none.
+        const auto askInPanel = [&](const QString& marker) -> std::optional<qint64> {
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (attempt > 0)
+                    spinUntil([&] { return !asked.busy(); }, 20000);
+                if (!controller->isVisible() || !view->composer())
+                    return std::nullopt;
+                const qint64 at = clock.elapsed();
+                QTest::keyClick(panel, Qt::Key_Return);
+                if (spinUntil([&] { return panelHas(marker); }, 1500))
+                    return at;
+            }
+            return std::nullopt;
+        };
+        click(view->composer()->messageField());
+        const QString box = QStringLiteral("quick:%1").arg(++newCount);
+        const QString first = nextMarker();
+        type(first, panel);
+        origins.insert(first, {box, spaceOf(box)});
+        const std::optional<qint64> firstAt = askInPanel(first);
+        if (!firstAt || !asked.id()) {
+            std::cout << "  quick ask: " << first.toStdString() << " not sent" << std::endl;
+            QTest::keyClick(panel, Qt::Key_Escape);
+            activate();
+            return;
+        }
+        const QString chat = *asked.id();
+        sentAt.insert(first, *firstAt);
+        sentFrom.insert(box);
+        bound.insert(box, chat);
+        std::cout << "  quick ask " << first.toStdString() << " (hot key" << (byKey ? "" : " missing: shown")
+                  << ") in " << chat.toStdString() << std::endl;
+
+        // The window on that chat, picked from the sidebar once it lists it, as a user picks it.
+        activate();
+        RecentList* list = rail()->recentList();
+        std::optional<QRectF> row;
+        spinUntil([&] { return (row = list->rowRect(chat)).has_value() || panelSaysFailed(first); }, 10000);
+        if (panelSaysFailed(first))
+            failureShown.insert(first);
+        if (!row) {
+            std::cout << "  the sidebar does not list " << chat.toStdString() << std::endl;
+            return;
+        }
+        const QPoint point = keys->mapFromGlobal(list->mapToGlobal(row->center().toPoint()));
+        QWidget* under = window->childAt(point);
+        if (!under || !(under == list || list->isAncestorOf(under))) {
+            std::cout << "  the click fell on " << (under ? under->metaObject()->className() : "nothing")
+                      << ", over the row" << std::endl;
+            return;
+        }
+        const QString pickBefore = lastPick;
+        ++pickActions;
+        lastPick = QStringLiteral("chat:") + chat;
+        knownAtPick = knownChats;
+        listedIn.insert(lastPick, spaceShown());
+        std::cout << "  the window picks it from the sidebar" << std::endl;
+        hold.cut();
+        QTest::mouseClick(keys, Qt::LeftButton, {}, point);
+        spinUntil([&] { return !question().isEmpty(); }, 300);
+        if (!question().isEmpty())
+            return;
+        const auto onChat = [&] {
+            ChatScreen* screen = chatScreen();
+            return screen && screen->conversation().id() == chat && !screen->conversation().opening();
+        };
+        if (!spinUntil(onChat, 10000)) {
+            std::cout << "  the window is not on " << chat.toStdString() << " (" << shownPick().toStdString()
+                      << ", from " << pickBefore.toStdString() << ")" << std::endl;
+            return;
+        }
+        const auto panelOnChat = [&] { return controller->isVisible() && asked.id() == chat; };
+        // The panel's question, still running, shows in the window with Stop.
+        if (asked.busy() && panelHas(first) &&
+            !spinUntil([&] { return !asked.busy() || (threadText().contains(first) && stopShown()); },
+                       3000) &&
+            firstTime("running question not shown", first))
+            breakFound("running question not shown",
+                       first + ", running in the panel's chat " + chat +
+                           ", is not shown with Stop in the window on that chat");
+        if (!asked.busy() && panelOnChat() && panelSaysFailed(first))
+            failureShown.insert(first);
+
+        // Words typed in the window for that chat, and sent.
+        const int typedBefore = markerCount;
+        typeInBox();
+        if (markerCount == typedBefore || !onChat())
+            return;
+        const QString second = QStringLiteral("w%1x").arg(markerCount);
+        const int how = int(rng() % 3);
+        if (how < 2 && (stopShown() || (panelOnChat() && asked.busy()))) {
+            CircleButton* stop = how == 0 || !panelOnChat() ? chatScreen()->composer()->sendButton()
+                                                            : view->composer()->sendButton();
+            const bool inPanel = stop != chatScreen()->composer()->sendButton();
+            if (readyToClick(stop) && stop->accessibleName() == QLatin1String("Stop")) {
+                std::cout << "  Stop in the " << (inPanel ? "panel" : "window") << std::endl;
+                stopped.insert(first);
+                if (inPanel)
+                    activatePanel();
+                click(stop);
+                if (!spinUntil([&] { return !asked.busy() && !stopShown(); }, 5000) &&
+                    firstTime("Stop stops nothing", QString::number(stepIndex)))
+                    breakFound(
+                        "Stop stops nothing",
+                        QStringLiteral("Stop pressed in the %1 on a chat both windows show: 5 s on, %2 "
+                                       "still runs a question")
+                            .arg(inPanel ? QStringLiteral("panel") : QStringLiteral("window"),
+                                 asked.busy() ? QStringLiteral("the panel") : QStringLiteral("the window")));
+                if (inPanel)
+                    activate();
+            }
+        }
+        // A user waits for the running answer before sending.
+        spinUntil([&] { return !stopShown(); }, 20000);
+        if (!onChat())
+            return;
+        returnInBox();
+        if (!sentAt.contains(second) && !stored.contains(second) && onChat() && boxText().contains(second)) {
+            spinUntil([&] { return !stopShown(); }, 20000);
+            if (onChat())
+                returnInBox();
+        }
+        // Asked in the window, it shows in the panel on that chat.
+        if (sentAt.contains(second) && panelOnChat() &&
+            !spinUntil([&] { return !panelOnChat() || panelHas(second); }, 5000)) {
+            checkStored();
+            if (stored.contains(second) && panelOnChat() &&
+                firstTime("question not shown in the panel", second))
+                breakFound("question not shown in the panel",
+                           second + ", asked in the window on " + chat +
+                               ", is stored and not shown in the panel on that chat");
+        }
+        // Now and then a question in the panel again, while it is still on the chat.
+        if (rng() % 2 && panelOnChat()) {
+            activatePanel();
+            if (view->composer() && readyToClick(view->composer()->messageField())) {
+                click(view->composer()->messageField());
+                const QString third = nextMarker();
+                type(QStringLiteral(" ") + third, panel);
+                origins.insert(third, {lastPick, spaceOf(lastPick)});
+                if (const std::optional<qint64> at = askInPanel(third)) {
+                    sentAt.insert(third, *at);
+                    std::cout << "  quick ask " << third.toStdString() << " in the panel on "
+                              << chat.toStdString() << std::endl;
+                    // The window on the chat shows it.
+                    if (onChat() &&
+                        !spinUntil([&] { return !onChat() || threadText().contains(third); }, 5000)) {
+                        checkStored();
+                        if (stored.contains(third) && onChat() &&
+                            firstTime("question not shown in the window", third))
+                            breakFound("question not shown in the window",
+                                       third + ", asked in the panel on " + chat +
+                                           ", is stored and not shown in the window on that chat");
+                    }
+                } else {
+                    std::cout << "  the panel keeps " << third.toStdString() << " in its box" << std::endl;
+                }
+            }
+            activate();
+        }
+    }
+
+    // A save the service refuses once, then its toast's "Edit again": an entry's title typed and left by
+    // Tab, or a chat's name saved from its dialog. The failure names it and offers Edit again; pressed, the
+    // field or the dialog opens again on the words typed, with the keys, and saved from there they are
+    // stored (or their new refusal said, as any).
+    void refusedSave(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        // What is under way ends first, so that the refusal is this save's.
+        settle();
+        const bool title = rng() % 2 && spaceShown() == personal;
+        QString id;
+        QString typed;
+        // A save refused once, counted among the walk's refusals.
+        const auto refuseOnce = [&](const QString& path) {
+            service::Fault fault;
+            fault.method = "PATCH";
+            fault.path = path.toStdString();
+            fault.kind = service::Fault::Kind::refuse;
+            fault.status = 503;
+            fault.message = "The service is busy. Try again in a moment.";
+            fault.drawn = true;
+            service->faults().add(fault);
+        };
+        QSet<QUuid> before;
+        for (const Toasts::Toast& toast : model().toasts().items())
+            before.insert(toast.id);
+        QPointer<EntryPage> entry;
+        const auto titleEditor = [&]() -> QWidget* {
+            EntryPage* shown = shownScreen<EntryPage>();
+            FreeText* text = shown && shown == entry ? shown->titleText() : nullptr;
+            return text && text->isEditing() ? text->editor() : nullptr;
+        };
+        const auto renameEditor = [&]() -> QWidget* {
+            RenameForm* form = rail()->renameForm();
+            return form && form->isVisible() ? form->field()->editor() : nullptr;
+        };
+        const int marked = markerCount;
+        if (title) {
+            typeInEntry(rng, QStringLiteral("title"));
+            id = shownPick().section(QLatin1Char(':'), 1);
+            entry = shownScreen<EntryPage>();
+            if (markerCount == marked || !titleEditor())
+                return;
+            typed = TypedInput::textOf(titleEditor()).value_or(QString());
+            refuseOnce(QStringLiteral("/api/brain/") + id);
+            std::cout << "  Tab from the title, its save refused" << std::endl;
+            QTest::keyClick(keys, Qt::Key_Tab);
+            titlesLeft.insert(id);
+        } else {
+            const auto [chosen, at] = sidebarChat(rng);
+            if (!at)
+                return;
+            QMenu* menu = rowMenu(*at);
+            if (!menu)
+                return;
+            nolvar::test::pick(menu, QStringLiteral("Rename"));
+            if (!spinUntil([&] { return renameEditor() != nullptr; }, 3000))
+                return;
+            id = chosen.id;
+            click(renameEditor());
+            QTest::keyClick(keys, Qt::Key_End);
+            type(QStringLiteral(" ") + nextMarker());
+            if (!renameEditor())
+                return;
+            typed = rail()->renameForm()->text().trimmed();
+            refuseOnce(QStringLiteral("/api/chats/") + id);
+            std::cout << "  rename " << id.toStdString() << " to \"" << typed.toStdString()
+                      << "\", its save refused" << std::endl;
+            renames.insert(id, {typed, refusalsOf(QStringLiteral("/api/chats/") + id), int(saidAll.size()),
+                                clock.elapsed()});
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        const QString path = (title ? QStringLiteral("/api/brain/") : QStringLiteral("/api/chats/")) + id;
+        const auto refused = [&] {
+            for (const auto& drawn : service->faults().drawnRefusals())
+                if (QString::fromStdString(drawn.path) == path && drawn.method == "PATCH")
+                    return true;
+            return false;
+        };
+        Toasts::Toast offered;
+        const bool said = spinUntil(
+            [&] {
+                for (const Toasts::Toast& toast : model().toasts().items())
+                    if (!before.contains(toast.id) && toast.danger &&
+                        toast.action.value_or(QString()) == QLatin1String("Edit again"))
+                        offered = toast;
+                return !offered.text.isEmpty();
+            },
+            10000);
+        if (!said) {
+            if (refused() && firstTime("Edit again not offered", typed))
+                breakFound("Edit again not offered",
+                           "the save of \"" + typed + "\" was refused and no failure offered Edit again");
+            return;
+        }
+        // Now and then the user lets it go: the failure said is the excuse the checks take.
+        if (rng() % 4 == 0) {
+            std::cout << "  \"" << offered.text.toStdString() << "\" left" << std::endl;
+            return;
+        }
+        ToastHost* host = window->findChild<ToastHost*>();
+        ToastRow* shown = nullptr;
+        if (!host || !spinUntil(
+                         [&] {
+                             shown = host->row(offered.id);
+                             return shown && shown->actionButton() && readyToClick(shown->actionButton()) &&
+                                    shown->presence() >= 1.0;
+                         },
+                         3000)) {
+            std::cout << "  \"" << offered.text.toStdString() << "\" is not drawn to press" << std::endl;
+            return;
+        }
+        std::cout << "  Edit again on \"" << offered.text.toStdString() << "\"" << std::endl;
+        click(shown->actionButton());
+        const auto reopened = [&] { return title ? titleEditor() : renameEditor(); };
+        QWidget* field = nullptr;
+        if (!spinUntil([&] { return (field = reopened()) && field->hasFocus(); }, 3000)) {
+            if (firstTime("Edit again lost words", typed))
+                breakFound("Edit again lost words", "Edit again on \"" + offered.text + "\" opened no " +
+                                                        (title ? "title" : "Rename chat dialog") +
+                                                        " with the keys");
+            return;
+        }
+        const QString back = TypedInput::textOf(field).value_or(QString());
+        if ((title ? back : back.trimmed()) != typed) {
+            if (firstTime("Edit again lost words", typed))
+                breakFound("Edit again lost words", "Edit again on \"" + offered.text + "\" opened \"" +
+                                                        back + "\", typed \"" + typed + "\"");
+            return;
+        }
+        // Saved again from there: stored, as a save is checked.
+        if (title) {
+            recordTyped(QStringLiteral("title"), id, back, titleMarkers.value(QStringLiteral("title ") + id));
+            const bool byReturn = rng() % 2;
+            std::cout << "  saved again by " << (byReturn ? "Return" : "Tab") << std::endl;
+            QTest::keyClick(keys, byReturn ? Qt::Key_Return : Qt::Key_Tab);
+            titlesLeft.insert(id);
+        } else {
+            renames.insert(id, {typed, refusalsOf(QStringLiteral("/api/chats/") + id), int(saidAll.size()),
+                                clock.elapsed()});
+            std::cout << "  saved again by Return" << std::endl;
+            QTest::keyClick(keys, Qt::Key_Return);
+            spinUntil([&] { return !renameEditor(); }, 3000);
+        }
     }
 
     // The id of the card `card` of the chat on `screen` shows: its answer's, or the last answer's when it
@@ -2794,6 +3244,460 @@ protected:
                        "the event saved as \"" + title + "\" is not drawn in the calendar");
     }
 
+    // ---- Settings saves, a team space's members, leaving a space
+    // -------------------------------------------
+
+    // The settings place on `tab`, through a link as the palette's commands go there, on the space `space`
+    // (picked with clicks in its space picker when another shows; the one shown when empty); its tab view
+    // once `ready` says it is loaded. Null when it did not come (a question on the way, a load refused).
+    template <typename Tab>
+    QPointer<Tab> settingsTab(const QString& tab, const QString& space,
+                              const std::function<bool(Tab*)>& ready) {
+        app->receiveLink(QStringLiteral("tesquaar://settings?tab=") + tab);
+        lastPick = QStringLiteral("place");
+        QPointer<SettingsScreen> screen;
+        const auto view = [&]() -> Tab* {
+            screen = shownScreen<SettingsScreen>();
+            auto* shown = screen ? qobject_cast<Tab*>(screen->tabView()) : nullptr;
+            return shown && shown->isVisible() ? shown : nullptr;
+        };
+        if (!spinUntil([&] { return view() || !question().isEmpty(); }, 8000) || !question().isEmpty())
+            return nullptr;
+        if (!space.isEmpty() && screen->route().chosen.id != space) {
+            QString name;
+            for (const Space& each : screen->route().candidates)
+                if (each.id == space)
+                    name = each.name;
+            SelectField* picker = screen->picker();
+            if (name.isEmpty() || !picker || !clickThrough(picker->findChild<QAbstractButton*>()))
+                return nullptr;
+            QMenu* menu = openedMenu(3000);
+            if (!menu)
+                return nullptr;
+            nolvar::test::pick(menu, name);
+            if (!spinUntil([&] { return (screen && screen->route().chosen.id == space && view()); }, 5000))
+                return nullptr;
+        }
+        QPointer<Tab> shown;
+        spinUntil(
+            [&] {
+                shown = view();
+                return (shown && ready(shown)) || !question().isEmpty();
+            },
+            8000);
+        return shown && question().isEmpty() && ready(shown) ? shown : nullptr;
+    }
+    std::function<QList<QWidget*>()> settingsShown() {
+        return [this] { return QList<QWidget*>{shownScreen<SettingsScreen>()}; };
+    }
+    // An item of the menu just opened that shows without scrolling it, drawn at random; null when none does.
+    static QAction* shownItem(QMenu* menu, quint64 drawn) {
+        QList<QAction*> shown;
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator() &&
+                menu->rect().contains(menu->actionGeometry(action)))
+                shown.append(action);
+        return shown.isEmpty() ? nullptr : shown.at(int(drawn % shown.size()));
+    }
+    // What the service holds for `key` of space `space`'s settings, as text; `otherwise` when it holds none.
+    QString storedSetting(const QString& space, const QString& key, const QString& otherwise = QString()) {
+        const std::string value = query("SELECT value FROM space_settings WHERE space = '" +
+                                        space.toStdString() + "' AND key = '" + key.toStdString() + "'");
+        if (value == "<none>")
+            return otherwise;
+        const QJsonValue held =
+            QJsonDocument::fromJson("[" + QByteArray::fromStdString(value) + "]").array().first();
+        return held.isBool()     ? QString::fromLatin1(held.toBool() ? "true" : "false")
+               : held.isDouble() ? QString::number(held.toDouble())
+                                 : held.toString();
+    }
+    bool memberOf(const QString& space, const QString& account) {
+        return query("SELECT role FROM members WHERE workspace = '" + space.toStdString() +
+                     "' AND account = '" + account.toStdString() + "'") != "<none>";
+    }
+
+    // A change made in Settings, to be held by the service once every request has ended.
+    struct Saved {
+        QString what;
+        QString value;
+        std::function<QString()> held;
+        QString path;
+        Mark pressed;
+    };
+    // Once the change pressed has landed or was refused: refused, it is said naming `named`, or shown as it
+    // was, ready to press again (`kept`: the words still in their field, a picker or a switch on what the
+    // service holds, the row still there); else the user does not know it was not done.
+    void awaitSaved(const Saved& saved, const QString& named, const std::function<bool()>& kept) {
+        const auto refused = [&] { return refusedWrite(saved.path, named, saved.pressed.at); };
+        const auto told = [&] { return saidNaming(named, saved.pressed.said) || kept(); };
+        spinUntil([&] { return saved.held() == saved.value || (refused() && told()); }, 8000);
+        if (saved.held() == saved.value || !refused())
+            return;
+        std::cout << "  " << saved.what.toStdString() << " refused" << std::endl;
+        if (!told() && firstTime("refusal unsaid", saved.value))
+            breakFound("refusal unsaid", saved.what + " \"" + saved.value +
+                                             "\" was refused; no failure named \"" + named +
+                                             "\" and the screen does not show it as it was, to do again");
+    }
+    // Every change made in Settings is held by the service, unless that very change was refused.
+    void checkSettingsHeld() {
+        for (auto it = settingSaves.begin(); it != settingSaves.end(); it = settingSaves.erase(it)) {
+            const QString held = it->held();
+            if (held != it->value && !refusedWrite(it->path, it->value, it->pressed.at) &&
+                firstTime(it->what.toStdString() + " lost", it->value))
+                breakFound(it->what.toStdString() + " lost",
+                           it->what + " \"" + it->value + "\" was done; the service holds \"" + held + "\"");
+        }
+    }
+
+    // Settings: words typed into "About you" (a team's "About") and saved, the daily report's hour picked,
+    // the profile's time zone picked and saved, or the cookies asked about answered (the chat's banner while
+    // it asks, else the Privacy switch).
+    void changeSetting(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        const int which = int(rng() % 4);
+        if (which == 0)
+            saveAbout();
+        else if (which == 1)
+            pickReportHour(rng);
+        else if (which == 2)
+            pickZone(rng);
+        else
+            answerConsent(rng);
+    }
+
+    void saveAbout() {
+        const QPointer<NolvarTab> tab =
+            settingsTab<NolvarTab>(QStringLiteral("nolvar"), QString(), [](NolvarTab* t) {
+                return !t->cards().isEmpty() && t->cards().first()->saveButton() &&
+                       readyToClick(t->cards().first()->area());
+            });
+        if (!tab) {
+            std::cout << "  the Nolvar tab did not show" << std::endl;
+            return;
+        }
+        const QString space = shownScreen<SettingsScreen>()->route().chosen.id;
+        const QPointer<TextCard> card = tab->cards().first();
+        if (!clickThrough(card->area()->editor()) ||
+            !spinUntil([&] { return !card || card->area()->editor()->hasFocus(); }, 2000) || !card)
+            return;
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        const QString marker = nextMarker();
+        type(QStringLiteral(" ") + marker);
+        if (!card)
+            return;
+        const QString typed = card->area()->text();
+        const QString title = card->area()->accessibleName();
+        const QPointer<MButton> save = card->saveButton();
+        std::cout << "  " << title.toStdString() << " \"" << typed.toStdString() << "\": Save" << std::endl;
+        const Saved saved{title, typed,
+                          [this, space] { return storedSetting(space, QStringLiteral("about")); },
+                          QStringLiteral("/api/settings"), mark()};
+        // Not ready to press: the words stay typed, and a way out asks about them.
+        if (!clickThrough(save))
+            return;
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(save); });
+        checkKeysAfterPress(save, QStringLiteral("Save ") + title, settingsShown());
+        settingSaves.insert(space + QStringLiteral(" about"), saved);
+        awaitSaved(saved, marker, [&] {
+            return card && card->area()->text() == typed && card->saveButton() &&
+                   readyToClick(card->saveButton());
+        });
+    }
+
+    // The daily report's hour of the team space, picked in its menu (now and then picked again as the
+    // picker still shows the hour before): the service's once its save has landed.
+    void pickReportHour(std::mt19937_64& rng) {
+        const QString space = QStringLiteral("team-studio");
+        const QPointer<ReportTab> tab =
+            settingsTab<ReportTab>(QStringLiteral("report"), space, [](ReportTab* t) {
+                return t->hourField() && readyToClick(t->hourField());
+            });
+        if (!tab) {
+            std::cout << "  the report's hour did not show" << std::endl;
+            return;
+        }
+        const auto face = [&]() -> QWidget* {
+            return tab && tab->hourField() ? tab->hourField()->findChild<QAbstractButton*>() : nullptr;
+        };
+        const quint64 drawn = rng();
+        if (!clickThrough(face()))
+            return;
+        QMenu* menu = openedMenu(3000);
+        QAction* item = menu ? shownItem(menu, drawn) : nullptr;
+        if (!item) {
+            if (menu)
+                QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QString label = item->text();
+        const QString hour = QString::number(label.section(QLatin1Char(':'), 0, 0).toInt());
+        const auto held = [this, space] {
+            return storedSetting(space, QStringLiteral("reportHour"), QStringLiteral("9"));
+        };
+        std::cout << "  the report at " << label.toStdString() << " (held " << held().toStdString() << ")"
+                  << std::endl;
+        const Saved saved{QStringLiteral("the report's hour"), hour, held, QStringLiteral("/api/settings"),
+                          mark()};
+        nolvar::test::pick(menu, label);
+        auto more = extraDraws(1);
+        pressAgain(more, [&] {
+            clickThroughWindow(face());
+            if (QMenu* again = openedMenu(300))
+                nolvar::test::pick(again, label);
+        });
+        settingSaves.insert(space + QStringLiteral(" reportHour"), saved);
+        awaitSaved(saved, label, [&] {
+            return tab && tab->hourField() && tab->hourField()->value().toString() == held() &&
+                   readyToClick(tab->hourField());
+        });
+    }
+
+    // The profile's time zone picked among those its menu shows, then Save.
+    void pickZone(std::mt19937_64& rng) {
+        const QPointer<AccountTab> tab =
+            settingsTab<AccountTab>(QStringLiteral("account"), QString(), [](AccountTab* t) {
+                return t->profileCard() && t->profileCard()->isLoaded() && t->profileCard()->zoneField() &&
+                       readyToClick(t->profileCard()->zoneField());
+            });
+        if (!tab) {
+            std::cout << "  the time zone did not show" << std::endl;
+            return;
+        }
+        const QPointer<ProfileCard> card = tab->profileCard();
+        const quint64 drawn = rng();
+        if (!clickThrough(card->zoneField()->select()->findChild<QAbstractButton*>()))
+            return;
+        QMenu* menu = openedMenu(3000);
+        QAction* item = menu ? shownItem(menu, drawn) : nullptr;
+        if (!item) {
+            if (menu)
+                QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        const QString label = item->text();
+        nolvar::test::pick(menu, label);
+        if (!card)
+            return;
+        const QString zone = card->zoneField()->value();
+        const QPointer<MButton> save = card->saveButton();
+        std::cout << "  time zone " << label.toStdString() << (readyToClick(save) ? ", Save" : ", as it was")
+                  << std::endl;
+        if (!readyToClick(save))
+            return;
+        const QString personal = model().me()->personal;
+        // The automatic zone is held as a flag; a picked one by its name.
+        const auto held = [this, personal] {
+            return storedSetting(personal, QStringLiteral("timezoneAuto"), QStringLiteral("true")) ==
+                           QLatin1String("true")
+                       ? QString()
+                       : storedSetting(personal, QStringLiteral("timezone"));
+        };
+        const Saved saved{QStringLiteral("the time zone"), zone, held, QStringLiteral("/api/"), mark()};
+        if (!clickThrough(save))
+            return;
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(save); });
+        checkKeysAfterPress(save, QStringLiteral("Save"), settingsShown());
+        settingSaves.insert(personal + QStringLiteral(" timezone"), saved);
+        awaitSaved(saved, label, [&] {
+            return card && card->zoneField()->value() == zone && card->saveButton() &&
+                   readyToClick(card->saveButton());
+        });
+    }
+
+    // The cookies asked about: Accept or Refuse on the chat's banner while it asks (now and then pressed
+    // again), else the Privacy switch flipped.
+    void answerConsent(std::mt19937_64& rng) {
+        const bool yes = rng() % 2;
+        const auto held = [this] {
+            return QString::fromStdString(query("SELECT analytics FROM accounts WHERE id = 'local'"));
+        };
+        ChatScreen* screen = chatScreen();
+        const QPointer<Consent> banner = screen ? screen->findChild<Consent*>() : nullptr;
+        if (banner && readyToClick(banner) && held().isEmpty()) {
+            const QPointer<QWidget> chip = yes ? static_cast<QWidget*>(banner->acceptButton())
+                                               : static_cast<QWidget*>(banner->refuseButton());
+            std::cout << "  cookies: " << (yes ? "Accept" : "Refuse") << " on the banner" << std::endl;
+            const Saved saved{QStringLiteral("the cookies' answer"), QString::fromLatin1(yes ? "yes" : "no"),
+                              held, QStringLiteral("/api/me"), mark()};
+            if (!clickThrough(chip))
+                return;
+            auto more = extraDraws(1);
+            pressAgain(more, [&] { clickThroughWindow(chip); });
+            checkKeysAfterPress(chip, yes ? QStringLiteral("Accept") : QStringLiteral("Refuse"), chatShown());
+            settingSaves.insert(QStringLiteral("analytics"), saved);
+            awaitSaved(saved, QStringLiteral("cookies"),
+                       [&] { return banner && chip && readyToClick(chip); });
+            return;
+        }
+        const QPointer<AccountTab> tab =
+            settingsTab<AccountTab>(QStringLiteral("account"), QString(), [](AccountTab* t) {
+                return t->privacyPart() && t->privacyPart()->cookiesSwitch() &&
+                       readyToClick(t->privacyPart()->cookiesSwitch());
+            });
+        if (!tab) {
+            std::cout << "  the Privacy switches did not show" << std::endl;
+            return;
+        }
+        const QPointer<MSwitch> cookies = tab->privacyPart()->cookiesSwitch();
+        const bool on = !cookies->isChecked();
+        std::cout << "  cookies switched " << (on ? "on" : "off") << std::endl;
+        const Saved saved{QStringLiteral("the cookies' answer"), QString::fromLatin1(on ? "yes" : "no"), held,
+                          QStringLiteral("/api/me"), mark()};
+        if (!clickThrough(cookies))
+            return;
+        checkKeysAfterPress(cookies, QStringLiteral("Cookies"), settingsShown());
+        settingSaves.insert(QStringLiteral("analytics"), saved);
+        awaitSaved(saved, QStringLiteral("cookies"), [&] {
+            return cookies && readyToClick(cookies) &&
+                   cookies->isChecked() == (held() == QLatin1String("yes"));
+        });
+    }
+
+    // A team space's members: someone added by e-mail (Add now and then pressed again), someone the walk
+    // added removed, or a space the walk made left (made first when there is none).
+    void changeMembers(std::mt19937_64& rng) {
+        if (!question().isEmpty() || userDialogOpen())
+            return;
+        const int which = int(rng() % 3);
+        if (which == 2) {
+            leaveSpace(rng);
+            return;
+        }
+        const QString space = QStringLiteral("team-studio");
+        const QPointer<WorkspaceTab> tab =
+            settingsTab<WorkspaceTab>(QStringLiteral("workspace"), space, [](WorkspaceTab* t) {
+                return t->members() && t->members()->model()->canManage() && !t->members()->rows().isEmpty();
+            });
+        if (!tab) {
+            std::cout << "  the members did not show" << std::endl;
+            return;
+        }
+        const QPointer<MembersPart> part = tab->members();
+        // The members the walk added are the ones it may remove.
+        QList<QPointer<QWidget>> removes;
+        for (IconButton* button : part->findChildren<IconButton*>())
+            if (button->accessibleName().startsWith(QLatin1String("Remove ")) && readyToClick(button))
+                removes.append(button);
+        if (which == 1 && !removes.isEmpty()) {
+            const QPointer<QWidget> remove = removes.at(int(rng() % removes.size()));
+            const QString title =
+                remove->accessibleName().mid(7).section(QStringLiteral(" from the workspace"), 0, 0);
+            const QString account = QString::fromStdString(
+                query("SELECT id FROM accounts WHERE name = '" + title.toStdString() + "'"));
+            std::cout << "  remove " << title.toStdString() << " (" << account.toStdString() << ")"
+                      << std::endl;
+            const Saved saved{QStringLiteral("the removal of ") + title, QStringLiteral("removed"),
+                              [this, space, account] {
+                                  return memberOf(space, account) ? QStringLiteral("a member")
+                                                                  : QStringLiteral("removed");
+                              },
+                              QStringLiteral("/api/members/") + account, mark()};
+            if (!clickThrough(remove))
+                return;
+            auto more = extraDraws(1);
+            pressAgain(more, [&] { clickThroughWindow(remove); });
+            settingSaves.insert(QStringLiteral("member ") + account, saved);
+            awaitSaved(saved, title, [&] { return remove && readyToClick(remove); });
+            return;
+        }
+        // Add someone: its dialog, an address and a name typed, then Add.
+        MButton* open = nullptr;
+        for (MButton* button : part->findChildren<MButton*>())
+            if (button->text() == QLatin1String("Add someone"))
+                open = button;
+        if (!clickThrough(open) ||
+            !spinUntil([&] { return !part || readyToClick(part->emailField()->editor()); }, 3000) || !part)
+            return;
+        const QString marker = nextMarker();
+        const QString email = marker + QStringLiteral("@walk.example");
+        const QString name = QStringLiteral("Bo ") + marker;
+        for (const auto& typed : {std::pair{part->emailField(), email}, std::pair{part->nameField(), name}}) {
+            InputField* field = typed.first;
+            if (!part || !clickThrough(field->editor()) ||
+                !spinUntil([&] { return !part || field->editor()->hasFocus(); }, 2000) || !part)
+                return;
+            QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+            type(typed.second);
+        }
+        if (!part)
+            return;
+        const QPointer<MButton> add = part->addButton();
+        std::cout << "  add " << name.toStdString() << " <" << email.toStdString() << ">" << std::endl;
+        const auto held = [this, space, email] {
+            return QString::fromStdString(
+                query("SELECT COUNT(*) FROM members m JOIN accounts a ON a.id = m.account "
+                      "WHERE m.workspace = '" +
+                      space.toStdString() + "' AND a.email = '" + email.toStdString() + "'"));
+        };
+        const Saved saved{QStringLiteral("the member ") + name, QStringLiteral("1"), held,
+                          QStringLiteral("/api/members"), mark()};
+        if (!clickThrough(add))
+            return;
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(add); });
+        checkKeysAfterPress(add, QStringLiteral("Add"), settingsShown());
+        settingSaves.insert(QStringLiteral("member ") + email, saved);
+        // Refused, the dialog stays with what was typed to add again.
+        awaitSaved(saved, name, [&] {
+            return part && part->addDialog()->isPresented() && part->emailField()->text() == email &&
+                   part->nameField()->text() == name;
+        });
+    }
+
+    // A space the walk made, left from its Workspace tab: Leave, then Leave again in its question (now and
+    // then pressed again). Made first, by New workspace, when there is none.
+    void leaveSpace(std::mt19937_64& rng) {
+        const auto club = [this]() -> std::optional<Space> {
+            if (model().me())
+                for (const Space& space : model().me()->workspaces)
+                    if (space.name.startsWith(QLatin1String("Club ")))
+                        return space;
+            return std::nullopt;
+        };
+        if (!club()) {
+            std::cout << "  no space of the walk's to leave: one made first" << std::endl;
+            newWorkspace(rng, true, rng() % 2);
+            if (!question().isEmpty() || userDialogOpen() || !club())
+                return;
+        }
+        const Space space = *club();
+        const QPointer<WorkspaceTab> tab =
+            settingsTab<WorkspaceTab>(QStringLiteral("workspace"), space.id, [](WorkspaceTab* t) {
+                return t->leavePart() && readyToClick(t->leavePart()->leaveButton());
+            });
+        if (!tab) {
+            std::cout << "  the Leave of " << space.name.toStdString() << " did not show" << std::endl;
+            return;
+        }
+        const QPointer<LeavePart> part = tab->leavePart();
+        if (!clickThrough(part->leaveButton()) ||
+            !spinUntil(
+                [&] { return !part || (part->confirmButton() && readyToClick(part->confirmButton())); },
+                3000) ||
+            !part)
+            return;
+        const QPointer<MButton> confirm = part->confirmButton();
+        std::cout << "  leave " << space.name.toStdString() << " (" << space.id.toStdString() << ")"
+                  << std::endl;
+        const QString account = QString::fromLatin1(service::ServiceApp::localAccount);
+        const Saved saved{QStringLiteral("leaving ") + space.name, QStringLiteral("left"),
+                          [this, space, account] {
+                              return memberOf(space.id, account) ? QStringLiteral("a member")
+                                                                 : QStringLiteral("left");
+                          },
+                          QStringLiteral("/api/workspaces/leave"), mark()};
+        if (!clickThrough(confirm))
+            return;
+        auto more = extraDraws(1);
+        pressAgain(more, [&] { clickThroughWindow(confirm); });
+        settingSaves.insert(QStringLiteral("leave ") + space.id, saved);
+        awaitSaved(saved, space.name, [&] { return part && readyToClick(part->leaveButton()); });
+    }
+
     // What the user made in a dialog is stored once, or its refusal was said.
     void checkMade() {
         const auto check = [&](QHash<QString, Made>& made, const std::string& what, const std::string& count,
@@ -2883,6 +3787,7 @@ protected:
         events.clear();
         shares.clear();
         savedEvent = {};
+        settingSaves.clear();
         deletions.clear();
         deletedChats.clear();
         failureShown.clear();
@@ -2922,6 +3827,8 @@ protected:
         faults.seed = seed;
         faults.maxDelayMs = 3000;
         faults.refuseRate = 0.08;
+        // Some refusals come after the service stored the write: the reply is lost, not the write.
+        faults.afterShare = 0.15;
         service->faults().setRandom(faults);
         walking = true;
         hold.start();
@@ -2935,6 +3842,14 @@ protected:
         int laterWeight = 0;
         for (const auto& kind : laterKinds)
             laterWeight += kind.weight;
+        std::mt19937_64 drawNewer(seed * 1299709u + 29u);
+        int newerWeight = 0;
+        for (const auto& kind : newerKinds)
+            newerWeight += kind.weight;
+        std::mt19937_64 drawSetting(seed * 130363u + 29u);
+        int settingWeight = 0;
+        for (const auto& kind : settingKinds)
+            settingWeight += kind.weight;
         const int length = steps.isEmpty() ? count : int(steps.size());
         for (stepIndex = 0; stepIndex < length && !HasFatalFailure(); ++stepIndex) {
             QString name;
@@ -2955,6 +3870,22 @@ protected:
                 if (int(drawLater() % 100) < laterShare) {
                     int later = int(drawLater() % laterWeight);
                     for (const auto& kind : laterKinds)
+                        if ((later -= kind.weight) < 0) {
+                            name = QString::fromLatin1(kind.name);
+                            break;
+                        }
+                }
+                if (int(drawNewer() % 100) < newerShare) {
+                    int newer = int(drawNewer() % newerWeight);
+                    for (const auto& kind : newerKinds)
+                        if ((newer -= kind.weight) < 0) {
+                            name = QString::fromLatin1(kind.name);
+                            break;
+                        }
+                }
+                if (int(drawSetting() % 100) < settingShare) {
+                    int later = int(drawSetting() % settingWeight);
+                    for (const auto& kind : settingKinds)
                         if ((later -= kind.weight) < 0) {
                             name = QString::fromLatin1(kind.name);
                             break;
@@ -3057,8 +3988,16 @@ protected:
             quitAndStart(rng, 1 + int((rng() >> 17) % 3));
         else if (name == QLatin1String("evsave"))
             saveEvent(rng);
+        else if (name == QLatin1String("setting"))
+            changeSetting(rng);
+        else if (name == QLatin1String("member"))
+            changeMembers(rng);
         else if (name == QLatin1String("quick"))
             quickAsk(rng);
+        else if (name == QLatin1String("shared"))
+            sharedChat(rng);
+        else if (name == QLatin1String("refused"))
+            refusedSave(rng);
         else if (name == QLatin1String("stop"))
             stopAnswer(rng);
         else if (name == QLatin1String("tab"))
@@ -3217,6 +4156,8 @@ protected:
         QString title;
         Mark pressed;
     } savedEvent;
+    // Changes made in Settings and to members, by what they change, not yet seen held.
+    QHash<QString, Saved> settingSaves;
     // Chats deleted, and the record as each was.
     QHash<QString, Mark> deletions;
     // Every chat the user deleted this walk.
