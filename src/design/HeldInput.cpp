@@ -133,10 +133,16 @@ void HeldInput::giveUpIn(QWidget* root) {
 void HeldInput::leaveIn(const QWidget* root) {
     if (!root)
         return;
-    // Only a field whose text differs from what it was given or saved has anything to save.
+    // Only a field whose text differs from what it was given or saved has anything to save; one hidden
+    // within an edit under way (a point the user went on from to the next) has it too. A field's owner may
+    // build its fields again as it saves.
+    QList<QPointer<QWidget>> fields;
     for (QWidget* widget : root->findChildren<QWidget*>())
-        if (keeping(widget) == Keeping::whenLeft && TypedInput::differs(widget) && widget->isVisibleTo(root))
-            emit leaveAsked(widget);
+        if (keeping(widget) == Keeping::whenLeft)
+            fields.append(widget);
+    for (const QPointer<QWidget>& field : fields)
+        if (field && TypedInput::differs(field))
+            emit leaveAsked(field);
 }
 
 namespace {

@@ -123,6 +123,8 @@ const Replay replays[] = {
      true},
     {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
      "pick,settle,dialog,settle"},
+    {"a decision typed and not left, then the desktop session's end: the quit left it unsaved", 4,
+     "part,end,pick"},
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
@@ -197,6 +199,9 @@ const Replay replays[] = {
      10200012, "palette,wait,edit,evsave,end,wait,pick"},
     {"a chat deleted slowly, picked again before it went and asked in: the question taken as lost", 10300015,
      "stop,delete,pick,type,ret"},
+    {"the next task's Return pressed while the last was added, then Settings past \"Leave your edit?\": the "
+     "task never added",
+     10300010, "palette,type,ret,settle,card,task,task,name,pick,settle"},
 };
 
 // The same walk, its seeds and steps given.

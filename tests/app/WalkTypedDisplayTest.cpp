@@ -17,6 +17,8 @@
 #include "brain/model/EntryModel.h"
 #include "brain/views/FreeText.h"
 #include "brain/views/PlainEditors.h"
+#include "brain/views/PointText.h"
+#include "brain/views/PointsEditor.h"
 #include "brain/views/ProjectBlank.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
@@ -43,6 +45,9 @@
 #include "workspace/OverviewCard.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -467,6 +472,130 @@ protected:
             query("SELECT title FROM brain WHERE id = '" + note.toStdString() + "'"));
     }
 
+    // The note's decision and action point, as an analysed entry has them.
+    void givePoints() {
+        const QJsonObject fields{
+            {"kind", "note"},
+            {"summary", "Three lines."},
+            {"summary_state", "ready"},
+            {"decisions", QJsonArray{"Ship it in May"}},
+            {"action_items", QJsonArray{QJsonObject{{"task", "Send the deck"}, {"owner", "Ana"}}}}};
+        ASSERT_TRUE(service->database().exec(
+            "INSERT OR REPLACE INTO brain_entries (memory_id, fields) VALUES (?, ?)",
+            {note.toStdString(), QJsonDocument(fields).toJson(QJsonDocument::Compact).toStdString()}));
+    }
+    // The words of the first point of `part` ("decisions" or "action_items") as the service holds them.
+    QString storedPoint(const QString& part) {
+        const QJsonValue first =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(
+                    query("SELECT fields FROM brain_entries WHERE memory_id = '" + note.toStdString() + "'")))
+                .object()
+                .value(part)
+                .toArray()
+                .first();
+        return first.isString() ? first.toString() : first.toObject().value("task").toString();
+    }
+    // The note's entry page, opened as a link does, its first point of `part` clicked through the window and
+    // `typed` typed at the end of its words; then Return when `next`. The edit is not left.
+    void typeIntoPoint(const QString& part, const QString& typed, bool next) {
+        ASSERT_TRUE(model().openLink("tesquaar://entry?id=" + note));
+        EntryPage* page = nullptr;
+        const auto points = [&]() -> PointsEditor* {
+            page = shownScreen<EntryPage>();
+            if (!page || !page->model()->loaded())
+                return nullptr;
+            return part == QLatin1String("decisions") ? page->decisions() : page->actionPoints();
+        };
+        PointText* text = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            text = points() ? points()->findChild<PointText*>() : nullptr;
+            return text && text->isVisible() && text->shownText().startsWith(storedPoint(part));
+        })) << "the point is not shown";
+        waitStill(window);
+        QTest::mouseClick(keys, Qt::LeftButton, {},
+                          keys->mapFromGlobal(text->mapToGlobal(text->rect().center())));
+        GrowingEdit* field = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            field = points() ? points()->textField(0) : nullptr;
+            return field && field->hasFocus();
+        })) << "the point did not open";
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        type(typed);
+        ASSERT_EQ(field->text(), storedPoint(part) + typed);
+        if (!next)
+            return;
+        QTest::keyClick(keys, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] {
+            GrowingEdit* added = points() ? points()->textField(1) : nullptr;
+            return added && added->hasFocus() && added->text().isEmpty();
+        })) << "Return made no new point";
+    }
+
+    // Each way out in turn, with `typeSome(turn)` typed before it and not left (it gives what the service is
+    // then to hold) and `stored` reading what it holds: the service holds it before the way out ends,
+    // nothing is asked and no failure is said.
+    void expectSavedBeforeEachWayOut(const std::function<QString(int)>& typeSome,
+                                     const std::function<QString()>& stored) {
+        QMenu* tray = app->tray().menu();
+        struct Case {
+            const char* what;
+            bool quits;
+            std::function<void()> take;
+        };
+        const Case cases[] = {
+            {"Ctrl+Q", true, [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q"))); }},
+            {"File, Quit Nolvar", true, [&] { pick(fileMenu(), QStringLiteral("Quit Nolvar")); }},
+            {"the tray's Quit", true,
+             [&] {
+                 tray->popup(QPoint(200, 200));
+                 pick(tray, QStringLiteral("Quit Nolvar"));
+             }},
+            {"the session's end", true, [] { ::kill(::getpid(), SIGTERM); }},
+            {"the window's close", false, [&] { keys->close(); }},
+            {"the tray's New chat", false,
+             [&] {
+                 tray->popup(QPoint(200, 200));
+                 pick(tray, QStringLiteral("New chat"));
+             }},
+        };
+        QuitCatcher catcher;
+        QString atQuit;
+        catcher.atQuit = [&] { atQuit = stored(); };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString expected = typeSome(++turnTyped);
+            ASSERT_FALSE(HasFatalFailure());
+            if (c.quits) {
+                // The service is slow, so that a quit that does not wait for the save comes before it lands.
+                service->faults().add(
+                    service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, 400, 1});
+                const int before = catcher.quits;
+                inEventLoop([&] {
+                    c.take();
+                    spinUntil([&] { return catcher.quits > before; }, 10000);
+                });
+                ASSERT_EQ(catcher.quits, before + 1)
+                    << "the app did not quit; asked: " << question().toStdString();
+                EXPECT_EQ(atQuit, expected) << "the app ended before the words were stored";
+            } else {
+                c.take();
+            }
+            EXPECT_TRUE(spinUntil([&] { return stored() == expected; }, 10000))
+                << "the service holds " << stored().toStdString();
+            if (!window->isVisible()) {
+                app->openMain();
+                ASSERT_TRUE(
+                    spinUntil([&] { return window->root() && mainView() && mainView()->isVisible(); }));
+                activate();
+            }
+            EXPECT_TRUE(question().isEmpty())
+                << "asked about what saves as it is left: " << question().toStdString();
+            for (const auto& toast : model().toasts().items())
+                EXPECT_FALSE(toast.danger) << toast.text.toStdString();
+        }
+    }
+
     // An entry's title typed and not left, then Sign out from the account menu: the title is saved before the
     // token goes, and the sign-out says no error.
     void expectTitleSavedAtSignOut() {
@@ -485,6 +614,7 @@ protected:
     }
 
     QWindow* keys = nullptr;
+    int turnTyped = 0;
     QString note;
     QStringList chats;
     QString personal;
@@ -519,63 +649,33 @@ TEST_F(WalkTyped, EveryTypedFieldIsKeptSavedOrAskedAboutOnEveryWayOut) {
 // the tray's Quit, the desktop session's end (SIGTERM), the window's close and the tray's New chat. The
 // service holds the title before the way out ends: a quit happens only once it is stored.
 TEST_F(WalkTyped, AnEntrysTitleIsSavedBeforeEveryWayOutEnds) {
-    QMenu* tray = app->tray().menu();
-    struct Case {
-        const char* what;
-        bool quits;
-        std::function<void()> take;
-    };
-    const Case cases[] = {
-        {"Ctrl+Q", true, [&] { QTest::keySequence(keys, QKeySequence(QStringLiteral("Ctrl+Q"))); }},
-        {"File, Quit Nolvar", true, [&] { pick(fileMenu(), QStringLiteral("Quit Nolvar")); }},
-        {"the tray's Quit", true,
-         [&] {
-             tray->popup(QPoint(200, 200));
-             pick(tray, QStringLiteral("Quit Nolvar"));
-         }},
-        {"the session's end", true, [] { ::kill(::getpid(), SIGTERM); }},
-        {"the window's close", false, [&] { keys->close(); }},
-        {"the tray's New chat", false,
-         [&] {
-             tray->popup(QPoint(200, 200));
-             pick(tray, QStringLiteral("New chat"));
-         }},
-    };
-    QuitCatcher catcher;
-    QString atQuit;
-    catcher.atQuit = [&] { atQuit = storedTitle(); };
-    int turn = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString typed = QStringLiteral(" Zq%1").arg(++turn);
-        const QString expected = storedTitle() + typed;
-        typeIntoTitle(typed);
+    expectSavedBeforeEachWayOut(
+        [&](int turn) {
+            const QString typed = QStringLiteral(" Zq%1").arg(turn);
+            const QString expected = storedTitle() + typed;
+            typeIntoTitle(typed);
+            return expected;
+        },
+        [&] { return storedTitle(); });
+}
+
+// The same for a line of the entry's decisions and of its action points, typed and not left: they save as
+// they are left, as the title does, so no way out asks about them or ends before they are stored. Every
+// other time Return follows the words, and the keys are in the new empty point under them.
+TEST_F(WalkTyped, AnEntrysPointsAreSavedBeforeEveryWayOutEnds) {
+    givePoints();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString& part : {QStringLiteral("decisions"), QStringLiteral("action_items")}) {
+        SCOPED_TRACE(part.toStdString());
+        expectSavedBeforeEachWayOut(
+            [&](int turn) {
+                const QString typed = QStringLiteral(" Zp%1").arg(turn);
+                const QString expected = storedPoint(part) + typed;
+                typeIntoPoint(part, typed, turn % 2 == 0);
+                return expected;
+            },
+            [&] { return storedPoint(part); });
         ASSERT_FALSE(HasFatalFailure());
-        if (c.quits) {
-            // The service is slow, so that a quit that does not wait for the save comes before it lands.
-            service->faults().add(
-                service::Fault{"PATCH", "/api/brain/:id", service::Fault::Kind::late, 500, {}, 400, 1});
-            const int before = catcher.quits;
-            inEventLoop([&] {
-                c.take();
-                spinUntil([&] { return catcher.quits > before; }, 10000);
-            });
-            ASSERT_EQ(catcher.quits, before + 1) << "the app did not quit";
-            EXPECT_EQ(atQuit, expected) << "the app ended before the title was stored";
-        } else {
-            c.take();
-        }
-        EXPECT_TRUE(spinUntil([&] { return storedTitle() == expected; }, 10000))
-            << "the service holds " << storedTitle().toStdString();
-        if (!window->isVisible()) {
-            app->openMain();
-            ASSERT_TRUE(spinUntil([&] { return window->root() && mainView() && mainView()->isVisible(); }));
-            activate();
-        }
-        EXPECT_TRUE(question().isEmpty())
-            << "asked about what saves as it is left: " << question().toStdString();
-        for (const auto& toast : model().toasts().items())
-            EXPECT_FALSE(toast.danger) << toast.text.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "design/BrandText.h"
 #include "design/ErasingText.h"
 #include "design/Fonts.h"
+#include "design/HeldInput.h"
 #include "design/Icon.h"
 #include "design/KeysLanding.h"
 #include "design/Lucide.h"
@@ -123,6 +124,13 @@ PointsEditor::PointsEditor(const QList<ActionItem>& items, Options options, QWid
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(m_options.owned ? Spacing::sm : Spacing::xsPlus);
     connect(qApp, &QApplication::focusChanged, this, &PointsEditor::onFocusChanged);
+    // The points save as they are left, so a way out (a quit, the session's end, a sign-out) leaves them
+    // first: the edit ends as a loss of the keys ends it, every point typed in since it began saved.
+    connect(&HeldInput::shared(), &HeldInput::leaveAsked, this, [this](QWidget* field) {
+        if (std::any_of(m_views.cbegin(), m_views.cend(),
+                        [field](const RowView* v) { return v->holds(field); }))
+            leave();
+    });
     m_rowsState = points::rowsFrom(items);
     rebuild();
     // Rows built again or added join the window's chain at its end: Tab takes them where they are drawn.
@@ -249,6 +257,7 @@ void PointsEditor::buildRow(int index) {
     view->field->setReturnSubmits(true);
     view->field->setAccessibleName(m_options.label);
     view->field->setText(state.text);
+    HeldInput::setKeeping(view->field, HeldInput::Keeping::whenLeft);
     editLine->addWidget(view->field, 1, Qt::AlignTop);
     connect(view->field, &QTextEdit::textChanged, this, [this, id] {
         const int i = rowOf(id);
@@ -269,6 +278,7 @@ void PointsEditor::buildRow(int index) {
         view->owner->setFitsText(true, 40);
         view->owner->setAccessibleName(QStringLiteral("Owner"));
         view->owner->setText(state.owner);
+        HeldInput::setKeeping(view->owner, HeldInput::Keeping::whenLeft);
         editLine->addWidget(view->owner, 0, Qt::AlignTop);
         connect(view->owner, &QLineEdit::textChanged, this, [this, id](const QString& owner) {
             const int i = rowOf(id);
@@ -468,6 +478,12 @@ void PointsEditor::cancelEditing() {
     if (row >= 0 && m_taken && m_taken->id == m_ids[row])
         m_rowsState[row] = m_taken->row;
     commitFocusing(row);
+}
+
+void PointsEditor::leave() {
+    // The focus leaves for the point it was in, as Escape's does, with what was typed kept.
+    m_focusInside = false;
+    commitFocusing(rowHolding(QApplication::focusWidget()));
 }
 
 void PointsEditor::finishEditing() {

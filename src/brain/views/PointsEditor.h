@@ -61,6 +61,8 @@ public:
     // Escape in any field: the row holding the keys goes back to what it held when it took them, and the
     // edit ends there, committing the other rows' changes.
     void cancelEditing();
+    // A way out of the screen: the edit ends as a loss of the keys ends it, and what changed is saved.
+    void leave();
 
 signals:
     void saved(const QList<ActionItem>& items);
