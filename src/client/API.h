@@ -40,13 +40,19 @@ public:
 
     // The user's press a change belongs to: a change begun while a press is being handled holds that press
     // (its control busy, a second press of it doing nothing) until the change ends. The widget layer watches
-    // the presses; the watch gives what ends the hold, or nothing when no press is being handled.
-    using PressWatch = std::function<std::function<void()>()>;
+    // the presses; the watch gives the hold, empty when no press is being handled.
+    struct PressHold {
+        // Ends the hold.
+        std::function<void()> end;
+        // Whether a change of an earlier press of the same control is still under way: a press the user
+        // made on a control busy with the last one (the next task typed into an add row, and Return) goes
+        // out once that one has ended, in the order pressed, whatever became of the control meanwhile.
+        std::function<bool()> waits;
+    };
+    using PressWatch = std::function<PressHold()>;
     static void setPressWatch(PressWatch watch) { pressWatch() = std::move(watch); }
-    // Holds the press being handled, if any, until the returned call (empty when none).
-    static std::function<void()> holdPress() {
-        return pressWatch() ? pressWatch()() : std::function<void()>();
-    }
+    // Holds the press being handled, if any, until the hold's end is called.
+    static PressHold holdPress() { return pressWatch() ? pressWatch()() : PressHold{}; }
 
 signals:
     void cancelled();

@@ -152,17 +152,20 @@ public:
         m_press = CallScope::holdPress();
     }
     ~ChangeUnderWay() {
-        if (m_press)
-            m_press();
+        if (m_press.end)
+            m_press.end();
         if (m_scope)
             m_scope->changeFinished();
     }
     ChangeUnderWay(const ChangeUnderWay&) = delete;
     ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
 
+    // Whether the press that made it waits for an earlier press of its control.
+    bool waits() const { return m_press.waits && m_press.waits(); }
+
 private:
     QPointer<CallScope> m_scope;
-    std::function<void()> m_press;
+    CallScope::PressHold m_press;
 };
 
 // Changes that set one thing (a PATCH or a PUT of one path) go out one after another, in the order they
@@ -204,12 +207,13 @@ private:
 QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, Request request) {
     const ChangeUnderWay underWay(owner.data(), request.method);
     const InTurn turn(request);
+    const auto waits = [&] { return turn.waits() || underWay.waits(); };
     // A change waiting its turn ends with its scope (a sign-out) like one under way.
     const auto cancelled = std::make_shared<bool>(false);
     QMetaObject::Connection onCancel;
-    if (auto* scope = qobject_cast<CallScope*>(owner.data()); scope && turn.waits())
+    if (auto* scope = qobject_cast<CallScope*>(owner.data()); scope && waits())
         onCancel = QObject::connect(scope, &CallScope::cancelled, scope, [cancelled] { *cancelled = true; });
-    while (turn.waits() && !ownerGone(owner, hasOwner) && !*cancelled) {
+    while (waits() && !ownerGone(owner, hasOwner) && !*cancelled) {
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
         co_await std::move(pause);
     }

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,6 +15,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace nolvar {
 
@@ -23,9 +26,8 @@ namespace {
 const char* const busyProperty = "nolvarPressBusy";
 // Set on a control this disabled, which it enables again.
 const char* const disabledProperty = "nolvarPressBusyDisabled";
-// A busy field's words as its press sent them, and whether a Return came meanwhile on other words.
+// A busy field's words as its last press sent them.
 const char* const sentProperty = "nolvarPressBusySent";
-const char* const heldReturnProperty = "nolvarPressBusyHeldReturn";
 
 bool isField(const QWidget* control) {
     return qobject_cast<const QLineEdit*>(control) != nullptr;
@@ -61,6 +63,8 @@ public:
     using QObject::QObject;
 
     QPointer<QWidget> pressing;
+    // Which press that is, counted from the first.
+    quint64 press = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -85,10 +89,8 @@ protected:
         } else if (!mouse) {
             return false;
         }
-        if (busyAt(target)) {
-            holdReturn(target, event);
+        if (busyAt(target) && !pressOfItsOwn(target, event))
             return true;
-        }
         // A button acts as it is let go: what a pointer's press does (the keys leaving a field, which saves
         // it) is no press of the control under it. Only the first delivery of a press counts: the same event
         // passed up to a parent is not another press.
@@ -100,26 +102,29 @@ protected:
         m_seenType = type;
         m_seenAt = input->timestamp();
         pressing = pressedControl(target);
-        if (pressing)
+        if (pressing) {
+            press = ++m_presses;
             // Over once the press has been handled: a change begun later is no longer this press's.
-            QTimer::singleShot(0, this, [this, at = ++m_presses] {
+            QTimer::singleShot(0, this, [this, at = m_presses] {
                 if (at == m_presses)
                     pressing = nullptr;
             });
+        }
         return false;
     }
 
 private:
-    // A Return on a busy field whose words are no longer those its press sent is a press of its own, for
-    // the next thing typed (a task written while the last one is added): it is made once the field is
-    // free, never lost. Return on the words sent is that press again, and does nothing.
-    static void holdReturn(QWidget* target, QEvent* event) {
+    // A Return on a busy field whose words are no longer those its last press sent is a press of its own,
+    // for the next thing typed (a task written while the last one is added): it is handled now, while what
+    // the field is part of is there to read it (an add row's owner takes its words, which then hold nothing
+    // a way out would ask about), and the change it begins goes out once the last press's have ended (the
+    // client waits for them), even when the screen has gone meanwhile. Return on the words sent is that
+    // press again, and does nothing.
+    static bool pressOfItsOwn(QWidget* target, QEvent* event) {
         if (event->type() != QEvent::KeyPress || static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Space)
-            return;
+            return false;
         auto* field = qobject_cast<QLineEdit*>(pressedControl(target));
-        if (!field || field->text() == field->property(sentProperty).toString())
-            return;
-        field->setProperty(heldReturnProperty, true);
+        return field && PressBusy::isBusy(field) && field->text() != field->property(sentProperty).toString();
     }
 
     static QWidget* widgetOf(const QWindow* window) {
@@ -145,6 +150,32 @@ private:
 
 PressWatch* watch = nullptr;
 
+// The presses of one control whose changes are under way, each with how many: a change of a later press
+// waits while an earlier one has any. It outlives the control, with the changes that hold it.
+class PressLine {
+public:
+    static std::shared_ptr<PressLine> of(QWidget* control) {
+        static QHash<const QWidget*, std::shared_ptr<PressLine>> lines;
+        std::shared_ptr<PressLine>& line = lines[control];
+        if (!line) {
+            line = std::make_shared<PressLine>();
+            QObject::connect(control, &QObject::destroyed, watch, [control] { lines.remove(control); });
+        }
+        return line;
+    }
+
+    void begin(quint64 press) { ++m_holds[press]; }
+    void end(quint64 press) {
+        const auto holds = m_holds.find(press);
+        if (holds != m_holds.end() && --holds->second == 0)
+            m_holds.erase(holds);
+    }
+    bool waits(quint64 press) const { return !m_holds.empty() && m_holds.begin()->first < press; }
+
+private:
+    std::map<quint64, int> m_holds;
+};
+
 } // namespace
 
 void PressBusy::install() {
@@ -152,12 +183,22 @@ void PressBusy::install() {
         return;
     watch = new PressWatch(qApp);
     qApp->installEventFilter(watch);
-    CallScope::setPressWatch([]() -> std::function<void()> {
+    CallScope::setPressWatch([]() -> CallScope::PressHold {
         QPointer<QWidget> control = pressing();
         if (!control)
             return {};
+        const quint64 press = watch->press;
+        std::shared_ptr<PressLine> line = PressLine::of(control);
+        line->begin(press);
         set(control, true);
-        return [control] { set(control, false); };
+        // A field's words as its press sends them: a Return on them again is that press again.
+        if (auto* field = qobject_cast<QLineEdit*>(control.data()))
+            field->setProperty(sentProperty, field->text());
+        return {[control, line, press] {
+                    line->end(press);
+                    set(control, false);
+                },
+                [line, press] { return line->waits(press); }};
     });
 }
 
@@ -209,20 +250,10 @@ void PressBusy::set(QWidget* control, bool busy) {
         button->setLoading(busy);
         return;
     }
-    // A field stays as it is: its Return is held, what is typed goes on.
+    // A field stays as it is: what is typed goes on, and a Return on new words is a press of its own.
     if (auto* field = qobject_cast<QLineEdit*>(control)) {
-        if (busy) {
+        if (busy)
             field->setProperty(sentProperty, field->text());
-        } else if (field->property(heldReturnProperty).toBool()) {
-            field->setProperty(heldReturnProperty, false);
-            // After what the change's end does to the field (an add row emptied of the words it sent).
-            QTimer::singleShot(0, field, [field] {
-                if (!field->isVisible() || isBusy(field))
-                    return;
-                QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
-                QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
-            });
-        }
         return;
     }
     if (busy) {

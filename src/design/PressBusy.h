@@ -13,7 +13,8 @@ namespace nolvar {
 // Either way a second press (a click, a double click, Return or Space) does nothing, and the keys stay with
 // the control (KeysLanding holds them for a control its own press disabled). Keys on a field whose Return
 // started it go to it: the press was its. A Return on such a field once its words are others than those it
-// sent is the next thing typed, pressed: it is made once the field is free.
+// sent is the next thing typed, pressed: it is handled at once, and the change it begins goes out once the
+// last press's have ended, whether or not the field is still there.
 //
 // Every change sent to the service while a press is being handled holds that press by itself (install()
 // watches the presses for the client): a control added tomorrow goes busy with no call of its own.

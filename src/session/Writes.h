@@ -80,7 +80,7 @@ public:
     // change again before the screen shows the first.
     class PressHeld {
     public:
-        PressHeld() : m_end(CallScope::holdPress()) {}
+        PressHeld() : m_end(CallScope::holdPress().end) {}
         ~PressHeld() {
             if (m_end)
                 m_end();

@@ -6,20 +6,26 @@
 // press: the button goes busy with the keys.
 
 #include "app/Walk.h"
+#include "design/DialogCard.h"
+#include "design/DialogHost.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/PressBusy.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
 #include "service/Faults.h"
+#include "session/Writes.h"
 #include "settings/SettingsScreen.h"
 #include "support/Xdotool.h"
+#include "workspace/DictionaryTab.h"
 #include "workspace/MembersPart.h"
 #include "workspace/WorkspaceTab.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace nolvar;
@@ -356,5 +362,108 @@ TEST_F(MembersPress, ReturnInANewMembersAddressPressesAddOnce) {
                     "'ana@studio.example'"),
               "1");
 }
+
+// An add row whose Return starts a change (a task's title, a dictionary's word): the first add held at the
+// service, the next words typed and Return pressed, then the user goes elsewhere by the sidebar before the
+// first add lands. The next add was pressed, so no way out asks about its words, and it is made all the
+// same, after the first: the service holds both once.
+struct HeldCase {
+    const char* name;
+    enum class Row { task, word } row;
+    const char* path;
+    // Where the user goes meanwhile.
+    const char* leaveTo;
+};
+
+class ReturnHeld : public MembersPress, public ::testing::WithParamInterface<HeldCase> {
+protected:
+    // The row's field, shown and holding the keys.
+    void open(HeldCase::Row row, QPointer<QLineEdit>& field) {
+        if (row == HeldCase::Row::task) {
+            openFromSidebar(QStringLiteral("Tasks"));
+            ASSERT_TRUE(spinUntil([&] { return tasks() && tasks()->isLoaded(); }, 10000));
+            field = tasks()->addRow()->titleEdit();
+        } else {
+            ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=dictionary")));
+            DictionaryTab* tab = nullptr;
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    auto* screen = shownScreen<SettingsScreen>();
+                    tab = screen ? qobject_cast<DictionaryTab*>(screen->tabView()) : nullptr;
+                    return tab && tab->isVisible() && tab->wordField()->isVisible();
+                },
+                10000));
+            field = tab->wordField()->editor();
+        }
+        waitStill(window);
+        click(field);
+    }
+    int storedAs(HeldCase::Row row, const QString& words) {
+        const std::string text = words.toStdString();
+        return std::stoi(query(row == HeldCase::Row::task
+                                   ? "SELECT COUNT(*) FROM tasks WHERE title = '" + text + "'"
+                                   : "SELECT COUNT(*) FROM space_lexicon WHERE space = 'team-studio' AND "
+                                     "heard = '" +
+                                         text + "'"));
+    }
+    // The question on top of the window; empty when none is asked.
+    QString question() const {
+        DialogHost* host = DialogHost::of(window->root());
+        auto* card = host && !host->entries().isEmpty()
+                         ? qobject_cast<DialogCard*>(host->entries().last().content.data())
+                         : nullptr;
+        return card && card->isVisible() ? card->titleLabel()->text() : QString();
+    }
+};
+
+TEST_P(ReturnHeld, TheNextAddPressedWhileTheFirstRunsIsMadeThoughTheUserLeaves) {
+    const HeldCase& c = GetParam();
+    QPointer<QLineEdit> field;
+    open(c.row, field);
+    if (HasFatalFailure())
+        return;
+    QWindow* keys = window->windowHandle();
+    const auto typeIn = [&](const QString& words) {
+        QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar letter : words)
+            QTest::keyClick(keys, letter.toLatin1());
+    };
+    const bool task = c.row == HeldCase::Row::task;
+    const QString first = task ? QStringLiteral("Call the printer") : QStringLiteral("Olvane");
+    const QString next = task ? QStringLiteral("Pay the florist") : QStringLiteral("Lagos");
+    service->faults().add(service::Fault{"POST", c.path, service::Fault::Kind::late, 500, {}, -1, 1});
+    typeIn(first);
+    pressReturn();
+    ASSERT_TRUE(
+        spinUntil([&] { return service->faults().held() == 1 && field && PressBusy::isBusy(field); }, 10000));
+    typeIn(next);
+    ASSERT_EQ(field->text(), next) << "the row took no typing while the add ran";
+    pressReturn();
+    QTest::qWait(200);
+    openFromSidebar(QString::fromLatin1(c.leaveTo));
+    const bool asked = spinUntil([&] { return question() == "Leave your edit?"; }, 1500);
+    EXPECT_FALSE(asked) << "the words whose Return was pressed were asked about as an unsaved edit";
+    if (asked) {
+        MButton* leave = shownChild<MButton>(window, [](MButton* b) { return b->text() == "Leave"; });
+        ASSERT_TRUE(leave);
+        click(leave);
+    }
+    ASSERT_TRUE(spinUntil([&] { return question().isEmpty() && (!field || !field->isVisible()); }, 10000))
+        << "the place was not left";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return storedAs(c.row, next) > 0; }, 10000))
+        << "the Return on \"" << next.toStdString()
+        << "\" added nothing; toasts: " << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !model().writes().busy(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(storedAs(c.row, first), 1);
+    EXPECT_EQ(storedAs(c.row, next), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddRows, ReturnHeld,
+    ::testing::Values(HeldCase{"Task", HeldCase::Row::task, "/api/tasks", "People"},
+                      HeldCase{"DictionaryWord", HeldCase::Row::word, "/api/lexicon", "Tasks"}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -153,11 +153,17 @@ void TasksScreen::add() {
 QCoro::Task<bool> TasksScreen::runAdd(JSON body) {
     QPointer<TasksScreen> self(this);
     const QString title = body[QStringLiteral("title")].text();
+    ++m_adding;
     auto adding = m_model->add(std::move(body));
     const bool added = co_await std::move(adding);
-    if (self && added) {
-        // What was typed or picked there since the add went out stays.
-        TypedInput::give(m_addRow, [this] { m_addRow->clear(); });
+    if (!self)
+        co_return added;
+    --m_adding;
+    if (added) {
+        // What was typed or picked there since the add went out stays, and so do the words of a later add
+        // still under way (Return on the next task while this one was added).
+        if (m_adding == 0)
+            TypedInput::give(m_addRow, [this] { m_addRow->clear(); });
         speak(this, addedWords(title));
     }
     co_return added;

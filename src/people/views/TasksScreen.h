@@ -91,6 +91,8 @@ private:
     std::optional<Scheduler::Handle> m_midnight;
     TasksModel* m_model;
     bool m_shown = false;
+    // The adds from the row under way: the row shows the last one's words until it lands.
+    int m_adding = 0;
 
     Page* m_page;
     Segmented* m_switch;
