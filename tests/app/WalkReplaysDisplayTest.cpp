@@ -123,6 +123,8 @@ const Replay replays[] = {
      true},
     {"a link made in the Share dialog: the keys held by the stop over its busy button", 3,
      "pick,settle,dialog,settle"},
+    {"a decision typed and not left, then the desktop session's end: the quit left it unsaved", 4,
+     "part,end,pick"},
     {"words typed during a New chat's first answer, then its chat opened by a link before the answer named "
      "it",
      8008, "ret,rename,new,link,dpick,rename,pick,ws,type,ret,type,ret,link,dpick,title,type,settle", true},
