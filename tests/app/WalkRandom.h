@@ -62,6 +62,7 @@
 #include "support/DoorBrowser.h"
 // The settings saves, the members and leaving a space.
 #include "ask/views/Consent.h"
+#include "design/Dialog.h"
 #include "design/MSwitch.h"
 #include "design/Row.h"
 #include "design/SelectField.h"
@@ -1773,24 +1774,8 @@ protected:
                   << std::endl;
         if (how == 0) {
             QPointer<MButton> add = form()->saveButton();
-            std::cout << "DBG " << clock.elapsed()
-                      << " before click people=" << query("SELECT group_concat(name) FROM people")
-                      << " enabled=" << add->isEnabled() << std::endl;
-            {
-                QPointer<PersonForm> f = form();
-                QObject::connect(f, &QObject::destroyed, [this] {
-                    std::cout << "DBG " << clock.elapsed()
-                              << " form destroyed people=" << query("SELECT group_concat(name) FROM people")
-                              << std::endl;
-                });
-            }
             click(add);
-            std::cout << "DBG " << clock.elapsed() << " after click" << std::endl;
-            pressAgain(rng, [&] {
-                std::cout << "DBG " << clock.elapsed() << " again enabled=" << (add ? add->isEnabled() : -1)
-                          << " people=" << query("SELECT group_concat(name) FROM people") << std::endl;
-                clickThroughWindow(add);
-            });
+            pressAgain(rng, [&] { clickThroughWindow(add); });
             checkKeysAfterPress(add, "Add", [this] { return QList<QWidget*>{shownScreen<PeopleScreen>()}; });
             addedPeople.insert(typedPerson, personMark);
             // The form goes once the person is stored; refused, it stays with what was typed.
@@ -2522,6 +2507,14 @@ protected:
         const QString box = QStringLiteral("quick:%1").arg(++newCount);
         const QString first = nextMarker();
         type(first, panel);
+        // The keys went elsewhere (the panel not yet taking them): nothing was typed there.
+        if (!spinUntil([&] { return view->composer() && view->composer()->field().text.contains(first); },
+                       1000)) {
+            std::cout << "  quick ask: the panel's box did not take " << first.toStdString() << std::endl;
+            QTest::keyClick(panel, Qt::Key_Escape);
+            activate();
+            return;
+        }
         origins.insert(first, {box, spaceOf(box)});
         const std::optional<qint64> firstAt = askInPanel(first);
         if (!firstAt || !asked.id()) {
@@ -3269,8 +3262,10 @@ protected:
                 if (each.id == space)
                     name = each.name;
             SelectField* picker = screen->picker();
-            if (name.isEmpty() || !picker || !clickThrough(picker->findChild<QAbstractButton*>()))
+            if (name.isEmpty() || !picker || !clickThrough(picker->findChild<QAbstractButton*>())) {
+                std::cout << "  no space picker for " << space.toStdString() << std::endl;
                 return nullptr;
+            }
             QMenu* menu = openedMenu(3000);
             if (!menu)
                 return nullptr;
@@ -3285,7 +3280,13 @@ protected:
                 return (shown && ready(shown)) || !question().isEmpty();
             },
             8000);
-        return shown && question().isEmpty() && ready(shown) ? shown : nullptr;
+        if (!shown || !question().isEmpty() || !ready(shown)) {
+            std::cout << "  the " << tab.toStdString() << " tab " << (shown ? "did not load" : "did not show")
+                      << (screen ? " (on " + screen->route().chosen.id.toStdString() + ")" : std::string())
+                      << std::endl;
+            return nullptr;
+        }
+        return shown;
     }
     std::function<QList<QWidget*>()> settingsShown() {
         return [this] { return QList<QWidget*>{shownScreen<SettingsScreen>()}; };
@@ -3626,6 +3627,7 @@ protected:
         if (!part)
             return;
         const QPointer<MButton> add = part->addButton();
+        const QPointer<Dialog> dialog = part->addDialog();
         std::cout << "  add " << name.toStdString() << " <" << email.toStdString() << ">" << std::endl;
         const auto held = [this, space, email] {
             return QString::fromStdString(
@@ -3646,6 +3648,12 @@ protected:
             return part && part->addDialog()->isPresented() && part->emailField()->text() == email &&
                    part->nameField()->text() == name;
         });
+        // Added, the dialog goes once the list shows them.
+        if (saved.held() == saved.value &&
+            !spinUntil([&] { return !dialog || !dialog->isPresented(); }, 8000) &&
+            firstTime("dialog stays", name))
+            breakFound("dialog stays",
+                       "the Add someone dialog is still open 8 s after " + name + " was added");
     }
 
     // A space the walk made, left from its Workspace tab: Leave, then Leave again in its question (now and
