@@ -11,6 +11,23 @@
 
 namespace nolvar {
 
+namespace {
+
+// Return in a field as the press of its form's button: while the button is shown and enabled it is
+// clicked, and the press being handled is handed to it, so it is the button that goes busy. A busy button
+// takes the Return for nothing.
+void pressFromField(QAbstractButton* button) {
+    if (button && button->isVisible() && button->isEnabled() && PressBusy::handTo(button))
+        button->click();
+}
+
+} // namespace
+
+void submitWith(QLineEdit* editor, QAbstractButton* button) {
+    QObject::connect(editor, &QLineEdit::returnPressed, button,
+                     [button = QPointer<QAbstractButton>(button)] { pressFromField(button); });
+}
+
 void styleEditor(QWidget* editor, int fontSize) {
     editor->setFont(systemFont(fontSize));
     QPalette p;
@@ -41,8 +58,7 @@ void InputField::returnPressed() {
         emit submitted();
         return;
     }
-    if (m_submit->isVisible() && m_submit->isEnabled() && PressBusy::handTo(m_submit))
-        m_submit->click();
+    pressFromField(m_submit);
 }
 
 bool InputField::submits() const {

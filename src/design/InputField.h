@@ -41,4 +41,7 @@ private:
 // Makes a native text editor blend into a painted field: no frame, transparent base, the field's font.
 void styleEditor(QWidget* editor, int fontSize);
 
+// Return in a plain one-line editor presses `button`, as InputField::setSubmit does for an InputField.
+void submitWith(QLineEdit* editor, QAbstractButton* button);
+
 } // namespace nolvar

@@ -53,10 +53,10 @@ FigmaOptions::FigmaOptions(AppModel& app, const QString& space, QWidget* parent)
     column->addStretch(1);
 
     connect(m_link, &InputField::textChanged, this, &FigmaOptions::updateFollow);
-    connect(m_link, &InputField::submitted, this, [this] { follow(this); });
+    // Return in the link is Follow's press.
+    m_link->setSubmit(m_follow);
     connect(m_follow, &QAbstractButton::clicked, this, [this] { follow(this); });
     connect(m_model, &FigmaModel::dataChanged, this, &FigmaOptions::rebuild);
-    connect(m_model, &FigmaModel::busyChanged, this, &FigmaOptions::updateFollow);
     updateFollow();
 }
 
@@ -66,7 +66,6 @@ void FigmaOptions::showEvent(QShowEvent* event) {
 }
 
 void FigmaOptions::updateFollow() {
-    m_follow->setLoading(m_model->busy());
     m_follow->setEnabled(!m_link->text().trimmed().isEmpty());
 }
 

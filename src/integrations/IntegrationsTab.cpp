@@ -291,7 +291,7 @@ void IntegrationsTab::openByHand() {
     add->setEnabled(false);
     QPointer<IntegrationsModel> model(m_model);
     auto create = [model, input] {
-        if (!model || model->creating() || input->text().trimmed().isEmpty())
+        if (!model || input->text().trimmed().isEmpty())
             return;
         createThrough(model, input->text());
     };
@@ -299,10 +299,9 @@ void IntegrationsTab::openByHand() {
         m_newName = text;
         add->setEnabled(!text.trimmed().isEmpty());
     });
-    connect(input, &InputField::submitted, this, create);
+    // Return in the name is Add's press.
+    input->setSubmit(add);
     connect(add, &QAbstractButton::clicked, this, create);
-    connect(m_model, &IntegrationsModel::creatingChanged, add,
-            [this, add] { add->setLoading(m_model->creating()); });
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_newDialog.close(); });
     // A project that was added closes the dialog, with or without a key to show in its place.
     connect(m_model, &IntegrationsModel::projectAdded, input, [this] { m_newDialog.close(); });

@@ -6,6 +6,7 @@
 #include "design/InputField.h"
 #include "design/MButton.h"
 #include "design/Metrics.h"
+#include "design/PressBusy.h"
 #include "design/TokenLabel.h"
 #include "design/TypedInput.h"
 #include "design/wording/Format.h"
@@ -50,9 +51,11 @@ NewWorkspaceForm::NewWorkspaceForm(AppModel& app, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(m_nameField->editor(), &QLineEdit::textEdited, this, &NewWorkspaceForm::editName);
-    connect(m_nameField, &InputField::submitted, this, &NewWorkspaceForm::create);
     connect(m_handleEdit, &QLineEdit::textEdited, this, &NewWorkspaceForm::editHandle);
-    connect(m_handleEdit, &QLineEdit::returnPressed, this, &NewWorkspaceForm::create);
+    // Return in either field is Create's press: Create goes busy with the keys, and a second Return or a
+    // click on it does nothing while the creation runs.
+    m_nameField->setSubmit(m_create);
+    submitWith(m_handleEdit, m_create);
     connect(m_cancel, &QAbstractButton::clicked, this, &NewWorkspaceForm::closeRequested);
     connect(m_create, &QAbstractButton::clicked, this, &NewWorkspaceForm::create);
     updateCreate();
@@ -82,26 +85,26 @@ void NewWorkspaceForm::updateCreate() {
     m_create->setEnabled(!m_name.trimmed().isEmpty());
 }
 
-void NewWorkspaceForm::setBusy(bool busy) {
-    m_busy = busy;
-    m_create->setLoading(busy);
+bool NewWorkspaceForm::busy() const {
+    return PressBusy::isBusy(m_create);
 }
 
 void NewWorkspaceForm::create() {
     const QString name = m_name.trimmed();
-    // A second Return while the first creation runs would make a second workspace.
-    if (name.isEmpty() || m_busy)
+    // Create busy with a creation takes no press; one made some other way meanwhile does nothing either.
+    if (name.isEmpty() || busy())
         return;
-    setBusy(true);
     // What the form reads goes with the creation, so it holds nothing meanwhile: the leave the creation
     // passes asks only about what holds elsewhere. Not made (refused, or the user kept their edit), it holds
     // again.
     const TypedInput::Reading reading = TypedInput::sending(this);
     [](QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name, QString handle,
        TypedInput::Reading reading) -> QCoro::Task<> {
-        if (!app)
+        if (!app || !self)
             co_return;
-        auto creating = app->createWorkspace(name, handle);
+        // Create is busy from the press to the end, the question the creation may ask first included: the
+        // request goes out only once that is answered, after the press is over.
+        auto creating = PressBusy::during(self->m_create, app->createWorkspace(name, handle));
         const std::optional<Failure> failure = co_await std::move(creating);
         // The error is the app's to show: it still shows when the form was closed meanwhile.
         if (failure && app)
@@ -110,12 +113,9 @@ void NewWorkspaceForm::create() {
             co_return;
         if (failure) {
             TypedInput::refused(reading);
-            self->setBusy(false);
             co_return;
         }
         emit self->closeRequested();
-        if (self)
-            self->setBusy(false);
     }(QPointer<NewWorkspaceForm>(this), QPointer<AppModel>(&m_app), name, m_handle, reading);
 }
 

@@ -20,7 +20,8 @@ public:
     QString name() const { return m_name; }
     QString handle() const { return m_handle; }
     bool typed() const { return m_typed; }
-    bool busy() const { return m_busy; }
+    // Whether a creation runs: Create is busy with it.
+    bool busy() const;
 
     InputField* nameField() const { return m_nameField; }
     QLineEdit* handleEditor() const { return m_handleEdit; }
@@ -37,14 +38,12 @@ signals:
     void closeRequested();
 
 private:
-    void setBusy(bool busy);
     void updateCreate();
 
     AppModel& m_app;
     QString m_name;
     QString m_handle;
     bool m_typed = false;
-    bool m_busy = false;
     InputField* m_nameField;
     QLineEdit* m_handleEdit;
     MButton* m_cancel;

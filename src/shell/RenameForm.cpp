@@ -33,7 +33,8 @@ RenameForm::RenameForm(const QString& text, QWidget* parent)
         updateSave();
         emit textEdited(t);
     });
-    connect(m_field, &InputField::submitted, this, &RenameForm::submit);
+    // Return in the title is Save's press.
+    m_field->setSubmit(m_save);
     connect(m_save, &QAbstractButton::clicked, this, &RenameForm::submit);
     connect(m_cancel, &QAbstractButton::clicked, this, &RenameForm::cancelled);
     m_field->editor()->installEventFilter(this);

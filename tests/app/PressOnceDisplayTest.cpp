@@ -11,11 +11,17 @@
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/PressBusy.h"
+#include "integrations/ConnectorCard.h"
+#include "integrations/IntegrationsTab.h"
+#include "integrations/model/IntegrationsModel.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
 #include "service/Faults.h"
 #include "session/Writes.h"
 #include "settings/SettingsScreen.h"
+#include "shell/NewWorkspaceForm.h"
+#include "shell/Rail.h"
+#include "support/MenuPick.h"
 #include "support/Xdotool.h"
 #include "workspace/DictionaryTab.h"
 #include "workspace/MembersPart.h"
@@ -23,6 +29,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -362,6 +369,139 @@ TEST_F(MembersPress, ReturnInANewMembersAddressPressesAddOnce) {
                     "'ana@studio.example'"),
               "1");
 }
+
+// Return in a field that presses its form's button (New workspace's name and handle, a new project's name,
+// a Figma link): typed into, then Return, and while the service holds the write, Return again and a click
+// on the button. The button is busy with the keys, and one write is sent.
+struct FieldCase {
+    const char* name;
+    // The form, opened and typed into by FormPress::open.
+    enum class Form { workspaceName, workspaceHandle, newProject, figmaLink } form;
+    const char* path;
+    // How many records the write made, by the name typed.
+    const char* made;
+};
+
+class FormPress : public MembersPress, public ::testing::WithParamInterface<FieldCase> {
+protected:
+    // The form open, its field holding the keys and typed into; its button.
+    void open(FieldCase::Form form, QLineEdit*& field, MButton*& button) {
+        using Form = FieldCase::Form;
+        if (form == Form::workspaceName || form == Form::workspaceHandle) {
+            keysInto(rail()->workspaceSwitch());
+            QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+            QMenu* menu = openedMenu();
+            ASSERT_TRUE(menu);
+            pick(menu, QStringLiteral("New workspace"));
+            NewWorkspaceForm* made = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                made = window->root()->findChild<NewWorkspaceForm*>();
+                return made && made->isVisible() && made->nameField()->editor()->hasFocus();
+            }));
+            waitStill(window);
+            QTest::keyClicks(made->nameField()->editor(), QStringLiteral("Film club"));
+            field = made->nameField()->editor();
+            if (form == Form::workspaceHandle) {
+                field = made->handleEditor();
+                click(field);
+                QTest::keyClick(field, Qt::Key_End);
+                QTest::keyClicks(field, QStringLiteral("hq"));
+            }
+            button = made->createButton();
+            return;
+        }
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=integrations")));
+        IntegrationsTab* tab = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* screen = shownScreen<SettingsScreen>();
+                tab = screen ? qobject_cast<IntegrationsTab*>(screen->tabView()) : nullptr;
+                return tab && tab->model()->projectsLoaded() && !tab->model()->connectors().isEmpty();
+            },
+            10000));
+        const auto named = [&](const QString& name) {
+            return shownChild<InputField>(window, [&](InputField* f) { return f->accessibleName() == name; });
+        };
+        InputField* input = nullptr;
+        QString label;
+        if (form == Form::newProject) {
+            MButton* byHand = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                return (byHand = shownChild<MButton>(
+                            window, [](MButton* b) { return b->text() == "Use the API instead"; }));
+            }));
+            click(byHand);
+            ASSERT_TRUE(spinUntil([&] { return (input = named(QStringLiteral("Name"))); }));
+            label = QStringLiteral("Add");
+        } else {
+            ConnectorCard* figma = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                return (figma = shownChild<ConnectorCard>(
+                            window, [](ConnectorCard* c) { return c->connector().kind == "figma"; }));
+            }));
+            click(figma);
+            ASSERT_TRUE(spinUntil([&] { return (input = named(QStringLiteral("Figma link"))); }));
+            label = QStringLiteral("Follow");
+        }
+        waitStill(window);
+        field = input->editor();
+        click(field);
+        QTest::keyClicks(field, form == Form::newProject
+                                    ? QStringLiteral("Orbit")
+                                    : QStringLiteral("https://www.figma.com/board/abc/Road-map"));
+        ASSERT_TRUE(spinUntil([&] {
+            return (button = shownChild<MButton>(window, [&](MButton* b) { return b->text() == label; }));
+        }));
+    }
+};
+
+TEST_P(FormPress, ReturnInTheFieldPressesItsButtonOnce) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is missing";
+    const FieldCase& c = GetParam();
+    QLineEdit* field = nullptr;
+    MButton* button = nullptr;
+    open(c.form, field, button);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(field && field->hasFocus() && button && button->isEnabled());
+    const QString typed = field->text();
+    // The form may go with what it made.
+    const QPointer<MButton> pressed(button);
+
+    service->faults().add(service::Fault{"POST", c.path, service::Fault::Kind::late, 500, {}, -1, 1});
+    const int taken = service->faults().taken();
+    pressReturn();
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "nothing was sent";
+    EXPECT_TRUE(PressBusy::isBusy(button)) << "its button does not show the write under way";
+    EXPECT_TRUE(button->hasFocus() || KeysLanding::claims(button))
+        << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QTest::qWait(100);
+    pressReturn();
+    QTest::qWait(150);
+    clickOnce(button);
+    QTest::qWait(300);
+    EXPECT_EQ(field->text(), typed) << "the field took the keys";
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return query(c.made) == "1"; }, 10000))
+        << "not made; toasts: " << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !pressed || !PressBusy::isBusy(pressed); }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(service->faults().taken() - taken, 1) << c.path << " was sent again";
+    EXPECT_EQ(query(c.made), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormPress,
+    ::testing::Values(FieldCase{"NewWorkspaceName", FieldCase::Form::workspaceName, "/api/workspaces",
+                                "SELECT COUNT(*) FROM workspaces WHERE name = 'Film club'"},
+                      FieldCase{"NewWorkspaceHandle", FieldCase::Form::workspaceHandle, "/api/workspaces",
+                                "SELECT COUNT(*) FROM workspaces WHERE name = 'Film club'"},
+                      FieldCase{"NewProject", FieldCase::Form::newProject, "/api/projects",
+                                "SELECT COUNT(*) FROM agent_projects WHERE name = 'Orbit'"},
+                      FieldCase{"FigmaLink", FieldCase::Form::figmaLink, "/api/connectors/figma/follows",
+                                "SELECT COUNT(*) FROM design_follows WHERE name = 'Road map'"}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 // An add row whose Return starts a change (a task's title, a dictionary's word): the first add held at the
 // service, the next words typed and Return pressed, then the user goes elsewhere by the sidebar before the
