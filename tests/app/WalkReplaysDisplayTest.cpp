@@ -199,6 +199,8 @@ const Replay replays[] = {
      10200012, "palette,wait,edit,evsave,end,wait,pick"},
     {"a chat deleted slowly, picked again before it went and asked in: the question taken as lost", 10300015,
      "stop,delete,pick,type,ret"},
+    {"an action point typed and not left, then the desktop session's end: the quit left it unsaved", 10300015,
+     "stop,stop,stop,stop,stop,stop,stop,stop,stop,stop,stop,part,end"},
     {"the next task's Return pressed while the last was added, then Settings past \"Leave your edit?\": the "
      "task never added",
      10300010, "palette,type,ret,settle,card,task,task,name,pick,settle"},
