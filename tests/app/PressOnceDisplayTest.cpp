@@ -8,12 +8,15 @@
 #include "app/Walk.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/PressBusy.h"
 #include "integrations/ConnectorCard.h"
 #include "integrations/IntegrationsTab.h"
 #include "integrations/model/IntegrationsModel.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/PersonForm.h"
 #include "people/views/TaskAddRow.h"
 #include "people/views/TasksScreen.h"
 #include "service/Faults.h"
@@ -605,5 +608,82 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeldCase{"Task", HeldCase::Row::task, "/api/tasks", "People"},
                       HeldCase{"DictionaryWord", HeldCase::Row::word, "/api/lexicon", "Tasks"}),
     [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// Words typed into a form while its save runs are the user's next ones: People's Add someone, its Add held
+// by nolvar-service, a new name typed over the one sent through the window's keys. Once the first person is
+// stored the form stays with the new name, and Add adds it too; nothing typed goes with a form closed under
+// the user's hands.
+namespace {
+
+class SaveInFlight : public WalkWindow {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    PersonForm* addForm() {
+        PeopleScreen* screen = shownScreen<PeopleScreen>();
+        PersonForm* form = screen ? screen->form() : nullptr;
+        return form && form->isAdding() && form->isVisible() ? form : nullptr;
+    }
+    int stored(const QString& name) {
+        return std::stoi(query("SELECT COUNT(*) FROM people WHERE name = '" + name.toStdString() + "'"));
+    }
+    // Keys through the window, as the window system hands them over.
+    void typeInWindow(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+    }
+    // A click through the window on the middle of `control`.
+    void clickInWindow(QWidget* control) {
+        QWindow* handle = window->windowHandle();
+        QTest::mouseClick(handle, Qt::LeftButton, {},
+                          handle->mapFromGlobal(control->mapToGlobal(control->rect().center())));
+    }
+};
+
+TEST_F(SaveInFlight, ANameTypedWhileAddRunsStaysInTheFormToBeAdded) {
+    openFromSidebar(QStringLiteral("People"));
+    ASSERT_FALSE(HasFatalFailure());
+    PeopleScreen* screen = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (screen = shownScreen<PeopleScreen>()) && screen->isLoaded(); }, 10000));
+    click(screen->addButton());
+    ASSERT_TRUE(spinUntil(
+        [&] { return addForm() && addForm()->field(QStringLiteral("Name"))->editor()->hasFocus(); }));
+    waitStill(window);
+    QPointer<PersonForm> form = addForm();
+    QPointer<QLineEdit> name = form->field(QStringLiteral("Name"))->editor();
+    typeInWindow(QStringLiteral("Bo one"));
+    ASSERT_EQ(name->text(), QStringLiteral("Bo one"));
+
+    service->faults().add(service::Fault{"POST", "/api/people", service::Fault::Kind::late, 500, {}, -1, 1});
+    clickInWindow(form->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "nothing was sent";
+    // The user goes on in the form: a new name over the one on its way.
+    clickInWindow(name);
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    typeInWindow(QStringLiteral("Bo two"));
+    ASSERT_EQ(name->text(), QStringLiteral("Bo two"));
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return stored(QStringLiteral("Bo one")) == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return form && !PressBusy::isBusy(form->saveButton()); }, 10000))
+        << "the form closed over \"Bo two\"";
+    QTest::qWait(300);
+    ASSERT_TRUE(form && form->isVisible()) << "the form closed over \"Bo two\"";
+    EXPECT_EQ(name->text(), QStringLiteral("Bo two"));
+
+    click(form->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return stored(QStringLiteral("Bo two")) == 1; }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !addForm(); }, 5000)) << "the form stays once all it holds is added";
+    EXPECT_EQ(stored(QStringLiteral("Bo one")), 1);
+}
 
 } // namespace

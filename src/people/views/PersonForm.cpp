@@ -10,6 +10,7 @@
 #include "design/OwnToggle.h"
 #include "design/Spoken.h"
 #include "design/TextArea.h"
+#include "design/TypedInput.h"
 #include "people/PeopleModel.h"
 #include "session/AppModel.h"
 
@@ -132,7 +133,8 @@ void PersonForm::save() {
     if (m_fields[0].second->text().trimmed().isEmpty() || !m_people)
         return;
     const QString name = edited().name;
-    closeAfter(this, m_people->save(m_person, payload(), name), isAdding() ? addedWords(name) : QString());
+    closeAfter(this, m_people->save(m_person, payload(), name), isAdding() ? addedWords(name) : QString(),
+               TypedInput::sending(this));
 }
 
 void PersonForm::remove() {
@@ -141,13 +143,19 @@ void PersonForm::remove() {
     closeAfter(this, m_people->remove(m_person));
 }
 
-QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said) {
+QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said,
+                                     std::optional<TypedInput::Reading> sent) {
     const bool done = co_await std::move(change);
+    if (!done && sent)
+        TypedInput::refused(*sent);
     if (!done || !self)
         co_return;
     // Heard as the form goes: nothing on screen says it in words.
     if (!said.isEmpty())
         speak(self, said);
+    // Words typed while the save ran are the user's next ones: the form stays with them.
+    if (sent && !TypedInput::heldIn(self).isEmpty())
+        co_return;
     if (self->m_close)
         self->m_close();
 }

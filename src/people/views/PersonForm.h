@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/TypedInput.h"
 #include "people/PersonRow.h"
 
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace nolvar {
 
@@ -49,9 +51,11 @@ public:
     void remove();
 
 private:
-    // Closes the dialog once the change ended well, if the form is still there.
-    // Closes the form once `change` is done; `said`, when there is something to say, is heard then.
-    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said = {});
+    // Closes the form once `change` ended well, if it is still there; `said`, when there is something to
+    // say, is heard then. `sent` is what a save carried: words typed into the form since it went out keep it
+    // open with them, to be saved in turn; refused, what it carried holds again.
+    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said = {},
+                                    std::optional<TypedInput::Reading> sent = std::nullopt);
     void updateSave();
 
     QPointer<PeopleModel> m_people;
