@@ -55,6 +55,11 @@ void Toasts::showError(const Failure& failure) {
         showError(failure.error());
 }
 
+void Toasts::showError(const Failure& failure, const QString& failed) {
+    if (!failure.isCancelled())
+        present(failed + QLatin1Char(' ') + failure.error().description(), true);
+}
+
 void Toasts::showError(const APIError& error) {
     // A change's failure says which thing was not done before why.
     present(error.namedDescription(), true);

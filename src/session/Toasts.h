@@ -61,6 +61,8 @@ public:
     // named its thing; nothing for a cancellation.
     void showError(const Failure& failure);
     void showError(const APIError& error);
+    // The same, led by `failed`, what was not done, where the change's body names nothing.
+    void showError(const Failure& failure, const QString& failed);
     template <typename Refusal> void showError(const FlowError<Refusal>& error) {
         if (!error.isCancelled())
             present(error.description(), true);

@@ -26,7 +26,7 @@ QCoro::Task<> saveConsent(AppModel* app, bool on) {
     if (!model)
         co_return;
     if (failure)
-        model->toasts().showError(*failure);
+        model->toasts().showError(*failure, QStringLiteral("Your cookie choice wasn't saved."));
     else
         showPlain(model->toasts(), on ? QStringLiteral("Thank you") : QStringLiteral("Saved"));
 }

@@ -100,7 +100,7 @@ TEST_F(SettingsFlow, SpaceSettingsSavesThenRefreshesReloadsAndSaysSaved) {
     EXPECT_EQ(toastTexts(*model), QStringList{"Saved"});
     service.on("PUT", "/api/settings", standin::Reply::json(400, R"({"error":"No."})"));
     EXPECT_FALSE(await(settings.save(JSON::object({{"report_hour", 9}}), *model, true)).value_or(true));
-    EXPECT_EQ(toastTexts(*model).last(), "No.");
+    EXPECT_EQ(toastTexts(*model).last(), "Your settings weren't saved. No.");
 
     // A later failed load keeps the reply; a first failed load leaves an empty object.
     service.on("GET", "/api/settings", standin::Reply::json(500, "{}"));

@@ -176,8 +176,10 @@ TEST_F(SettingsRefusalsDisplay, ARefusedRoleChangeLeavesThePickerOnTheRoleTheSer
     EXPECT_EQ(bea->currentLabel().toStdString(), "Member");
 
     pick(openMenuOf(bea), "Owner");
-    ASSERT_TRUE(spinUntil([&] { return hasToast("Only the founder makes owners."); }))
-        << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return hasToast(
+            QString::fromUtf8("The role of “Bea Moreau” wasn't changed. Only the founder makes owners."));
+    })) << toastTexts().toStdString();
     EXPECT_EQ(service.last("PATCH", "/api/members/:id")->path, "/api/members/bea");
     // The list is read again and still says "member": the picker shows that, not the refused choice.
     ASSERT_TRUE(spinUntil([&] { return service.count("GET", "/api/members") >= 2; }));
@@ -200,7 +202,8 @@ TEST_F(SettingsRefusalsDisplay, TheReportHourShowsWhatTheServiceHoldsAndIsSentAg
 
     // Refused: the field shows the loaded hour, and a toast says why.
     pick(openMenuOf(tab->hourField()), "09:00");
-    ASSERT_TRUE(spinUntil([&] { return hasToast("The report is resting."); })) << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return hasToast("Your settings weren't saved. The report is resting."); }))
+        << toastTexts().toStdString();
     EXPECT_EQ(tab->hourField()->currentLabel().toStdString(), "07:00");
     EXPECT_EQ(service.last("PUT", "/api/settings")->body, R"({"report_hour":"9"})");
 

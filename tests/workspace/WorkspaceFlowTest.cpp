@@ -422,7 +422,7 @@ TEST_F(WorkspaceFlow, LeavingAnotherWorkspaceRefreshesAndKeepsThePlace) {
 
     service.on("POST", "/api/workspaces/leave", standin::Reply::json(403, R"({"error":"Not yours."})"));
     EXPECT_FALSE(await(leaveWorkspace(model.get(), space("w3", "Other"))).value_or(true));
-    EXPECT_EQ(toastTexts(*model).last(), "Not yours.");
+    EXPECT_EQ(toastTexts(*model).last(), QString::fromUtf8("You didn't leave “Other”. Not yours."));
 }
 
 TEST_F(WorkspaceFlow, DictionaryRowsStandForPositionsSoDuplicatesStayTwo) {

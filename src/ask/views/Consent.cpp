@@ -117,7 +117,7 @@ void Consent::answer(const QString& value) {
         if (!failure)
             co_return;
         if (app)
-            app->toasts().showError(*failure);
+            app->toasts().showError(*failure, QStringLiteral("Your cookie choice wasn't saved."));
         if (self)
             self->setBusy(QString());
     };

@@ -29,7 +29,8 @@ QCoro::Task<bool> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel
     if (zone) {
         Writes& writes = app->writes();
         auto put = writes.api().put(QStringLiteral("/api/settings"), *zone, personal);
-        auto run = writes.run(std::move(put));
+        const QString failed = QStringLiteral("Your time zone wasn't saved.");
+        auto run = writes.runFor(failed, std::move(put));
         const Result<JSON> reply = co_await std::move(run);
         if (!app || !reply)
             co_return false;

@@ -53,7 +53,8 @@ QCoro::Task<bool> SpaceSettings::saveUnderSession(QPointer<AppModel> app, QPoint
     const Writes::PressHeld press;
     Writes& writes = app->writes();
     auto put = writes.api().put(QStringLiteral("/api/settings"), std::move(changes), space);
-    auto run = writes.run(std::move(put));
+    const QString failed = QStringLiteral("Your settings weren't saved.");
+    auto run = writes.runFor(failed, std::move(put));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;

@@ -19,7 +19,8 @@ QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
     Writes& writes = app->writes();
     auto post = writes.api().post(QStringLiteral("/api/workspaces/leave"),
                                   JSON::object({{QStringLiteral("id"), space.id}}));
-    auto run = writes.run(std::move(post));
+    const QString failed = QStringLiteral("You didn't leave “%1”.").arg(space.name);
+    auto run = writes.runFor(failed, std::move(post));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;

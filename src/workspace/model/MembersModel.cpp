@@ -76,10 +76,11 @@ QCoro::Task<> MembersModel::load() {
 }
 
 QCoro::Task<Result<JSON>> MembersModel::send(QPointer<AppModel> app, QPointer<MembersModel> model,
-                                             QCoro::Task<Result<JSON>> call, bool reloadOnFailure) {
+                                             QCoro::Task<Result<JSON>> call, bool reloadOnFailure,
+                                             QString failed) {
     // The press that sent it stays busy until the list shows what came of it.
     const Writes::PressHeld press;
-    auto run = app->writes().run(std::move(call));
+    auto run = app->writes().runFor(std::move(failed), std::move(call));
     Result<JSON> reply = co_await std::move(run);
     if (model && (reply || reloadOnFailure)) {
         auto reload = model->load();
@@ -101,6 +102,13 @@ QCoro::Task<bool> MembersModel::add(QString email, QString name, QString role) {
     co_return true;
 }
 
+QString MembersModel::titleOf(const QString& id) const {
+    for (const JSON& member : m_members)
+        if (readText(member.member(QStringLiteral("id"))) == id)
+            return title(member);
+    return {};
+}
+
 QCoro::Task<> MembersModel::setRole(QString id, QString role) {
     // Without an identifier the request would name the whole list.
     if (id.isEmpty())
@@ -108,7 +116,10 @@ QCoro::Task<> MembersModel::setRole(QString id, QString role) {
     QPointer<AppModel> app(&m_app);
     auto call = m_app.writes().api().patch(QStringLiteral("/api/members/") + API::segment(id),
                                            JSON::object({{QStringLiteral("role"), role}}), m_space.id);
-    auto sent = send(app, this, std::move(call), true);
+    const QString who = titleOf(id);
+    const QString failed =
+        who.isEmpty() ? QString() : QStringLiteral("The role of “%1” wasn't changed.").arg(who);
+    auto sent = send(app, this, std::move(call), true, failed);
     co_await std::move(sent);
 }
 
@@ -117,7 +128,9 @@ QCoro::Task<bool> MembersModel::remove(QString id) {
         co_return false;
     QPointer<AppModel> app(&m_app);
     auto call = m_app.writes().api().del(QStringLiteral("/api/members/") + API::segment(id), m_space.id);
-    auto sent = send(app, this, std::move(call), false);
+    const QString who = titleOf(id);
+    const QString failed = who.isEmpty() ? QString() : QStringLiteral("“%1” wasn't removed.").arg(who);
+    auto sent = send(app, this, std::move(call), false, failed);
     const Result<JSON> reply = co_await std::move(sent);
     co_return bool(reply);
 }

@@ -56,7 +56,7 @@ TEST_F(ConsentTest, AFailedAnswerShowsTheErrorAndCanBeGivenAgain) {
     ASSERT_TRUE(spinUntil([&] { return consent.busy().isEmpty(); }));
     EXPECT_TRUE(consent.acceptButton()->isEnabled());
     EXPECT_TRUE(consent.refuseButton()->isEnabled());
-    EXPECT_EQ(toastTexts(), QStringList{"Try later."});
+    EXPECT_EQ(toastTexts(), QStringList{"Your cookie choice wasn't saved. Try later."});
     EXPECT_EQ(model->me()->account.analytics, "");
 }
 
