@@ -914,11 +914,22 @@ protected:
             // aside are named without a refusal; whether they came back is checked with the boxes.
             for (const QString& marker : setAside ? QStringList() : markersIn(text))
                 if (!refusedWrite(QStringLiteral("/api/"), marker, toast.at - saidWithinMs) &&
-                    firstTime("said falsely", marker))
+                    !renameOfDeleted(text, marker) && firstTime("said falsely", marker))
                     breakFound("said falsely",
                                "\"" + text + "\" names " + marker + ", whose write was not refused");
         }
         said.clear();
+    }
+
+    // A rename still on its way when the user deleted its chat meets no chat: "Not found" is true, and the
+    // user was told nothing else about a chat they chose to be rid of.
+    bool renameOfDeleted(const QString& text, const QString& marker) const {
+        if (!text.contains(QStringLiteral("Not found")))
+            return false;
+        for (auto it = renamedTitles.cbegin(); it != renamedTitles.cend(); ++it)
+            if (deletedChats.contains(it.key()) && it.value().contains(marker))
+                return true;
+        return false;
     }
 
     // The event loop held no longer than the bound in the step just played.
@@ -1861,8 +1872,10 @@ protected:
         if (form && form->isVisible() && firstTime("dialog stays", marker))
             breakFound("dialog stays", "the Rename chat dialog is still open after " +
                                            QString::fromLatin1(how == 2 ? "Escape" : "Save"));
-        if (how != 2)
+        if (how != 2) {
             renames.insert(chosen.id, {title, refusals, before.said, before.at});
+            renamedTitles.insert(chosen.id, title);
+        }
     }
 
     // A chat of the sidebar deleted from its right-click menu; now and then the chat shown while its question
@@ -3798,6 +3811,7 @@ protected:
         settingSaves.clear();
         deletions.clear();
         deletedChats.clear();
+        renamedTitles.clear();
         failureShown.clear();
         failedAway.clear();
 
@@ -4135,6 +4149,8 @@ protected:
         qint64 at = 0;
     };
     QHash<QString, Rename> renames;
+    // Every title a chat was renamed to this walk (not cleared as each rename is checked).
+    QMultiHash<QString, QString> renamedTitles;
     // Cards pressed: the chat, the decision, the refusals of such presses and the toasts said before.
     struct CardPress {
         QString chat;

@@ -204,6 +204,9 @@ const Replay replays[] = {
     {"the next task's Return pressed while the last was added, then Settings past \"Leave your edit?\": the "
      "task never added",
      10300010, "palette,type,ret,settle,card,task,task,name,pick,settle"},
+    {"a chat renamed and deleted at once, its rename landing after the delete: \"Not found\" taken as said "
+     "falsely",
+     11400001, "dpick,stop,ws,wait,close,pick,title,type,stop,keep,new,type,evsave,wait,rename,delete,wait"},
 };
 
 // The same walk, its seeds and steps given.
