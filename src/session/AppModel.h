@@ -186,8 +186,11 @@ public:
     QCoro::Task<> switchWorkspace(QString id);
     // The app follows the service to the space `id` (the space shown was left): the switch is posted
     // whatever holds the user's input, and the account is read again whatever came of it, so that the app
-    // shows the space and the chats the service keeps. True when the switch went through.
-    QCoro::Task<bool> followWorkspace(QString id);
+    // shows the space and the chats the service keeps. `picks` is picks() at the user's press that led
+    // here: a place picked since stands. True when the switch went through.
+    QCoro::Task<bool> followWorkspace(QString id, quint64 picks);
+    // How many places the user has asked for so far: a follow-up begun at one count yields to a later pick.
+    quint64 picks() const { return m_picks; }
     QCoro::Task<std::optional<Failure>> createWorkspace(QString name, QString handle);
     // True once the service took the title (a refusal shows as a danger toast and changes nothing).
     QCoro::Task<bool> renameChat(QString id, QString title);
@@ -246,7 +249,7 @@ private:
     // left first unless `leaving` is false (the same screen named anew, the session gone).
     void go(const Place& place, const QList<PlaceRequest>& requests, bool leaving = true);
     // Posts the switch, then reloads the account. True when the switch went through.
-    QCoro::Task<bool> postSwitch(QString id);
+    QCoro::Task<bool> postSwitch(QString id, std::optional<quint64> picks = std::nullopt);
     // Leaves what saves as it is left and waits for every change of the session, `boundMs` at most when not
     // negative; while it waits, a toast says `saying` (unless empty). False when the bound passed first.
     QCoro::Task<bool> saveBeforeLeaving(QString saying, int boundMs);

@@ -84,12 +84,12 @@ QCoro::Task<> AppModel::switchWorkspace(QString id) {
     co_await std::move(switching);
 }
 
-QCoro::Task<bool> AppModel::postSwitch(QString id) {
+QCoro::Task<bool> AppModel::postSwitch(QString id, std::optional<quint64> since) {
     QPointer<AppModel> self(this);
     if (!m_me || id == m_me->workspace.id)
         co_return false;
     const quint64 session = m_sessionSerial;
-    const quint64 picks = m_picks;
+    const quint64 picks = since.value_or(m_picks);
     ++m_switching;
     emit switchingSpaceChanged();
     // Ends the switch's wait, after the space it leaves the account in is shown.
@@ -131,11 +131,10 @@ QCoro::Task<bool> AppModel::postSwitch(QString id) {
     co_return true;
 }
 
-QCoro::Task<bool> AppModel::followWorkspace(QString id) {
+QCoro::Task<bool> AppModel::followWorkspace(QString id, quint64 picks) {
     QPointer<AppModel> self(this);
     const quint64 session = m_sessionSerial;
-    const quint64 picks = m_picks;
-    auto switching = postSwitch(id);
+    auto switching = postSwitch(id, picks);
     const bool switched = co_await std::move(switching);
     if (!self || !sameSession(session) || switched)
         co_return switched;

@@ -207,6 +207,13 @@ const Replay replays[] = {
     {"a chat renamed and deleted at once, its rename landing after the delete: \"Not found\" taken as said "
      "falsely",
      11400001, "dpick,stop,ws,wait,close,pick,title,type,stop,keep,new,type,evsave,wait,rename,delete,wait"},
+    {"a space left, then People opened and someone added before the app followed the leave: the keys taken "
+     "to the new space's chat",
+     11400112,
+     "type,evsave,dialog,pick,link,refused,name,end,quit,ret,type,ret,type,evsave,tab,setting,type,ret,type,"
+     "ws,end,type,evsave,ret,type,dialog,type,pick,pick,quit,evsave,edit,dialog,pick,part,tab,ret,signout,"
+     "member,person",
+     true},
 };
 
 // The same walk, its seeds and steps given.

@@ -16,6 +16,8 @@ QString activeId(const AppModel& app) {
 QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
     if (!app)
         co_return false;
+    // A place the user picks while the leave is on its way stands over the screens the app would follow with.
+    const quint64 picks = app->picks();
     Writes& writes = app->writes();
     auto post = writes.api().post(QStringLiteral("/api/workspaces/leave"),
                                   JSON::object({{QStringLiteral("id"), space.id}}));
@@ -35,12 +37,13 @@ QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
     }
     // The space is left already: the app follows the service whatever holds the user's input, and reads the
     // account again so that it shows the space and the chats the service keeps for the user now.
-    auto following = app->followWorkspace(app->me()->personal);
+    auto following = app->followWorkspace(app->me()->personal, picks);
     co_await std::move(following);
     if (!app)
         co_return true;
     const bool stillThere = activeId(*app) == space.id;
-    app->followUp(Place::settings(QStringLiteral("account")));
+    if (app->picks() == picks)
+        app->followUp(Place::settings(QStringLiteral("account")));
     if (stillThere)
         app->toasts().present(
             left + QStringLiteral(". Your personal space did not open; pick a space to go on."), true);
