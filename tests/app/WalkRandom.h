@@ -2285,10 +2285,15 @@ protected:
                 }
                 spinUntil([&] { return quitted; }, 30000);
             }
-            if (!quitted)
+            // The app stays: the walk steps out of the event loop to go on, which no user can do. The app is
+            // not told it ends (a running app never hears that), or it would keep nothing typed from now on.
+            if (!quitted) {
                 QCoreApplication::exit(0);
+                qApp->blockSignals(true);
+            }
         });
         QApplication::exec();
+        qApp->blockSignals(false);
         qApp->removeEventFilter(&catcher);
         if (!quitted) {
             std::cout << "  still running" << std::endl;
@@ -2509,6 +2514,21 @@ protected:
                     spinUntil([&] { return !asked.busy(); }, 20000);
                 if (!controller->isVisible() || !view->composer())
                     return std::nullopt;
+                // A question of the window that failed there with Try again was seen failed: the panel's
+                // question, asked after it, takes the place Try again stands in.
+                for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it)
+                    if (!stored.contains(it.key()) && failedKept(it.key()))
+                        failureShown.insert(it.key());
+                for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it) { // DBG97B
+                    std::cout << "DBG97B " << it.key().toStdString()
+                              << " stored=" << stored.contains(it.key()) << " kept=" << failedKept(it.key())
+                              << " thread=" << threadText().contains(it.key()) << " busy=" << asked.busy()
+                              << std::endl;
+                    if (chatScreen())
+                        for (const Message& m : chatScreen()->conversation().messages())
+                            std::cout << "DBG97B  " << m.role.toStdString() << " err=" << bool(m.error) << " "
+                                      << m.text.left(40).toStdString() << std::endl;
+                }
                 const qint64 at = clock.elapsed();
                 QTest::keyClick(panel, Qt::Key_Return);
                 if (spinUntil([&] { return panelHas(marker); }, 1500))
@@ -3330,6 +3350,8 @@ protected:
                      "' AND account = '" + account.toStdString() + "'") != "<none>";
     }
 
+    // The members the walk added, by the name their row shows: the e-mail their add is recorded under.
+    QHash<QString, QString> addedEmails;
     // A change made in Settings, to be held by the service once every request has ended.
     struct Saved {
         QString what;
@@ -3614,6 +3636,8 @@ protected:
                 return;
             auto more = extraDraws(1);
             pressAgain(more, [&] { clickThroughWindow(remove); });
+            // The removal is what the user wants held now, not the add that made them a member.
+            settingSaves.remove(QStringLiteral("member ") + addedEmails.value(title));
             settingSaves.insert(QStringLiteral("member ") + account, saved);
             awaitSaved(saved, title, [&] { return remove && readyToClick(remove); });
             return;
@@ -3656,6 +3680,7 @@ protected:
         pressAgain(more, [&] { clickThroughWindow(add); });
         checkKeysAfterPress(add, QStringLiteral("Add"), settingsShown());
         settingSaves.insert(QStringLiteral("member ") + email, saved);
+        addedEmails.insert(name, email);
         // Refused, the dialog stays with what was typed to add again.
         awaitSaved(saved, name, [&] {
             return part && part->addDialog()->isPresented() && part->emailField()->text() == email &&
