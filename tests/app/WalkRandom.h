@@ -2514,21 +2514,6 @@ protected:
                     spinUntil([&] { return !asked.busy(); }, 20000);
                 if (!controller->isVisible() || !view->composer())
                     return std::nullopt;
-                // A question of the window that failed there with Try again was seen failed: the panel's
-                // question, asked after it, takes the place Try again stands in.
-                for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it)
-                    if (!stored.contains(it.key()) && failedKept(it.key()))
-                        failureShown.insert(it.key());
-                for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it) { // DBG97B
-                    std::cout << "DBG97B " << it.key().toStdString()
-                              << " stored=" << stored.contains(it.key()) << " kept=" << failedKept(it.key())
-                              << " thread=" << threadText().contains(it.key()) << " busy=" << asked.busy()
-                              << std::endl;
-                    if (chatScreen())
-                        for (const Message& m : chatScreen()->conversation().messages())
-                            std::cout << "DBG97B  " << m.role.toStdString() << " err=" << bool(m.error) << " "
-                                      << m.text.left(40).toStdString() << std::endl;
-                }
                 const qint64 at = clock.elapsed();
                 QTest::keyClick(panel, Qt::Key_Return);
                 if (spinUntil([&] { return panelHas(marker); }, 1500))
