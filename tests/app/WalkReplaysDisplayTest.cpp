@@ -207,6 +207,18 @@ const Replay replays[] = {
     {"a chat renamed and deleted at once, its rename landing after the delete: \"Not found\" taken as said "
      "falsely",
      11400001, "dpick,stop,ws,wait,close,pick,title,type,stop,keep,new,type,evsave,wait,rename,delete,wait"},
+    {"a Quit called off, then words typed in a New chat and Quit: the walk's stepping out of the event loop "
+     "told the app it ended, and it kept nothing typed after",
+     10300010,
+     "palette,type,ret,settle,card,task,task,name,pick,settle,tab,rename,task,settle,end,name,pick,stop,new,"
+     "quit,type,ret,signout,card,part,end,stop,task,type,ret,end,new,type,quit,settle"},
+    {"a member added and then removed before the walk settled: the add's record still expected the member",
+     12000021,
+     "type,ret,type,ret,settle,delete,evsave,pick,type,title,type,ret,type,title,edit,person,refused,wait,"
+     "dialog,"
+     "wait,pick,type,ret,signout,quit,person,quick,person,pick,member,new,name,stop,name,shared,name,member,"
+     "summary,quick,refused,wait,ret,dialog,again,title,tab,link,edit,member,name",
+     true},
     {"a space left, then People opened and someone added before the app followed the leave: the keys taken "
      "to the new space's chat",
      11400112,
