@@ -3899,30 +3899,22 @@ protected:
                     name = QStringLiteral("type");
                 else if (before == QLatin1String("type") && bias < 2)
                     name = QStringLiteral("ret");
-                if (int(drawLater() % 100) < laterShare) {
-                    int later = int(drawLater() % laterWeight);
-                    for (const auto& kind : laterKinds)
-                        if ((later -= kind.weight) < 0) {
+                // A step added since the seeds were walked takes the place of the one drawn now and then,
+                // from a stream of its own, so older seeds keep their other steps.
+                const auto replaceFrom = [&name](std::mt19937_64& stream, int share, int weight,
+                                                 const auto& kinds) {
+                    if (int(stream() % 100) >= share)
+                        return;
+                    int pick = int(stream() % weight);
+                    for (const auto& kind : kinds)
+                        if ((pick -= kind.weight) < 0) {
                             name = QString::fromLatin1(kind.name);
-                            break;
+                            return;
                         }
-                }
-                if (int(drawNewer() % 100) < newerShare) {
-                    int newer = int(drawNewer() % newerWeight);
-                    for (const auto& kind : newerKinds)
-                        if ((newer -= kind.weight) < 0) {
-                            name = QString::fromLatin1(kind.name);
-                            break;
-                        }
-                }
-                if (int(drawSetting() % 100) < settingShare) {
-                    int later = int(drawSetting() % settingWeight);
-                    for (const auto& kind : settingKinds)
-                        if ((later -= kind.weight) < 0) {
-                            name = QString::fromLatin1(kind.name);
-                            break;
-                        }
-                }
+                };
+                replaceFrom(drawLater, laterShare, laterWeight, laterKinds);
+                replaceFrom(drawNewer, newerShare, newerWeight, newerKinds);
+                replaceFrom(drawSetting, settingShare, settingWeight, settingKinds);
             }
             // A dialog left open covers the window: a user finishes with it before working the window.
             static const QStringList aboveDialogs{QStringLiteral("link"),   QStringLiteral("close"),
