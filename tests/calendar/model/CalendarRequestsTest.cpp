@@ -7,11 +7,15 @@
 #include "calendar/model/EventReading.h"
 #include "calendar/model/MemberList.h"
 #include "shell/ShellFixture.h"
+#include "support/HeldReply.h"
 
 #include "design/wording/Format.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -258,25 +262,44 @@ TEST_F(CalendarRequests, RemoveOffersUndoThatReloadsWhateverItsOutcome) {
 }
 
 TEST_F(CalendarRequests, MembersComeFromTheSpaceNamedInTheHeader) {
-    service.on("GET", "/api/members", [](const standin::Recorded& r) {
-        const std::string space = r.header("x-nolvar-space").value_or("");
-        return delayed(200, R"({"members":[{"id":"m-)" + space + R"(","name":"N","email":"n@x.io"}]})",
-                       space == "slow" ? 400 : 0);
-    });
+    const auto membersOf = [](const std::string& space) {
+        return standin::Reply::json(200, R"({"members":[{"id":"m-)" + space +
+                                             R"(","name":"N","email":"n@x.io"}]})");
+    };
+    // The first space's reply waits for the test, so it is still on its way when the second space is picked
+    // and goes only after the second space's members are shown.
+    HeldReply slowReply(membersOf("slow"));
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    service.on("GET", "/api/members",
+               [membersOf, held = slowReply.handler(), answered](const standin::Recorded& r) {
+                   const std::string space = r.header("x-nolvar-space").value_or("");
+                   if (space != "slow")
+                       return membersOf(space);
+                   standin::Reply reply = held(r);
+                   *answered = true;
+                   return reply;
+               });
     MemberList members;
-    QSignalSpy changed(&members, &MemberList::membersChanged);
     members.setTeam(QString());
     QTest::qWait(100);
     EXPECT_TRUE(service.requests().empty()) << "no space, no request";
 
     // A change of space drops the load still running.
     members.setTeam("slow");
+    ASSERT_TRUE(service.waitForRequests(1, patientMs));
     members.setTeam("w2");
     ASSERT_TRUE(spinUntil([&] { return !members.members().empty(); }));
-    QTest::qWait(600);
     ASSERT_EQ(members.members().size(), 1u);
     EXPECT_EQ(members.members()[0]["id"].text(), "m-w2");
+    ASSERT_EQ(service.count("GET", "/api/members"), 2);
+    EXPECT_EQ(service.requests()[0].header("x-nolvar-space"), "slow");
     EXPECT_EQ(service.last("GET", "/api/members")->header("x-nolvar-space"), "w2");
+    QSignalSpy changed(&members, &MemberList::membersChanged);
+    slowReply.release();
+    ASSERT_TRUE(spinUntil([&] { return answered->load(); }));
+    EXPECT_FALSE(spinUntil([&] { return changed.count() > 0; }, 300)) << "the dropped space's reply landed";
+    ASSERT_EQ(members.members().size(), 1u);
+    EXPECT_EQ(members.members()[0]["id"].text(), "m-w2");
 
     // A space id that could end the header line is never sent.
     service.clearLog();
