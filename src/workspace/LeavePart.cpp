@@ -5,6 +5,7 @@
 #include "design/MButton.h"
 #include "design/Metrics.h"
 #include "design/Outset.h"
+#include "design/PressBusy.h"
 #include "design/Row.h"
 #include "design/TokenLabel.h"
 #include "session/AppModel.h"
@@ -62,13 +63,15 @@ void LeavePart::ask() {
 }
 
 void LeavePart::leave() {
-    // The dialog stays open while the request runs and closes when it ends, whatever the outcome.
+    // The dialog stays open while the leave runs and closes when it ends, whatever the outcome. Its Leave is
+    // busy for all of it, the move to the personal space after the reply included: pressed again then, it
+    // would leave a space the account is no longer in.
     auto run = [](QPointer<LeavePart> part, QCoro::Task<bool> leaving) -> QCoro::Task<> {
         co_await std::move(leaving);
         if (part && part->m_dialog)
             part->m_dialog->dismiss();
     };
-    run(this, leaveWorkspace(&m_app, shown()));
+    run(this, PressBusy::during(m_confirm, leaveWorkspace(&m_app, shown())));
 }
 
 } // namespace nolvar

@@ -27,6 +27,7 @@
 #include "support/MenuPick.h"
 #include "support/Xdotool.h"
 #include "workspace/DictionaryTab.h"
+#include "workspace/LeavePart.h"
 #include "workspace/MembersPart.h"
 #include "workspace/WorkspaceTab.h"
 
@@ -371,6 +372,50 @@ TEST_F(MembersPress, ReturnInANewMembersAddressPressesAddOnce) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM accounts a JOIN members m ON m.account = a.id WHERE a.email = "
                     "'ana@studio.example'"),
               "1");
+}
+
+// Leaving the current team space moves the account to its personal space, which takes a request of its own
+// after the leave's reply: the dialog's Leave stays busy until it closes, so a second click while the app
+// follows the service sends no second leave (which the service, the space left, would refuse).
+TEST_F(MembersPress, LeaveClickedAgainWhileTheAppFollowsLeavesOnce) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is missing";
+    model().setPlace(Place::settings(QStringLiteral("workspace")));
+    WorkspaceTab* tab = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* screen = shownScreen<SettingsScreen>();
+            tab = screen ? qobject_cast<WorkspaceTab*>(screen->tabView()) : nullptr;
+            return tab && tab->leavePart() && tab->leavePart()->leaveButton()->isVisible();
+        },
+        10000));
+    LeavePart* part = tab->leavePart();
+    waitStill(window);
+    clickOnce(part->leaveButton());
+    ASSERT_TRUE(spinUntil([&] { return part->dialog() && part->dialog()->isPresented(); }, 10000));
+    waitStill(window);
+    QPointer<MButton> confirm = part->confirmButton();
+
+    // Each leave sent is counted as a fault taken; the switch after it is held.
+    service->faults().add(
+        service::Fault{"POST", "/api/workspaces/leave", service::Fault::Kind::late, 500, {}, 1, 5});
+    service->faults().add(
+        service::Fault{"POST", "/api/workspaces/switch", service::Fault::Kind::late, 500, {}, -1, 1});
+    const int taken = service->faults().taken();
+    clickOnce(confirm);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "the switch was not sent";
+    ASSERT_EQ(query("SELECT COUNT(*) FROM members WHERE workspace = 'team-studio' AND account = 'local'"),
+              "0");
+    ASSERT_TRUE(confirm && confirm->isVisible()) << "the dialog closed before the app followed the service";
+    EXPECT_TRUE(PressBusy::isBusy(confirm)) << "Leave does not show the leave under way";
+    clickOnce(confirm);
+    QTest::qWait(400);
+    service->faults().release();
+    ASSERT_TRUE(spinUntil([&] { return !part || !part->dialog() || !part->dialog()->isPresented(); }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(service->faults().taken() - taken, 2) << "POST /api/workspaces/leave was sent again";
+    EXPECT_FALSE(toastTexts().contains(QStringLiteral("didn't leave"))) << toastTexts().toStdString();
+    service->faults().clear();
 }
 
 // Return in a field that presses its form's button (New workspace's name and handle, a new project's name,
