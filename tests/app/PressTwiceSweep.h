@@ -22,6 +22,10 @@
 // ticks and toggles are left alone (a second press asks for the other state, a change of its own), and so
 // are the ways out of the session (sign-out, quit, the account's deletion).
 //
+// A press that took the window to another workspace (a new one made) is followed by a pick of the sweep's
+// own on the sidebar's switch, so what it found there (the chats listed) shows again. A change held at the
+// service while no control is busy is noted on its press's line: nothing held that press.
+//
 // A press fails when the service took more changes than the app sent apart, or the app sent one method and
 // path twice; one press may send two different changes (a save and what it moves).
 
@@ -29,10 +33,12 @@
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/ListView.h"
+#include "design/PressBusy.h"
 #include "design/RailRow.h"
 #include "settings/SettingsScreen.h"
 #include "settings/TabLink.h"
 #include "shell/Rail.h"
+#include "shell/WorkspaceSwitch.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>
@@ -494,6 +500,10 @@ protected:
                 host()->dismissTop();
             spinUntil([&] { return dialogs() < before; }, 2000);
         }
+        // A press that made a workspace went to it: the sweep comes back to its own as a user would, by the
+        // sidebar's switch, for what it found there (the chats listed) to show again.
+        if (!backToSpace())
+            return false;
         // A place shown anew: what a press changed in it (a filter, a view) is gone.
         if (fresh) {
             const Place away = place == Place::tasks() ? Place::people() : Place::tasks();
@@ -526,6 +536,31 @@ protected:
             settle();
         }
         return true;
+    }
+
+    // The workspace the sweep began in, picked again from the sidebar's switch when a press went to another;
+    // false when it cannot be.
+    bool backToSpace() {
+        if (m_space.isEmpty() || !model().me() || model().me()->workspace.id == m_space)
+            return true;
+        std::cout << "  [back] to the workspace " << m_spaceName.toStdString() << " from "
+                  << model().me()->workspace.name.toStdString() << std::endl;
+        {
+            PopupCloser closer;
+            closer.pick = m_spaceName;
+            clickAt(rail()->workspaceSwitch());
+            spinUntil([&] { return closer.picked; }, 5000);
+        }
+        const auto back = [&] { return model().me() && model().me()->workspace.id == m_space; };
+        // Words left in a form ask first whether to leave them: they are left, as on any way to a place.
+        spinUntil([&] { return back() || model().waitingPlace(); }, 10000);
+        if (!back() && model().waitingPlace())
+            for (auto* button : host() ? host()->findChildren<QAbstractButton*>() : QList<QAbstractButton*>())
+                if (button->isVisible() && button->text() == QStringLiteral("Leave")) {
+                    clickAt(button);
+                    break;
+                }
+        return spinUntil(back, 10000);
     }
 
     // ---- Pressing
@@ -763,11 +798,19 @@ protected:
         // A dialog the first press opens and the second closes again shows for a moment only.
         int most = dialogsBefore;
         std::string flashed;
+        // A change held at the service while no control is busy: no press holds it, so a press made
+        // meanwhile would start it again.
+        bool unheld = false;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (dialogs() > most) {
                 most = dialogs();
                 flashed = dialogTitle();
+            }
+            if (!unheld && service->faults().waiting() > 0) {
+                const QWidgetList all = QApplication::allWidgets();
+                unheld =
+                    std::none_of(all.begin(), all.end(), [](QWidget* c) { return PressBusy::isBusy(c); });
             }
         });
         look.start(5);
@@ -818,6 +861,8 @@ protected:
         }
         if (!brought.empty())
             std::cout << "; showed " << brought.size() << " more controls";
+        if (unheld)
+            std::cout << "; a change ran with no control busy";
         std::cout << std::endl;
         // A place it went to that no sweep has been to yet is swept after this group's places.
         if (model().place() != place && !m_swept.count(model().place().kind) &&
@@ -1004,6 +1049,9 @@ protected:
     void run() {
         const auto mine = places();
         ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(model().me());
+        m_space = model().me()->workspace.id;
+        m_spaceName = model().me()->workspace.name;
         ASSERT_FALSE(mine.empty()) << "no place found";
         for (const auto& [place, name] : mine)
             std::cout << "[found] " << name << " at " << place.route().toStdString() << std::endl;
@@ -1031,6 +1079,8 @@ protected:
     static constexpr int slowMs = 700;
     int m_pressed = 0;
     bool m_onRail = false;
+    QString m_space;
+    QString m_spaceName;
     // The sidebar's rows that go to a place of their own.
     QSet<QString> m_placeRows;
     // The kinds of place swept or to be swept, the places presses went to, and the keys of the controls
