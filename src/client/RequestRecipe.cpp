@@ -228,13 +228,25 @@ QCoro::Task<Result<RawReply>> transmit(QPointer<QObject> owner, bool hasOwner, R
 
     QNetworkAccessManager& session = API::sharedSession();
     const bool hasBody = request.method != "GET" && request.method != "DELETE";
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        hasBody ? session.sendCustomRequest(*req, request.method, request.body)
-                : session.sendCustomRequest(*req, request.method));
-    bindToOwner(reply.get(), owner.data());
-    auto intake = std::make_shared<Intake>();
-    readBounded(reply.get(), intake, request.maxBytes);
-    co_await qCoro(reply.get()).waitForFinished();
+    // When one of Qt's connections to the service drops, Qt fails with it every request still waiting for a
+    // connection, though none of those was sent. A reply closed before its head may be one of them: a read,
+    // or a change that goes with its key (the service stores it once however often it comes), goes once more.
+    const bool mayGoAgain = request.method == "GET" || !request.changeKey.isEmpty();
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    std::shared_ptr<Intake> intake;
+    for (int sent = 1;; ++sent) {
+        reply.reset(hasBody ? session.sendCustomRequest(*req, request.method, request.body)
+                            : session.sendCustomRequest(*req, request.method));
+        bindToOwner(reply.get(), owner.data());
+        intake = std::make_shared<Intake>();
+        readBounded(reply.get(), intake, request.maxBytes);
+        co_await qCoro(reply.get()).waitForFinished();
+        const bool closedBeforeHead = reply->error() == QNetworkReply::RemoteHostClosedError &&
+                                      !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (sent > 1 || !mayGoAgain || !closedBeforeHead || abortedByUs(reply.get()) ||
+            ownerGone(owner, hasOwner))
+            break;
+    }
 
     if (intake->tooLarge)
         co_return APIError::message(tooLargeSentence(), 0);

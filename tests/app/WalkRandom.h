@@ -3782,6 +3782,10 @@ protected:
     // ---- The walk
     // -------------------------------------------------------------------------------------------
 
+    // After each step has run, before a question it raised is answered: where a replay reads what its row
+    // must reach.
+    virtual void stepRan(const QString&) {}
+
     // A fresh service and app for the next walk, and a fresh record.
     void again() {
         TearDown();
@@ -3827,6 +3831,8 @@ protected:
 
         sentAt.clear();
         heldSends.clear();
+        // The words typed are numbered from the first again, as in a walk replayed alone.
+        markerCount = 0;
         entries.clear();
         entryTitles.clear();
         saidAll.clear();
@@ -3934,6 +3940,7 @@ protected:
             const int notOpenedBefore = chatsNotOpened;
             dialogAtStep = topDialog();
             runStep(name, rng);
+            stepRan(name);
             // A chat the step picked that did not load, said while the step still ran: the New chat the app
             // went to is where the user is, unless the step picked again after it was said (quick ask's chat
             // opened in the window, the same chat picked again after an earlier load of it failed).

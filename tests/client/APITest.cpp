@@ -609,6 +609,92 @@ TEST_F(APITest, AChangeTriedAgainAfterItsReplyWasLostGoesWithItsKey) {
         EXPECT_FALSE(request.header("idempotency-key")) << request.method << ' ' << request.path;
 }
 
+// Qt keeps six connections to the service; a request made while all six are busy waits for one, and when one
+// of them drops, Qt fails every request still waiting with that drop, though none of them was sent. A read,
+// or a change of the user's (which goes with its key, so the service stores it once however often it comes),
+// is sent again then; a change without a key is not, as nothing says it was not stored.
+TEST_F(APITest, ARequestWaitingForAConnectionOutlivesAnotherRequestsDrop) {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto dropNow = std::make_shared<std::atomic<bool>>(false);
+    const auto heldUntil = [](std::shared_ptr<std::atomic<bool>> flag, Reply reply) {
+        return [flag, reply](const standin::Recorded&) {
+            for (int waited = 0; !*flag && waited < 10000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return reply;
+        };
+    };
+    service.on("GET", "/api/busy", heldUntil(released, Reply::json(200, "{}")));
+    service.on("GET", "/api/dropped", heldUntil(dropNow, cut("")));
+    service.on("PATCH", "/api/tasks/t1", Reply::json(200, R"({"ok":true})"));
+    service.on("POST", "/api/tasks", Reply::json(200, R"({"ok":true,"id":"t2"})"));
+    service.on("GET", "/api/tasks", Reply::json(200, "[]"));
+    CallScope scope;
+    using Kept = std::shared_ptr<std::optional<Result<JSON>>>;
+    const auto keep = [](QCoro::Task<Result<JSON>> call, Kept out) -> QCoro::Task<> {
+        *out = co_await std::move(call);
+    };
+    const auto offline = [](const Kept& r) {
+        return r->has_value() && !r->value().ok() && !r->value().cancelled() &&
+               r->value().error() == APIError::offline();
+    };
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        bool scoped;
+        bool sentAgain;
+    };
+    const std::vector<Case> cases = {
+        {"a change of the user's", "PATCH", "/api/tasks/t1", true, true},
+        {"a read", "GET", "/api/tasks", true, true},
+        {"a change without a key", "POST", "/api/tasks", false, false},
+    };
+    // Which request Qt fails with the drop depends on how its thread reads the close: a few rounds each.
+    for (int round = 0; round < 9; ++round) {
+        const Case& c = cases[round % cases.size()];
+        SCOPED_TRACE(c.name);
+        service.clearLog();
+        *released = false;
+        *dropNow = false;
+        std::vector<Kept> busy;
+        for (int i = 0; i < 6; ++i) {
+            busy.push_back(std::make_shared<std::optional<Result<JSON>>>());
+            keep(API().get(i == 0 ? "/api/dropped" : "/api/busy"), busy.back());
+        }
+        const bool allBusy = spinUntil([&] { return service.requests().size() == 6; }, 5000);
+        auto waiting = std::make_shared<std::optional<Result<JSON>>>();
+        const API api = c.scoped ? API(&scope) : API();
+        const JSON body = JSON::object({{QStringLiteral("title"), JSON(QStringLiteral("Call Ana"))}});
+        const std::string method = c.method;
+        keep(method == "GET"     ? api.get(c.path)
+             : method == "PATCH" ? api.patch(c.path, body)
+                                 : api.post(c.path, body),
+             waiting);
+        // It waits for a connection behind the six.
+        QTest::qWait(300);
+        EXPECT_EQ(service.count(c.method, c.path), 0);
+        *dropNow = true;
+        const bool ended = spinUntil([&] { return busy[0]->has_value() && waiting->has_value(); }, 5000);
+        *released = true;
+        ASSERT_TRUE(spinUntil([&] {
+            return waiting->has_value() &&
+                   std::all_of(busy.begin(), busy.end(), [](const Kept& r) { return r->has_value(); });
+        }));
+        ASSERT_TRUE(allBusy);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(offline(busy[0]))
+            << (busy[0]->value().ok() ? "answered" : busy[0]->value().failure().description().toStdString());
+        if (c.sentAgain) {
+            EXPECT_TRUE(waiting->value().ok()) << waiting->value().failure().description().toStdString();
+            EXPECT_EQ(service.count(c.method, c.path), 1);
+        } else {
+            // Sent at most once: failed with the drop, or sent when Qt did not fail it.
+            EXPECT_TRUE(offline(waiting) || waiting->value().ok());
+            EXPECT_EQ(service.count(c.method, c.path), waiting->value().ok() ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(APITest, ResolveURL) {
     const QString origin = service.origin();
     EXPECT_FALSE(API::resolveURL(std::nullopt));
