@@ -1037,7 +1037,7 @@ protected:
         if (!nameSaved)
             typedName.clear();
         typedTask.clear();
-        if (personFormShows(typedPerson) && !addedPeople.contains(typedPerson))
+        if (personFormHolds(typedPerson) && !addedPeople.contains(typedPerson))
             typedPerson.clear();
         heldEdit.clear();
     }
@@ -1050,6 +1050,8 @@ protected:
         std::cout << "  asked \"" << question().toStdString() << "\": " << (lose ? "lose" : "keep")
                   << std::endl;
         if (lose) {
+            // What the question guards is read as it is asked: Leave closes the forms waiting under it.
+            forgetUnsent();
             click(questionButton(true));
             forgetTyped();
         } else {
@@ -1810,6 +1812,14 @@ protected:
         PeopleScreen* screen = shownScreen<PeopleScreen>();
         PersonForm* form = screen ? screen->form() : nullptr;
         return form && form->isVisible() && form->isAdding() &&
+               form->field(QStringLiteral("Name"))->editor()->text() == name;
+    }
+    // The Add someone form is open with `name` in it, shown or waiting under a question the window asks,
+    // which hides it.
+    bool personFormHolds(const QString& name) const {
+        PeopleScreen* screen = shownScreen<PeopleScreen>();
+        PersonForm* form = screen ? screen->form() : nullptr;
+        return form && screen->dialog() && screen->dialog()->isPresented() && form->isAdding() &&
                form->field(QStringLiteral("Name"))->editor()->text() == name;
     }
     int peopleNamed(const QString& name) {

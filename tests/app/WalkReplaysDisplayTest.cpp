@@ -226,6 +226,12 @@ const Replay replays[] = {
      "ws,end,type,evsave,ret,type,dialog,type,pick,pick,quit,evsave,edit,dialog,pick,part,tab,ret,signout,"
      "member,person",
      true},
+    {"a name typed in Add someone and left open, then \"Leave your edit?\" over it answered Leave: the form, "
+     "hidden under the question, taken as still open and its name as lost",
+     11000014,
+     "pick,wait,new,edit,card,pick,new,stop,wait,title,part,pick,quit,new,settle,title,person,quick,end,type,"
+     "quick,dialog,edit,new,task,new,ret,part,ret,pick,ret,dialog,evsave,palette,part,person",
+     true},
 };
 
 // The same walk, its seeds and steps given.
