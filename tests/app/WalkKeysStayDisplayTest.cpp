@@ -25,13 +25,18 @@
 #include "design/MSwitch.h"
 #include "design/RailRow.h"
 #include "design/SelectField.h"
+#include "people/views/PeopleScreen.h"
+#include "people/views/TasksScreen.h"
 #include "session/WebSheet.h"
 #include "settings/SettingsScreen.h"
 #include "shell/NewWorkspaceForm.h"
 #include "shell/RootView.h"
+#include "shell/SearchPalette.h"
+#include "shell/SearchPaletteLayer.h"
 #include "shell/SignInScreen.h"
 #include "shell/WorkspaceSwitch.h"
 #include "workspace/DictionaryTab.h"
+#include "workspace/LeavePart.h"
 #include "workspace/MembersPart.h"
 #include "workspace/NolvarTab.h"
 #include "workspace/ReportTab.h"
@@ -525,6 +530,59 @@ public:
         EXPECT_TRUE(stop.has(FocusWalk::focusedState)) << when << ": not told it has the keys";
         EXPECT_TRUE(stop.has(FocusWalk::showingState)) << when << ": not shown";
     }
+
+    // A click through the window on the middle of `control`.
+    void clickInWindow(QWidget* control) {
+        ASSERT_TRUE(control && spinUntil([&] { return readyToClick(control); })) << "never shown";
+        QWindow* handle = window->windowHandle();
+        QTest::mouseClick(handle, Qt::LeftButton, {},
+                          handle->mapFromGlobal(control->mapToGlobal(control->rect().center())));
+    }
+    // The Workspace tab of "Studio", Leave and then Leave in its question pressed through the window, the
+    // leave held by the service; then the question closed by Escape while the leave waits.
+    void leaveHeld() {
+        workInStudio();
+        begin();
+        ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=workspace")));
+        QPointer<LeavePart> part;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                auto* screen = shownScreen<SettingsScreen>();
+                auto* tab = screen ? qobject_cast<WorkspaceTab*>(screen->tabView()) : nullptr;
+                part = tab ? tab->leavePart() : nullptr;
+                return part && readyToClick(part->leaveButton());
+            },
+            10000));
+        waitStill(window);
+        service->faults().add(
+            service::Fault{"POST", "/api/workspaces/leave", service::Fault::Kind::late, 500, {}, -1, 1});
+        clickInWindow(part->leaveButton());
+        ASSERT_TRUE(
+            spinUntil([&] { return part && part->confirmButton() && readyToClick(part->confirmButton()); }));
+        waitStill(window);
+        ASSERT_TRUE(part);
+        clickInWindow(part->confirmButton());
+        ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "no leave was sent";
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !part || !part->dialog() || !part->dialog()->isPresented(); }))
+            << "Escape left the Leave dialog open";
+        waitStill(window);
+    }
+    // The leave let through; it lands once the personal space is shown and nothing is awaited.
+    void leaveLands() {
+        ASSERT_EQ(service->faults().held(), 1) << "the leave went before the user's pick";
+        service->faults().release();
+        bool told = false;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                told = told || hasToast(QStringLiteral("You left Studio"));
+                return told && model().me() && model().me()->workspace.id == model().me()->personal &&
+                       !awaitingReply();
+            },
+            15000))
+            << toastTexts().toStdString();
+        waitStill(window);
+    }
 };
 
 TEST_P(WalkKeysStay, KeysStayWithTheUser) {
@@ -929,5 +987,66 @@ INSTANTIATE_TEST_SUITE_P(Keys, WalkKeysStay, ::testing::ValuesIn(keysCases),
                          [](const ::testing::TestParamInfo<KeysCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Leaving a team space, its leave held by nolvar-service: the user closes the Leave dialog and opens another
+// place, from the sidebar or the palette, through the window. Once the leave lands and the app has followed
+// the service to the personal space, the place and the keys are still where the user went: the app's own
+// follow (the personal space's chat, then Settings › Account) yields to the user's later pick.
+TEST_F(WalkKeysStay, APlaceOpenedFromTheSidebarWhileTheLeaveRunsStands) {
+    leaveHeld();
+    ASSERT_FALSE(HasFatalFailure());
+    clickInWindow(sidebarRow(QStringLiteral("People")));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* people = shownScreen<PeopleScreen>();
+        return people && people->isVisible();
+    }));
+    leaveLands();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(shownScreen<PeopleScreen>())
+        << "People, opened while the leave ran, gave way to " << model().place().route().toStdString();
+    expectKeysOn(
+        [&](QWidget* focus) {
+            QWidget* people = shownScreen<PeopleScreen>();
+            return focus == sidebarRow(QStringLiteral("People")) || (people && people->isAncestorOf(focus));
+        },
+        "People, in the sidebar or on its screen");
+}
+
+TEST_F(WalkKeysStay, APlaceOpenedFromThePaletteWhileTheLeaveRunsStands) {
+    leaveHeld();
+    ASSERT_FALSE(HasFatalFailure());
+    SearchPaletteLayer* layer = window->root()->paletteLayer();
+    QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return layer->isOpen(); }, 3000)) << "the palette did not open";
+    for (const QChar c : QStringLiteral("Tasks"))
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    SearchPalette* palette = layer->palette();
+    const auto at = [&] {
+        const QList<SearchPalette::Item> items = palette->items();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].id == QStringLiteral("go-Tasks"))
+                return i;
+        return -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return at() >= 0; })) << "the palette lists no Tasks";
+    for (int guard = 0; palette->lit() != at() && guard < 30; ++guard)
+        QTest::keyClick(window->windowHandle(), palette->lit() < at() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(palette->lit(), at());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* tasks = shownScreen<TasksScreen>();
+        return !layer->isOpen() && tasks && tasks->isVisible();
+    }));
+    leaveLands();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(shownScreen<TasksScreen>())
+        << "Tasks, opened while the leave ran, gave way to " << model().place().route().toStdString();
+    expectKeysOn(
+        [&](QWidget* focus) {
+            QWidget* tasks = shownScreen<TasksScreen>();
+            return tasks && tasks->isAncestorOf(focus);
+        },
+        "the Tasks screen");
+}
 
 } // namespace
