@@ -91,17 +91,30 @@ QCoro::Task<bool> Writes::settled(int boundMs) {
     co_return true;
 }
 
+namespace {
+
+// The length of the end of a failure's sentence that names its change ("… wasn't saved.", "… weren't
+// saved."); 0 when it names none.
+qsizetype notSavedEnd(const QString& failed) {
+    for (const QString& end : {QStringLiteral(" wasn't saved."), QStringLiteral(" weren't saved.")})
+        if (failed.endsWith(end))
+            return end.size();
+    return 0;
+}
+
+} // namespace
+
 QStringList Writes::namesUnderWay() const {
     // The failure's sentence names the change: "The title of “Plan” wasn't saved." is the title of “Plan”.
-    static const QString notSaved = QStringLiteral(" wasn't saved.");
     QList<quint64> order = m_running.keys();
     std::sort(order.begin(), order.end());
     QStringList names;
     for (const quint64 count : order) {
         QString name = m_running.value(count);
-        if (name.isEmpty() || !name.endsWith(notSaved))
+        const qsizetype end = notSavedEnd(name);
+        if (end == 0)
             continue;
-        name.chop(notSaved.size());
+        name.chop(end);
         if (name.startsWith(QLatin1String("The ")))
             name[0] = QLatin1Char('t');
         if (!names.contains(name))
@@ -112,7 +125,7 @@ QStringList Writes::namesUnderWay() const {
 
 bool Writes::unnamedUnderWay() const {
     for (const QString& failed : m_running)
-        if (failed.isEmpty() || !failed.endsWith(QStringLiteral(" wasn't saved.")))
+        if (notSavedEnd(failed) == 0)
             return true;
     // A request of `api()` that no run awaits.
     return m_scope->changesUnderWay() > m_running.size();

@@ -104,7 +104,12 @@ QString EntrySaves::failedText(const QString& key, const JSON& value, const QStr
     if (key == QLatin1String("voices") && value.isObject() && !value.objectValue().empty())
         part = QStringLiteral("name of ") + value.objectValue().begin()->first;
     const QString title = entry.isEmpty() ? QStringLiteral("Untitled") : entry;
-    return QStringLiteral("The %1 of \u201C%2\u201D wasn't saved.").arg(part, title);
+    // "The action items … weren't saved": a part that names many things takes the plural.
+    const QString last = part.section(QLatin1Char(' '), -1);
+    const bool many = last == QLatin1String("people") ||
+                      (last.endsWith(QLatin1Char('s')) && !last.endsWith(QLatin1String("ss")));
+    return QStringLiteral("The %1 of \u201C%2\u201D %3 saved.")
+        .arg(part, title, many ? QStringLiteral("weren't") : QStringLiteral("wasn't"));
 }
 
 bool EntrySaves::waitsBefore(const QString& id, quint64 turn, bool onlyRewrites) const {

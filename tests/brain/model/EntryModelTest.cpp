@@ -106,12 +106,21 @@ TEST_F(EntryModelTest, AFailedSaveIsAToastAndNoReload) {
     service.on("PATCH", "/api/brain/:id", Reply::json(400, R"({"error":"Send one change at a time."})"));
     EntryModel& page = open();
     const int loads = service.count("GET", "/api/brain/:id");
-    page.saveKey("summary", JSON("x"));
-    ASSERT_TRUE(spinUntil([&] { return !model->toasts().items().isEmpty(); }));
-    EXPECT_TRUE(model->toasts().items().first().danger);
-    // It names what was not saved, then says why.
-    EXPECT_EQ(model->toasts().items().first().text,
-              "The summary of \u201CQ3 plan\u201D wasn't saved. Send one change at a time.");
+    // It names what was not saved, in the plural for a part of many things, then says why.
+    const std::vector<std::pair<const char*, const char*>> parts = {
+        {"summary", "The summary of \u201CQ3 plan\u201D wasn't saved."},
+        {"action_items", "The action items of \u201CQ3 plan\u201D weren't saved."},
+        {"decisions", "The decisions of \u201CQ3 plan\u201D weren't saved."},
+    };
+    for (const auto& [key, said] : parts) {
+        SCOPED_TRACE(key);
+        const auto shown = model->toasts().items().size();
+        page.saveKey(key, JSON("x"));
+        ASSERT_TRUE(spinUntil([&] { return model->toasts().items().size() > shown; }));
+        EXPECT_TRUE(model->toasts().items().last().danger);
+        EXPECT_EQ(model->toasts().items().last().text,
+                  QString::fromUtf8(said) + " Send one change at a time.");
+    }
     EXPECT_EQ(service.count("GET", "/api/brain/:id"), loads);
 }
 
