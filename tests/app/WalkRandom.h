@@ -351,21 +351,29 @@ protected:
     }
     // The question holding `marker` is drawn in the thread with a Try again below it: its failure said where
     // it was asked, and kept to ask again.
-    bool failedKept(const QString& marker) const {
-        ChatScreen* screen = chatScreen();
-        if (!screen)
+    bool failedKept(const QString& marker) const { return failedKeptIn(chatScreen(), marker); }
+    // The same, drawn in `root`: the window's chat screen or quick ask's panel.
+    static bool failedKeptIn(QWidget* root, const QString& marker) {
+        if (!root)
             return false;
         int at = -1;
-        for (QuestionView* view : screen->findChildren<QuestionView*>())
-            if (view->isVisibleTo(screen) && questionTextOf(view).contains(marker))
-                at = view->mapTo(screen, QPoint()).y();
+        for (QuestionView* view : root->findChildren<QuestionView*>())
+            if (view->isVisibleTo(root) && questionTextOf(view).contains(marker))
+                at = view->mapTo(root, QPoint()).y();
         if (at < 0)
             return false;
-        for (AnswerView* answer : screen->findChildren<AnswerView*>())
-            if (answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(screen) &&
-                answer->mapTo(screen, QPoint()).y() > at)
+        for (AnswerView* answer : root->findChildren<AnswerView*>())
+            if (answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(root) &&
+                answer->mapTo(root, QPoint()).y() > at)
                 return true;
         return false;
+    }
+    // A question sent and not stored whose failure is drawn with Try again, in the window or in `panel`, was
+    // said where the user looks: asked on from there, it stays said though the Try again moves to the newest.
+    void noteFailuresShown(QWidget* panel = nullptr) {
+        for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it)
+            if (!stored.contains(it.key()) && (failedKept(it.key()) || failedKeptIn(panel, it.key())))
+                failureShown.insert(it.key());
     }
     // The box's button reads Stop: a question of the chat shown is running.
     bool stopShown() const {
@@ -2520,10 +2528,14 @@ protected:
         // while one does, to be sent once it has ended. The time of the Return that sent them, or none.
         const auto askInPanel = [&](const QString& marker) -> std::optional<qint64> {
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (attempt > 0)
-                    spinUntil([&] { return !asked.busy(); }, 20000);
+                // A user presses again once they have seen the question end, never in the turn of the event
+                // loop its end lands in.
+                if (attempt > 0 && spinUntil([&] { return !asked.busy(); }, 20000))
+                    QTest::qWait(200);
                 if (!controller->isVisible() || !view->composer())
                     return std::nullopt;
+                // A failure drawn in either window as the user asks on was seen there.
+                noteFailuresShown(panelWidget);
                 const qint64 at = clock.elapsed();
                 QTest::keyClick(panel, Qt::Key_Return);
                 if (spinUntil([&] { return panelHas(marker); }, 1500))
@@ -2641,11 +2653,14 @@ protected:
         spinUntil([&] { return !stopShown(); }, 20000);
         if (!onChat())
             return;
+        noteFailuresShown(panelWidget);
         returnInBox();
         if (!sentAt.contains(second) && !stored.contains(second) && onChat() && boxText().contains(second)) {
             spinUntil([&] { return !stopShown(); }, 20000);
-            if (onChat())
+            if (onChat()) {
+                noteFailuresShown(panelWidget);
                 returnInBox();
+            }
         }
         // Asked in the window, it shows in the panel on that chat.
         if (sentAt.contains(second) && panelOnChat() &&
@@ -3974,9 +3989,7 @@ protected:
             checkHold();
             checkStored();
             // A question's failure shown in its chat, with Try again, is said where it was asked.
-            for (auto it = sentAt.cbegin(); it != sentAt.cend(); ++it)
-                if (!stored.contains(it.key()) && failedKept(it.key()))
-                    failureShown.insert(it.key());
+            noteFailuresShown();
             checkBoxOwn();
             checkEditHeld();
             checkSaid();
