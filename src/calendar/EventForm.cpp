@@ -5,6 +5,7 @@
 #include "calendar/model/GuestRules.h"
 #include "client/Reading.h"
 #include "design/DayPicker.h"
+#include "design/Dialog.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -210,14 +211,23 @@ void EventForm::save() {
     }
     if (!isLocked() && m_draft.title.trimmed().isEmpty())
         return;
-    sayWhenSaved(window(), EventActions::save(m_callbacks, m_event, m_draft),
-                 isNewEvent(m_event) ? addedWords(m_draft.title) : QString());
+    // The form closes through the one step for a save: not over what is typed while it runs.
+    EventCallbacks saving = m_callbacks;
+    saving.close = nullptr;
+    Dialog::closeAfterSave(
+        this,
+        [this, saving] {
+            return sayWhenSaved(window(), EventActions::save(saving, m_event, m_draft),
+                                isNewEvent(m_event) ? addedWords(m_draft.title) : QString());
+        },
+        m_callbacks.close);
 }
 
-QCoro::Task<> EventForm::sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said) {
+QCoro::Task<bool> EventForm::sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said) {
     const bool saved = co_await std::move(saving);
     if (saved && window && !said.isEmpty())
         speak(window, said);
+    co_return saved;
 }
 
 void EventForm::remove() {

@@ -57,8 +57,8 @@ public:
 
 private:
     // Says `said` in `window` once `saving` has saved, when there is something to say: the form of a new
-    // event is gone by then.
-    static QCoro::Task<> sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said);
+    // event may be gone by then. True when saved.
+    static QCoro::Task<bool> sayWhenSaved(QPointer<QWidget> window, QCoro::Task<bool> saving, QString said);
     void build();
     void refresh();
 

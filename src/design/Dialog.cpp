@@ -2,6 +2,8 @@
 
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
+#include "design/HeldInput.h"
+#include "design/TypedInput.h"
 
 #include <QDialog>
 #include <QUuid>
@@ -41,6 +43,34 @@ void Dialog::dismissDeclaredIn(const QWidget* root) {
     for (const QPointer<QDialog>& window : windows)
         if (window)
             window->reject();
+}
+
+QCoro::Task<bool> Dialog::closeAfterSave(QWidget* form, std::function<QCoro::Task<bool>()> save,
+                                         std::function<void()> close) {
+    const QPointer<QWidget> self(form);
+    // What the form reads is the save's from before it starts: a save that asks first (a leave) finds
+    // nothing held in it.
+    const TypedInput::Reading sent = TypedInput::sending(form);
+    auto saving = save();
+    const bool saved = co_await std::move(saving);
+    if (!saved) {
+        TypedInput::refused(sent);
+        emit HeldInput::shared().changed();
+        co_return false;
+    }
+    // Words typed while the save ran are the user's next ones: the form stays with them.
+    if (!self || !TypedInput::heldIn(self).isEmpty())
+        co_return true;
+    if (close) {
+        close();
+        co_return true;
+    }
+    for (QWidget* up = self; up; up = up->parentWidget())
+        if (auto* card = qobject_cast<DialogCard*>(up)) {
+            emit card->closeRequested();
+            break;
+        }
+    co_return true;
 }
 
 void Dialog::take() {

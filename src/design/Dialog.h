@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -50,6 +52,14 @@ public:
     void setWait(bool wait) { m_wait = wait; }
 
     DialogCard* card() const;
+
+    // The one way a form in a dialog closes on its save: what the controls under `form` read now goes out in
+    // the save `save` starts, and once it has saved `close` runs (none: the dialog that shows `form` closes).
+    // What was typed or picked in the form meanwhile is the user's next edit: the form stays with it, to be
+    // saved in turn. Refused, what the save carried counts as unsaved again and the form stays. True when
+    // saved.
+    static QCoro::Task<bool> closeAfterSave(QWidget* form, std::function<QCoro::Task<bool>()> save,
+                                            std::function<void()> close = {});
 
     // Closes, as the user would, every dialog declared by `root` or a widget in it, and cancels every dialog
     // window parented there (a file picker): what they were opened for leaves the screen with it.

@@ -1,5 +1,6 @@
 #include "integrations/ConnectForm.h"
 
+#include "design/Dialog.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -48,7 +49,13 @@ ConnectForm::ConnectForm(Connector c, Toasts& toasts, Save save, QWidget* parent
     connect(m_save, &QAbstractButton::clicked, this, [this] {
         if (m_save->isLoading())
             return;
-        run(this, m_saveAction, m_c, values());
+        QPointer<ConnectForm> self(this);
+        Dialog::closeAfterSave(
+            this, [this] { return run(this, m_saveAction, m_c, values()); },
+            [self] {
+                if (self)
+                    emit self->closeRequested();
+            });
     });
 }
 
@@ -59,18 +66,16 @@ QMap<QString, QString> ConnectForm::values() const {
     return typed;
 }
 
-QCoro::Task<> ConnectForm::run(QPointer<ConnectForm> self, Save save, Connector c,
-                               QMap<QString, QString> typed) {
+QCoro::Task<bool> ConnectForm::run(QPointer<ConnectForm> self, Save save, Connector c,
+                                   QMap<QString, QString> typed) {
     if (!self || !save)
-        co_return;
+        co_return false;
     self->m_save->setLoading(true);
     auto call = save(std::move(c), std::move(typed));
     const bool saved = co_await std::move(call);
-    if (!self)
-        co_return;
-    self->m_save->setLoading(false);
-    if (saved)
-        emit self->closeRequested();
+    if (self)
+        self->m_save->setLoading(false);
+    co_return saved;
 }
 
 } // namespace nolvar

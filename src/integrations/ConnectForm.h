@@ -34,12 +34,13 @@ public:
     MButton* cancelButton() const { return m_cancel; }
 
 signals:
-    // Cancel, or a save that went through.
+    // Cancel, or a save that went through with nothing typed in the form meanwhile.
     void closeRequested();
 
 private:
-    static QCoro::Task<> run(QPointer<ConnectForm> self, Save save, Connector c,
-                             QMap<QString, QString> typed);
+    // The save, Save spinning while it runs. True when saved.
+    static QCoro::Task<bool> run(QPointer<ConnectForm> self, Save save, Connector c,
+                                 QMap<QString, QString> typed);
 
     Connector m_c;
     Save m_saveAction;

@@ -1,5 +1,6 @@
 #include "shell/NewWorkspaceForm.h"
 
+#include "design/Dialog.h"
 #include "design/Field.h"
 #include "design/FieldBox.h"
 #include "design/Fonts.h"
@@ -8,7 +9,6 @@
 #include "design/Metrics.h"
 #include "design/PressBusy.h"
 #include "design/TokenLabel.h"
-#include "design/TypedInput.h"
 #include "design/wording/Format.h"
 #include "session/AppModel.h"
 
@@ -96,27 +96,31 @@ void NewWorkspaceForm::create() {
         return;
     // What the form reads goes with the creation, so it holds nothing meanwhile: the leave the creation
     // passes asks only about what holds elsewhere. Not made (refused, or the user kept their edit), it holds
-    // again.
-    const TypedInput::Reading reading = TypedInput::sending(this);
-    [](QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name, QString handle,
-       TypedInput::Reading reading) -> QCoro::Task<> {
-        if (!app || !self)
-            co_return;
-        // Create is busy from the press to the end, the question the creation may ask first included: the
-        // request goes out only once that is answered, after the press is over.
-        auto creating = PressBusy::during(self->m_create, app->createWorkspace(name, handle));
-        const std::optional<Failure> failure = co_await std::move(creating);
-        // The error is the app's to show: it still shows when the form was closed meanwhile.
-        if (failure && app)
-            app->toasts().showError(*failure);
-        if (!self)
-            co_return;
-        if (failure) {
-            TypedInput::refused(reading);
-            co_return;
-        }
-        emit self->closeRequested();
-    }(QPointer<NewWorkspaceForm>(this), QPointer<AppModel>(&m_app), name, m_handle, reading);
+    // again; made, the form closes unless something was typed in it meanwhile.
+    const QPointer<NewWorkspaceForm> self(this);
+    Dialog::closeAfterSave(
+        this,
+        [self, app = QPointer<AppModel>(&m_app), name, handle = m_handle] {
+            return created(self, app, name, handle);
+        },
+        [self] {
+            if (self)
+                emit self->closeRequested();
+        });
+}
+
+QCoro::Task<bool> NewWorkspaceForm::created(QPointer<NewWorkspaceForm> self, QPointer<AppModel> app,
+                                            QString name, QString handle) {
+    if (!app || !self)
+        co_return false;
+    // Create is busy from the press to the end, the question the creation may ask first included: the
+    // request goes out only once that is answered, after the press is over.
+    auto creating = PressBusy::during(self->m_create, app->createWorkspace(name, handle));
+    const std::optional<Failure> failure = co_await std::move(creating);
+    // The error is the app's to show: it still shows when the form was closed meanwhile.
+    if (failure && app)
+        app->toasts().showError(*failure);
+    co_return !failure;
 }
 
 } // namespace nolvar

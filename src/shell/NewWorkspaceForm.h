@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -38,6 +40,9 @@ signals:
     void closeRequested();
 
 private:
+    // The creation of `name` with `handle`, Create busy while it runs. True when made.
+    static QCoro::Task<bool> created(QPointer<NewWorkspaceForm> self, QPointer<AppModel> app, QString name,
+                                     QString handle);
     void updateCreate();
 
     AppModel& m_app;

@@ -114,15 +114,17 @@ void MembersPart::add() {
     if (m_email->text().isEmpty())
         return;
     QPointer<MembersPart> self(this);
-    auto run = [](QPointer<MembersPart> part, QCoro::Task<bool> adding) -> QCoro::Task<> {
-        const bool added = co_await std::move(adding);
-        if (!part || !added)
-            co_return;
-        part->m_dialog->dismiss();
-        part->m_email->setText(QString());
-        part->m_name->setText(QString());
-    };
-    run(self, m_model->add(m_email->text(), m_name->text(), m_role->value().toString()));
+    // An address typed while the add ran is the next one: the dialog stays with it.
+    Dialog::closeAfterSave(
+        m_dialog->card(),
+        [this] { return m_model->add(m_email->text(), m_name->text(), m_role->value().toString()); },
+        [self] {
+            if (!self)
+                return;
+            self->m_dialog->dismiss();
+            self->m_email->setText(QString());
+            self->m_name->setText(QString());
+        });
 }
 
 void MembersPart::removeMember(const QString& id, const QString& title) {

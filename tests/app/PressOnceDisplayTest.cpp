@@ -6,19 +6,27 @@
 // press: the button goes busy with the keys.
 
 #include "app/Walk.h"
+#include "calendar/CalendarScreen.h"
+#include "calendar/EventForm.h"
+#include "calendar/EventList.h"
+#include "calendar/model/CalendarModel.h"
+#include "client/Reading.h"
 #include "design/DialogCard.h"
 #include "design/DialogHost.h"
 #include "design/InputField.h"
 #include "design/KeysLanding.h"
 #include "design/MButton.h"
 #include "design/PressBusy.h"
+#include "integrations/ConnectForm.h"
 #include "integrations/ConnectorCard.h"
 #include "integrations/IntegrationsTab.h"
 #include "integrations/model/IntegrationsModel.h"
 #include "people/views/PeopleScreen.h"
 #include "people/views/PersonForm.h"
 #include "people/views/TaskAddRow.h"
+#include "people/views/TaskForm.h"
 #include "people/views/TasksScreen.h"
+#include "service/Database.h"
 #include "service/Faults.h"
 #include "session/Writes.h"
 #include "settings/SettingsScreen.h"
@@ -730,5 +738,243 @@ TEST_F(SaveInFlight, ANameTypedWhileAddRunsStaysInTheFormToBeAdded) {
     EXPECT_TRUE(spinUntil([&] { return !addForm(); }, 5000)) << "the form stays once all it holds is added";
     EXPECT_EQ(stored(QStringLiteral("Bo one")), 1);
 }
+
+// The same for every other form a dialog shows that closes on its save (a new event, an event, a task, a
+// connector's fields, a new member): its save held by nolvar-service, new words typed over those sent
+// through the window's keys. Once the first words are stored the form stays with the new ones and its
+// button saves them too. Refused, the form stays with the new words, which hold as unsaved, and its button
+// saves them, never the refused ones.
+struct SaveCase {
+    const char* name;
+    enum class Form { newEvent, event, task, connector, member } form;
+    const char* method;
+    const char* path;
+    // Typed before the press, and over it while the save runs.
+    const char* first;
+    const char* next;
+    // How many records hold the words bound to its one parameter.
+    const char* count;
+    bool refused = false;
+};
+
+class SaveInFlightForm : public SaveInFlight, public ::testing::WithParamInterface<SaveCase> {
+protected:
+    void SetUp() override {
+        ServiceWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (GetParam().form == SaveCase::Form::member) {
+            auto& db = service->database();
+            ASSERT_TRUE(
+                db.exec("INSERT INTO workspaces (id, name, handle, kind) VALUES ('team-studio', 'Studio', "
+                        "'studio', 'team')"));
+            ASSERT_TRUE(db.exec(
+                "INSERT INTO members (workspace, account, role) VALUES ('team-studio', 'local', 'owner')"));
+            ASSERT_TRUE(db.exec("UPDATE accounts SET workspace = 'team-studio' WHERE id = 'local'"));
+        }
+        if (GetParam().form == SaveCase::Form::task) {
+            ASSERT_TRUE(service->database().exec("INSERT INTO tasks (id, workspace, title, owner) VALUES "
+                                                 "('t-notes', 'personal-local', 'Draft the notes', 'Ann')"));
+        }
+        Start start;
+        start.size = QSize(1280, 900);
+        startApp(start);
+    }
+
+    int count(const QString& words) {
+        const auto rows = service->database().query(GetParam().count, {words.toStdString()});
+        return rows && !rows->empty() ? std::stoi(service::Database::text(rows->front()[0])) : -1;
+    }
+    // A click through the window at `point` of `widget`.
+    void clickInWindow(QWidget* widget, QPoint point) {
+        QWindow* handle = window->windowHandle();
+        QTest::mouseClick(handle, Qt::LeftButton, {}, handle->mapFromGlobal(widget->mapToGlobal(point)));
+    }
+    using SaveInFlight::clickInWindow;
+    // `words` over what `field` holds, through the window's keys.
+    void typeOver(QLineEdit* field, const QString& words) {
+        clickInWindow(field);
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeInWindow(words);
+        ASSERT_EQ(field->text(), words);
+    }
+
+    // The form open; the field the words go in; its save button.
+    void open(SaveCase::Form form, QPointer<QWidget>& shown, QLineEdit*& field, MButton*& button) {
+        using Form = SaveCase::Form;
+        if (form == Form::newEvent || form == Form::event) {
+            model().setPlace(Place::calendar());
+            CalendarScreen* screen = nullptr;
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    return (screen = shownScreen<CalendarScreen>()) && screen->model()->loaded() &&
+                           !screen->list()->rowTexts().isEmpty();
+                },
+                10000));
+            waitStill(window);
+            if (form == Form::newEvent) {
+                clickInWindow(screen->newButton());
+            } else {
+                EventList* list = screen->list();
+                QRect row;
+                for (int d = 0; d < int(list->days().size()) && row.isEmpty(); ++d) {
+                    const JSONArray& items = list->days()[d].items;
+                    for (int i = 0; i < int(items.size()); ++i)
+                        if (readText(items[size_t(i)]["title"]) == "Lunch with Sam")
+                            row = list->rowRect(d, i).toRect();
+                }
+                ASSERT_FALSE(row.isEmpty()) << "no row for Lunch with Sam";
+                clickInWindow(list, row.center());
+            }
+            ASSERT_TRUE(spinUntil([&] { return screen->editor() && screen->editor()->isVisible(); }));
+            shown = screen->editor();
+            field = screen->editor()->titleField()->editor();
+            button = screen->editor()->saveButton();
+        } else if (form == Form::task) {
+            model().setPlace(Place::tasks());
+            TasksScreen* screen = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (screen = shownScreen<TasksScreen>()) && screen->isLoaded(); },
+                                  10000));
+            std::optional<TaskRow> row;
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    for (const TaskRow& task : screen->tasks())
+                        if (task.title == "Draft the notes")
+                            row = task;
+                    return row.has_value();
+                },
+                10000))
+                << "no task \"Draft the notes\"";
+            screen->edit(*row);
+            ASSERT_TRUE(spinUntil([&] { return screen->editForm() && screen->editForm()->isVisible(); }));
+            shown = screen->editForm();
+            field = screen->editForm()->titleField()->editor();
+            button = screen->editForm()->saveButton();
+        } else if (form == Form::connector) {
+            ASSERT_TRUE(model().openLink(QStringLiteral("tesquaar://settings?tab=integrations")));
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    auto* screen = shownScreen<SettingsScreen>();
+                    auto* tab = screen ? qobject_cast<IntegrationsTab*>(screen->tabView()) : nullptr;
+                    return tab && tab->model()->projectsLoaded() && !tab->model()->connectors().isEmpty();
+                },
+                10000));
+            // The tab builds its cards again as each of its loads lands.
+            waitStill(window);
+            QTest::qWait(300);
+            QAbstractButton* connect = shownChild<QAbstractButton>(
+                window, [](QAbstractButton* b) { return b->accessibleName() == "Connect Notion"; });
+            ASSERT_TRUE(connect);
+            clickInWindow(connect);
+            ConnectForm* made = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (made = shownChild<ConnectForm>(window)); }));
+            waitStill(window);
+            QLineEdit* token = made->input(QStringLiteral("token"))->editor();
+            clickInWindow(token);
+            ASSERT_TRUE(spinUntil([&] { return token->hasFocus(); }));
+            typeInWindow(QStringLiteral("secret"));
+            shown = made;
+            field = made->input(QStringLiteral("workspace"))->editor();
+            button = made->saveButton();
+        } else {
+            model().setPlace(Place::settings(QStringLiteral("workspace")));
+            WorkspaceTab* tab = nullptr;
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    auto* screen = shownScreen<SettingsScreen>();
+                    tab = screen ? qobject_cast<WorkspaceTab*>(screen->tabView()) : nullptr;
+                    return tab && tab->members() && tab->members()->rows().size() == 1;
+                },
+                10000));
+            MembersPart* members = tab->members();
+            MButton* add = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                return (add = shownChild<MButton>(members,
+                                                  [](MButton* b) { return b->text() == "Add someone"; }));
+            }));
+            waitStill(window);
+            clickInWindow(add);
+            ASSERT_TRUE(spinUntil(
+                [&] { return members->addDialog()->isPresented() && members->emailField()->isVisible(); }));
+            shown = members->addDialog()->card();
+            field = members->emailField()->editor();
+            button = members->addButton();
+        }
+        waitStill(window);
+    }
+};
+
+TEST_P(SaveInFlightForm, WordsTypedWhileTheSaveRunsStayInTheFormToBeSaved) {
+    const SaveCase& c = GetParam();
+    QPointer<QWidget> form;
+    QLineEdit* field = nullptr;
+    MButton* button = nullptr;
+    open(c.form, form, field, button);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(form && field && button);
+    const QPointer<QLineEdit> typed(field);
+    const QPointer<MButton> save(button);
+    typeOver(field, QString::fromUtf8(c.first));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(button->isEnabled());
+
+    service->faults().add(service::Fault{
+        c.method, c.path, c.refused ? service::Fault::Kind::refuse : service::Fault::Kind::late, 500,
+        "Not now.", -1, 1});
+    clickInWindow(button);
+    ASSERT_TRUE(spinUntil([&] { return service->faults().held() == 1; }, 10000)) << "nothing was sent";
+    // The user goes on in the form: new words over those on their way.
+    typeOver(field, QString::fromUtf8(c.next));
+    ASSERT_FALSE(HasFatalFailure());
+    service->faults().release();
+    if (!c.refused) {
+        ASSERT_TRUE(spinUntil([&] { return count(QString::fromUtf8(c.first)) == 1; }, 10000))
+            << "the first words were not saved; toasts: " << toastTexts().toStdString();
+    }
+    ASSERT_TRUE(spinUntil([&] { return form && save && !PressBusy::isBusy(save); }, 10000))
+        << "the form closed over \"" << c.next << "\"";
+    QTest::qWait(300);
+    ASSERT_TRUE(form && form->isVisible()) << "the form closed over \"" << c.next << "\"";
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), QString::fromUtf8(c.next));
+    // What the form holds is unsaved: a way out asks about it.
+    ASSERT_TRUE(DialogHost::of(form));
+    EXPECT_TRUE(DialogHost::of(form)->holdsChanges());
+    if (c.refused) {
+        EXPECT_EQ(count(QString::fromUtf8(c.first)), 0);
+    }
+
+    clickInWindow(save);
+    ASSERT_TRUE(spinUntil([&] { return count(QString::fromUtf8(c.next)) == 1; }, 10000))
+        << "the words typed meanwhile were not saved; toasts: " << toastTexts().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !form || !form->isVisible(); }, 5000))
+        << "the form stays once all it holds is saved";
+    if (c.refused) {
+        EXPECT_EQ(count(QString::fromUtf8(c.first)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SaveInFlightForm,
+    ::testing::Values(
+        SaveCase{"NewEvent", SaveCase::Form::newEvent, "POST", "/api/events", "Sync one", "Sync two",
+                 "SELECT COUNT(*) FROM events WHERE title = ?"},
+        SaveCase{"NewEventRefused", SaveCase::Form::newEvent, "POST", "/api/events", "Sync one", "Sync two",
+                 "SELECT COUNT(*) FROM events WHERE title = ?", true},
+        SaveCase{"Event", SaveCase::Form::event, "PATCH", "/api/events/:id", "Lunch moved", "Lunch with Ann",
+                 "SELECT COUNT(*) FROM events WHERE title = ?"},
+        SaveCase{"Task", SaveCase::Form::task, "PATCH", "/api/tasks/:id", "Draft one", "Draft two",
+                 "SELECT COUNT(*) FROM tasks WHERE title = ?"},
+        SaveCase{"TaskRefused", SaveCase::Form::task, "PATCH", "/api/tasks/:id", "Draft one", "Draft two",
+                 "SELECT COUNT(*) FROM tasks WHERE title = ?", true},
+        SaveCase{"Connector", SaveCase::Form::connector, "PUT", "/api/connectors/notion", "Studio one",
+                 "Studio two",
+                 "SELECT COUNT(*) FROM connector_values WHERE kind = 'notion' AND key = 'workspace' AND "
+                 "value = ?"},
+        SaveCase{"Member", SaveCase::Form::member, "POST", "/api/members", "ana@studio.example",
+                 "bo@studio.example",
+                 "SELECT COUNT(*) FROM accounts a JOIN members m ON m.account = a.id WHERE a.email = ?"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

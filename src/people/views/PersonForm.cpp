@@ -2,6 +2,7 @@
 
 #include "brain/BriefModel.h"
 #include "design/BriefView.h"
+#include "design/Dialog.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/Lucide.h"
@@ -10,7 +11,6 @@
 #include "design/OwnToggle.h"
 #include "design/Spoken.h"
 #include "design/TextArea.h"
-#include "design/TypedInput.h"
 #include "people/PeopleModel.h"
 #include "session/AppModel.h"
 
@@ -133,8 +133,13 @@ void PersonForm::save() {
     if (m_fields[0].second->text().trimmed().isEmpty() || !m_people)
         return;
     const QString name = edited().name;
-    closeAfter(this, m_people->save(m_person, payload(), name), isAdding() ? addedWords(name) : QString(),
-               TypedInput::sending(this));
+    Dialog::closeAfterSave(
+        this,
+        [this, name] {
+            return saying(this, m_people->save(m_person, payload(), name),
+                          isAdding() ? addedWords(name) : QString());
+        },
+        m_close);
 }
 
 void PersonForm::remove() {
@@ -143,20 +148,17 @@ void PersonForm::remove() {
     closeAfter(this, m_people->remove(m_person));
 }
 
-QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said,
-                                     std::optional<TypedInput::Reading> sent) {
+QCoro::Task<bool> PersonForm::saying(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said) {
     const bool done = co_await std::move(change);
-    if (!done && sent)
-        TypedInput::refused(*sent);
-    if (!done || !self)
-        co_return;
     // Heard as the form goes: nothing on screen says it in words.
-    if (!said.isEmpty())
+    if (done && self && !said.isEmpty())
         speak(self, said);
-    // Words typed while the save ran are the user's next ones: the form stays with them.
-    if (sent && !TypedInput::heldIn(self).isEmpty())
-        co_return;
-    if (self->m_close)
+    co_return done;
+}
+
+QCoro::Task<> PersonForm::closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change) {
+    const bool done = co_await std::move(change);
+    if (done && self && self->m_close)
         self->m_close();
 }
 

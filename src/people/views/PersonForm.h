@@ -1,6 +1,5 @@
 #pragma once
 
-#include "design/TypedInput.h"
 #include "people/PersonRow.h"
 
 #include <QCoroTask>
@@ -8,7 +7,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 namespace nolvar {
 
@@ -51,11 +49,10 @@ public:
     void remove();
 
 private:
-    // Closes the form once `change` ended well, if it is still there; `said`, when there is something to
-    // say, is heard then. `sent` is what a save carried: words typed into the form since it went out keep it
-    // open with them, to be saved in turn; refused, what it carried holds again.
-    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said = {},
-                                    std::optional<TypedInput::Reading> sent = std::nullopt);
+    // The change, then `said` heard once it ended well, while the form is there (empty: nothing).
+    static QCoro::Task<bool> saying(QPointer<PersonForm> self, QCoro::Task<bool> change, QString said);
+    // Closes the form once `change` ended well, if it is still there.
+    static QCoro::Task<> closeAfter(QPointer<PersonForm> self, QCoro::Task<bool> change);
     void updateSave();
 
     QPointer<PeopleModel> m_people;

@@ -1,6 +1,7 @@
 #include "people/views/TaskForm.h"
 
 #include "design/DayPicker.h"
+#include "design/Dialog.h"
 #include "design/Field.h"
 #include "design/InputField.h"
 #include "design/MButton.h"
@@ -62,23 +63,23 @@ void TaskForm::updateSave() {
 }
 
 void TaskForm::save() {
-    if (m_title->text().trimmed().isEmpty() || m_task.id.isEmpty())
+    if (m_title->text().trimmed().isEmpty() || m_task.id.isEmpty() || !m_tasks)
         return;
-    run(payload());
+    // The change is the model's; the form may close before the answer comes.
+    QPointer<TaskForm> self(this);
+    Dialog::closeAfterSave(
+        this, [this] { return run(this, m_tasks->edit(m_task.id, payload())); },
+        [self] {
+            if (self)
+                emit self->closeRequested();
+        });
 }
 
-QCoro::Task<> TaskForm::run(JSON body) {
-    QPointer<TaskForm> self(this);
-    if (!m_tasks)
-        co_return;
-    // The change is the model's; the form may close before the answer comes.
-    auto editing = m_tasks->edit(m_task.id, std::move(body));
+QCoro::Task<bool> TaskForm::run(QPointer<TaskForm> self, QCoro::Task<bool> editing) {
     const bool edited = co_await std::move(editing);
-    if (!self || !edited)
-        co_return;
-    emit saved();
-    if (self)
-        emit closeRequested();
+    if (edited && self)
+        emit self->saved();
+    co_return edited;
 }
 
 } // namespace nolvar

@@ -15,8 +15,8 @@ class TasksModel;
 
 // The body of the "Edit task" dialog: the task's title, owner, due day and project as typed, "Cancel" and
 // "Save". Saving hands the four texts to the task list's model (which sends them and reloads the list); on
-// success it says `saved` and then `closeRequested`; a failure shows a danger toast and keeps the dialog open
-// with what was typed.
+// success it says `saved` and then `closeRequested`, unless something was typed in it meanwhile; a failure
+// shows a danger toast and keeps the dialog open with what was typed.
 class TaskForm : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +38,8 @@ signals:
     void closeRequested();
 
 private:
-    QCoro::Task<> run(JSON body);
+    // The edit, saying `saved` once it went through while the form is there. True when edited.
+    static QCoro::Task<bool> run(QPointer<TaskForm> self, QCoro::Task<bool> editing);
     void updateSave();
 
     QPointer<TasksModel> m_tasks;
