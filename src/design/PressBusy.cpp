@@ -66,6 +66,19 @@ public:
     // Which press that is, counted from the first.
     quint64 press = 0;
 
+    // The press `at` of `control` is handled again until the event loop turns: a change its last change's
+    // end sets off is its own.
+    void resume(QWidget* control, quint64 at) {
+        if (!control || pressing)
+            return;
+        pressing = control;
+        press = at;
+        QTimer::singleShot(0, this, [this, at] {
+            if (press == at)
+                pressing = nullptr;
+        });
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
@@ -197,6 +210,10 @@ void PressBusy::install() {
         return {[control, line, press] {
                     line->end(press);
                     set(control, false);
+                    // What the change's reply sets off at once is still this press: a change made after
+                    // another (a consent saved, then the share it was for) holds the control in turn, so
+                    // no second press starts it again between the two.
+                    watch->resume(control, press);
                 },
                 [line, press] { return line->waits(press); }};
     });

@@ -576,6 +576,46 @@ TEST_F(ChatServiceDisplay, AnAnswerOffersToThinkHarderAtTheServicesLevels) {
     EXPECT_EQ(chat->conversation().messages().size(), 2);
 }
 
+// "Always" saves the consent and then shares the answer: pressed again once the consent is saved, while the
+// share runs, it sends nothing more (the press holds its button until its last change has answered).
+TEST_F(ChatServiceDisplay, AlwaysPressedAgainWhileItsShareRunsSendsNothingMore) {
+    if (!hasXdotool())
+        GTEST_SKIP() << "xdotool is missing";
+    ChatScreen* chat = screen();
+    Composer* composer = chat->composer();
+    composer->control().setText(QStringLiteral("What did we plan for the launch?"));
+    composer->send();
+    QPointer<AnswerView> answer;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            answer = chat->thread() ? chat->thread()->lastAnswer() : nullptr;
+            return answer && !chat->conversation().busy();
+        },
+        20000));
+    clickThroughServer(answer->button(QStringLiteral("Not right")));
+    QPointer<MButton> always;
+    ASSERT_TRUE(spinUntil([&] {
+        AnswerView* shown = chat->thread() ? chat->thread()->lastAnswer() : nullptr;
+        for (MButton* button : shown ? shown->findChildren<MButton*>() : QList<MButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Always"))
+                always = button;
+        return always && !service->faults().waiting() && !model().writes().busy();
+    }));
+    // The consent and the share answered slowly, the share after the consent has landed.
+    service->faults().add(service::Fault{"PATCH", "/api/me", service::Fault::Kind::late, 500, {}, 700, 10});
+    service->faults().add(
+        service::Fault{"POST", "/api/ask/rate", service::Fault::Kind::late, 500, {}, 2000, 10});
+    const int before = service->faults().taken();
+    clickThroughServer(always.data());
+    ASSERT_TRUE(spinUntil([&] { return model().me() && model().me()->account.improve; }));
+    ASSERT_TRUE(spinUntil([&] { return service->faults().waiting() > 0; }));
+    ASSERT_TRUE(always && always->isVisible()) << "the question went before its share";
+    clickThroughServer(always.data());
+    ASSERT_TRUE(spinUntil([&] { return !model().writes().busy(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(service->faults().taken() - before, 2) << "one consent and one share";
+}
+
 // Think harder's levels open in a loop of their own: the answer going meanwhile (another chat opened by a
 // link replacing the thread) takes the menu with it, and the app goes on in the chat opened.
 TEST_F(ChatServiceDisplay, AnAnswerGoingWhileItsLevelsAreOpenTakesTheirMenuWithIt) {
