@@ -222,9 +222,7 @@ void PanelView::rebuildComposer() {
     // A new opening starts with an empty box: the old box's words go with it.
     ChatDrafts& drafts = ChatDrafts::of(*app);
     drafts.keepQuick(std::nullopt, AskDraft{});
-    m_composerPlaceholder = placeholder();
-    m_composer =
-        new Composer(*app, m_quick.conversation(), false, m_composerPlaceholder, false, {}, {}, this);
+    m_composer = new Composer(*app, m_quick.conversation(), false, placeholder(), false, {}, {}, this);
     // Except the first one shown after the app ended with words in the box: they are back.
     if (!drafts.quickKept().isEmpty())
         m_composer->messageField()->restore(drafts.quickKept());
@@ -357,13 +355,8 @@ void PanelView::refresh() {
                             dictation.level());
     m_listening->setVisible(listening);
     if (m_composer) {
-        // A new placeholder needs a new ask box; only while nothing is typed in it.
-        if (placeholder() != m_composerPlaceholder && m_composer->field().text.isEmpty()) {
-            QTimer::singleShot(0, this, [this] {
-                if (placeholder() != m_composerPlaceholder)
-                    rebuildComposer();
-            });
-        }
+        // The same box takes the new hint: keys pressed as the chat changed (New chat, typed at once) stay.
+        m_composer->setPlaceholder(placeholder());
         m_composer->setVisible(!listening);
     }
     ease(content, listening, keepShown());

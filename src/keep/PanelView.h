@@ -100,7 +100,6 @@ private:
     QVBoxLayout* m_bottom = nullptr;
     QPointer<Composer> m_composer;
     ListeningRow* m_listening = nullptr;
-    QString m_composerPlaceholder;
     bool m_measureQueued = false;
     Transition* m_canvas = nullptr;            // how much of the canvas card shows
     std::optional<std::array<bool, 3>> m_face; // content, listening, keep shown, as last drawn

@@ -3,7 +3,8 @@
 // that chat and puts the panel's after them; the chat has one running question, shown with Stop in whichever
 // window shows the chat, which either window's Stop ends and whose end both take; and a new chat's "Open in
 // window" works from its first question's send, before any word of its answer. The panel's words outlast
-// the app's end: a new chat's come back in its box, a reply's in its chat's box in the window. A question
+// the app's end: a new chat's come back in its box, a reply's in its chat's box in the window. Keys typed
+// at once after New chat all land in its box. A question
 // whose answer fails once the panel is put away is said in a toast that leads to it.
 
 #include "ask/composer/CircleButton.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -255,6 +257,43 @@ TEST_F(QuickAskSharedChatDisplay, ThePanelsWordsOutlastTheAppsEnd) {
         << window()->composer()->field().text.toStdString();
     showPanel();
     EXPECT_EQ(panelBox().toStdString(), "") << "a reply's words came back in a new chat";
+}
+
+// A user who presses New chat, clicks the box and types at once, quicker than the busy app takes it: every
+// key is in the box, and Return asks exactly those words in a chat of their own.
+TEST_F(QuickAskSharedChatDisplay, WordsTypedAtOnceAfterNewChatAreAllAsked) {
+    const QString first = answeredChat(QStringLiteral("What is on for Friday?"));
+    ASSERT_FALSE(first.isEmpty());
+    PanelView* view = panel->view();
+    ASSERT_TRUE(settled([&] { return reinterpret_cast<quintptr>(view->composer()); }));
+    const std::optional<QPoint> newChat = pointOver(view->newChatButton());
+    const std::optional<QPoint> field = pointOver(view->composer()->messageField());
+    ASSERT_TRUE(newChat && field);
+    const QString words = QStringLiteral("Who is free on Monday?");
+    // All sent before the app handles any of it, as input waits while the app is busy.
+    ASSERT_TRUE(
+        sendInput({"mousemove", QString::number(newChat->x()), QString::number(newChat->y()), "click", "1",
+                   "mousemove", QString::number(field->x()), QString::number(field->y()), "click", "1"}));
+    QProcess typing;
+    typing.start(QStringLiteral("xdotool"), {"type", "--delay", "5", words});
+    ASSERT_TRUE(typing.waitForFinished(10000) && typing.exitCode() == 0);
+    const auto box = [&] {
+        Composer* shown = panel->isVisible() ? view->composer() : nullptr;
+        return shown ? shown->field().text : QStringLiteral("<no box>");
+    };
+    ASSERT_TRUE(spinUntil([&] { return panelChat().messages().isEmpty(); }));
+    EXPECT_TRUE(spinUntil([&] { return box() == words; })) << box().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(box().toStdString(), words.toStdString()) << "the box was made again and lost the keys";
+    ASSERT_TRUE(sendInput({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(spinUntil([&] { return panelChat().id() && *panelChat().id() != first; }, 10000));
+    const QString second = *panelChat().id();
+    ASSERT_TRUE(spinUntil([&] { return stored(second) != "0"; }, 10000));
+    EXPECT_EQ(query("SELECT count(*) FROM chat_messages WHERE chat = '" + second.toStdString() +
+                    "' AND message LIKE '%\"" + words.toStdString() + "\"%'"),
+              "1")
+        << "stored: "
+        << query("SELECT message FROM chat_messages WHERE chat = '" + second.toStdString() + "'");
 }
 
 // A new chat's first question refused before the service made the chat: "Open in window" has no chat to

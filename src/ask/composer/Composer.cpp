@@ -230,6 +230,13 @@ void Composer::setBig(bool big) {
     placeOverlays();
 }
 
+void Composer::setPlaceholder(const QString& placeholder) {
+    if (placeholder == m_placeholder)
+        return;
+    m_placeholder = placeholder;
+    refreshHints();
+}
+
 void Composer::buildRow() {
     while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
         if (item->widget() && item->widget() != m_ring)

@@ -56,6 +56,8 @@ public:
     void send();
     // The home's big form, or the thread's; what is typed stays.
     void setBig(bool big);
+    // The hint over the empty field; what is typed, and the keys, stay.
+    void setPlaceholder(const QString& placeholder);
     // While `take` accepts it, the typed text goes there as a note in place of a question.
     void setNoteTaker(std::function<bool(const QString&)> take) { m_takeNote = std::move(take); }
     void stop();
