@@ -368,6 +368,20 @@ protected:
                 return true;
         return false;
     }
+    // The newest message of `chat` is drawn in `root`: a row made as a message lands shows a turn of the
+    // event loop later.
+    static bool newestDrawn(QWidget* root, const Conversation& chat) {
+        const qsizetype newest = chat.messages().size() - 1;
+        if (!root || newest < 0)
+            return true;
+        for (AnswerView* answer : root->findChildren<AnswerView*>())
+            if (answer->message().index == newest && answer->isVisibleTo(root))
+                return true;
+        for (QuestionView* question : root->findChildren<QuestionView*>())
+            if (question->message().index == newest && question->isVisibleTo(root))
+                return true;
+        return false;
+    }
     // A question sent and not stored whose failure is drawn with Try again, in the window or in `panel`, was
     // said where the user looks: asked on from there, it stays said though the Try again moves to the newest.
     void noteFailuresShown(QWidget* panel = nullptr) {
@@ -2524,14 +2538,21 @@ protected:
                     return true;
             return false;
         };
+        // The panel's chat ended is drawn to its last row there, and in the window when it shows that chat.
+        const auto endDrawn = [&] {
+            ChatScreen* screen = chatScreen();
+            const bool windowOnIt = screen && asked.id() && screen->conversation().id() == asked.id();
+            return newestDrawn(panelWidget, asked) &&
+                   (!windowOnIt || newestDrawn(screen, screen->conversation()));
+        };
         // Return in the panel's box; the words go when no question runs in its chat, and stay in the box
         // while one does, to be sent once it has ended. The time of the Return that sent them, or none.
         const auto askInPanel = [&](const QString& marker) -> std::optional<qint64> {
             for (int attempt = 0; attempt < 2; ++attempt) {
-                // A user presses again once they have seen the question end, never in the turn of the event
-                // loop its end lands in.
+                // A user presses again once they have seen the question end: its last row drawn in the panel
+                // and in the window on that chat, a turn of the event loop after its end lands.
                 if (attempt > 0 && spinUntil([&] { return !asked.busy(); }, 20000))
-                    QTest::qWait(200);
+                    spinUntil([&] { return endDrawn(); }, 2000);
                 if (!controller->isVisible() || !view->composer())
                     return std::nullopt;
                 // A failure drawn in either window as the user asks on was seen there.

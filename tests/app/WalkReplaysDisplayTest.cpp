@@ -382,6 +382,14 @@ const Replay replays[] = {
      "quick,dialog,edit,new,task,new,ret,part,ret,pick,ret,dialog,evsave,palette,part,person",
      true,
      {17, "Leave your edit?"}},
+    {"a question refused in a chat quick ask and the window both show, then another asked in the panel the "
+     "turn its failure landed, before either window drew it with Try again",
+     12100002,
+     "ws,ret,type,dpick,pick,setting,type,pick,dpick,title,refused,type,setting,stop,new,end,rename,wait,new,"
+     "dialog,ret,type,keep,setting,ret,type,type,new,evsave,end,quick,name,rename,ws,title,title,edit,"
+     "signout,type,ret,evsave,card,stop,shared",
+     true,
+     {43, "w15x"}},
 };
 
 // The texts of a node of the accessible tree shown and of those under it, as plain text.
