@@ -44,7 +44,8 @@ QCoro::Task<bool> PeopleModel::saveUnderSession(QPointer<AppModel> app, QPointer
         co_return false;
     // The directory reloads behind the answer.
     Writes::Reload reload = Writes::reloadOf(model, [](PeopleModel& people) { people.load(); });
-    auto run = app->writes().run(std::move(request), std::move(reload));
+    // The name sent names the person not added or saved.
+    auto run = app->writes().run(QString(), std::move(request), std::move(reload));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;
@@ -66,6 +67,7 @@ QCoro::Task<bool> PeopleModel::removeUnderSession(QPointer<AppModel> app, QPoint
     Writes::Change change;
     change.request = [id](const API& api) { return api.del(personPath(id)); };
     change.done = QStringLiteral("Removed ") + name;
+    change.failed = QStringLiteral("“%1” wasn't removed.").arg(name);
     change.reload = Writes::reloadOf(model, &PeopleModel::load);
     auto changing = app->writes().change(std::move(change));
     const Result<JSON> reply = co_await std::move(changing);

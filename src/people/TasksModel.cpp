@@ -82,7 +82,8 @@ QCoro::Task<bool> TasksModel::send(QPointer<AppModel> app, QPointer<TasksModel> 
         co_return false;
     // The list reloads behind the answer, so the caller hears of the task as soon as the service has it.
     Writes::Reload reload = Writes::reloadOf(model, [](TasksModel& tasks) { tasks.reload(); });
-    auto run = app->writes().run(std::move(request), std::move(reload));
+    // The title sent names the task not added or saved.
+    auto run = app->writes().run(QString(), std::move(request), std::move(reload));
     const Result<JSON> reply = co_await std::move(run);
     co_return reply.ok();
 }
@@ -135,6 +136,8 @@ QCoro::Task<> TasksModel::tick(QPointer<AppModel> app, QPointer<TasksModel> mode
         return tickRequest(api, id, wasOpen, clock, model);
     };
     change.done = wasOpen ? QStringLiteral("Ticked off: ") + row.title : QStringLiteral("Back on the list");
+    change.failed = wasOpen ? QStringLiteral("“%1” wasn't ticked off.").arg(row.title)
+                            : QStringLiteral("“%1” wasn't put back on the list.").arg(row.title);
     change.reload = Writes::reloadOf(model, &TasksModel::reload);
     auto changing = app->writes().change(std::move(change));
     co_await std::move(changing);
@@ -148,6 +151,7 @@ void TasksModel::remove(const TaskRow& row) {
     Writes::Change change;
     change.request = [id = row.id](const API& api) { return api.del(taskPath(id)); };
     change.done = QStringLiteral("Deleted");
+    change.failed = QStringLiteral("“%1” wasn't deleted.").arg(row.title);
     change.reload = Writes::reloadOf(QPointer<TasksModel>(this), &TasksModel::reload);
     m_app.writes().change(std::move(change));
 }

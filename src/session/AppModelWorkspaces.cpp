@@ -115,7 +115,7 @@ QCoro::Task<bool> AppModel::postSwitch(QString id, std::optional<quint64> since)
         co_return false;
     }
     if (!reply) {
-        m_toasts.showError(reply.failure());
+        m_toasts.showError(reply.failure(), QStringLiteral("The workspace wasn't switched."));
         landed();
         co_return false;
     }
@@ -193,8 +193,8 @@ QCoro::Task<bool> AppModel::renameChat(QString id, QString title) {
     const quint64 session = m_sessionSerial;
     const JSON body = JSON::object({{QStringLiteral("title"), title}});
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
-    // Its failure is told as every change's is, with the way back to the title typed when there is one.
-    auto call = m_writes.run(m_writes.api().patch(path, body));
+    // Its failure is told as every change's is, named by the title sent, with the way back to it.
+    auto call = m_writes.run(QString(), m_writes.api().patch(path, body));
     const Result<JSON> reply = co_await std::move(call);
     if (!self || !sameSession(session) || !reply)
         co_return false;
@@ -215,12 +215,16 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
         co_return;
     const quint64 session = m_sessionSerial;
     const QString path = QStringLiteral("/api/chats/") + API::segment(id);
+    QString failed = QStringLiteral("The chat wasn't deleted.");
+    for (const ChatSummary& chat : m_recents)
+        if (chat.id == id && !chat.title.trimmed().isEmpty())
+            failed = QStringLiteral("“%1” wasn't deleted.").arg(chat.title.trimmed());
     auto call = m_writes.api().del(path);
     const Result<JSON> reply = co_await std::move(call);
     if (!self || !sameSession(session))
         co_return;
     if (!reply) {
-        m_toasts.showError(reply.failure());
+        m_toasts.showError(reply.failure(), failed);
         co_return;
     }
     QList<ChatSummary> recents = m_recents;

@@ -56,8 +56,14 @@ void Toasts::showError(const Failure& failure) {
 }
 
 void Toasts::showError(const Failure& failure, const QString& failed) {
-    if (!failure.isCancelled())
-        present(failed + QLatin1Char(' ') + failure.error().description(), true);
+    if (failure.isCancelled())
+        return;
+    // A sign-out says itself what happened.
+    const APIError& error = failure.error();
+    if (failed.isEmpty() || error.kind() == APIError::Case::signedOut)
+        showError(error);
+    else
+        present(failed + QLatin1Char(' ') + error.description(), true);
 }
 
 void Toasts::showError(const APIError& error) {

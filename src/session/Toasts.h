@@ -67,6 +67,13 @@ public:
         if (!error.isCancelled())
             present(error.description(), true);
     }
+    // The same, a failure of the service led by `failed`; a refusal of the flow's own says what failed.
+    template <typename Refusal> void showError(const FlowError<Refusal>& error, const QString& failed) {
+        if (const APIError* service = error.apiError())
+            showError(Failure(*service), failed);
+        else
+            showError(error);
+    }
 
 signals:
     void itemsChanged();

@@ -27,11 +27,7 @@ QString Writes::undoIdOf(const JSON& reply) {
     return reply.isObject() ? readText(reply["undo_id"]) : QString();
 }
 
-QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change) {
-    return runFor(QString(), std::move(change));
-}
-
-QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON>> change) {
+QCoro::Task<Result<JSON>> Writes::run(QString failed, QCoro::Task<Result<JSON>> change) {
     QPointer<Writes> self(this);
     // Begun as a field handed its text over, the change is the only place left that knows the text.
     const TypedBack::Back typed = TypedBack::current();
@@ -48,10 +44,11 @@ QCoro::Task<Result<JSON>> Writes::runFor(QString failed, QCoro::Task<Result<JSON
         co_return reply;
     Toasts::Toast toast;
     toast.danger = true;
-    // Named by its caller, else by what the change carried: a change added tomorrow says which thing too.
+    // Named by its caller, else by what the change carried; a sign-out says itself what happened.
     const APIError& error = reply.failure().error();
-    toast.text =
-        failed.isEmpty() ? error.namedDescription() : failed + QLatin1Char(' ') + error.description();
+    toast.text = failed.isEmpty() || error.kind() == APIError::Case::signedOut
+                     ? error.namedDescription()
+                     : failed + QLatin1Char(' ') + error.description();
     // A refused save of typed text offers the text back where it was typed, whichever field it was.
     if (std::function<void()> back = typed ? typed() : std::function<void()>()) {
         toast.action = QStringLiteral("Edit again");
@@ -131,9 +128,9 @@ bool Writes::unnamedUnderWay() const {
     return m_scope->changesUnderWay() > m_running.size();
 }
 
-QCoro::Task<Result<JSON>> Writes::run(QCoro::Task<Result<JSON>> change, Reload reload) {
+QCoro::Task<Result<JSON>> Writes::run(QString failed, QCoro::Task<Result<JSON>> change, Reload reload) {
     const Writes::PressHeld press;
-    auto running = run(std::move(change));
+    auto running = run(std::move(failed), std::move(change));
     Result<JSON> reply = co_await std::move(running);
     // Failed on the way or on the service's side, the change may be stored all the same (its reply lost on
     // the way back): the screen reads again what the service holds.
@@ -160,7 +157,8 @@ QCoro::Task<Result<JSON>> Writes::change(Change change) {
     const Writes::PressHeld press;
     QPointer<Writes> self(this);
     auto request = change.request(api());
-    Result<JSON> reply = co_await run(std::move(request));
+    auto running = run(std::move(change.failed), std::move(request));
+    Result<JSON> reply = co_await std::move(running);
     if (!self || (!reply && !mayBeStored(reply)))
         co_return reply;
     // Failed on the way, it is read again too: the change may be stored all the same.

@@ -37,15 +37,16 @@ public:
     // makes one that does.
     using Reload = std::function<QCoro::Task<>()>;
 
-    // Awaits a change and shows its failure as a danger toast (nothing for a cancellation). A change begun
-    // while a field hands its text over (TypedBack) offers "Edit again" in that toast, back to the text.
-    QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change);
-    // The same, the toast naming what was not done first ("The summary of “Plan” wasn't saved.").
-    QCoro::Task<Result<JSON>> runFor(QString failed, QCoro::Task<Result<JSON>> change);
+    // Awaits a change and shows its failure as a danger toast (nothing for a cancellation), led by `failed`,
+    // what was not done ("The summary of “Plan” wasn't saved."): the reason alone leaves the person guessing
+    // which of their changes it was, so no change runs without it. Empty only where the change's body names
+    // its thing (a title or name sent), which then leads ("“Buy milk” wasn't added."). A change begun while
+    // a field hands its text over (TypedBack) offers "Edit again" in that toast, back to the text.
+    QCoro::Task<Result<JSON>> run(QString failed, QCoro::Task<Result<JSON>> change);
     // The same, and then awaits `reload` before handing back the reply: after a success, and after a
     // failure on the way or on the service's side, which may have been stored all the same (its reply
     // lost); not after a refusal or a cancellation.
-    QCoro::Task<Result<JSON>> run(QCoro::Task<Result<JSON>> change, Reload reload);
+    QCoro::Task<Result<JSON>> run(QString failed, QCoro::Task<Result<JSON>> change, Reload reload);
     // A reload that calls `load` on `model` only while the model is still there, and awaits what it
     // returns when that is a task (a plain call is left to run on its own).
     template <typename Model, typename Load> static Reload reloadOf(QPointer<Model> model, Load load);
@@ -56,11 +57,13 @@ public:
     // One change the user can take back. The request goes through `api()`; a success runs `reload` (when
     // given) and then presents `done` with "Undo" when the reply offers an undo; "Undo" posts
     // /api/undo/<id> and runs `reload` again, whatever came of it (a failed undo shows nothing). A failed
-    // change shows its sentence as a danger toast; it runs `reload` when it failed on the way or on the
-    // service's side, as its reply may have been lost after the change was stored. `reload` is called on the
-    // main thread; it checks itself whether what it reloads is still there.
+    // change shows `failed` and why as a danger toast, as `run` does; it runs `reload` when it failed on the
+    // way or on the service's side, as its reply may have been lost after the change was stored. `reload` is
+    // called on the main thread; it checks itself whether what it reloads is still there.
     struct Change {
         std::function<QCoro::Task<Result<JSON>>(const API&)> request;
+        // What was not done, when the change fails ("“Plan” wasn't deleted.").
+        QString failed;
         QString done;
         Reload reload;
         // The done text may depend on the reply (a receipt the service words).

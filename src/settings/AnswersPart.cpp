@@ -34,16 +34,17 @@ void AnswersPart::follow() {
 
 void AnswersPart::setShowModel(bool on) {
     PressBusy::during(m_switch, saveProfileFlag(&m_app, JSON::object({{QStringLiteral("show_model"), on}}),
-                                                QStringLiteral("Saved")));
+                                                QStringLiteral("Saved"),
+                                                QStringLiteral("“Show the model used” wasn't saved.")));
 }
 
-QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved) {
+QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved, QString failed) {
     QPointer<AppModel> model(app);
     const std::optional<Failure> failure = co_await model->updateMe(patch);
     if (!model)
         co_return;
     if (failure)
-        model->toasts().showError(*failure);
+        model->toasts().showError(*failure, failed);
     else
         showPlain(model->toasts(), saved);
 }

@@ -28,6 +28,6 @@ private:
 };
 
 // Shows "Saved" or the error of a profile change.
-QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved);
+QCoro::Task<> saveProfileFlag(AppModel* app, JSON patch, QString saved, QString failed);
 
 } // namespace nolvar

@@ -93,7 +93,8 @@ void PrivacyPart::setCookies(bool on) {
 void PrivacyPart::setImprove(bool on, std::optional<QString> toast) {
     const QString saved = toast.value_or(on ? QStringLiteral("Thank you") : QStringLiteral("Saved"));
     PressBusy::during(m_improve,
-                      saveProfileFlag(&m_app, JSON::object({{QStringLiteral("improve"), on}}), saved));
+                      saveProfileFlag(&m_app, JSON::object({{QStringLiteral("improve"), on}}), saved,
+                                      QStringLiteral("“Improve Nolvar for everyone” wasn't saved.")));
 }
 
 void PrivacyPart::takeBack() {

@@ -184,8 +184,10 @@ public:
 
     bool hasDangerToast(const QString& text) const {
         for (const auto& toast : model().toasts().items())
-            // A toast may name what failed before it says why.
-            if (toast.danger && (toast.text == text || toast.text.endsWith(QLatin1Char(' ') + text)))
+            // A toast names what failed before it says why: the reason alone leaves the person guessing
+            // which of their changes it was.
+            if (toast.danger && toast.text.size() > text.size() + 1 &&
+                toast.text.endsWith(QLatin1Char(' ') + text))
                 return true;
         return false;
     }
@@ -364,8 +366,8 @@ public:
         ASSERT_TRUE(changeOf(1));
         QTest::qWait(80);
         const bool pressedTwice = last.again();
-        std::cout << "[twice] " << c.name << " (" << c.method << " " << c.path << "): "
-                  << (pressedTwice ? "pressed again" : "nothing left to press again") << std::endl;
+        std::cout << "[twice] " << c.name << " (" << c.method << " " << c.path
+                  << "): " << (pressedTwice ? "pressed again" : "nothing left to press again") << std::endl;
         ASSERT_TRUE(spinUntil([&] { return faults().taken() > takenAgain; }, 10000))
             << c.method << " " << c.path << " was never sent";
         ASSERT_TRUE(spinUntil([&] { return c.held(*this) != before; }, 10000))

@@ -172,7 +172,7 @@ const Replay replays[] = {
      40001,
      "quit,wait,name,name,type,new,again,keep,name",
      false,
-     {2, "Your profile wasn't saved"}},
+     {2, "“Ada w1x” wasn't saved"}},
     {"an edit cancelled, then a chat picked in the palette: its Return pressed Share in the chat picked",
      200005,
      "type,ret,type,stop,edit,palette",

@@ -484,10 +484,11 @@ TEST_F(IntegrationsDisplay, CalendarsFromTheCalendarPlace) {
     ASSERT_TRUE(form);
     // Refused while a field is empty, the refusal naming it; the form stays open with what was typed.
     click(form->saveButton());
-    ASSERT_TRUE(waitToast("Server can't be empty.")) << toastTexts().toStdString();
+    ASSERT_TRUE(waitToast("CalDAV wasn't connected. Server can't be empty.")) << toastTexts().toStdString();
     typeInto(form->input("server")->editor(), "https://dav.example.com");
     click(form->saveButton());
-    ASSERT_TRUE(waitToast("User name can't be empty.")) << toastTexts().toStdString();
+    ASSERT_TRUE(waitToast("CalDAV wasn't connected. User name can't be empty."))
+        << toastTexts().toStdString();
     EXPECT_EQ(form->input("server")->text(), "https://dav.example.com");
     EXPECT_EQ(query("SELECT COUNT(*) FROM calendar_connections"), "0");
     shootBoth("calendars", "connect-refused", 400);

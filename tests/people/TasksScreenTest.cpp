@@ -263,7 +263,10 @@ TEST_F(TasksScreenTest, PutBackDeleteAndFailures) {
     const TaskRow row = screen->tasks()[0];
     screen->toggle(row);
     clock->advance(TasksScreen::tickWaitMs);
-    ASSERT_TRUE(spinUntil([&] { return toastTexts().contains("The task is locked."); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return toastTexts().contains(
+            QString::fromUtf8("“%1” wasn't ticked off. The task is locked.").arg(row.title));
+    }));
     EXPECT_TRUE(model.toasts().items().last().danger);
     // A 500 leaves unknown whether the tick was stored: the list is read again, and the line stops ticking.
     EXPECT_TRUE(spinUntil([&] { return screen->ticking().isEmpty(); }));

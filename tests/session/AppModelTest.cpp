@@ -232,7 +232,7 @@ TEST_F(AppModelTest, ASignOutWaitsForTheChangesUnderWayAndTakesNoSecondPress) {
     service.on("POST", "/api/auth/signout", Reply::json(200, R"({"ok":true})"));
     service.clearLog();
     Writes& writes = model->writes();
-    auto change = writes.run(writes.api().patch("/api/me", JSON::object({{"name", "Kept"}})));
+    auto change = writes.run(QString(), writes.api().patch("/api/me", JSON::object({{"name", "Kept"}})));
     ASSERT_TRUE(spinUntil([&] { return service.count("PATCH", "/api/me") == 1; }, 3000));
     auto first = model->signOut();
     auto second = model->signOut();
@@ -530,7 +530,7 @@ TEST_F(AppModelTest, WorkspaceSwitchAndCreation) {
 
     service.on("POST", "/api/workspaces/switch", Reply::json(404, R"({"error":"Not yours."})"));
     ASSERT_TRUE(awaitVoid(model->switchWorkspace("w9")));
-    EXPECT_EQ(toastTexts(), QStringList{"Not yours."});
+    EXPECT_EQ(toastTexts(), QStringList{"The workspace wasn't switched. Not yours."});
     EXPECT_TRUE(model->toasts().items()[0].danger);
 
     service.on("POST", "/api/workspaces", Reply::json(200, R"({"workspace":{"id":"w3","name":"Studio"}})"));
@@ -689,6 +689,6 @@ TEST_F(AppModelTest, RenameAndDeleteChats) {
 
     service.on("DELETE", "/api/chats/:id", Reply::json(500, R"({"error":"Busy."})"));
     ASSERT_TRUE(awaitVoid(model->deleteChat("c9")));
-    EXPECT_EQ(toastTexts().last(), "Busy.");
+    EXPECT_EQ(toastTexts().last(), "The chat wasn't deleted. Busy.");
     EXPECT_TRUE(model->toasts().items().last().danger);
 }

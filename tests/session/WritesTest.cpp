@@ -18,6 +18,7 @@ protected:
             return api.patch("/api/tasks/t1", JSON::object({{"done", true}}));
         };
         change.done = "Ticked off";
+        change.failed = "The task wasn't ticked off.";
         change.reload = [reloads, view, hadView = !view.isNull()]() -> QCoro::Task<> {
             if (!hadView || view)
                 ++*reloads;
@@ -56,23 +57,28 @@ TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
     const auto patch = [&](const char* path) {
         return writes.api().patch(path, JSON::object({{"done", true}}));
     };
+    const QString notTicked = "The task wasn't ticked off.";
 
     // The reply comes back once the reload has read the list.
     ReloadedList list;
     const QPointer<ReloadedList> shown(&list);
-    auto reply = await(writes.run(patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::load)));
+    auto reply =
+        await(writes.run(notTicked, patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::load)));
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ(list.loads, 1);
-    reply = await(writes.run(patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::touch)));
+    reply =
+        await(writes.run(notTicked, patch("/api/tasks/t1"), Writes::reloadOf(shown, &ReloadedList::touch)));
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ(list.touches, 1);
 
     // A refused change reloads nothing and says why.
-    reply = await(writes.run(patch("/api/tasks/t2"), Writes::reloadOf(shown, &ReloadedList::load)));
+    reply =
+        await(writes.run(notTicked, patch("/api/tasks/t2"), Writes::reloadOf(shown, &ReloadedList::load)));
     ASSERT_TRUE(reply);
     EXPECT_FALSE(*reply);
     EXPECT_EQ(list.loads, 1);
-    EXPECT_EQ(toastTexts(), QStringList{"That task is closed."});
+    // It says which change failed, then why.
+    EXPECT_EQ(toastTexts(), QStringList{"The task wasn't ticked off. That task is closed."});
 
     // One that failed on the service's side or on the way may be stored all the same (its reply lost):
     // the list is read again after its failure is said.
@@ -83,7 +89,7 @@ TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
     for (const char* lost : {"/api/tasks/t3", "/api/tasks/t4"}) {
         SCOPED_TRACE(lost);
         const int loads = list.loads;
-        reply = await(writes.run(patch(lost), Writes::reloadOf(shown, &ReloadedList::load)));
+        reply = await(writes.run(notTicked, patch(lost), Writes::reloadOf(shown, &ReloadedList::load)));
         ASSERT_TRUE(reply);
         EXPECT_FALSE(*reply);
         EXPECT_EQ(list.loads, loads + 1);
@@ -91,7 +97,7 @@ TEST_F(WritesTest, ARunReloadsAfterASuccessWhileTheModelIsThere) {
 
     // The change still lands when its model went while it was on its way.
     auto* gone = new ReloadedList;
-    auto running = writes.run(patch("/api/tasks/t1"),
+    auto running = writes.run(notTicked, patch("/api/tasks/t1"),
                               Writes::reloadOf(QPointer<ReloadedList>(gone), &ReloadedList::load));
     delete gone;
     reply = await(std::move(running));
@@ -151,7 +157,7 @@ TEST_F(WritesTest, AFailureIsADangerToastAndReloadsNothing) {
     EXPECT_EQ(reloads, 0);
     ASSERT_EQ(model->toasts().items().size(), 1);
     EXPECT_TRUE(model->toasts().items().first().danger);
-    EXPECT_EQ(model->toasts().items().first().text, "That task is closed.");
+    EXPECT_EQ(model->toasts().items().first().text, "The task wasn't ticked off. That task is closed.");
 }
 
 TEST_F(WritesTest, SigningOutCancelsRunningChangesSilently) {

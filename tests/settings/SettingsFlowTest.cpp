@@ -359,7 +359,7 @@ TEST_F(SettingsFlow, RoutinesAreBusyOneByOne) {
     service.on("PATCH", "/api/routines/:id", standin::Reply::json(403, R"({"error":"Not yours."})"));
     ASSERT_TRUE(awaitVoid(part.setPaused("r2", true)));
     EXPECT_EQ(part.routines()->size(), 3u);
-    EXPECT_EQ(toastTexts(*model).last(), "Not yours.");
+    EXPECT_EQ(toastTexts(*model).last(), QString::fromUtf8("“Friday” wasn't resumed. Not yours."));
 }
 
 // A double click on a delete button deletes one routine: the list reloads between the two presses and puts

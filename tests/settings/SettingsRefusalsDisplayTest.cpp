@@ -289,7 +289,9 @@ TEST_F(SettingsRefusalsDisplay, ARefusedCalendarTargetLeavesTheFieldOnTheService
     EXPECT_EQ(tab->targetField()->currentLabel().toStdString(), "Google, Work");
 
     pick(openMenuOf(tab->targetField()), "Google, Home");
-    ASSERT_TRUE(spinUntil([&] { return hasToast("Calendars are resting."); })) << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return hasToast("Where new events go wasn't saved. Calendars are resting.");
+    })) << toastTexts().toStdString();
     EXPECT_EQ(service.last("PUT", "/api/calendars")->body, R"({"target":"google|b"})");
     EXPECT_EQ(tab->targetField()->currentLabel().toStdString(), "Google, Work");
 

@@ -343,7 +343,7 @@ TEST_F(WorkspaceFlow, MemberIdsAreOneSegmentAndAnEmptyIdSendsNothing) {
     service.clearLog();
     ASSERT_EQ(await(members.remove("a/../b")), std::optional<bool>(false));
     EXPECT_EQ(calls(service), (std::vector<std::string>{"DELETE /api/members/a%2F..%2Fb"}));
-    EXPECT_EQ(toastTexts(*model).last(), "Down.");
+    EXPECT_EQ(toastTexts(*model).last(), "The member wasn't removed. Down.");
 }
 
 // A failed switch after the leave says so, and the app follows the service either way: it reads the profile
@@ -380,7 +380,8 @@ TEST_F(WorkspaceFlow, LeavingTheActiveWorkspaceWhenTheSwitchFailsSaysSoAndFollow
         EXPECT_EQ(s(model->me()->workspace.id), c.active);
         EXPECT_EQ(model->place(), Place::settings("account"));
         const QStringList toasts = toastTexts(*model);
-        EXPECT_TRUE(toasts.contains("The switch failed.")) << s(toasts.join(" | "));
+        EXPECT_TRUE(toasts.contains("The workspace wasn't switched. The switch failed."))
+            << s(toasts.join(" | "));
         EXPECT_EQ(toasts.last().startsWith("You left Studio Team. Your personal space did not open"),
                   c.didNotOpen)
             << s(toasts.join(" | "));

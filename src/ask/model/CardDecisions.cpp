@@ -28,7 +28,10 @@ void CardDecisions::decide(const QString& cardId, const QString& chatId, const Q
 QCoro::Task<> CardDecisions::decideTask(QString cardId, QString action, JSON body) {
     QPointer<CardDecisions> self(this);
     Writes* writes = m_writes;
-    auto call = writes->run(writes->api().post(QStringLiteral("/api/ask/card"), std::move(body)));
+    const QString failed = action == QLatin1String("confirm")
+                               ? QStringLiteral("The action wasn't done.")
+                               : QStringLiteral("The action wasn't called off.");
+    auto call = writes->run(failed, writes->api().post(QStringLiteral("/api/ask/card"), std::move(body)));
     const Result<JSON> reply = co_await std::move(call);
     if (!self)
         co_return;
@@ -72,7 +75,8 @@ void CardDecisions::undo(const QString& cardId, const QString& chatId, const QSt
 QCoro::Task<> CardDecisions::undoTask(QString cardId, QString path, JSON body) {
     QPointer<CardDecisions> self(this);
     Writes* writes = m_writes;
-    auto call = writes->run(writes->api().post(path, std::move(body)));
+    auto call =
+        writes->run(QStringLiteral("The action wasn't undone."), writes->api().post(path, std::move(body)));
     const Result<JSON> reply = co_await std::move(call);
     if (!self)
         co_return;

@@ -61,7 +61,8 @@ void ChatShare::save(const QString& visibility, const QString& expires) {
     auto run = [](QPointer<ChatShare> self, QPointer<AppModel> app, QString path,
                   JSON body) -> QCoro::Task<> {
         Writes& writes = app->writes();
-        auto call = writes.run(writes.api().post(path, body));
+        auto call =
+            writes.run(QStringLiteral("The chat's sharing wasn't saved."), writes.api().post(path, body));
         auto reply = co_await std::move(call);
         if (!app)
             co_return;
@@ -92,7 +93,7 @@ void ChatShare::remove() {
     setBusy(true);
     auto run = [](QPointer<ChatShare> self, QPointer<AppModel> app, QString path) -> QCoro::Task<> {
         Writes& writes = app->writes();
-        auto call = writes.run(writes.api().del(path));
+        auto call = writes.run(QStringLiteral("The chat's link wasn't removed."), writes.api().del(path));
         auto reply = co_await std::move(call);
         if (!app)
             co_return;

@@ -638,7 +638,7 @@ QCoro::Task<> Conversation::drainRatings(QString key) {
         it->next.reset();
         // The rating shown stays as pressed either way; a failure says so where the user is.
         auto mark = postMark(m_writes->api(), ratePath, std::move(body), std::move(it->upTo));
-        auto post = m_writes->run(std::move(mark));
+        auto post = m_writes->run(QStringLiteral("Your rating of the answer wasn't saved."), std::move(mark));
         co_await std::move(post);
         if (!self)
             co_return;
@@ -646,7 +646,8 @@ QCoro::Task<> Conversation::drainRatings(QString key) {
 }
 
 QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QString path, JSON body,
-                                                            bool Message::*flag, QString done) {
+                                                            bool Message::*flag, QString done,
+                                                            QString failed) {
     QPointer<Conversation> self(this);
     const quint64 thread = m_thread;
     const Message asked = m_messages[index];
@@ -660,6 +661,7 @@ QCoro::Task<std::optional<Failure>> Conversation::markAfter(qint64 index, QStrin
         return postMark(api, path, body, place);
     };
     change.done = std::move(done);
+    change.failed = std::move(failed);
     auto post = m_writes->change(std::move(change));
     Result<JSON> reply = co_await std::move(post);
     if (!reply)
@@ -678,7 +680,8 @@ QCoro::Task<std::optional<Failure>> Conversation::shareRating(qint64 index) {
         co_return std::nullopt;
     // Built before the wait: g++ 12 cannot keep an initialiser list alive across one.
     JSON body = shareBody(index);
-    auto mark = markAfter(index, ratePath, std::move(body), &Message::shared, QStringLiteral("Thank you"));
+    auto mark = markAfter(index, ratePath, std::move(body), &Message::shared, QStringLiteral("Thank you"),
+                          QStringLiteral("The answer wasn't shared."));
     co_return co_await std::move(mark);
 }
 
@@ -687,7 +690,8 @@ QCoro::Task<std::optional<Failure>> Conversation::keep(qint64 index) {
         co_return std::nullopt;
     JSON body = keepBody(index);
     auto mark =
-        markAfter(index, keepPath, std::move(body), &Message::kept, QStringLiteral("Kept in the Brain"));
+        markAfter(index, keepPath, std::move(body), &Message::kept, QStringLiteral("Kept in the Brain"),
+                  QStringLiteral("The answer wasn't kept in the Brain."));
     co_return co_await std::move(mark);
 }
 

@@ -177,7 +177,7 @@ private:
     JSON shareBody(qint64 index) const;
     JSON keepBody(qint64 index) const;
     QCoro::Task<std::optional<Failure>> markAfter(qint64 index, QString path, JSON body, bool Message::*flag,
-                                                  QString done);
+                                                  QString done, QString failed);
 
     std::optional<QString> m_id;
     QString m_title;

@@ -53,8 +53,9 @@ void Keeping::keep(const QString& kind, const JSON& body, qint64 at, const std::
     auto run = [](QPointer<Keeping> self, QPointer<Writes> writes, QString requestId,
                   JSON body) -> QCoro::Task<> {
         const QString noSpace;
-        auto post =
-            writes->run(writes->api().post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds));
+        // The title sent names what was not kept.
+        auto post = writes->run(
+            QString(), writes->api().post(brainPath, std::move(body), noSpace, Keeping::timeoutSeconds));
         const Result<JSON> reply = co_await std::move(post);
         if (!self)
             co_return;

@@ -71,7 +71,8 @@ QCoro::Task<> WelcomeModel::finish(QString personalSpace) {
     Writes& writes = m_app.writes();
     const JSON body = JSON::object({{QStringLiteral("welcome"), JSON(QStringLiteral("done"))}});
     // The change lands even when the card goes; its failure shows wherever the user is.
-    auto change = writes.run(writes.api().put(QStringLiteral("/api/settings"), body, personalSpace));
+    auto change = writes.run(QStringLiteral("The welcome wasn't finished."),
+                             writes.api().put(QStringLiteral("/api/settings"), body, personalSpace));
     const Result<JSON> reply = co_await std::move(change);
     if (!app)
         co_return;

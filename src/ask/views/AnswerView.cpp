@@ -394,7 +394,8 @@ void AnswerView::share(bool always) {
             const std::optional<Failure> refused = co_await app->updateMe(consent);
             if (refused) {
                 if (app)
-                    app->toasts().showError(*refused);
+                    app->toasts().showError(
+                        *refused, QStringLiteral("“Improve Nolvar for everyone” wasn't turned on."));
                 if (self)
                     self->closeShareAsk();
                 co_return;

@@ -312,8 +312,11 @@ QCoro::Task<> EntryModel::tickTask(JSON task) {
     body.set(QString::fromUtf8("done"), done);
     change.request = [taskPath, body](const API& api) { return api.patch(taskPath, body); };
     change.done = tickText(done, task["title"].text());
+    change.failed = done ? QStringLiteral("“%1” wasn't ticked off.").arg(task["title"].text())
+                         : QStringLiteral("“%1” wasn't put back on the list.").arg(task["title"].text());
     change.reload = Writes::reloadOf(self, &EntryModel::reloadTicked);
-    const Result<JSON> reply = co_await writes.change(std::move(change));
+    auto changing = writes.change(std::move(change));
+    const Result<JSON> reply = co_await std::move(changing);
     if (self && !reply)
         setTicked(std::nullopt);
 }
@@ -336,7 +339,8 @@ QCoro::Task<> EntryModel::moveTask(bool toWorkspace) {
     JSON body(JSON::Object{});
     body.set(QString::fromUtf8("space"), spaceName(toWorkspace));
     auto call = writes.api().patch(path(), body);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    auto run = writes.run(failedAbout(QStringLiteral("“%1” wasn't moved.")), std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
     if (!reply || !app)
         co_return;
     app->toasts().present(moved);
@@ -355,7 +359,10 @@ QCoro::Task<> EntryModel::archiveTask(bool wasArchived) {
     Writes& writes = m_app.writes();
     QPointer<AppModel> app(&m_app);
     auto call = writes.api().post(archivePath(wasArchived), JSON(JSON::Object{}));
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    const QString failed = wasArchived ? failedAbout(QStringLiteral("“%1” wasn't put back in the Brain."))
+                                       : failedAbout(QStringLiteral("“%1” wasn't archived."));
+    auto run = writes.run(failed, std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
     if (!reply || !app)
         co_return;
     app->toasts().present(archivedText(wasArchived));
@@ -453,7 +460,8 @@ QCoro::Task<> EntryModel::shareTask(JSON body) {
     QPointer<AppModel> app(&m_app);
     setSharing(true);
     auto call = writes.api().post(path(QString::fromUtf8("/share")), body);
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    auto run = writes.run(failedAbout(QStringLiteral("“%1” wasn't shared.")), std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
     if (self)
         setSharing(false);
     if (!reply) {
@@ -488,7 +496,8 @@ QCoro::Task<> EntryModel::removeLinkTask() {
     Writes& writes = m_app.writes();
     QPointer<AppModel> app(&m_app);
     auto call = writes.api().del(path(QString::fromUtf8("/share")));
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    auto run = writes.run(failedAbout(QStringLiteral("The link to “%1” wasn't removed.")), std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
     // A link that may still be live is never reported as removed.
     if (!reply) {
         if (self)
@@ -549,7 +558,8 @@ QCoro::Task<> EntryModel::deleteTask() {
     Writes& writes = m_app.writes();
     QPointer<AppModel> app(&m_app);
     auto call = writes.api().del(path());
-    const Result<JSON> reply = co_await writes.run(std::move(call));
+    auto run = writes.run(failedAbout(QStringLiteral("“%1” wasn't deleted.")), std::move(call));
+    const Result<JSON> reply = co_await std::move(run);
     if (!reply) {
         if (self)
             emit deleted(false);
@@ -587,7 +597,7 @@ QCoro::Task<> EntryModel::exportTask(QString request) {
     if (!self)
         co_return;
     if (!reply) {
-        m_app.toasts().showError(reply.failure());
+        m_app.toasts().showError(reply.failure(), failedAbout(QStringLiteral("“%1” wasn't exported.")));
         co_return;
     }
     const QString title = exportTitle();

@@ -137,7 +137,7 @@ QCoro::Task<Result<JSON>> EntrySaves::rewrite(QString id,
     m_turns[id].insert(turn, true);
     Writes& writes = m_app.writes();
     // The wait for its turn is part of the change, as a part's is.
-    auto run = writes.runFor(
+    auto run = writes.run(
         std::move(failed),
         [](QPointer<EntrySaves> saves, QString entry, quint64 mine,
            std::function<QCoro::Task<Result<JSON>>(const API&)> call) -> QCoro::Task<Result<JSON>> {
@@ -182,7 +182,7 @@ QCoro::Task<bool> EntrySaves::save(QString id, QString key, JSON value, QString 
     // The wait for its turn is part of the change: a sign-out that waits for the session's changes waits for
     // this one too, not only for the one ahead of it.
     auto sending = send(name, mine, turn);
-    auto run = m_app.writes().runFor(failed, std::move(sending));
+    auto run = m_app.writes().run(failed, std::move(sending));
     const Result<JSON> reply = co_await std::move(run);
     if (!self)
         co_return reply.ok();

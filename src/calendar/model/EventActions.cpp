@@ -37,7 +37,9 @@ QCoro::Task<bool> save(EventCallbacks callbacks, JSON event, EventDraft draft) {
         co_return false;
     Writes& writes = callbacks.app->writes();
     auto request = saveRequest(writes.api(), event, draft);
-    const Result<JSON> reply = co_await writes.run(std::move(request));
+    // The title sent names the event not saved.
+    auto running = writes.run(QString(), std::move(request));
+    const Result<JSON> reply = co_await std::move(running);
     if (!reply)
         co_return false;
     if (callbacks.stored)
@@ -56,6 +58,9 @@ QCoro::Task<bool> remove(EventCallbacks callbacks, JSON event) {
     const QString path = eventPath(event);
     change.request = [path](const API& api) { return api.del(path); };
     change.done = QStringLiteral("Removed ") + readText(event["title"]);
+    const QString title = readText(event["title"]);
+    change.failed = title.isEmpty() ? QStringLiteral("The event wasn't removed.")
+                                    : QStringLiteral("“%1” wasn't removed.").arg(title);
     change.reload = [saved = callbacks.saved, close = callbacks.close, closed] {
         call(saved);
         if (!*closed) {

@@ -99,25 +99,31 @@ void CalendarsModel::setAuthorizing(const QString& kind) {
 QCoro::Task<> CalendarsModel::setOn(QPointer<CalendarsModel> model, JSON connection, JSON calendar, bool on) {
     if (!model)
         co_return;
+    const QString name = readText(calendar[QStringLiteral("name")]);
+    const QString which = name.isEmpty() ? QStringLiteral("The calendar") : QStringLiteral("“%1”").arg(name);
+    const QString failed =
+        which + (on ? QStringLiteral(" wasn't turned on.") : QStringLiteral(" wasn't turned off."));
     auto changing = change(model, &model->m_app, true,
                            JSON::object({{QStringLiteral("kind"), connection[QStringLiteral("kind")]},
                                          {QStringLiteral("id"), calendar[QStringLiteral("id")]},
-                                         {QStringLiteral("on"), JSON(on)}}));
+                                         {QStringLiteral("on"), JSON(on)}}),
+                           failed);
     co_await std::move(changing);
 }
 
 void CalendarsModel::setTarget(const QString& value) {
-    change(this, &m_app, false, JSON::object({{QStringLiteral("target"), JSON(value)}}));
+    change(this, &m_app, false, JSON::object({{QStringLiteral("target"), JSON(value)}}),
+           QStringLiteral("Where new events go wasn't saved."));
 }
 
 QCoro::Task<> CalendarsModel::change(QPointer<CalendarsModel> self, QPointer<AppModel> app, bool patch,
-                                     JSON body) {
+                                     JSON body, QString failed) {
     if (!app)
         co_return;
     Writes& writes = app->writes();
     const QString path = QStringLiteral("/api/calendars");
     QCoro::Task<Result<JSON>> call = patch ? writes.api().patch(path, body) : writes.api().put(path, body);
-    auto run = writes.run(std::move(call), Writes::reloadOf(self, &CalendarsModel::load));
+    auto run = writes.run(std::move(failed), std::move(call), Writes::reloadOf(self, &CalendarsModel::load));
     co_await std::move(run);
 }
 

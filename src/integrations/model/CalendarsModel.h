@@ -43,7 +43,8 @@ signals:
     void authorizingChanged();
 
 private:
-    static QCoro::Task<> change(QPointer<CalendarsModel> self, QPointer<AppModel> app, bool patch, JSON body);
+    static QCoro::Task<> change(QPointer<CalendarsModel> self, QPointer<AppModel> app, bool patch, JSON body,
+                                QString failed);
     static QCoro::Task<> authorizeOn(QPointer<CalendarsModel> self, QPointer<AppModel> app, Connector c);
     static QCoro::Task<> disconnectThenLoad(QPointer<CalendarsModel> self, QPointer<AppModel> app,
                                             Connector c);

@@ -18,7 +18,7 @@ QCoro::Task<bool> save(QPointer<AppModel> app, Connector c, QMap<QString, QStrin
         co_return false;
     Writes& writes = app->writes();
     auto call = writes.api().put(pathOf(c), formBody(c, typed), space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(c.label + QStringLiteral(" wasn't connected."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!reply || !app)
         co_return false;
@@ -31,7 +31,7 @@ QCoro::Task<> disconnect(QPointer<AppModel> app, Connector c, QString space) {
         co_return;
     Writes& writes = app->writes();
     auto call = writes.api().del(pathOf(c), space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(c.label + QStringLiteral(" wasn't disconnected."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (reply && app)
         app->toasts().present(c.label + QStringLiteral(" disconnected"));
@@ -46,7 +46,7 @@ QCoro::Task<> authorize(QPointer<AppModel> app, Connector c, std::optional<QStri
     if (!app)
         co_return;
     if (!outcome) {
-        app->toasts().showError(outcome.error());
+        app->toasts().showError(outcome.error(), c.label + QStringLiteral(" wasn't connected."));
         co_return;
     }
     if (then) {

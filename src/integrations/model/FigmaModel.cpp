@@ -55,7 +55,7 @@ QCoro::Task<bool> FigmaModel::follow(QString link) {
     setBusy(true);
     Writes& writes = m_app.writes();
     auto call = writes.api().post(followsPath, JSON::object({{QStringLiteral("link"), JSON(link)}}), m_space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("The design file wasn't followed."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (reply && app) {
         const JSON follow = reply->member(QStringLiteral("follow"));
@@ -83,7 +83,9 @@ QCoro::Task<> FigmaModel::stop(QPointer<FigmaModel> self, QPointer<AppModel> app
         co_return;
     Writes& writes = app->writes();
     auto call = writes.api().del(followsPath + QLatin1Char('/') + API::segment(id), space);
-    auto run = writes.run(std::move(call));
+    const QString failed = name.isEmpty() ? QStringLiteral("Following the design file wasn't stopped.")
+                                          : QStringLiteral("Following “%1” wasn't stopped.").arg(name);
+    auto run = writes.run(failed, std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!reply || !app)
         co_return;

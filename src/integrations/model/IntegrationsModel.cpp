@@ -211,18 +211,22 @@ QCoro::Task<> IntegrationsModel::setRoomAllowed(QPointer<IntegrationsModel> mode
     const QString id = readText(room[QStringLiteral("id")]);
     if (!model || id.isEmpty())
         co_return;
-    auto allowing = allowRoom(model, &model->m_app, id, allowed, model->m_space.id);
+    const QString title = readText(room[QStringLiteral("title")]);
+    const QString which = title.isEmpty() ? QStringLiteral("The room") : QStringLiteral("“%1”").arg(title);
+    const QString failed =
+        which + (allowed ? QStringLiteral(" wasn't turned on.") : QStringLiteral(" wasn't turned off."));
+    auto allowing = allowRoom(model, &model->m_app, id, allowed, model->m_space.id, failed);
     co_await std::move(allowing);
 }
 
 QCoro::Task<> IntegrationsModel::allowRoom(QPointer<IntegrationsModel> self, QPointer<AppModel> app,
-                                           QString id, bool allowed, QString space) {
+                                           QString id, bool allowed, QString space, QString failed) {
     if (!app)
         co_return;
     Writes& writes = app->writes();
     auto call = writes.api().patch(QStringLiteral("/api/rooms/") + API::segment(id),
                                    JSON::object({{QStringLiteral("allowed"), JSON(allowed)}}), space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(std::move(failed), std::move(call));
     co_await std::move(run);
     if (!self)
         co_return;
@@ -235,7 +239,7 @@ QCoro::Task<bool> IntegrationsModel::linkSlack() {
     QPointer<AppModel> app(&m_app);
     Writes& writes = m_app.writes();
     auto call = writes.api().post(QStringLiteral("/api/link/slack"), JSON(JSON::Object{}), m_space.id);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("Your Slack wasn't linked."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!reply || !app)
         co_return false;
@@ -265,7 +269,7 @@ QCoro::Task<> IntegrationsModel::copySetup(QPointer<IntegrationsModel> self, QPo
     Writes& writes = app->writes();
     auto call =
         writes.api().post(QStringLiteral("/api/projects/setup"), JSON(JSON::Object{}), self->m_space.id);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("The setup command wasn't made."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (self)
         self->setCopying(false);
@@ -361,7 +365,8 @@ QCoro::Task<bool> IntegrationsModel::createProject(QString name) {
     Writes& writes = m_app.writes();
     auto call = writes.api().post(QStringLiteral("/api/projects"),
                                   JSON::object({{QStringLiteral("name"), JSON(name)}}), m_space.id);
-    auto run = writes.run(std::move(call));
+    // The name sent names the project not added.
+    auto run = writes.run(QString(), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!self)
         co_return bool(reply);
@@ -424,7 +429,8 @@ QCoro::Task<> IntegrationsModel::renameOn(QPointer<IntegrationsModel> self, QPoi
     const QString space = self ? self->m_space.id : QString();
     auto call =
         writes.api().patch(projectPath(id), JSON::object({{QStringLiteral("name"), JSON(name)}}), space);
-    auto run = writes.run(std::move(call));
+    // The name sent names the project not renamed.
+    auto run = writes.run(QString(), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!self)
         co_return;
@@ -473,9 +479,11 @@ QCoro::Task<> IntegrationsModel::confirmed(QPointer<IntegrationsModel> self, QPo
         co_return;
     Writes& writes = app->writes();
     const QString space = self->m_space.id;
+    const QString name = readText(confirm.project[QStringLiteral("name")]);
+    const QString which = name.isEmpty() ? QStringLiteral("the project") : QStringLiteral("“%1”").arg(name);
     if (confirm.key) {
         auto call = writes.api().post(projectPath(id) + QStringLiteral("/key"), JSON(JSON::Object{}), space);
-        auto run = writes.run(std::move(call));
+        auto run = writes.run(QStringLiteral("No new key was made for %1.").arg(which), std::move(call));
         const Result<JSON> reply = co_await std::move(run);
         if (!reply || !self || !app)
             co_return;
@@ -486,7 +494,9 @@ QCoro::Task<> IntegrationsModel::confirmed(QPointer<IntegrationsModel> self, QPo
             self->setShownKey(ShownKey{confirm.project, key});
     } else {
         auto call = writes.api().del(projectPath(id), space);
-        auto run = writes.run(std::move(call));
+        const QString failed = name.isEmpty() ? QStringLiteral("The project wasn't removed.")
+                                              : QStringLiteral("“%1” wasn't removed.").arg(name);
+        auto run = writes.run(failed, std::move(call));
         const Result<JSON> reply = co_await std::move(run);
         if (!reply || !app)
             co_return;

@@ -133,7 +133,7 @@ private:
     static QCoro::Task<> authorizeOn(QPointer<IntegrationsModel> self, QPointer<AppModel> app, Connector c,
                                      QString space);
     static QCoro::Task<> allowRoom(QPointer<IntegrationsModel> self, QPointer<AppModel> app, QString id,
-                                   bool allowed, QString space);
+                                   bool allowed, QString space, QString failed);
     void startWatching();
     void setCopying(bool copying);
     void setCreating(bool creating);

@@ -27,13 +27,14 @@ QCoro::Task<Result<JSON>> uploadOrUndo(API api, QString id, QByteArray jpeg) {
 QCoro::Task<Result<JSON>> create(Writes& writes, JSON body, QString space) {
     auto call =
         writes.api().post(QStringLiteral("/api/brain"), std::move(body), std::move(space), keepTimeout);
-    auto run = writes.run(std::move(call));
+    // The title sent names what was not kept.
+    auto run = writes.run(QString(), std::move(call));
     co_return co_await std::move(run);
 }
 
 QCoro::Task<Result<JSON>> attachPicture(Writes& writes, QString id, QByteArray jpeg) {
     auto call = uploadOrUndo(writes.api(), std::move(id), std::move(jpeg));
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("The picture wasn't kept."), std::move(call));
     co_return co_await std::move(run);
 }
 
@@ -42,7 +43,7 @@ QCoro::Task<Result<JSON>> remove(Writes& writes, QString id) {
     if (id.isEmpty())
         co_return Result<JSON>(Cancelled{});
     auto call = writes.api().del(entryPath(id));
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("What was kept wasn't removed."), std::move(call));
     co_return co_await std::move(run);
 }
 

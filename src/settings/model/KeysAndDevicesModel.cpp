@@ -58,7 +58,7 @@ QCoro::Task<> KeysAndDevicesModel::registerPasskey(QPointer<AppModel> app,
     auto registering = Passkeys::registerPasskey(std::move(browser), nullptr, api);
     const auto outcome = co_await std::move(registering);
     if (app && !outcome) {
-        app->toasts().showError(outcome.error());
+        app->toasts().showError(outcome.error(), QStringLiteral("The passkey wasn't made."));
     } else if (app && outcome.value()) {
         if (model) {
             auto reload = model->load();
@@ -76,25 +76,32 @@ QCoro::Task<> KeysAndDevicesModel::removePasskey(JSON passkey) {
     // Without an identifier there is nothing to address; the collection itself is never deleted.
     if (id.isEmpty())
         return []() -> QCoro::Task<> { co_return; }();
-    return removeUnderSession(&m_app, this, QStringLiteral("/api/auth/passkeys/") + API::segment(id), {});
+    const QString name = readText(passkey.member(QStringLiteral("name")));
+    const QString failed = name.isEmpty() ? QStringLiteral("The passkey wasn't removed.")
+                                          : QStringLiteral("The passkey “%1” wasn't removed.").arg(name);
+    return removeUnderSession(&m_app, this, QStringLiteral("/api/auth/passkeys/") + API::segment(id), {},
+                              failed);
 }
 
 QCoro::Task<> KeysAndDevicesModel::signOutDevice(JSON device) {
     const QString id = readText(device.member(QStringLiteral("id")));
     if (id.isEmpty())
         return []() -> QCoro::Task<> { co_return; }();
+    const QString name = readText(device.member(QStringLiteral("device_name")));
+    const QString failed = name.isEmpty() ? QStringLiteral("That device wasn't signed out.")
+                                          : QStringLiteral("“%1” wasn't signed out.").arg(name);
     return removeUnderSession(&m_app, this, QStringLiteral("/api/devices/") + API::segment(id),
-                              QStringLiteral("Signed out of that device"));
+                              QStringLiteral("Signed out of that device"), failed);
 }
 
 QCoro::Task<> KeysAndDevicesModel::removeUnderSession(QPointer<AppModel> app,
                                                       QPointer<KeysAndDevicesModel> model, QString path,
-                                                      QString done) {
+                                                      QString done, QString failed) {
     if (!app)
         co_return;
     Writes& writes = app->writes();
     auto del = writes.api().del(path);
-    auto run = writes.run(std::move(del));
+    auto run = writes.run(std::move(failed), std::move(del));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return;

@@ -42,7 +42,7 @@ signals:
 private:
     static QCoro::Task<> registerPasskey(QPointer<AppModel> app, QPointer<KeysAndDevicesModel> model);
     static QCoro::Task<> removeUnderSession(QPointer<AppModel> app, QPointer<KeysAndDevicesModel> model,
-                                            QString path, QString done);
+                                            QString path, QString done, QString failed);
     void setLists(std::optional<JSONArray> passkeys, std::optional<JSONArray> devices);
     void setAdding(bool adding);
 

@@ -10,13 +10,18 @@ namespace nolvar {
 
 namespace {
 
+// What the picture is, as a failure names it.
+QString pictureOf(const QString& what) {
+    return what == QLatin1String("avatar") ? QStringLiteral("Your picture") : QStringLiteral("The logo");
+}
+
 QCoro::Task<> removeUnderSession(QPointer<AppModel> app, QString what, QString space,
                                  PictureModel::Done done) {
     if (!app)
         co_return;
     Writes& writes = app->writes();
     auto del = writes.api().del(QStringLiteral("/api/media/") + API::segment(what), space);
-    auto run = writes.run(std::move(del));
+    auto run = writes.run(pictureOf(what) + QStringLiteral(" wasn't removed."), std::move(del));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply || !done)
         co_return;
@@ -68,7 +73,7 @@ QCoro::Task<> PictureModel::uploadUnderSession(QPointer<AppModel> app, QPointer<
     Writes& writes = app->writes();
     auto put = writes.api().upload(QStringLiteral("/api/media/") + API::segment(what), prepared.jpeg,
                                    QStringLiteral("image/jpeg"), space);
-    auto run = writes.run(std::move(put));
+    auto run = writes.run(pictureOf(what) + QStringLiteral(" wasn't saved."), std::move(put));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply) {
         finish();

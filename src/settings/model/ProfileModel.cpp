@@ -22,7 +22,10 @@ QCoro::Task<bool> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel
         if (!app)
             co_return false;
         if (failure) {
-            app->toasts().showError(*failure);
+            // A name sent names itself ("“Someone” wasn't saved."); else the profile is what failed.
+            const bool named = !failure->error().changeSentence().isEmpty();
+            app->toasts().showError(*failure,
+                                    named ? QString() : QStringLiteral("Your profile wasn't saved."));
             co_return false;
         }
     }
@@ -30,7 +33,7 @@ QCoro::Task<bool> saveUnderSession(QPointer<AppModel> app, QPointer<ProfileModel
         Writes& writes = app->writes();
         auto put = writes.api().put(QStringLiteral("/api/settings"), *zone, personal);
         const QString failed = QStringLiteral("Your time zone wasn't saved.");
-        auto run = writes.runFor(failed, std::move(put));
+        auto run = writes.run(failed, std::move(put));
         const Result<JSON> reply = co_await std::move(run);
         if (!app || !reply)
             co_return false;

@@ -61,11 +61,20 @@ QCoro::Task<> RoutinesModel::change(QPointer<AppModel> app, QPointer<RoutinesMod
     if (!app || !model || id.isEmpty())
         co_return;
     const QString space = model->m_space.id;
+    // The routine as its row names it.
+    QString title;
+    for (const JSON& routine : model->m_routines.value_or(JSONArray()))
+        if (readText(routine.member(QStringLiteral("id"))) == id)
+            title = readText(routine.member(QStringLiteral("title")));
+    const QString which = title.isEmpty() ? QStringLiteral("The routine") : QStringLiteral("“%1”").arg(title);
+    const QString failed = !paused               ? which + QStringLiteral(" wasn't deleted.")
+                           : paused->boolValue() ? which + QStringLiteral(" wasn't paused.")
+                                                 : which + QStringLiteral(" wasn't resumed.");
     model->setBusy(id, true);
     const QString path = QStringLiteral("/api/routines/") + API::segment(id);
     Writes& writes = app->writes();
     QCoro::Task<Result<JSON>> call = routineRequest(writes.api(), path, space, paused);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(failed, std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (reply && model) {
         auto reload = model->load();

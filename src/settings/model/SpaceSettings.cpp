@@ -54,7 +54,7 @@ QCoro::Task<bool> SpaceSettings::saveUnderSession(QPointer<AppModel> app, QPoint
     Writes& writes = app->writes();
     auto put = writes.api().put(QStringLiteral("/api/settings"), std::move(changes), space);
     const QString failed = QStringLiteral("Your settings weren't saved.");
-    auto run = writes.runFor(failed, std::move(put));
+    auto run = writes.run(failed, std::move(put));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;

@@ -22,7 +22,7 @@ QCoro::Task<bool> leaveWorkspace(QPointer<AppModel> app, Space space) {
     auto post = writes.api().post(QStringLiteral("/api/workspaces/leave"),
                                   JSON::object({{QStringLiteral("id"), space.id}}));
     const QString failed = QStringLiteral("You didn't leave “%1”.").arg(space.name);
-    auto run = writes.runFor(failed, std::move(post));
+    auto run = writes.run(failed, std::move(post));
     const Result<JSON> reply = co_await std::move(run);
     if (!app || !reply)
         co_return false;

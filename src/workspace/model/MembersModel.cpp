@@ -80,7 +80,7 @@ QCoro::Task<Result<JSON>> MembersModel::send(QPointer<AppModel> app, QPointer<Me
                                              QString failed) {
     // The press that sent it stays busy until the list shows what came of it.
     const Writes::PressHeld press;
-    auto run = app->writes().runFor(std::move(failed), std::move(call));
+    auto run = app->writes().run(std::move(failed), std::move(call));
     Result<JSON> reply = co_await std::move(run);
     if (model && (reply || reloadOnFailure)) {
         auto reload = model->load();
@@ -94,7 +94,8 @@ QCoro::Task<bool> MembersModel::add(QString email, QString name, QString role) {
     const JSON body = JSON::object(
         {{QStringLiteral("email"), email}, {QStringLiteral("name"), name}, {QStringLiteral("role"), role}});
     auto call = m_app.writes().api().post(QStringLiteral("/api/members"), body, m_space.id);
-    auto sent = send(app, this, std::move(call), false);
+    // The name or address sent names who was not added.
+    auto sent = send(app, this, std::move(call), false, QString());
     const Result<JSON> reply = co_await std::move(sent);
     if (!reply || !app)
         co_return false;
@@ -117,8 +118,8 @@ QCoro::Task<> MembersModel::setRole(QString id, QString role) {
     auto call = m_app.writes().api().patch(QStringLiteral("/api/members/") + API::segment(id),
                                            JSON::object({{QStringLiteral("role"), role}}), m_space.id);
     const QString who = titleOf(id);
-    const QString failed =
-        who.isEmpty() ? QString() : QStringLiteral("The role of “%1” wasn't changed.").arg(who);
+    const QString failed = who.isEmpty() ? QStringLiteral("The member's role wasn't changed.")
+                                         : QStringLiteral("The role of “%1” wasn't changed.").arg(who);
     auto sent = send(app, this, std::move(call), true, failed);
     co_await std::move(sent);
 }
@@ -129,7 +130,8 @@ QCoro::Task<bool> MembersModel::remove(QString id) {
     QPointer<AppModel> app(&m_app);
     auto call = m_app.writes().api().del(QStringLiteral("/api/members/") + API::segment(id), m_space.id);
     const QString who = titleOf(id);
-    const QString failed = who.isEmpty() ? QString() : QStringLiteral("“%1” wasn't removed.").arg(who);
+    const QString failed = who.isEmpty() ? QStringLiteral("The member wasn't removed.")
+                                         : QStringLiteral("“%1” wasn't removed.").arg(who);
     auto sent = send(app, this, std::move(call), false, failed);
     const Result<JSON> reply = co_await std::move(sent);
     co_return bool(reply);

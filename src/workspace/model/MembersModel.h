@@ -57,7 +57,7 @@ signals:
 private:
     static QCoro::Task<Result<JSON>> send(QPointer<AppModel> app, QPointer<MembersModel> model,
                                           QCoro::Task<Result<JSON>> call, bool reloadOnFailure,
-                                          QString failed = {});
+                                          QString failed);
     // The member's title as the list shows it; empty when the list no longer holds them.
     QString titleOf(const QString& id) const;
     void setMembers(JSONArray members, bool can);

@@ -132,7 +132,7 @@ QCoro::Task<> ReportModel::pick(QPointer<AppModel> app, QPointer<ReportModel> mo
         body.set(QStringLiteral("channel"), value);
     Writes& writes = app->writes();
     auto call = writes.api().post(QStringLiteral("/api/report/channel"), body, space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(QStringLiteral("The report's channel wasn't changed."), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (!app)
         co_return;

@@ -97,12 +97,12 @@ QCoro::Task<> SpaceDictionary::load() {
 }
 
 QCoro::Task<bool> SpaceDictionary::post(QPointer<AppModel> app, QPointer<SpaceDictionary> model,
-                                        QString space, JSON body) {
+                                        QString space, JSON body, QString failed) {
     if (!app)
         co_return false;
     Writes& writes = app->writes();
     auto call = writes.api().post(path, std::move(body), space);
-    auto run = writes.run(std::move(call));
+    auto run = writes.run(std::move(failed), std::move(call));
     const Result<JSON> reply = co_await std::move(run);
     if (model && reply)
         model->apply(*reply);
@@ -110,19 +110,23 @@ QCoro::Task<bool> SpaceDictionary::post(QPointer<AppModel> app, QPointer<SpaceDi
 }
 
 QCoro::Task<bool> SpaceDictionary::addWord(QString word) {
-    return post(&m_app, this, m_space, addWordBody(word));
+    return post(&m_app, this, m_space, addWordBody(word),
+                QStringLiteral("“%1” wasn't added to the dictionary.").arg(word));
 }
 
 QCoro::Task<bool> SpaceDictionary::removeWord(QString word) {
-    return post(&m_app, this, m_space, removeWordBody(word));
+    return post(&m_app, this, m_space, removeWordBody(word),
+                QStringLiteral("“%1” wasn't removed from the dictionary.").arg(word));
 }
 
 QCoro::Task<bool> SpaceDictionary::addCorrection(QString heard, QString meant) {
-    return post(&m_app, this, m_space, addCorrectionBody(heard, meant));
+    return post(&m_app, this, m_space, addCorrectionBody(heard, meant),
+                QStringLiteral("The correction of “%1” wasn't added.").arg(heard));
 }
 
 QCoro::Task<bool> SpaceDictionary::removeCorrection(QString heard) {
-    return post(&m_app, this, m_space, removeCorrectionBody(heard));
+    return post(&m_app, this, m_space, removeCorrectionBody(heard),
+                QStringLiteral("The correction of “%1” wasn't removed.").arg(heard));
 }
 
 } // namespace nolvar

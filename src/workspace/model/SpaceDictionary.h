@@ -54,7 +54,7 @@ signals:
 
 private:
     static QCoro::Task<bool> post(QPointer<AppModel> app, QPointer<SpaceDictionary> model, QString space,
-                                  JSON body);
+                                  JSON body, QString failed);
 
     AppModel& m_app;
     QString m_space;

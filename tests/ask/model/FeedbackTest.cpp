@@ -134,7 +134,7 @@ TEST_F(FeedbackTest, ARefusedCardDecisionShowsWhatTheServiceHolds) {
     ASSERT_TRUE(spinUntil([&] { return cards.busy("k1").isEmpty(); }));
     EXPECT_EQ(conversation.messages()[1].card->state, "open");
     ASSERT_FALSE(toasts.items().isEmpty());
-    EXPECT_EQ(toasts.items().last().text, "Try again later.");
+    EXPECT_EQ(toasts.items().last().text, "The action wasn't done. Try again later.");
 
     service.on("POST", "/api/ask/card", Reply::json(200, R"({"text":"Task added"})"));
     cards.decide("k1", "c1", "confirm", {});
@@ -146,7 +146,7 @@ TEST_F(FeedbackTest, ARefusedCardDecisionShowsWhatTheServiceHolds) {
     service.on("POST", "/api/ask/card", Reply::json(409, R"({"error":"Already done."})"));
     cards.decide("k2", "c2", "confirm", {});
     ASSERT_TRUE(spinUntil([&] { return conversation.messages()[1].card->state == "off"; }));
-    EXPECT_EQ(toasts.items().last().text, "Already done.");
+    EXPECT_EQ(toasts.items().last().text, "The action wasn't done. Already done.");
     EXPECT_TRUE(cards.busy("k2").isEmpty());
 }
 
@@ -240,11 +240,11 @@ TEST_F(FeedbackTest, ShareAndKeepMarkTheAnswerOnSuccess) {
     const auto kept = await(conversation.keep(1));
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ((*kept)->description(), "Brain is full.");
-    EXPECT_EQ(toasts.items().last().text, "Brain is full.");
+    EXPECT_EQ(toasts.items().last().text, "The answer wasn't kept in the Brain. Brain is full.");
     EXPECT_FALSE(conversation.messages()[1].kept);
     const auto shared = await(conversation.shareRating(1));
     ASSERT_TRUE(shared && *shared);
-    EXPECT_EQ(toasts.items().last().text, "No.");
+    EXPECT_EQ(toasts.items().last().text, "The answer wasn't shared. No.");
     EXPECT_FALSE(conversation.messages()[1].shared);
 }
 

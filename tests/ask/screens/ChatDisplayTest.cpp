@@ -643,7 +643,9 @@ TEST_F(ChatDisplay, ARefusedRatingSaysSoAndAKeepLandsAfterTheChatIsLeft) {
 
     service.on("POST", "/api/ask/rate", standin::Reply::json(500, R"({"error":"Ratings are resting."})"));
     QTest::mouseClick(action(answer, "Good answer"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return hasToast("Ratings are resting."); })) << toastTexts().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return hasToast("Your rating of the answer wasn't saved. Ratings are resting.");
+    })) << toastTexts().toStdString();
     clearToasts();
 
     service.on("POST", "/api/ask/keep", delayed(200, R"({"ok":true,"memory":{"id":"n7"}})", 800));

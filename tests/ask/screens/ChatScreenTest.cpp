@@ -284,7 +284,7 @@ TEST_F(ChatScreenTest, ARefusedDecisionSettlesOffAndAFailedOneStaysOpen) {
     EXPECT_TRUE(settled.isEmpty());
     EXPECT_TRUE(card.confirmButton()->isEnabled());
     EXPECT_TRUE(card.cancelButton()->isEnabled());
-    EXPECT_TRUE(hasToast(*model, "Try again later."));
+    EXPECT_TRUE(hasToast(*model, "The action wasn't done. Try again later."));
 
     service.on("POST", "/api/ask/card", standin::Reply::json(409, R"({"error":"Already done."})"));
     card.act("confirm");
@@ -299,7 +299,7 @@ TEST_F(ChatScreenTest, ADecisionLandsAndSpeaksAfterItsCardIsGone) {
     auto* card = new ActionCard(*model, taskCard(), "c9", {});
     card->act("confirm");
     delete card;
-    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "Try again later."); }));
+    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "The action wasn't done. Try again later."); }));
     EXPECT_EQ(service.count("POST", "/api/ask/card"), 1);
 }
 
@@ -333,7 +333,8 @@ TEST_F(ChatScreenTest, TheUsersChangesLandAfterTheChatIsLeft) {
         return service.count("POST", "/api/ask/rate") == 1 && service.count("POST", "/api/ask/keep") == 1 &&
                service.count("POST", "/api/ask/card") == 1;
     }));
-    ASSERT_TRUE(spinUntil([&] { return hasToast(*model, "Brain is full."); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return hasToast(*model, "The answer wasn't kept in the Brain. Brain is full."); }));
     const JSON decision = JSON::parse(QByteArray::fromStdString(service.last("POST", "/api/ask/card")->body));
     EXPECT_EQ(decision["chat"], JSON("b"));
     EXPECT_EQ(decision["action"], JSON("confirm"));
@@ -539,7 +540,7 @@ TEST_F(ChatScreenTest, TheShareFormNeverReportsAFailureAsSuccess) {
     ASSERT_TRUE(spinUntil([&] { return !form.isBusy(); }));
     EXPECT_EQ(closed, 0);
     EXPECT_FALSE(hasToast(*model, "Link removed"));
-    EXPECT_TRUE(hasToast(*model, "Could not remove."));
+    EXPECT_TRUE(hasToast(*model, "The chat's link wasn't removed. Could not remove."));
 
     // A save whose reply holds no link leaves the clipboard alone.
     QGuiApplication::clipboard()->setText("before");

@@ -130,7 +130,7 @@ TEST_F(WelcomeTest, NothingToOfferAndAFailedFinish) {
     EXPECT_TRUE(awaitVoid(welcome.finish()));
     EXPECT_EQ(welcome.busy(), "");
     ASSERT_FALSE(model->toasts().items().isEmpty());
-    EXPECT_EQ(model->toasts().items().last().text, "Not now.");
+    EXPECT_EQ(model->toasts().items().last().text, "The welcome wasn't finished. Not now.");
     EXPECT_EQ(JSON(queued("welcome_done")[0].props), JSON::object({{"connected", 0}, {"skipped", true}}));
 }
 

@@ -521,7 +521,7 @@ TEST_F(EntryPageTest, AFailedFollowUpDecisionKeepsTheCardOpenWithItsError) {
     EXPECT_EQ(card->state(), "open");
     EXPECT_TRUE(card->confirmButton()->isEnabled());
     EXPECT_TRUE(card->cancelButton()->isEnabled());
-    EXPECT_TRUE(hasToast(*model, "The task could not be added."));
+    EXPECT_TRUE(hasToast(*model, "The action wasn't done. The task could not be added."));
     EXPECT_EQ(page->model()->cards()->at(0).state, "open");
 
     // Cancelling is a decision of its own, reported back as "off".

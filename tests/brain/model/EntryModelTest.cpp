@@ -358,7 +358,8 @@ TEST_F(EntryModelTest, AFailedLinkRemovalIsReportedAndKeepsTheDialog) {
     page.removeLink();
     ASSERT_TRUE(spinUntil([&] { return removed.has_value(); }));
     EXPECT_FALSE(*removed);
-    EXPECT_EQ(toastTexts(), QStringList{"The link could not be removed."});
+    EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(
+                                "The link to “Q3 plan” wasn't removed. The link could not be removed.")});
     EXPECT_EQ(page.dialog(), "share");
 
     service.on("DELETE", "/api/brain/:id/share", Reply::json(200, R"({"ok":true})"));
