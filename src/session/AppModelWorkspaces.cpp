@@ -225,6 +225,9 @@ QCoro::Task<> AppModel::deleteChat(QString id) {
         co_return;
     if (!reply) {
         m_toasts.showError(reply.failure(), failed);
+        // A reply lost after the service deleted it: the sidebar shows what the service holds.
+        auto reload = loadRecents();
+        co_await std::move(reload);
         co_return;
     }
     QList<ChatSummary> recents = m_recents;

@@ -691,4 +691,11 @@ TEST_F(AppModelTest, RenameAndDeleteChats) {
     ASSERT_TRUE(awaitVoid(model->deleteChat("c9")));
     EXPECT_EQ(toastTexts().last(), "The chat wasn't deleted. Busy.");
     EXPECT_TRUE(model->toasts().items().last().danger);
+
+    // A delete whose reply was lost after the service made it: the sidebar shows what the service holds.
+    service.on("GET", "/api/chats", Reply::json(200, R"({"chats":[{"id":"c1","title":"First"}]})"));
+    ASSERT_TRUE(awaitVoid(model->deleteChat("c2")));
+    EXPECT_EQ(toastTexts().last(), QString::fromUtf8("“Second” wasn't deleted. Busy."));
+    ASSERT_EQ(model->recents().size(), 1);
+    EXPECT_EQ(model->recents()[0].id, "c1");
 }
