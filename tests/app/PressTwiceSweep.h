@@ -638,14 +638,17 @@ protected:
             return;
         // A one-line field is typed over; a text area gets words at its end.
         auto* line = qobject_cast<QLineEdit*>(field.data());
-        QTest::keyClick(handle, line ? Qt::Key_A : Qt::Key_End, Qt::ControlModifier);
-        if (!line)
-            QTest::keyClick(handle, Qt::Key_Space);
         const QString hint =
             (field->accessibleName() + (line ? line->placeholderText() : QString())).toLower();
         const QString words = hint.contains(QStringLiteral("mail"))
                                   ? QStringLiteral("sweep%1@example.com").arg(n)
                                   : QStringLiteral("Sweep %1").arg(n);
+        QTest::keyClick(handle, line ? Qt::Key_A : Qt::Key_End, Qt::ControlModifier);
+        if (!line && field)
+            QTest::keyClick(handle, Qt::Key_Space);
+        // The keys are handled as they go: the form may close under them, the field with it.
+        if (!field)
+            return;
         for (const QChar c : words)
             QTest::keyClick(handle, c.toLatin1());
     }
